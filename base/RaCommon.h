@@ -1,0 +1,109 @@
+// Talking to the operator below the forms, the procedure trace, today's date
+// texts and the small helpers every subsystem calls. Boxes, panels and waits
+// go through the user-interface service, so the data engine needs no widgets.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace base {
+
+// Caption typography: "- " becomes an en dash on newer Windows version codes.
+bool TypographyEnabled();
+QString TypographyDashes(const QString& text);
+
+// Message boxes. Line 2 follows after one line break, line 3 after two; a
+// lone CR becomes a line break. Returns the button pressed (1 OK, 2 Cancel,
+// 6 Yes, 7 No).
+int MessageBoxEx(const QString& caption, const QString& line1, const QString& line2,
+                 const QStringList& checkCaptions, QVector<bool>* checkValues, unsigned style,
+                 const QString& line3 = QString());
+
+// "Chyba!": with terminate the box says "Končím program. " and the program ends.
+int ErrorBoxCore(const QString& line1, const QString& line2, bool terminate, const QStringList& checkCaptions,
+                 QVector<bool>* checkValues);
+int ErrorBox(const QString& line1, const QString& line2, bool terminate);
+[[noreturn]] void FatalErrorBox(const QString& line1, const QString& line2);
+int ErrorBox2(const QString& line1, const QString& line2);
+int ErrorBox1(const QString& line1);
+int InfoBoxCaption(const QString& caption, const QString& line1, const QString& line2,
+                   const QStringList& checkCaptions = {}, QVector<bool>* checkValues = nullptr);
+int InfoBox(const QString& line1, const QString& line2 = QString());
+int InfoBoxChecks(const QString& line1, const QString& line2, const QStringList& checkCaptions,
+                  QVector<bool>* checkValues);
+
+// "Potvrzení" with the answer letters "AN" (or "NA"); answer is 'A' or 'N'
+// in and out; Cancel keeps it and sets PromptCancelled.
+void ConfirmYesNo(const QString& message, const QString& letters, QChar& answer);
+bool ConfirmYesNoAnswered(const QString& message, const QString& letters, QChar& answer);
+extern bool PromptCancelled;
+
+// Wait panels; a panel variable holds 0 when no panel is shown.
+void ShowWaitPanel(int& panel, const QString& text1, const QString& text2, bool bold = false, bool hourglass = true);
+void ShowInfoPanel(int& panel, const QString& text1, const QString& text2, bool bold = false, bool hourglass = true);
+void CloseInfoPanel(int& panel);
+
+// The key hook that ends a wait with a key press.
+void InstallKeyHook();
+void RemoveKeyHook();
+void ResetKeyHookState();
+bool KeyHookPressed();
+void SetKeyHookMode(int mode);
+
+bool SleepAndProcessMessages(int milliseconds);
+void ProcessMessages();
+void BeepWarning();
+void BeepInfoThrice();
+void BeepError();
+
+// The procedure trace listed by error reports.
+void TraceEnter(const QString& name);
+void TraceLeave(const QString& name);
+QStringList TraceList();
+
+// Pushes a name on the trace for the lifetime of the guard.
+class TTraceGuard
+{
+public:
+    explicit TTraceGuard(const char* name) : m_name(QString::fromLatin1(name)) { TraceEnter(m_name); }
+    ~TTraceGuard() { TraceLeave(m_name); }
+    TTraceGuard(const TTraceGuard&) = delete;
+    TTraceGuard& operator=(const TTraceGuard&) = delete;
+
+private:
+    QString m_name;
+};
+
+// Time and today's date texts.
+void DecodeTimeNow(int& hours, int& minutes, int& seconds, int& hundredths);
+void DecodeDateToday(int& year, int& month, int& day, int& dayOfWeek);
+qint32 TimeOfDayHundredths();
+qint32 ElapsedHundredths(qint32 start, qint32 now);
+void RefreshTodayStrings();
+QString TodayText();    // "dd.mm.yy"
+QString TodayCompact(); // "ddmmyy"
+
+// Numbers as text.
+QString NumToTextDec(int decimals, long double value);
+QString NumToText(long double value);
+QString ZeroPadInt(qint64 value, int width);
+QString ZeroPad2(qint64 value);
+QString ZeroPad3(qint64 value);
+QString CompactDateText(const QString& date8);
+
+// File existence as the engine tests it; the last results are kept for the
+// error log.
+bool FileExistsS(const QString& path);
+int LastFindResult();
+int LastExistsIoResult();
+
+QString TrimRightS(const QString& text);
+QByteArray TrimRightS(const QByteArray& text);
+bool TestBitNumber(const QByteArray& bytes, int n);
+int FindInBuffer(const QByteArray& pattern, const QByteArray& buffer);
+int FindInBufferNoCase(const QByteArray& pattern, const QByteArray& buffer);
+char UpCaseCz(char c); // one byte of code page 1250
+
+} // namespace base

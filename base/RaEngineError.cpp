@@ -1,0 +1,47 @@
+#include "base/RaEngineError.h"
+#include "base/RaCommon.h"
+
+#include "platform/RFile.h"
+
+namespace base {
+
+TConcernedObject CurrentErrorObject;
+
+ERalunError::ERalunError(const QString& message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+EInOutError::EInOutError(int code, const QString& message)
+    : std::runtime_error(message.toStdString()), m_code(code), m_message(message)
+{
+}
+
+void SetConcernedFile(const QString& fileName)
+{
+    CurrentErrorObject = TConcernedObject{true, fileName, false, 0};
+}
+
+void ClearConcernedObject()
+{
+    CurrentErrorObject = TConcernedObject{};
+}
+
+void RalunError(const QString& procedure, const QString& fileName, int code)
+{
+    throw ERalunError(procedure + QStringLiteral(" - soubor \"") + fileName + QStringLiteral("\" Chyba č. ")
+                      + QString::number(code));
+}
+
+void RaiseInOutError(int code, const QString& fileName)
+{
+    throw EInOutError(code, QStringLiteral("I/O error %1: ").arg(code) + platform::SystemErrorText(code)
+                                + QStringLiteral(" \"") + fileName + QLatin1Char('"'));
+}
+
+void ShowFileNotFound(const QString& name)
+{
+    FatalErrorBox(QStringLiteral("Fatal -- nenalezen soubor \"") + name + QLatin1Char('"'), QString());
+}
+
+} // namespace base

@@ -1,0 +1,210 @@
+#include "base/RaExitLog.h"
+#include "base/RaCodePage.h"
+#include "base/RaCommon.h"
+#include "base/RaDates.h"
+#include "base/RaEngineError.h"
+#include "base/RaSettings.h"
+#include "base/RaStation.h"
+#include "base/RaWinVer.h"
+
+#include "platform/RFile.h"
+#include "platform/RPath.h"
+#include "platform/RUiService.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QStringList>
+
+namespace base {
+
+static int g_exitProcRuns = 0;
+
+QString ExitLogName()
+{
+    return QStringLiteral("Raexitw.err");
+}
+
+static QString WithSlash(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+// A folder is writable when a probe file with a unique name can be made there.
+static bool FolderWritable(const QString& folder)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name;
+    for (int i = 0; i < 8; ++i)
+        name += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(36)]);
+    const QString probe = folder + name + QStringLiteral(".$$$");
+    platform::TFileHandle h;
+    if (h.Open(probe, platform::TAccess::Write, platform::TShare::DenyNone, platform::TCreation::CreateNew) != 0)
+        return false;
+    h.Close();
+    platform::DeletePath(probe);
+    return true;
+}
+
+QString ExitLogHeaderLine()
+{
+    QString command;
+    const QStringList args = QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
+    if (!args.isEmpty()) {
+        command = args.first();
+        for (int i = 1; i < args.size(); ++i)
+            command += QLatin1Char(' ') + args.at(i);
+    }
+    return TodayText() + QLatin1Char(' ') + NowTimeTextHund() + QLatin1Char(' ') + GetStationAddressText()
+           + QLatin1Char(' ') + ProgramId + QStringLiteral(" \"") + command + QLatin1Char('"');
+}
+
+static bool AppendLines(const QString& path, const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += ToCp1250(line, nullptr) + "\r\n";
+    platform::TFileHandle h;
+    if (h.Open(path, platform::TAccess::ReadWrite, platform::TShare::DenyNone, platform::TCreation::OpenAlways) != 0)
+        return false;
+    qint64 size = 0;
+    qint64 written = 0;
+    return h.Size(&size) == 0 && h.WriteAt(size, bytes.constData(), bytes.size(), &written) == 0
+           && written == bytes.size();
+}
+
+bool ExitLogIn(const QString& folder, const QString& prefix, const QString& text)
+{
+    if (!ExitLogEnabled)
+        return false;
+    try {
+        QString chosen;
+        const QStringList candidates = {folder.isEmpty() ? QStringLiteral("./") : WithSlash(folder),
+                                        QStringLiteral("C:\\MIVOPRAC\\"), QStringLiteral("c:\\")};
+        for (const QString& c : candidates) {
+            if (FolderWritable(c)) {
+                chosen = c;
+                break;
+            }
+        }
+        if (chosen.isEmpty())
+            return false;
+        const QString log = chosen + ExitLogName();
+        QStringList lines;
+        if (!FileExistsS(log)) {
+            lines << ExitLogHeaderLine();
+            lines << QStringLiteral("  Soubor zalozen z Windows DosError: ") + QString::number(LastFindResult())
+                         + QStringLiteral(" IOResult: ") + QString::number(LastExistsIoResult());
+        }
+        QString linePrefix = prefix;
+        if (linePrefix.isEmpty()) {
+            lines << ExitLogHeaderLine();
+            lines << QStringLiteral("  ") + GetWindowsName(true);
+            linePrefix = QStringLiteral("  ");
+        }
+        lines << linePrefix + text;
+        return AppendLines(log, lines);
+    } catch (...) {
+        return false; // the log never makes anything fail
+    }
+}
+
+bool ExitLog(const QString& prefix, const QString& text)
+{
+    return ExitLogIn(QString(), prefix, text);
+}
+
+static QString FindErrorTextFile(const QString& folder)
+{
+    // the given folder (empty: the current one), then the configured folders
+    const QStringList folders = {folder, CfgProgramDir, CfgDataDir, QStringLiteral("c:\\")};
+    for (int i = 0; i < folders.size(); ++i) {
+        if (i > 0 && folders.at(i).isEmpty())
+            continue;
+        const QString path = WithSlash(folders.at(i)) + QStringLiteral("tp6err.msg");
+        if (FileExistsS(path))
+            return path;
+    }
+    return QString();
+}
+
+QString RunErrorTextIn(int code, const QString& folder)
+{
+    const QString key = QString::number(code).rightJustified(3, QLatin1Char(' '));
+    const QString path = FindErrorTextFile(folder);
+    if (!path.isEmpty()) {
+        platform::TFileHandle h;
+        qint64 size = 0;
+        if (h.Open(path, platform::TAccess::Read, platform::TShare::DenyNone, platform::TCreation::OpenExisting) == 0
+            && h.Size(&size) == 0) {
+            QByteArray bytes(int(qMin<qint64>(size, 1 << 20)), '\0');
+            qint64 got = 0;
+            h.ReadAt(0, bytes.data(), bytes.size(), &got);
+            bytes.truncate(int(got));
+            for (QByteArray line : bytes.split('\n')) {
+                if (line.endsWith('\r'))
+                    line.chop(1);
+                const QString text = FromCp1250(line);
+                if (text.left(3) == key)
+                    return text.mid(3, 255).left(202);
+            }
+        }
+    }
+    return platform::SystemErrorText(code).left(202);
+}
+
+QString RunErrorText(int code)
+{
+    return RunErrorTextIn(code, QString());
+}
+
+int ExitProcRunCount()
+{
+    return g_exitProcRuns;
+}
+
+void RaExit(int exitCode)
+{
+    ++g_exitProcRuns;
+    if (exitCode < 1 || exitCode > 998)
+        return;
+    const QString code = QString::number(exitCode).rightJustified(3, QLatin1Char(' '));
+    const QString address = QStringLiteral("$00000000");
+    QString text = RunErrorText(exitCode);
+    if (exitCode == 4)
+        text += QStringLiteral(" - 1");
+    text = text.leftJustified(35, QLatin1Char(' '));
+    ExitLog(QString(), QStringLiteral("RaExit: Chyba č.") + code + QLatin1Char('-') + text + QStringLiteral(" adresa: ")
+                           + address);
+    QString line2 = QStringLiteral("Chyba Runtime č. ") + code + text;
+    if (CurrentErrorObject.active) {
+        const bool swapError = CurrentErrorObject.isKey && exitCode == 204;
+        const QString addition = swapError ? QStringLiteral(" při Delswapu, počet segmentů: ")
+                                                 + QString::number(CurrentErrorObject.segmentCount)
+                                           : QString();
+        ExitLog(QStringLiteral("  "), QStringLiteral("Chyba na souboru: ") + CurrentErrorObject.fileName + addition);
+        line2 += QStringLiteral("\rSoubor: ") + CurrentErrorObject.fileName;
+        if (swapError)
+            line2 += QStringLiteral("\rDelswap - počet segmentů: ") + QString::number(CurrentErrorObject.segmentCount);
+    }
+    ErrorBox(QStringLiteral("Sorry - ERROR: addr ") + address, line2, false);
+}
+
+void InitializeEngine()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    ExitLogEnabled = true;
+    ClearConcernedObject();
+    g_exitProcRuns = 0;
+    ScrambleAllFiles = false;
+    PrinterCodePage = 0;
+    DataCodePage = 0;
+    RefreshTodayStrings();
+    platform::AddExitProc(&RaExit);
+}
+
+} // namespace base

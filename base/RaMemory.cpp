@@ -1,0 +1,79 @@
+#include "base/RaMemory.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+namespace base {
+
+qint32 EngineBudget = kEngineBudgetStart;
+void* KeySharedSegmentBuffer = nullptr;
+
+void* EngineGetMem(qint64 size)
+{
+    void* p = std::malloc(size_t(std::max<qint64>(size, 1)));
+    if (!p)
+        throw std::bad_alloc();
+    EngineBudget -= qint32(size);
+    return p;
+}
+
+void EngineFreeMem(void* pointer, qint64 size)
+{
+    EngineBudget += qint32(size);
+    if (size == 0)
+        return;
+    if (pointer && pointer != KeySharedSegmentBuffer)
+        std::free(pointer);
+}
+
+qint32 EngineMemLeft()
+{
+    return EngineBudget;
+}
+
+qint32 EngineBlockLeft()
+{
+    return EngineBudget;
+}
+
+TEngineBlock::TEngineBlock(qint64 size)
+    : m_data(static_cast<char*>(EngineGetMem(size))), m_size(size)
+{
+}
+
+TEngineBlock& TEngineBlock::operator=(TEngineBlock&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_data = other.m_data;
+        m_size = other.m_size;
+        other.m_data = nullptr;
+        other.m_size = 0;
+    }
+    return *this;
+}
+
+void TEngineBlock::Release()
+{
+    if (m_data || m_size)
+        EngineFreeMem(m_data, m_size);
+    m_data = nullptr;
+    m_size = 0;
+}
+
+TEngineBlock AllocBuffer(quint16 wanted, quint16 minimum)
+{
+    qint64 size = wanted;
+    if (EngineBudget < size)
+        size = EngineBudget;
+    size = std::max<qint64>(size, std::max<quint16>(minimum, 1));
+    return TEngineBlock(size);
+}
+
+TEngineBlock AllocMaxBuffer(quint16 minimum)
+{
+    return AllocBuffer(65535, minimum);
+}
+
+} // namespace base

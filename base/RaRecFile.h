@@ -1,0 +1,112 @@
+// Record files: fixed-length records ending in CR LF, numbered from 1,
+// without a header, shared between stations. Opening detects the record
+// length from the first three record ends and scrambled contents; reading and
+// writing by record number waits for records locked by other stations and
+// applies the file's scrambling and code-page conversion.
+#pragma once
+
+#include "base/RaCodePage.h"
+#include "base/RaMemory.h"
+
+#include "platform/RFile.h"
+
+#include <QString>
+
+namespace base {
+
+// Engine state kept with every open file, cleared when a file is assigned.
+struct TDataFileState {
+    quint16 HeadRecLen = 0; // record length in headered mode
+    qint16 Headered = 0;    // non-zero: a header of HeadLen bytes precedes the records
+    quint16 HeadLen = 0;
+    quint8 Flags = 0;       // bit 0 scrambled, bit 1 a record lock is held
+    TCodePageConversion CodePage = 0;
+};
+constexpr quint8 kFlagScrambled = 0x01;
+constexpr quint8 kFlagLocked = 0x02;
+
+// Result of the length detection.
+struct TDataFileInfo {
+    quint16 length = 0;
+    quint32 count = 0;
+    quint8 scrambled = 0;
+};
+
+// A record-file variable: the name, the record size it is opened with and the
+// open handle.
+class TDataFile
+{
+public:
+    QString Name;
+    quint32 RecSize = 128;
+    TDataFileState State;
+
+    void Assign(const QString& name);
+    // Opens the existing file (process-wide file mode) with the record size.
+    int Reset(quint32 recordSize);
+    // Creates the file empty (or empties it) with the record size.
+    int Rewrite(quint32 recordSize);
+    void Close();
+    bool IsOpen() const { return m_handle.IsOpen(); }
+    platform::TFileHandle& Handle() { return m_handle; }
+
+    // Raw transfers of whole records of RecSize at a 0-based record index.
+    int ReadBlocks(qint64 index, qint64 count, char* buffer, qint64* recordsRead);
+    int WriteBlocks(qint64 index, qint64 count, const char* buffer, qint64* recordsWritten);
+    int SizeInRecords(qint64* records) const;
+
+private:
+    platform::TFileHandle m_handle;
+};
+
+// The run time's file-open mode used by every open of record files: shared
+// reading and writing unless changed.
+struct TFileMode {
+    platform::TAccess access = platform::TAccess::ReadWrite;
+    platform::TShare share = platform::TShare::DenyNone;
+};
+extern TFileMode FileMode;
+
+// Opening.
+void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode);
+void TxOpenEx(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode);
+void TxOpen(TDataFile& file, const QString& name, TDataFileInfo& info);
+void Ofil_(TDataFile& file, const QString& name, quint16 recordLength, bool create, quint32& count);
+void OpenDataFile(TDataFile& file, const QString& name, quint16 recordLength, quint32& count);
+void OpenDataFileCreate(TDataFile& file, const QString& name, quint16 recordLength, quint32& count);
+
+quint32 RecordCount(TDataFile& file);
+qint64 SafeFileSize(TDataFile& file);
+// The open file's size in records of its record size; raises EInOutError on failure.
+qint64 FileSizeChecked(TDataFile& file);
+QString FileRecName(const TDataFile& file);
+QString ShortFileName(const QString& name, int limit = 50);
+
+// One wait step for a reserved file or a locked record; true: try again.
+bool WaitForReservedFile(int& panel, quint16& counter, const QString& line1, const QString& line2);
+
+// Reading and writing by record number (from 1; 0 does nothing).
+void Rrecsfil(TDataFile& file, quint32 record, quint32 count, char* buffer, quint32& recordsRead);
+void ReadRecord(TDataFile& file, quint32 record, char* buffer);
+void WriteRecord(TDataFile& file, quint32 record, const char* buffer);
+void SeekHeadered(TDataFile& file, quint32 index, qint64& offset);
+enum TLockKind { LockKindRead = 1, LockKindWrite = 2, LockKindKey = 3 };
+void WaitForLockedRecord(int& panel, quint16& counter, TDataFile& file, int kind, quint32 record);
+void LockRecord(TDataFile& file, quint32 record, quint32 recordLength);
+void UnlockRecord(TDataFile& file, quint32 record, quint32 recordLength);
+
+// The read-ahead window of one sequential pass.
+extern bool ReadAheadEnabled;
+struct TReadAhead {
+    TEngineBlock buffer;
+    quint32 first = 0;
+    quint32 last = 0;
+};
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+void AllocReadAhead(TReadAhead& window, quint32 recordLength);
+void FreeReadAhead(TReadAhead& window);
+void ReadRecordCached(TDataFile& file, quint32 record, char* destination, TReadAhead& window);
+void ReadRecordCachedBack(TDataFile& file, quint32 record, char* destination, TReadAhead& window);
+
+} // namespace base

@@ -1,0 +1,73 @@
+#include "base/RaStation.h"
+
+#include "base/RaEngineError.h"
+#include "base/RaHex.h"
+#include "base/RaWinVer.h"
+
+#include "platform/RFile.h"
+
+namespace base {
+
+static const QString NetInfoPath = QStringLiteral("c:\\mivoprac\\tiskarna\\netinfo.txt");
+
+// Only the first 21 characters of the first line count.
+static constexpr qint64 NetInfoReadLimit = 256;
+
+static QByteArray FirstLineOf(const QString& path)
+{
+    platform::TFileHandle file;
+    const int opened = file.Open(path, platform::TAccess::Read, platform::TShare::DenyNone,
+                                 platform::TCreation::OpenExisting);
+    if (opened == platform::ErrFileNotFound || opened == platform::ErrPathNotFound)
+        return QByteArray();
+    if (opened != platform::ErrOk)
+        RaiseInOutError(opened, path);
+    QByteArray bytes(NetInfoReadLimit, '\0');
+    qint64 got = 0;
+    const int read = file.ReadAt(0, bytes.data(), bytes.size(), &got);
+    if (read != platform::ErrOk)
+        RaiseInOutError(read, path);
+    bytes.truncate(got);
+    qsizetype end = bytes.indexOf('\n');
+    const qsizetype cr = bytes.indexOf('\r');
+    if (cr >= 0 && (end < 0 || cr < end))
+        end = cr;
+    return end < 0 ? bytes : bytes.left(end);
+}
+
+// Empty or nothing but blanks.
+static bool IsBlankField(const QByteArray& field)
+{
+    return field.count(' ') == field.size();
+}
+
+quint8 ReadNetInfo(QByteArray& adapter, QByteArray& ip)
+{
+    adapter = QByteArray(6, '\0');
+    ip = QByteArray(4, '\0');
+    const QByteArray line = FirstLineOf(NetInfoPath);
+    const QByteArray adapterField = line.mid(0, 12);
+    const QByteArray ipField = line.mid(12, 8);
+    if (IsBlankField(adapterField) || IsBlankField(ipField))
+        return NetInfoNone;
+    adapter = HexToBytes(QString::fromLatin1(adapterField), 6);
+    ip = HexToBytes(QString::fromLatin1(ipField), 4);
+    return line.size() > 20 && line.at(20) == 'X' ? NetInfoOverride : NetInfoOffered;
+}
+
+void GetStationAddress(QByteArray& adapter, QByteArray& ip)
+{
+    adapter = StationAddressBytes();
+    ip = QByteArray(4, '\0');
+}
+
+QString GetStationAddressText()
+{
+    return DetermineStationAddress();
+}
+
+void FlagScrambledByName(const QString&, quint8&)
+{
+}
+
+} // namespace base

@@ -1,0 +1,88 @@
+// File handles with the result codes of the Windows file functions, share
+// modes and byte-range locks. Share modes and locks are emulated with
+// open-file-description locks, so they hold between processes and between two
+// handles of one process; every read and write respects the locks of others.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace platform {
+
+// Result codes the engine compares with.
+enum TWinError : int {
+    ErrOk = 0,
+    ErrInvalidFunction = 1,
+    ErrFileNotFound = 2,
+    ErrPathNotFound = 3,
+    ErrTooManyOpenFiles = 4,
+    ErrAccessDenied = 5,
+    ErrInvalidHandle = 6,
+    ErrNotEnoughMemory = 8,
+    ErrWriteProtect = 19,
+    ErrReadFault = 30,
+    ErrGenFailure = 31,
+    ErrSharingViolation = 32,
+    ErrLockViolation = 33,
+    ErrHandleEof = 38,
+    ErrFileExists = 80,
+    ErrInvalidParameter = 87,
+    ErrDiskFull = 112,
+    ErrFilenameTooLong = 206,
+    ErrAlreadyExists = 183,
+};
+
+int WinErrorFromErrno(int error);
+
+// The system's message text for a result code (Czech).
+QString SystemErrorText(int code);
+
+enum class TAccess { Read, Write, ReadWrite };
+enum class TShare { DenyNone, DenyWrite, DenyRead, Exclusive };
+enum class TCreation { OpenExisting, CreateAlways, OpenAlways, CreateNew };
+
+class TFileHandle
+{
+public:
+    TFileHandle() = default;
+    ~TFileHandle();
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+
+    // The path goes through the path layer. Returns a result code.
+    int Open(const QString& path, TAccess access, TShare share, TCreation creation);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    QString Path() const { return m_path; }
+    TAccess Access() const { return m_access; }
+
+    // Reads up to n bytes at offset; *got is what was read (less at the end
+    // of the file). A range locked by another handle gives 33.
+    int ReadAt(qint64 offset, void* buffer, qint64 n, qint64* got);
+    int WriteAt(qint64 offset, const void* buffer, qint64 n, qint64* written);
+    int Size(qint64* size) const;
+    int Truncate(qint64 size);
+    int Flush();
+
+    // Exclusive lock of a byte range, no waiting: 0 or 33.
+    int LockRange(qint64 offset, qint64 length);
+    int UnlockRange(qint64 offset, qint64 length);
+
+private:
+    bool RangeLockedByOthers(qint64 offset, qint64 length, bool forWrite) const;
+    int TakeShareLocks(TAccess access, TShare share);
+
+    int m_fd = -1;
+    QString m_path;
+    TAccess m_access = TAccess::Read;
+};
+
+// Small helpers through the path layer.
+bool PathExists(const QString& path);
+bool IsFolder(const QString& path);
+int DeletePath(const QString& path);                            // result code
+int RenamePath(const QString& from, const QString& to);         // replaces the target
+int MakeFolder(const QString& path, bool withParents = true);   // result code
+qint64 FileSize64(const QString& path);                         // -1 when missing
+
+} // namespace platform

@@ -1,0 +1,438 @@
+#include "base/RaRecFile.h"
+#include "base/RaScramble.h"
+#include "base/RaSettings.h"
+
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace base;
+using testing_support::TProgramEnded;
+using testing_support::TScriptedUi;
+using testing_support::TTempDir;
+
+namespace {
+
+QByteArray Records(int count, int length, char fill = 'a')
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += QByteArray(length - 2, char(fill + i)) + "\r\n";
+    return bytes;
+}
+
+QByteArray Scrambled(QByteArray bytes)
+{
+    ScrambleFileBytes(bytes.data(), 1, bytes.size());
+    return bytes;
+}
+
+} // namespace
+
+TEST(RecFileTest, LengthDetection)
+{
+    struct Row {
+        const char* why;
+        QByteArray bytes;
+        int mode;
+        int length;
+        int count;
+    } rows[] = {
+        {"three records of 10", Records(3, 10), 0, 10, 3},
+        {"closing Ctrl-Z", Records(3, 10) + char(26), 0, 10, 3},
+        {"one record", Records(1, 10), 0, 10, 1},
+        {"two records", Records(2, 10), 0, 10, 2},
+        {"many records", Records(9, 10), 0, 10, 9},
+        {"third record end at 29", QByteArray(8, 'a') + "\r\n" + QByteArray(8, 'b') + "\r\n" + QByteArray(7, 'c') + "\r\nx", -1, 0, 0},
+        {"stray byte", Records(3, 10) + "x", -1, 0, 0},
+        {"records of CR LF only", QByteArray("\r\n\r\n\r\n"), -1, 0, 0},
+        {"CR LF records closed by Ctrl-Z", QByteArray("\r\n\r\n\r\n") + char(26), 0, 2, 3},
+        {"empty file takes the preset length", QByteArray(), 0, 77, 0},
+        {"no CR LF", QByteArray("abcdefghij"), -1, 0, 0},
+    };
+    for (const Row& r : rows) {
+        TTempDir dir;
+        TScriptedUi ui;
+        const QString path = dir.Write("a.dat", r.bytes);
+        TDataFile f;
+        f.RecSize = 77;
+        TDataFileInfo info;
+        int mode = 0;
+        TxInit(f, path, info, mode);
+        EXPECT_EQ(mode, r.mode) << r.why;
+        if (r.mode == 0) {
+            EXPECT_EQ(info.length, r.length) << r.why;
+            EXPECT_EQ(info.count, quint32(r.count)) << r.why;
+            EXPECT_TRUE(f.IsOpen()) << r.why;
+        } else {
+            EXPECT_FALSE(f.IsOpen()) << r.why;
+        }
+        EXPECT_TRUE(ui.boxes.empty()) << r.why;
+    }
+}
+
+TEST(RecFileTest, NotARecordFileEndsTheProgramInMode1)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    const QString path = dir.Write("a.dat", "abcdefghij");
+    TDataFile f;
+    TDataFileInfo info;
+    int mode = 1;
+    EXPECT_THROW(TxInit(f, path, info, mode), TProgramEnded);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("není datový!")));
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Končím program. ")));
+}
+
+TEST(RecFileTest, MissingFileEndsTheProgram)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    TDataFile f;
+    quint32 count = 0;
+    EXPECT_THROW(OpenDataFile(f, dir.File("none.dat"), 10, count), TProgramEnded);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Fatal -- nenalezen soubor \"")));
+}
+
+TEST(RecFileTest, LengthMismatchEndsTheProgramWithBothLengths)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    const QString path = dir.Write("a.dat", Records(3, 100));
+    TDataFile f;
+    quint32 count = 0;
+    EXPECT_THROW(OpenDataFile(f, path, 85, count), TProgramEnded);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("      délka věty: 100")));
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Požadovaná délka: 85")));
+}
+
+TEST(RecFileTest, CreateMakesAnEmptyFileWithTheRequestedLength)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    TDataFile f;
+    quint32 count = 99;
+    OpenDataFileCreate(f, dir.File("new.dat"), 12, count);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(f.RecSize, 12u);
+    const QByteArray rec = QByteArray("0123456789\r\n");
+    WriteRecord(f, 2, rec.constData());
+    EXPECT_EQ(RecordCount(f), 2u);
+    f.Close();
+    EXPECT_EQ(dir.Read("new.dat"), QByteArray(12, '\0') + rec);
+}
+
+TEST(RecFileTest, ScrambledFileIsDetectedReadAndWrittenScrambled)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    const QByteArray plain = Records(3, 20);
+    const QString path = dir.Write("s.dat", Scrambled(plain));
+    TDataFile f;
+    quint32 count = 0;
+    OpenDataFile(f, path, 20, count);
+    EXPECT_EQ(count, 3u);
+    EXPECT_TRUE(f.State.Flags & kFlagScrambled);
+    EXPECT_FALSE(ScrambleAllFiles); // the detection's setting does not outlive the open
+
+    char rec[20];
+    ReadRecord(f, 2, rec);
+    EXPECT_EQ(QByteArray(rec, 20), plain.mid(20, 20));
+
+    const QByteArray changed = QByteArray(18, 'z') + "\r\n";
+    WriteRecord(f, 2, changed.constData());
+    f.Close();
+    QByteArray expected = plain;
+    expected.replace(20, 20, changed);
+    EXPECT_EQ(dir.Read("s.dat"), Scrambled(expected));
+}
+
+TEST(RecFileTest, ScrambleAllSettingIsRestoredWhenTheOpenFails)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    const QString path = dir.Write("bad.dat", "no record file at all");
+    TDataFile f;
+    TDataFileInfo info;
+    int mode = 1;
+    EXPECT_THROW(TxOpenEx(f, path, info, mode), TProgramEnded);
+    EXPECT_FALSE(ScrambleAllFiles);
+}
+
+TEST(RecFileTest, LongPathsOpenTheRightFile)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    const QString deep = dir.Path() + QString(60, QLatin1Char('d')) + QLatin1Char('/') + QString(40, QLatin1Char('e'));
+    QDir().mkpath(deep);
+    const QString path = deep + QStringLiteral("/data.dat");
+    ASSERT_GT(path.size(), 82);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(Records(2, 10));
+    file.close();
+    TDataFile f;
+    quint32 count = 0;
+    OpenDataFile(f, path, 10, count);
+    EXPECT_EQ(count, 2u);
+    EXPECT_LE(FileRecName(f).size(), 82);
+}
+
+TEST(RecFileTest, ReadingBoundaries)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    const QString path = dir.Write("a.dat", Records(9, 10));
+    TDataFile f;
+    quint32 count = 0;
+    OpenDataFile(f, path, 10, count);
+    char buf[20];
+    std::memset(buf, '#', sizeof buf);
+    ReadRecord(f, 0, buf);
+    EXPECT_EQ(QByteArray(buf, 20), QByteArray(20, '#'));
+    quint32 read = 0;
+    Rrecsfil(f, 9, 2, buf, read);
+    EXPECT_EQ(read, 1u);
+    EXPECT_EQ(QByteArray(buf, 10), Records(9, 10).mid(80, 10));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST(RecFileTest, LockedRecordIsWaitedForUntilReleased)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    const QString path = dir.Write("a.dat", Records(3, 10));
+    // the file is opened before the other station locks (opening reads the first block)
+    TDataFile f;
+    quint32 count = 0;
+    OpenDataFile(f, path, 10, count);
+    platform::TFileHandle station;
+    ASSERT_EQ(station.Open(path, platform::TAccess::ReadWrite, platform::TShare::DenyNone,
+                           platform::TCreation::OpenExisting), 0);
+    ASSERT_EQ(station.LockRange(10, 10), 0);
+    ui.onSleep = [&](int n) {
+        if (n == 3)
+            station.UnlockRange(10, 10);
+    };
+    char buf[10];
+    ReadRecord(f, 2, buf);
+    EXPECT_EQ(QByteArray(buf, 10), Records(3, 10).mid(10, 10));
+    EXPECT_EQ(ui.sleeps, 3);
+    EXPECT_EQ(ui.sleptMs, 6000);
+    // no panel on the first retry, the panel from the second on, closed afterwards
+    ASSERT_EQ(ui.panelsShown.size(), 1);
+    EXPECT_TRUE(ui.panelsShown[0].contains(QStringLiteral("Čtení. Uzamčená věta č. 2"))) << qPrintable(ui.panelsShown[0]);
+    EXPECT_EQ(ui.openPanels, 0);
+}
+
+TEST(RecFileTest, KeyPressDuringALockWaitCanEndTheProgram)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    const QString path = dir.Write("a.dat", Records(3, 10));
+    // the file is opened before the other station locks (opening reads the first block)
+    TDataFile f;
+    quint32 count = 0;
+    OpenDataFile(f, path, 10, count);
+    platform::TFileHandle station;
+    ASSERT_EQ(station.Open(path, platform::TAccess::ReadWrite, platform::TShare::DenyNone,
+                           platform::TCreation::OpenExisting), 0);
+    ASSERT_EQ(station.LockRange(0, 30), 0);
+    ui.onSleep = [&](int n) {
+        if (n == 2)
+            ui.PressKey();
+    };
+    ui.answers = {platform::IdNo, platform::IdYes}; // stop waiting, then end the program
+    const QByteArray rec("xxxxxxxx\r\n");
+    EXPECT_THROW(WriteRecord(f, 3, rec.constData()), TProgramEnded);
+    ASSERT_EQ(ui.boxes.size(), 3u);
+    EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Pokračovat v čekání? "));
+    EXPECT_EQ(ui.boxes[1].text, QStringLiteral("Přerušit program? "));
+    EXPECT_TRUE(ui.boxes[2].text.contains(QStringLiteral("Zápis. Uzamčená věta č. 3")));
+}
+
+TEST(RecFileTest, DecliningToAbortKeepsWaiting)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    const QString path = dir.Write("a.dat", Records(3, 10));
+    // the file is opened before the other station locks (opening reads the first block)
+    TDataFile f;
+    quint32 count = 0;
+    OpenDataFile(f, path, 10, count);
+    platform::TFileHandle station;
+    ASSERT_EQ(station.Open(path, platform::TAccess::ReadWrite, platform::TShare::DenyNone,
+                           platform::TCreation::OpenExisting), 0);
+    ASSERT_EQ(station.LockRange(0, 30), 0);
+    ui.onSleep = [&](int n) {
+        if (n == 2)
+            ui.PressKey();
+        if (n == 4)
+            station.Close();
+    };
+    ui.answers = {platform::IdNo, platform::IdNo};
+    char buf[10];
+    ReadRecord(f, 1, buf);
+    EXPECT_EQ(QByteArray(buf, 10), Records(3, 10).left(10));
+    EXPECT_EQ(ui.boxes.size(), 2u);
+}
+
+TEST(RecFileTest, ReservedFileAnsweredNoEndsTheProgram)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    const QString path = dir.Write("a.dat", Records(3, 10));
+    platform::TFileHandle station;
+    ASSERT_EQ(station.Open(path, platform::TAccess::ReadWrite, platform::TShare::Exclusive,
+                           platform::TCreation::OpenExisting), 0);
+    ui.onSleep = [&](int n) {
+        if (n == 2)
+            ui.PressKey();
+    };
+    ui.answers = {platform::IdNo};
+    TDataFile f;
+    TDataFileInfo info;
+    EXPECT_THROW(TxOpen(f, path, info), TProgramEnded);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Pokračovat v čekání? "));
+    EXPECT_TRUE(ui.boxes[1].text.contains(QStringLiteral("\u2013 zakázaný přístup"))); // caption typography
+    EXPECT_TRUE(ui.boxes[1].text.contains(QStringLiteral("TxInit")));
+    EXPECT_TRUE(ui.panelsShown[0].endsWith(QStringLiteral("|rezervován.")));
+}
+
+TEST(RecFileTest, ReservedFileOpensOnceReleased)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    const QString path = dir.Write("a.dat", Records(3, 10));
+    platform::TFileHandle station;
+    ASSERT_EQ(station.Open(path, platform::TAccess::ReadWrite, platform::TShare::Exclusive,
+                           platform::TCreation::OpenExisting), 0);
+    ui.onSleep = [&](int n) {
+        if (n == 2)
+            station.Close();
+    };
+    TDataFile f;
+    quint32 count = 0;
+    OpenDataFile(f, path, 10, count);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(ui.openPanels, 0);
+}
+
+TEST(RecFileTest, LockRecordSetsAndClearsTheFlag)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    const QString path = dir.Write("a.dat", Records(3, 10));
+    TDataFile a, b;
+    quint32 count = 0;
+    OpenDataFile(a, path, 10, count);
+    OpenDataFile(b, path, 10, count);
+    LockRecord(a, 2, 10);
+    EXPECT_TRUE(a.State.Flags & kFlagLocked);
+    LockRecord(b, 2, 10); // refused without a message
+    EXPECT_FALSE(b.State.Flags & kFlagLocked);
+    UnlockRecord(a, 2, 10);
+    EXPECT_FALSE(a.State.Flags & kFlagLocked);
+    LockRecord(b, 2, 10);
+    EXPECT_TRUE(b.State.Flags & kFlagLocked);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST(RecFileTest, ReadAheadWindowServesRecordsForwardAndBackward)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    const QByteArray all = Records(30, 10, '0');
+    const QString path = dir.Write("a.dat", all);
+    TDataFile f;
+    quint32 count = 0;
+    OpenDataFile(f, path, 10, count);
+    TReadAhead window;
+    AllocReadAhead(window, 10);
+    ASSERT_FALSE(window.buffer.IsEmpty());
+    // shrink the window to ten records to see it move
+    window.buffer = TEngineBlock(100);
+    char rec[10];
+    ReadRecordCachedBack(f, 3, rec, window);
+    EXPECT_EQ(window.first, 1u);
+    EXPECT_EQ(window.last, 10u);
+    EXPECT_EQ(QByteArray(rec, 10), all.mid(20, 10));
+    ReadRecordCached(f, 12, rec, window);
+    EXPECT_EQ(window.first, 12u);
+    EXPECT_EQ(window.last, 21u);
+    ReadRecordCached(f, 28, rec, window);
+    EXPECT_EQ(window.last, 30u);
+    EXPECT_EQ(QByteArray(rec, 10), all.mid(270, 10));
+    FreeReadAhead(window);
+    EXPECT_TRUE(window.buffer.IsEmpty());
+}
+
+TEST(RecFileTest, ReadAheadIsNotTakenWhenTheBudgetIsShort)
+{
+    const qint32 saved = EngineBudget;
+    EngineBudget = 12000 + 5;
+    TReadAhead window;
+    AllocReadAhead(window, 10);
+    EXPECT_TRUE(window.buffer.IsEmpty());
+    EngineBudget = saved;
+}
+
+TEST(RecFileTest, TinyBudgetStillDetectsTheLength)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    const qint32 saved = EngineBudget;
+    EngineBudget = -500;
+    const QString path = dir.Write("a.dat", Records(4, 10));
+    TDataFile f;
+    quint32 count = 0;
+    OpenDataFile(f, path, 10, count);
+    EXPECT_EQ(count, 4u);
+    EngineBudget = saved;
+}
+
+TEST(RecFileTest, HeaderedFilesReadRecordsAfterTheHeader)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    const QString path = dir.Write("h.dbf", QByteArray("HEAD") + "aaabbbccc");
+    TDataFile f;
+    f.Assign(path);
+    ASSERT_EQ(f.Reset(1), 0);
+    f.State.Headered = 1;
+    f.State.HeadLen = 4;
+    f.State.HeadRecLen = 3;
+    EXPECT_EQ(RecordCount(f), 3u);
+    char buf[6];
+    quint32 read = 0;
+    Rrecsfil(f, 2, 2, buf, read);
+    EXPECT_EQ(read, 2u);
+    EXPECT_EQ(QByteArray(buf, 6), QByteArray("bbbccc"));
+    WriteRecord(f, 1, "xyz");
+    f.Close();
+    EXPECT_EQ(dir.Read("h.dbf"), QByteArray("HEADxyzbbbccc"));
+}
+
+TEST(RecFileTest, ShortFileNameKeepsTheEndOfThePath)
+{
+    struct Row {
+        const char* name;
+        int limit;
+        const char* expected;
+    } rows[] = {
+        {"C:\\DATA\\FIRMA\\soubor.dat", 50, "C:\\DATA\\FIRMA\\soubor.dat"},
+        {"C:\\aaaaaaaaaa\\bbbbbbbbbb\\cccccccccc\\soubor.dat", 30, "C:\\...\\cccccccccc\\soubor.dat"},
+        {"/home/operator/mivo/data/notices/soubor.dat", 30, "/.../data/notices/soubor.dat"},
+        {"/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/soubor.dat", 12, ".../soubor.dat"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ShortFileName(QString::fromLatin1(r.name), r.limit), QString::fromLatin1(r.expected)) << r.name;
+}

@@ -1,0 +1,66 @@
+// A user-interface service that answers by script and records what it was
+// asked, for tests of code that talks to the operator.
+#pragma once
+
+#include "platform/RUiService.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace testing_support {
+
+// Thrown where the program would end.
+struct TProgramEnded : std::runtime_error {
+    explicit TProgramEnded(int code) : std::runtime_error("program ended"), exitCode(code) {}
+    int exitCode;
+};
+
+struct TShownBox {
+    QString caption;
+    QString text;
+    unsigned style = 0;
+    QStringList checkCaptions;
+};
+
+class TScriptedUi : public platform::TUserInterface
+{
+public:
+    TScriptedUi();
+    ~TScriptedUi() override;
+
+    // Answers for the next boxes, in order; without one a box takes its default button.
+    std::deque<int> answers;
+    // Values the next box with check boxes sets.
+    std::deque<QVector<bool>> checkAnswers;
+    // Called on every sleep with the number of the sleep (from 1).
+    std::function<void(int)> onSleep;
+
+    std::vector<TShownBox> boxes;
+    QStringList panelsShown;     // line1 + "|" + line2
+    int openPanels = 0;
+    int sleeps = 0;
+    qint64 sleptMs = 0;
+    int beeps = 0;
+
+    // Records a key press the way a form would.
+    void PressKey(int key = 13);
+
+    int MessageBox(const QString& caption, const QString& text, unsigned style, const QStringList& checkCaptions,
+                   QVector<bool>& checkValues) override;
+    int ShowPanel(const QString& line1, const QString& line2, bool bold, bool hourglass, bool patience) override;
+    void ClosePanel(int id) override;
+    bool SleepAndProcessMessages(int milliseconds) override;
+    void ProcessMessages() override {}
+    void Beep(platform::TBeep) override { ++beeps; }
+    void EndProgram(int exitCode) override;
+
+private:
+    int m_nextPanel = 0;
+};
+
+} // namespace testing_support
