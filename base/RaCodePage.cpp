@@ -345,6 +345,14 @@ TLptServices& LptServices()
     return services;
 }
 
+// A missing folder is "path not found", a missing file "file not found".
+int OpenError(const QString& path, int error)
+{
+    if (path.isEmpty() || (error == ENOENT && !QFileInfo::exists(QFileInfo(path).absolutePath())))
+        return platform::ErrPathNotFound;
+    return platform::WinErrorFromErrno(error);
+}
+
 bool IsNtFamily()
 {
     TWindowsVersionInfo info;
@@ -634,7 +642,7 @@ void TTextFile::Open(int openFlags)
     const QString path = platform::ResolvePath(IsPortFileName(m_name) && portPath ? portPath(m_name) : m_name);
     const int fd = ::open(QFile::encodeName(path).constData(), openFlags | O_CLOEXEC, 0666);
     if (fd < 0)
-        Check(path.isEmpty() ? platform::ErrPathNotFound : platform::WinErrorFromErrno(errno));
+        Check(OpenError(path, errno));
     struct stat st {};
     const bool characterDevice = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
     handle = fd;

@@ -45,6 +45,11 @@ char32_t IconvChar(const char* charset, quint8 byte)
 
 TPageChars IconvPage(const char* charset)
 {
+    iconv_t probe = iconv_open("UTF-32LE", charset);
+    if (probe == iconv_t(-1))
+        ADD_FAILURE() << "iconv does not know " << charset;
+    else
+        iconv_close(probe);
     TPageChars chars{};
     for (int b = 128; b < 256; ++b)
         chars[b - 128] = IconvChar(charset, quint8(b));
@@ -157,6 +162,8 @@ protected:
     }
     void TearDown() override
     {
+        QFile::remove(m_dir.File(QStringLiteral("racnv.fnt")));
+        QFile::remove(m_dir.File(QStringLiteral("racmp.fnt")));
         ResetConversionTable();
         LoadCollation(true);
         SetLptServices({});
@@ -307,7 +314,7 @@ TEST_F(CodePageTest, TableFilesAreFoundInTheProgramFolderToo)
 
 TEST_F(CodePageTest, ReadAllRecordsTakesWholeRecordsAndLeavesTheRestAlone)
 {
-    m_dir.Write(QStringLiteral("small.fnt"), QByteArray("AAAABBBBCC")); // 2 records and a part
+    m_dir.Write(QStringLiteral("small.fnt"), QByteArray("AAAABBBBCC")); // 2 records and 2 bytes more
     QByteArray buffer("xxxxxxxxxxxxxxxx");
     EXPECT_EQ(ReadAllRecords(QStringLiteral("small.fnt"), buffer, 4, 4), 2);
     EXPECT_EQ(buffer, QByteArray("AAAABBBBxxxxxxxx"));
@@ -333,13 +340,14 @@ TEST_F(CodePageTest, ReadOneRecordGivesTheCountAndReadsOnlyAnExistingRecord)
 
 TEST_F(CodePageTest, UnreadableTableFileRaisesTheIoError)
 {
-    QDir().mkdir(QStringLiteral("locked"));
-    m_dir.Write(QStringLiteral("locked/t.fnt"), QByteArray("abc"));
-    QFile::setPermissions(m_dir.File(QStringLiteral("locked/t.fnt")), QFileDevice::WriteOwner);
-    if (QFile(m_dir.File(QStringLiteral("locked/t.fnt"))).open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running with rights that read anything";
+    QDir().mkdir(QStringLiteral("folder.fnt")); // a folder where the file should be
     QByteArray buffer;
-    EXPECT_THROW(ReadAllRecords(QStringLiteral("locked/t.fnt"), buffer, 1, 3), EInOutError);
+    try {
+        ReadAllRecords(QStringLiteral("folder.fnt"), buffer, 1, 3);
+        FAIL() << "read";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), 5);
+    }
 }
 
 // ---- Characters -----------------------------------------------------------
@@ -352,7 +360,7 @@ TEST_F(CodePageTest, Cp1250TextConversionRefusesWhatThePageCannotHold)
         bool ok;
         qsizetype firstBad;
     } rows[] = {
-        {QStringLiteral("Žluťoučký kůň"), QByteArray("\x8Elu\x9Do\xE8k\xFD k\xF9\xF2"), true, -1},
+        {QStringLiteral("Žluťoučký kůň"), QByteArray("\x8Elu\x9Dou\xE8k\xFD k\xF9\xF2"), true, -1},
         {QStringLiteral("„€ – ©“"), QByteArray("\x84\x80 \x96 \xA9\x93"), true, -1},
         {QStringLiteral("a日b"), QByteArray("a?b"), false, 1},
         {QStringLiteral("x\U0001F600y"), QByteArray("x?y"), false, 1}, // one sign, one "?"
@@ -363,8 +371,9 @@ TEST_F(CodePageTest, Cp1250TextConversionRefusesWhatThePageCannotHold)
         EXPECT_EQ(ToCp1250(row.text, &ok), row.bytes) << row.text.toStdString();
         EXPECT_EQ(ok, row.ok) << row.text.toStdString();
         EXPECT_EQ(FirstUnencodable(row.text, TCodePage::Windows1250), row.firstBad) << row.text.toStdString();
-        if (row.ok)
+        if (row.ok) {
             EXPECT_EQ(FromCp1250(row.bytes), row.text);
+        }
     }
     EXPECT_EQ(ToCp1250(QStringLiteral("ĺ")), QByteArray("\xE5")); // ok may be left out
 }
@@ -436,7 +445,7 @@ TEST_F(CodePageTest, CollationFileGivesItsThirdRecord)
     weights['B'] = 1; // B before everything
     m_dir.Write(QStringLiteral("racmp.fnt"), QByteArray(257, 'x') + QByteArray(257, 'y') + weights);
 
-    EXPECT_FALSE(CollatedLess("A", "B", 1, false)); // read already: the built-in table
+    EXPECT_TRUE(CollatedLess("A", "B", 1, false)); // read already: the built-in table
     LoadCollation(true);
     EXPECT_TRUE(CollatedLess("B", "A", 1, false));
     EXPECT_EQ(CollationWeight('H'), 'H');
@@ -467,7 +476,7 @@ TEST_F(CodePageTest, TextFileReportsAFolderThatIsNotThere)
         file.Rewrite();
         FAIL() << "opened";
     } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), 2);
+        EXPECT_EQ(e.ErrorCode(), 3);
     }
 }
 
@@ -618,8 +627,9 @@ TEST_F(LptReadyTest, OlderWindowsPollsTheStatus)
         UseStatus(row.status);
         EXPECT_EQ(CheckLptReady(0), row.ready) << row.status;
         ASSERT_EQ(ui.boxes.size(), row.box ? 1u : 0u) << row.status;
-        if (row.box)
+        if (row.box) {
             EXPECT_TRUE(ui.boxes[0].text.contains(QString::fromUtf8(row.box))) << ui.boxes[0].text.toStdString();
+        }
     }
     EXPECT_EQ(initialised, 1);      // once, after half a second
     EXPECT_EQ(ui.sleptMs, 2500);    // then two more seconds
