@@ -24,7 +24,9 @@ QString MakeFile(const QTemporaryDir& dir)
     return path;
 }
 
-void BM_ReadRecord(benchmark::State& state)
+// Reads every record of a fresh file with the given reader, once per iteration.
+template <typename Reader>
+void ReadAll(benchmark::State& state, Reader read)
 {
     QTemporaryDir dir;
     const QString path = MakeFile(dir);
@@ -34,24 +36,20 @@ void BM_ReadRecord(benchmark::State& state)
     char buf[kLength];
     for (auto _ : state)
         for (quint32 r = 1; r <= count; ++r)
-            base::ReadRecord(f, r, buf);
+            read(f, r, buf);
     state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_ReadRecord(benchmark::State& state)
+{
+    ReadAll(state, [](base::TDataFile& f, quint32 r, char* buf) { base::ReadRecord(f, r, buf); });
 }
 
 void BM_ReadRecordCached(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    const QString path = MakeFile(dir);
-    base::TDataFile f;
-    quint32 count = 0;
-    base::OpenDataFile(f, path, kLength, count);
-    char buf[kLength];
     base::TReadAhead window;
     base::AllocReadAhead(window, kLength);
-    for (auto _ : state)
-        for (quint32 r = 1; r <= count; ++r)
-            base::ReadRecordCached(f, r, buf, window);
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    ReadAll(state, [&](base::TDataFile& f, quint32 r, char* buf) { base::ReadRecordCached(f, r, buf, window); });
 }
 
 } // namespace

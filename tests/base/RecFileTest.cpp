@@ -204,18 +204,29 @@ TEST(RecFileTest, ReadingBoundaries)
     EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST(RecFileTest, LockedRecordIsWaitedForUntilReleased)
+// A record file of three records, open here and at another station.
+class RecFileLockTest : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        path = dir.Write("a.dat", Records(3, 10));
+        // opened before the other station locks: opening reads the first block
+        quint32 count = 0;
+        OpenDataFile(f, path, 10, count);
+        ASSERT_EQ(station.Open(path, platform::TAccess::ReadWrite, platform::TShare::DenyNone,
+                               platform::TCreation::OpenExisting), 0);
+    }
+
     TTempDir dir;
     TScriptedUi ui;
-    const QString path = dir.Write("a.dat", Records(3, 10));
-    // the file is opened before the other station locks (opening reads the first block)
+    QString path;
     TDataFile f;
-    quint32 count = 0;
-    OpenDataFile(f, path, 10, count);
     platform::TFileHandle station;
-    ASSERT_EQ(station.Open(path, platform::TAccess::ReadWrite, platform::TShare::DenyNone,
-                           platform::TCreation::OpenExisting), 0);
+};
+
+TEST_F(RecFileLockTest, LockedRecordIsWaitedForUntilReleased)
+{
     ASSERT_EQ(station.LockRange(10, 10), 0);
     ui.onSleep = [&](int n) {
         if (n == 3)
@@ -232,18 +243,8 @@ TEST(RecFileTest, LockedRecordIsWaitedForUntilReleased)
     EXPECT_EQ(ui.openPanels, 0);
 }
 
-TEST(RecFileTest, KeyPressDuringALockWaitCanEndTheProgram)
+TEST_F(RecFileLockTest, KeyPressDuringALockWaitCanEndTheProgram)
 {
-    TTempDir dir;
-    TScriptedUi ui;
-    const QString path = dir.Write("a.dat", Records(3, 10));
-    // the file is opened before the other station locks (opening reads the first block)
-    TDataFile f;
-    quint32 count = 0;
-    OpenDataFile(f, path, 10, count);
-    platform::TFileHandle station;
-    ASSERT_EQ(station.Open(path, platform::TAccess::ReadWrite, platform::TShare::DenyNone,
-                           platform::TCreation::OpenExisting), 0);
     ASSERT_EQ(station.LockRange(0, 30), 0);
     ui.onSleep = [&](int n) {
         if (n == 2)
@@ -258,18 +259,8 @@ TEST(RecFileTest, KeyPressDuringALockWaitCanEndTheProgram)
     EXPECT_TRUE(ui.boxes[2].text.contains(QStringLiteral("Zápis. Uzamčená věta č. 3")));
 }
 
-TEST(RecFileTest, DecliningToAbortKeepsWaiting)
+TEST_F(RecFileLockTest, DecliningToAbortKeepsWaiting)
 {
-    TTempDir dir;
-    TScriptedUi ui;
-    const QString path = dir.Write("a.dat", Records(3, 10));
-    // the file is opened before the other station locks (opening reads the first block)
-    TDataFile f;
-    quint32 count = 0;
-    OpenDataFile(f, path, 10, count);
-    platform::TFileHandle station;
-    ASSERT_EQ(station.Open(path, platform::TAccess::ReadWrite, platform::TShare::DenyNone,
-                           platform::TCreation::OpenExisting), 0);
     ASSERT_EQ(station.LockRange(0, 30), 0);
     ui.onSleep = [&](int n) {
         if (n == 2)
