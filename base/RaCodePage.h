@@ -1,7 +1,6 @@
 // Code pages of the system: the byte conversions of record and printer text
 // between Kamenický, Latin 2 (852) and Windows-1250, the character tables of
-// those pages and of ISO-8859-2, the national collation, and the text files
-// through which text printers are written.
+// those pages and of ISO-8859-2, and the national collation.
 #pragma once
 
 #include "platform/RFile.h"
@@ -11,8 +10,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
-#include <memory>
 
 namespace base {
 
@@ -78,125 +75,5 @@ quint8 CollationWeight(quint8 byte);
 // National order of two 1250 byte strings of the given length; with
 // descending the strings are exchanged. Equal strings give false.
 bool CollatedLess(const char* a, const char* b, int length, bool descending);
-
-// ---- Text files -----------------------------------------------------------
-
-class TTextFile;
-// A routine of a text file: 0, or an I/O result code raised by the caller.
-using TTextRoutine = int (*)(TTextFile& file);
-
-// Bits of the printer device's flags byte.
-enum TPrinterDeviceFlag : quint8 {
-    DevCapture = 0x01,       // copy all output to the capture file
-    DevCaptureOnly = 0x02,   // discard the output after copying it
-    DevAskEndPrint = 0x04,   // the port asks whether to end the print
-    DevNoConversion = 0x08,  // no code-page conversion
-    DevWriteSettings = 0x10, // the capture's settings file is written at close
-};
-
-// What a printer device keeps with its text file.
-struct TPrinterDeviceState {
-    TTextRoutine previousOutput = nullptr;
-    TTextRoutine previousClose = nullptr;
-    quint8 flags = 0;
-    std::unique_ptr<platform::TFileHandle> capture; // appended to
-};
-
-// A text file of the run time. Output gathers in a buffer of BufferSize bytes
-// that the output routine empties; the flush routine runs after every write
-// (on character devices it is the output routine, so each write goes out at
-// once); Close writes what is left and runs the close routine. Drivers put
-// their own routines in place. Failures raise EInOutError.
-class TTextFile
-{
-public:
-    static constexpr int BufferSize = 128;
-
-    TTextFile() = default;
-    explicit TTextFile(const QString& name) : m_name(name) {}
-    ~TTextFile();
-    TTextFile(const TTextFile&) = delete;
-    TTextFile& operator=(const TTextFile&) = delete;
-
-    void Assign(const QString& name);
-    const QString& Name() const { return m_name; }
-    // Creates or empties the file and opens it for output.
-    void Rewrite();
-    // Opens an existing file for output at its end.
-    void Append();
-    // Opens for output with routines of a device that is no file.
-    void OpenDevice(TTextRoutine output, TTextRoutine flush, TTextRoutine close);
-    bool IsOpen() const { return m_open; }
-
-    void Write(QByteArrayView bytes);
-    void WriteLn(QByteArrayView bytes = {});
-    // Hands the buffer to the output routine.
-    void Flush();
-    void Close();
-
-    // Puts another open descriptor in place of the file's own (ports).
-    void ReplaceHandle(int fd);
-
-    int handle = -1;
-    QByteArray buffer;
-    TTextRoutine inOutFunc = nullptr;
-    TTextRoutine flushFunc = nullptr;
-    TTextRoutine closeFunc = nullptr;
-    TPrinterDeviceState device;
-
-private:
-    void Open(int openFlags);
-    void Check(int code) const;
-
-    QString m_name;
-    bool m_open = false;
-};
-
-// The run time's routines of a file opened for output.
-int TextFileWrite(TTextFile& file);
-int TextFileClose(TTextFile& file);
-
-// ---- Printer device and ports ---------------------------------------------
-
-// "LPT1" to "LPT9" and "COM1" to "COM9", in any case.
-bool IsPortFileName(const QString& name);
-
-// The port driver: opens the port for a text file whose name is a port.
-using TOpenPrinterPort = std::function<void(const QString& portName, TTextFile& file)>;
-void SetOpenPrinterPortHook(TOpenPrinterPort hook);
-// The port map: the device path that a port name is opened as; without it a
-// port name is opened as a plain file of that name.
-using TPortDevicePath = std::function<QString(const QString& portName)>;
-void SetPortDevicePathHook(TPortDevicePath hook);
-
-// Installs the printer output driver in a text file opened for output: every
-// output is converted by PrinterCodePage (unless DevNoConversion), copied to
-// the capture file (DevCapture), dropped (DevCaptureOnly) and passed on. A
-// port name goes to the port driver.
-void AssignPrinterDevice(TTextFile& file);
-// The driver's output routine.
-int PrinterDeviceOutput(TTextFile& file);
-
-// Parallel-port status bits as the printer service reports them.
-enum TLptStatus : int {
-    LptTimeoutBits = 0x07,
-    LptSelected = 0x10,
-    LptPaperOut = 0x20,
-    LptNotBusy = 0x80,
-};
-
-// What the readiness test needs from the layers above; unset members count
-// as absent (no declaration, no status service: ready).
-struct TLptServices {
-    std::function<QString()> configuredPort;                            // the text printer's port
-    std::function<QByteArray(const QString& portName)> portDeclaration; // 77 bytes, blanks when none
-    std::function<int(int portNumber)> readStatus;                      // status byte, -1 unreadable
-    std::function<void(int portNumber)> initialisePrinter;
-};
-void SetLptServices(TLptServices services);
-
-// Whether the printer at the parallel port (index from 0) is ready; on the
-// NT family at once. Not ready after 2.5 s, or out of paper: a box and false.
-bool CheckLptReady(int portIndex);
 
 } // namespace base
