@@ -1,4 +1,6 @@
 #include "base/RaCommon.h"
+#include "base/RaCmdLine.h"
+#include "base/RaFormat.h"
 #include "base/RaWinVer.h"
 
 #include "platform/RPath.h"
@@ -9,8 +11,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTime>
-
-#include <charconv>
 
 namespace base {
 
@@ -71,7 +71,7 @@ int ErrorBoxCore(const QString& line1, const QString& line2, bool terminate, con
     const int result = MessageBoxEx(QStringLiteral("Chyba!"), line1, line2, checkCaptions, checkValues, style, line3);
     if (terminate) {
         BeepError();
-        platform::TerminateProgram(0);
+        TerminateApplication();
     }
     platform::Ui().Beep(platform::TBeep::Info);
     return result;
@@ -85,7 +85,7 @@ int ErrorBox(const QString& line1, const QString& line2, bool terminate)
 void FatalErrorBox(const QString& line1, const QString& line2)
 {
     ErrorBoxCore(line1, line2, true, {}, nullptr);
-    platform::TerminateProgram(0);
+    TerminateApplication();
 }
 
 int ErrorBox2(const QString& line1, const QString& line2)
@@ -322,14 +322,7 @@ QString TodayCompact()
 
 QString NumToTextDec(int decimals, long double value)
 {
-    char buffer[128];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals < 0 ? 0 : decimals);
-    if (r.ec != std::errc())
-        return QString();
-    QString text = QString::fromLatin1(buffer, int(r.ptr - buffer));
-    if (text.startsWith(QLatin1Char('-')) && text.count(QLatin1Char('0')) + text.count(QLatin1Char('.')) == text.size() - 1)
-        text.remove(0, 1); // no "-0.00"
-    return text.left(30);
+    return FormatFixedDigits(value, decimals).left(30);
 }
 
 QString NumToText(long double value)

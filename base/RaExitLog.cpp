@@ -3,7 +3,9 @@
 #include "base/RaCommon.h"
 #include "base/RaDates.h"
 #include "base/RaEngineError.h"
+#include "base/RaRandom.h"
 #include "base/RaSettings.h"
+#include "base/RaShared.h"
 #include "base/RaStation.h"
 #include "base/RaWinVer.h"
 
@@ -12,7 +14,6 @@
 #include "platform/RUiService.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
 #include <QStringList>
 
 namespace base {
@@ -31,20 +32,9 @@ static QString WithSlash(const QString& folder)
     return folder + QLatin1Char('/');
 }
 
-// A folder is writable when a probe file with a unique name can be made there.
 static bool FolderWritable(const QString& folder)
 {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString name;
-    for (int i = 0; i < 8; ++i)
-        name += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(36)]);
-    const QString probe = folder + name + QStringLiteral(".$$$");
-    platform::TFileHandle h;
-    if (h.Open(probe, platform::TAccess::Write, platform::TShare::DenyNone, platform::TCreation::CreateNew) != 0)
-        return false;
-    h.Close();
-    platform::DeletePath(probe);
-    return true;
+    return ProbeFolder(folder) == 0;
 }
 
 QString ExitLogHeaderLine()
@@ -204,6 +194,7 @@ void InitializeEngine()
     PrinterCodePage = 0;
     DataCodePage = 0;
     RefreshTodayStrings();
+    RandomizeFromClock();
     platform::AddExitProc(&RaExit);
 }
 

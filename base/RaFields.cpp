@@ -134,6 +134,10 @@ void FormatFieldValue(char* field, const void* value, int width, int decimals, i
     QString text;
     if (width <= 0 || !ValueText(value, decimals, typeCode, text))
         return;
+    if (text.size() > width) {
+        std::memset(field, '*', width); // cut, it would read back as another number
+        return;
+    }
     const QByteArray bytes = text.rightJustified(width, QLatin1Char(Blank)).toLatin1();
     std::memcpy(field, bytes.constData(), width);
 }

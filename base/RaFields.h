@@ -51,7 +51,7 @@ enum TFieldValueType : int {
 };
 
 // Writes the value right-aligned into the field's width, reals with the given
-// decimals; a value wider than the field loses its end. Another type code
+// decimals; a value wider than the field fills it with "*". Another type code
 // leaves the field unchanged.
 void FormatFieldValue(char* field, const void* value, int width, int decimals, int typeCode);
 

@@ -1,7 +1,13 @@
 #include "base/RaStation.h"
 
+#include "base/RaCommon.h"
+#include "base/RaConvert.h"
 #include "base/RaEngineError.h"
+#include "base/RaFields.h"
+#include "base/RaFiles.h"
 #include "base/RaHex.h"
+#include "base/RaRecFile.h"
+#include "base/RaSettings.h"
 #include "base/RaWinVer.h"
 
 #include "platform/RFile.h"
@@ -64,6 +70,59 @@ void GetStationAddress(QByteArray& adapter, QByteArray& ip)
 QString GetStationAddressText()
 {
     return DetermineStationAddress();
+}
+
+static const QString StationFileName = QStringLiteral("nconfig.txt");
+
+// The folder fields, in the order they are widened.
+static constexpr int WidenedFields[] = {SfWorkDir, SfSwapDir, SfLocalWorkDir, SfPrinterConfigDir, SfFurtherDir};
+
+static bool WidenStationFolders(char* record, quint16 oldLength, quint16 newLength, quint32)
+{
+    if (oldLength <= OldStationRecordLength && newLength == StationRecordLength)
+        for (const int offset : WidenedFields)
+            WidenField30(record, newLength, BufferPosition(record, record + offset));
+    return true;
+}
+
+void UpgradeStationFile(const QString& fileName)
+{
+    ConvertRecordFile(fileName, StationRecordLength, 0, WidenStationFolders, true);
+}
+
+// A record of the file's own length as a station record.
+static void ToStationRecord(const QByteArray& read, QByteArray& record)
+{
+    const quint16 length = quint16(read.size());
+    if (length >= StationRecordLength) {
+        record = read.left(StationRecordLength);
+        return;
+    }
+    record = QByteArray(StationRecordLength, ' ');
+    BuildLongerRecord(read.constData(), length, record.data(), StationRecordLength, 0);
+    WidenStationFolders(record.data(), length, StationRecordLength, 0);
+}
+
+quint32 FindStationRecord(QByteArray& record)
+{
+    record = QByteArray(StationRecordLength, ' ');
+    const QString address = GetStationAddressText();
+    if (IsZeroOrBlank(address) || GetFileSize64(StationFileName) == 0)
+        return 0;
+    UpgradeStationFile(StationFileName);
+    TDataFile file;
+    TDataFileInfo info;
+    TxOpen(file, StationFileName, info); // another station may still hold an old file
+    file.State.CodePage = DataCodePage;
+    const QByteArray wanted = address.toLatin1();
+    QByteArray read(info.length, ' ');
+    for (quint32 i = 1; i <= info.count; ++i) {
+        ReadRecord(file, i, read.data());
+        ToStationRecord(read, record);
+        if (record.startsWith(wanted))
+            return i;
+    }
+    return 0;
 }
 
 void FlagScrambledByName(const QString&, quint8&)

@@ -58,6 +58,26 @@ void THeadlessUserInterface::EndProgram(int exitCode)
     std::exit(exitCode);
 }
 
+int THeadlessUserInterface::PromptString(const QString&, QString&, int)
+{
+    return IdCancel;
+}
+
+int THeadlessUserInterface::PromptDate(const QString&, QString&, int)
+{
+    return IdCancel;
+}
+
+int THeadlessUserInterface::ProgressStart(const QString&, const QString&, int, int& redrawStep)
+{
+    redrawStep = 1;
+    return ++m_nextPanel;
+}
+
+void THeadlessUserInterface::ProgressStep(int, int) {}
+
+void THeadlessUserInterface::ProgressFinish(int, const QString&, bool) {}
+
 static THeadlessUserInterface& Headless()
 {
     static THeadlessUserInterface ui;

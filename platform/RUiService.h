@@ -47,6 +47,20 @@ public:
     // Ends the program after the exit procedures ran; does not return except
     // in tests, where it throws.
     virtual void EndProgram(int exitCode) = 0;
+
+    // The one-line text prompt; the answer (at most maxLength characters) is
+    // written only on OK. Returns IdOk or IdCancel.
+    virtual int PromptString(const QString& prompt, QString& answer, int maxLength) = 0;
+    // The date prompt for a field of fieldLength characters (6 ddmmyy, 8
+    // dd.mm.yy), written back in the field's own form only on OK.
+    virtual int PromptDate(const QString& prompt, QString& date, int fieldLength) = 0;
+    // The progress box over the active form for total units: returns its id
+    // (never 0) and the redraw step (at least 1), the units between redraws.
+    virtual int ProgressStart(const QString& title, const QString& secondText, int total, int& redrawStep) = 0;
+    virtual void ProgressStep(int id, int position) = 0;
+    // Stops and removes the box; with report and a text, the text is shown
+    // with the total running time.
+    virtual void ProgressFinish(int id, const QString& text, bool report) = 0;
 };
 
 // Answers without windows: boxes take their default button and are written to
@@ -62,6 +76,12 @@ public:
     void ProcessMessages() override;
     void Beep(TBeep kind) override;
     void EndProgram(int exitCode) override;
+    // Prompts answer Cancel and leave the value; the progress box shows nothing.
+    int PromptString(const QString& prompt, QString& answer, int maxLength) override;
+    int PromptDate(const QString& prompt, QString& date, int fieldLength) override;
+    int ProgressStart(const QString& title, const QString& secondText, int total, int& redrawStep) override;
+    void ProgressStep(int id, int position) override;
+    void ProgressFinish(int id, const QString& text, bool report) override;
 
 private:
     int m_nextPanel = 0;

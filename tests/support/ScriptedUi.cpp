@@ -60,4 +60,45 @@ void TScriptedUi::EndProgram(int exitCode)
     throw TProgramEnded(exitCode);
 }
 
+int TScriptedUi::NextPrompt(const QString& prompt, QString& value, int maxLength)
+{
+    promptsShown << prompt;
+    if (promptAnswers.empty())
+        return platform::IdCancel;
+    const TPromptAnswer a = promptAnswers.front();
+    promptAnswers.pop_front();
+    if (a.result == platform::IdOk)
+        value = maxLength > 0 ? a.value.left(maxLength) : a.value;
+    return a.result;
+}
+
+int TScriptedUi::PromptString(const QString& prompt, QString& answer, int maxLength)
+{
+    return NextPrompt(prompt, answer, maxLength);
+}
+
+int TScriptedUi::PromptDate(const QString& prompt, QString& date, int fieldLength)
+{
+    return NextPrompt(prompt, date, fieldLength);
+}
+
+int TScriptedUi::ProgressStart(const QString& title, const QString& secondText, int total, int& redrawStep)
+{
+    progressLog << QStringLiteral("start|%1|%2|%3").arg(title, secondText).arg(total);
+    ++openProgress;
+    redrawStep = progressRedrawStep;
+    return ++m_nextPanel;
+}
+
+void TScriptedUi::ProgressStep(int id, int position)
+{
+    progressLog << QStringLiteral("step|%1|%2").arg(id).arg(position);
+}
+
+void TScriptedUi::ProgressFinish(int id, const QString& text, bool report)
+{
+    progressLog << QStringLiteral("finish|%1|%2|%3").arg(id).arg(text).arg(report ? 1 : 0);
+    --openProgress;
+}
+
 } // namespace testing_support

@@ -20,6 +20,12 @@ struct TProgramEnded : std::runtime_error {
     int exitCode;
 };
 
+// A prompt's scripted answer: the modal result and, on OK, the value typed.
+struct TPromptAnswer {
+    int result = platform::IdOk;
+    QString value;
+};
+
 struct TShownBox {
     QString caption;
     QString text;
@@ -47,6 +53,15 @@ public:
     qint64 sleptMs = 0;
     int beeps = 0;
 
+    // Answers for the next prompts, in order; without one a prompt answers Cancel.
+    std::deque<TPromptAnswer> promptAnswers;
+    QStringList promptsShown;
+    // The redraw step the next progress boxes return.
+    int progressRedrawStep = 1;
+    // "start|title|second text|total", "step|id|position", "finish|id|text|0 or 1".
+    QStringList progressLog;
+    int openProgress = 0;
+
     // Records a key press the way a form would.
     void PressKey(int key = 13);
 
@@ -58,8 +73,15 @@ public:
     void ProcessMessages() override {}
     void Beep(platform::TBeep) override { ++beeps; }
     void EndProgram(int exitCode) override;
+    int PromptString(const QString& prompt, QString& answer, int maxLength) override;
+    int PromptDate(const QString& prompt, QString& date, int fieldLength) override;
+    int ProgressStart(const QString& title, const QString& secondText, int total, int& redrawStep) override;
+    void ProgressStep(int id, int position) override;
+    void ProgressFinish(int id, const QString& text, bool report) override;
 
 private:
+    int NextPrompt(const QString& prompt, QString& value, int maxLength);
+
     int m_nextPanel = 0;
 };
 

@@ -1,0 +1,65 @@
+// The global exception handler: every exception that escapes an event handler
+// is logged to "Raexitw.err", written as a dated report into the error folder,
+// handed to the application's callbacks and shown in the error box that ends
+// the program.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+
+namespace base {
+
+using TExceptionCallback = std::function<void(QObject* sender, std::exception_ptr error, bool& terminate)>;
+
+struct TGlobalExHandler {
+    TExceptionCallback callback1;
+    TExceptionCallback callback2;
+    QString extraText; // heads the second part of the final box
+};
+TGlobalExHandler& GlobalExHandler();
+bool GlobalExHandlerInstalled();
+
+// Switches the error log on and makes the handler the application's.
+void InstallGlobalExceptionHandler(TExceptionCallback callback1, TExceptionCallback callback2 = {});
+
+// What the handler knows of an exception.
+struct TExceptionFacts {
+    QString className;
+    QString message;
+    int errorNumber = 0;   // the run-time error number of the class
+    bool inOutError = false;
+};
+TExceptionFacts DescribeException(std::exception_ptr error);
+
+// Logs an exception and, with terminate, shows the final box (which ends
+// the program). Never raises from its own logging.
+void HndProc(const QString& title, QObject* sender, std::exception_ptr error, bool& terminate, QString* detail = nullptr);
+// The handler the application's event loop calls.
+void HandleApplicationException(QObject* sender, std::exception_ptr error);
+// Logs, then with a title shows a box of its own.
+void ShowExceptionMessage(const QString& title, QObject* sender, std::exception_ptr error, bool terminate);
+
+// The dated report "ddmmhhnn.err" in the error folder; errors are swallowed.
+void WriteExceptionReport(QObject* sender, std::exception_ptr error);
+// Appends a stamp line and the report to the file (folder fallback as the log).
+bool SaveReportToFile(const QString& fileName, std::exception_ptr error);
+QString ExceptionReportText(std::exception_ptr error);
+QString DatedReportName(); // "ddmmhhnn.err" of now
+
+// "<prefix><errno> - <text>", empty when errno is 0.
+QString LastOSErrorText(const QString& prefix);
+
+// What the forms layer tells the handler: the description of a sender and
+// the lines of the visible forms ("M - name ("caption")").
+void SetControlPathHook(std::function<QString(QObject*)> hook);
+void SetVisibleFormsHook(std::function<QStringList()> hook);
+
+// A crash by signal writes one line to the error log (async-signal-safe),
+// then the program ends as the signal would end it.
+void InstallCrashSignalHandlers();
+
+} // namespace base

@@ -1,0 +1,130 @@
+#include "ui/RaApplication.h"
+
+#include "base/RaCodePage.h"
+#include "base/RaCommon.h"
+#include "base/RaEngineError.h"
+#include "base/RaExcept.h"
+#include "base/RaSettings.h"
+
+#include "support/Restore.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "platform/RPath.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using testing_support::TProgramEnded;
+using testing_support::TRestore;
+using testing_support::TScriptedUi;
+using testing_support::TTempDir;
+
+namespace {
+
+QStringList LogLines(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return base::FromCp1250(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+class ApplicationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(dir.Path()).mkdir(QStringLiteral("Chyby"));
+        base::CfgErrorDir = dir.File(QStringLiteral("Chyby/"));
+        dir.Write(QStringLiteral("tp6err.msg"), "201Chyba rozsahu\r\n");
+        base::SetControlPathHook(&ui::ControlPathText);
+        base::SetVisibleFormsHook(&ui::VisibleFormLines);
+    }
+    void TearDown() override { base::InstallGlobalExceptionHandler({}, {}); }
+
+    TTempDir dir;
+    TScriptedUi ui;
+    TRestore<QString> errorDir{base::CfgErrorDir};
+};
+
+} // namespace
+
+TEST_F(ApplicationTest, ExceptionInAHandlerIsLoggedReportedAndEndsTheProgram)
+{
+    bool callbackSawTerminate = false;
+    base::InstallGlobalExceptionHandler([&](QObject*, std::exception_ptr, bool& terminate) {
+        callbackSawTerminate = terminate;
+        base::GlobalExHandler().extraText = QStringLiteral("Omlouváme se za způsobené nepříjemnosti");
+    });
+    QWidget form;
+    form.setObjectName(QStringLiteral("frmTest"));
+    form.setWindowTitle(QStringLiteral("Zkouška"));
+    QPushButton button(QStringLiteral("Tisk  (F5)"), &form);
+    button.setObjectName(QStringLiteral("btnTisk"));
+    form.show();
+    base::TraceEnter(QStringLiteral("Findlkey"));
+
+    EXPECT_THROW(ui::TRApplication::GuardedDelivery(&button, [&]() -> bool { throw std::out_of_range("mimo rozsah"); }),
+                 TProgramEnded);
+    base::TraceLeave(QStringLiteral("Findlkey"));
+
+    const QStringList log = LogLines(dir.File(QStringLiteral("Raexitw.err")));
+    auto has = [&](const QString& line) { return log.contains(line); };
+    EXPECT_TRUE(has(QStringLiteral("  HndProc.Chyba: mimo rozsah")));
+    EXPECT_TRUE(has(QStringLiteral("  Komponenta: frmTest(\"Zkouška\").btnTisk(\"Tisk\")")));
+    EXPECT_TRUE(has(QStringLiteral("  Form:   - frmTest(\"Zkouška\")")) || has(QStringLiteral("  Form: A - frmTest(\"Zkouška\")")));
+    EXPECT_TRUE(has(QStringLiteral("      Dle ErrorCode: 201 - Chyba rozsahu")));
+    EXPECT_TRUE(has(QStringLiteral("  Program byl ukončen")));
+    EXPECT_TRUE(has(QStringLiteral("  Procedura/funkce: Findlkey")));
+    EXPECT_TRUE(callbackSawTerminate);
+
+    const QStringList reports = QDir(dir.File(QStringLiteral("Chyby"))).entryList({QStringLiteral("*.err")});
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0], base::DatedReportName());
+
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));
+    EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Došlo k následující chybě: \nmimo rozsah\n"
+                                                           "Omlouváme se za způsobené nepříjemnosti\n"
+                                                           "Dle ErrorCode: 201 \u2013 Chyba rozsahu"))) // caption typography
+        << qPrintable(ui.boxes[0].text);
+}
+
+TEST_F(ApplicationTest, CallbackMayLetTheProgramGoOn)
+{
+    base::InstallGlobalExceptionHandler([](QObject*, std::exception_ptr, bool& terminate) { terminate = false; });
+    QObject receiver;
+    EXPECT_FALSE(ui::TRApplication::GuardedDelivery(&receiver, []() -> bool { throw base::ERalunError(QStringLiteral("x")); }));
+    EXPECT_TRUE(ui.boxes.empty()); // the log was written before the callback decided
+}
+
+TEST_F(ApplicationTest, ShowExceptionMessageWithoutTerminateReturns)
+{
+    try {
+        throw base::EInOutError(5, QStringLiteral("zápis"));
+    } catch (...) {
+        errno = 13;
+        base::ShowExceptionMessage(QStringLiteral("Tisk se nezdařil"), nullptr, std::current_exception(), false);
+    }
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Tisk se nezdařil")));
+    const QStringList log = LogLines(dir.File(QStringLiteral("Raexitw.err")));
+    const int os = log.indexOf(QRegularExpression(QStringLiteral("^      Dle GetLastError: 13 - .*")));
+    const int code = log.indexOf(QRegularExpression(QStringLiteral("^      Dle ErrorCode: 5 - .*")));
+    EXPECT_GE(os, 0);
+    EXPECT_GT(code, os);
+}
+
+TEST_F(ApplicationTest, ReportGoesToTheWorkRootWhenTheErrorFolderIsMissing)
+{
+    base::CfgErrorDir = dir.File(QStringLiteral("missing/"));
+    base::WriteExceptionReport(nullptr, std::make_exception_ptr(std::runtime_error("x")));
+    EXPECT_TRUE(QFile::exists(platform::LocalWorkRoot() + base::DatedReportName()));
+    QFile::remove(platform::LocalWorkRoot() + base::DatedReportName());
+}

@@ -1,0 +1,86 @@
+#include "ui/RaApplication.h"
+
+#include "base/RaExcept.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QWidget>
+
+namespace ui {
+
+TRApplication::TRApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    base::SetControlPathHook(&ControlPathText);
+    base::SetVisibleFormsHook(&VisibleFormLines);
+}
+
+bool TRApplication::notify(QObject* receiver, QEvent* event)
+{
+    return GuardedDelivery(receiver, [&] { return QApplication::notify(receiver, event); });
+}
+
+bool TRApplication::GuardedDelivery(QObject* receiver, const std::function<bool()>& deliver)
+{
+    try {
+        return deliver();
+    } catch (...) {
+        base::HandleApplicationException(receiver, std::current_exception());
+        return false;
+    }
+}
+
+// The text of a control that names it in reports: up to the first double blank.
+static QString ControlText(QObject* control)
+{
+    QString text;
+    if (auto* b = qobject_cast<QAbstractButton*>(control))
+        text = b->text();
+    else if (auto* e = qobject_cast<QLineEdit*>(control))
+        text = e->text();
+    else if (auto* c = qobject_cast<QComboBox*>(control))
+        text = c->currentText();
+    else if (auto* g = qobject_cast<QGroupBox*>(control))
+        text = g->title();
+    else if (auto* w = qobject_cast<QWidget*>(control); w && (w->isWindow() || qobject_cast<QFrame*>(control)))
+        text = w->windowTitle();
+    else
+        return QString();
+    const int cut = text.indexOf(QStringLiteral("  "));
+    if (cut >= 0)
+        text = text.left(cut + 1);
+    return QStringLiteral("(\"") + text.trimmed() + QStringLiteral("\")");
+}
+
+QString ControlPathText(QObject* control)
+{
+    if (!control)
+        return QString();
+    QString own = control->objectName() + ControlText(control);
+    if (control->parent())
+        return ControlPathText(control->parent()) + QLatin1Char('.') + own;
+    return own;
+}
+
+QStringList VisibleFormLines()
+{
+    QStringList lines;
+    QWidget* active = QApplication::activeWindow();
+    QWidget* main = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->property("mainForm").toBool())
+            main = w;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->isWindow())
+            continue;
+        const QString marker = w == main ? QStringLiteral("M") : w == active ? QStringLiteral("A") : QStringLiteral(" ");
+        lines << marker + QStringLiteral(" - ") + w->objectName() + QStringLiteral("(\"") + w->windowTitle()
+                     + QStringLiteral("\")");
+    }
+    return lines;
+}
+
+} // namespace ui

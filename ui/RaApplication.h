@@ -1,0 +1,29 @@
+// The application object: exceptions never cross the event loop; every one
+// that escapes an event handler goes to the global exception handler.
+#pragma once
+
+#include <QApplication>
+
+#include <functional>
+
+namespace ui {
+
+class TRApplication : public QApplication
+{
+public:
+    TRApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Delivers through deliver(); an exception on the way is handed to the
+    // global exception handler and the delivery counts as not handled.
+    static bool GuardedDelivery(QObject* receiver, const std::function<bool()>& deliver);
+};
+
+// The description of a sender for error reports: the names of its parents and
+// itself joined by ".", with the text of panels, buttons, forms, group boxes,
+// one-line edits and combo boxes.
+QString ControlPathText(QObject* control);
+// "M - name ("caption")" for each visible form: M main form, A active form.
+QStringList VisibleFormLines();
+
+} // namespace ui

@@ -1,0 +1,79 @@
+#include "ui/RaTextExtent.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+
+#include <cmath>
+
+namespace ui {
+
+QPaintDevice* MeasureDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        const int dotsPerMeter = int(std::lround(MeasureDpi / 0.0254));
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return &device;
+}
+
+int MeasurePixels(int points)
+{
+    return int(std::lround(points * double(MeasureDpi) / 72.0));
+}
+
+QFont PanelFont(bool bold, int points)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(MeasurePixels(points));
+    font.setBold(bold);
+    return font;
+}
+
+static QFontMetrics Metrics(const QFont& font)
+{
+    QFont f = font;
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return QFontMetrics(f, MeasureDevice());
+}
+
+int TextWidthS(const QFont& font, const QString& text)
+{
+    return Metrics(font).horizontalAdvance(text);
+}
+
+int TextHeightS(const QFont& font, const QString& text)
+{
+    Q_UNUSED(text);
+    return Metrics(font).height();
+}
+
+static bool SkippedFamily(const QString& name)
+{
+    if (name.startsWith(QLatin1Char('@')))
+        return true;
+    if (name.contains(QLatin1String(" cyr"), Qt::CaseInsensitive)
+        || name.contains(QLatin1String(" greek"), Qt::CaseInsensitive))
+        return true;
+    // a font without Latin letters (symbols, other scripts) cannot show Czech text
+    return !name.contains(QLatin1String(" CE"))
+           && !QFontDatabase::writingSystems(name).contains(QFontDatabase::Latin);
+}
+
+void ListFontNames(bool allFonts, QStringList& list)
+{
+    list.clear();
+    const QStringList families = QFontDatabase::families();
+    for (const QString& name : families) {
+        if (!allFonts && !QFontDatabase::isFixedPitch(name))
+            continue;
+        if (SkippedFamily(name) || list.contains(name))
+            continue;
+        list << name;
+    }
+}
+
+} // namespace ui
