@@ -146,7 +146,7 @@ void BuildKeyEntry(const TKeyedFile& key, const char* record, quint32 recordLeng
 
 // --- swap files ------------------------------------------------------------
 
-static QString SwapPath(const TKeyedFile& key, int number)
+QString SwapPath(const TKeyedFile& key, int number)
 {
     return key.SwapDir + key.SwapBase + QStringLiteral(".$")
            + QStringLiteral("%1").arg(number, 2, 16, QLatin1Char('0')).toUpper();

@@ -92,6 +92,28 @@ private:
     TKeyedFile* m_previous;
 };
 
+// Sets a key's NoRefresh for its lifetime and puts the previous value back.
+class TNoRefreshGuard
+{
+public:
+    explicit TNoRefreshGuard(TKeyedFile* key) : m_key(key), m_previous(key ? key->NoRefresh : 0)
+    {
+        if (m_key)
+            m_key->NoRefresh = 1;
+    }
+    ~TNoRefreshGuard()
+    {
+        if (m_key)
+            m_key->NoRefresh = m_previous;
+    }
+    TNoRefreshGuard(const TNoRefreshGuard&) = delete;
+    TNoRefreshGuard& operator=(const TNoRefreshGuard&) = delete;
+
+private:
+    TKeyedFile* m_key;
+    quint8 m_previous;
+};
+
 // Building and freeing.
 void LoadKey(TDataFile& file, TKeyedFile& key, quint16 pos1, quint16 len1, quint16 pos2, quint16 len2);
 void Load_Key(TDataFile& file, TKeyedFile& key, quint16 pos1, quint16 len1, quint16 pos2, quint16 len2,
@@ -103,6 +125,8 @@ void Delswap(TKeyedFile& key);
 
 // Swapping.
 QString SwapFileName(const TKeyedFile& key, int segment);
+// The key's swap folder and base name with ".$" and the number in two hex digits.
+QString SwapPath(const TKeyedFile& key, int number);
 void LoadKeySegment(TKeyedFile& key, int segment);
 void WriteKeySegment(TKeyedFile& key, int segment, int entryLength);
 // The entries of a segment, loading it into the shared buffer when swapped.

@@ -56,6 +56,7 @@ void Sorqkey(char* segment, int entryLength, quint32 count, bool descending, boo
 void Sor_multiar(TKeyedFile& key);
 // Brings any key into one sorted sequence: one segment by Sorqkey, at most
 // one swapped segment by Sor_multiar, more by merging the segments.
-void SortWholeKey(TKeyedFile& key);
+// Swapped segments sorted already (as a build writes them) are not sorted again.
+void SortWholeKey(TKeyedFile& key, bool swappedSegmentsSorted = false);
 
 } // namespace base

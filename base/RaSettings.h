@@ -15,6 +15,21 @@ extern QString CfgErrorDir;
 extern QString LocalWorkDir;
 extern QString PrinterConfigDir;
 
+extern QString CfgCompanyName;   // unscrambled, in the data files' code page
+extern QString CfgExportDir;
+extern QChar CfgCodePageLetter;  // 'K', 'L', 'W' or another letter; a blank before the first load
+extern bool CfgGraphicPrinting;
+
+// The selected text printer.
+extern QString PrinterControlFile; // "rapresc.txt" at start
+extern QString PrinterPortName;    // "LPT1" at start
+extern quint8 PrinterPortIndex;
+extern qint16 PrinterPageLines;
+extern qint32 PrinterEntryLines;
+extern QByteArray PrinterSequence[10]; // control sequences 1 to 10 (index 0 to 9)
+extern QByteArray PrinterSequence2Copy;
+extern QByteArray PrinterSequence3Copy;
+
 extern quint8 DataCodePage;     // conversion given to every file opened by Ofil_
 extern quint8 PrinterCodePage;
 extern bool ScrambleAllFiles;   // every file opened is treated as scrambled

@@ -1,7 +1,7 @@
 #include "ui/RaIniFile.h"
 
 #include "base/RaCodePage.h"
-#include "base/RaNumbers.h"
+#include "base/RaFormat.h"
 
 #include "platform/RPath.h"
 
@@ -257,7 +257,7 @@ bool TIniDocument::MoveKey(const QString& section, const QString& oldKey, const 
         return false;
     TIniLine& line = m_sections[s].lines[k];
     const QString target = newKey.trimmed();
-    if (false) {
+    if (Same(line.name, target)) {
         // Writing the new name would hit the old key itself, and deleting the
         // old one would then take the value with it: rename in place instead.
         if (line.name == target)
@@ -326,7 +326,7 @@ QString FirstUnencodableChar(const QString& text)
 // Why a name or value cannot be stored; empty when it can.
 QString StorableProblem(const QString& text)
 {
-    if (false)
+    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
         return QStringLiteral("text obsahuje konec řádku");
     const QString bad = FirstUnencodableChar(text);
     if (!bad.isEmpty())
@@ -356,53 +356,12 @@ void CheckStorable(const QString& fileName, const QString& section, const QStrin
             QStringLiteral("Soubor \"%1\", sekce [%2], klíč \"%3\": %4").arg(fileName, section, key, problem));
 }
 
-} // namespace
-
-// ---- Shared operations ----------------------------------------------------------
-
-namespace {
-
-int DigitValue(QChar c)
+// A fresh record of the fixed settings for each read or write.
+base::TFormatSettings FixedSettings()
 {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return 99;
-}
-
-std::optional<int> ParseInteger(QStringView text)
-{
-    const bool negative = text.startsWith(u'-');
-    if (negative || text.startsWith(u'+'))
-        text = text.mid(1);
-    int radix = 10;
-    if (text.startsWith(u'$')) {
-        radix = 16;
-        text = text.mid(1);
-    } else if (text.size() > 2 && (text.startsWith(u"0x") || text.startsWith(u"0X"))) {
-        radix = 16;
-        text = text.mid(2);
-    }
-    if (text.isEmpty())
-        return std::nullopt;
-    quint64 value = 0;
-    for (QChar c : text) {
-        const int digit = DigitValue(c);
-        if (digit >= radix)
-            return std::nullopt;
-        value = value * radix + digit;
-        if (value > 0xFFFFFFFFu)
-            return std::nullopt;
-    }
-    if (radix == 16) // hexadecimal covers the whole 32 bits, as the class library's does
-        return qint32(negative ? 0u - quint32(value) : quint32(value));
-    if (value > (negative ? 2147483648u : 2147483647u))
-        return std::nullopt;
-    return int(negative ? -qint64(value) : qint64(value));
+    base::TFormatSettings settings;
+    base::SetLongFormatSettings(settings);
+    return settings;
 }
 
 } // namespace
@@ -414,7 +373,7 @@ bool TCustomIniFile::SectionExists(const QString& section) const
 
 int TCustomIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
 {
-    return ParseInteger(ReadString(section, key, QString())).value_or(defaultValue);
+    return base::StrToIntDef(ReadString(section, key, QString()), defaultValue);
 }
 
 void TCustomIniFile::WriteInteger(const QString& section, const QString& key, int value)
@@ -435,12 +394,12 @@ void TCustomIniFile::WriteBool(const QString& section, const QString& key, bool 
 double TCustomIniFile::ReadFloat(const QString& section, const QString& key, double defaultValue) const
 {
     const QString text = ReadString(section, key, QString());
-    return text.isEmpty() ? defaultValue : double(base::TextToFloatDef(text, defaultValue));
+    return text.isEmpty() ? defaultValue : double(base::StrToFloatDef(text, defaultValue, FixedSettings()));
 }
 
 void TCustomIniFile::WriteFloat(const QString& section, const QString& key, double value)
 {
-    WriteString(section, key, QString::number(value, 'g', 15));
+    WriteString(section, key, base::FloatToStr(value, FixedSettings()));
 }
 
 QDate TCustomIniFile::ReadDate(const QString& section, const QString& key, const QDate& defaultValue) const
@@ -476,176 +435,39 @@ void TCustomIniFile::WriteDateTime(const QString& section, const QString& key, c
 
 // ---- Fixed date and time forms ------------------------------------------------------
 
-namespace {
-
-// Reads one to maxDigits decimal digits; false when there is none.
-bool ScanNumber(QStringView text, qsizetype& pos, int maxDigits, int& value, int* digits = nullptr)
-{
-    int count = 0;
-    value = 0;
-    while (pos < text.size() && count < maxDigits && text.at(pos).isDigit() && text.at(pos).unicode() < 128) {
-        value = value * 10 + (text.at(pos).unicode() - u'0');
-        ++pos;
-        ++count;
-    }
-    if (digits)
-        *digits = count;
-    return count > 0;
-}
-
-bool ScanChar(QStringView text, qsizetype& pos, char16_t c)
-{
-    if (pos >= text.size() || text.at(pos) != QChar(c))
-        return false;
-    ++pos;
-    return true;
-}
-
-// The class library's two-digit-year window is the current year minus 1935
-// years wide, so it always begins at 1935: 35-99 are 19xx, 00-34 are 20xx.
-int WindowYear(int year)
-{
-    return year + 1900 < 1935 ? year + 2000 : year + 1900;
-}
-
-// Day and month, then the year; without the year the current one.
-bool ScanDate(QStringView text, qsizetype& pos, QDate& date)
-{
-    int day = 0;
-    int month = 0;
-    if (!ScanNumber(text, pos, 2, day) || !ScanChar(text, pos, u'.') || !ScanNumber(text, pos, 2, month))
-        return false;
-    int year = QDate::currentDate().year();
-    if (ScanChar(text, pos, u'.')) {
-        int digits = 0;
-        if (!ScanNumber(text, pos, 4, year, &digits))
-            return false;
-        if (digits <= 2)
-            year = WindowYear(year);
-    }
-    date = QDate(year, month, day);
-    return date.isValid();
-}
-
-bool ScanTime(QStringView text, qsizetype& pos, QTime& time)
-{
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int msec = 0;
-    if (!ScanNumber(text, pos, 2, hour) || !ScanChar(text, pos, u':') || !ScanNumber(text, pos, 2, minute))
-        return false;
-    if (ScanChar(text, pos, u':')) {
-        if (!ScanNumber(text, pos, 2, second))
-            return false;
-        if (ScanChar(text, pos, u'.') && !ScanNumber(text, pos, 3, msec))
-            return false;
-    }
-    time = QTime(hour, minute, second, msec);
-    return time.isValid();
-}
-
-std::optional<QDate> ParseDate(QStringView text)
-{
-    qsizetype pos = 0;
-    QDate date;
-    if (!ScanDate(text, pos, date) || pos != text.size())
-        return std::nullopt;
-    return date;
-}
-
-std::optional<QTime> ParseTime(QStringView text)
-{
-    qsizetype pos = 0;
-    QTime time;
-    if (!ScanTime(text, pos, time) || pos != text.size())
-        return std::nullopt;
-    return time;
-}
-
-std::optional<QDateTime> ParseDateTime(QStringView text)
-{
-    qsizetype pos = 0;
-    QDate date;
-    if (!ScanDate(text, pos, date)) {
-        // A time alone lies on the class library's day 0.
-        const std::optional<QTime> time = ParseTime(text);
-        if (!time)
-            return std::nullopt;
-        return QDateTime(QDate(1899, 12, 30), *time);
-    }
-    if (pos == text.size())
-        return QDateTime(date, QTime(0, 0));
-    const qsizetype dateEnd = pos;
-    while (pos < text.size() && text.at(pos) == QLatin1Char(' '))
-        ++pos;
-    QTime time;
-    if (pos == dateEnd || !ScanTime(text, pos, time) || pos != text.size())
-        return std::nullopt;
-    return QDateTime(date, time);
-}
-
-QString TwoDigits(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
-} // namespace
-
-QString IniDateText(const QDate& date)
-{
-    if (!date.isValid())
-        return QString();
-    return TwoDigits(date.day()) + QLatin1Char('.') + TwoDigits(date.month()) + QLatin1Char('.')
-           + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
-}
-
-QString IniTimeText(const QTime& time)
-{
-    if (!time.isValid())
-        return QString();
-    return TwoDigits(time.hour()) + QLatin1Char(':') + TwoDigits(time.minute()) + QLatin1Char(':')
-           + TwoDigits(time.second());
-}
-
-QString IniDateTimeText(const QDateTime& dateTime)
-{
-    if (!dateTime.isValid())
-        return QString();
-    const QTime time = dateTime.time();
-    const bool midnight = time.hour() == 0 && time.minute() == 0 && time.second() == 0;
-    return midnight ? IniDateText(dateTime.date()) : IniDateText(dateTime.date()) + QLatin1Char(' ') + IniTimeText(time);
-}
-
 QDate IniReadDate(const TCustomIniFile& ini, const QString& section, const QString& key, const QDate& defaultValue)
 {
-    return ParseDate(ini.ReadString(section, key, QString())).value_or(defaultValue);
+    QDate value;
+    return base::TryStrToDate(ini.ReadString(section, key, QString()), value, FixedSettings()) ? value : defaultValue;
 }
 
 QTime IniReadTime(const TCustomIniFile& ini, const QString& section, const QString& key, const QTime& defaultValue)
 {
-    return ParseTime(ini.ReadString(section, key, QString())).value_or(defaultValue);
+    QTime value;
+    return base::TryStrToTime(ini.ReadString(section, key, QString()), value, FixedSettings()) ? value : defaultValue;
 }
 
 QDateTime IniReadDateTime(const TCustomIniFile& ini, const QString& section, const QString& key,
                           const QDateTime& defaultValue)
 {
-    return ParseDateTime(ini.ReadString(section, key, QString())).value_or(defaultValue);
+    QDateTime value;
+    return base::TryStrToDateTime(ini.ReadString(section, key, QString()), value, FixedSettings()) ? value
+                                                                                                   : defaultValue;
 }
 
 void IniWriteDate(TCustomIniFile& ini, const QString& section, const QString& key, const QDate& value)
 {
-    ini.WriteString(section, key, IniDateText(value));
+    ini.WriteString(section, key, value.isValid() ? base::DateToStr(value, FixedSettings()) : QString());
 }
 
 void IniWriteTime(TCustomIniFile& ini, const QString& section, const QString& key, const QTime& value)
 {
-    ini.WriteString(section, key, IniTimeText(value));
+    ini.WriteString(section, key, value.isValid() ? base::TimeToStr(value, FixedSettings()) : QString());
 }
 
 void IniWriteDateTime(TCustomIniFile& ini, const QString& section, const QString& key, const QDateTime& value)
 {
-    ini.WriteString(section, key, IniDateTimeText(value));
+    ini.WriteString(section, key, value.isValid() ? base::DateTimeToStr(value, FixedSettings()) : QString());
 }
 
 bool IniRenameKey(TCustomIniFile& ini, const QString& section, const QString& oldKey, const QString& newKey)

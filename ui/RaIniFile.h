@@ -94,11 +94,9 @@ private:
 
 // ---- Shared routines ------------------------------------------------------
 
-// A missing, empty or unreadable value gives the default, silently. Dates
-// read as day, month, year with "."; a year of one or two digits falls into
-// 1935-2034. Times read as hours, minutes and optional seconds (and
-// milliseconds after ".") with ":". A date-time is a date with an optional
-// blank and time, or a time alone on 30.12.1899.
+// Read and written under the fixed long format settings whatever the
+// locale. A missing, empty or unreadable value gives the default, silently;
+// a year of one or two digits falls into 1935-2034.
 QDate IniReadDate(const TCustomIniFile& ini, const QString& section, const QString& key, const QDate& defaultValue);
 QTime IniReadTime(const TCustomIniFile& ini, const QString& section, const QString& key, const QTime& defaultValue);
 QDateTime IniReadDateTime(const TCustomIniFile& ini, const QString& section, const QString& key,
@@ -117,11 +115,6 @@ bool IniRenameKey(TCustomIniFile& ini, const QString& section, const QString& ol
 QString IniReadQuoted(const TCustomIniFile& ini, const QString& section, const QString& key,
                       const QString& defaultValue);
 void IniWriteQuoted(TCustomIniFile& ini, const QString& section, const QString& key, const QString& value);
-
-// The fixed text forms, for whoever needs them outside a file.
-QString IniDateText(const QDate& date);
-QString IniTimeText(const QTime& time);
-QString IniDateTimeText(const QDateTime& dateTime);
 
 // ---- The two classes ------------------------------------------------------
 

@@ -66,7 +66,7 @@ QStyle::StandardPixmap IconOfStyle(unsigned style)
 
 TRaMsgDialog::TRaMsgDialog(QWidget* owner, const QString& caption, const QString& text, unsigned style,
                            const QStringList& checkCaptions, const QVector<bool>& checkValues)
-    : TRForm(owner), m_values(checkValues)
+    : TRForm(owner), m_values(checkValues), m_iconStyle(style & 0xF0)
 {
     setWindowTitle(caption);
     setModal(true);

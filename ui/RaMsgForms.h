@@ -43,6 +43,8 @@ public:
     QVector<bool> CheckValues() const;
     QPushButton* Button(int result) const;
     int DefaultResult() const { return m_default; }
+    // The icon bits of the style (0 without an icon).
+    unsigned IconStyle() const { return m_iconStyle; }
     // The answer of Esc; 0 when Esc does nothing (Yes/No without Cancel).
     int EscResult() const { return m_escResult; }
 
@@ -59,6 +61,7 @@ private:
     QVector<bool> m_values;
     int m_default = platform::IdOk;
     int m_escResult = platform::IdCancel;
+    unsigned m_iconStyle = 0;
 };
 
 class TFormsUserInterface : public platform::TUserInterface

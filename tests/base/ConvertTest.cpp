@@ -51,7 +51,7 @@ void SetAge(const QString& path, const QDateTime& age)
 
 QStringList Entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
 }
 
 // The folders of ZALOHA/ and the one copy inside the only one.
@@ -119,7 +119,7 @@ TEST(ConvertTest, ScrambledFileIsWrittenScrambledWithoutGapsForDroppedRecords)
     const auto dropSecond = [&](char* record, quint16 oldLength, quint16 newLength, quint32 number) {
         EXPECT_EQ(oldLength, 8);
         EXPECT_EQ(newLength, 12);
-        EXPECT_EQ(record[0], QByteArray("otft").at(int(number) - 1)); // the callback sees plain text
+        EXPECT_EQ(record[0], QByteArray("ottf").at(int(number) - 1)); // the callback sees plain text
         seen << number;
         return number != 2;
     };

@@ -150,12 +150,12 @@ TEST(FieldsTest, FormatFieldValue)
     } rows[] = {
         {FvByte, 255, 5, 0, "  255", "right-aligned"},
         {FvInt32, -42, 5, 0, "  -42", "sign kept"},
-        {FvWord, 65535, 3, 0, "655", "too wide: the end is lost"},
+        {FvWord, 65535, 3, 0, "***", "too wide: marked, not cut"},
         {FvLongInt, 7, 1, 0, "7", "exact width"},
         {FvSingle, 1.5L, 6, 2, "  1.50", "decimals filled"},
         {FvDouble, 12.36L, 7, 1, "   12.4", "rounded to the decimals"},
         {FvReal, -0.5L, 6, 2, " -0.50", "negative real"},
-        {FvExtended, 1234.5L, 4, 2, "1234", "too wide: the decimals are lost"},
+        {FvExtended, 1234.5L, 4, 2, "****", "too wide: marked, not cut"},
         {FvExtended, 3, 4, 0, "   3", "no decimals, no point"},
     };
     for (const auto& row : rows) {

@@ -176,7 +176,7 @@ TEST(FormatTest, StrToFloatReadsTheDecimalCommaAndNothingElse)
         {",5", 0.5, "no integer digits"},
         {"5,", 5, "no decimals"},
         {"1,5E3", 1500, "exponent"},
-        {"2e-2", 0.02, "lower-case exponent with sign"},
+        {"2e-2", 0.02L, "lower-case exponent with sign"},
         {"0,1", 0.1L, "correctly rounded as a long double"},
         {"1.5", kNone, "a point is no decimal separator here"},
         {"1 000", kNone, "no grouping"},
@@ -390,8 +390,9 @@ TEST(FormatTest, StrToDateAndTime)
     for (const TCase& c : cases) {
         QDate date;
         EXPECT_EQ(TryStrToDate(QString::fromLatin1(c.text), date, cz), c.expected.isValid()) << c.why;
-        if (c.expected.isValid())
+        if (c.expected.isValid()) {
             EXPECT_EQ(date, c.expected) << c.why;
+        }
     }
     EXPECT_THROW(StrToDate(QStringLiteral("31.4.2024"), cz), EConvertError);
 
@@ -428,7 +429,8 @@ TEST(FormatTest, DayNumbers)
     };
     const TCase cases[] = {
         {0, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
-        {45329.25L, QDateTime(QDate(2024, 2, 8), QTime(6, 0))},
+        {45292, QDateTime(QDate(2024, 1, 1), QTime(0, 0))},
+        {45330.25L, QDateTime(QDate(2024, 2, 8), QTime(6, 0))},
         {-1.25L, QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
         {2958465.5L, QDateTime(QDate(9999, 12, 31), QTime(12, 0))},
     };

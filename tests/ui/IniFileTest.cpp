@@ -350,8 +350,7 @@ TEST(IniFileTest, ReadsTimesAndDateTimesInTheFixedFormOnly)
         {"7:05", QDateTime(dayZero, QTime(7, 5)), QTime(7, 5)},
         {"01.02.202413:05", {}, {}},
         {"24:00:00", {}, {}},
-        {"12", {}, {}},
-        {"1:2:3 PM", {}, {}},
+        {"13.05", {}, {}},
         {"", {}, {}},
     };
     const QDateTime fallbackDateTime(QDate(1901, 1, 1), QTime(1, 1));

@@ -1,0 +1,317 @@
+#include "base/RaConfig.h"
+#include "base/RaCodePage.h"
+#include "base/RaCommon.h"
+#include "base/RaConvert.h"
+#include "base/RaExitLog.h"
+#include "base/RaFields.h"
+#include "base/RaKey.h"
+#include "base/RaKeyRefresh.h"
+#include "base/RaRecFile.h"
+#include "base/RaScramble.h"
+#include "base/RaSettings.h"
+#include "base/RaShared.h"
+#include "base/RaStation.h"
+#include "base/RaUnzip.h"
+
+#include "platform/RFile.h"
+#include "platform/RPath.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QSet>
+
+namespace base {
+
+namespace {
+
+const QString ConfigFileName = QStringLiteral("config.txt");
+TDataFile g_configFile;       // the process-wide configuration file variable
+bool g_converting = false;
+QChar g_stationLetter = QLatin1Char(' ');
+bool g_fontsPending = true;
+QSet<QString> g_registeredFonts;
+
+QString FieldText(const QByteArray& record, int offset, int width)
+{
+    return FromCp1250(TrimRightS(record.mid(offset, width)));
+}
+
+// A folder field: trailing blanks removed, a separator at the end.
+QString FolderField(const QByteArray& record, int offset)
+{
+    QString folder = FieldText(record, offset, 60);
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+bool BlankField(const QByteArray& record, int offset, int width)
+{
+    return IsZeroOrBlank(QByteArrayView(record.constData() + offset, width));
+}
+
+bool WidenConfigFolders(char* record, quint16 oldLength, quint16 newLength, quint32)
+{
+    if (oldLength <= OldConfigRecordLength && newLength == ConfigRecordLength)
+        for (const int offset : {CfProgramDir, CfDataDir, CfReportDir, CfWorkDir, CfErrorDir})
+            WidenField30(record, newLength, quint16(offset + 1));
+    return true;
+}
+
+void ApplyStationRecord(const QByteArray& station)
+{
+    if (!BlankField(station, SfWorkDir, 60))
+        CfgWorkDir = FolderField(station, SfWorkDir);
+    if (!BlankField(station, SfSwapDir, 60))
+        EngineSwapDir = FolderField(station, SfSwapDir);
+    if (!BlankField(station, SfLocalWorkDir, 60))
+        LocalWorkDir = FolderField(station, SfLocalWorkDir);
+    ApplyPrinterCodePageOption(QLatin1Char(station.at(SfPrinterCodePage)));
+}
+
+// The text of a control-sequence line with its tokens replaced.
+QByteArray ControlSequence(QByteArray line, int maxLength)
+{
+    line = line.left(maxLength);
+    line.replace("<CR>", "\r");
+    line.replace("<LF>", "\n");
+    line.replace("<SP>", " ");
+    return line;
+}
+
+void RegisterFonts(const QString& fontsFolder)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    for (const QString& name : platform::ListFolder(fontsFolder, QStringLiteral("*"))) {
+        const QString path = platform::ResolvePath(fontsFolder + name);
+        if (name.startsWith(QLatin1Char('.')) || QFileInfo(path).size() == 0 || g_registeredFonts.contains(path))
+            continue;
+        if (ReadFontFullName(path).isEmpty())
+            continue;
+        if (QFontDatabase::addApplicationFont(path) >= 0)
+            g_registeredFonts.insert(path);
+    }
+}
+
+} // namespace
+
+void ConvFilConfig(const QString& fileName)
+{
+    if (g_converting)
+        return;
+    if (g_configFile.IsOpen()) {
+        ExitLog(QString(), QStringLiteral("ConvFilConfig: globalni soubor je otevreny"));
+        return;
+    }
+    g_converting = true;
+    try {
+        ConvertRecordLength(fileName, ConfigRecordLength, 0, WidenConfigFolders, false, false);
+    } catch (...) {
+        g_converting = false;
+        throw;
+    }
+    g_converting = false;
+}
+
+void ApplyPrinterCodePageOption(QChar letter)
+{
+    const bool czech = CfgCodePageLetter == QLatin1Char('K') || CfgCodePageLetter == QLatin1Char('L');
+    if (letter == QLatin1Char('A'))
+        PrinterCodePage = 0;
+    else if (letter == QLatin1Char('N') && czech)
+        PrinterCodePage = 9;
+    else if (letter == QLatin1Char('K') && czech)
+        PrinterCodePage = CfgCodePageLetter == QLatin1Char('K') ? 8 : 7;
+}
+
+void ConfigLoad()
+{
+    ConvFilConfig(ConfigFileName);
+    QByteArray record(ConfigRecordLength, ' ');
+    {
+        const quint8 saved = DataCodePage;
+        DataCodePage = 0;
+        quint32 count = 0;
+        try {
+            OpenDataFile(g_configFile, ConfigFileName, ConfigRecordLength, count);
+            ReadRecord(g_configFile, 1, record.data());
+        } catch (...) {
+            DataCodePage = saved;
+            g_configFile.Close();
+            throw;
+        }
+        DataCodePage = saved;
+    }
+    QByteArray company = UnscrambleString(record.mid(CfCompanyName, 30));
+    CfgProgramDir = FolderField(record, CfProgramDir);
+    CfgDataDir = FolderField(record, CfDataDir);
+    CfgReportDir = FolderField(record, CfReportDir);
+    CfgWorkDir = FolderField(record, CfWorkDir);
+    CfgErrorDir = FolderField(record, CfErrorDir);
+    CfgCodePageLetter = QLatin1Char(record.at(CfCodePage));
+    CfgGraphicPrinting = record.at(CfGraphic) == 'G';
+    g_stationLetter = QLatin1Char(record.at(CfStation));
+
+    if (CfgCodePageLetter == QLatin1Char('K')) {
+        DataCodePage = 5;
+        PrinterCodePage = 7;
+    } else if (CfgCodePageLetter == QLatin1Char('L')) {
+        DataCodePage = 6;
+        PrinterCodePage = 8;
+    }
+    LoadCollation(true);
+    if (record.at(CfPrinterPlain) == 'A' && QStringLiteral("KLW").contains(CfgCodePageLetter))
+        PrinterCodePage = 9;
+    if (record.at(CfPrinterCodePage) == 'K')
+        PrinterCodePage = 8;
+    else if (record.at(CfPrinterCodePage) == 'L')
+        PrinterCodePage = 7;
+    CfgExportDir = CfgReportDir;
+    g_configFile.Close();
+
+    LocalWorkDir = QStringLiteral("C:/MIVOPRAC/PRACOVNI/");
+    if (!FolderExists(LocalWorkDir) || IsWriteProtected(LocalWorkDir, false))
+        LocalWorkDir = CfgWorkDir;
+    if (record.at(CfLocalWork) == 'A' && LocalWorkDir != CfgWorkDir) {
+        CfgWorkDir = LocalWorkDir;
+        EngineSwapDir = CfgWorkDir;
+    }
+    QByteArray station;
+    if (g_stationLetter == QLatin1Char('A') && FindStationRecord(station) != 0)
+        ApplyStationRecord(station);
+    if (DataCodePage != 0)
+        ConvertCodePage(company.data(), company.size(), DataCodePage);
+    CfgCompanyName = FromCp1250(TrimRightS(company));
+    if (IsZeroOrBlank(CfgProgramDir))
+        ErrorBox(QStringLiteral("Systém nebyl řádně nainstalován"), QStringLiteral("Spusťte znovu instalační program"), true);
+    InstallFontsArchive();
+}
+
+void LoadPrinterControlFile(const QString& path)
+{
+    for (QByteArray& s : PrinterSequence)
+        s.clear();
+    PrinterSequence[1] = QByteArray(1, char(15));
+    PrinterSequence[2] = QByteArray(1, char(18));
+    PrinterSequence[3] = QByteArray("\x1bM");
+    PrinterSequence[4] = QByteArray("\x1bP");
+    PrinterSequence[8] = QByteArray(1, char(12));
+    PrinterSequence[9] = QByteArray("J");
+    QFile f(platform::ResolvePath(path));
+    if (FileExistsS(path) && f.open(QIODevice::ReadOnly)) {
+        for (int i = 0; i < 10 && !f.atEnd(); ++i) {
+            QByteArray line = f.readLine();
+            while (line.endsWith('\n') || line.endsWith('\r'))
+                line.chop(1);
+            PrinterSequence[i] = ControlSequence(line, i == 9 ? 1 : 40);
+        }
+    }
+    PrinterSequence2Copy = PrinterSequence[1];
+    PrinterSequence3Copy = PrinterSequence[2];
+}
+
+void PrinterConfigLoad(bool reload, const QString& fileName)
+{
+    if (reload)
+        ConfigLoad();
+    else if (!FileExistsS(ConfigFileName))
+        CfgGraphicPrinting = true;
+
+    const QStringList markers = platform::ListFolder(CfgProgramDir, QStringLiteral("*.pr_"));
+    if (!markers.isEmpty())
+        PrinterConfigDir = QStringLiteral("C:/MIVOPRAC/") + markers.first().section(QLatin1Char('.'), 0, 0)
+                           + QLatin1Char('/');
+    if (!FolderExists(PrinterConfigDir))
+        PrinterConfigDir = CfgProgramDir;
+
+    QByteArray station;
+    if (g_stationLetter == QLatin1Char('A') && FindStationRecord(station) != 0) {
+        const bool fileBlank = BlankField(station, SfPrinterFile, 12);
+        const bool folderBlank = BlankField(station, SfPrinterConfigDir, 60);
+        if (!fileBlank)
+            PrinterControlFile = FieldText(station, SfPrinterFile, 12);
+        if (!(fileBlank && folderBlank)) {
+            const QString folder = FolderField(station, SfPrinterConfigDir);
+            PrinterConfigDir = folderBlank || !FolderExists(folder) ? CfgProgramDir : folder;
+        }
+    }
+
+    const QString inConfigDir = PrinterConfigDir + fileName;
+    const QString folder = FileExistsS(inConfigDir) && platform::FileSize64(inConfigDir) > 0 ? PrinterConfigDir
+                                                                                             : CfgProgramDir;
+    QByteArray record(PrinterConfigRecordLength, ' ');
+    if (FileExistsS(folder + fileName)) {
+        TDataFile f;
+        quint32 count = 0;
+        OpenDataFile(f, folder + fileName, PrinterConfigRecordLength, count);
+        if (count == 1)
+            ReadRecord(f, 1, record.data());
+        f.Close();
+    }
+    int entry = record.at(230) >= '1' && record.at(230) <= '3' ? record.at(230) - '0' : 1;
+    const int at = 48 * (entry - 1);
+    if (IsBlank(QByteArrayView(record.constData() + at + 20, 2)))
+        record.replace(at + 20, 2, "65");
+    if (!IsBlank(QByteArrayView(record.constData() + at + 22, 4)))
+        PrinterPortName = FieldText(record, at + 22, 4);
+    const QChar digit = PrinterPortName.size() >= 4 ? PrinterPortName.at(3) : QChar();
+    PrinterPortIndex = digit.isDigit() ? quint8(digit.digitValue() - 1) : 0;
+    if (!IsBlank(QByteArrayView(record.constData() + at + 26, 12)))
+        PrinterControlFile = FieldText(record, at + 26, 12);
+    ApplyPrinterCodePageOption(QLatin1Char(record.at(at + 38)));
+    PrinterPageLines = qint16(FieldText(record, at + 20, 2).trimmed().toInt());
+    if (IsBlank(QByteArrayView(record.constData() + at + 39, 2)))
+        record.replace(at + 39, 2, " 1");
+    bool number = false;
+    const int lines = FieldText(record, at + 39, 2).trimmed().toInt(&number);
+    PrinterEntryLines = number ? lines : 2147483647;
+    LoadPrinterControlFile(folder + PrinterControlFile);
+}
+
+void ReloadConfiguration()
+{
+    PrinterConfigLoad(true, QStringLiteral("confprn.txt"));
+}
+
+void LoadPrinterConfiguration()
+{
+    PrinterConfigLoad(false, QStringLiteral("confprn.txt"));
+}
+
+void InstallFontsArchive()
+{
+    if (!g_fontsPending || IsZeroOrBlank(CfgProgramDir))
+        return;
+    g_fontsPending = false;
+    try {
+        const QString zip = CfgProgramDir + QStringLiteral("fonts.zip");
+        const QString fonts = CfgProgramDir + QStringLiteral("FONTS/");
+        if (FileExistsS(zip)) {
+            platform::MakeFolder(fonts);
+            // the archive goes only once it was unpacked, so a damaged one is not lost
+            if (UnzipFolder(zip, fonts, QString()))
+                platform::DeletePath(zip);
+        }
+        RegisterFonts(fonts);
+    } catch (...) {
+        // installing fonts never reports to the operator
+    }
+}
+
+void ResetFontsArchiveFlag()
+{
+    g_fontsPending = true;
+}
+
+void InitializeConfiguration()
+{
+    CfgCodePageLetter = QLatin1Char(' ');
+    CfgGraphicPrinting = !FileExistsS(ConfigFileName);
+    FileMode = FileModeFromNumber(FileModeShared);
+    AutoRefreshKeys = true;
+}
+
+} // namespace base

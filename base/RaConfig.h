@@ -1,0 +1,47 @@
+// The installation's configuration: "config.txt" (one 383-byte record in the
+// current folder), the station record, the text-printer settings of
+// "confprn.txt" and the printer control file, and the fonts the installation
+// ships in "fonts.zip".
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace base {
+
+constexpr quint16 ConfigRecordLength = 383;
+constexpr quint16 OldConfigRecordLength = 233;
+constexpr quint16 PrinterConfigRecordLength = 233;
+
+// Offsets of the fields of the configuration record.
+enum TConfigField : int {
+    CfProductCode = 0,      // 2
+    CfCompanyName = 10,     // 30, scrambled
+    CfProgramDir = 50,      // the folders are 60 characters each
+    CfDataDir = 110,
+    CfReportDir = 170,
+    CfWorkDir = 230,
+    CfErrorDir = 290,
+    CfCodePage = 351,       // 'K', 'L', 'W'
+    CfPrinterPlain = 360,   // 'A': the printer gets no diacritics
+    CfLocalWork = 361,      // 'A': the local work folder replaces the work folder
+    CfGraphic = 363,        // 'G': graphic printing
+    CfStation = 364,        // 'A': apply the station record
+    CfPrinterCodePage = 365 // 'K' or 'L'
+};
+
+void ReloadConfiguration();
+void LoadPrinterConfiguration();
+void PrinterConfigLoad(bool reload, const QString& fileName);
+void ConfigLoad();
+void ConvFilConfig(const QString& fileName);
+void ApplyPrinterCodePageOption(QChar letter);
+void LoadPrinterControlFile(const QString& path);
+void InstallFontsArchive();
+// The fonts archive is looked for again (the next run's state, for tests).
+void ResetFontsArchiveFlag();
+
+// Unit start: graphic printing when "config.txt" is missing, shared file mode.
+void InitializeConfiguration();
+
+} // namespace base

@@ -1,0 +1,693 @@
+#include "base/RaKeyRefresh.h"
+#include "base/RaBrowseState.h"
+#include "base/RaCodePage.h"
+#include "base/RaCommon.h"
+#include "base/RaEngineError.h"
+#include "base/RaKey.h"
+#include "base/RaMemory.h"
+
+#include "platform/RFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace base {
+
+bool AutoRefreshKeys = false;
+bool KeyRefreshOff = false;
+bool CollateKeys = false;
+
+bool GetKeyRefreshOff()
+{
+    return KeyRefreshOff;
+}
+
+void SetKeyRefreshOff(bool value)
+{
+    KeyRefreshOff = value;
+}
+
+void TsKeyFileHandle(TKeyedFile&)
+{
+}
+
+// --- sorting ---------------------------------------------------------------
+
+namespace {
+
+// The order of whole entries (record number included), so it is total.
+struct TEntryOrder {
+    int length = 0;
+    bool descending = false;
+    bool collate = false;
+
+    bool Less(const char* a, const char* b) const
+    {
+        if (collate)
+            return CollatedLess(a, b, length, descending);
+        const int r = std::memcmp(a, b, size_t(length));
+        return descending ? r > 0 : r < 0;
+    }
+};
+
+TEntryOrder OrderOf(const TKeyedFile& key)
+{
+    return TEntryOrder{key.EntryLength(), key.Descending != 0, key.Collate != 0};
+}
+
+// Quicksort over entries 1..n reached through an accessor: the middle entry
+// of a range is the pivot, short ranges are finished by insertion.
+template <class TAt>
+class TEntryQuickSort
+{
+public:
+    TEntryQuickSort(const TAt& at, TEntryOrder order) : m_at(at), m_order(order) {}
+
+    void Sort(qint64 first, qint64 last)
+    {
+        while (last - first >= kInsertionLimit) {
+            qint64 i = first;
+            qint64 j = last;
+            std::memcpy(m_pivot, m_at(first + (last - first) / 2), size_t(m_order.length));
+            do {
+                while (m_order.Less(m_pivot, m_at(j)))
+                    --j;
+                while (m_order.Less(m_at(i), m_pivot))
+                    ++i;
+                if (i <= j)
+                    Exchange(i++, j--);
+            } while (i <= j);
+            // the smaller part by recursion keeps the stack shallow
+            if (j - first < last - i) {
+                Sort(first, j);
+                first = i;
+            } else {
+                Sort(i, last);
+                last = j;
+            }
+        }
+        InsertionSort(first, last);
+    }
+
+private:
+    static constexpr qint64 kInsertionLimit = 12;
+
+    void Exchange(qint64 i, qint64 j)
+    {
+        if (i == j)
+            return;
+        char* a = m_at(i);
+        char* b = m_at(j);
+        const size_t n = size_t(m_order.length);
+        std::memcpy(m_swap, a, n);
+        std::memcpy(a, b, n);
+        std::memcpy(b, m_swap, n);
+    }
+
+    void InsertionSort(qint64 first, qint64 last)
+    {
+        const size_t n = size_t(m_order.length);
+        for (qint64 k = first + 1; k <= last; ++k) {
+            if (!m_order.Less(m_at(k), m_at(k - 1)))
+                continue;
+            std::memcpy(m_swap, m_at(k), n);
+            qint64 m = k;
+            do {
+                std::memcpy(m_at(m), m_at(m - 1), n);
+                --m;
+            } while (m > first && m_order.Less(m_swap, m_at(m - 1)));
+            std::memcpy(m_at(m), m_swap, n);
+        }
+    }
+
+    const TAt& m_at;
+    TEntryOrder m_order;
+    char m_pivot[kMaxSortEntry];
+    char m_swap[kMaxSortEntry];
+};
+
+// Entries of one block of memory.
+struct TContiguousEntries {
+    char* base;
+    qint64 length;
+    char* operator()(qint64 index) const { return base + (index - 1) * length; }
+};
+
+// Entries of segments 1..last as one sequence.
+class TSegmentedEntries
+{
+public:
+    TSegmentedEntries(TKeyedFile& key, int last) : m_length(key.EntryLength())
+    {
+        qint64 start = 0;
+        for (int s = 1; s <= last; ++s) {
+            m_memory.push_back(key.IsSwapped(s) ? SharedSegBuffer() : key.Segments[s]);
+            m_starts.push_back(start);
+            start += key.SegEntries[s];
+        }
+        m_per = last >= 1 ? key.SegEntries[1] : 0;
+        m_uniform = m_per > 0;
+        for (int s = 2; s <= last && m_uniform; ++s)
+            m_uniform = s == last ? key.SegEntries[s] <= m_per : key.SegEntries[s] == m_per;
+    }
+
+    char* operator()(qint64 index) const
+    {
+        const qint64 i = index - 1;
+        size_t s = 0;
+        if (m_uniform)
+            s = size_t(i / m_per);
+        else
+            s = size_t(std::upper_bound(m_starts.begin(), m_starts.end(), i) - m_starts.begin() - 1);
+        return m_memory[s] + (i - m_starts[s]) * m_length;
+    }
+
+private:
+    qint64 m_length;
+    qint64 m_per = 0;
+    bool m_uniform = false;
+    std::vector<char*> m_memory;
+    std::vector<qint64> m_starts;
+};
+
+[[noreturn]] void EntryTooLong(const char* routine, int length)
+{
+    FatalErrorBox(QString::fromLatin1(routine) + QStringLiteral(" -- délka zadaného klíče je ") + QString::number(length)
+                      + QLatin1Char('.'),
+                  QStringLiteral("Smí být maximálně ") + QString::number(kMaxSortEntry) + QLatin1Char('!'));
+}
+
+} // namespace
+
+void Sorqkey(char* segment, int entryLength, quint32 count, bool descending, bool collate)
+{
+    if (count < 2)
+        return;
+    if (entryLength > kMaxSortEntry)
+        EntryTooLong("Sorqkey", entryLength);
+    const TContiguousEntries at{segment, entryLength};
+    TEntryQuickSort<TContiguousEntries>(at, TEntryOrder{entryLength, descending, collate}).Sort(1, count);
+}
+
+void Sor_multiar(TKeyedFile& key)
+{
+    TTraceGuard trace("Sor_multiar");
+    int last = key.SegCount;
+    if (last > 1 && key.SegEntries[last] == 0)
+        --last;
+    if (key.SortedWhole)
+        return;
+    int swapped = 0;
+    qint64 total = 0;
+    for (int s = 1; s <= last; ++s) {
+        swapped += key.IsSwapped(s) ? 1 : 0;
+        total += key.SegEntries[s];
+    }
+    if (swapped > 1)
+        return;
+    int swappedSegment = 0;
+    for (int s = 1; s <= last; ++s)
+        if (key.IsSwapped(s))
+            swappedSegment = s;
+    if (swappedSegment != 0)
+        LoadKeySegment(key, swappedSegment);
+    if (total <= 1)
+        return;
+    const int e = key.EntryLength();
+    if (e > kMaxSortEntry)
+        EntryTooLong("Sormultiar", e);
+    const TSegmentedEntries at(key, last);
+    TEntryQuickSort<TSegmentedEntries>(at, OrderOf(key)).Sort(1, total);
+    key.SortedWhole = 1;
+    if (swappedSegment != 0)
+        WriteKeySegment(key, swappedSegment, e);
+}
+
+// --- merging swapped segments ----------------------------------------------
+
+namespace {
+
+// Merges the individually sorted segments of a key with several swapped
+// segments into one sequence: the merged entries go to a work file beside
+// the swap files and are then laid back into the same segments.
+class TKeyMerge
+{
+public:
+    TKeyMerge(TKeyedFile& key, bool swappedSorted)
+        : m_key(key), m_order(OrderOf(key)), m_length(key.EntryLength()), m_swappedSorted(swappedSorted)
+    {
+    }
+    void Run();
+
+private:
+    struct TRun {
+        const char* current = nullptr;
+        const char* end = nullptr;
+        std::unique_ptr<platform::TFileHandle> file;
+        char* buffer = nullptr;
+        qint64 bufferBytes = 0;
+        qint64 filePosition = 0;
+        qint64 fileLeft = 0;
+        QString name;
+    };
+
+    void SortSegments();
+    void OpenRuns();
+    bool Advance(TRun& run);
+    bool Refill(TRun& run);
+    void MergeTo(platform::TFileHandle& out, const QString& name);
+    void LayBack(platform::TFileHandle& in, const QString& name);
+
+    TKeyedFile& m_key;
+    TEntryOrder m_order;
+    qint64 m_length;
+    bool m_swappedSorted;
+    std::vector<TRun> m_runs;
+    TEngineBlock m_buffers;
+};
+
+void Check(int error, const QString& name)
+{
+    if (error != 0)
+        RaiseInOutError(error, name);
+}
+
+// Deletes the merge work file when it goes.
+struct TWorkFileGuard {
+    QString name;
+    ~TWorkFileGuard() { platform::DeletePath(name); }
+};
+
+void TKeyMerge::Run()
+{
+    TTraceGuard trace("Sor_multiar");
+    if (m_length > kMaxSortEntry)
+        EntryTooLong("Sormultiar", int(m_length));
+    ReserveSwapBase(m_key);
+    EnsureSharedBuffer(m_key.FullSegBytes);
+    SortSegments();
+    OpenRuns();
+    TWorkFileGuard work{SwapPath(m_key, 0xFF)};
+    platform::TFileHandle file;
+    Check(file.Open(work.name, platform::TAccess::ReadWrite, platform::TShare::DenyNone,
+                    platform::TCreation::CreateAlways),
+          work.name);
+    MergeTo(file, work.name);
+    m_runs.clear();
+    m_buffers.Release();
+    LayBack(file, work.name);
+    m_key.SortedWhole = 1;
+}
+
+void TKeyMerge::SortSegments()
+{
+    for (int s = 1; s <= m_key.SegCount; ++s) {
+        const quint32 n = m_key.SegEntries[s];
+        if (!m_key.IsSwapped(s)) {
+            Sorqkey(m_key.Segments[s], int(m_length), n, m_order.descending, m_order.collate);
+        } else if (!m_swappedSorted && n > 1) {
+            Sorqkey(SegmentMemory(m_key, s), int(m_length), n, m_order.descending, m_order.collate);
+            WriteKeySegment(m_key, s, int(m_length));
+        }
+    }
+}
+
+void TKeyMerge::OpenRuns()
+{
+    const int swapped = CountSwappedSegments(m_key);
+    const qint64 perRun = std::max<qint64>(std::min<qint64>(65536, std::max<qint64>(EngineBudget, 0) / (swapped + 1)),
+                                           4096) / m_length * m_length + m_length;
+    m_buffers = TEngineBlock(perRun * swapped);
+    char* next = m_buffers.Data();
+    for (int s = 1; s <= m_key.SegCount; ++s) {
+        if (m_key.SegEntries[s] == 0)
+            continue;
+        TRun run;
+        if (m_key.IsSwapped(s)) {
+            run.name = SwapFileName(m_key, s);
+            run.file = std::make_unique<platform::TFileHandle>();
+            Check(run.file->Open(run.name, platform::TAccess::Read, platform::TShare::DenyNone,
+                                 platform::TCreation::OpenExisting),
+                  run.name);
+            run.buffer = next;
+            run.bufferBytes = perRun;
+            run.fileLeft = qint64(m_key.SegEntries[s]) * m_length;
+            next += perRun;
+            Refill(run);
+        } else {
+            run.current = m_key.Segments[s];
+            run.end = run.current + qint64(m_key.SegEntries[s]) * m_length;
+        }
+        m_runs.push_back(std::move(run));
+    }
+}
+
+bool TKeyMerge::Refill(TRun& run)
+{
+    if (!run.file || run.fileLeft == 0)
+        return false;
+    const qint64 wanted = std::min(run.bufferBytes, run.fileLeft);
+    qint64 got = 0;
+    int e = run.file->ReadAt(run.filePosition, run.buffer, wanted, &got);
+    if (e == 0 && got < wanted)
+        e = platform::ErrHandleEof;
+    Check(e, run.name);
+    run.filePosition += got;
+    run.fileLeft -= got;
+    run.current = run.buffer;
+    run.end = run.buffer + got;
+    return true;
+}
+
+bool TKeyMerge::Advance(TRun& run)
+{
+    run.current += m_length;
+    return run.current < run.end || Refill(run);
+}
+
+void TKeyMerge::MergeTo(platform::TFileHandle& out, const QString& name)
+{
+    const auto later = [this](int a, int b) { return m_order.Less(m_runs[b].current, m_runs[a].current); };
+    std::vector<int> heap;
+    for (int r = 0; r < int(m_runs.size()); ++r)
+        heap.push_back(r);
+    std::make_heap(heap.begin(), heap.end(), later);
+    const qint64 outBytes = std::max<qint64>(65536 / m_length, 1) * m_length;
+    TEngineBlock buffer(outBytes);
+    qint64 used = 0;
+    qint64 position = 0;
+    const auto flush = [&] {
+        qint64 written = 0;
+        int e = out.WriteAt(position, buffer.Data(), used, &written);
+        if (e == 0 && written < used)
+            e = platform::ErrDiskFull;
+        Check(e, name);
+        position += used;
+        used = 0;
+    };
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        TRun& run = m_runs[size_t(heap.back())];
+        std::memcpy(buffer.Data() + used, run.current, size_t(m_length));
+        used += m_length;
+        if (used == outBytes)
+            flush();
+        if (Advance(run))
+            std::push_heap(heap.begin(), heap.end(), later);
+        else
+            heap.pop_back();
+    }
+    if (used > 0)
+        flush();
+}
+
+void TKeyMerge::LayBack(platform::TFileHandle& in, const QString& name)
+{
+    CachedSwapName.clear();
+    qint64 position = 0;
+    for (int s = 1; s <= m_key.SegCount; ++s) {
+        const qint64 bytes = qint64(m_key.SegEntries[s]) * m_length;
+        char* memory = m_key.IsSwapped(s) ? SharedSegBuffer() : m_key.Segments[s];
+        qint64 got = 0;
+        int e = bytes > 0 ? in.ReadAt(position, memory, bytes, &got) : 0;
+        if (e == 0 && got < bytes)
+            e = platform::ErrHandleEof;
+        Check(e, name);
+        position += bytes;
+        if (m_key.IsSwapped(s))
+            WriteKeySegment(m_key, s, int(m_length));
+    }
+}
+
+} // namespace
+
+void SortWholeKey(TKeyedFile& key, bool swappedSegmentsSorted)
+{
+    if (!key.IsLoaded())
+        return;
+    const int e = key.EntryLength();
+    if (key.SegCount == 1) {
+        if (!(key.IsSwapped(1) && swappedSegmentsSorted)) {
+            Sorqkey(SegmentMemory(key, 1), e, key.SegEntries[1], key.Descending != 0, key.Collate != 0);
+            if (key.IsSwapped(1))
+                WriteKeySegment(key, 1, e);
+        }
+        key.SortedWhole = 1;
+        return;
+    }
+    if (CountSwappedSegments(key) <= 1) {
+        Sor_multiar(key);
+        return;
+    }
+    TKeyMerge(key, swappedSegmentsSorted).Run();
+}
+
+void ResortKey(TKeyedFile& key)
+{
+    if (!key.IsLoaded())
+        return;
+    // a key sorted the other way is no longer one sequence
+    key.SortedWhole = 0;
+    key.BrowseOrderState = 0;
+    SortWholeKey(key, false);
+}
+
+// --- inserting -------------------------------------------------------------
+
+namespace {
+
+// Puts one entry at its place in a key that is one sorted sequence. A full
+// segment hands its last entry on to the next one; the last segment grows
+// (or is swapped when the budget is short) and a full last segment is
+// followed by a new one.
+class TKeyInsert
+{
+public:
+    explicit TKeyInsert(TKeyedFile& key) : m_key(key), m_e(key.EntryLength()), m_order(OrderOf(key)) {}
+    // False when the key has no segment left for the entry.
+    bool Insert(const char* entry);
+
+private:
+    int TargetSegment(const char* entry) const;
+    bool StartSegment();
+    void Grow(int segment);
+    void MakeSwapped(int segment);
+    void InsertInto(int segment, const char* entry, char* dropLast);
+
+    TKeyedFile& m_key;
+    int m_e;
+    TEntryOrder m_order;
+    char m_pending[kMaxSortEntry + 4];
+    char m_carry[kMaxSortEntry + 4];
+};
+
+bool TKeyInsert::Insert(const char* entry)
+{
+    std::memcpy(m_pending, entry, size_t(m_e));
+    int s = TargetSegment(m_pending);
+    for (;;) {
+        if (s > m_key.SegCount && !StartSegment())
+            return false;
+        if (m_key.SegEntries[s] < m_key.Capacity(s)) {
+            InsertInto(s, m_pending, nullptr);
+            return true;
+        }
+        if (s == m_key.SegCount && m_key.Capacity(s) < m_key.FullCapacity()) {
+            Grow(s);
+            continue;
+        }
+        const char* last = SegmentEdgeEntry(m_key, s, true);
+        if (last && m_order.Less(m_pending, last)) {
+            InsertInto(s, m_pending, m_carry);
+            std::memcpy(m_pending, m_carry, size_t(m_e));
+        }
+        ++s;
+    }
+}
+
+int TKeyInsert::TargetSegment(const char* entry) const
+{
+    for (int s = 1; s <= m_key.SegCount; ++s) {
+        const char* last = SegmentEdgeEntry(m_key, s, true);
+        if (last && !m_order.Less(last, entry))
+            return s;
+    }
+    return m_key.SegCount;
+}
+
+bool TKeyInsert::StartSegment()
+{
+    if (m_key.SegCount >= kMaxKeySegments)
+        return false;
+    const int s = ++m_key.SegCount;
+    m_key.Segments[s] = static_cast<char*>(EngineGetMem(m_e));
+    m_key.SegBytes[s] = quint32(m_e);
+    m_key.SegEntries[s] = 0;
+    m_key.SwapNo[s] = 0;
+    return true;
+}
+
+void TKeyInsert::Grow(int segment)
+{
+    const quint32 capacity = m_key.Capacity(segment);
+    const quint32 larger = std::min(m_key.FullCapacity(), std::max(capacity + 1, capacity + capacity / 2));
+    const qint64 bytes = qint64(larger) * m_e;
+    if (qint64(EngineBudget) + m_key.SegBytes[segment] < KeyMemReserve + bytes) {
+        MakeSwapped(segment);
+        return;
+    }
+    char* memory = static_cast<char*>(EngineGetMem(bytes));
+    std::memcpy(memory, m_key.Segments[segment], size_t(m_key.SegEntries[segment]) * size_t(m_e));
+    EngineFreeMem(m_key.Segments[segment], m_key.SegBytes[segment]);
+    m_key.Segments[segment] = memory;
+    m_key.SegBytes[segment] = quint32(bytes);
+}
+
+void TKeyInsert::MakeSwapped(int segment)
+{
+    ReserveSwapBase(m_key);
+    EnsureSharedBuffer(m_key.FullSegBytes);
+    CachedSwapName.clear();
+    std::memcpy(SharedSegBuffer(), m_key.Segments[segment], size_t(m_key.SegEntries[segment]) * size_t(m_e));
+    EngineFreeMem(m_key.Segments[segment], m_key.SegBytes[segment]);
+    m_key.Segments[segment] = nullptr;
+    m_key.SwapNo[segment] = quint8(segment);
+    m_key.SegBytes[segment] = quint32(m_key.FullSegBytes);
+    WriteKeySegment(m_key, segment, m_e);
+}
+
+// Inserts at the sorted place; with dropLast the segment is full and its
+// last entry moves out into dropLast first.
+void TKeyInsert::InsertInto(int segment, const char* entry, char* dropLast)
+{
+    char* memory = SegmentMemory(m_key, segment);
+    quint32 n = m_key.SegEntries[segment];
+    if (dropLast) {
+        std::memcpy(dropLast, memory + qint64(n - 1) * m_e, size_t(m_e));
+        --n;
+    }
+    quint32 lo = 0, hi = n; // first entry that sorts after the new one
+    while (lo < hi) {
+        const quint32 mid = (lo + hi) / 2;
+        if (m_order.Less(entry, memory + qint64(mid) * m_e))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    char* at = memory + qint64(lo) * m_e;
+    std::memmove(at + m_e, at, size_t(n - lo) * size_t(m_e));
+    std::memcpy(at, entry, size_t(m_e));
+    m_key.SegEntries[segment] = n + 1;
+    if (m_key.IsSwapped(segment))
+        WriteKeySegment(m_key, segment, m_e);
+}
+
+// Inserts the entry of one record; false when the key had to be built again
+// (it then holds every record of the file).
+bool InsertRecord(TKeyedFile& key, const char* record, quint32 recordNumber)
+{
+    if (recordNumber > MaxRecordNumber(key.RecNoWidth)) {
+        RebuildKey(key);
+        return false;
+    }
+    const int e = key.EntryLength();
+    if (e > kMaxSortEntry)
+        EntryTooLong("Sorqkey", e);
+    char entry[kMaxSortEntry + 4];
+    BuildKeyEntry(key, record, KeyRecordLength(*key.DataFile), recordNumber, entry);
+    if (key.SegCount > 1 && !key.SortedWhole)
+        SortWholeKey(key);
+    if (!TKeyInsert(key).Insert(entry)) {
+        RebuildKey(key);
+        return false;
+    }
+    ++key.EntryCount;
+    return true;
+}
+
+// Shows "Přetřiďuji indexy souboru" over a large file while it lives.
+class TResortPanel
+{
+public:
+    explicit TResortPanel(const TKeyedFile& key)
+    {
+        if (key.RecCount > ResortPanelThreshold && key.DataFile)
+            ShowInfoPanel(m_panel, QStringLiteral("Přetřiďuji indexy souboru"),
+                          ShortFileName(FileRecName(*key.DataFile), 50));
+    }
+    ~TResortPanel()
+    {
+        if (m_panel != 0)
+            CloseInfoPanel(m_panel);
+    }
+    TResortPanel(const TResortPanel&) = delete;
+    TResortPanel& operator=(const TResortPanel&) = delete;
+
+private:
+    int m_panel = 0;
+};
+
+// Inserts the records after RecCount up to the file's count, which is taken
+// again after each record.
+void AppendRecords(TKeyedFile& key, quint32 count)
+{
+    TCurrentKeyGuard current(key);
+    TResortPanel panel(key);
+    TDataFile& file = *key.DataFile;
+    QByteArray record(int(KeyRecordLength(file)), ' ');
+    for (quint32 r = key.RecCount + 1; r <= count;) {
+        quint32 read = 0;
+        Rrecsfil(file, r, 1, record.data(), read);
+        if (read == 0) {
+            RebuildKey(key); // the file became shorter meanwhile
+            return;
+        }
+        if (!InsertRecord(key, record.constData(), r))
+            return;
+        key.RecCount = r++;
+        if (r > count)
+            count = RecordCount(file);
+    }
+}
+
+} // namespace
+
+void AddKeyEntry(TDataFile& file, const char* record, TKeyedFile& key, quint32& count, quint32& recordNumber)
+{
+    if (!key.IsLoaded())
+        return;
+    if (!key.DataFile)
+        key.DataFile = &file;
+    TCurrentKeyGuard current(key);
+    {
+        TResortPanel panel(key);
+        // the next refresh must not insert the record again
+        if (InsertRecord(key, record, recordNumber) && recordNumber == key.RecCount + 1)
+            key.RecCount = recordNumber;
+    }
+    count = key.RecCount;
+    ++recordNumber;
+}
+
+// --- refreshing ------------------------------------------------------------
+
+bool RefreshKey(TKeyedFile& key, quint32& count, bool noAppend)
+{
+    if (KeyRefreshOff || !key.IsLoaded() || !key.DataFile || !key.DataFile->IsOpen())
+        return false;
+    TsKeyFileHandle(key);
+    const quint32 n = RecordCount(*key.DataFile);
+    if (n == key.RecCount)
+        return false;
+    if (n > key.RecCount && !noAppend && n <= MaxRecordNumber(key.RecNoWidth))
+        AppendRecords(key, n);
+    else
+        RebuildKey(key); // keeps the direction; a wider record number when needed
+    count = key.RecCount;
+    BrowseKeyChanged = true;
+    return true;
+}
+
+} // namespace base

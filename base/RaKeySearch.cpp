@@ -1,0 +1,201 @@
+#include "base/RaKeySearch.h"
+#include "base/RaCodePage.h"
+#include "base/RaCommon.h"
+#include "base/RaKey.h"
+#include "base/RaKeyRefresh.h"
+
+#include <cstring>
+
+namespace base {
+
+bool KeyBytesLess(const char* a, const char* b, int length, bool descending)
+{
+    const int r = std::memcmp(a, b, size_t(length));
+    return descending ? r > 0 : r < 0;
+}
+
+static bool ValueLess(const char* a, const char* b, int length, bool descending, bool collate)
+{
+    return collate ? CollatedLess(a, b, length, descending) : KeyBytesLess(a, b, length, descending);
+}
+
+static int CompareLength(QByteArrayView value)
+{
+    const qsizetype star = value.indexOf(KeyWildcard);
+    return int(star < 0 ? value.size() : star);
+}
+
+quint32 SearchSegment(const char* segment, QByteArrayView value, quint32 count, bool descending, int recNoWidth,
+                      bool collate)
+{
+    const qint64 e = value.size() + recNoWidth;
+    const int c = CompareLength(value);
+    if (count == 0)
+        return 0;
+    if (c == 0)
+        return 1;
+    const auto entry = [&](quint32 position) { return segment + qint64(position - 1) * e; };
+    const auto equal = [&](quint32 position) { return std::memcmp(entry(position), value.data(), size_t(c)) == 0; };
+    quint32 lo = 1;
+    quint32 hi = count;
+    if (count > 1) {
+        for (;;) {
+            const quint32 mid = (lo + hi) / 2;
+            if (equal(mid))
+                return mid;
+            if (hi - lo == 1)
+                break;
+            if (ValueLess(value.data(), entry(mid), c, descending, collate))
+                hi = mid;
+            else
+                lo = mid;
+        }
+    }
+    return equal(hi) ? hi : 0;
+}
+
+void RefreshBeforeAccess(TKeyedFile& key)
+{
+    if (AutoRefreshKeys && key.NoRefresh == 0) {
+        quint32 count = 0;
+        RefreshKey(key, count, false);
+    }
+    TsKeyFileHandle(key);
+}
+
+// In a key that is one sorted sequence a segment whose range cannot hold the
+// value is passed over without loading it: -1 passes, 1 ends the search.
+static int SkipSegment(const TKeyedFile& key, int segment, const char* value, int c)
+{
+    if (!key.SortedWhole || c == 0)
+        return 0;
+    const bool descending = key.Descending != 0;
+    const bool collate = key.Collate != 0;
+    const char* last = SegmentEdgeEntry(key, segment, true);
+    if (last && ValueLess(last, value, c, descending, collate))
+        return -1;
+    const char* first = SegmentEdgeEntry(key, segment, false);
+    if (first && ValueLess(value, first, c, descending, collate))
+        return 1;
+    return 0;
+}
+
+quint32 Findlkey(quint32& recordNumber, TKeyedFile& key, QByteArrayView part1, quint32& position,
+                 quint32& segment, QByteArrayView part2)
+{
+    TTraceGuard trace("Findlkey");
+    RefreshBeforeAccess(key);
+    recordNumber = 0;
+    if (part1.size() + part2.size() != key.Len1 + key.Len2)
+        return 0;
+    const QByteArray value = part1.toByteArray() + part2.toByteArray();
+    const int c = CompareLength(value);
+    const int w = key.RecNoWidth;
+    const int e = key.EntryLength();
+    for (int s = 1; s <= key.SegCount; ++s) {
+        if (key.SegEntries[s] == 0)
+            continue;
+        const int skip = SkipSegment(key, s, value.constData(), c);
+        if (skip > 0)
+            break;
+        if (skip < 0)
+            continue;
+        const char* memory = SegmentMemory(key, s);
+        const quint32 p = SearchSegment(memory, value, key.SegEntries[s], key.Descending != 0, w, key.Collate != 0);
+        if (p != 0) {
+            position = p;
+            segment = quint32(s);
+            recordNumber = DecodeRecordNumber(w, memory + qint64(p) * e - w);
+            return recordNumber;
+        }
+    }
+    return 0;
+}
+
+quint16 FindKey16(quint16& recordNumber, TKeyedFile& key, QByteArrayView part1, quint16& position,
+                  quint16& segment, QByteArrayView part2)
+{
+    quint32 record = 0, at = 0, in = 0;
+    Findlkey(record, key, part1, at, in, part2);
+    recordNumber = 0;
+    if (record == 0 || record > 0xFFFF || at > 0xFFFF)
+        return 0; // a cut number would name another record
+    recordNumber = quint16(record);
+    position = quint16(at);
+    segment = quint16(in);
+    return recordNumber;
+}
+
+void PositionToSegment(TKeyedFile& key, quint32 position, int& segment, quint32& positionInSegment)
+{
+    segment = 0;
+    positionInSegment = 0;
+    if (position == 0)
+        return;
+    quint64 before = 0;
+    for (int s = 1; s <= key.SegCount; ++s) {
+        if (position <= before + key.SegEntries[s]) {
+            segment = s;
+            positionInSegment = quint32(position - before);
+            LoadKeySegment(key, s);
+            return;
+        }
+        before += key.SegEntries[s];
+    }
+}
+
+// The entry at a global position, null when there is none.
+static const char* EntryAtPosition(TKeyedFile& key, quint32 position)
+{
+    int segment = 0;
+    quint32 at = 0;
+    PositionToSegment(key, position, segment, at);
+    if (segment == 0)
+        return nullptr;
+    return SegmentMemory(key, segment) + qint64(at - 1) * key.EntryLength();
+}
+
+quint32 ReadKeyAt(TKeyedFile& key, quint32 position, char* buffer)
+{
+    RefreshBeforeAccess(key);
+    const char* entry = EntryAtPosition(key, position);
+    if (!entry)
+        return 0;
+    const int bytes = key.Len1 + key.Len2;
+    std::memcpy(buffer, entry, size_t(bytes));
+    return DecodeRecordNumber(key.RecNoWidth, entry + bytes);
+}
+
+quint32 KeyRecordNumber(TKeyedFile& key, quint32 position)
+{
+    RefreshBeforeAccess(key);
+    const char* entry = EntryAtPosition(key, position);
+    return entry ? DecodeRecordNumber(key.RecNoWidth, entry + key.Len1 + key.Len2) : 0;
+}
+
+quint32 KeyPositionOf(TKeyedFile& key, quint32 recordNumber)
+{
+    if (recordNumber == 0)
+        return 0;
+    const int keyBytes = key.Len1 + key.Len2;
+    quint32 counted = 0;
+    quint32 found = 0;
+    ForEachKeyEntry(key, [&](const char* entry) {
+        ++counted;
+        if (DecodeRecordNumber(key.RecNoWidth, entry + keyBytes) != recordNumber)
+            return true;
+        found = counted;
+        return false;
+    });
+    return found;
+}
+
+quint32 ReadRecordAtKeyPos(TKeyedFile& key, quint32 position, char* buffer)
+{
+    const quint32 record = KeyRecordNumber(key, position);
+    if (record != 0 && key.DataFile)
+        ReadRecord(*key.DataFile, record, buffer);
+    return record;
+}
+
+} // namespace base

@@ -1,0 +1,252 @@
+#include "base/RaUnzip.h"
+#include "base/RaCommon.h"
+#include "base/RaFiles.h"
+
+#include "platform/RFile.h"
+#include "platform/RPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <minizip/unzip.h>
+
+namespace base {
+
+namespace {
+
+enum TUnzipResult {
+    UzCrcError = -1,
+    UzWriteError = -2,
+    UzReadError = -3,
+    UzZipError = -4,
+    UzEncrypted = -7,
+    UzProcessing = -11,
+    UzNotZip = -12,
+};
+
+// A member name that stays inside the target folder.
+bool SafeMemberName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))
+        || (name.size() >= 2 && name.at(1) == QLatin1Char(':')))
+        return false;
+    const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    for (const QString& p : parts)
+        if (p == QLatin1String(".."))
+            return false;
+    return true;
+}
+
+struct TMember {
+    QString name;
+    bool folder = false;
+    bool encrypted = false;
+};
+
+bool CurrentMember(unzFile zf, TMember& m)
+{
+    unz_file_info64 info;
+    char name[1024];
+    if (unzGetCurrentFileInfo64(zf, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    // names are UTF-8 when the archive says so, else the DOS code page of the packer
+    m.name = (info.flag & (1 << 11)) ? QString::fromUtf8(name) : QString::fromLatin1(name);
+    m.folder = m.name.endsWith(QLatin1Char('/'));
+    m.encrypted = info.flag & 1;
+    return true;
+}
+
+int ExtractCurrent(unzFile zf, const QString& target)
+{
+    if (unzOpenCurrentFile(zf) != UNZ_OK)
+        return UzReadError;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        unzCloseCurrentFile(zf);
+        return UzWriteError;
+    }
+    char buffer[65536];
+    for (;;) {
+        const int n = unzReadCurrentFile(zf, buffer, sizeof buffer);
+        if (n < 0) {
+            out.cancelWriting();
+            unzCloseCurrentFile(zf);
+            return UzReadError;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n) {
+            out.cancelWriting();
+            unzCloseCurrentFile(zf);
+            return UzWriteError;
+        }
+    }
+    if (unzCloseCurrentFile(zf) == UNZ_CRCERROR) {
+        out.cancelWriting();
+        return UzCrcError;
+    }
+    return out.commit() ? 0 : UzWriteError;
+}
+
+// Every member name is checked before anything is written.
+int CheckMembers(unzFile zf)
+{
+    for (int r = unzGoToFirstFile(zf); r == UNZ_OK; r = unzGoToNextFile(zf)) {
+        TMember m;
+        if (!CurrentMember(zf, m))
+            return UzZipError;
+        if (!SafeMemberName(m.name))
+            return UzProcessing;
+        if (m.encrypted)
+            return UzEncrypted;
+    }
+    return 0;
+}
+
+} // namespace
+
+QString UnzipErrorText(int result)
+{
+    switch (result) {
+    case -1: return QStringLiteral("chyba kontrolního součtu");
+    case -2: return QStringLiteral("chyba při zápisu souboru");
+    case -3: return QStringLiteral("chyba při čtení souboru");
+    case -4: return QStringLiteral("chyba v ZIP souboru");
+    case -5: return QStringLiteral("stornováno uživatelem");
+    case -6: return QStringLiteral("metoda není podporována");
+    case -7: return QStringLiteral("soubor je šifrován");
+    case -8: return QStringLiteral("soubor je v používání");
+    case -9: return QStringLiteral("interní chyba dekomprimace");
+    case -10: return QStringLiteral("nejsou další položky");
+    case -11: return QStringLiteral("chyba při zpracování souboru");
+    case -12: return QStringLiteral("soubor není typu ZIP");
+    case -100: return QStringLiteral("závažná chyba při dekomprimaci");
+    case -500: return QStringLiteral("chybějící parametr");
+    default: return QString();
+    }
+}
+
+int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QString& masks)
+{
+    const QString archive = platform::ResolvePath(zipFile);
+    QString folder = platform::ResolvePath(targetFolder);
+    if (archive.isEmpty() || folder.isEmpty())
+        return -500;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    unzFile zf = unzOpen64(QFile::encodeName(archive).constData());
+    if (!zf)
+        return UzNotZip;
+    int result = CheckMembers(zf);
+    int written = 0;
+    for (int r = result == 0 ? unzGoToFirstFile(zf) : UNZ_END_OF_LIST_OF_FILE; r == UNZ_OK && result == 0;
+         r = unzGoToNextFile(zf)) {
+        TMember m;
+        CurrentMember(zf, m);
+        const QString target = folder + QString(m.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (m.folder) {
+            QDir().mkpath(target);
+            continue;
+        }
+        if (!masks.isEmpty() && !MatchesAnyMask(m.name, masks, false))
+            continue;
+        QDir().mkpath(target.left(target.lastIndexOf(QLatin1Char('/'))));
+        result = ExtractCurrent(zf, target);
+        if (result == 0)
+            ++written;
+    }
+    unzClose(zf);
+    return result < 0 ? result : written;
+}
+
+bool UnzipToFolder(const QString& zipFile, const QString& targetFolder, int expectedCount, const QString& masks,
+                   int maxLength, QString& errorText, bool showPanel)
+{
+    errorText.clear();
+    if (!FileExistsS(zipFile))
+        return false;
+    int panel = 0;
+    if (showPanel)
+        ShowWaitPanel(panel, QStringLiteral("Probíhá dekomprimace souboru \"") + zipFile + QLatin1Char('"'), QString());
+    int result = 0;
+    try {
+        result = UnzipArchive(zipFile, targetFolder, masks);
+    } catch (...) {
+        result = 0;
+    }
+    if (showPanel)
+        CloseInfoPanel(panel);
+    const bool ok = expectedCount != 0 ? result == expectedCount : result > 0;
+    if (!ok)
+        errorText = UnzipErrorText(result).left(maxLength);
+    return ok;
+}
+
+bool UnzipFolder(const QString& zipFile, const QString& targetFolder, const QString& masks)
+{
+    QString ignored;
+    return UnzipToFolder(zipFile, targetFolder, 0, masks, 255, ignored, false);
+}
+
+static bool Read16(const QByteArray& b, qint64 at, quint16& v)
+{
+    if (at < 0 || at + 2 > b.size())
+        return false;
+    v = quint16(quint8(b[at]) << 8 | quint8(b[at + 1]));
+    return true;
+}
+
+static bool Read32(const QByteArray& b, qint64 at, quint32& v)
+{
+    quint16 hi, lo;
+    if (!Read16(b, at, hi) || !Read16(b, at + 2, lo))
+        return false;
+    v = quint32(hi) << 16 | lo;
+    return true;
+}
+
+QString ReadTrueTypeName(const QByteArray& font, quint16 platformId, quint16 encodingId, quint16 languageId,
+                         quint16 nameId)
+{
+    quint16 tables = 0;
+    if (!Read16(font, 4, tables))
+        return QString();
+    for (int i = 0; i < tables; ++i) {
+        const qint64 entry = 12 + qint64(i) * 16;
+        if (entry + 16 > font.size())
+            return QString();
+        if (font.mid(entry, 4) != "name")
+            continue;
+        quint32 offset = 0;
+        quint16 count = 0, storage = 0;
+        if (!Read32(font, entry + 8, offset) || !Read16(font, qint64(offset) + 2, count)
+            || !Read16(font, qint64(offset) + 4, storage))
+            return QString();
+        for (int k = 0; k < count; ++k) {
+            const qint64 rec = qint64(offset) + 6 + qint64(k) * 12;
+            quint16 p, e, l, n, length, at;
+            if (!Read16(font, rec, p) || !Read16(font, rec + 2, e) || !Read16(font, rec + 4, l)
+                || !Read16(font, rec + 6, n) || !Read16(font, rec + 8, length) || !Read16(font, rec + 10, at))
+                return QString();
+            if (p != platformId || e != encodingId || l != languageId || n != nameId)
+                continue;
+            const qint64 start = qint64(offset) + storage + at;
+            if (start < 0 || start + length > font.size())
+                return QString();
+            return QString::fromLatin1(font.constData() + start, length);
+        }
+        return QString();
+    }
+    return QString();
+}
+
+QString ReadFontFullName(const QString& fileName)
+{
+    QFile f(platform::ResolvePath(fileName));
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024 * 1024)
+        return QString();
+    return ReadTrueTypeName(f.readAll(), 1, 0, 0, 4);
+}
+
+} // namespace base

@@ -1,0 +1,26 @@
+// Unpacking zip archives into a folder, and the full name of a TrueType font.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace base {
+
+// Unpacks the members matching the masks (";"-separated, empty: all) into the
+// folder. Members whose names leave the folder ("../", absolute names) make
+// the whole archive refused. Success: as many members as expected (when not
+// 0), else at least one. errorText gets the Czech text of the failure.
+bool UnzipToFolder(const QString& zipFile, const QString& targetFolder, int expectedCount, const QString& masks,
+                   int maxLength, QString& errorText, bool showPanel);
+bool UnzipFolder(const QString& zipFile, const QString& targetFolder, const QString& masks);
+// The result of an unpacking (members written, or a negative failure code).
+int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QString& masks);
+QString UnzipErrorText(int result);
+
+// Name id 4 (full name) of platform 1, encoding 0, language 0; empty when the
+// file is no TrueType font or has no such name. Every offset is checked.
+QString ReadFontFullName(const QString& fileName);
+QString ReadTrueTypeName(const QByteArray& font, quint16 platformId, quint16 encodingId, quint16 languageId,
+                         quint16 nameId);
+
+} // namespace base

@@ -1,0 +1,256 @@
+#include "base/RaCodePage.h"
+#include "base/RaConfig.h"
+#include "base/RaKey.h"
+#include "base/RaScramble.h"
+#include "base/RaSettings.h"
+
+#include "support/Restore.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "platform/RPath.h"
+
+#include <minizip/zip.h>
+
+#include <gtest/gtest.h>
+
+using namespace base;
+using testing_support::TProgramEnded;
+using testing_support::TRestore;
+using testing_support::TScriptedUi;
+using testing_support::TTempDir;
+
+namespace {
+
+struct TConfigFields {
+    QByteArray programDir;
+    char codePage = 'W';
+    char printerPlain = ' ';
+    char localWork = ' ';
+    char graphic = ' ';
+    char printerCodePage = ' ';
+    QByteArray company = "Pohřební služba";
+};
+
+QByteArray ConfigRecord(const TConfigFields& f, const QString& root)
+{
+    QByteArray r(383, ' ');
+    r.replace(0, 2, "MQ");
+    const QByteArray company = ScrambleString(ToCp1250(QString::fromUtf8(f.company)).leftJustified(30, ' '));
+    r.replace(10, 30, company);
+    const QByteArray base = root.toUtf8();
+    const QByteArray folders[] = {f.programDir.isNull() ? base : f.programDir, base + "Data/", base + "Sestavy/",
+                                  base + "Pracovni/", base + "Chyby/"};
+    for (int i = 0; i < 5; ++i)
+        r.replace(50 + 60 * i, 60, folders[i].leftJustified(60, ' ', true));
+    r[351] = f.codePage;
+    r[360] = f.printerPlain;
+    r[361] = f.localWork;
+    r[363] = f.graphic;
+    r[365] = f.printerCodePage;
+    r.replace(381, 2, "\r\n");
+    return r;
+}
+
+// Writes a zip archive of the given members.
+void WriteZip(const QString& path, const QList<QPair<QByteArray, QByteArray>>& members)
+{
+    zipFile zf = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zf, nullptr);
+    for (const auto& m : members) {
+        zip_fileinfo info {};
+        ASSERT_EQ(zipOpenNewFileInZip(zf, m.first.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION), ZIP_OK);
+        zipWriteInFileInZip(zf, m.second.constData(), unsigned(m.second.size()));
+        zipCloseFileInZip(zf);
+    }
+    zipClose(zf, nullptr);
+}
+
+class ConfigTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* f : {"Data", "Sestavy", "Pracovni", "Chyby"})
+            QDir(dir.Path()).mkdir(QString::fromLatin1(f));
+        ResetFontsArchiveFlag();
+    }
+    void WriteConfig(const TConfigFields& f) { dir.Write(QStringLiteral("config.txt"), ConfigRecord(f, dir.Path())); }
+
+    TTempDir dir; // the program folder and the current folder
+    TScriptedUi ui;
+    TRestore<quint8> dataCodePage{DataCodePage};
+    TRestore<quint8> printerCodePage{PrinterCodePage};
+    TRestore<QString> programDir{CfgProgramDir};
+    TRestore<QString> workDir{CfgWorkDir};
+    TRestore<QString> printerConfigDir{PrinterConfigDir};
+    TRestore<QString> controlFile{PrinterControlFile};
+    TRestore<QString> portName{PrinterPortName};
+};
+
+} // namespace
+
+TEST_F(ConfigTest, LoadsFoldersAndTheCompanyName)
+{
+    WriteConfig({});
+    ReloadConfiguration();
+    EXPECT_EQ(CfgProgramDir, dir.Path());
+    EXPECT_EQ(CfgDataDir, dir.Path() + QStringLiteral("Data/"));
+    EXPECT_EQ(CfgExportDir, dir.Path() + QStringLiteral("Sestavy/"));
+    EXPECT_EQ(CfgWorkDir, dir.Path() + QStringLiteral("Pracovni/")); // no local work folder on this station
+    EXPECT_EQ(CfgErrorDir, dir.Path() + QStringLiteral("Chyby/"));
+    EXPECT_EQ(CfgCompanyName, QStringLiteral("Pohřební služba"));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ConfigTest, CodePageLetters)
+{
+    struct Row {
+        char codePage, printerPlain, printerCodePage;
+        int data, printer;
+    } rows[] = {
+        {'K', ' ', ' ', 5, 7},
+        {'L', ' ', ' ', 6, 8},
+        {'K', ' ', 'K', 5, 8},
+        {'K', 'A', ' ', 5, 9},
+        {'W', 'A', ' ', 0, 9},
+        {'L', 'A', 'L', 6, 7}, // the printer's own letter wins over "without diacritics"
+        {'W', ' ', ' ', 0, 0},
+    };
+    for (const Row& r : rows) {
+        DataCodePage = 0;
+        PrinterCodePage = 0;
+        TConfigFields f;
+        f.codePage = r.codePage;
+        f.printerPlain = r.printerPlain;
+        f.printerCodePage = r.printerCodePage;
+        f.company = "Firma";
+        WriteConfig(f);
+        ConfigLoad();
+        EXPECT_EQ(DataCodePage, r.data) << r.codePage << r.printerPlain << r.printerCodePage;
+        EXPECT_EQ(PrinterCodePage, r.printer) << r.codePage << r.printerPlain << r.printerCodePage;
+    }
+}
+
+TEST_F(ConfigTest, OldRecordIsWidenedInPlace)
+{
+    QByteArray old(233, ' ');
+    // folders relative to the program folder, short enough for the old 30 characters
+    const QByteArray folders[] = {"./", "Data/", "Sestavy/", "Pracovni/", "Chyby/"};
+    for (int i = 0; i < 5; ++i)
+        old.replace(50 + 30 * i, 30, folders[i].leftJustified(30, ' '));
+    old.replace(231, 2, "\r\n");
+    dir.Write(QStringLiteral("config.txt"), old);
+    ConfigLoad();
+    const QByteArray widened = dir.Read(QStringLiteral("config.txt"));
+    ASSERT_EQ(widened.size(), 383);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(widened.mid(50 + 60 * i, 60), folders[i].leftJustified(60, ' ')) << i;
+    EXPECT_TRUE(widened.endsWith("\r\n"));
+    EXPECT_EQ(CfgDataDir, QStringLiteral("Data/"));
+}
+
+TEST_F(ConfigTest, MissingConfigurationEndsTheProgram)
+{
+    EXPECT_THROW(ConfigLoad(), TProgramEnded);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Fatal -- nenalezen soubor \"config.txt\"")));
+}
+
+TEST_F(ConfigTest, BlankProgramFolderEndsTheProgram)
+{
+    TConfigFields f;
+    f.programDir = "";
+    f.programDir.fill(' ', 1);
+    WriteConfig(f);
+    EXPECT_THROW(ConfigLoad(), TProgramEnded);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Systém nebyl řádně nainstalován\nSpusťte znovu instalační program")));
+}
+
+TEST_F(ConfigTest, PrinterSettingsTakeDefaultsAndTheSelectedEntry)
+{
+    WriteConfig({});
+    PrinterPortName = QStringLiteral("LPT1");
+    ReloadConfiguration(); // no "confprn.txt": the blank record
+    EXPECT_EQ(PrinterPageLines, 65);
+    EXPECT_EQ(PrinterEntryLines, 1);
+    EXPECT_EQ(PrinterConfigDir, CfgProgramDir);
+
+    QByteArray prn(233, ' ');
+    prn.replace(48 + 20, 2, "72");
+    prn.replace(48 + 22, 4, "LPT2");
+    prn.replace(48 + 26, 12, QByteArray("tisk.txt").leftJustified(12));
+    prn.replace(48 + 39, 2, " 3");
+    prn[230] = '2';
+    prn.replace(231, 2, "\r\n");
+    dir.Write(QStringLiteral("confprn.txt"), prn);
+    dir.Write(QStringLiteral("tisk.txt"), "<CR><LF>x<SP>y\r\nABC\r\n");
+    ReloadConfiguration();
+    EXPECT_EQ(PrinterPageLines, 72);
+    EXPECT_EQ(PrinterPortName, QStringLiteral("LPT2"));
+    EXPECT_EQ(PrinterPortIndex, 1);
+    EXPECT_EQ(PrinterEntryLines, 3);
+    EXPECT_EQ(PrinterControlFile, QStringLiteral("tisk.txt"));
+    EXPECT_EQ(PrinterSequence[0], QByteArray("\r\nx y"));
+    EXPECT_EQ(PrinterSequence[1], QByteArray("ABC"));
+    EXPECT_EQ(PrinterSequence2Copy, QByteArray("ABC"));
+    EXPECT_EQ(PrinterSequence[3], QByteArray("\x1bM")); // lines the file lacks keep their defaults
+    EXPECT_EQ(PrinterSequence[8], QByteArray(1, char(12)));
+
+    prn[230] = '7'; // outside 1 to 3: the first entry, not the end of every start
+    dir.Write(QStringLiteral("confprn.txt"), prn);
+    ReloadConfiguration();
+    EXPECT_EQ(PrinterPageLines, 65);
+    EXPECT_TRUE(ui.boxes.empty());
+
+    dir.Write(QStringLiteral("confprn.txt"), prn + prn); // two records are ignored as a whole
+    ReloadConfiguration();
+    EXPECT_EQ(PrinterPageLines, 65);
+}
+
+TEST_F(ConfigTest, PrinterMarkerNamesTheWorkRootFolder)
+{
+    WriteConfig({});
+    dir.Write(QStringLiteral("X1.pr_"), "");
+    ReloadConfiguration();
+    EXPECT_EQ(PrinterConfigDir, CfgProgramDir); // C:\MIVOPRAC\X1\ does not exist
+    QDir().mkpath(platform::LocalWorkRoot() + QStringLiteral("X1"));
+    ReloadConfiguration();
+    EXPECT_EQ(PrinterConfigDir, QStringLiteral("C:/MIVOPRAC/X1/"));
+    QDir(platform::LocalWorkRoot() + QStringLiteral("X1")).removeRecursively();
+}
+
+TEST_F(ConfigTest, FontsArchiveIsUnpackedOncePerRun)
+{
+    WriteConfig({});
+    WriteZip(dir.File(QStringLiteral("fonts.zip")), {{"a.txt", "first"}});
+    ReloadConfiguration();
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("fonts.zip"))));
+    EXPECT_EQ(dir.Read(QStringLiteral("FONTS/a.txt")), QByteArray("first"));
+
+    WriteZip(dir.File(QStringLiteral("fonts.zip")), {{"b.txt", "second"}});
+    ReloadConfiguration(); // not looked for again in this run
+    EXPECT_TRUE(QFile::exists(dir.File(QStringLiteral("fonts.zip"))));
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("FONTS/b.txt"))));
+}
+
+TEST_F(ConfigTest, HostileOrDamagedFontsArchiveIsRefusedAndKept)
+{
+    WriteConfig({});
+    WriteZip(dir.File(QStringLiteral("fonts.zip")), {{"ok.txt", "x"}, {"../evil.txt", "y"}});
+    ReloadConfiguration();
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("evil.txt"))));
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("FONTS/ok.txt")))); // nothing of a refused archive
+    EXPECT_TRUE(QFile::exists(dir.File(QStringLiteral("fonts.zip"))));
+
+    ResetFontsArchiveFlag();
+    dir.Write(QStringLiteral("fonts.zip"), "not a zip archive");
+    ReloadConfiguration();
+    EXPECT_TRUE(QFile::exists(dir.File(QStringLiteral("fonts.zip"))));
+    EXPECT_TRUE(ui.boxes.empty());
+}

@@ -1,0 +1,221 @@
+#include "ui/RaKeys.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+struct TCommandCase {
+    const char* why;
+    int key;
+    int flags;
+    int command;
+};
+
+const TCommandCase CommandCases[] = {
+    {"Enter", VK_RETURN, 0, 1},
+    {"Down moves on", VK_DOWN, 0, 2},
+    {"Right moves on", VK_RIGHT, 0, 2},
+    {"Tab moves on", VK_TAB, 0, 2},
+    {"PgDn", VK_NEXT, 0, 3},
+    {"Up moves back", VK_UP, 0, 8},
+    {"Left moves back", VK_LEFT, 0, 8},
+    {"Shift+Left moves back too", VK_LEFT, KfShift, 8},
+    {"Shift+Tab moves back", VK_TAB, KfShift, 8},
+    {"PgUp", VK_PRIOR, 0, 9},
+    {"Esc is command 0", VK_ESCAPE, 0, 0},
+    {"F1", VK_F1, 0, 59},
+    {"F10", VK_F10, 0, 68},
+    {"F11", VK_F11, 0, 133},
+    {"F12", VK_F12, 0, 134},
+    {"Shift+F2", VK_F2, KfShift, 85},
+    {"Shift+F1 has no command", VK_F1, KfShift, NoCommand},
+    {"Shift+F5 has no command", VK_F5, KfShift, NoCommand},
+    {"Shift+F11 has no command", VK_F11, KfShift, NoCommand},
+    {"Ctrl+F1", VK_F1, KfCtrl, 94},
+    {"Ctrl wins over Shift", VK_F1, KfCtrl | KfShift, 94},
+    {"Alt+F1", VK_F1, KfAlt, 104},
+    {"Alt+F10 is F10 again", VK_F10, KfAlt, 68},
+    {"Alt wins over Ctrl", 'F', KfAlt | KfCtrl, 33},
+    {"Alt wins over Ctrl and Shift", VK_F12, KfAlt | KfCtrl | KfShift, 140},
+    {"Alt without entry gives none even when Ctrl has one", 'L', KfAlt | KfCtrl, NoCommand},
+    {"Ctrl+Enter", VK_RETURN, KfCtrl, 10},
+    {"Ctrl+End", VK_END, KfCtrl, 21},
+    {"Ctrl+Home", VK_HOME, KfCtrl, 27},
+    {"Ctrl+B", 'B', KfCtrl, -2},
+    {"Shift+Insert", VK_INSERT, KfShift, 15},
+    {"A plain letter", 'A', 0, NoCommand},
+    {"Plain End", VK_END, 0, NoCommand},
+};
+
+class TAltGrGuard
+{
+public:
+    explicit TAltGrGuard(bool held) : m_saved(AltGrProbe) { AltGrProbe = [held] { return held; }; }
+    ~TAltGrGuard() { AltGrProbe = m_saved; }
+
+private:
+    std::function<bool()> m_saved;
+};
+
+// Translates every key it gets, as a control does.
+class TKeyRecorder : public QWidget
+{
+public:
+    QList<int> Commands;
+    QList<int> Keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const TKeyRecord key = KeyRecordFromEvent(*e);
+        Keys << key.Key;
+        Commands << KeyToCommandNumber(key);
+    }
+};
+
+} // namespace
+
+TEST(KeysTest, CommandTable)
+{
+    TAltGrGuard noAltGr(false);
+    for (const TCommandCase& c : CommandCases)
+        EXPECT_EQ(KeyToCommandNumber(c.key, c.flags), c.command) << c.why;
+}
+
+TEST(KeysTest, AltGrCharacterIsNoCommand)
+{
+    TAltGrGuard altGr(true);
+    EXPECT_EQ(KeyToCommandNumber('F', KfCtrl | KfAlt), NoCommand);
+    EXPECT_EQ(KeyToCommandNumber('F', KfAlt), 33) << "AltGr matters only with Ctrl and Alt";
+    AltGrProbe = []() -> bool { throw std::runtime_error("no layout"); };
+    EXPECT_EQ(KeyToCommandNumber('F', KfCtrl | KfAlt), 33) << "a failing probe counts as no AltGr";
+}
+
+TEST(KeysTest, TranslationSetsLastKeyModifiers)
+{
+    KeyToCommandNumber(VK_F1, KfShift | KfCtrl);
+    EXPECT_TRUE(LastKeyShift);
+    EXPECT_TRUE(LastKeyCtrl);
+    EXPECT_FALSE(LastKeyAlt);
+    KeyToCommandNumber('Q', KfAlt);
+    EXPECT_FALSE(LastKeyShift);
+    EXPECT_TRUE(LastKeyAlt);
+}
+
+TEST(KeysTest, RealKeyEventsReachTheTable)
+{
+    struct TCase {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int command;
+    };
+    const TCase cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, 1},
+        {Qt::Key_Enter, Qt::KeypadModifier, 1},
+        {Qt::Key_Down, Qt::NoModifier, 2},
+        {Qt::Key_PageDown, Qt::NoModifier, 3},
+        {Qt::Key_Up, Qt::NoModifier, 8},
+        {Qt::Key_Backtab, Qt::ShiftModifier, 8},
+        {Qt::Key_Escape, Qt::NoModifier, 0},
+        {Qt::Key_F2, Qt::ShiftModifier, 85},
+        {Qt::Key_F1, Qt::ControlModifier | Qt::ShiftModifier, 94},
+        {Qt::Key_F, Qt::AltModifier | Qt::ControlModifier, 33},
+        {Qt::Key_A, Qt::NoModifier, NoCommand},
+    };
+    TAltGrGuard noAltGr(false);
+    TKeyRecorder recorder;
+    for (const TCase& c : cases)
+        QTest::keyClick(&recorder, c.key, c.modifiers);
+    ASSERT_EQ(recorder.Commands.size(), int(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(recorder.Commands[int(i)], cases[i].command) << "case " << i;
+}
+
+TEST(KeysTest, KeypadDigitsAreNumpadKeys)
+{
+    TKeyRecorder recorder;
+    QTest::keyClick(&recorder, Qt::Key_7, Qt::KeypadModifier);
+    QTest::keyClick(&recorder, Qt::Key_7);
+    EXPECT_EQ(recorder.Keys, (QList<int>{VK_NUMPAD0 + 7, '7'}));
+    EXPECT_EQ(VirtualKeyToChar(VK_NUMPAD0 + 7), QChar('7'));
+    EXPECT_EQ(VirtualKeyToChar('K'), QChar('K'));
+    EXPECT_TRUE(VirtualKeyToChar(VK_F3).isNull());
+}
+
+TEST(KeysTest, FlushRemovesOnlyTheWindowsPostedKeys)
+{
+    TKeyRecorder window, other;
+    PostKey(&window, VK_RETURN);
+    PostKey(&window, 'A', KfShift);
+    PostKey(&other, VK_ESCAPE);
+    EXPECT_EQ(FlushKeyMessages(&window), 4) << "two presses and two releases";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.Keys.isEmpty());
+    EXPECT_EQ(other.Keys, QList<int>{VK_ESCAPE});
+
+    PostKey(&window, VK_F2);
+    PostKey(&other, VK_F3);
+    EXPECT_EQ(FlushKeyMessages(nullptr), 4);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.Keys.isEmpty());
+    EXPECT_EQ(other.Keys.size(), 1);
+}
+
+TEST(KeysTest, SimulatedKeyCarriesItsModifiers)
+{
+    TKeyRecorder recorder;
+    SimulateKey(&recorder, KfCtrl, VK_END);
+    EXPECT_EQ(recorder.Commands, QList<int>{21});
+}
+
+TEST(KeysTest, ShiftStateFlagsUseTheLowFourBits)
+{
+    Qt::KeyboardModifiers modifiers;
+    Qt::MouseButtons buttons;
+    FlagsToShiftState(0x1F, modifiers, buttons);
+    EXPECT_EQ(modifiers, Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
+    EXPECT_EQ(buttons, Qt::LeftButton);
+    EXPECT_EQ(ShiftStateToFlags(modifiers, buttons), 0x0F);
+    EXPECT_EQ(ShiftStateToFlags(Qt::ControlModifier), KfCtrl);
+}
+
+TEST(KeysTest, InsertModeIsSharedAndShapesTheCaret)
+{
+    const bool saved = InsertMode;
+    InsertMode = true;
+    int changes = 0;
+    OnInsertModeChanged = [&] { ++changes; };
+    QFont font;
+    int width = 0, height = 0;
+    EXPECT_EQ(ModeCaretWidth(font, false, width, height), 1);
+    EXPECT_EQ(ModeCaretWidth(font, true, width, height), 2) << "a memo's caret is wider";
+    EXPECT_EQ(height, QFontMetrics(font).height()) << "measured once when nothing was cached";
+
+    ToggleInsertMode();
+    EXPECT_FALSE(InsertMode);
+    EXPECT_EQ(changes, 1);
+    width = 7;
+    height = 15;
+    EXPECT_EQ(ModeCaretWidth(font, false, width, height), 7) << "overwrite mode uses the cached width";
+
+    OnInsertModeChanged = nullptr;
+    InsertMode = saved;
+}
+
+TEST(KeysTest, CzechTopRowBecomesDigits)
+{
+    QString text = QStringLiteral("é+ěščřžýáí");
+    CzechKeysToDigits(text);
+    EXPECT_EQ(text, QStringLiteral("0123456789"));
+    text = QStringLiteral("ĚŠx9-");
+    CzechKeysToDigits(text);
+    EXPECT_EQ(text, QStringLiteral("23x9-"));
+}
