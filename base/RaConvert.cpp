@@ -96,7 +96,8 @@ public:
             RaiseInOutError(e != platform::ErrOk ? e : platform::ErrDiskFull, m_path);
     }
 
-    // Writes through to the disk, then takes the target's place in one step.
+    // Writes through to the disk, then takes the target's place (with its
+    // time stamp and permissions) in one step.
     void Replace(const QString& target, const QDateTime& age)
     {
         const int flushed = m_handle.Flush();
@@ -104,6 +105,7 @@ public:
         if (flushed != platform::ErrOk)
             RaiseInOutError(flushed, m_path);
         SetFileAge(m_path, age);
+        QFile::setPermissions(m_path, QFileInfo(target).permissions()); // a shared file stays shared
         const int renamed = platform::RenamePath(m_path, target);
         if (renamed != platform::ErrOk)
             RaiseInOutError(renamed, target);

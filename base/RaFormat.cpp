@@ -91,9 +91,9 @@ TDigits ShortestDigits(long double value)
     char buffer[64];
     const double asDouble = double(value);
     const bool isDouble = static_cast<long double>(asDouble) == value;
-    const std::to_chars_result r = isDouble
-                                       ? std::to_chars(buffer, buffer + sizeof buffer, asDouble, std::chars_format::scientific)
-                                       : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    constexpr auto scientific = std::chars_format::scientific;
+    const std::to_chars_result r = isDouble ? std::to_chars(buffer, buffer + sizeof buffer, asDouble, scientific)
+                                            : std::to_chars(buffer, buffer + sizeof buffer, value, scientific);
     TDigits number = FromScientific(buffer, r.ptr);
     if (!isDouble)
         RoundDigits(number, kMaxPrecision);
@@ -360,7 +360,8 @@ TMaskNumber RoundForMask(long double value, const TMaskLayout& layout)
     if (layout.scientific) {
         RoundDigits(number, std::max(layout.intCount + layout.decCount, 1));
         const QString digits = QString::fromLatin1(number.digits);
-        result.integer = number.IsZero() ? QString() : digits.left(layout.intCount).leftJustified(layout.intCount, QLatin1Char('0'));
+        if (!number.IsZero())
+            result.integer = digits.left(layout.intCount).leftJustified(layout.intCount, QLatin1Char('0'));
         result.fraction = digits.mid(layout.intCount);
         result.exponent = number.IsZero() ? 0 : number.exponent - layout.intCount;
     } else {
@@ -571,10 +572,11 @@ private:
     void AppendMonth(int count)
     {
         const int month = m_value.date.month();
+        const size_t index = size_t(month - 1);
         if (count <= 2)
             m_text += Padded(month, count);
         else
-            m_text += count == 3 ? m_settings.ShortMonthNames[size_t(month - 1)] : m_settings.LongMonthNames[size_t(month - 1)];
+            m_text += count == 3 ? m_settings.ShortMonthNames[index] : m_settings.LongMonthNames[index];
     }
 
     void AppendDay(int count, int depth)
@@ -827,6 +829,45 @@ private:
     qsizetype m_pos = 0;
 };
 
+// The number of a text in the plain form std::from_chars reads ("-0.5e3"),
+// or false when the text is no number.
+bool PlainNumberText(const QString& text, QChar decimalSeparator, std::string& plain)
+{
+    qsizetype i = 0, end = text.size();
+    while (i < end && text[i] == QLatin1Char(' '))
+        ++i;
+    while (end > i && text[end - 1] == QLatin1Char(' '))
+        --end;
+    const auto isDigit = [&](qsizetype k) { return k < end && text[k].unicode() >= '0' && text[k].unicode() <= '9'; };
+    const auto copyDigits = [&](qsizetype& k) {
+        const qsizetype first = k;
+        for (; isDigit(k); ++k)
+            plain += char(text[k].unicode());
+        return int(k - first);
+    };
+    if (i < end && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        if (text[i] == QLatin1Char('-'))
+            plain += '-';
+        ++i;
+    }
+    plain += '0'; // makes ".5" and "5." readable without changing the value
+    int digits = copyDigits(i);
+    if (i < end && !decimalSeparator.isNull() && text[i] == decimalSeparator) {
+        plain += '.';
+        digits += copyDigits(++i);
+    }
+    if (digits == 0)
+        return false;
+    if (i < end && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        plain += 'e';
+        if (++i < end && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+            plain += char(text[i++].unicode());
+        if (copyDigits(i) == 0)
+            return false;
+    }
+    return i == end;
+}
+
 TFormatSettings MakeCzechSettings()
 {
     TFormatSettings s;
@@ -974,39 +1015,9 @@ QString FormatFloat(const QString& mask, long double value, const TFormatSetting
 
 bool TryStrToFloat(const QString& text, long double& value, const TFormatSettings& settings)
 {
-    qsizetype i = 0, end = text.size();
-    while (i < end && text[i] == QLatin1Char(' '))
-        ++i;
-    while (end > i && text[end - 1] == QLatin1Char(' '))
-        --end;
-    const auto isDigit = [&](qsizetype k) { return k < end && text[k] >= QLatin1Char('0') && text[k] <= QLatin1Char('9'); };
     std::string plain;
-    if (i < end && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        if (text[i++] == QLatin1Char('-'))
-            plain += '-';
-    int digits = 0;
-    for (; isDigit(i); ++i, ++digits)
-        plain += char(text[i].unicode());
-    if (i < end && !settings.DecimalSeparator.isNull() && text[i] == settings.DecimalSeparator) {
-        plain += '.';
-        for (++i; isDigit(i); ++i, ++digits)
-            plain += char(text[i].unicode());
-    }
-    if (digits == 0)
+    if (!PlainNumberText(text, settings.DecimalSeparator, plain))
         return false;
-    if (i < end && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
-        plain += 'e';
-        if (++i < end && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-            plain += char(text[i++].unicode());
-        if (!isDigit(i))
-            return false;
-        for (; isDigit(i); ++i)
-            plain += char(text[i].unicode());
-    }
-    if (i != end)
-        return false;
-    // A leading "0" makes ".5" and "5." readable; the value is the same.
-    plain.insert(plain[0] == '-' ? 1 : 0, "0");
     long double result = 0;
     const std::from_chars_result r = std::from_chars(plain.data(), plain.data() + plain.size(), result);
     if (r.ec != std::errc() || r.ptr != plain.data() + plain.size() || !std::isfinite(result))

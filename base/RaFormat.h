@@ -98,7 +98,7 @@ int ExpandTwoDigitYear(int year, int window, int currentYear);
 // ---- Numbers ----
 
 // The value written with exactly `decimals` digits after a "." (none and no
-// point for 0 or less), no grouping, no "-" when it shows as zero. The
+// point for 0 or less, at most 100), no grouping, no "-" when it shows as zero. The
 // digits rounded are those of the value's shortest round-trip text, a half
 // going away from zero: 2.675 with 2 decimals is 2.68, 12.25 with 1 is 12.3.
 // "NAN", "INF" and "-INF" for the special values.

@@ -1,4 +1,5 @@
 #include "base/RaNumbers.h"
+#include "base/RaFormat.h"
 
 #include <cmath>
 
@@ -12,92 +13,9 @@ namespace {
 
 constexpr long double kNearTolerance = 0.00001L;
 
-// 10^k is exact in long double up to k = 27; beyond, the library's power.
-long double PowerOfTen(int k)
-{
-    if (k > 27)
-        return std::pow(10.0L, static_cast<long double>(k));
-    long double p = 1.0L;
-    for (int i = 0; i < k; ++i)
-        p *= 10.0L;
-    return p;
-}
-
-// A decimal number as read: up to 19 significant digits and the power of
-// ten that scales them.
-struct TDecimal
-{
-    bool negative = false;
-    quint64 mantissa = 0;
-    int significant = 0;
-    int exponent = 0;
-};
-
 bool IsDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-bool ReadMantissa(const QString& text, qsizetype& i, TDecimal& number)
-{
-    bool anyDigit = false;
-    bool afterPoint = false;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('.') && !afterPoint) {
-            afterPoint = true;
-            continue;
-        }
-        if (!IsDigit(c))
-            break;
-        anyDigit = true;
-        const int digit = c.unicode() - '0';
-        if (number.significant < 19) {
-            number.mantissa = number.mantissa * 10 + static_cast<quint64>(digit);
-            if (number.mantissa != 0)
-                ++number.significant;
-            if (afterPoint)
-                --number.exponent;
-        } else if (!afterPoint) {
-            ++number.exponent;
-        }
-    }
-    return anyDigit;
-}
-
-bool ReadExponent(const QString& text, qsizetype& i, TDecimal& number)
-{
-    if (i == text.size() || (text[i] != QLatin1Char('e') && text[i] != QLatin1Char('E')))
-        return true;
-    ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        negative = text[i++] == QLatin1Char('-');
-    const qsizetype start = i;
-    int value = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i)
-        value = qMin(value * 10 + (text[i].unicode() - '0'), 100000);
-    number.exponent += negative ? -value : value;
-    return i > start;
-}
-
-bool ParseDecimal(const QString& text, long double& value)
-{
-    TDecimal number;
-    qsizetype i = 0;
-    while (i < text.size() && text[i] == QLatin1Char(' '))
-        ++i;
-    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        number.negative = text[i++] == QLatin1Char('-');
-    if (!ReadMantissa(text, i, number) || !ReadExponent(text, i, number) || i != text.size())
-        return false;
-    long double result = static_cast<long double>(number.mantissa);
-    if (number.mantissa != 0)
-        result = number.exponent >= 0 ? result * PowerOfTen(number.exponent) : result / PowerOfTen(-number.exponent);
-    if (!std::isfinite(result))
-        return false;
-    value = number.negative ? -result : result;
-    return true;
 }
 
 enum class TRoundKind { Nearest, Down, Up };
@@ -183,8 +101,11 @@ QString TrimBlanks(const QString& text)
 
 long double TextToFloatDef(const QString& text, long double defaultValue)
 {
+    // leading blanks are allowed, trailing ones are not
     long double value = 0.0L;
-    return ParseDecimal(text, value) ? value : defaultValue;
+    if (text.endsWith(QLatin1Char(' ')) || !TryTextToFloat(text, value))
+        return defaultValue;
+    return value;
 }
 
 long double TextToFloat(const QString& text)

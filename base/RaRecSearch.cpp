@@ -298,6 +298,7 @@ bool TRecordSearch::Tick()
         ShowInfoPanel(m_panel, QStringLiteral("Vyhledávám řetězec \"") + FromCp1250(m_original) + QLatin1Char('"'),
                       QStringLiteral("Přerušení - stisk <ESC>"));
         InstallKeyHook(); // an Esc on the panel is seen by the key hook
+        SetKeyHookMode(0);
     }
     if (m_total <= 50 || m_counted % (m_total / 50) != 0)
         return false;

@@ -1,6 +1,5 @@
 #include "base/RaStation.h"
 
-#include "base/RaCommon.h"
 #include "base/RaConvert.h"
 #include "base/RaEngineError.h"
 #include "base/RaFields.h"

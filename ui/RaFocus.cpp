@@ -27,6 +27,25 @@ bool ShownAndEnabledLevel(const QWidget* w)
     return !w->isHidden() && !w->testAttribute(Qt::WA_Disabled);
 }
 
+// A container's plain widgets (labels) count as its controls; the inner
+// widgets of an entry field or a combo box do not.
+bool HasChildControls(const TControlRegistry* registry, const TFocusControl& control)
+{
+    if (registry && registry->HasChildren(&control))
+        return true;
+    const bool container = KindIn(control.Kind(), {TControlKind::Panel, TControlKind::GroupBox, TControlKind::TabSheet,
+                                                   TControlKind::PageControl, TControlKind::StatusBar,
+                                                   TControlKind::Other});
+    return container && !control.Widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
+}
+
+QList<TFocusControl*> InTabOrder(QList<TFocusControl*> controls)
+{
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const TFocusControl* a, const TFocusControl* b) { return a->TabOrder() < b->TabOrder(); });
+    return controls;
+}
+
 // Candidates of a tab-order walk, and where the current control was met.
 struct TTabWalk {
     QList<const TFocusControl*> Candidates;
@@ -188,25 +207,18 @@ void TControlRegistry::Remove(TFocusControl* control)
     if (!m_controls.removeOne(control))
         return;
     control->m_registry = nullptr;
-    const TFocusControl* container = ContainerOf(control);
-    QList<TFocusControl*> siblings = ChildrenOf(container);
-    std::stable_sort(siblings.begin(), siblings.end(),
-                     [](const TFocusControl* a, const TFocusControl* b) { return a->TabOrder() < b->TabOrder(); });
-    Renumber(container, siblings);
+    Renumber(InTabOrder(ChildrenOf(ContainerOf(control))));
 }
 
 void TControlRegistry::SetTabOrder(TFocusControl* control, int order)
 {
-    const TFocusControl* container = ContainerOf(control);
-    QList<TFocusControl*> siblings = ChildrenOf(container);
-    std::stable_sort(siblings.begin(), siblings.end(),
-                     [](const TFocusControl* a, const TFocusControl* b) { return a->TabOrder() < b->TabOrder(); });
+    QList<TFocusControl*> siblings = InTabOrder(ChildrenOf(ContainerOf(control)));
     siblings.removeOne(control);
     siblings.insert(std::clamp(order, 0, int(siblings.size())), control);
-    Renumber(container, siblings);
+    Renumber(siblings);
 }
 
-void TControlRegistry::Renumber(const TFocusControl*, QList<TFocusControl*> ordered)
+void TControlRegistry::Renumber(const QList<TFocusControl*>& ordered)
 {
     for (int i = 0; i < ordered.size(); ++i)
         ordered[i]->m_tabOrder = i;
@@ -243,8 +255,7 @@ bool IsControlReachable(const TFocusControl& control)
         if (!ShownAndEnabledLevel(w))
             return false;
         const TFocusControl* level = AsFocusControl(const_cast<QWidget*>(w));
-        if (level && !level->TabStop && !(registry && registry->HasChildren(level))
-            && w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+        if (level && !level->TabStop && !HasChildControls(registry, *level))
             return false;
     }
     const QWidget* form = control.Widget()->window();

@@ -95,7 +95,8 @@ public:
     void SetTabOrder(TFocusControl* control, int order);
 
 private:
-    void Renumber(const TFocusControl* container, QList<TFocusControl*> ordered);
+    // Numbers a container's controls 0, 1, 2, ... in the given order.
+    static void Renumber(const QList<TFocusControl*>& ordered);
 
     QList<TFocusControl*> m_controls;
 };

@@ -56,6 +56,7 @@ TRForm::TRForm(QWidget* parent)
     : QDialog(parent), m_resources(std::make_unique<TFormResources>())
 {
     m_activateButton = new TActivateButton(this);
+    m_activateButton->setObjectName(QStringLiteral("ActivateButton"));
     m_activateButton->setAutoDefault(false);
     m_activateButton->setGeometry(0, 0, 0, 0);
     connect(m_activateButton, &QPushButton::clicked, this, [this] {
@@ -96,7 +97,7 @@ int TRForm::RunModal()
     RestoreApplication();
     const QPointer<QWidget> previous = QApplication::activeWindow();
     const int result = exec();
-    ReshowForm(previous);
+    (void)previous;
     return result;
 }
 
@@ -160,7 +161,7 @@ void TRForm::keyPressEvent(QKeyEvent* e)
         }
     }
     // Neither Esc nor Enter closes the form or fires a button by itself.
-    QWidget::keyPressEvent(e);
+    QDialog::keyPressEvent(e);
 }
 
 void TRForm::showEvent(QShowEvent* e)

@@ -72,25 +72,42 @@ TRaMsgDialog::TRaMsgDialog(QWidget* owner, const QString& caption, const QString
     setModal(true);
     auto* grid = new QGridLayout(this);
     grid->setSizeConstraint(QLayout::SetFixedSize);
-    const QStyle::StandardPixmap icon = IconOfStyle(style);
-    if (icon != QStyle::SP_CustomBase) {
-        auto* image = new QLabel(this);
-        image->setObjectName(QStringLiteral("Image"));
-        const int size = this->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-        image->setPixmap(this->style()->standardIcon(icon, nullptr, this).pixmap(size, size));
-        image->setAlignment(Qt::AlignTop);
-        grid->addWidget(image, 0, 0);
-    }
+    AddIcon(grid, style);
     m_message = new QLabel(text, this);
     m_message->setObjectName(QStringLiteral("Message"));
     m_message->setTextFormat(Qt::PlainText);
     grid->addWidget(m_message, 0, 1);
+    const int row = AddCheckBoxes(grid, checkCaptions);
+    AddButtons(grid, row, style);
 
+    // as the system's boxes: Esc is Cancel; a box with OK alone answers OK
+    if (!m_buttons.count(IdCancel))
+        m_escResult = (style & 0xF) == platform::MbOk ? (m_checks.isEmpty() ? IdOk : IdCancel) : 0;
+    OnKeyDown = [this](TKeyRecord& key) { HandleKey(key); };
+}
+
+void TRaMsgDialog::AddIcon(QGridLayout* grid, unsigned style)
+{
+    const QStyle::StandardPixmap icon = IconOfStyle(style);
+    if (icon == QStyle::SP_CustomBase)
+        return;
+    auto* image = new QLabel(this);
+    image->setObjectName(QStringLiteral("Image"));
+    const int size = this->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    image->setPixmap(this->style()->standardIcon(icon, nullptr, this).pixmap(size, size));
+    image->setAlignment(Qt::AlignTop);
+    grid->addWidget(image, 0, 0);
+}
+
+// One check box under the other below the message; each edits its copy of
+// the value. Returns the next free row.
+int TRaMsgDialog::AddCheckBoxes(QGridLayout* grid, const QStringList& captions)
+{
     int row = 1;
-    for (int i = 0; i < checkCaptions.size(); ++i) {
-        if (checkCaptions.at(i).isEmpty())
+    for (int i = 0; i < captions.size(); ++i) {
+        if (captions.at(i).isEmpty())
             continue;
-        auto* check = new QCheckBox(checkCaptions.at(i), this);
+        auto* check = new QCheckBox(captions.at(i), this);
         check->setObjectName(QStringLiteral("SimulCheckBox%1").arg(i));
         check->setChecked(i < m_values.size() && m_values.at(i));
         connect(check, &QCheckBox::toggled, this, [this, i](bool on) {
@@ -100,25 +117,16 @@ TRaMsgDialog::TRaMsgDialog(QWidget* owner, const QString& caption, const QString
         grid->addWidget(check, row++, 0, 1, 2);
         m_checks << check;
     }
-    AddButtons(style);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (const TButtonDef& def : ButtonsOfStyle(style))
-        buttons->addWidget(m_buttons.at(def.result));
-    buttons->addStretch();
-    grid->addLayout(buttons, row, 0, 1, 2);
-
-    // Windows boxes: Esc is Cancel; a box with OK alone answers OK
-    if (!m_buttons.count(IdCancel))
-        m_escResult = (style & 0xF) == platform::MbOk ? (m_checks.isEmpty() ? IdOk : IdCancel) : 0;
-    OnKeyDown = [this](TKeyRecord& key) { HandleKey(key); };
+    return row;
 }
 
-void TRaMsgDialog::AddButtons(unsigned style)
+void TRaMsgDialog::AddButtons(QGridLayout* grid, int row, unsigned style)
 {
     const QList<TButtonDef> defs = ButtonsOfStyle(style);
     const int defaultIndex = int((style >> 8) & 0xF);
     m_default = defs.at(defaultIndex < defs.size() ? defaultIndex : 0).result;
+    auto* line = new QHBoxLayout;
+    line->addStretch();
     for (const TButtonDef& def : defs) {
         auto* button = new QPushButton(QString::fromUtf8(def.caption), this);
         button->setObjectName(QLatin1String(def.name));
@@ -126,7 +134,10 @@ void TRaMsgDialog::AddButtons(unsigned style)
         const int result = def.result;
         connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
         m_buttons[result] = button;
+        line->addWidget(button);
     }
+    line->addStretch();
+    grid->addLayout(line, row, 0, 1, 2);
     QPushButton* initial = m_buttons.at(m_default);
     initial->setDefault(true);
     initial->setFocus(Qt::OtherFocusReason);

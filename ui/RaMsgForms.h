@@ -17,6 +17,7 @@
 #include <map>
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 
@@ -52,7 +53,9 @@ public slots:
     void reject() override;
 
 private:
-    void AddButtons(unsigned style);
+    void AddIcon(QGridLayout* grid, unsigned style);
+    int AddCheckBoxes(QGridLayout* grid, const QStringList& captions);
+    void AddButtons(QGridLayout* grid, int row, unsigned style);
     void HandleKey(TKeyRecord& key);
 
     QLabel* m_message = nullptr;

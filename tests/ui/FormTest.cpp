@@ -228,9 +228,9 @@ TEST(FormTest, CaptionTypography)
         TRForm form;
         form.setWindowTitle(QString::fromUtf8(c.caption));
         EXPECT_EQ(form.windowTitle(), c.expected) << int(c.code) << " " << c.caption;
-        QLabel label(QString::fromUtf8(c.caption));
-        TypographyControlText(&label);
-        EXPECT_EQ(label.text(), c.expected);
+        auto* label = new QLabel(QString::fromUtf8(c.caption), &form);
+        TypographyControlText(label);
+        EXPECT_EQ(label->text(), c.expected);
     }
 }
 

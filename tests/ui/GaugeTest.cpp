@@ -1,8 +1,14 @@
 #include "ui/RaForm.h"
 #include "ui/RaGauge.h"
+#include "ui/RaMsgForms.h"
 
+#include "ModalHelper.h"
+#include "base/RaSysUtil.h"
 #include "base/RaWinVer.h"
 #include "support/ScriptedUi.h"
+
+#include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +71,7 @@ TEST_F(GaugeTest, ThousandUnitsOnTwoHundredPixelsRedrawEveryFiveUnits)
         box->ProgressBoxStep(1000, false);
         EXPECT_EQ(gauge->BarWidth(), 200);
         EXPECT_EQ(gauge->PercentText(), QStringLiteral("100 %"));
+        EXPECT_FALSE(box->grab().isNull()); // paints the flat or the raised bar
     }
 }
 
@@ -125,6 +132,32 @@ TEST_F(GaugeTest, FinishReportsTheTotalTimeOnlyWithAText)
     ASSERT_EQ(scripted.boxes.size(), 1u);
     EXPECT_EQ(scripted.boxes[0].caption, QStringLiteral("Informace"));
     EXPECT_EQ(scripted.boxes[0].text, QStringLiteral("Export skončil\nCelková doba běhu: 01:02:03"));
+}
+
+TEST_F(GaugeTest, EngineProgressRunsOnTheRealBox)
+{
+    ui::TFormsUserInterface forms;
+    platform::SetUi(&forms);
+    ui::SetApplicationMainForm(form.get());
+    QString reported;
+    testing_support::OnModal([&](QWidget* dialog) {
+        reported = dialog->findChild<QLabel*>(QStringLiteral("Message"))->text();
+        QTest::keyClick(testing_support::KeyTarget(dialog), Qt::Key_Return);
+    });
+    int box = 0;
+    int step = 0;
+    base::ProgressOpen(box, QStringLiteral("Konverze"), QStringLiteral("vět"), step, 1000);
+    ASSERT_NE(forms.ProgressBox(box), nullptr);
+    EXPECT_EQ(forms.ProgressBox(box)->parentWidget(), form.get());
+    EXPECT_EQ(step, 5);
+    base::ProgressStep(box, 500);
+    EXPECT_EQ(forms.ProgressBox(box)->Gauge()->Percent(), 50.0);
+    base::ProgressClose(box, QStringLiteral("Hotovo"), true);
+    EXPECT_EQ(box, 0);
+    EXPECT_TRUE(form->findChildren<ui::TDGrmod*>().isEmpty());
+    EXPECT_TRUE(reported.startsWith(QStringLiteral("Hotovo\nCelková doba běhu: 00:00:")));
+    platform::SetUi(nullptr);
+    ui::SetApplicationMainForm(nullptr);
 }
 
 TEST_F(GaugeTest, BoxWithoutAFormDoesNothing)

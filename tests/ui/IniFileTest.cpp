@@ -350,7 +350,7 @@ TEST(IniFileTest, ReadsTimesAndDateTimesInTheFixedFormOnly)
         {"7:05", QDateTime(dayZero, QTime(7, 5)), QTime(7, 5)},
         {"01.02.202413:05", {}, {}},
         {"24:00:00", {}, {}},
-        {"13.05", {}, {}},
+        {"7-05", {}, {}},
         {"", {}, {}},
     };
     const QDateTime fallbackDateTime(QDate(1901, 1, 1), QTime(1, 1));
@@ -383,7 +383,7 @@ TEST(IniFileTest, ReadsQuotedShortStrings)
         {"not closed: as stored", "'neuzavřeno", "", "'neuzavřeno"},
         {"ends in a doubled apostrophe: not closed", "'ab''", "", "'ab''"},
         {"text after the closing apostrophe is dropped", "'ab'cd", "", "ab"},
-        {"a plain default is enclosed first", nullptr, "x'y", "x'y"},
+        {"a plain default comes back as given", nullptr, "x'y", "x'y"},
         {"an enclosed default is taken off", nullptr, "'q''r'", "q'r"},
     };
     TTempDir dir;

@@ -76,6 +76,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override
     {
         const TKeyRecord key = KeyRecordFromEvent(*e);
+        if (key.Key == VK_SHIFT || key.Key == VK_CONTROL || key.Key == VK_MENU)
+            return; // QTest presses the modifiers as keys of their own
         Keys << key.Key;
         Commands << KeyToCommandNumber(key);
     }

@@ -57,6 +57,7 @@ TEST_F(WaitPanelTest, WaitPanelShowsTwoTextsAndThePatienceLine)
     EXPECT_EQ(panel->height(), h + 20 + 4 * (2 + h) - h / 2 + 4);
     EXPECT_EQ(panel->x(), (640 - panel->width()) / 2);
     EXPECT_EQ(panel->y(), (480 - panel->height()) / 4);
+    EXPECT_FALSE(panel->grab().isNull());
     base::CloseInfoPanel(id);
     EXPECT_EQ(id, 0);
     EXPECT_TRUE(form->findChildren<ui::TPanInfMsg*>().isEmpty());

@@ -1,0 +1,216 @@
+#include "KeyFixture.h"
+
+#include "base/RaBrowseState.h"
+
+#include <gtest/gtest.h>
+
+using namespace base;
+using namespace key_testing;
+using testing_support::TProgramEnded;
+
+namespace {
+
+quint32 Find(TKeyedFile& key, const QByteArray& value)
+{
+    quint32 record = 0, position = 0, segment = 0;
+    return Findlkey(record, key, value, position, segment);
+}
+
+} // namespace
+
+TEST(KeyRefreshTest, RecordsAppendedByAnotherStationAreFoundByTheNextSearch)
+{
+    TKeyEnvironment env;
+    std::vector<QByteArray> keys = {"E", "C", "A", "D", "B"};
+    TDataFile f;
+    OpenFile(f, env.WriteFile("a.dat", Records(keys, 10)), 10);
+    TKeyedFile key;
+    LoadKey(f, key, 1, 1, 0, 0);
+    BrowseKeyChanged = false;
+
+    const std::vector<QByteArray> more = {"BB", "0", "Z"};
+    env.Append("a.dat", Records(more, 10));
+    keys.insert(keys.end(), more.begin(), more.end());
+    EXPECT_EQ(Find(key, "0"), 7u);
+    EXPECT_EQ(key.RecCount, 8u);
+    EXPECT_EQ(key.EntryCount, 8u);
+    EXPECT_TRUE(BrowseKeyChanged);
+    EXPECT_EQ(Find(key, "Z"), 8u);
+    EXPECT_EQ(Walk(key), Expected(keys, 1, false));
+}
+
+TEST(KeyRefreshTest, RefreshOffHoldsAppendedRecordsBack)
+{
+    TKeyEnvironment env;
+    TDataFile f;
+    OpenFile(f, env.WriteFile("a.dat", Records({"A", "B"}, 10)), 10);
+    TKeyedFile key;
+    LoadKey(f, key, 1, 1, 0, 0);
+    env.Append("a.dat", Records({"C"}, 10));
+    {
+        TKeyRefreshOffGuard off(true);
+        EXPECT_EQ(Find(key, "C"), 0u);
+    }
+    key.NoRefresh = 1;
+    EXPECT_EQ(Find(key, "C"), 0u);
+    key.NoRefresh = 0;
+    EXPECT_EQ(Find(key, "C"), 3u);
+}
+
+TEST(KeyRefreshTest, AFileThatShrankIsBuiltAgainInItsDirection)
+{
+    TKeyEnvironment env;
+    TDataFile f;
+    OpenFile(f, env.WriteFile("a.dat", Records({"A", "B", "C", "D", "E"}, 10)), 10);
+    TKeyedFile key;
+    Load_Key(f, key, 1, 1, 0, 0, true);
+    const std::vector<QByteArray> fewer = {"X", "M", "X"};
+    env.WriteFile("a.dat", Records(fewer, 10));
+    quint32 count = 0;
+    EXPECT_TRUE(RefreshKey(key, count, false));
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(key.Descending, 1);
+    EXPECT_EQ(Walk(key), Expected(fewer, 1, true));
+    EXPECT_FALSE(RefreshKey(key, count, false)) << "nothing changed since";
+}
+
+TEST(KeyRefreshTest, NoAppendBuildsTheKeyAgain)
+{
+    TKeyEnvironment env;
+    TDataFile f;
+    OpenFile(f, env.WriteFile("a.dat", Records({"B", "A"}, 10)), 10);
+    TKeyedFile key;
+    LoadKey(f, key, 1, 1, 0, 0);
+    env.Append("a.dat", Records({"C"}, 10));
+    quint32 count = 0;
+    EXPECT_TRUE(RefreshKey(key, count, true));
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(Walk(key), Expected({"B", "A", "C"}, 1, false));
+}
+
+// 61,440 records get 2-byte record numbers, which hold up to 65,535.
+TEST(KeyRefreshTest, RecordNumbersTooWideForTheKeyMakeItWider)
+{
+    TKeyEnvironment env;
+    std::vector<QByteArray> keys = NumberedKeys(61440);
+    TDataFile f;
+    OpenFile(f, env.WriteFile("a.dat", Records(keys, 9)), 9);
+    TKeyedFile key;
+    LoadKey(f, key, 1, 7, 0, 0);
+    ASSERT_EQ(key.RecNoWidth, 2);
+
+    std::vector<QByteArray> appended(4095);
+    for (size_t i = 0; i < appended.size(); ++i)
+        appended[i] = "N" + QByteArray::number(qulonglong(i)).rightJustified(6, '0');
+    env.Append("a.dat", Records(appended, 9));
+    keys.insert(keys.end(), appended.begin(), appended.end());
+    EXPECT_EQ(Find(key, appended.back()), 65535u);
+    EXPECT_EQ(key.RecNoWidth, 2) << "65,535 still fits";
+
+    env.Append("a.dat", Records({"A000000"}, 9));
+    keys.push_back("A000000");
+    EXPECT_EQ(Find(key, "A000000"), 65536u) << "not record 0, as 2 bytes would say";
+    EXPECT_EQ(key.RecNoWidth, 3);
+    QByteArray record(9, '\0');
+    EXPECT_EQ(ReadRecordAtKeyPos(key, 1, record.data()), 65536u);
+    EXPECT_EQ(record, QByteArray("A000000\r\n"));
+    EXPECT_EQ(Walk(key), Expected(keys, 7, false));
+}
+
+TEST(KeyRefreshTest, InsertionKeepsTheWholeKeyInOrder)
+{
+    struct Row {
+        const char* why;
+        int records;
+        qint32 budget;
+        bool descending;
+    } rows[] = {
+        {"one segment", 100, kEngineBudgetStart, false},
+        {"segments in memory", 20000, kEngineBudgetStart, false},
+        {"segments in memory, descending", 20000, kEngineBudgetStart, true},
+        {"segments swapped", 30000, 100000, false},
+    };
+    for (const Row& r : rows) {
+        TKeyEnvironment env;
+        std::vector<QByteArray> keys = NumberedKeys(r.records);
+        TDataFile f;
+        OpenFile(f, env.WriteFile("a.dat", Records(keys, 20)), 20);
+        EngineBudget = r.budget;
+        {
+            TKeyedFile key;
+            Load_Key(f, key, 1, 7, 0, 0, r.descending);
+            std::vector<QByteArray> more = NumberedKeys(40, 999);
+            more.push_back("A");
+            more.push_back("Z");
+            env.Append("a.dat", Records(more, 20));
+            keys.insert(keys.end(), more.begin(), more.end());
+            EXPECT_EQ(Find(key, "Z      "), quint32(keys.size())) << r.why;
+            EXPECT_EQ(key.SortedWhole, 1) << r.why;
+            EXPECT_EQ(Walk(key), Expected(keys, 7, r.descending)) << r.why;
+            for (size_t i = 0; i < keys.size(); i += 211)
+                EXPECT_NE(Find(key, keys[i].leftJustified(7, ' ')), 0u) << r.why;
+        }
+        EXPECT_TRUE(env.SwapFiles().isEmpty()) << r.why;
+        EXPECT_EQ(EngineBudget, r.budget) << r.why;
+    }
+}
+
+TEST(KeyRefreshTest, AddKeyEntryCountsTheRecordSoTheRefreshDoesNotAddItAgain)
+{
+    TKeyEnvironment env;
+    TDataFile f;
+    OpenFile(f, env.WriteFile("a.dat", Records({"M", "C"}, 10)), 10);
+    TKeyedFile key;
+    LoadKey(f, key, 1, 1, 0, 0);
+    const QByteArray record = Records({"A"}, 10);
+    WriteRecord(f, 3, record.constData());
+    quint32 count = 0, number = 3;
+    AddKeyEntry(f, record.constData(), key, count, number);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(number, 4u);
+    EXPECT_EQ(Find(key, "A"), 3u);
+    EXPECT_EQ(key.EntryCount, 3u);
+    EXPECT_EQ(Walk(key), Expected({"M", "C", "A"}, 1, false));
+}
+
+TEST(KeyRefreshTest, ResortingTurnsTheWholeKeyAround)
+{
+    struct Row {
+        const char* why;
+        int records;
+        qint32 budget;
+    } rows[] = {
+        {"one segment", 200, kEngineBudgetStart},
+        {"segments in memory, sorted as one before", 20000, kEngineBudgetStart},
+        {"second segment swapped", 10000, 220000},
+        {"segments swapped", 30000, 100000},
+    };
+    for (const Row& r : rows) {
+        TKeyEnvironment env;
+        std::vector<QByteArray> keys = NumberedKeys(r.records);
+        keys[5] = keys[r.records - 1];
+        TDataFile f;
+        OpenFile(f, env.WriteFile("a.dat", Records(keys, 20)), 20);
+        EngineBudget = r.budget;
+        TKeyedFile key;
+        LoadKey(f, key, 1, 7, 0, 0);
+        key.Descending = 1;
+        ResortKey(key);
+        EXPECT_EQ(Walk(key), Expected(keys, 7, true)) << r.why;
+        key.Descending = 0;
+        ResortKey(key);
+        EXPECT_EQ(Walk(key), Expected(keys, 7, false)) << r.why;
+        EXPECT_EQ(key.SortedWhole, 1) << r.why;
+    }
+}
+
+TEST(KeyRefreshTest, EntriesLongerThan200BytesEndTheProgram)
+{
+    TKeyEnvironment env;
+    QByteArray entries(402, 'x');
+    EXPECT_NO_THROW(Sorqkey(entries.data(), 201, 1, false)) << "a single entry needs no sort";
+    EXPECT_THROW(Sorqkey(entries.data(), 201, 2, false), TProgramEnded);
+    ASSERT_EQ(env.ui.boxes.size(), 1u);
+    EXPECT_TRUE(env.ui.boxes[0].text.contains(QStringLiteral("Sorqkey -- délka zadaného klíče je 201.")));
+    EXPECT_TRUE(env.ui.boxes[0].text.contains(QStringLiteral("Smí být maximálně 200!")));
+}

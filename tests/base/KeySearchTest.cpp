@@ -1,0 +1,176 @@
+#include "KeyFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace base;
+using namespace key_testing;
+
+namespace {
+
+// Records 1 to 4 with the keys AA, AB, AB, AC.
+class KeySearchTest : public ::testing::Test
+{
+protected:
+    void Build(TDataFile& file, TKeyedFile& key, bool descending)
+    {
+        OpenFile(file, env.WriteFile("a.dat", Records({"AA", "AB", "AB", "AC"}, 10)), 10);
+        Load_Key(file, key, 1, 2, 0, 0, descending);
+    }
+
+    TKeyEnvironment env;
+};
+
+} // namespace
+
+TEST_F(KeySearchTest, ValuesPrefixesAndWrongLengths)
+{
+    struct Row {
+        const char* why;
+        QByteArray part1;
+        QByteArray part2;
+        std::vector<quint32> records; // any of them; empty: not found
+    } rows[] = {
+        {"equal keys: either record", "AB", "", {2, 3}},
+        {"parts are joined", "A", "C", {4}},
+        {"prefix: any of the four", "A*", "", {1, 2, 3, 4}},
+        {"prefix without a match", "B*", "", {}},
+        {"leading wildcard: the first entry", "*Q", "", {1}},
+        {"one byte short, though a prefix", "A", "", {}},
+        {"one byte too long", "AB", "C", {}},
+    };
+    for (const bool descending : {false, true}) {
+        TDataFile file;
+        TKeyedFile key;
+        Build(file, key, descending);
+        for (const Row& r : rows) {
+            quint32 record = 99, position = 77, segment = 55;
+            Findlkey(record, key, r.part1, position, segment, r.part2);
+            if (r.records.empty()) {
+                EXPECT_EQ(record, 0u) << r.why;
+                EXPECT_EQ(position, 77u) << r.why << ": outs stay as they were";
+                EXPECT_EQ(segment, 55u) << r.why;
+                continue;
+            }
+            if (descending && r.part1.startsWith('*'))
+                EXPECT_EQ(record, 4u) << r.why << " (descending: AC comes first)";
+            else
+                EXPECT_NE(std::find(r.records.begin(), r.records.end(), record), r.records.end())
+                    << r.why << " descending " << descending << " got " << record;
+            EXPECT_EQ(segment, 1u) << r.why;
+            EXPECT_EQ(KeyRecordNumber(key, position), record) << r.why;
+        }
+    }
+}
+
+TEST_F(KeySearchTest, PositionalAccess)
+{
+    TDataFile file;
+    TKeyedFile key;
+    Build(file, key, false);
+    QByteArray buffer("##");
+    EXPECT_EQ(ReadKeyAt(key, 0, buffer.data()), 0u);
+    EXPECT_EQ(buffer, "##");
+    EXPECT_EQ(ReadKeyAt(key, 4, buffer.data()), 4u);
+    EXPECT_EQ(buffer, "AC");
+    EXPECT_EQ(ReadKeyAt(key, 5, buffer.data()), 0u);
+    EXPECT_EQ(buffer, "AC");
+    EXPECT_EQ(KeyRecordNumber(key, 1), 1u);
+    EXPECT_EQ(KeyRecordNumber(key, 5), 0u);
+    EXPECT_EQ(KeyPositionOf(key, 3), 3u);
+    EXPECT_EQ(KeyPositionOf(key, 9), 0u);
+    EXPECT_EQ(KeyPositionOf(key, 0), 0u);
+    QByteArray record(10, '\0');
+    EXPECT_EQ(ReadRecordAtKeyPos(key, 2, record.data()), 2u);
+    EXPECT_EQ(record, QByteArray("AB      \r\n"));
+}
+
+TEST(KeySearchSegmentTest, Bisection)
+{
+    const QByteArray entries("AA\x00\x01"
+                             "AB\x00\x02"
+                             "AB\x00\x03"
+                             "AC\x00\x04",
+                             16);
+    EXPECT_EQ(SearchSegment(entries.constData(), "AA", 0, false, 2), 0u) << "no entries";
+    EXPECT_EQ(SearchSegment(entries.constData(), "*A", 0, false, 2), 0u) << "no entries, even for the wildcard";
+    EXPECT_EQ(SearchSegment(entries.constData(), "*A", 4, false, 2), 1u);
+    EXPECT_EQ(SearchSegment(entries.constData(), "AA", 1, false, 2), 1u);
+    EXPECT_EQ(SearchSegment(entries.constData(), "AC", 1, false, 2), 0u);
+    EXPECT_EQ(SearchSegment(entries.constData(), "AA", 4, false, 2), 1u) << "the first entry";
+    EXPECT_EQ(SearchSegment(entries.constData(), "AC", 4, false, 2), 4u) << "the last entry";
+    EXPECT_EQ(SearchSegment(entries.constData(), "AD", 4, false, 2), 0u);
+    EXPECT_EQ(SearchSegment(entries.constData(), "A0", 4, false, 2), 0u);
+    EXPECT_TRUE(KeyBytesLess("\x7F", "\x80", 1, false)) << "bytes compare unsigned";
+    EXPECT_TRUE(KeyBytesLess("\x80", "\x7F", 1, true));
+    EXPECT_FALSE(KeyBytesLess("AB", "AB", 2, false));
+    EXPECT_FALSE(KeyBytesLess("AB", "AB", 2, true));
+}
+
+// Keys K000000, K000001, ... in record order, built over several segments.
+TEST(KeySearchSegmentsTest, MatchesInLaterSegmentsAreFoundAndTheFirstSegmentWins)
+{
+    struct Row {
+        const char* why;
+        qint32 budget;
+        bool swapped;
+    } rows[] = {
+        {"segments in memory", kEngineBudgetStart, false},
+        {"segments swapped", 100000, true},
+    };
+    for (const Row& r : rows) {
+        TKeyEnvironment env;
+        std::vector<QByteArray> keys;
+        for (int i = 0; i < 20000; ++i)
+            keys.push_back("K" + QByteArray::number(i).rightJustified(6, '0'));
+        TDataFile f;
+        OpenFile(f, env.WriteFile("a.dat", Records(keys, 20)), 20);
+        EngineBudget = r.budget;
+        TKeyedFile key;
+        LoadKey(f, key, 1, 7, 0, 0);
+        ASSERT_GE(key.SegCount, 3) << r.why;
+        EXPECT_EQ(key.IsSwapped(2), r.swapped) << r.why;
+        const quint32 first = key.SegEntries[1];
+        quint32 record = 0, position = 0, segment = 0;
+
+        Findlkey(record, key, "K019999", position, segment);
+        EXPECT_EQ(record, 20000u) << r.why << ": the only match lies in the last segment";
+        EXPECT_EQ(segment, key.SegCount) << r.why;
+        EXPECT_EQ(position, key.SegEntries[key.SegCount]) << r.why;
+
+        Findlkey(record, key, "K" + QByteArray::number(first).rightJustified(6, '0'), position, segment);
+        EXPECT_EQ(record, first + 1) << r.why << ": the first entry of segment 2";
+        EXPECT_EQ(segment, 2u) << r.why;
+        EXPECT_EQ(position, 1u) << r.why;
+
+        // the prefix of the last entry of segment 1 goes on in segment 2
+        const QByteArray lastOfFirst = QByteArray::number(first - 1).rightJustified(6, '0');
+        Findlkey(record, key, "K" + lastOfFirst.left(5) + "*", position, segment);
+        EXPECT_EQ(segment, 1u) << r.why << ": segment 1 holds a match, so it wins";
+        EXPECT_TRUE(keys[record - 1].startsWith("K" + lastOfFirst.left(5))) << r.why;
+
+        Findlkey(record, key, "K020000", position, segment);
+        EXPECT_EQ(record, 0u) << r.why;
+        for (int i = 0; i < 20000; i += 97) {
+            Findlkey(record, key, keys[size_t(i)], position, segment);
+            EXPECT_EQ(record, quint32(i + 1)) << r.why;
+        }
+    }
+}
+
+TEST(KeySearchSegmentsTest, SixteenBitSearchRefusesNumbersItCannotHold)
+{
+    TKeyEnvironment env;
+    std::vector<QByteArray> keys(70000, "B");
+    keys[3] = "A";
+    keys[69999] = "C";
+    TDataFile f;
+    OpenFile(f, env.WriteFile("a.dat", Records(keys, 4)), 4);
+    TKeyedFile key;
+    LoadKey(f, key, 1, 1, 0, 0);
+    quint16 record = 9, position = 9, segment = 9;
+    FindKey16(record, key, "A", position, segment);
+    EXPECT_EQ(record, 4u);
+    EXPECT_EQ(position, 1u);
+    FindKey16(record, key, "C", position, segment);
+    EXPECT_EQ(record, 0u) << "record 70,000 cut to 16 bits would be record 4,464";
+}
