@@ -97,7 +97,7 @@ int TRForm::RunModal()
     RestoreApplication();
     const QPointer<QWidget> previous = QApplication::activeWindow();
     const int result = exec();
-    (void)previous;
+    ReshowForm(previous);
     return result;
 }
 
@@ -161,7 +161,7 @@ void TRForm::keyPressEvent(QKeyEvent* e)
         }
     }
     // Neither Esc nor Enter closes the form or fires a button by itself.
-    QDialog::keyPressEvent(e);
+    QWidget::keyPressEvent(e);
 }
 
 void TRForm::showEvent(QShowEvent* e)

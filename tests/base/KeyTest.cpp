@@ -232,8 +232,9 @@ TEST(KeyTest, PlanningGivesEverySegmentAtLeastOneEntry)
         }
         EXPECT_EQ(swapped, r.swapped) << r.why;
         EXPECT_EQ(plan.missing, r.missing) << r.why;
-        if (r.missing == 0)
+        if (r.missing == 0) {
             EXPECT_EQ(capacity, r.count) << r.why;
+        }
     }
 }
 

@@ -149,8 +149,9 @@ TEST(CalculatorPromptTest, ResultIsFormattedForTheFieldAndChecked)
         EXPECT_EQ(ui::CalculatorPrompt(QStringLiteral(" 12"), check, memory, c.maxDec, c.maxLength),
                   QString::fromLatin1(c.result));
         EXPECT_EQ(memory, c.memoryAfter);
-        if (!c.checkPasses)
+        if (!c.checkPasses) {
             EXPECT_EQ(checked, QStringLiteral("   42.00"));
+        }
     }
 }
 
