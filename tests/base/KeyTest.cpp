@@ -47,7 +47,7 @@ TEST(KeyTest, EntriesHoldBothPartsAndTheRecordNumberInByteOrder)
 {
     TKeyEnvironment env;
     // records of 12 bytes; part 1 at 3 (4 bytes), part 2 at 8 (2 bytes)
-    const QString path = env.WriteFile("a.dat", "xxDDDDyzz\x01yy\r\n"
+    const QString path = env.WriteFile("a.dat", "xxDDDDyz\x01yyy\r\n"
                                                 "xxBBBByCCyyy\r\n"
                                                 "xxBBBByAAyyy\r\n");
     TDataFile f;
@@ -196,7 +196,7 @@ TEST(KeyTest, AMissingSwapFileIsLoggedAndTheRestIsFreed)
     Delswap(key);
     EXPECT_EQ(key.SegCount, 0);
     EXPECT_TRUE(env.SwapFiles().isEmpty());
-    const QString log = QString::fromUtf8(env.dir.Read(ExitLogName()));
+    const QString log = FromCp1250(env.dir.Read(ExitLogName()));
     EXPECT_TRUE(log.contains(QStringLiteral("  Delswap - nenalezeny klíče ") + lost + QLatin1Char(',') + path))
         << log.toStdString();
 }
