@@ -1,0 +1,133 @@
+#include "ui/RaControls.h"
+
+#include "ui/RaForm.h"
+
+#include <QEvent>
+#include <QVariant>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+
+QString Caption(const QWidget* control)
+{
+    return control->property("text").toString();
+}
+
+void SetCaption(QWidget* control, const QString& text)
+{
+    control->setProperty("text", text);
+}
+
+} // namespace
+
+void FireKeyCatch(const TOnKeyEvent& event, QObject* sender, TKeyRecord& key, bool& skipk)
+{
+    skipk = false;
+    if (event)
+        event(sender, key, skipk);
+}
+
+int OwnIndex(const TFocusControl& control)
+{
+    return control.Registry() ? control.Registry()->IndexOf(&control) : -1;
+}
+
+int StepTarget(const TFocusControl& control, TFieldStep step)
+{
+    const TTabTargets tab = FindTabNeighbours(control, nullptr);
+    switch (step) {
+    case TFieldStep::Next: return tab.Next;
+    case TFieldStep::Previous: return tab.Previous;
+    case TFieldStep::First: return tab.First;
+    case TFieldStep::Last: return tab.Last;
+    case TFieldStep::Stay: break;
+    }
+    return OwnIndex(control);
+}
+
+int DirTargetOr(const TFocusControl& control, const QString& list, TFieldStep step)
+{
+    int target = -1;
+    if (FindDirTarget(control, list, target))
+        return target;
+    return StepTarget(control, step);
+}
+
+int ParentDirTargetOr(const TFocusControl& control, int virtualKey, TFieldStep step)
+{
+    int target = -1;
+    if (FindParentDirTarget(control, virtualKey, target))
+        return target;
+    return StepTarget(control, step);
+}
+
+void FocusTarget(const TFocusControl& control, int target)
+{
+    const TControlRegistry* registry = control.Registry();
+    const TFocusControl* to = registry ? registry->At(target) : nullptr;
+    QWidget* widget = to ? to->Widget() : control.Widget();
+    TryFocusControl(widget->window(), widget);
+}
+
+bool AcceptShortcutOverride(QEvent* e)
+{
+    if (e->type() != QEvent::ShortcutOverride)
+        return false;
+    e->accept();
+    return true;
+}
+
+// ---- blinking
+
+void TBlinkCaption::SetInterval(QWidget* control, int interval)
+{
+    m_interval = interval;
+    if (interval != 0) {
+        m_registered = true;
+        StartBlinking(control, interval);
+        return;
+    }
+    RestoreCaption(control);
+}
+
+void TBlinkCaption::Handle(QWidget* control, TBlinkEvent& blink)
+{
+    if (m_interval == 0 || !control->isEnabled()) {
+        // A control stopped in its blank phase must not stay blank.
+        RestoreCaption(control);
+        return;
+    }
+    const QString caption = Caption(control);
+    if (!caption.isEmpty() && caption != m_saved)
+        m_saved = caption;
+    SetCaption(control, blink.WParam == 1 ? QString() : m_saved);
+    blink.Result = 1;
+}
+
+void TBlinkCaption::EnabledChanged(QWidget* control)
+{
+    if (!control->isEnabled()) {
+        RestoreCaption(control);
+        return;
+    }
+    TLabelTimer* timer = LabelTimer();
+    if (m_interval != 0 && timer && !timer->isActive())
+        timer->start();
+}
+
+void TBlinkCaption::Leave(QWidget* control)
+{
+    if (m_registered)
+        StopBlinking(control);
+    m_registered = false;
+}
+
+void TBlinkCaption::RestoreCaption(QWidget* control)
+{
+    if (!m_saved.isEmpty() && Caption(control).isEmpty())
+        SetCaption(control, m_saved);
+}
+
+} // namespace ui

@@ -1,0 +1,71 @@
+// What the R-controls share: the key-catch event, the moves to a Dir target
+// or to the previous, next, first or last field, and blinking captions.
+#pragma once
+
+#include "ui/RaFocus.h"
+#include "ui/RaKeys.h"
+
+#include <QString>
+
+#include <functional>
+
+class QEvent;
+class QObject;
+class QWidget;
+
+namespace ui {
+
+class TBlinkEvent;
+
+// A control's key before the control handles it: Key 0 consumes the key,
+// Skipk hands it to the ordinary handling of the widget.
+using TOnKeyEvent = std::function<void(QObject* sender, TKeyRecord& key, bool& skipk)>;
+
+// Clears Skipk and fires the event when assigned.
+void FireKeyCatch(const TOnKeyEvent& event, QObject* sender, TKeyRecord& key, bool& skipk);
+
+// Where a key leads when no Dir list names a target.
+enum class TFieldStep { Stay, Next, Previous, First, Last };
+
+// The component index of the control itself.
+int OwnIndex(const TFocusControl& control);
+// The field a step leads to in the form's tab order (wrapping).
+int StepTarget(const TFocusControl& control, TFieldStep step);
+// The first usable name of the list, else the step.
+int DirTargetOr(const TFocusControl& control, const QString& list, TFieldStep step);
+// The key's list (Esc, PgUp, PgDn, Left, Right) of the control or of the
+// containers around it, else the step.
+int ParentDirTargetOr(const TFocusControl& control, int virtualKey, TFieldStep step);
+// Focuses a component, the control itself included; failures are ignored.
+void FocusTarget(const TFocusControl& control, int target);
+
+// True for the key events an R-control sees first: every key press, and
+// the shortcut override, which it accepts so no shortcut takes its keys.
+bool AcceptShortcutOverride(QEvent* e);
+
+// The blinking caption of a check box or a label (its "text" property),
+// driven by the shared blink timer.
+class TBlinkCaption
+{
+public:
+    int Interval() const { return m_interval; }
+    // A non-zero interval starts blinking; 0 stops it, the caption returns.
+    void SetInterval(QWidget* control, int interval);
+    // The blink message: an enabled blinking control empties its caption in
+    // phase 1 and puts it back in phase 0, and answers that it blinks.
+    void Handle(QWidget* control, TBlinkEvent& blink);
+    // The control's enabled state changed: a disabled one shows its caption
+    // again; an enabled one wakes a timer that stopped meanwhile.
+    void EnabledChanged(QWidget* control);
+    // The control goes away: it leaves the timer's list.
+    void Leave(QWidget* control);
+
+private:
+    void RestoreCaption(QWidget* control);
+
+    int m_interval = 0;
+    QString m_saved;
+    bool m_registered = false;
+};
+
+} // namespace ui
