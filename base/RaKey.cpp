@@ -408,6 +408,7 @@ void TKeyBuilder::Prepare(quint16 pos1, quint16 len1, quint16 pos2, quint16 len2
     const bool second = pos2 != 0 && len2 != 0;
     m_key.Pos2 = second ? pos2 : 0;
     m_key.Len2 = second ? len2 : 0;
+    m_key.DataFileName = FileRecName(m_file);
     m_key.SwapDir = KeySwapFolder(m_file);
     m_key.SwapBase = DrawSwapBase(m_key.SwapDir);
     m_key.SwapReserved = false;
@@ -677,7 +678,7 @@ void Delswap(TKeyedFile& key)
 {
     if (!key.IsLoaded())
         return;
-    const QString dataName = key.DataFile ? FileRecName(*key.DataFile) : QString();
+    const QString dataName = key.DataFileName;
     for (int s = 1; s <= key.SegCount; ++s) {
         if (key.IsSwapped(s))
             EraseSwapFile(key, s, dataName);

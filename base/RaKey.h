@@ -57,6 +57,7 @@ public:
     quint8 Collate = 0;         // sorted by the national collation
     qint64 FullSegBytes = 0;    // bytes of a full segment of this key
     QString SwapDir;            // folder of this key's swap files, fixed at build
+    QString DataFileName;       // for messages, also when the owner's variable is gone
     bool SwapReserved = false;  // the base name is held by its ".$00" file
     // First and last entry of each swapped segment, noted when it is written.
     TSegArray<QByteArray> SwapFirst, SwapLast;

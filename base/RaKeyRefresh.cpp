@@ -8,6 +8,8 @@
 
 #include "platform/RFile.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -47,7 +49,17 @@ struct TEntryOrder {
     {
         if (collate)
             return CollatedLess(a, b, length, descending);
-        const int r = std::memcmp(a, b, size_t(length));
+        int r = 0;
+        if (length >= 8) {
+            // the first eight bytes as one big-endian number decide almost always
+            const quint64 x = qFromBigEndian<quint64>(a);
+            const quint64 y = qFromBigEndian<quint64>(b);
+            if (x != y)
+                return descending ? x > y : x < y;
+            r = std::memcmp(a + 8, b + 8, size_t(length - 8));
+        } else {
+            r = std::memcmp(a, b, size_t(length));
+        }
         return descending ? r > 0 : r < 0;
     }
 };
@@ -57,35 +69,41 @@ TEntryOrder OrderOf(const TKeyedFile& key)
     return TEntryOrder{key.EntryLength(), key.Descending != 0, key.Collate != 0};
 }
 
-// Quicksort over entries 1..n reached through an accessor: the middle entry
-// of a range is the pivot, short ranges are finished by insertion.
-template <class TAt>
+// Quicksort over entries 1..n reached through cursors of an accessor: the
+// middle entry of a range is the pivot, short ranges are finished by
+// insertion.
+template <class TAccess>
 class TEntryQuickSort
 {
 public:
-    TEntryQuickSort(const TAt& at, TEntryOrder order) : m_at(at), m_order(order) {}
+    using TCursor = typename TAccess::TCursor;
+
+    TEntryQuickSort(const TAccess& access, TEntryOrder order) : m_access(access), m_order(order) {}
 
     void Sort(qint64 first, qint64 last)
     {
         while (last - first >= kInsertionLimit) {
-            qint64 i = first;
-            qint64 j = last;
-            std::memcpy(m_pivot, m_at(first + (last - first) / 2), size_t(m_order.length));
+            TCursor i = m_access.At(first);
+            TCursor j = m_access.At(last);
+            std::memcpy(m_pivot, m_access.At(first + (last - first) / 2).p, size_t(m_order.length));
             do {
-                while (m_order.Less(m_pivot, m_at(j)))
-                    --j;
-                while (m_order.Less(m_at(i), m_pivot))
-                    ++i;
-                if (i <= j)
-                    Exchange(i++, j--);
-            } while (i <= j);
+                while (m_order.Less(m_pivot, j.p))
+                    m_access.Prev(j);
+                while (m_order.Less(i.p, m_pivot))
+                    m_access.Next(i);
+                if (i.index <= j.index) {
+                    Exchange(i.p, j.p);
+                    m_access.Next(i);
+                    m_access.Prev(j);
+                }
+            } while (i.index <= j.index);
             // the smaller part by recursion keeps the stack shallow
-            if (j - first < last - i) {
-                Sort(first, j);
-                first = i;
+            if (j.index - first < last - i.index) {
+                Sort(first, j.index);
+                first = i.index;
             } else {
-                Sort(i, last);
-                last = j;
+                Sort(i.index, last);
+                last = j.index;
             }
         }
         InsertionSort(first, last);
@@ -94,12 +112,10 @@ public:
 private:
     static constexpr qint64 kInsertionLimit = 12;
 
-    void Exchange(qint64 i, qint64 j)
+    void Exchange(char* a, char* b)
     {
-        if (i == j)
+        if (a == b)
             return;
-        char* a = m_at(i);
-        char* b = m_at(j);
         const size_t n = size_t(m_order.length);
         std::memcpy(m_swap, a, n);
         std::memcpy(a, b, n);
@@ -108,67 +124,116 @@ private:
 
     void InsertionSort(qint64 first, qint64 last)
     {
+        if (last <= first)
+            return;
         const size_t n = size_t(m_order.length);
-        for (qint64 k = first + 1; k <= last; ++k) {
-            if (!m_order.Less(m_at(k), m_at(k - 1)))
+        TCursor k = m_access.At(first);
+        while (k.index < last) {
+            const TCursor previous = k;
+            m_access.Next(k);
+            if (!m_order.Less(k.p, previous.p))
                 continue;
-            std::memcpy(m_swap, m_at(k), n);
-            qint64 m = k;
-            do {
-                std::memcpy(m_at(m), m_at(m - 1), n);
-                --m;
-            } while (m > first && m_order.Less(m_swap, m_at(m - 1)));
-            std::memcpy(m_at(m), m_swap, n);
+            std::memcpy(m_swap, k.p, n);
+            TCursor to = k;
+            TCursor from = previous;
+            for (;;) {
+                std::memcpy(to.p, from.p, n);
+                to = from;
+                if (to.index == first)
+                    break;
+                m_access.Prev(from);
+                if (!m_order.Less(m_swap, from.p))
+                    break;
+            }
+            std::memcpy(to.p, m_swap, n);
         }
     }
 
-    const TAt& m_at;
+    const TAccess& m_access;
     TEntryOrder m_order;
     char m_pivot[kMaxSortEntry];
     char m_swap[kMaxSortEntry];
 };
 
 // Entries of one block of memory.
-struct TContiguousEntries {
-    char* base;
-    qint64 length;
-    char* operator()(qint64 index) const { return base + (index - 1) * length; }
+class TContiguousEntries
+{
+public:
+    struct TCursor {
+        qint64 index;
+        char* p;
+    };
+
+    TContiguousEntries(char* base, qint64 length) : m_base(base), m_length(length) {}
+    TCursor At(qint64 index) const { return {index, m_base + (index - 1) * m_length}; }
+    void Next(TCursor& c) const
+    {
+        ++c.index;
+        c.p += m_length;
+    }
+    void Prev(TCursor& c) const
+    {
+        --c.index;
+        c.p -= m_length;
+    }
+
+private:
+    char* m_base;
+    qint64 m_length;
 };
 
-// Entries of segments 1..last as one sequence.
+// Entries of segments 1..last as one sequence; cursors step from the end of
+// one segment to the start of the next.
 class TSegmentedEntries
 {
 public:
+    struct TCursor {
+        qint64 index;
+        int segment; // from 0
+        char* p;
+    };
+
     TSegmentedEntries(TKeyedFile& key, int last) : m_length(key.EntryLength())
     {
         qint64 start = 0;
         for (int s = 1; s <= last; ++s) {
-            m_memory.push_back(key.IsSwapped(s) ? SharedSegBuffer() : key.Segments[s]);
+            char* memory = key.IsSwapped(s) ? SharedSegBuffer() : key.Segments[s];
+            m_memory.push_back(memory);
+            m_end.push_back(memory + qint64(key.SegEntries[s]) * m_length);
             m_starts.push_back(start);
             start += key.SegEntries[s];
         }
-        m_per = last >= 1 ? key.SegEntries[1] : 0;
-        m_uniform = m_per > 0;
-        for (int s = 2; s <= last && m_uniform; ++s)
-            m_uniform = s == last ? key.SegEntries[s] <= m_per : key.SegEntries[s] == m_per;
     }
 
-    char* operator()(qint64 index) const
+    TCursor At(qint64 index) const
     {
         const qint64 i = index - 1;
-        size_t s = 0;
-        if (m_uniform)
-            s = size_t(i / m_per);
-        else
-            s = size_t(std::upper_bound(m_starts.begin(), m_starts.end(), i) - m_starts.begin() - 1);
-        return m_memory[s] + (i - m_starts[s]) * m_length;
+        const int s = int(std::upper_bound(m_starts.begin(), m_starts.end(), i) - m_starts.begin() - 1);
+        return {index, s, m_memory[size_t(s)] + (i - m_starts[size_t(s)]) * m_length};
+    }
+    void Next(TCursor& c) const
+    {
+        ++c.index;
+        c.p += m_length;
+        while (c.p == m_end[size_t(c.segment)] && c.segment + 1 < int(m_memory.size())) {
+            ++c.segment;
+            c.p = m_memory[size_t(c.segment)];
+        }
+    }
+    void Prev(TCursor& c) const
+    {
+        --c.index;
+        while (c.p == m_memory[size_t(c.segment)] && c.segment > 0) {
+            --c.segment;
+            c.p = m_end[size_t(c.segment)];
+        }
+        c.p -= m_length;
     }
 
 private:
     qint64 m_length;
-    qint64 m_per = 0;
-    bool m_uniform = false;
     std::vector<char*> m_memory;
+    std::vector<char*> m_end;
     std::vector<qint64> m_starts;
 };
 
@@ -187,8 +252,8 @@ void Sorqkey(char* segment, int entryLength, quint32 count, bool descending, boo
         return;
     if (entryLength > kMaxSortEntry)
         EntryTooLong("Sorqkey", entryLength);
-    const TContiguousEntries at{segment, entryLength};
-    TEntryQuickSort<TContiguousEntries>(at, TEntryOrder{entryLength, descending, collate}).Sort(1, count);
+    const TContiguousEntries entries(segment, entryLength);
+    TEntryQuickSort<TContiguousEntries>(entries, TEntryOrder{entryLength, descending, collate}).Sort(1, count);
 }
 
 void Sor_multiar(TKeyedFile& key)
@@ -218,8 +283,8 @@ void Sor_multiar(TKeyedFile& key)
     const int e = key.EntryLength();
     if (e > kMaxSortEntry)
         EntryTooLong("Sormultiar", e);
-    const TSegmentedEntries at(key, last);
-    TEntryQuickSort<TSegmentedEntries>(at, OrderOf(key)).Sort(1, total);
+    const TSegmentedEntries entries(key, last);
+    TEntryQuickSort<TSegmentedEntries>(entries, OrderOf(key)).Sort(1, total);
     key.SortedWhole = 1;
     if (swappedSegment != 0)
         WriteKeySegment(key, swappedSegment, e);
@@ -450,7 +515,6 @@ void ResortKey(TKeyedFile& key)
         return;
     // a key sorted the other way is no longer one sequence
     key.SortedWhole = 0;
-    key.BrowseOrderState = 0;
     SortWholeKey(key, false);
 }
 

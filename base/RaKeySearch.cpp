@@ -80,6 +80,27 @@ static int SkipSegment(const TKeyedFile& key, int segment, const char* value, in
     return 0;
 }
 
+// In a key that is one sorted sequence: the first segment whose last entry
+// does not sort before the value, found by halving; 1 when a segment is empty.
+static int FirstCandidateSegment(const TKeyedFile& key, const char* value, int c)
+{
+    if (!key.SortedWhole || c == 0)
+        return 1;
+    int lo = 1;
+    int hi = key.SegCount;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const char* last = SegmentEdgeEntry(key, mid, true);
+        if (!last)
+            return 1;
+        if (ValueLess(last, value, c, key.Descending != 0, key.Collate != 0))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 quint32 Findlkey(quint32& recordNumber, TKeyedFile& key, QByteArrayView part1, quint32& position,
                  quint32& segment, QByteArrayView part2)
 {
@@ -92,7 +113,7 @@ quint32 Findlkey(quint32& recordNumber, TKeyedFile& key, QByteArrayView part1, q
     const int c = CompareLength(value);
     const int w = key.RecNoWidth;
     const int e = key.EntryLength();
-    for (int s = 1; s <= key.SegCount; ++s) {
+    for (int s = FirstCandidateSegment(key, value.constData(), c); s <= key.SegCount; ++s) {
         if (key.SegEntries[s] == 0)
             continue;
         const int skip = SkipSegment(key, s, value.constData(), c);

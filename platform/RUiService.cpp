@@ -58,6 +58,12 @@ void THeadlessUserInterface::EndProgram(int exitCode)
     std::exit(exitCode);
 }
 
+int TUserInterface::PromptPassword(const QString&, QString&, int, bool, int& lastKey)
+{
+    lastKey = 0;
+    return IdCancel;
+}
+
 int THeadlessUserInterface::PromptString(const QString&, QString&, int)
 {
     return IdCancel;

@@ -54,6 +54,11 @@ public:
     // The date prompt for a field of fieldLength characters (6 ddmmyy, 8
     // dd.mm.yy), written back in the field's own form only on OK.
     virtual int PromptDate(const QString& prompt, QString& date, int fieldLength) = 0;
+    // The password prompt: the answer shows as "*", upper case when asked;
+    // F10, F11 and F12 end it like OK. lastKey receives the command number
+    // of the key that ended it (1 Enter or OK, 0 Esc). Without windows it
+    // answers Cancel.
+    virtual int PromptPassword(const QString& prompt, QString& answer, int maxLength, bool upperCase, int& lastKey);
     // The progress box over the active form for total units: returns its id
     // (never 0) and the redraw step (at least 1), the units between redraws.
     virtual int ProgressStart(const QString& title, const QString& secondText, int total, int& redrawStep) = 0;

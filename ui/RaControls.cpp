@@ -22,7 +22,7 @@ void SetCaption(QWidget* control, const QString& text)
 
 } // namespace
 
-void FireKeyCatch(const TOnKeyEvent& event, QObject* sender, TKeyRecord& key, bool& skipk)
+void FireKeyCatch(const TKeyCatchEvent& event, QObject* sender, TKeyRecord& key, bool& skipk)
 {
     skipk = false;
     if (event)

@@ -19,10 +19,10 @@ class TBlinkEvent;
 
 // A control's key before the control handles it: Key 0 consumes the key,
 // Skipk hands it to the ordinary handling of the widget.
-using TOnKeyEvent = std::function<void(QObject* sender, TKeyRecord& key, bool& skipk)>;
+using TKeyCatchEvent = std::function<void(QObject* sender, TKeyRecord& key, bool& skipk)>;
 
 // Clears Skipk and fires the event when assigned.
-void FireKeyCatch(const TOnKeyEvent& event, QObject* sender, TKeyRecord& key, bool& skipk);
+void FireKeyCatch(const TKeyCatchEvent& event, QObject* sender, TKeyRecord& key, bool& skipk);
 
 // Where a key leads when no Dir list names a target.
 enum class TFieldStep { Stay, Next, Previous, First, Last };

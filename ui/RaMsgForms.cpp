@@ -1,5 +1,6 @@
 #include "ui/RaMsgForms.h"
 #include "ui/RaGauge.h"
+#include "ui/RaPrompt.h"
 #include "ui/RaWaitPanel.h"
 
 #include <QApplication>
@@ -277,12 +278,18 @@ void TFormsUserInterface::EndProgram(int exitCode)
 
 int TFormsUserInterface::PromptString(const QString& prompt, QString& answer, int maxLength)
 {
-    return OnPromptString ? OnPromptString(prompt, answer, maxLength) : IdCancel;
+    return OnPromptString ? OnPromptString(prompt, answer, maxLength) : ui::PromptString(prompt, answer, maxLength);
 }
 
 int TFormsUserInterface::PromptDate(const QString& prompt, QString& date, int fieldLength)
 {
-    return OnPromptDate ? OnPromptDate(prompt, date, fieldLength) : IdCancel;
+    return OnPromptDate ? OnPromptDate(prompt, date, fieldLength) : ui::PromptDate(prompt, date, fieldLength);
+}
+
+int TFormsUserInterface::PromptPassword(const QString& prompt, QString& answer, int maxLength, bool upperCase,
+                                        int& lastKey)
+{
+    return ui::PromptPassword(prompt, answer, maxLength, upperCase, lastKey);
 }
 
 int TFormsUserInterface::ProgressStart(const QString& title, const QString& secondText, int total, int& redrawStep)

@@ -84,13 +84,14 @@ public:
     void EndProgram(int exitCode) override;
     int PromptString(const QString& prompt, QString& answer, int maxLength) override;
     int PromptDate(const QString& prompt, QString& date, int fieldLength) override;
+    int PromptPassword(const QString& prompt, QString& answer, int maxLength, bool upperCase, int& lastKey) override;
     int ProgressStart(const QString& title, const QString& secondText, int total, int& redrawStep) override;
     void ProgressStep(int id, int position) override;
     void ProgressFinish(int id, const QString& text, bool report) override;
 
     // Replaces the end of the process (tests throw from it).
     std::function<void(int exitCode)> OnEndProgram;
-    // The value prompt forms answer these; without them a prompt is cancelled.
+    // Replace the value prompt forms (tests answer through them).
     std::function<int(const QString& prompt, QString& answer, int maxLength)> OnPromptString;
     std::function<int(const QString& prompt, QString& date, int fieldLength)> OnPromptDate;
 

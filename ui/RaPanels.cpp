@@ -54,10 +54,10 @@ void TRLabel::SetTypLabel(TTypLabel kind)
     if (kind == m_typLabel)
         return;
     m_typLabel = kind;
-    const TFieldDefaults defaults = FieldKindDefaults(TTypEdit(kind));
+    const TKindDefaults defaults = KindDefaults(TTypEdit(kind));
     TypOConv = defaults.TypOConv;
-    if (defaults.MaxLength != 0)
-        MaxLength = defaults.MaxLength;
+    if (defaults.FixedMaxLength != 0)
+        MaxLength = defaults.FixedMaxLength;
     if (kind != tlExtended)
         MaxDec = 0;
 }
@@ -67,7 +67,7 @@ void TRLabel::SetBlinkInt(int interval)
     m_blink.SetInterval(this, interval);
 }
 
-void TRLabel::SetOnIniData(TOnIniDataEvent handler)
+void TRLabel::SetOnIniData(TLabelIniDataEvent handler)
 {
     m_onIniData = std::move(handler);
     DoIniData();
@@ -105,8 +105,15 @@ void TRLabel::LoadFromVariable()
     QString caption = base::FromCp1250(bytes);
     if (m_typLabel == tlTinyByte && m_length == 1)
         caption = DecodeTinyByte(bytes.at(0), TypOConv);
-    if (m_typLabel == tlInteger || m_typLabel == tlDimerous || m_typLabel == tlTinyByte)
-        caption = ConvertOutputText(nullptr, caption, TTypEdit(m_typLabel), TruncDec, MaxDec, MaxLength, TypOConv);
+    if (m_typLabel == tlInteger || m_typLabel == tlDimerous || m_typLabel == tlTinyByte) {
+        TFieldSettings settings;
+        settings.TypEdit = TTypEdit(m_typLabel);
+        settings.TypOConv = TypOConv;
+        settings.MaxLength = MaxLength;
+        settings.MaxDec = MaxDec;
+        settings.TruncDec = TruncDec;
+        caption = ConvertOutputText(caption, settings);
+    }
     setText(caption);
 }
 

@@ -22,9 +22,23 @@
 
 namespace ui {
 
+// The kinds of a label: the field kinds with the prefix tl.
+enum TTypLabel {
+    tlString = teString,
+    tlDigits = teDigits,
+    tlInteger = teInteger,
+    tlWord = teWord,
+    tlLongword = teLongword,
+    tlDimerous = teDimerous,
+    tlTinyByte = teTinyByte,
+    tlExtended = teExtended,
+    tlDatum = teDatum,
+    tlCas = teCas,
+};
+
 // Asks for the variable a control binds to: the handler sets its address and
 // length (null and 0 preset).
-using TOnIniDataEvent = std::function<void(QObject* sender, char*& address, int& length)>;
+using TLabelIniDataEvent = std::function<void(QObject* sender, char*& address, int& length)>;
 
 class TRLabel : public QLabel, public TFocusControl, public THelpControl
 {
@@ -37,7 +51,7 @@ public:
     TTypLabel TypLabel() const { return m_typLabel; }
     // Applies the kind's conversion defaults when the kind changes.
     void SetTypLabel(TTypLabel kind);
-    TTypOConv TypOConv = TTypOConv(tocInsRSpace);
+    TTypOConv TypOConv = tocInsRSpace;
     qint32 MaxDec = 0;
     int MaxLength = 0;
     bool TruncDec = false;
@@ -46,7 +60,7 @@ public:
     void SetBlinkInt(int interval);
 
     // Stores the handler and binds to what it returns at once.
-    void SetOnIniData(TOnIniDataEvent handler);
+    void SetOnIniData(TLabelIniDataEvent handler);
     virtual void DoIniData();
 
     // A non-null address and a non-zero length bind; anything else unbinds.
@@ -62,7 +76,7 @@ protected:
 
 private:
     TTypLabel m_typLabel = tlString;
-    TOnIniDataEvent m_onIniData;
+    TLabelIniDataEvent m_onIniData;
     char* m_variable = nullptr;
     int m_length = 0;
     TBlinkCaption m_blink;

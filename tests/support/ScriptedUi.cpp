@@ -82,6 +82,17 @@ int TScriptedUi::PromptDate(const QString& prompt, QString& date, int fieldLengt
     return NextPrompt(prompt, date, fieldLength);
 }
 
+int TScriptedUi::PromptPassword(const QString& prompt, QString& answer, int maxLength, bool upperCase,
+                                int& lastKey)
+{
+    const int key = promptAnswers.empty() ? 0 : promptAnswers.front().lastKey;
+    const int result = NextPrompt(prompt, answer, maxLength);
+    lastKey = result == platform::IdOk ? key : 0;
+    if (result == platform::IdOk && upperCase)
+        answer = answer.toUpper();
+    return result;
+}
+
 int TScriptedUi::ProgressStart(const QString& title, const QString& secondText, int total, int& redrawStep)
 {
     progressLog << QStringLiteral("start|%1|%2|%3").arg(title, secondText).arg(total);

@@ -24,6 +24,7 @@ struct TProgramEnded : std::runtime_error {
 struct TPromptAnswer {
     int result = platform::IdOk;
     QString value;
+    int lastKey = 1; // the command number of the key that ended a password prompt
 };
 
 struct TShownBox {
@@ -75,6 +76,9 @@ public:
     void EndProgram(int exitCode) override;
     int PromptString(const QString& prompt, QString& answer, int maxLength) override;
     int PromptDate(const QString& prompt, QString& date, int fieldLength) override;
+    // Takes its answer from promptAnswers as the other prompts; the value is
+    // upper-cased when asked.
+    int PromptPassword(const QString& prompt, QString& answer, int maxLength, bool upperCase, int& lastKey) override;
     int ProgressStart(const QString& title, const QString& secondText, int total, int& redrawStep) override;
     void ProgressStep(int id, int position) override;
     void ProgressFinish(int id, const QString& text, bool report) override;

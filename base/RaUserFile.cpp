@@ -1,0 +1,548 @@
+#include "base/RaUserFile.h"
+
+#include "base/RaCodePage.h"
+#include "base/RaCommon.h"
+#include "base/RaEngineError.h"
+#include "base/RaScramble.h"
+#include "base/RaSettings.h"
+
+#include "platform/RFile.h"
+#include "platform/RUiService.h"
+
+#include <QtEndian>
+
+#include <openssl/evp.h>
+
+#include <optional>
+
+namespace base {
+
+QString UserDefaultPassword = QStringLiteral("mivo");
+
+namespace {
+
+constexpr int OffName = 0;
+constexpr int OffGroup = 9;
+constexpr int OffPassword = 18;
+constexpr int OffRefused = 49;
+constexpr int OffDate = 50;
+constexpr int OffTime = 56;
+constexpr int OffTotal = 65;
+constexpr int OffRecent = 69;
+constexpr int OffKind = 73;
+constexpr int OffRest = 74;
+constexpr int NameLength = 8;
+constexpr int TimeLength = 8;
+
+// The marker of a digest field: a control character no prompt lets through.
+constexpr char DigestMarker = '\x01';
+constexpr int DigestBytes = 21; // 28 characters of base64, no fill
+constexpr int DigestIterations = 20000;
+const QByteArray AdminName = QByteArrayLiteral("ADMIN");
+
+QByteArray ShortString(const QByteArray& record, int offset, int capacity)
+{
+    const int length = qMin(int(quint8(record.at(offset))), capacity);
+    return record.mid(offset + 1, length);
+}
+
+void PutShortString(QByteArray& record, int offset, int capacity, const QByteArray& text)
+{
+    const QByteArray value = text.left(capacity);
+    record[offset] = char(value.size());
+    for (int i = 0; i < capacity; ++i)
+        record[offset + 1 + i] = i < value.size() ? value.at(i) : '\0';
+}
+
+qint32 GetInt32(const QByteArray& record, int offset)
+{
+    return qFromLittleEndian<qint32>(record.constData() + offset);
+}
+
+void PutInt32(QByteArray& record, int offset, qint32 value)
+{
+    qToLittleEndian<qint32>(value, record.data() + offset);
+}
+
+QByteArray UpperCz(const QByteArray& text)
+{
+    QByteArray result = text;
+    for (char& c : result)
+        c = UpCaseCz(c);
+    return result;
+}
+
+[[noreturn]] void RaiseFileError(int code)
+{
+    RaiseInOutError(code, UserFileName());
+}
+
+// The file is opened around every transfer so that stations share it.
+class TUserFileAccess
+{
+public:
+    TUserFileAccess()
+    {
+        const int code = m_handle.Open(UserFileName(), platform::TAccess::ReadWrite, platform::TShare::DenyNone,
+                                       platform::TCreation::OpenExisting);
+        if (code != platform::ErrOk)
+            RaiseFileError(code);
+    }
+
+    QByteArray Read(quint32 record)
+    {
+        QByteArray bytes(UserRecordLength, '\0');
+        qint64 got = 0;
+        const int code = m_handle.ReadAt(Offset(record), bytes.data(), UserRecordLength, &got);
+        if (code != platform::ErrOk)
+            RaiseFileError(code);
+        if (got != UserRecordLength)
+            RaiseFileError(platform::ErrHandleEof);
+        ScrambleRecordKeyed(bytes.data(), UserRecordLength, qint32(record));
+        return bytes;
+    }
+
+    void Write(quint32 record, QByteArray bytes)
+    {
+        bytes = bytes.leftJustified(UserRecordLength, '\0', true);
+        ScrambleRecordKeyed(bytes.data(), UserRecordLength, qint32(record));
+        qint64 written = 0;
+        const int code = m_handle.WriteAt(Offset(record), bytes.constData(), UserRecordLength, &written);
+        if (code != platform::ErrOk)
+            RaiseFileError(code);
+        if (written != UserRecordLength)
+            RaiseFileError(platform::ErrDiskFull);
+    }
+
+    qint64 Size()
+    {
+        qint64 size = 0;
+        const int code = m_handle.Size(&size);
+        if (code != platform::ErrOk)
+            RaiseFileError(code);
+        return size;
+    }
+
+private:
+    static qint64 Offset(quint32 record) { return qint64(record - 1) * UserRecordLength; }
+
+    platform::TFileHandle m_handle;
+};
+
+} // namespace
+
+TUserRecord TUserRecord::Decode(const QByteArray& bytes)
+{
+    const QByteArray r = bytes.leftJustified(UserRecordLength, '\0', true);
+    TUserRecord entry;
+    entry.Name = ShortString(r, OffName, NameLength);
+    entry.Group = ShortString(r, OffGroup, NameLength);
+    entry.Password = ShortString(r, OffPassword, UserPasswordLength);
+    entry.Refused = r.at(OffRefused) == 1;
+    entry.RefusedDate = r.mid(OffDate, 6);
+    entry.RefusedTime = ShortString(r, OffTime, TimeLength);
+    entry.TotalRefusals = GetInt32(r, OffTotal);
+    entry.RecentRefusals = GetInt32(r, OffRecent);
+    entry.Kind = r.at(OffKind);
+    entry.Rest = r.mid(OffRest);
+    return entry;
+}
+
+QByteArray TUserRecord::Encode(const QByteArray& original) const
+{
+    QByteArray r = original.leftJustified(UserRecordLength, '\0', true);
+    PutShortString(r, OffName, NameLength, Name);
+    PutShortString(r, OffGroup, NameLength, Group);
+    PutShortString(r, OffPassword, UserPasswordLength, Password);
+    r[OffRefused] = Refused ? 1 : 0;
+    r.replace(OffDate, 6, RefusedDate.leftJustified(6, ' ', true));
+    PutShortString(r, OffTime, TimeLength, RefusedTime);
+    PutInt32(r, OffTotal, TotalRefusals);
+    PutInt32(r, OffRecent, RecentRefusals);
+    r[OffKind] = Kind;
+    return r;
+}
+
+QString UserFileName()
+{
+    return CfgProgramDir + QStringLiteral("mivo.sys");
+}
+
+qint32 UserHeaderLength(const QByteArray& header)
+{
+    return GetInt32(header.leftJustified(UserRecordLength, '\0', true), OffTotal);
+}
+
+void SetUserHeaderLength(QByteArray& header, qint32 length)
+{
+    header = header.leftJustified(UserRecordLength, '\0', true);
+    PutInt32(header, OffTotal, length);
+}
+
+QByteArray ReadUserRecord(quint32 record)
+{
+    return TUserFileAccess().Read(record);
+}
+
+void WriteUserRecord(quint32 record, const QByteArray& bytes)
+{
+    TUserFileAccess().Write(record, bytes);
+}
+
+qint32 ValidUserRecordCount()
+{
+    const qint64 size = platform::FileSize64(UserFileName());
+    if (size <= 0 || size % UserRecordLength != 0)
+        return -1;
+    if (UserHeaderLength(ReadUserRecord(UserHeaderRecord)) != size)
+        return -1;
+    return qint32(size / UserRecordLength);
+}
+
+QByteArray PasswordDigestField(const QByteArray& password, const QByteArray& name, const QByteArray& group)
+{
+    const QByteArray salt = QByteArrayLiteral("mivo.sys|") + name + '|' + group;
+    unsigned char digest[DigestBytes];
+    PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                      reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), DigestIterations,
+                      EVP_sha256(), DigestBytes, digest);
+    return DigestMarker + QByteArray(reinterpret_cast<const char*>(digest), DigestBytes).toBase64();
+}
+
+bool PasswordMatches(const TUserRecord& entry, const QByteArray& answer, bool upperCase)
+{
+    if (entry.Password.startsWith(DigestMarker))
+        return PasswordDigestField(answer, entry.Name, entry.Group) == entry.Password;
+    return (upperCase ? UpperCz(entry.Password) : entry.Password) == answer;
+}
+
+bool NameMatches(const QByteArray& pattern, const QByteArray& value)
+{
+    if (pattern.isEmpty() || pattern.startsWith('*'))
+        return true;
+    const qsizetype star = pattern.indexOf('*');
+    if (star > 0)
+        return value.left(star) == pattern.left(star);
+    return pattern == value;
+}
+
+namespace {
+
+QByteArray NowTime()
+{
+    int h, m, s, c;
+    DecodeTimeNow(h, m, s, c);
+    return (ZeroPad2(h) + QLatin1Char(':') + ZeroPad2(m) + QLatin1Char(':') + ZeroPad2(s)).toLatin1();
+}
+
+QByteArray TodayDdMmYy()
+{
+    RefreshTodayStrings();
+    return TodayCompact().toLatin1();
+}
+
+// A new entry after the last one: the header's length grows by one record
+// and the entry starts as a copy of the header. Returns its record number.
+quint32 AppendUserEntry(TUserFileAccess& file, QByteArray& entry, const QByteArray& name, const QByteArray& group)
+{
+    QByteArray header = file.Read(UserHeaderRecord);
+    const quint32 record = quint32(file.Size() / UserRecordLength) + 1;
+    SetUserHeaderLength(header, qint32(record) * UserRecordLength);
+    file.Write(UserHeaderRecord, header);
+    TUserRecord fresh = TUserRecord::Decode(header);
+    fresh.Name = name;
+    fresh.Group = group;
+    fresh.Password.clear();
+    fresh.Refused = false;
+    fresh.TotalRefusals = 0;
+    fresh.RecentRefusals = 0;
+    if (fresh.IsCard())
+        fresh.Kind = ' '; // never a card entry by chance of the header's bytes
+    entry = fresh.Encode(header);
+    return record;
+}
+
+void RecordLoginResultImpl(quint32 record, const std::optional<QByteArray>& password, bool refused, bool adminMode,
+                           const QByteArray& name, const QByteArray& group)
+{
+    TUserFileAccess file;
+    if (adminMode)
+        record = UserAdminRecord;
+    if (record == 0)
+        record = UserHeaderRecord;
+    QByteArray bytes;
+    if (record == UserHeaderRecord)
+        record = AppendUserEntry(file, bytes, name, group);
+    else
+        bytes = file.Read(record);
+    TUserRecord entry = TUserRecord::Decode(bytes);
+    if (refused) {
+        entry.RefusedDate = TodayDdMmYy();
+        entry.RefusedTime = NowTime();
+        ++entry.TotalRefusals;
+        ++entry.RecentRefusals;
+    } else {
+        entry.RecentRefusals = 0;
+    }
+    entry.Refused = refused;
+    if (password)
+        entry.Password = PasswordDigestField(*password, entry.Name, entry.Group);
+    file.Write(record, entry.Encode(bytes));
+}
+
+} // namespace
+
+void RecordLoginResult(quint32 record, const QByteArray& password, bool refused, bool adminMode,
+                       const QByteArray& name, const QByteArray& group)
+{
+    RecordLoginResultImpl(record, password, refused, adminMode, name, group);
+}
+
+void ClearCardIds(const QByteArray& namePattern, const QByteArray& groupPattern)
+{
+    const qint32 count = ValidUserRecordCount();
+    if (count < qint32(UserFirstEntry))
+        return;
+    TUserFileAccess file;
+    for (quint32 record = UserFirstEntry; record <= quint32(count); ++record) {
+        const QByteArray bytes = file.Read(record);
+        TUserRecord entry = TUserRecord::Decode(bytes);
+        if (!entry.IsCard() || TrimRightS(entry.Password).isEmpty())
+            continue;
+        if (!NameMatches(namePattern, entry.Name) || !NameMatches(groupPattern, entry.Group))
+            continue;
+        entry.Password.clear();
+        file.Write(record, entry.Encode(bytes));
+    }
+}
+
+namespace {
+
+// How an answer fared against the file.
+struct TVerdict {
+    bool accepted = false;
+    bool fileValid = false;
+    quint32 entry = 0;      // the entry that decided; 0 for none
+    TUserRecord record;     // that entry
+};
+
+// In administrator mode only record 2 decides; it is never replaced by the
+// default password, and neither is a card entry of the name.
+TVerdict CheckAnswer(const QByteArray& answer, const QByteArray& name, const QByteArray& group, bool adminMode,
+                     bool upperCase, const QByteArray& defaultPassword)
+{
+    TVerdict verdict;
+    const qint32 count = ValidUserRecordCount();
+    if (count < 1)
+        return verdict;
+    verdict.fileValid = true;
+    TUserFileAccess file;
+    if (adminMode) {
+        if (count < qint32(UserAdminRecord))
+            return verdict;
+        verdict.entry = UserAdminRecord;
+        verdict.record = TUserRecord::Decode(file.Read(UserAdminRecord));
+        verdict.accepted = !verdict.record.IsCard() && PasswordMatches(verdict.record, answer, upperCase);
+        return verdict;
+    }
+    quint32 cardEntry = 0;
+    for (quint32 record = UserFirstEntry; record <= quint32(count); ++record) {
+        const TUserRecord entry = TUserRecord::Decode(file.Read(record));
+        if (entry.Name != name || entry.Group != group)
+            continue;
+        if (entry.IsCard()) {
+            if (cardEntry == 0)
+                cardEntry = record;
+            continue;
+        }
+        verdict.entry = record;
+        verdict.record = entry;
+        verdict.accepted = PasswordMatches(entry, answer, upperCase);
+        return verdict;
+    }
+    if (cardEntry != 0) {
+        verdict.entry = cardEntry;
+        verdict.record = TUserRecord::Decode(file.Read(cardEntry));
+        return verdict;
+    }
+    verdict.accepted = answer == defaultPassword;
+    return verdict;
+}
+
+QByteArray ToBytes(const QString& text)
+{
+    return ToCp1250(text);
+}
+
+QString FromBytes(const QByteArray& bytes)
+{
+    return FromCp1250(bytes);
+}
+
+QString DottedDate(const QByteArray& ddmmyy)
+{
+    const QString d = QString::fromLatin1(ddmmyy);
+    return d.mid(0, 2) + QLatin1Char('.') + d.mid(2, 2) + QLatin1Char('.') + d.mid(4, 2);
+}
+
+class TPasswordDialog
+{
+public:
+    TPasswordDialog(const QString& name, const QString& group, bool upperCase, const TLoginRoutines& routines)
+        : m_name(UpperCz(ToBytes(name).left(NameLength))), m_group(UpperCz(ToBytes(group).left(NameLength))),
+          m_upperCase(upperCase), m_routines(routines)
+    {
+        m_default = ToBytes(UserDefaultPassword);
+        if (upperCase)
+            m_default = UpperCz(m_default);
+    }
+
+    bool Run(int attempts, bool endOnFailure);
+
+private:
+    // The prompt; false when it was cancelled.
+    bool Ask(const char* text, QByteArray& answer, int& lastKey);
+    void ShowRefusalNotice(const TUserRecord& entry);
+    void ChangePassword(quint32 entry, const QByteArray& current);
+    void Error(const QString& text, bool terminate = false) { m_routines.errorBox(text, QString(), terminate); }
+
+    QByteArray m_name;
+    QByteArray m_group;
+    QByteArray m_default;
+    bool m_upperCase;
+    bool m_admin = false;
+    const TLoginRoutines& m_routines;
+};
+
+bool TPasswordDialog::Ask(const char* text, QByteArray& answer, int& lastKey)
+{
+    QString typed;
+    lastKey = 0;
+    const int result = m_routines.prompt(QString::fromUtf8(text), typed, UserPasswordLength, m_upperCase, lastKey);
+    if (result != platform::IdOk)
+        return false;
+    answer = ToBytes(typed).left(UserPasswordLength);
+    return true;
+}
+
+bool TPasswordDialog::Run(int attempts, bool endOnFailure)
+{
+    if (attempts <= 0)
+        attempts = 3;
+    const bool adminName = m_name == AdminName;
+    TVerdict last;
+    bool checked = false;
+    bool lastAdmin = false; // the mode of the last check
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        QByteArray answer;
+        int lastKey = 0;
+        bool cancelled = false;
+        m_admin = false;
+        if (!adminName)
+            cancelled = !Ask("Zadejte heslo:", answer, lastKey);
+        if (adminName || (!cancelled && lastKey == PromptKeyF12)) {
+            m_admin = true;
+            answer.clear();
+            if (!Ask("Zadejte heslo správce:", answer, lastKey)) {
+                if (!adminName)
+                    continue; // back to the user's prompt, as a new attempt
+                cancelled = true;
+            }
+        }
+        if (!cancelled) {
+            last = CheckAnswer(answer, m_name, m_group, m_admin, m_upperCase, m_default);
+            checked = true;
+            lastAdmin = m_admin;
+        }
+        if (!cancelled && last.accepted) {
+            if (last.entry != 0 && last.record.Refused) {
+                ShowRefusalNotice(last.record);
+                RecordLoginResult(last.entry, answer, false, m_admin, m_name, m_group);
+            } else if (last.entry != 0 && !last.record.Password.startsWith(DigestMarker)) {
+                RecordLoginResult(last.entry, answer, false, m_admin, m_name, m_group); // no plain text stays
+            }
+            if (lastKey == PromptKeyF10 || lastKey == PromptKeyF11)
+                ChangePassword(last.entry, answer);
+            return true;
+        }
+        const bool final = attempt == attempts || cancelled;
+        if (final && checked && !last.accepted && last.fileValid && (last.entry != 0 || !lastAdmin)) {
+            if (last.entry != 0)
+                RecordLoginResultImpl(last.entry, std::nullopt, true, lastAdmin, m_name, m_group);
+            else
+                RecordLoginResultImpl(0, m_default, true, false, m_name, m_group);
+        }
+        Error(QStringLiteral("Lituji, ale neznáte heslo!"), final && endOnFailure);
+        if (final)
+            return false;
+    }
+    return false;
+}
+
+void TPasswordDialog::ShowRefusalNotice(const TUserRecord& entry)
+{
+    const QString line1 = QStringLiteral("Poslední neoprávněný přístup ") + DottedDate(entry.RefusedDate)
+                          + QLatin1Char(' ') + FromBytes(entry.RefusedTime);
+    const QString line2 = QStringLiteral("Neoprávněných přístupů naposledy: ") + QString::number(entry.RecentRefusals)
+                          + QStringLiteral(". Celkem: ") + QString::number(entry.TotalRefusals) + QLatin1Char('.');
+    m_routines.errorBox(line1, line2, false);
+}
+
+// The current password is the answer just accepted.
+void TPasswordDialog::ChangePassword(quint32 entry, const QByteArray& current)
+{
+    for (;;) {
+        QByteArray first;
+        QByteArray second;
+        int key = 0;
+        if (!Ask("Zadejte nové heslo:", first, key))
+            return;
+        if (first.isEmpty()) {
+            Error(QStringLiteral("Nebylo zadáno žádné heslo!"));
+            continue;
+        }
+        if (!Ask("Zadejte znovu nové heslo:", second, key))
+            continue;
+        if (second != first) {
+            Error(QStringLiteral("Nepodařilo se zadat dvakrát stejné heslo!"));
+            continue;
+        }
+        if (first == current) {
+            Error(QStringLiteral("Měníte původní heslo na stejné!"));
+            continue;
+        }
+        ClearCardIds(m_name, m_group);
+        RecordLoginResult(entry, first, false, m_admin, m_name, m_group);
+        m_routines.infoBox(QStringLiteral("Heslo bylo úspěšně změněno"), QString());
+        return;
+    }
+}
+
+} // namespace
+
+TLoginRoutines DefaultLoginRoutines()
+{
+    TLoginRoutines routines;
+    routines.prompt = [](const QString& prompt, QString& answer, int maxLength, bool upperCase, int& lastKey) {
+        return platform::Ui().PromptPassword(prompt, answer, maxLength, upperCase, lastKey);
+    };
+    routines.errorBox = [](const QString& line1, const QString& line2, bool terminate) {
+        ErrorBox(line1, line2, terminate);
+    };
+    routines.infoBox = [](const QString& line1, const QString& line2) { InfoBox(line1, line2); };
+    return routines;
+}
+
+bool PasswordDialog(const QString& name, const QString& group, int attempts, bool upperCase, bool endOnFailure,
+                    const TLoginRoutines& routines)
+{
+    TTraceGuard trace("PasswordDialog");
+    return TPasswordDialog(name, group, upperCase, routines).Run(attempts, endOnFailure);
+}
+
+bool CheckPassword(const QString& name, const QString& group, int attempts, bool upperCase, bool endOnFailure)
+{
+    return PasswordDialog(name, group, attempts, upperCase, endOnFailure, DefaultLoginRoutines());
+}
+
+} // namespace base

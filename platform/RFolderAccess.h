@@ -1,0 +1,18 @@
+// Opening a folder tree to the users of an installation: on this system they
+// share the folder's group, so the group gets read and write access. Nothing
+// ever becomes writable by everyone.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// Folders get read, write and search for the group and the set-group-ID bit
+// (new entries keep the folder's group); files get read and write for the
+// group, and execute where the owner has it. Write access for others is
+// taken away. Entries whose names begin with "." and symbolic links are left
+// alone, and so is every entry the process may not change (neither its owner
+// nor root). Failures are ignored.
+void GrantGroupAccessTree(const QString& folder);
+
+} // namespace platform

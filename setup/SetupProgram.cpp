@@ -1,0 +1,329 @@
+#include "setup/SetupProgram.h"
+#include "setup/SetupExtraSteps.h"
+#include "setup/SetupRecords.h"
+
+#include "base/RaCodePage.h"
+#include "base/RaCommon.h"
+#include "base/RaDates.h"
+#include "base/RaEngineError.h"
+#include "base/RaFields.h"
+#include "base/RaFiles.h"
+#include "base/RaScramble.h"
+#include "base/RaSettings.h"
+
+#include "platform/RFile.h"
+#include "platform/RFolderAccess.h"
+#include "platform/RPath.h"
+#include "platform/RRegistry.h"
+#include "platform/RUiService.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace setup {
+
+namespace {
+
+TSetupProduct Row(char letter, const char* name, const char* key, const char* marker, unsigned steps = StepNone)
+{
+    return {QLatin1Char(letter), QString::fromUtf8(name), QString::fromUtf8(key), QString::fromUtf8(marker), steps};
+}
+
+const std::array<QString, 5> DefaultSubfolders = {QString(), QStringLiteral("Data/"), QStringLiteral("Sestavy/"),
+                                                  QStringLiteral("Pracovni/"), QStringLiteral("Chyby/")};
+
+QString FolderText(const QByteArray& config, int offset)
+{
+    return base::FromCp1250(base::TrimRightS(FieldBytes(config, offset, FolderWidth)));
+}
+
+bool EndsWithSeparator(const QString& path)
+{
+    return path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'));
+}
+
+} // namespace
+
+const std::array<TSetupProduct, ProductCount>& SetupProducts()
+{
+    static const std::array<TSetupProduct, ProductCount> products = {
+        Row('A', "Mivo QUELO", "Mivo Quelo", "mvquelo"),
+        Row('B', "Mivo SKLAD", "Mivo Sklad", "mvsklad", StepNumberingPatch),
+        Row('C', "Mivo FAKTURA", "Mivo Faktura", "mvfaktur", StepNumberingPatch),
+        Row('D', "Mivo POKLADNA", "Mivo Pokladna", "mvpoklad", StepNumberingPatch),
+        Row('E', "Mivo MZDY", "Mivo Mzdy", "mvmzdy", StepScrambledConfig),
+        Row('F', "Mivo STANICE", "Mivo Stanice", "mvstanic", StepStationDrive),
+        Row('G', "Mivo ÚČTO", "Mivo Ucto", "mvucto"),
+        Row('H', "Mivo DOCHÁZKA", "Mivo Dochazka", "mvdochaz"),
+        Row('I', "Mivo MAJETEK", "Mivo Majetek", "mvmajet"),
+        Row('J', "Mivo ZAKÁZKY", "Mivo Zakazky", "mvzakaz"),
+        Row('K', "Mivo KNIHA JÍZD", "Mivo Kniha jizd", "mvjizdy"),
+        Row('L', "Mivo EVIDENCE", "Mivo Evidence", "mvevid"),
+        Row('M', "Mivo SPISY", "Mivo Spisy", "mvspisy"),
+    };
+    return products;
+}
+
+int FindProduct(const QString& letter)
+{
+    const auto& products = SetupProducts();
+    for (int i = 0; i < ProductCount; ++i)
+        if (letter == QString(products[std::size_t(i)].letter))
+            return i;
+    return -1;
+}
+
+// ---- the run -------------------------------------------------------------
+
+TSetupRun::TSetupRun() : displayName(DisplayNameWidth, ' '), config(NewConfigRecord()) {}
+
+const TSetupProduct& TSetupRun::Product() const
+{
+    return SetupProducts()[std::size_t(product < 0 ? 0 : product)];
+}
+
+bool TSetupRun::HasStep(TExtraStep step) const
+{
+    return product >= 0 && (Product().extraSteps & step) != 0;
+}
+
+bool TSetupRun::ReadArguments(const QStringList& args)
+{
+    product = args.isEmpty() ? -1 : FindProduct(args.first());
+    versionSubkey = DefaultVersionSubkey;
+    driveLetter = QLatin1Char('M');
+    done = false;
+    displayName = QByteArray(DisplayNameWidth, ' ');
+    if (product >= 0)
+        PutField(displayName, 0, DisplayNameWidth, Product().displayName);
+    if (args.size() >= 2)
+        versionSubkey = args.at(1).left(255);
+    if (product < 0)
+        return false;
+    if (HasStep(StepStationDrive) && args.size() >= 4)
+        driveLetter = DriveArgument(args.at(3), driveLetter);
+    installerKeyPath = MakerKeyPath + Product().keyName + QLatin1Char('\\') + versionSubkey;
+    return true;
+}
+
+void TSetupRun::PrepareRecordFiles()
+{
+    if (HasStep(StepScrambledConfig) && ConfigFileScrambled())
+        base::ScrambleAllFiles = true; // both record files from now on
+    WriteProductRecord(displayName, versionSubkey);
+    if (HasStep(StepNumberingPatch))
+        PatchNumberingFile(versionSubkey);
+
+    QByteArray record = NewConfigRecord();
+    if (HasStep(StepScrambledConfig))
+        record[CfFileNumbering] = '5';
+    if (HasStep(StepStationDrive))
+        ApplyStationDefaults(record, driveLetter);
+    if (CreateConfigFileWhenMissing(record) || !HasStep(StepStationDrive))
+        return;
+    QByteArray existing = ReadConfigRecord();
+    const char drive = base::ToCp1250(QString(driveLetter)).at(0);
+    if (existing.at(CfStationDrive) != drive) {
+        existing[CfStationDrive] = drive;
+        WriteConfigRecordInPlace(existing);
+    }
+}
+
+void TSetupRun::ReadInstallerKey()
+{
+    const QString programs = base::GetSpecialFolder(base::TSpecialFolder::Programs);
+    programsFolder = programs.isEmpty() ? QString() : programs + QLatin1Char('/');
+
+    platform::TRegistry registry(platform::TRegRoot::LocalMachine);
+    if (!registry.OpenKey(installerKeyPath, false)) {
+        DeleteInstallerKeyChain(installerKeyPath);
+        base::ErrorBox(QStringLiteral("Nebyla provedena instalace systému instalačním programem."),
+                       QStringLiteral("Prosím nainstalujte program znovu dle pokynů."), true);
+        return;
+    }
+    installerPath = registry.ReadString(QStringLiteral("Path"));
+    installerCompany = registry.ReadString(QStringLiteral("Company"));
+    if (base::IsBlank(installerCompany))
+        installerCompany = registry.ReadString(QStringLiteral("Name"));
+    registry.CloseKey();
+
+    if (installerPath.size() > MaxInstallerPathLength) {
+        base::ErrorBox(QStringLiteral("Cesta k programu je příliš dlouhá. Maximální délka"),
+                       QStringLiteral("cesty pro instalaci může být ") + base::NumToText(MaxInstallerPathLength)
+                           + QStringLiteral(" znaků."),
+                       true);
+        return;
+    }
+    // a folder the record cannot hold would never be found again
+    const qsizetype bad = base::FirstUnencodable(installerPath, base::TCodePage::Windows1250);
+    if (bad >= 0) {
+        base::ErrorBox(QStringLiteral("Cesta k programu obsahuje nepřípustný znak \"") + installerPath.at(bad)
+                           + QStringLiteral("\"."),
+                       QStringLiteral("Prosím nainstalujte program do jiné složky."), true);
+        return;
+    }
+    if (!installerPath.isEmpty() && !EndsWithSeparator(installerPath))
+        installerPath += QLatin1Char('/');
+    DeleteInstallerKeyChain(installerKeyPath);
+}
+
+void TSetupRun::LoadConfigRecord()
+{
+    config = ReadConfigRecord();
+}
+
+TSetupFields TSetupRun::ProposedFields() const
+{
+    TSetupFields fields;
+    const QByteArray company = base::UnscrambleString(FieldBytes(config, base::CfCompanyName, CompanyWidth));
+    fields.company = base::IsZeroOrBlank(company) ? installerCompany : base::FromCp1250(company);
+
+    const bool station = HasStep(StepStationDrive);
+    for (std::size_t i = 0; i < FolderOffsets.size(); ++i) {
+        const QByteArray field = FieldBytes(config, FolderOffsets[i], FolderWidth);
+        if (!base::IsZeroOrBlank(field))
+            fields.folders[i] = base::FromCp1250(field);
+        else if (i == 0 || (station && i == 1))
+            fields.folders[i] = installerPath;
+        else if (!station)
+            fields.folders[i] = installerPath + DefaultSubfolders[i];
+    }
+    if (station) // a station keeps its reports, work and errors elsewhere
+        for (std::size_t i = 2; i < FolderOffsets.size(); ++i)
+            fields.folders[i].clear();
+
+    const QByteArray print = FieldBytes(config, CfPrintCompany, PrintCompanyWidth);
+    fields.printCompany = base::IsZeroOrBlank(print) ? installerCompany : base::FromCp1250(print);
+    return fields;
+}
+
+void TSetupRun::StoreFields(const TSetupFields& fields)
+{
+    QByteArray company = base::ToCp1250(fields.company.left(CompanyWidth));
+    company = company.leftJustified(CompanyWidth, ' ', true);
+    PutFieldBytes(config, base::CfCompanyName, CompanyWidth, base::ScrambleString(company));
+    for (std::size_t i = 0; i < FolderOffsets.size(); ++i)
+        PutField(config, FolderOffsets[i], FolderWidth, base::IsBlank(fields.folders[i]) ? QString() : fields.folders[i]);
+}
+
+bool TSetupRun::RunOk(const QString& printCompany)
+{
+    const qsizetype bad = base::FirstUnencodable(printCompany.left(PrintCompanyWidth), base::TCodePage::Windows1250);
+    if (bad >= 0) {
+        base::ErrorBox2(QStringLiteral("Název firmy pro účely tisku obsahuje nepřípustný znak \"")
+                            + printCompany.at(bad) + QStringLiteral("\"."),
+                        QString());
+        return false;
+    }
+    PutField(config, CfPrintCompany, PrintCompanyWidth, base::IsBlank(printCompany) ? QString() : printCompany);
+    ReplaceConfigFile(config);
+    DeleteFirstRunShortcuts(programsFolder);
+    GrantFolderRights(config);
+    WriteSetupMarker(Product().markerBaseName);
+    base::MessageBoxEx(FinalCaption, FinalMessage(), QString(), {}, nullptr, platform::MbOk);
+    GrantFolderRights(config);
+    return true;
+}
+
+QString TSetupRun::FinalMessage() const
+{
+    const QChar cr(13);
+    return QStringLiteral("Instalace systému ") + Product().displayName + QStringLiteral(" byla dokončena.") + cr
+           + QStringLiteral("Byla ověřena správnost instalace a provedeno") + cr
+           + QStringLiteral("nastavení základních parametrů systému.") + cr + cr + cr
+           + QStringLiteral("Nyní je program připraven k prvnímu spuštění.");
+}
+
+// ---- the routines of the run ---------------------------------------------
+
+bool HasMakerWord(const QString& text)
+{
+    return text.contains(QStringLiteral("Mivo"));
+}
+
+void DeleteInstallerKeyChain(const QString& keyPath)
+{
+    try {
+        platform::TRegistry registry(platform::TRegRoot::LocalMachine);
+        if (registry.KeyExists(keyPath))
+            registry.DeleteKey(keyPath);
+        QString path = keyPath;
+        for (;;) {
+            const qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
+            if (cut < 0)
+                break;
+            path.truncate(cut);
+            if (!HasMakerWord(path) || !registry.OpenKey(path, false))
+                break;
+            const bool busy = registry.HasSubKeys();
+            registry.CloseKey();
+            if (busy)
+                break;
+            registry.DeleteKey(path);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+void DeleteFirstRunShortcuts(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QString prefix = EndsWithSeparator(folder) ? folder : folder + QLatin1Char('/');
+    const QStringList entries = platform::ListFolder(folder, QStringLiteral("*.*"), true);
+    for (const QString& name : entries) {
+        const QFileInfo entry(platform::ResolvePath(prefix + name));
+        if (entry.isDir() && !entry.isSymLink())
+            DeleteFirstRunShortcuts(prefix + name);
+    }
+    const QString shortcut = prefix + FirstRunShortcutName;
+    if (!entries.isEmpty() && base::FileExistsS(shortcut)) {
+        const int e = platform::DeletePath(shortcut);
+        if (e != 0)
+            base::RaiseInOutError(e, shortcut);
+    }
+}
+
+void GrantFolderRights(const QByteArray& config)
+{
+    const QString program = FolderText(config, base::CfProgramDir);
+    for (std::size_t i = 1; i < FolderOffsets.size(); ++i)
+        GrantDirectoryAccess(FolderText(config, FolderOffsets[i]), program);
+    GrantDirectoryAccess(LocalWorkFolder, program);
+}
+
+void GrantDirectoryAccess(const QString& folder, const QString& programFolder)
+{
+    if (folder.isEmpty())
+        return;
+    const QString path = platform::ResolvePath(folder);
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isDir())
+        return;
+    const QString own = info.canonicalFilePath();
+    const QString program = programFolder.isEmpty()
+                                ? QString()
+                                : QFileInfo(platform::ResolvePath(programFolder)).canonicalFilePath();
+    // the program's own files stay as the installation left them
+    if (!program.isEmpty()
+        && (program == own || program.startsWith(own.endsWith(QLatin1Char('/')) ? own : own + QLatin1Char('/'))))
+        return;
+    platform::GrantGroupAccessTree(path);
+}
+
+void WriteSetupMarker(const QString& baseName)
+{
+    if (baseName.isEmpty())
+        return;
+    const QString name = baseName + QStringLiteral(".upg");
+    if (platform::FileSize64(name) > 0)
+        return;
+    QFile file(platform::ResolvePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write((base::TodayText() + QStringLiteral(", ") + base::NowTimeText() + QStringLiteral("\r\n")).toLatin1());
+}
+
+} // namespace setup

@@ -1,0 +1,112 @@
+// The first-run setup of an installation: the maker's products, the run
+// state, and the steps that take over the installer's registry key, prepare
+// and write "config.txt" and "configp.txt", remove the first-run shortcuts,
+// open the data folders to the installation's users and leave the marker
+// file. No widgets here: the setup form shows and edits what these prepare.
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace setup {
+
+// The steps only some products carry.
+enum TExtraStep : unsigned {
+    StepNone = 0,
+    StepScrambledConfig = 1, // the record files are kept scrambled
+    StepNumberingPatch = 2,  // the version goes into the document numbering file
+    StepStationDrive = 4,    // a station with its own drive letter
+};
+
+struct TSetupProduct {
+    QChar letter;
+    QString displayName;
+    QString keyName;
+    QString markerBaseName;
+    unsigned extraSteps = StepNone;
+};
+
+constexpr int ProductCount = 13;
+const std::array<TSetupProduct, ProductCount>& SetupProducts();
+// The row whose letter equals the text exactly; -1 when none.
+int FindProduct(const QString& letter);
+
+inline const QString MakerKeyPath = QStringLiteral("\\Software\\Mivo COMPUTERS s.r.o. Hradov\\");
+inline const QString DefaultVersionSubkey = QStringLiteral(" 5.40");
+constexpr int MaxInstallerPathLength = 47;
+inline const QString LocalWorkFolder = QStringLiteral("C:\\MIVOPRAC\\PRACOVNI\\");
+inline const QString FirstRunShortcutName = QStringLiteral("První spuštění.desktop");
+inline const QString FinalCaption = QStringLiteral("Konfigurace dokončena");
+
+// The company name, the printing name and the five folders as the form
+// shows them.
+struct TSetupFields {
+    QString company;
+    QString printCompany;
+    std::array<QString, 5> folders;
+};
+
+class TSetupRun
+{
+public:
+    TSetupRun();
+
+    int product = -1;
+    QString versionSubkey = DefaultVersionSubkey;
+    QChar driveLetter = QLatin1Char('M');
+    bool done = false;
+    QByteArray displayName;   // 25 characters, blank-padded
+    QString installerKeyPath;
+    QString installerPath;    // with its closing "/" once read
+    QString installerCompany;
+    QString programsFolder;   // the user's start-menu programs, with "/"
+    QByteArray config;        // the configuration record in memory
+
+    const TSetupProduct& Product() const;
+    bool HasStep(TExtraStep step) const;
+
+    // Chooses the product and reads the version and drive arguments; false
+    // when no product is named.
+    bool ReadArguments(const QStringList& args);
+    // The product record, a new configuration file when there is none, and
+    // the steps of the product's row that go with them.
+    void PrepareRecordFiles();
+    // Reads and removes the installer's key; ends the program when the key is
+    // missing or its path cannot be used.
+    void ReadInstallerKey();
+    void LoadConfigRecord();
+    // The record's values, with the installer's where the record has none.
+    TSetupFields ProposedFields() const;
+    // The company name and the folders into the record in memory.
+    void StoreFields(const TSetupFields& fields);
+
+    // Everything the OK button does before the window closes; false (after a
+    // message) when the printing name cannot be stored. I/O failures raise.
+    bool RunOk(const QString& printCompany);
+
+    // The final message of the product.
+    QString FinalMessage() const;
+};
+
+// Removes the installer's key, then each parent that holds the maker's word
+// and nothing else below it. Failures are ignored.
+void DeleteInstallerKeyChain(const QString& keyPath);
+bool HasMakerWord(const QString& text);
+
+// Deletes every first-run shortcut in the folder tree, deepest first.
+void DeleteFirstRunShortcuts(const QString& folder);
+
+// The data, report, work and error folders of the record and the local work
+// folder are opened to the installation's users. A folder that is or holds
+// the program folder is left as it is.
+void GrantFolderRights(const QByteArray& config);
+void GrantDirectoryAccess(const QString& folder, const QString& programFolder);
+
+// "<base>.upg" with the date and time of the first run, unless it has content.
+void WriteSetupMarker(const QString& baseName);
+
+} // namespace setup

@@ -1,0 +1,75 @@
+// The two record files the setup writes for the main program: the
+// configuration record "config.txt" (one record of 383 bytes) and the
+// product record "configp.txt" (records of 233 bytes, only the first one
+// is the setup's). Both lie in the current folder, code page 1250.
+#pragma once
+
+#include "base/RaConfig.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+namespace setup {
+
+constexpr quint16 ConfigRecordLength = base::ConfigRecordLength;
+constexpr quint16 ProductRecordLength = 233;
+
+inline const QString ConfigFileName = QStringLiteral("config.txt");
+inline const QString ProductFileName = QStringLiteral("configp.txt");
+
+// Fields of the configuration record the setup writes, beside the ones the
+// loader names (base::TConfigField).
+constexpr int CfReservedScrambled = 40; // 10 characters, stored scrambled
+constexpr int CfOptionLetters = 350;    // 16 letters up to 365
+constexpr int CfOptionDigits = 355;     // 2
+constexpr int CfStationDrive = 357;
+constexpr int CfPrintOption = 358;
+constexpr int CfPrinterOptions = 359;   // 359 and 360
+constexpr int CfFileNumbering = 362;
+constexpr int CfPrintCompany = 366;     // 15
+constexpr int CompanyWidth = 30;
+constexpr int FolderWidth = 60;
+constexpr int PrintCompanyWidth = 15;
+constexpr std::array<int, 5> FolderOffsets = {base::CfProgramDir, base::CfDataDir, base::CfReportDir,
+                                              base::CfWorkDir, base::CfErrorDir};
+
+// Fields of the product record.
+constexpr int PrDisplayName = 3;  // 25
+constexpr int PrVersion = 28;     // 5, right-aligned
+constexpr int DisplayNameWidth = 25;
+constexpr int VersionWidth = 5;
+
+// The configuration record of a new file: blanks, the scrambled blank
+// company name and reserved field, the option letters "AWAA0000 NN10TAN"
+// at 350 and CR LF.
+QByteArray NewConfigRecord();
+
+// The field's bytes, and a text put into a field: blank-filled, then the
+// text (code page 1250) copied from the start, cut to the width.
+QByteArray FieldBytes(const QByteArray& record, int offset, int width);
+void PutField(QByteArray& record, int offset, int width, const QString& text);
+void PutFieldBytes(QByteArray& record, int offset, int width, const QByteArray& bytes);
+
+// The first five characters of the version text, right-aligned in five.
+QByteArray VersionText5(const QString& version);
+
+// Record 1 of "configp.txt" (created with one blank record when it is
+// missing or empty) gets the display name and, when the version is not
+// empty, its version text; further records stay as they are. I/O failures
+// raise base::EInOutError.
+void WriteProductRecord(const QByteArray& displayName, const QString& version);
+
+// Creates "config.txt" with the record when it is missing or empty; true
+// when it did.
+bool CreateConfigFileWhenMissing(const QByteArray& newRecord);
+// Record 1 of "config.txt".
+QByteArray ReadConfigRecord();
+// Record 1 of "config.txt", written in place.
+void WriteConfigRecordInPlace(const QByteArray& record);
+// "config.txt" replaced by the record as its only record; the old file stays
+// until the new one is complete.
+void ReplaceConfigFile(const QByteArray& record);
+
+} // namespace setup

@@ -1,0 +1,21 @@
+// MivoPath: the first-run setup of an installation. The first argument names
+// the product ("A" for MVQuelo), the second the installer's version subkey.
+#include "setup/SetupForm.h"
+#include "setup/SetupProgram.h"
+
+#include "ui/RaApplication.h"
+#include "ui/RaMsgForms.h"
+
+int main(int argc, char** argv)
+{
+    ui::TRApplication app(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Příprava k prvnímu spuštění"));
+    ui::InstallFormsUi();
+
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (setup::FindProduct(args.value(0)) < 0)
+        return 0; // no product: nothing is shown and nothing touched
+    setup::TForm1 form(args);
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,251 @@
+#include "base/RaCodePage.h"
+#include "base/RaCommon.h"
+#include "base/RaScramble.h"
+#include "base/RaSettings.h"
+#include "base/RaUserFile.h"
+
+#include "support/Restore.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using base::TUserRecord;
+using platform::IdCancel;
+using platform::IdOk;
+using testing_support::TPromptAnswer;
+
+namespace {
+
+constexpr int F10 = base::PromptKeyF10;
+constexpr int F11 = base::PromptKeyF11;
+constexpr int F12 = base::PromptKeyF12;
+
+TUserRecord Entry(const char* name, const char* group, const char* password, char kind = ' ')
+{
+    TUserRecord r;
+    r.Name = name;
+    r.Group = group;
+    r.Password = password;
+    r.Kind = kind;
+    return r;
+}
+
+class UserFileTest : public ::testing::Test
+{
+protected:
+    UserFileTest() : m_dir(base::CfgProgramDir) { base::CfgProgramDir = dir.Path(); }
+
+    // Record 1 with the file length, then the entries (the first is the
+    // administrator's), each scrambled by its number.
+    void WriteUserFile(const std::vector<TUserRecord>& entries, int lengthDelta = 0)
+    {
+        QByteArray header(base::UserRecordLength, '\0');
+        base::SetUserHeaderLength(header, int(entries.size() + 1) * base::UserRecordLength + lengthDelta);
+        std::vector<QByteArray> records{header};
+        for (const TUserRecord& e : entries)
+            records.push_back(e.Encode(QByteArray(base::UserRecordLength, ' ')));
+        QByteArray bytes;
+        for (size_t i = 0; i < records.size(); ++i) {
+            QByteArray r = records[i];
+            base::ScrambleRecordKeyed(r.data(), r.size(), qint32(i + 1));
+            bytes += r;
+        }
+        dir.Write(QStringLiteral("mivo.sys"), bytes);
+    }
+
+    TUserRecord Stored(quint32 record) { return TUserRecord::Decode(base::ReadUserRecord(record)); }
+    QByteArray RawFile() { return dir.Read(QStringLiteral("mivo.sys")); }
+
+    bool Login(const char* name, std::vector<TPromptAnswer> answers)
+    {
+        ui.promptAnswers.assign(answers.begin(), answers.end());
+        return base::CheckPassword(QString::fromLatin1(name), QString(), 0, true, false);
+    }
+
+    QStringList BoxTexts() const
+    {
+        QStringList texts;
+        for (const auto& box : ui.boxes)
+            texts << box.text;
+        return texts;
+    }
+
+    testing_support::TTempDir dir;
+    testing_support::TScriptedUi ui;
+
+private:
+    testing_support::TRestore<QString> m_dir;
+};
+
+const QString Refused = QStringLiteral("Lituji, ale neznáte heslo!");
+
+TEST_F(UserFileTest, NameWithoutEntryTakesTheDefaultPasswordAndF11CreatesItsEntry)
+{
+    WriteUserFile({Entry("X", "", "SPRAVCE")});
+    ASSERT_TRUE(Login("tisk", {{IdOk, "mivo", F11}, {IdOk, "nove9"}, {IdOk, "nove9"}}));
+    EXPECT_EQ(ui.promptsShown, QStringList({QStringLiteral("Zadejte heslo:"), QStringLiteral("Zadejte nové heslo:"),
+                                            QStringLiteral("Zadejte znovu nové heslo:")}));
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Heslo bylo úspěšně změněno")});
+
+    // a new entry, upper case, and the header grew by one record
+    ASSERT_EQ(base::ValidUserRecordCount(), 3);
+    const TUserRecord entry = Stored(3);
+    EXPECT_EQ(entry.Name, "TISK");
+    EXPECT_EQ(entry.Group, "");
+    // the password is not kept readable, neither scrambled nor unscrambled
+    EXPECT_FALSE(base::ReadUserRecord(3).contains("NOVE9"));
+    EXPECT_FALSE(RawFile().contains("NOVE9"));
+
+    ui.boxes.clear();
+    EXPECT_FALSE(Login("TISK", {{IdOk, "MIVO"}, {IdCancel}}));
+    EXPECT_TRUE(Login("TISK", {{IdOk, "NOVE9"}}));
+}
+
+TEST_F(UserFileTest, CardAndAdministratorEntriesNeverFallBackToTheDefaultPassword)
+{
+    const TUserRecord admin = Entry("", "", "SPRAVCE");
+    struct TCase {
+        const char* why;
+        std::vector<TUserRecord> entries;
+        const char* name;
+        std::vector<TPromptAnswer> answers;
+        bool accepted;
+    } cases[] = {
+        {"a card entry of the name refuses the default password", {admin, Entry("TISK", "", "\a\x0f{1234}\x0f\a", 'A')},
+         "TISK", {{IdOk, "MIVO"}, {IdCancel}}, false},
+        {"a card entry is never accepted, not even with its own text",
+         {admin, Entry("TISK", "", "KARTA", 'A')}, "TISK", {{IdOk, "KARTA"}, {IdCancel}}, false},
+        {"a password entry of the same name still decides beside a card entry",
+         {admin, Entry("TISK", "", "KARTA", 'A'), Entry("TISK", "", "HESLO")}, "TISK", {{IdOk, "HESLO"}}, true},
+        {"ADMIN without an administrator record refuses the default password", {}, "ADMIN",
+         {{IdOk, "MIVO"}, {IdOk, "MIVO"}, {IdOk, "MIVO"}}, false},
+        {"F12 without an administrator record refuses the default password", {}, "TISK",
+         {{IdOk, "", F12}, {IdOk, "MIVO"}, {IdCancel}}, false},
+        {"F12 and the default password against a set administrator password", {admin}, "TISK",
+         {{IdOk, "", F12}, {IdOk, "MIVO"}, {IdCancel}}, false},
+        {"an administrator card entry is never accepted", {Entry("", "", "KARTA", 'A')}, "ADMIN",
+         {{IdOk, "KARTA"}, {IdCancel}}, false},
+        {"F12 and the administrator password open any name", {admin, Entry("TISK", "", "HESLO")}, "TISK",
+         {{IdOk, "", F12}, {IdOk, "spravce"}}, true},
+        {"the name ADMIN asks the administrator password at once", {admin}, "admin", {{IdOk, "SPRAVCE"}}, true},
+        {"cancelling the administrator prompt is a new attempt of the user prompt", {admin}, "TISK",
+         {{IdOk, "", F12}, {IdCancel}, {IdOk, "MIVO"}}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        WriteUserFile(c.entries);
+        EXPECT_EQ(Login(c.name, c.answers), c.accepted);
+        EXPECT_TRUE(ui.promptAnswers.empty());
+    }
+}
+
+TEST_F(UserFileTest, RefusalsAreCountedOnceAndReportedAtTheNextLogin)
+{
+    WriteUserFile({Entry("", "", "SPRAVCE"), Entry("TISK", "", "HESLO")});
+    EXPECT_FALSE(Login("TISK", {{IdOk, "A"}, {IdOk, "B"}, {IdOk, "C"}}));
+    EXPECT_EQ(BoxTexts(), QStringList(3, Refused));
+    TUserRecord entry = Stored(3);
+    EXPECT_TRUE(entry.Refused);
+    EXPECT_EQ(entry.TotalRefusals, 1);
+    EXPECT_EQ(entry.RecentRefusals, 1);
+    EXPECT_EQ(entry.RefusedDate, base::TodayCompact().toLatin1());
+    EXPECT_EQ(entry.RefusedTime.size(), 8);
+    EXPECT_EQ(entry.Password, "HESLO") << "a refusal keeps the stored password";
+
+    // a wrong answer and a cancel: refused at the cancel, counted again
+    EXPECT_FALSE(Login("TISK", {{IdOk, "D"}, {IdCancel}}));
+    EXPECT_EQ(Stored(3).TotalRefusals, 2);
+    EXPECT_EQ(Stored(3).RecentRefusals, 2);
+
+    ui.boxes.clear();
+    ASSERT_TRUE(Login("TISK", {{IdOk, "heslo"}}));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    const QString date = QString::fromLatin1(entry.RefusedDate);
+    EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Poslední neoprávněný přístup %1.%2.%3 ")
+                                        .arg(date.left(2), date.mid(2, 2), date.mid(4, 2))
+                                    + QString::fromLatin1(Stored(3).RefusedTime)
+                                    + QStringLiteral("\nNeoprávněných přístupů naposledy: 2. Celkem: 2."));
+    entry = Stored(3);
+    EXPECT_FALSE(entry.Refused);
+    EXPECT_EQ(entry.RecentRefusals, 0);
+    EXPECT_EQ(entry.TotalRefusals, 2);
+    EXPECT_TRUE(base::PasswordMatches(entry, "HESLO", true));
+    EXPECT_NE(entry.Password, "HESLO") << "the plain password of an older file is replaced by its digest";
+
+    ui.boxes.clear();
+    EXPECT_TRUE(Login("TISK", {{IdOk, "HESLO"}}));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(UserFileTest, ARefusedNameWithoutEntryGetsAnEntryWithTheDefaultPassword)
+{
+    WriteUserFile({Entry("", "", "SPRAVCE")});
+    EXPECT_FALSE(Login("TISK", {{IdOk, "A"}, {IdOk, "B"}, {IdOk, "C"}}));
+    ASSERT_EQ(base::ValidUserRecordCount(), 3);
+    EXPECT_EQ(Stored(3).Name, "TISK");
+    EXPECT_EQ(Stored(3).TotalRefusals, 1);
+    EXPECT_TRUE(Login("TISK", {{IdOk, "MIVO"}}));
+}
+
+TEST_F(UserFileTest, AMissingOrDamagedFileRefusesEverythingAndStaysAsItIs)
+{
+    EXPECT_FALSE(Login("TISK", {{IdOk, "MIVO"}, {IdOk, "MIVO"}, {IdOk, "MIVO"}}));
+    EXPECT_EQ(BoxTexts(), QStringList(3, Refused));
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("mivo.sys"))));
+
+    WriteUserFile({Entry("", "", "SPRAVCE")}, base::UserRecordLength); // header says one record more
+    const QByteArray before = RawFile();
+    EXPECT_EQ(base::ValidUserRecordCount(), -1);
+    EXPECT_FALSE(Login("TISK", {{IdOk, "MIVO"}, {IdOk, "MIVO"}, {IdOk, "MIVO"}}));
+    EXPECT_EQ(RawFile(), before);
+}
+
+TEST_F(UserFileTest, PasswordChangeAsksAgainUntilTwoEqualNewPasswords)
+{
+    WriteUserFile({Entry("", "", "SPRAVCE"), Entry("TISK", "", "STARE")});
+    ASSERT_TRUE(Login("TISK", {{IdOk, "STARE", F10},
+                               {IdOk, ""},
+                               {IdOk, "NOVE"}, {IdOk, "JINE"},
+                               {IdOk, "STARE"}, {IdOk, "STARE"},
+                               {IdOk, "NOVE"}, {IdCancel},
+                               {IdOk, "NOVE"}, {IdOk, "NOVE"}}));
+    EXPECT_EQ(BoxTexts(), QStringList({QStringLiteral("Nebylo zadáno žádné heslo!"),
+                                       QStringLiteral("Nepodařilo se zadat dvakrát stejné heslo!"),
+                                       QStringLiteral("Měníte původní heslo na stejné!"),
+                                       QStringLiteral("Heslo bylo úspěšně změněno")}));
+    EXPECT_TRUE(base::PasswordMatches(Stored(3), "NOVE", true));
+
+    // a cancelled change keeps the login and the password
+    ui.boxes.clear();
+    EXPECT_TRUE(Login("TISK", {{IdOk, "NOVE", F11}, {IdCancel}}));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(base::PasswordMatches(Stored(3), "NOVE", true));
+}
+
+TEST_F(UserFileTest, ChangingThePasswordClearsTheUsersCardIdentification)
+{
+    WriteUserFile({Entry("", "", "SPRAVCE"), Entry("TISK", "", "KARTA", 'A'), Entry("TISK", "", "STARE"),
+                   Entry("JINY", "", "KARTA2", 'A')});
+    ASSERT_TRUE(Login("TISK", {{IdOk, "STARE", F11}, {IdOk, "NOVE"}, {IdOk, "NOVE"}}));
+    EXPECT_EQ(Stored(3).Password, "");
+    EXPECT_EQ(Stored(5).Password, "KARTA2");
+    EXPECT_TRUE(base::PasswordMatches(Stored(4), "NOVE", true));
+}
+
+TEST(UserNameMatchTest, Patterns)
+{
+    struct TCase {
+        const char* pattern;
+        const char* value;
+        bool matches;
+    } cases[] = {
+        {"", "TISK", true},      {"*", "TISK", true},      {"*XY", "TISK", true},
+        {"TI*", "TISK", true},   {"TI*", "TO", false},     {"TISK", "TISK", true},
+        {"TISK", "TISKY", false}, {"TISK*", "TIS", false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(base::NameMatches(c.pattern, c.value), c.matches) << c.pattern << " / " << c.value;
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+#include "setup/SetupForm.h"
+#include "setup/SetupProgram.h"
+#include "setup/SetupRecords.h"
+
+#include "base/RaCodePage.h"
+#include "base/RaScramble.h"
+
+#include "platform/RRegistry.h"
+
+#include "ui/RaButtons.h"
+#include "ui/RaEdit.h"
+
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+using namespace setup;
+using testing_support::TProgramEnded;
+using testing_support::TTempDir;
+
+namespace {
+
+const QString QueloKey = MakerKeyPath + QStringLiteral("Mivo Quelo\\ 5.40");
+
+// A temporary program folder as the current folder, a registry of its own
+// and the scripted operator.
+class SetupFixture : public ::testing::Test
+{
+protected:
+    SetupFixture() : registry(false) { platform::SetRegistryBaseFolder(registry.Path()); }
+    ~SetupFixture() override { platform::SetRegistryBaseFolder(QString()); }
+
+    void WriteKey(const QString& key, const QString& path, const QString& company, const QString& name = QString())
+    {
+        platform::TRegistry reg(platform::TRegRoot::LocalMachine);
+        ASSERT_TRUE(reg.OpenKey(key, true));
+        reg.WriteString(QStringLiteral("Path"), path);
+        reg.WriteString(QStringLiteral("Company"), company);
+        if (!name.isEmpty())
+            reg.WriteString(QStringLiteral("Name"), name);
+    }
+    bool KeyExists(const QString& key) const
+    {
+        return platform::TRegistry(platform::TRegRoot::LocalMachine).KeyExists(key);
+    }
+
+    // The create handler's reading up to the fields the form shows.
+    TSetupFields Start(const QStringList& args = {QStringLiteral("A")})
+    {
+        EXPECT_TRUE(run.ReadArguments(args));
+        run.PrepareRecordFiles();
+        run.ReadInstallerKey();
+        run.LoadConfigRecord();
+        const TSetupFields fields = run.ProposedFields();
+        run.StoreFields(fields);
+        return fields;
+    }
+
+    TTempDir dir;
+    TTempDir registry;
+    testing_support::TScriptedUi ui;
+    TSetupRun run;
+};
+
+TEST_F(SetupFixture, OnlyTheExactLetterChoosesAProduct)
+{
+    EXPECT_TRUE(run.ReadArguments({QStringLiteral("A")}));
+    EXPECT_EQ(run.Product().markerBaseName, QStringLiteral("mvquelo"));
+    EXPECT_EQ(run.displayName, QByteArray("Mivo QUELO").leftJustified(25, ' '));
+    for (const QStringList& args : {QStringList{QStringLiteral("a")}, QStringList{}, QStringList{QStringLiteral("AB")}})
+        EXPECT_FALSE(run.ReadArguments(args));
+    EXPECT_TRUE(QDir(dir.Path()).isEmpty()); // nothing is touched
+}
+
+TEST_F(SetupFixture, ProductTableHasThirteenDistinctLetters)
+{
+    QString letters;
+    for (const TSetupProduct& p : SetupProducts()) {
+        EXPECT_FALSE(letters.contains(p.letter));
+        EXPECT_TRUE(HasMakerWord(p.displayName));
+        EXPECT_LE(p.displayName.size(), 25);
+        letters += p.letter;
+    }
+    EXPECT_EQ(letters.size(), 13);
+    EXPECT_EQ(FindProduct(QStringLiteral("A")), 0);
+}
+
+TEST_F(SetupFixture, InstallerPathLimitAndClosingSeparator)
+{
+    struct Case {
+        QString path;
+        bool accepted;
+        QString taken;
+    };
+    const QString p47 = QStringLiteral("/opt/") + QString(42, QLatin1Char('m'));
+    const Case cases[] = {
+        {p47, true, p47 + QLatin1Char('/')},
+        {p47 + QLatin1Char('m'), false, QString()},
+        {QStringLiteral("/opt/mivo/"), true, QStringLiteral("/opt/mivo/")},
+        {QStringLiteral("/mv"), true, QStringLiteral("/mv/")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ui.boxes.clear();
+        WriteKey(QueloKey, c.path, QStringLiteral("ACME"));
+        ASSERT_TRUE(run.ReadArguments({QStringLiteral("A")}));
+        if (c.accepted) {
+            run.ReadInstallerKey();
+            EXPECT_EQ(run.installerPath, c.taken);
+            EXPECT_FALSE(KeyExists(QueloKey));
+        } else {
+            EXPECT_THROW(run.ReadInstallerKey(), TProgramEnded);
+            ASSERT_EQ(ui.boxes.size(), 1u);
+            EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Cesta k programu je příliš dlouhá. Maximální délka\n"
+                                                       "cesty pro instalaci může být 47 znaků.\n\nKončím program. "));
+            EXPECT_TRUE(KeyExists(QueloKey)); // kept for the next attempt
+        }
+    }
+}
+
+TEST_F(SetupFixture, MissingKeyEndsTheProgramAfterTheRecordFiles)
+{
+    EXPECT_THROW(Start(), TProgramEnded);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));
+    EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Nebyla provedena instalace systému instalačním "
+                                                           "programem.\nProsím nainstalujte program znovu dle "
+                                                           "pokynů.")));
+    EXPECT_EQ(dir.Read(ConfigFileName).size(), 383);
+    EXPECT_EQ(dir.Read(ProductFileName).size(), 233);
+}
+
+TEST_F(SetupFixture, DriveRootLikePathProposesTheRootAndItsSubfolders)
+{
+    WriteKey(QueloKey, QStringLiteral("/"), QStringLiteral("ACME"));
+    const TSetupFields f = Start();
+    EXPECT_EQ(f.folders[0], QStringLiteral("/"));
+    EXPECT_EQ(f.folders[1], QStringLiteral("/Data/"));
+    EXPECT_EQ(f.folders[2], QStringLiteral("/Sestavy/"));
+    EXPECT_EQ(f.folders[3], QStringLiteral("/Pracovni/"));
+    EXPECT_EQ(f.folders[4], QStringLiteral("/Chyby/"));
+    EXPECT_EQ(run.config.mid(50, 60), QByteArray("/").leftJustified(60, ' '));
+    EXPECT_EQ(run.config.mid(230, 60), QByteArray("/Pracovni/").leftJustified(60, ' '));
+}
+
+TEST_F(SetupFixture, BlankCompanyTakesTheName)
+{
+    WriteKey(QueloKey, QStringLiteral("/opt/mivo"), QStringLiteral("   "), QStringLiteral("Novák a syn"));
+    const TSetupFields f = Start();
+    EXPECT_EQ(f.company, QStringLiteral("Novák a syn"));
+    EXPECT_EQ(f.printCompany, QStringLiteral("Novák a syn"));
+    EXPECT_EQ(base::UnscrambleString(run.config.mid(10, 30)),
+              base::ToCp1250(QStringLiteral("Novák a syn")).leftJustified(30, ' '));
+}
+
+TEST_F(SetupFixture, ExistingConfigurationShowsItsFoldersAndAScrambledZeroCountsAsEmpty)
+{
+    QByteArray old = NewConfigRecord();
+    old.replace(10, 30, base::ScrambleString(QByteArray("0").leftJustified(30, ' ')));
+    old.replace(110, 16, "/srv/Mivo/Data2/");
+    old.replace(366, 5, "Tisk1");
+    dir.Write(ConfigFileName, old);
+    WriteKey(QueloKey, QStringLiteral("/opt/mivo"), QStringLiteral("ACME"));
+    const TSetupFields f = Start();
+    EXPECT_EQ(f.company, QStringLiteral("ACME"));
+    EXPECT_EQ(f.folders[0], QStringLiteral("/opt/mivo/"));
+    // as stored: no capitals, trailing blanks included
+    EXPECT_EQ(f.folders[1], QStringLiteral("/srv/Mivo/Data2/").leftJustified(60, QLatin1Char(' ')));
+    EXPECT_EQ(f.folders[2], QStringLiteral("/opt/mivo/Sestavy/"));
+    EXPECT_EQ(f.printCompany, QStringLiteral("Tisk1").leftJustified(15, QLatin1Char(' ')));
+}
+
+TEST_F(SetupFixture, OkWritesOneRecordTheMarkerAndTheFinalMessage)
+{
+    dir.Write(ConfigFileName, NewConfigRecord().repeated(2));
+    WriteKey(QueloKey, QStringLiteral("/opt/mivo"), QStringLiteral("ACME"));
+    Start();
+    run.programsFolder.clear();
+    ASSERT_TRUE(run.RunOk(QStringLiteral("ACME tisk")));
+
+    const QByteArray config = dir.Read(ConfigFileName);
+    ASSERT_EQ(config.size(), 383);
+    EXPECT_EQ(base::UnscrambleString(config.mid(10, 30)), QByteArray("ACME").leftJustified(30, ' '));
+    EXPECT_EQ(config.mid(50, 60), QByteArray("/opt/mivo/").leftJustified(60, ' '));
+    EXPECT_EQ(config.mid(290, 60), QByteArray("/opt/mivo/Chyby/").leftJustified(60, ' '));
+    EXPECT_EQ(config.mid(366, 15), QByteArray("ACME tisk      "));
+    EXPECT_EQ(config.mid(350, 16), NewConfigRecord().mid(350, 16));
+    EXPECT_TRUE(config.endsWith("\r\n"));
+
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d, \\d\\d:\\d\\d:\\d\\d\r\n$"))
+                    .match(QString::fromLatin1(dir.Read(QStringLiteral("mvquelo.upg"))))
+                    .hasMatch());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Konfigurace dokončena"));
+    EXPECT_EQ(ui.boxes[0].style, 0u);
+    EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Instalace systému Mivo QUELO byla dokončena.\n"
+                                               "Byla ověřena správnost instalace a provedeno\n"
+                                               "nastavení základních parametrů systému.\n\n\n"
+                                               "Nyní je program připraven k prvnímu spuštění."));
+    EXPECT_EQ(run.FinalMessage().count(QChar(13)), 5);
+    EXPECT_FALSE(run.FinalMessage().contains(QChar(10)));
+}
+
+TEST_F(SetupFixture, BlankPrintingNameIsStoredBlank)
+{
+    WriteKey(QueloKey, QStringLiteral("/opt/mivo"), QStringLiteral("ACME"));
+    Start();
+    run.programsFolder.clear();
+    ASSERT_TRUE(run.RunOk(QStringLiteral("    ")));
+    EXPECT_EQ(dir.Read(ConfigFileName).mid(366, 15), QByteArray(15, ' '));
+}
+
+TEST_F(SetupFixture, MarkerWithContentKeepsTheFirstRun)
+{
+    dir.Write(QStringLiteral("mvquelo.upg"), "01.02.03, 04:05:06\r\n");
+    WriteSetupMarker(QStringLiteral("mvquelo"));
+    EXPECT_EQ(dir.Read(QStringLiteral("mvquelo.upg")), QByteArray("01.02.03, 04:05:06\r\n"));
+
+    dir.Write(QStringLiteral("mvquelo.upg"), QByteArray());
+    WriteSetupMarker(QStringLiteral("mvquelo"));
+    EXPECT_EQ(dir.Read(QStringLiteral("mvquelo.upg")).size(), 20);
+
+    WriteSetupMarker(QString());
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral(".upg"))));
+}
+
+TEST_F(SetupFixture, FirstRunShortcutsGoEverywhereInTheTreeOthersStay)
+{
+    const QString programs = dir.Path() + QStringLiteral("apps/");
+    QDir().mkpath(programs + QStringLiteral("Mivo/Quelo"));
+    const QStringList files = {QStringLiteral("apps/Mivo/Quelo/První spuštění.desktop"),
+                               QStringLiteral("apps/Mivo/Quelo/MVQuelo.desktop"),
+                               QStringLiteral("apps/Mivo/První spuštění.desktop"),
+                               QStringLiteral("apps/Jiný.desktop")};
+    for (const QString& f : files)
+        dir.Write(f, "[Desktop Entry]\n");
+    DeleteFirstRunShortcuts(programs);
+    EXPECT_FALSE(QFile::exists(dir.File(files[0])));
+    EXPECT_TRUE(QFile::exists(dir.File(files[1])));
+    EXPECT_FALSE(QFile::exists(dir.File(files[2])));
+    EXPECT_TRUE(QFile::exists(dir.File(files[3])));
+    DeleteFirstRunShortcuts(QString()); // nothing, no failure
+}
+
+TEST_F(SetupFixture, KeyChainGoesUpToTheMakerWhileNothingElseIsLeft)
+{
+    const QString sklad = MakerKeyPath + QStringLiteral("Mivo Sklad\\2019");
+    WriteKey(QueloKey, QStringLiteral("/opt/mivo"), QStringLiteral("ACME"));
+    WriteKey(sklad, QStringLiteral("/opt/sklad"), QStringLiteral("ACME"));
+    WriteKey(QStringLiteral("\\Software\\Other"), QString(), QString());
+
+    DeleteInstallerKeyChain(QueloKey);
+    EXPECT_FALSE(KeyExists(MakerKeyPath + QStringLiteral("Mivo Quelo")));
+    EXPECT_TRUE(KeyExists(sklad));
+
+    DeleteInstallerKeyChain(sklad);
+    EXPECT_FALSE(KeyExists(MakerKeyPath));
+    EXPECT_TRUE(KeyExists(QStringLiteral("\\Software\\Other")));
+
+    DeleteInstallerKeyChain(QueloKey); // nothing left to delete: no failure
+    EXPECT_TRUE(KeyExists(QStringLiteral("\\Software")));
+}
+
+TEST_F(SetupFixture, KeyChainStopsAtAParentThatStillHoldsAnotherVersion)
+{
+    const QString older = MakerKeyPath + QStringLiteral("Mivo Quelo\\5.30");
+    WriteKey(QueloKey, QStringLiteral("/opt/mivo"), QStringLiteral("ACME"));
+    WriteKey(older, QStringLiteral("/opt/old"), QStringLiteral("ACME"));
+    DeleteInstallerKeyChain(QueloKey);
+    EXPECT_FALSE(KeyExists(QueloKey));
+    EXPECT_TRUE(KeyExists(older));
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST_F(SetupFixture, DataFoldersOpenToTheGroupProgramFolderStays)
+{
+    const QString program = dir.Path() + QStringLiteral("prog/");
+    const QString data = program + QStringLiteral("Data/");
+    QDir().mkpath(data + QStringLiteral("sub"));
+    dir.Write(QStringLiteral("prog/mvquelo"), "x");
+    dir.Write(QStringLiteral("prog/Data/a.txt"), "x");
+    dir.Write(QStringLiteral("prog/Data/sub/.hidden"), "x");
+    ::chmod(QFile::encodeName(program).constData(), 0755);
+    ::chmod(QFile::encodeName(program + QStringLiteral("mvquelo")).constData(), 0755);
+    ::chmod(QFile::encodeName(data).constData(), 0755);
+    ::chmod(QFile::encodeName(data + QStringLiteral("a.txt")).constData(), 0646);
+    ::chmod(QFile::encodeName(data + QStringLiteral("sub/.hidden")).constData(), 0600);
+
+    QByteArray config = NewConfigRecord();
+    PutField(config, base::CfProgramDir, 60, program);
+    PutField(config, base::CfDataDir, 60, data);
+    PutField(config, base::CfReportDir, 60, program); // a folder holding the program is left alone
+    PutField(config, base::CfWorkDir, 60, dir.Path() + QStringLiteral("missing/"));
+    GrantFolderRights(config);
+
+    EXPECT_EQ(ModeOf(data), mode_t(02775));
+    EXPECT_EQ(ModeOf(data + QStringLiteral("sub")) & 02070, mode_t(02070));
+    EXPECT_EQ(ModeOf(data + QStringLiteral("a.txt")), mode_t(0664)); // never writable by everyone
+    EXPECT_EQ(ModeOf(data + QStringLiteral("sub/.hidden")), mode_t(0600));
+    EXPECT_EQ(ModeOf(program), mode_t(0755));
+    EXPECT_EQ(ModeOf(program + QStringLiteral("mvquelo")), mode_t(0755));
+}
+
+// ---- the window
+
+TEST_F(SetupFixture, WindowWithoutAProductNeverOpens)
+{
+    EXPECT_THROW(TForm1 form({QStringLiteral("a")}), TProgramEnded);
+    EXPECT_TRUE(QDir(dir.Path()).isEmpty());
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(SetupFixture, WindowStaysUntilOkHasFinished)
+{
+    WriteKey(QueloKey, QStringLiteral("/opt/Mivo"), QStringLiteral("ACME"));
+    TForm1 form({QStringLiteral("A")});
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Nastavení systému před prvním spuštěním"));
+    EXPECT_EQ(form.Firma->Text(), QStringLiteral("ACME"));
+    EXPECT_FALSE(form.Firma->isEnabled());
+    EXPECT_EQ(form.ADat->Text(), QStringLiteral("/opt/Mivo/Data/")); // as stored, no capitals
+    EXPECT_EQ(form.ADat->MaxLength(), 60);
+    EXPECT_EQ(form.FirTisk->MaxLength(), 15);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    EXPECT_FALSE(form.close());
+    QTest::keyClick(form.FirTisk, Qt::Key_Escape);
+    QTest::keyClick(&form, Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.Run().done);
+
+    form.FirTisk->SetText(QStringLiteral("ACME tisk"));
+    QTest::mouseClick(form.RBitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(form.Run().done);
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Konfigurace dokončena"));
+    const QByteArray config = dir.Read(ConfigFileName);
+    ASSERT_EQ(config.size(), 383);
+    EXPECT_EQ(config.mid(366, 15), QByteArray("ACME tisk      "));
+    EXPECT_EQ(config.mid(110, 60), QByteArray("/opt/Mivo/Data/").leftJustified(60, ' '));
+}
+
+} // namespace

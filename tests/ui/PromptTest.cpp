@@ -1,0 +1,243 @@
+#include "ui/RaPrompt.h"
+
+#include "base/RaCommon.h"
+#include "base/RaSettings.h"
+#include "ModalHelper.h"
+#include "support/Restore.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using platform::IdCancel;
+using platform::IdOk;
+using testing_support::OnModal;
+
+namespace {
+
+class PromptTest : public ::testing::Test
+{
+protected:
+    PromptTest() { base::PromptCancelled = false; }
+
+    ui::TAskForm& form = ui::AskForm();
+    testing_support::TScriptedUi boxes; // error boxes of the checks
+};
+
+// The x of the character at index i of the question.
+int CharacterX(const ui::TAskForm& form, int i)
+{
+    const QFontMetrics metrics(form.OznText->font());
+    const QString text = form.OznText->text();
+    return (metrics.horizontalAdvance(text.left(i)) + metrics.horizontalAdvance(text.left(i + 1))) / 2;
+}
+
+TEST_F(PromptTest, LetterPromptAnswersAtOnceWithAnAllowedLetterOnly)
+{
+    QString question;
+    QString afterX;
+    bool openAfterX = false;
+    OnModal([&](QWidget* dialog) {
+        question = form.OznText->text();
+        QTest::keyClick(form.AskText, Qt::Key_X);
+        QApplication::processEvents();
+        afterX = form.AskText->text();
+        openAfterX = dialog->isVisible();
+        QTest::keyClick(form.AskText, Qt::Key_N);
+    });
+    QChar answer = QLatin1Char('a');
+    EXPECT_EQ(ui::PromptChoiceLetters(QStringLiteral("Smazat?"), QStringLiteral("an"), answer), IdOk);
+    EXPECT_EQ(question, QStringLiteral("Smazat? [A, N] "));
+    EXPECT_EQ(afterX, QStringLiteral("X"));
+    EXPECT_TRUE(openAfterX) << "a letter outside the list is refused quietly";
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(answer, QLatin1Char('N'));
+    EXPECT_FALSE(base::PromptCancelled);
+}
+
+TEST_F(PromptTest, AClickOnALetterOfTheListSelectsItWithoutClosing)
+{
+    QString afterClick;
+    bool openAfterClick = false;
+    OnModal([&](QWidget* dialog) {
+        const int n = int(form.OznText->text().lastIndexOf(QLatin1Char('N')));
+        QTest::mouseClick(form.OznText, Qt::LeftButton, {}, QPoint(CharacterX(form, n), form.OznText->height() / 2));
+        afterClick = form.AskText->text();
+        openAfterClick = dialog->isVisible();
+        QTest::keyClick(form.AskText, Qt::Key_Escape);
+    });
+    QChar answer = QLatin1Char('A');
+    EXPECT_EQ(ui::PromptChoiceLetters(QStringLiteral("Smazat?"), QStringLiteral("AN"), answer), IdCancel);
+    EXPECT_EQ(afterClick, QStringLiteral("N"));
+    EXPECT_TRUE(openAfterClick);
+    EXPECT_EQ(answer, QLatin1Char('A')) << "Esc keeps the answer";
+    EXPECT_TRUE(base::PromptCancelled);
+    EXPECT_EQ(ui::LastPromptKey, 0);
+}
+
+TEST_F(PromptTest, PasswordPromptEndsByKeysAndLeavesNoAnswerInTheField)
+{
+    struct TCase {
+        const char* why;
+        Qt::Key key;
+        int result;
+        int lastKey;
+        const char* answer;
+    } cases[] = {
+        {"Enter confirms", Qt::Key_Return, IdOk, 1, "TAJNE"},
+        {"F12 asks for the administrator", Qt::Key_F12, IdOk, 134, "TAJNE"},
+        {"F11 changes the password", Qt::Key_F11, IdOk, 133, "TAJNE"},
+        {"F10 changes the password", Qt::Key_F10, IdOk, 68, "TAJNE"},
+        {"Esc cancels", Qt::Key_Escape, IdCancel, 0, "puvodni"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        QLineEdit::EchoMode echo = QLineEdit::Normal;
+        OnModal([&](QWidget*) {
+            echo = form.AskText->echoMode();
+            QTest::keyClicks(form.AskText, QStringLiteral("tajne"));
+            QTest::keyClick(form.AskText, c.key);
+        });
+        QString answer = QStringLiteral("puvodni");
+        int lastKey = -1;
+        EXPECT_EQ(ui::PromptPassword(QStringLiteral("Zadejte heslo:"), answer, 30, true, lastKey), c.result);
+        EXPECT_EQ(lastKey, c.lastKey);
+        EXPECT_EQ(answer, QString::fromLatin1(c.answer));
+        EXPECT_EQ(echo, QLineEdit::Password);
+        EXPECT_TRUE(form.AskText->text().isEmpty()) << "the reused prompt keeps no password";
+        EXPECT_FALSE(ui::AskPasswordMode);
+        EXPECT_FALSE(ui::AskUpperCase);
+    }
+
+    // outside password mode F12 does not end the prompt
+    OnModal([&](QWidget* dialog) {
+        QTest::keyClick(form.AskText, Qt::Key_F12);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(form.AskText->echoMode(), QLineEdit::Normal);
+        QTest::keyClick(form.AskText, Qt::Key_Escape);
+    });
+    QString answer;
+    EXPECT_EQ(ui::PromptString(QStringLiteral("Text:"), answer, 10), IdCancel);
+}
+
+TEST_F(PromptTest, StringFieldIsWideEnoughForALongerAnswer)
+{
+    int fieldWidth = 0;
+    int answerWidth = 0;
+    QString caption;
+    OnModal([&](QWidget* dialog) {
+        fieldWidth = form.AskText->width();
+        answerWidth = form.AskText->fontMetrics().horizontalAdvance(form.AskText->text());
+        caption = dialog->windowTitle();
+        QTest::keyClick(form.AskText, Qt::Key_Return);
+    });
+    QString answer = QStringLiteral("twenty characters ok");
+    EXPECT_EQ(ui::PromptString(QStringLiteral("Název:"), answer, 8), IdOk);
+    EXPECT_GE(fieldWidth, answerWidth + 10);
+    EXPECT_EQ(caption, QStringLiteral("Zadání řetězce"));
+}
+
+TEST_F(PromptTest, DatePromptOnASixCharacterFieldShowsDotsAndGivesThemBack)
+{
+    QString shown;
+    OnModal([&](QWidget*) {
+        shown = form.AskText->text();
+        form.AskText->selectAll();
+        QTest::keyClicks(form.AskText, QStringLiteral("24.12.25"));
+        QTest::keyClick(form.AskText, Qt::Key_Return);
+    });
+    QString date = QStringLiteral("010224");
+    EXPECT_EQ(ui::PromptDate(QStringLiteral("Datum:"), date, 6), IdOk);
+    EXPECT_EQ(shown, QStringLiteral("01.02.24"));
+    EXPECT_EQ(date, QStringLiteral("241225"));
+}
+
+TEST_F(PromptTest, SaveDialogStartsInAnExistingFolderAndRestoresTheCurrentFolder)
+{
+    testing_support::TTempDir dir(false);
+    testing_support::TRestore<QString> report(base::CfgReportDir);
+    testing_support::TRestore<decltype(ui::SaveFileDialog)> dialog(ui::SaveFileDialog);
+    base::CfgReportDir = dir.Path();
+    const QString current = QDir::currentPath();
+    QString start;
+    QString chosen;
+    ui::SaveFileDialog = [&](const QString&, const QString& from, const QString&) {
+        start = from;
+        QDir::setCurrent(dir.Path());
+        return chosen;
+    };
+
+    QString name = QStringLiteral("/no/such/folder/Export.csv");
+    EXPECT_EQ(ui::PromptSaveFileName(QStringLiteral("Uložit"), name, 255, QString()), IdCancel);
+    EXPECT_EQ(QDir::cleanPath(start), QDir::cleanPath(dir.File(QStringLiteral("Export.csv"))));
+    EXPECT_EQ(name, QStringLiteral("/no/such/folder/Export.csv"));
+    EXPECT_TRUE(base::PromptCancelled);
+    EXPECT_EQ(QDir::currentPath(), current);
+
+    chosen = dir.File(QStringLiteral("Dlouhý název exportu se mezerami a velkými Písmeny.csv"));
+    EXPECT_EQ(ui::PromptSaveFileName(QStringLiteral("Uložit"), name, 20, QString()), IdOk);
+    EXPECT_EQ(name, chosen) << "a chosen path is never cut";
+    EXPECT_FALSE(base::PromptCancelled);
+}
+
+class HooksTest : public ::testing::Test
+{
+protected:
+    HooksTest()
+        : m_keyboard(ui::KeyboardKeyFilter), m_message(ui::MessageKeyFilter)
+    {
+        ui::InstallApplicationHooks();
+    }
+    ~HooksTest() override { ui::RemoveApplicationHooks(); }
+
+private:
+    testing_support::TRestore<ui::TKeyFilterProc> m_keyboard;
+    testing_support::TRestore<ui::TKeyFilterProc> m_message;
+};
+
+TEST_F(HooksTest, KeyFiltersSeePressesAndReleasesAndMaySwallowOrChangeKeys)
+{
+    QLineEdit edit;
+    edit.show();
+    QStringList seen;
+    ui::KeyboardKeyFilter = [&](int& key, Qt::KeyboardModifiers&, bool&) { seen << QStringLiteral("up %1").arg(key); };
+    ui::MessageKeyFilter = [&](int& key, Qt::KeyboardModifiers&, bool& handled) {
+        seen << QStringLiteral("down %1").arg(key);
+        if (key == 'X')
+            handled = true;
+        if (key == 'A')
+            key = 'B';
+    };
+    QTest::keyClick(&edit, Qt::Key_C);
+    QTest::keyClick(&edit, Qt::Key_X);
+    QTest::keyClick(&edit, Qt::Key_A);
+    EXPECT_EQ(edit.text(), QStringLiteral("cB"));
+    EXPECT_EQ(seen, QStringList({QStringLiteral("down 67"), QStringLiteral("up 67"), QStringLiteral("down 88"),
+                                 QStringLiteral("up 88"), QStringLiteral("down 65"), QStringLiteral("up 65")}));
+}
+
+TEST_F(HooksTest, MinimisingAModalFormMinimisesTheApplicationAndRestoringBringsItBack)
+{
+    ui::TRForm main;
+    main.show();
+    bool minimizedAll = false;
+    bool restoredAll = false;
+    OnModal([&](QWidget* dialog) {
+        dialog->setWindowState(Qt::WindowMinimized);
+        minimizedAll = ui::ApplicationMinimized() && main.isMinimized();
+        dialog->setWindowState(Qt::WindowNoState);
+        restoredAll = !ui::ApplicationMinimized() && !main.isMinimized();
+        static_cast<QDialog*>(dialog)->done(0);
+    });
+    ui::TRForm modal(&main);
+    modal.exec();
+    EXPECT_TRUE(minimizedAll);
+    EXPECT_TRUE(restoredAll);
+}
+
+} // namespace

@@ -1,0 +1,869 @@
+#include "ui/RaEdit.h"
+
+#include "base/RaCodePage.h"
+#include "base/RaCommon.h"
+#include "base/RaDates.h"
+#include "base/RaWinVer.h"
+#include "ui/RaCalculator.h"
+#include "ui/RaDatePrompt.h"
+#include "ui/RaForm.h"
+#include "ui/RaPanels.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScopedValueRollback>
+
+namespace ui {
+
+TBarcodeSettings BarcodeSettings;
+double SharedCalculatorMemory = 0;
+std::function<void(TRaEdit& field)> SuggestedValuesTakeover;
+
+namespace {
+
+constexpr QChar Blank = QLatin1Char(' ');
+const QColor DisabledGrey(128, 128, 128);
+
+// True while a field checks its text on losing the focus: the fields the
+// focus passes meanwhile neither enter nor leave.
+bool g_exitCheckRunning = false;
+
+// The caret width of the insert mode and the password character of each
+// field, for every field through one style.
+class TEditStyle : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TextCursorWidth)
+            if (auto* edit = qobject_cast<const TRaEdit*>(widget))
+                return const_cast<TRaEdit*>(edit)->CaretWidth();
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            if (auto* edit = qobject_cast<const TRaEdit*>(widget))
+                if (!edit->ShownPasswordChar().isNull())
+                    return edit->ShownPasswordChar().unicode();
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+QStyle* EditStyle()
+{
+    static QPointer<TEditStyle> style;
+    if (!style) {
+        style = new TEditStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+int Modifiers(const TKeyRecord& key)
+{
+    return key.Flags() & (KfShift | KfAlt | KfCtrl);
+}
+
+bool SameKey(const TKeyRecord& a, const TKeyRecord& b)
+{
+    return a.Key == b.Key && a.Modifiers == b.Modifiers && a.Text == b.Text;
+}
+
+// A character typed without Ctrl or Alt that the field shows.
+bool IsPrintableKey(const QKeyEvent& e)
+{
+    if (e.text().isEmpty() || (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    for (const QChar c : e.text())
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return false;
+    return true;
+}
+
+QString TrimRight(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == Blank)
+        --end;
+    return text.left(end);
+}
+
+QString LineEndsToBlanks(QString text)
+{
+    text.replace(QLatin1Char('\r'), Blank);
+    text.replace(QLatin1Char('\n'), Blank);
+    return text;
+}
+
+} // namespace
+
+// ---- the barcode reader
+
+bool IsReaderControlKey(const TKeyRecord& key)
+{
+    return Modifiers(key) == KfCtrl && (key.Key == 'B' || key.Key == 'C');
+}
+
+QChar ReaderCharacter(const QKeyEvent& e)
+{
+    const TKeyRecord key = KeyRecordFromEvent(e);
+    if (IsReaderControlKey(key))
+        return QChar(key.Key == 'B' ? 2 : 3);
+    return e.text().size() == 1 ? e.text().at(0) : QChar();
+}
+
+TBarcodeReader::TResult TBarcodeReader::Take(QChar c)
+{
+    if (c.isNull())
+        return NotMine;
+    if (c == BarcodeSettings.Start) {
+        m_buffer.clear();
+        m_reading = true;
+        return Swallowed;
+    }
+    if (!m_reading)
+        return NotMine;
+    if (c == BarcodeSettings.End || m_buffer.size() >= BarcodeSettings.CodeLength + 2) {
+        m_reading = false;
+        const qsizetype end = m_buffer.indexOf(BarcodeSettings.End);
+        if (end >= 0)
+            m_buffer.truncate(end);
+        CzechKeysToDigits(m_buffer);
+        return CodeRead;
+    }
+    if (c.unicode() >= 32)
+        m_buffer += c;
+    return Swallowed;
+}
+
+QString TBarcodeReader::Code() const
+{
+    const int length = BarcodeSettings.CodeLength;
+    return m_buffer.left(length).leftJustified(length, Blank);
+}
+
+// ---- the field
+
+TRaEdit::TRaEdit(QWidget* parent, const QString& name) : QLineEdit(parent), TFocusControl(this, TControlKind::Edit)
+{
+    if (!name.isEmpty())
+        setObjectName(name);
+    setStyle(EditStyle());
+    SetMaxLength(0);
+    SetGrayDisabledText(true);
+    connect(this, &QLineEdit::textEdited, this, [this] { m_beforeExitRan = false; });
+}
+
+TRaEdit::~TRaEdit() = default;
+
+void TRaEdit::SetOnIniData(TOnIniDataEvent handler)
+{
+    m_onIniData = std::move(handler);
+    if (m_onIniData)
+        DoIniData();
+}
+
+// ---- text and settings
+
+void TRaEdit::SetText(const QString& value)
+{
+    if (!m_loading && MaxLength() == 0 && AutoMaxLen)
+        SetMaxLength(int(value.size()));
+    ApplyText(value, true);
+}
+
+void TRaEdit::ApplyText(const QString& value, bool store)
+{
+    QString t = MaxLength() > 0 ? value.left(MaxLength()) : value;
+    t = ExpandFieldText(t, TypEdit(), TypOConv(), m_variable && m_variable->IsCharField() ? m_variable->Width() : 0);
+    if (t != text())
+        setText(t);
+    if (store)
+        StoreToVariable();
+}
+
+void TRaEdit::SetTypEdit(TTypEdit kind)
+{
+    m_settings.TypEdit = kind;
+    ApplyKindDefaults(m_settings, AutoMaxLen);
+    SetMaxLength(m_settings.MaxLength);
+}
+
+void TRaEdit::SetMaxLength(int value)
+{
+    m_settings.MaxLength = value;
+    setMaxLength(value > 0 ? value : 32767);
+}
+
+void TRaEdit::SetSimulDate(const QString& value)
+{
+    SetSimulatedDateText(m_settings.SimulDate, value);
+}
+
+void TRaEdit::SetAlignment(Qt::Alignment value)
+{
+    m_alignment = value;
+    ApplyDisplayAlignment();
+}
+
+void TRaEdit::ApplyDisplayAlignment()
+{
+    setAlignment((hasFocus() ? Qt::AlignLeft : m_alignment) | Qt::AlignVCenter);
+}
+
+void TRaEdit::SetGrayDisabledText(bool value)
+{
+    m_grayDisabledText = value;
+    QPalette p = palette();
+    p.setColor(QPalette::Disabled, QPalette::Text, value ? DisabledGrey : p.color(QPalette::Active, QPalette::Text));
+    setPalette(p);
+}
+
+void TRaEdit::SetPasswordChar(QChar value)
+{
+    m_passwordChar = value;
+    const bool bullet = value == QLatin1Char('*') && base::GetWindowsVersionCode() > 10;
+    if (bullet) {
+        QFont font(QStringLiteral("Verdana"), 8);
+        font.setBold(true);
+        setFont(font);
+    } else if (m_bulletFont) {
+        setFont(QFont()); // the parent's font again
+    }
+    m_bulletFont = bullet;
+    m_shownPasswordChar = bullet ? QChar(0x2022) : value;
+    // the style is asked for the character only when the mode changes
+    setEchoMode(QLineEdit::Normal);
+    if (!value.isNull())
+        setEchoMode(QLineEdit::Password);
+}
+
+int TRaEdit::CaretWidth()
+{
+    return ModeCaretWidth(font(), false, m_caretWidth, m_caretHeight);
+}
+
+QString TRaEdit::GetConvertedText() const
+{
+    return ConvertOutputText(text(), m_settings);
+}
+
+bool TRaEdit::CheckValue(const QString& secondLine, bool showMessage)
+{
+    if (CallOutCheck(this, OnOutCheck))
+        return true;
+    return ValidateFieldText(text(), m_settings, showMessage, secondLine);
+}
+
+// ---- binding
+
+void TRaEdit::BindVariable(char* field, int width)
+{
+    BindVariable(field && width > 0 ? BindCharField(field, width) : nullptr);
+}
+
+void TRaEdit::BindVariable(QByteArray& buffer, int offset, int width)
+{
+    BindVariable(width > 0 ? BindByteRange(buffer, offset, width) : nullptr);
+}
+
+void TRaEdit::BindChars(char* field, int highestIndex)
+{
+    BindVariable(field, highestIndex + 1);
+}
+
+void TRaEdit::BindVariable(QString& variable, int width)
+{
+    BindVariable(BindString(variable, width));
+}
+
+void TRaEdit::BindVariable(qint32& variable, int width)
+{
+    BindVariable(BindInt32(variable, width));
+}
+
+void TRaEdit::BindVariable(quint16& variable, int width)
+{
+    BindVariable(BindWord(variable, width));
+}
+
+void TRaEdit::BindVariable(quint32& variable, int width)
+{
+    BindVariable(BindLongword(variable, width));
+}
+
+void TRaEdit::BindVariable(long double& variable, int width)
+{
+    BindVariable(BindExtended(variable, width));
+}
+
+void TRaEdit::BindVariable(std::unique_ptr<TBoundVariable> variable)
+{
+    m_variable = std::move(variable);
+    if (m_variable && m_variable->Width() <= 0)
+        m_variable.reset();
+    if (!m_variable)
+        return;
+    SetMaxLength(BoundTextWidth(TypEdit(), m_variable->Width()));
+    LoadFromVariable();
+    m_entryText = text();
+    m_entryStored = m_variable->Load();
+}
+
+// Loading shows the variable and never writes it back.
+void TRaEdit::LoadFromVariable()
+{
+    if (!m_variable)
+        return;
+    QScopedValueRollback loading(m_loading, true);
+    ApplyText(m_variable->Load(), false);
+    const TTypEdit kind = TypEdit();
+    const bool convert = kind == teInteger || kind == teDimerous || kind == teTinyByte
+                         || (!m_variable->IsCharField() && IsNumberKind(kind));
+    if (convert)
+        ApplyText(GetConvertedText(), false);
+}
+
+void TRaEdit::StoreToVariable()
+{
+    if (!m_variable)
+        return;
+    const QString t = m_variable->IsCharField() ? CompactFieldText(text(), TypEdit(), m_variable->Width()) : text();
+    m_variable->Store(t);
+}
+
+void TRaEdit::DoIniData()
+{
+    char* field = nullptr;
+    int width = 0;
+    if (m_onIniData)
+        m_onIniData(this, field, width);
+    BindVariable(field, width);
+}
+
+// ---- events of the field
+
+void TRaEdit::DoKeyCatch(TKeyRecord& key, bool& skipk)
+{
+    FireKeyCatch(OnKeyCatch, this, key, skipk);
+}
+
+void TRaEdit::DoCtecka()
+{
+    if (OnCtecka)
+        OnCtecka(this, m_reader.Code());
+}
+
+// Only a text the check accepted reaches the variable: a refused text
+// leaves the record as it was.
+void TRaEdit::DoBeforeExit(TKeyRecord& key, bool& noExit)
+{
+    noExit = false;
+    m_exitText = text();
+    bool valid = false;
+    {
+        QScopedValueRollback checking(g_exitCheckRunning, true);
+        valid = CheckValue(QString(), true);
+    }
+    if (!valid) {
+        noExit = true;
+        return;
+    }
+    ApplyText(GetConvertedText(), true);
+    m_beforeExitRan = true;
+    if (OnBeforeExit)
+        OnBeforeExit(this, key, noExit);
+}
+
+void TRaEdit::SetFocus()
+{
+    TryFocusControl(window(), this);
+}
+
+void TRaEdit::ShowKeyHelp()
+{
+    ShowHelpLine(this, HelpKey, HelpContext, false, OnShowHelp);
+}
+
+void TRaEdit::ShowInsertMode()
+{
+    if (TRStatusBar* bar = FormStatusBar(this))
+        bar->ShowInsertMode(InsertMode);
+}
+
+// ---- keys
+
+bool TRaEdit::event(QEvent* e)
+{
+    if (AcceptShortcutOverride(e))
+        return true;
+    if (e->type() == QEvent::KeyPress) {
+        e->accept();
+        HandleKeyPress(static_cast<QKeyEvent*>(e));
+        return true;
+    }
+    return QLineEdit::event(e);
+}
+
+void TRaEdit::HandleKeyPress(QKeyEvent* e)
+{
+    TKeyRecord key = KeyRecordFromEvent(*e);
+    if (OnCtecka && IsReaderControlKey(key)) {
+        OrdinaryKey(e, key);
+        return;
+    }
+    if (m_keyBusy)
+        return; // a key arriving while this field still handles one
+    QScopedValueRollback busy(m_keyBusy, true);
+    m_lastKey = key;
+    ShowKeyHelp();
+    m_exitCheckPending = true;
+    m_beforeExitRan = false;
+    if (m_reader.Reading() && key.Key == VK_ESCAPE) {
+        m_reader.Cancel();
+        return;
+    }
+    for (;;) {
+        bool skipk = false;
+        DoKeyCatch(key, skipk);
+        if (key.Key == 0)
+            return;
+        if (skipk) {
+            OrdinaryKey(e, key);
+            return;
+        }
+        const TKeyStep step = LookAtKey(key);
+        if (step.Act == TAct::Again)
+            continue;
+        if (step.Act == TAct::Ordinary) {
+            OrdinaryKey(e, key);
+            return;
+        }
+        if (step.Target != OwnIndex(*this) && m_exitCheckPending) {
+            bool noExit = false;
+            DoBeforeExit(key, noExit);
+            if (noExit) {
+                SetFocus();
+                return;
+            }
+            if (m_beforeExitRan && OnBeforeExit) {
+                m_exitCheckPending = false;
+                continue; // the key, maybe changed, once more
+            }
+        }
+        FocusTarget(*this, step.Target);
+        if (!StopKey)
+            OrdinaryKey(e, key);
+        return;
+    }
+}
+
+TRaEdit::TKeyStep TRaEdit::LookAtKey(TKeyRecord& key)
+{
+    const int mods = Modifiers(key);
+    switch (key.Key) {
+    case VK_TAB: {
+        if (!SmartHorz)
+            return {};
+        const THorizontalTargets row = FindHorizontalNeighbours(*this);
+        return MoveTo(mods & KfShift ? row.Left : row.Right);
+    }
+    case VK_RETURN:
+        return NextField(DirEnter, StopDown);
+    case VK_DOWN:
+        return NextField(DirDown, StopDown);
+    case VK_UP:
+        return PreviousField(DirUp, StopUp);
+    case VK_ESCAPE:
+    case VK_NEXT:
+        return ParentTarget(key.Key, true);
+    case VK_PRIOR:
+        return ParentTarget(key.Key, false);
+    case VK_END:
+        return EndKey(key);
+    case VK_LEFT:
+    case VK_RIGHT: {
+        const bool left = key.Key == VK_LEFT;
+        if (mods != 0 || (left ? cursorPosition() > 0 : cursorPosition() < text().size()))
+            return {};
+        if (SmartHorz) {
+            key.Key = VK_TAB;
+            key.Modifiers = left ? Qt::ShiftModifier : Qt::NoModifier;
+        } else {
+            key.Key = left ? VK_UP : VK_DOWN;
+        }
+        return LookAtKey(key);
+    }
+    case VK_INSERT:
+        if (mods == 0) {
+            ToggleInsertMode();
+            update();
+            ShowInsertMode();
+            return {};
+        }
+        return mods == KfShift ? MoveTo(OwnIndex(*this)) : TKeyStep{};
+    case 'R':
+        if (!(mods & KfCtrl))
+            return {};
+        RestoreEntryText();
+        return MoveTo(OwnIndex(*this));
+    case VK_F8:
+        return F8Key(key);
+    default:
+        return {};
+    }
+}
+
+TRaEdit::TKeyStep TRaEdit::NextField(const QString& list, bool stop)
+{
+    return MoveTo(DirTargetOr(*this, list, stop ? TFieldStep::Stay : TFieldStep::Next));
+}
+
+TRaEdit::TKeyStep TRaEdit::PreviousField(const QString& list, bool stop)
+{
+    return MoveTo(DirTargetOr(*this, list, stop ? TFieldStep::Stay : TFieldStep::Previous));
+}
+
+TRaEdit::TKeyStep TRaEdit::ParentTarget(int virtualKey, bool last)
+{
+    return MoveTo(ParentDirTargetOr(*this, virtualKey, last ? TFieldStep::Last : TFieldStep::First));
+}
+
+// End stops first after the last non-blank character.
+TRaEdit::TKeyStep TRaEdit::EndKey(const TKeyRecord& key)
+{
+    const QString t = text();
+    const int point = int(TrimRight(t).size());
+    const int caret = cursorPosition();
+    if (point == t.size() || caret == point)
+        return {};
+    if ((key.Modifiers & Qt::ShiftModifier) && caret < point)
+        setSelection(caret, point - caret);
+    else
+        setCursorPosition(point);
+    return MoveTo(OwnIndex(*this));
+}
+
+TRaEdit::TKeyStep TRaEdit::F8Key(TKeyRecord& key)
+{
+    const int mods = Modifiers(key);
+    const TTypEdit kind = TypEdit();
+    if (mods == 0 && (kind == teDatum || kind == teCas)) {
+        SetText(kind == teDatum ? base::TodayText() : base::NowTimeText());
+        key.Key = VK_RETURN;
+        key.Text = QStringLiteral("\r");
+        return {TAct::Again, -1};
+    }
+    if (!EnabRxLib || (mods != KfCtrl && mods != (KfCtrl | KfAlt)))
+        return {};
+    if (kind == teDatum) {
+        SetText(CalendarPrompt(text()));
+    } else if (kind >= teDigits && kind <= teExtended) {
+        const TFieldSettings settings = m_settings;
+        const auto check = [settings](const QString& t) { return ValidateFieldText(t, settings, true); };
+        SetText(CalculatorPrompt(text(), check, SharedCalculatorMemory, MaxDec(), MaxLength()));
+    } else {
+        return MoveTo(OwnIndex(*this));
+    }
+    selectAll();
+    return {};
+}
+
+void TRaEdit::RestoreEntryText()
+{
+    setText(m_entryText);
+    if (m_variable)
+        m_variable->Store(m_entryStored);
+    if (AutoSelect)
+        selectAll();
+}
+
+void TRaEdit::OrdinaryKey(QKeyEvent* original, const TKeyRecord& key)
+{
+    if (SameKey(KeyRecordFromEvent(*original), key)) {
+        original->setAccepted(true);
+        QLineEdit::event(original);
+        return;
+    }
+    const Qt::KeyboardModifiers keypad = key.Keypad ? Qt::KeypadModifier : Qt::NoModifier;
+    QKeyEvent changed(QEvent::KeyPress, VirtualKeyToQtKey(key.Key), key.Modifiers | keypad, key.Text);
+    QLineEdit::event(&changed);
+    original->setAccepted(changed.isAccepted());
+}
+
+// ---- typing
+
+void TRaEdit::keyPressEvent(QKeyEvent* e)
+{
+    if (OnCtecka && ReaderTakes(ReaderCharacter(*e)))
+        return;
+    if (e->matches(QKeySequence::Paste)) {
+        Paste();
+        return;
+    }
+    if (IsPrintableKey(*e) && !TypeCharacter(e))
+        return;
+    QLineEdit::keyPressEvent(e);
+}
+
+// False when the character was dealt with (refused, or typed changed).
+bool TRaEdit::TypeCharacter(QKeyEvent* e)
+{
+    QString typed = e->text();
+    if (TypEdit() == teDigits)
+        for (const QChar c : typed)
+            if (!c.isDigit() || c.unicode() > 127)
+                return false;
+    if (base::FirstUnencodable(typed, base::TCodePage::Windows1250) >= 0) {
+        RefuseCharacters(typed);
+        return false;
+    }
+    if (TypEdit() == teExtended || TypOConv().testFlag(tocPointToDot))
+        typed.replace(QLatin1Char(','), QLatin1Char('.'));
+    MakeRoomForCharacter();
+    if (typed == e->text())
+        return true;
+    QKeyEvent changed(QEvent::KeyPress, e->key(), e->modifiers(), typed, e->isAutoRepeat(), e->count());
+    QLineEdit::keyPressEvent(&changed);
+    return false;
+}
+
+// Insert mode: the last character of a full field falls off; overwrite
+// mode: the character at the caret goes.
+void TRaEdit::MakeRoomForCharacter()
+{
+    if (hasSelectedText())
+        return;
+    const int caret = cursorPosition();
+    const int length = int(text().size());
+    if (!InsertMode) {
+        if (caret < length)
+            del();
+        return;
+    }
+    if (MaxLength() > 0 && length == MaxLength() && caret < MaxLength()) {
+        setSelection(length - 1, 1);
+        del();
+        setCursorPosition(caret);
+    }
+}
+
+void TRaEdit::RefuseCharacters(const QString& text)
+{
+    const qsizetype at = base::FirstUnencodable(text, base::TCodePage::Windows1250);
+    const bool pair = text.at(at).isHighSurrogate() && at + 1 < text.size();
+    base::ErrorBox(QStringLiteral("Znak „%1“ nelze uložit v kódové stránce 1250!").arg(text.mid(at, pair ? 2 : 1)),
+                   QString(), false);
+}
+
+bool TRaEdit::ReaderTakes(QChar c)
+{
+    const TBarcodeReader::TResult result = m_reader.Take(c);
+    if (result == TBarcodeReader::CodeRead)
+        DoCtecka();
+    return result != TBarcodeReader::NotMine;
+}
+
+// ---- paste
+
+void TRaEdit::Paste()
+{
+    PasteText(QGuiApplication::clipboard()->text());
+}
+
+void TRaEdit::PasteText(const QString& pasted)
+{
+    if (isReadOnly())
+        return;
+    if (base::FirstUnencodable(pasted, base::TCodePage::Windows1250) >= 0) {
+        RefuseCharacters(pasted);
+        return;
+    }
+    if (!hasSelectedText()) {
+        const int caret = cursorPosition();
+        const QString placed = TrimRight(text()).leftJustified(caret, Blank);
+        if (placed != text()) {
+            setText(placed);
+            setCursorPosition(caret);
+        }
+    }
+    insert(LineEndsToBlanks(pasted));
+    CleanPastedCharacters();
+    m_beforeExitRan = false;
+}
+
+void TRaEdit::CleanPastedCharacters()
+{
+    QString t = text();
+    t.replace(QLatin1Char('\t'), Blank);
+    t.replace(QChar(0x00A0), Blank);
+    t.replace(QChar(0x201E), QLatin1Char('"')); // „ (132 in 1250)
+    t.replace(QChar(0x201C), QLatin1Char('"')); // “ (147 in 1250)
+    if (t == text())
+        return;
+    const int start = selectionStart();
+    const int length = int(selectedText().size());
+    const int caret = cursorPosition();
+    setText(t);
+    if (start >= 0)
+        setSelection(start, length);
+    else
+        setCursorPosition(caret);
+}
+
+QMenu* TRaEdit::CreateContextMenu()
+{
+    QMenu* menu = createStandardContextMenu();
+    if (auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        paste->disconnect(this);
+        connect(paste, &QAction::triggered, this, &TRaEdit::Paste);
+    }
+    return menu;
+}
+
+void TRaEdit::contextMenuEvent(QContextMenuEvent* e)
+{
+    QMenu* menu = CreateContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
+}
+
+void TRaEdit::dropEvent(QDropEvent* e)
+{
+    if (isReadOnly() || e->source() == this || !e->mimeData()->hasText()) {
+        QLineEdit::dropEvent(e);
+        return;
+    }
+    deselect();
+    setCursorPosition(cursorPositionAt(e->position().toPoint()));
+    PasteText(e->mimeData()->text());
+    e->acceptProposedAction();
+}
+
+// ---- focus
+
+void TRaEdit::focusInEvent(QFocusEvent* e)
+{
+    QLineEdit::focusInEvent(e);
+    if (m_entered || m_refocusing || g_exitCheckRunning)
+        return; // back from another window, or the focus set back after a refused exit
+    m_entered = true;
+    const bool mouse = e->reason() == Qt::MouseFocusReason;
+    ApplyDisplayAlignment();
+    if (AutoSelect && !mouse)
+        selectAll();
+    if (OnEnter)
+        OnEnter(this);
+    if (!StrsCombo.isEmpty() && SuggestedValuesTakeover)
+        SuggestedValuesTakeover(*this);
+    if (SetSelBegin)
+        setSelection(int(text().size()), -int(text().size()));
+    const QString converted = ApplyInputConversion(text(), TypIConv(), !IsBound());
+    if (converted != text()) {
+        setText(converted);
+        if (AutoSelect)
+            selectAll();
+    }
+    ShowInsertMode();
+    m_exitCheckPending = false;
+    m_beforeExitRan = false;
+    m_firstClick = mouse; // the click that focused the field is still to come
+    m_entryText = text();
+    m_entryStored = m_variable ? m_variable->Load() : QString();
+    ShowFocusHelpLine(*this, this); // last: it lets pending events run
+}
+
+void TRaEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    const Qt::FocusReason reason = e->reason();
+    if (!m_entered || g_exitCheckRunning || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
+    bool noExit = false;
+    if (!m_beforeExitRan) {
+        TKeyRecord none;
+        DoBeforeExit(none, noExit);
+    }
+    if (noExit) {
+        m_beforeExitRan = false;
+        QScopedValueRollback refocusing(m_refocusing, true);
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_entered = false;
+    m_firstClick = true;
+    m_exitCaretColumn = cursorPosition();
+    if (TypOConv().testFlag(tocLAlign) || SetSelBegin)
+        setCursorPosition(0);
+    ApplyDisplayAlignment();
+    update();
+    if (OnExit)
+        OnExit(this);
+}
+
+// ---- mouse
+
+void TRaEdit::mousePressEvent(QMouseEvent* e)
+{
+    if (m_firstClick && e->button() == Qt::LeftButton) {
+        m_firstClick = false;
+        setCursorPosition(0);
+        if (AutoSelect)
+            selectAll();
+        e->accept();
+        return;
+    }
+    m_firstClick = false;
+    QLineEdit::mousePressEvent(e);
+}
+
+void TRaEdit::mouseReleaseEvent(QMouseEvent* e)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (e->button() == Qt::MiddleButton && clipboard->supportsSelection() && !isReadOnly()) {
+        deselect();
+        PasteText(clipboard->text(QClipboard::Selection));
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+}
+
+void TRaEdit::mouseMoveEvent(QMouseEvent* e)
+{
+    ShowHoverHelpLine(*this, this);
+    QLineEdit::mouseMoveEvent(e);
+}
+
+void TRaEdit::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (DblSim == tdsNone) {
+        QLineEdit::mouseDoubleClickEvent(e);
+        return;
+    }
+    TKeyRecord key;
+    key.Key = DblSim == tdsReturn ? VK_RETURN : VK_F8;
+    key.Text = DblSim == tdsReturn ? QStringLiteral("\r") : QString();
+    SendKeyRecord(this, key);
+    e->accept();
+}
+
+void TRaEdit::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::FontChange)
+        m_caretWidth = m_caretHeight = 0;
+    QLineEdit::changeEvent(e);
+}
+
+} // namespace ui
