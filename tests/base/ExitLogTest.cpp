@@ -6,6 +6,7 @@
 
 #include "platform/RPath.h"
 
+#include "support/LogLines.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -18,23 +19,9 @@
 #include <gtest/gtest.h>
 
 using namespace base;
+using testing_support::LogLines;
 using testing_support::TScriptedUi;
 using testing_support::TTempDir;
-
-namespace {
-
-QStringList LogLines(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    const QByteArray bytes = f.readAll();
-    EXPECT_TRUE(bytes.endsWith("\r\n"));
-    QStringList lines = FromCp1250(bytes).split(QStringLiteral("\r\n"));
-    lines.removeLast();
-    return lines;
-}
-
-} // namespace
 
 TEST(ExitLogTest, FirstEntryCreatesTheLogWithItsHeader)
 {

@@ -7,6 +7,7 @@
 #include "base/RaSettings.h"
 
 #include "support/Restore.h"
+#include "support/LogLines.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -23,17 +24,11 @@
 
 using testing_support::TProgramEnded;
 using testing_support::TRestore;
+using testing_support::LogLines;
 using testing_support::TScriptedUi;
 using testing_support::TTempDir;
 
 namespace {
-
-QStringList LogLines(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return base::FromCp1250(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-}
 
 class ApplicationTest : public ::testing::Test
 {
