@@ -157,7 +157,7 @@ void ForEachKeyEntry(TKeyedFile& key, TVisit visit)
 
 // The record length the key reads: HeadRecLen in headered mode.
 quint32 KeyRecordLength(const TDataFile& file);
-// Part 1, part 2 and the record number of one record; key bytes that lie
+// The two key parts and the record number of one record; key bytes that lie
 // beyond the record are blanks.
 void BuildKeyEntry(const TKeyedFile& key, const char* record, quint32 recordLength, quint32 recordNumber,
                    char* entry);

@@ -125,6 +125,16 @@ bool DeleteDataFile(TDataFile& file, quint16 recordLength)
     return platform::DeletePath(file.Name) == 0;
 }
 
+void OpenKeyedFile85(TDataFile& file, TKeyedFile& key, const QString& fileName)
+{
+    const TFileModeGuard mode(FileModeShared);
+    if (key.IsLoaded())
+        Delswap(key);
+    quint32 count = 0;
+    OpenDataFileCreate(file, fileName, 85, count);
+    LoadKey(file, key, 1, 3, 0, 0);
+}
+
 int ProbeFolder(const QString& folder)
 {
     QString f = folder;

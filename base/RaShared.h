@@ -2,6 +2,7 @@
 // another station holds them, and small file helpers.
 #pragma once
 
+#include "base/RaKey.h"
 #include "base/RaRecFile.h"
 
 #include <QString>
@@ -38,6 +39,11 @@ bool OpenShared(TDataFile& file, quint16 recordLength);
 bool OpenSharedCreate(TDataFile& file, quint16 recordLength, bool truncate);
 bool OpenExclusive(TDataFile& file, quint16 recordLength);
 bool DeleteDataFile(TDataFile& file, quint16 recordLength);
+
+// Opens (creating it when missing) a record file of 85-byte records shared
+// and builds its key on the first three characters; a key still loaded from
+// an earlier open is freed first, with its swap files.
+void OpenKeyedFile85(TDataFile& file, TKeyedFile& key, const QString& fileName);
 
 // Makes and erases a probe file of a unique name in the folder; the result
 // code of making it (0: the folder is writable).

@@ -172,7 +172,7 @@ void BM_BuildKey1M(benchmark::State& state) { BuildKey(state, 1000000); }
 void BM_FindKey1M(benchmark::State& state) { FindKeys(state, 1000000, kSearches); }
 void BM_WalkKey1M(benchmark::State& state) { WalkKey(state, 1000000); }
 void BM_BuildKey5MSwapped(benchmark::State& state) { BuildKey(state, 5000000); }
-void BM_FindKey5MSwapped(benchmark::State& state) { FindKeys(state, 5000000, 10000); }
+void BM_FindKey5MSwapped(benchmark::State& state) { FindKeys(state, 5000000, kSearches); }
 void BM_WalkKey5MSwapped(benchmark::State& state) { WalkKey(state, 5000000); }
 
 } // namespace

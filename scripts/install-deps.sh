@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libminizip-dev
+  fonts-liberation fonts-dejavu-core xdg-utils
 )
 
 missing=()

@@ -9,7 +9,7 @@
 int main(int argc, char** argv)
 {
     ui::TRApplication app(argc, argv);
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Příprava k prvnímu spuštění"));
+    QCoreApplication::setApplicationName(QStringLiteral("Příprava k prvnímu spuštění"));
     ui::InstallFormsUi();
 
     const QStringList args = QCoreApplication::arguments().mid(1);

@@ -19,6 +19,9 @@ public:
     static bool GuardedDelivery(QObject* receiver, const std::function<bool()>& deliver);
 };
 
+// The metric-compatible stand-ins of the Windows fonts the forms and reports name.
+void InstallFontSubstitutions();
+
 // The description of a sender for error reports: the names of its parents and
 // itself joined by ".", with the text of panels, buttons, forms, group boxes,
 // one-line edits and combo boxes.

@@ -204,6 +204,7 @@ private:
     int EditHeight() const;
     void AdjustDropDown();
     void ShowInsertIndicator();
+    bool FocusStaysWithin() const;
 
     TFieldSettings m_settings;
     TEditCharCase m_charCase = ecNormal;

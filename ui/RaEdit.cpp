@@ -419,7 +419,8 @@ bool TRaEdit::event(QEvent* e)
 void TRaEdit::HandleKeyPress(QKeyEvent* e)
 {
     TKeyRecord key = KeyRecordFromEvent(*e);
-    if (OnCtecka && IsReaderControlKey(key)) {
+    // a character without a virtual key (".", "ř") is only typed
+    if (key.Key == 0 || (OnCtecka && IsReaderControlKey(key))) {
         OrdinaryKey(e, key);
         return;
     }
@@ -722,10 +723,21 @@ void TRaEdit::CleanPastedCharacters()
         setCursorPosition(caret);
 }
 
+// The standard menu's paste item: named in newer Qt, else known by its text.
+static QAction* PasteAction(QMenu* menu)
+{
+    const QString caption = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction* action : menu->actions())
+        if (action->objectName() == QLatin1String("edit-paste") || action->text().section(QLatin1Char('\t'), 0, 0) == caption)
+            return action;
+    return nullptr;
+}
+
 QMenu* TRaEdit::CreateContextMenu()
 {
     QMenu* menu = createStandardContextMenu();
-    if (auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+    if (QAction* paste = PasteAction(menu)) {
+        paste->setObjectName(QStringLiteral("edit-paste"));
         paste->disconnect(this);
         connect(paste, &QAction::triggered, this, &TRaEdit::Paste);
     }

@@ -3,6 +3,7 @@
 #include "ui/RaForm.h"
 #include "ui/RaPanels.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -396,7 +397,8 @@ void TRRichedit::SetCaretHidden(bool hidden)
 
 int TRRichedit::FirstVisibleLine() const
 {
-    return cursorForPosition(QPoint(0, 0)).blockNumber() + 1;
+    const int margin = int(document()->documentMargin());
+    return cursorForPosition(QPoint(1, margin + 1)).blockNumber() + 1;
 }
 
 int TRRichedit::MaxVisibleLineLength() const
@@ -491,10 +493,14 @@ void TRRichedit::paintEvent(QPaintEvent* e)
     PaintLineEndMarks(painter);
 }
 
+// The line that many lines below (above) the first visible one comes to the top.
 void TRRichedit::ScrollLines(int lines)
 {
-    QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->value() + lines * m_lineHeight);
+    const int target = qBound(0, FirstVisibleLine() - 1 + lines, document()->blockCount() - 1);
+    const QTextBlock block = document()->findBlockByNumber(target);
+    const qreal top = document()->documentLayout()->blockBoundingRect(block).top();
+    verticalScrollBar()->setValue(int(top - document()->documentMargin()));
+    qDebug() << "DBG scroll" << lines << target << top << verticalScrollBar()->value() << verticalScrollBar()->maximum() << FirstVisibleLine();
 }
 
 void TRRichedit::ScrollEnd()

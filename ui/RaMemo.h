@@ -6,6 +6,7 @@
 #include "ui/RaControls.h"
 #include "ui/RaFocus.h"
 #include "ui/RaHelpLines.h"
+#include "ui/RaPanels.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -15,8 +16,6 @@
 #include <functional>
 
 namespace ui {
-
-class TRStatusBar;
 
 class TRMemo : public QPlainTextEdit, public TFocusControl, public THelpControl
 {

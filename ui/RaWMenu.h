@@ -159,6 +159,13 @@ using TNotifyEvent = std::function<void(QObject* sender)>;
 using TMenuKeyPressEvent = std::function<void(QObject* sender, int& key)>;
 using TOnShowHelpEvent = std::function<void(QObject* sender, QString& text)>;
 
+// Makes the folder current (the path layer finds it whatever its case);
+// raises the run time's input/output error when it cannot.
+void ChangeCurrentFolder(const QString& folder);
+// A relative menu folder taken against the current folder, so that the menu
+// file is still found once the folder has been made current.
+QString AbsoluteMenuFolder(const QString& folder);
+
 class TRMainMenu : public QMenuBar
 {
     Q_OBJECT
@@ -215,7 +222,7 @@ public:
     QList<QMenu*> Menus() const { return m_menus.values(); }
     TMenuNode* EndItem() const;
     QWidget* OwnerForm() const { return m_owner; }
-    TRStatusBar* StatusBar() const { return m_statusBar; }
+    TRStatusBar* StatusBar() const;
     TMenuNavigator& Navigator() { return *m_navigator; }
     bool Loaded() const { return m_loaded; }
 
@@ -283,11 +290,14 @@ private:
     void SyncAction(const TMenuNode& item);
     void SyncAllActions(const TMenuNode& item);
     void Dispatch(QAction* action);
-    // Leaves the current level for another: the menu is rebuilt in the new
-    // current folder; false (nothing changed) when the folder cannot be entered.
-    bool ChangeLevel(const QString& curDir);
-    void RunItem(TMenuNode* item, bool& levelChanged);
+    // Running items: false when the click ends at once (a document opened).
+    bool RunItem(TMenuNode* item, bool& levelChanged);
     void RunLinesInOrder(TMenuNode* item, int firstInternal, int firstExternal);
+    void RunLinesOneByOne(const QStringList& lines, const QString& title);
+    // Builds the current level's menu again, in the current folder.
+    void RebuildLevel();
+    void SetEndItemShortcut(bool esc);
+    void BringToFront();
 
     TMenuNode m_root;
     QPointer<QWidget> m_owner;

@@ -2,7 +2,9 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaExitLog.h"
+#include "base/RaRandom.h"
 #include "base/RaScramble.h"
+#include "base/RaSysUtil.h"
 
 #include "platform/RFile.h"
 
@@ -292,4 +294,23 @@ TEST(KeyTest, ALockedRecordIsWaitedForWhileBuilding)
     LoadKey(f, key, 1, 7, 0, 0);
     EXPECT_EQ(env.ui.sleeps, 1);
     EXPECT_EQ(Walk(key), Expected(keys, 7, false));
+}
+
+TEST(KeyTest, SwapNamesAvoidFilesAlreadyInTheSwapFolder)
+{
+    TKeyEnvironment env;
+    TRandSeedGuard seed;
+    SetRandSeed(4711);
+    const QString taken = RandomName8();
+    env.WriteFile(QStringLiteral("swap/") + taken + QStringLiteral(".TXT"), "someone else's");
+    SetRandSeed(4711);
+    TDataFile f;
+    OpenFile(f, env.WriteFile("a.dat", Records(NumberedKeys(10000), 20)), 20);
+    EngineBudget = 220000;
+    TKeyedFile key;
+    LoadKey(f, key, 1, 7, 0, 0);
+    EXPECT_NE(key.SwapBase, taken);
+    EXPECT_EQ(key.SwapBase.size(), 8);
+    Delswap(key);
+    EXPECT_EQ(env.SwapFiles(), QStringList{taken + QStringLiteral(".TXT")});
 }

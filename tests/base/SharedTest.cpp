@@ -1,4 +1,5 @@
 #include "base/RaEngineError.h"
+#include "base/RaKeySearch.h"
 #include "base/RaShared.h"
 
 #include "support/ScriptedUi.h"
@@ -137,4 +138,30 @@ TEST(SharedTest, WriteProbeUsesAUniqueName)
     EXPECT_FALSE(IsWriteProtected(dir.Path(), true));
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList({"!!!!!!!!.$$$"}));
+}
+
+TEST(SharedTest, KeyedFile85IsCreatedKeyedAndReopenedWithoutLeaks)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    TDataFile file;
+    TKeyedFile key;
+    OpenKeyedFile85(file, key, dir.File("MVQuelo.hlw"));
+    EXPECT_TRUE(QFile::exists(dir.File("MVQuelo.hlw")));
+    EXPECT_EQ(key.EntryCount, 0u);
+    file.Close();
+
+    QByteArray records;
+    for (const char* k : {"B02", "A01"})
+        records += QByteArray(k) + QByteArray("Help text").leftJustified(80, ' ') + "\r\n";
+    dir.Write("MVQuelo.hlw", records);
+    const int keysBefore = LoadedKeyCount;
+    OpenKeyedFile85(file, key, dir.File("MVQuelo.hlw"));
+    OpenKeyedFile85(file, key, dir.File("MVQuelo.hlw")); // the old key goes first
+    EXPECT_EQ(LoadedKeyCount, keysBefore);
+    EXPECT_EQ(key.EntryCount, 2u);
+    quint32 record = 0, position = 0, segment = 0;
+    EXPECT_NE(Findlkey(record, key, "A01", position, segment), 0u);
+    EXPECT_EQ(record, 2u);
+    Delswap(key);
 }

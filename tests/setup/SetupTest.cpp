@@ -334,8 +334,11 @@ TEST_F(SetupFixture, WindowStaysUntilOkHasFinished)
     EXPECT_EQ(form.ADat->Text(), QStringLiteral("/opt/Mivo/Data/")); // as stored, no capitals
     EXPECT_EQ(form.ADat->MaxLength(), 60);
     EXPECT_EQ(form.FirTisk->MaxLength(), 15);
+    form.RBitBtn1->setFocus(); // activation moves the focus all the same
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_TRUE(form.FirTisk->hasFocus());
 
     EXPECT_FALSE(form.close());
     QTest::keyClick(form.FirTisk, Qt::Key_Escape);

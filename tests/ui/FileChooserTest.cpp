@@ -1,0 +1,197 @@
+#include "ui/RaFileChooser.h"
+
+#include "ui/RaPanels.h"
+#include "ui/RaQuickHelp.h"
+#include "ModalHelper.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testing_support::OnModal;
+
+namespace {
+
+struct TStroke {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+// Each pass acts on one showing of the chooser: records its entries and
+// types its keys into the list.
+struct TPasses {
+    std::vector<std::vector<TStroke>> keys;
+    std::vector<QStringList> shown;
+    QString marked; // the status text of the last pass before its last key
+};
+
+void Drive(const std::shared_ptr<TPasses>& passes, size_t pass = 0)
+{
+    if (pass >= passes->keys.size())
+        return;
+    OnModal([passes, pass](QWidget*) {
+        ui::TRListBox& list = *ui::FileChooserForm().ListFil;
+        QStringList texts;
+        for (int i = 0; i < list.count(); ++i)
+            texts << list.item(i)->text();
+        passes->shown.push_back(texts);
+        const std::vector<TStroke>& strokes = passes->keys[pass];
+        for (size_t i = 0; i < strokes.size(); ++i) {
+            if (i + 1 == strokes.size()) {
+                passes->marked = ui::FileChooserForm().ListStatusBar->Panel(1).Text;
+                Drive(passes, pass + 1); // the last key may show the chooser again
+            }
+            QTest::keyClick(&list, strokes[i].key, strokes[i].modifiers);
+        }
+    });
+}
+
+class FileChooserTest : public ::testing::Test
+{
+protected:
+    FileChooserTest()
+    {
+        for (const char* name : {"a.txt", "Dlouhý název souboru.txt", "Mixed.Case.Name.TXT", "other.doc"})
+            dir.Write(QString::fromUtf8(name), "x");
+        QDir(dir.Path()).mkpath(QStringLiteral("Sub Folder"));
+        QFile(dir.File(QStringLiteral("Sub Folder/inner.txt"))).open(QIODevice::WriteOnly);
+        ui::SelectionCancelled = false;
+    }
+
+    std::shared_ptr<TPasses> Run(std::vector<std::vector<TStroke>> keys, const QString& mask, bool folders,
+                                 int* position = nullptr)
+    {
+        auto passes = std::make_shared<TPasses>();
+        passes->keys = std::move(keys);
+        Drive(passes);
+        ui::ShowFileChooser(0, 0, mask, position, count, folders, result, QString());
+        return passes;
+    }
+
+    testing_support::TTempDir dir;
+    QStringList result;
+    int count = -1;
+};
+
+TEST_F(FileChooserTest, EntriesAreAlignedOnTheDotAndKeepTheirRealNames)
+{
+    const QList<ui::TChooserEntry> entries = ui::ChooserEntries(dir.Path(), QStringLiteral("*.txt"), false);
+    QStringList texts;
+    for (const ui::TChooserEntry& e : entries)
+        texts << e.Text;
+    // the longest name without extension (20 characters) sets the dot column
+    EXPECT_EQ(texts, QStringList({QStringLiteral("Dlouhý název souboru.txt"),
+                                  QStringLiteral("Mixed.Case.Name     .TXT"),
+                                  QStringLiteral("a                   .txt")}));
+    EXPECT_TRUE(ui::ChooserEntries(dir.Path(), QStringLiteral("*.none"), false).first().Kind
+                == ui::TChooserEntry::Blank);
+}
+
+TEST_F(FileChooserTest, ReturnsTheRealMixedCaseLongName)
+{
+    int position = 1;
+    Run({{{Qt::Key_Return}}}, dir.Path() + QStringLiteral("*.TXT"), false, &position);
+    EXPECT_EQ(result, QStringList{QStringLiteral("Mixed.Case.Name.TXT")});
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(position, 1);
+    EXPECT_FALSE(ui::SelectionCancelled);
+
+    Run({{{Qt::Key_Return}}}, dir.Path() + QStringLiteral("*.txt"), true, &position);
+    EXPECT_EQ(result, QStringList{dir.File(QStringLiteral("Mixed.Case.Name.TXT"))}) << "with its folder";
+}
+
+TEST_F(FileChooserTest, PositionIsClampedToTheList)
+{
+    struct TCase {
+        int start;
+        const char* name;
+    } cases[] = {{99, "a.txt"}, {-5, "Dlouhý název souboru.txt"}};
+    for (const TCase& c : cases) {
+        int position = c.start;
+        Run({{{Qt::Key_Return}}}, dir.Path() + QStringLiteral("*.txt"), false, &position);
+        EXPECT_EQ(result, QStringList{QString::fromUtf8(c.name)}) << c.start;
+    }
+}
+
+TEST_F(FileChooserTest, EscAndAnEmptyListGiveAnEmptyName)
+{
+    Run({{{Qt::Key_Escape}}}, dir.Path() + QStringLiteral("*.txt"), false);
+    EXPECT_EQ(result, QStringList{QString()});
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(ui::SelectionCancelled);
+
+    const auto passes = Run({{{Qt::Key_Return}}}, dir.Path() + QStringLiteral("*.none"), false);
+    EXPECT_EQ(passes->shown.at(0), QStringList{QStringLiteral(" ")});
+    EXPECT_EQ(result, QStringList{QString()});
+    EXPECT_FALSE(ui::SelectionCancelled);
+}
+
+TEST_F(FileChooserTest, MultipleSelectionByInsertSpaceAndGrayKeys)
+{
+    struct TCase {
+        const char* why;
+        std::vector<TStroke> keys;
+        QStringList expected;
+        const char* status;
+    } cases[] = {
+        {"Insert marks and moves down, Space marks in place, a.txt was given",
+         {{Qt::Key_Insert}, {Qt::Key_Space}, {Qt::Key_Return}},
+         {QStringLiteral("Dlouhý název souboru.txt"), QStringLiteral("Mixed.Case.Name.TXT"), QStringLiteral("a.txt")},
+         "Označeno: 3"},
+        {"Gray + marks all, Gray * inverts",
+         {{Qt::Key_Plus, Qt::KeypadModifier}, {Qt::Key_Space}, {Qt::Key_Asterisk, Qt::KeypadModifier},
+          {Qt::Key_Return}},
+         {QStringLiteral("Dlouhý název souboru.txt")}, "Označeno: 1"},
+        {"Gray - unmarks all, the preselected name too", {{Qt::Key_Minus, Qt::KeypadModifier}, {Qt::Key_Return}},
+         {QStringLiteral("Dlouhý název souboru.txt")}, "Označeno: 0"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        result = {QStringLiteral("a.txt")};
+        const auto passes = Run({c.keys}, QStringLiteral("@") + dir.Path() + QStringLiteral("*.txt"), false);
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(count, c.expected.size());
+        EXPECT_EQ(passes->marked, QString::fromUtf8(c.status));
+    }
+}
+
+TEST_F(FileChooserTest, FolderEntriesListTheFolderWithTheSamePattern)
+{
+    // the folder entry follows the files, "../" comes last
+    const auto passes = Run({{{Qt::Key_End}, {Qt::Key_Up}, {Qt::Key_Return}},
+                             {{Qt::Key_End}, {Qt::Key_Return}},
+                             {{Qt::Key_Home}, {Qt::Key_Return}}},
+                            dir.Path() + QStringLiteral("*.txt"), true);
+    ASSERT_EQ(passes->shown.size(), 3u);
+    EXPECT_EQ(passes->shown[0].mid(3), QStringList({QStringLiteral(" Sub Folder/"), QStringLiteral(" ../")}));
+    EXPECT_EQ(passes->shown[1],
+              QStringList({QStringLiteral(" inner   .txt"), QStringLiteral(" ../")}));
+    EXPECT_EQ(passes->shown[2], passes->shown[0]);
+    EXPECT_EQ(result, QStringList{dir.File(QStringLiteral("Dlouhý název souboru.txt"))});
+}
+
+TEST_F(FileChooserTest, F1ShowsTheKeyList)
+{
+    QString caption;
+    QString firstKeys;
+    OnModal([&](QWidget* chooser) {
+        OnModal([&](QWidget* help) {
+            caption = help->windowTitle();
+            firstKeys = help->findChild<QPlainTextEdit*>()->toPlainText().section(QLatin1Char('\n'), 1, 1);
+            QTest::keyClick(help->findChild<QPlainTextEdit*>(), Qt::Key_Escape);
+            OnModal([](QWidget* again) { QTest::keyClick(again->focusWidget(), Qt::Key_Escape); });
+        });
+        QTest::keyClick(chooser->focusWidget(), Qt::Key_F1);
+    });
+    ui::ShowFileChooser(0, 0, dir.Path() + QStringLiteral("*.txt"), nullptr, count, false, result, QString());
+    EXPECT_EQ(caption, QStringLiteral("Seznam povelů"));
+    EXPECT_EQ(firstKeys, QStringLiteral(" ESC,CTRL/ENTER - ukončení  "));
+    EXPECT_TRUE(ui::SelectionCancelled);
+}
+
+} // namespace

@@ -1,0 +1,336 @@
+// Running the chosen items of the main menu.
+#include "MenuFixture.h"
+
+#include "ui/RaMenuRun.h"
+#include "ui/RaWMenu.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+using testing_support::TMenuFixture;
+
+namespace {
+
+// Writes an executable shell script.
+QString WriteScript(const testing_support::TTempDir& dir, const QString& name, const QString& body)
+{
+    QDir(dir.Path()).mkpath(QFileInfo(dir.File(name)).path());
+    const QString path = dir.Write(name, (QStringLiteral("#!/bin/sh\n") + body + QLatin1Char('\n')).toUtf8());
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+QString ReadText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+} // namespace
+
+TEST(MenuRunTest, ClassifyingTheLinesOfAnItem)
+{
+    testing_support::TTempDir dir(false);
+    WriteScript(dir, QStringLiteral("bin/prog"), QStringLiteral("exit 0"));
+    const QString other = WriteScript(dir, QStringLiteral("elsewhere/prog2"), QStringLiteral("exit 0"));
+    dir.Write(QStringLiteral("bin/plain"), "not executable");
+    const QString adrProg = dir.Path() + QStringLiteral("bin/");
+    struct Row {
+        QStringList lines;
+        int internal;
+        int external;
+        bool submenu;
+        bool association;
+        bool batch;
+        const char* why;
+    } rows[] = {
+        {{QStringLiteral(".INT A")}, 1, 0, false, false, true, "an internal line forces the script"},
+        {{QStringLiteral("prog a b"), other + QStringLiteral(" x")}, 0, 1, false, false, false,
+         "two programs, one by name in the program folder and one by its path, run by themselves"},
+        {{QStringLiteral("echo hi > out.txt")}, 0, 1, false, false, true, "a line for the shell"},
+        {{QStringLiteral("plain")}, 0, 1, false, false, true, "a file that is not executable is no program"},
+        {{QStringLiteral(".TST x"), QStringLiteral(".INT A"), QStringLiteral("prog")}, 2, 3, false, false, true,
+         "test lines are skipped"},
+        {{QStringLiteral("prog"), QStringLiteral(".INT A")}, 2, 1, false, false, true, "the program stands first"},
+        {{QStringLiteral("prog"), QStringLiteral(".MNU sub.mnu"), QStringLiteral(".INT A")}, 0, 1, true, false, true,
+         "the scan ends at the submenu"},
+        {{QStringLiteral(".ASOC a.pdf"), QStringLiteral(".ASOC b.pdf")}, 0, 0, false, true, true, "documents"},
+        {{QStringLiteral(".INT A"), QStringLiteral(".NMEXT X"), QStringLiteral(".ADRM d/")}, 1, 0, false, false, true,
+         "lines that are never run are no external lines"},
+        {{QStringLiteral("PROG.EXE /x")}, 0, 1, false, false, false, "a name with .EXE names a program"},
+        {{QStringLiteral(".NMEXT X"), QStringLiteral(".ADRM d/"), QStringLiteral("prog")}, 0, 3, false, false, false,
+         "\".NMEXT\" and \".ADRM\" lines need no script"},
+    };
+    for (const Row& r : rows) {
+        const TItemPlan plan = PlanItemLines(r.lines, adrProg);
+        EXPECT_EQ(plan.FirstInternal, r.internal) << r.why;
+        EXPECT_EQ(plan.FirstExternal, r.external) << r.why;
+        EXPECT_EQ(plan.Submenu, r.submenu) << r.why;
+        EXPECT_EQ(plan.Association, r.association) << r.why;
+        EXPECT_EQ(plan.Batch, r.batch) << r.why;
+    }
+}
+
+TEST(MenuRunTest, ScriptLines)
+{
+    testing_support::TTempDir dir(false);
+    const QString adrProg = dir.Path() + QStringLiteral("it's/");
+    QDir(dir.Path()).mkpath(QStringLiteral("it's"));
+    dir.Write(QStringLiteral("it's/Hlaseni.TXT"), "x");
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("if exist hlaseni.txt cat hlaseni.txt"), adrProg),
+              QStringLiteral("if [ -e '") + dir.Path() + QStringLiteral("it'\\''s/Hlaseni.TXT' ]; then cat hlaseni.txt; fi"))
+        << "the file is found in the program folder whatever its case, and quoted";
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("IF EXIST /tmp/x"), adrProg),
+              QStringLiteral("if [ -e '/tmp/x' ]; then :; fi"));
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("echo $HOME > a"), adrProg), QStringLiteral("echo $HOME > a"));
+
+    QDir(dir.Path()).mkpath(QStringLiteral("Prace"));
+    EXPECT_EQ(BatchScriptLines({QStringLiteral(".INT A"), QStringLiteral(".NMEXT B"), QStringLiteral(".TST c"),
+                                QStringLiteral(".ADRM ") + dir.Path() + QStringLiteral("prace/"), QStringLiteral("echo x"),
+                                QStringLiteral(".ADRP p/"), QStringLiteral(".XYZ y")},
+                               adrProg),
+              (QStringList{QStringLiteral("cd -- '") + dir.Path() + QStringLiteral("Prace/' || exit 1"),
+                           QStringLiteral("echo x"), QStringLiteral(".XYZ y")}));
+
+    const TExternalCommand command = ExternalCommand(QStringLiteral("prog \"a b\" c"), adrProg);
+    EXPECT_EQ(command.Program, adrProg + QStringLiteral("prog"));
+    EXPECT_EQ(command.Arguments, (QStringList{QStringLiteral("a b"), QStringLiteral("c")}));
+}
+
+TEST(MenuRunTest, TheScriptIsPrivateAndGoesAway)
+{
+    QString name;
+    {
+        TBatchScript script({QStringLiteral("echo one"), QStringLiteral("echo two")});
+        ASSERT_TRUE(script.IsValid());
+        name = script.FileName();
+        EXPECT_TRUE(name.startsWith(QDir::tempPath() + QLatin1Char('/')));
+        EXPECT_EQ(QFile::permissions(name) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                              | QFileDevice::WriteOther),
+                  QFileDevice::Permissions());
+        EXPECT_EQ(ReadText(name), QStringLiteral("echo one\necho two\n"));
+    }
+    EXPECT_FALSE(QFile::exists(name));
+}
+
+TEST(MenuRunTest, RunningProcesses)
+{
+    testing_support::TTempDir dir;
+    EXPECT_EQ(RunProcessArgs(QStringLiteral("true"), {}, QString(), true), 0);
+    EXPECT_EQ(RunProcess(QStringLiteral("sh -c \"exit 3\""), QString(), QString(), true, false), 3);
+    QDir().mkpath(QStringLiteral("Work"));
+    RunProcessArgs(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("pwd > where.txt")},
+                   QStringLiteral("work/"), true);
+    EXPECT_EQ(ReadText(dir.File(QStringLiteral("Work/where.txt"))).trimmed(), QDir(dir.Path() + QStringLiteral("Work")).canonicalPath());
+    try {
+        RunProcessArgs(dir.File(QStringLiteral("no-such-program")), {}, QString(), true);
+        ADD_FAILURE() << "no error";
+    } catch (const EExecuteError& error) {
+        EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Selhání spuštění programu. ")));
+    }
+}
+
+TEST(MenuRunTest, InternalCommands)
+{
+    TMenuFixture f;
+    f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\na: Int\n.INT otevri\nb: Mt\n.INTMT tisk\n"
+                                                         "c: Mf\n.INTMF export\n"));
+    f.Load(QStringLiteral("m.mnu"));
+    f.menu->MinOnRun = false;
+    f.form.show();
+    QStringList calls;
+    f.menu->OnCallInt = [&](QObject* sender, const QString& cmd) {
+        calls << cmd + (f.form.isVisible() ? QStringLiteral(" shown") : QStringLiteral(" hidden"))
+                     + (f.menu->ActionOf(f.menu->EndItem())->shortcut().isEmpty() ? QString() : QStringLiteral(" esc"));
+        EXPECT_NE(f.menu->NodeOf(sender), nullptr) << "the sender is the chosen item";
+        EXPECT_TRUE(f.menu->Busy);
+        return true;
+    };
+    for (const char* caption : {"A: Int", "B: Mt", "C: Mf"})
+        f.menu->ItemClick(f.Item(QString::fromUtf8(caption)));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("OTEVRI shown"), QStringLiteral("TISK hidden"),
+                                  QStringLiteral("EXPORT shown")}))
+        << "\".INTMT\" always hides the window, \".INT\" asks MinOnRun, \".INTMF\" never; Esc is off meanwhile";
+    EXPECT_TRUE(f.form.isVisible());
+    EXPECT_FALSE(f.menu->Busy);
+    EXPECT_EQ(f.menu->ActionOf(f.menu->EndItem())->shortcut(), QKeySequence(Qt::Key_Escape));
+
+    calls.clear();
+    f.menu->Busy = true;
+    f.menu->ItemClick(f.Item(QStringLiteral("A: Int")));
+    EXPECT_TRUE(calls.isEmpty()) << "a click while busy is ignored";
+}
+
+TEST(MenuRunTest, SeveralLinesRunThroughAScript)
+{
+    TMenuFixture f;
+    f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\n"
+                                                         "a: Skript\n.HIDEAPP 0\necho one > out.txt\necho two >> out.txt\n"
+                                                         "b: Oboji\n.INT PRVNI\necho x > both.txt\n"));
+    f.Load(QStringLiteral("m.mnu"));
+    QString script;
+    QString scriptText;
+    QStringList after;
+    f.menu->OnCallBExt = [&](QObject*, const QString& name) {
+        script = name;
+        scriptText = ReadText(name);
+        return true;
+    };
+    f.menu->OnCallAExt = [&](QObject*, const QString& name) {
+        after << name;
+        return true;
+    };
+    f.menu->ItemClick(f.Item(QStringLiteral("A: Skript")));
+    EXPECT_EQ(ReadText(f.dir.File(QStringLiteral("out.txt"))), QStringLiteral("one\ntwo\n"));
+    EXPECT_FALSE(script.isEmpty());
+    EXPECT_EQ(after, QStringList{script});
+    EXPECT_FALSE(QFile::exists(script)) << "the script is removed afterwards";
+
+    bool existedAtCall = true;
+    f.menu->OnCallInt = [&](QObject*, const QString&) {
+        existedAtCall = QFile::exists(f.dir.File(QStringLiteral("both.txt")));
+        return true;
+    };
+    f.menu->ItemClick(f.Item(QStringLiteral("B: Oboji")));
+    EXPECT_FALSE(existedAtCall) << "the internal command stands first and runs first";
+    EXPECT_TRUE(QFile::exists(f.dir.File(QStringLiteral("both.txt"))));
+    EXPECT_FALSE(scriptText.contains(QStringLiteral(".INT"))) << scriptText.toStdString();
+}
+
+TEST(MenuRunTest, ProgramsRunOneByOneInTheirFolders)
+{
+    TMenuFixture f;
+    WriteScript(f.dir, QStringLiteral("bin/rec"), QStringLiteral("echo \"$@\" >> rec.log"));
+    QDir(f.dir.Path()).mkpath(QStringLiteral("work"));
+    f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\na: Programy\n.HIDEAPP 0\nrec a b\n.ADRM work/\nrec c\n"));
+    f.menu->AdrProg = f.dir.Path() + QStringLiteral("bin/");
+    QStringList scripts;
+    f.menu->OnCallBExt = [&](QObject*, const QString& name) {
+        scripts << name;
+        return true;
+    };
+    QStringList executed;
+    f.menu->OnExecExt = [&](QObject*, QString& cmd) {
+        executed << cmd;
+        return true;
+    };
+    f.Load(QStringLiteral("m.mnu"));
+    f.menu->ItemClick(f.Item(QStringLiteral("A: Programy")));
+    EXPECT_EQ(scripts, QStringList{QString()}) << "no script for programs";
+    EXPECT_EQ(executed, (QStringList{QStringLiteral("rec a b"), QStringLiteral("rec c")}));
+    EXPECT_EQ(ReadText(f.dir.File(QStringLiteral("rec.log"))), QStringLiteral("a b\n"));
+    EXPECT_EQ(ReadText(f.dir.File(QStringLiteral("work/rec.log"))), QStringLiteral("c\n"));
+    EXPECT_TRUE(f.ui.boxes.empty());
+}
+
+TEST(MenuRunTest, AProgramThatCannotStartIsReported)
+{
+    TMenuFixture f;
+    f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\n.HLP Spustí program\nchybi.EXE /x\n"));
+    f.Load(QStringLiteral("m.mnu"));
+    f.menu->ItemClick(f.Item(QStringLiteral("A")));
+    ASSERT_EQ(f.ui.boxes.size(), 1u);
+    EXPECT_TRUE(f.ui.boxes.at(0).text.contains(QStringLiteral("Selhání spuštění programu."))) << f.ui.boxes.at(0).text.toStdString();
+    EXPECT_FALSE(ApplicationMinimized());
+}
+
+TEST(MenuRunTest, DocumentsAreTriedInTurn)
+{
+    TMenuFixture f;
+    const QString log = f.dir.File(QStringLiteral("opened.log"));
+    const QString opener = WriteScript(f.dir, QStringLiteral("opener"), QStringLiteral("echo \"$1\" >> '") + log + QLatin1Char('\''));
+    const QString savedOpener = ShellOpenProgram;
+    ShellOpenProgram = opener;
+    f.dir.Write(QStringLiteral("navod.txt"), "n");
+    f.dir.Write(QStringLiteral("treti.txt"), "t");
+    f.WriteMenu(QStringLiteral("m.mnu"),
+                QStringLiteral("@0 &A\n.ASOC chybi.pdf\n.ASOC Navod.TXT\n.ASOC treti.txt\n"));
+    f.Load(QStringLiteral("m.mnu"));
+    f.menu->ItemClick(f.Item(QStringLiteral("A")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(log); }, 5000));
+    QTest::qWait(50);
+    ShellOpenProgram = savedOpener;
+    EXPECT_EQ(ReadText(log), f.dir.File(QStringLiteral("navod.txt")) + QLatin1Char('\n'))
+        << "the missing document is skipped and the third is not tried";
+    ASSERT_EQ(f.ui.boxes.size(), 1u);
+    EXPECT_TRUE(f.ui.boxes.at(0).text.startsWith(QStringLiteral("Soubor chybi.pdf"))) << f.ui.boxes.at(0).text.toStdString();
+}
+
+TEST(MenuRunTest, ARefusedPasswordRunsNothing)
+{
+    TMenuFixture f;
+    f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\n.PASS EVA\n.INT X\n"));
+    f.Load(QStringLiteral("m.mnu"));
+    bool called = false;
+    f.menu->OnCallInt = [&](QObject*, const QString&) { return called = true; };
+    f.menu->ItemClick(f.Item(QStringLiteral("A")));
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(f.ui.promptsShown.isEmpty()) << "the password was asked for";
+}
+
+TEST(MenuRunTest, SubmenuLevelsAndBack)
+{
+    TMenuFixture f;
+    f.WriteMenu(QStringLiteral("main.mnu"),
+                QStringLiteral(".HD Hlavní\n@0 &Soubor\na: Jedna\n.INT J\nb: Dalsi\n.MNU sub.mnu\n.ADRM podmenu/\n"
+                               "c: Spatna\n.MNU sub.mnu\n.ADRM chybi/\n"));
+    f.WriteMenu(QStringLiteral("podmenu/Sub.MNU"), QStringLiteral(".HD Podmenu\n@0 &Treti\n.MNU treti.mnu\n"));
+    f.WriteMenu(QStringLiteral("podmenu/treti.mnu"), QStringLiteral(".HD Třetí\n@0 &X\n.INT X\n"));
+    QStringList loaded;
+    f.menu->OnAfLoadMenu = [&](QObject*, QString& file, QString& menuDir, QString&) {
+        loaded << file + QLatin1Char('|') + menuDir;
+        return true;
+    };
+    QList<TTypExitMenu> exits;
+    f.menu->OnExitMenu = [&](QObject*, TTypExitMenu how) {
+        exits << how;
+        return true;
+    };
+    f.Load(QStringLiteral("main.mnu"));
+    const QString top = QDir::currentPath();
+
+    f.menu->ItemClick(f.Item(QStringLiteral("C: Spatna")));
+    EXPECT_EQ(f.menu->Level, 0) << "a missing submenu leaves the menu as it was";
+    EXPECT_EQ(f.ui.boxes.size(), 1u);
+    EXPECT_NE(f.Item(QStringLiteral("C: Spatna")), nullptr);
+    EXPECT_EQ(QDir::currentPath(), top);
+
+    f.menu->ItemClick(f.Item(QStringLiteral("B: Dalsi")));
+    ASSERT_EQ(f.menu->Level, 1);
+    EXPECT_EQ(f.menu->FileMnu, QStringLiteral("sub.mnu"));
+    EXPECT_EQ(f.menu->AdrMen, f.dir.Path() + QStringLiteral("podmenu/")) << "taken against the folder it was named in";
+    EXPECT_EQ(QDir::currentPath(), top + QStringLiteral("/podmenu"));
+    EXPECT_EQ(f.menu->LevelOpeners.value(0), 2) << "Soubor, Jedna, Dalsi";
+    EXPECT_EQ(f.menu->EndItem()->Caption, QStringLiteral("&Návrat"));
+    EXPECT_EQ(f.menu->EndItem()->Hint, QStringLiteral("Návrat na předchozí menu: \"Hlavní\""));
+    EXPECT_EQ(loaded, QStringList{QStringLiteral("SUB.MNU|") + f.menu->AdrMen.toUpper()});
+    EXPECT_EQ(f.menu->SelectedItem, nullptr);
+
+    f.menu->ItemClick(f.Item(QStringLiteral("Treti")));
+    ASSERT_EQ(f.menu->Level, 2);
+    EXPECT_EQ(f.menu->EndItem()->Hint, QStringLiteral("Návrat na předchozí menu: \"Podmenu\""));
+    EXPECT_EQ(f.form.windowTitle(), QStringLiteral("Třetí"));
+
+    f.menu->GoBack();
+    f.menu->GoBack();
+    EXPECT_EQ(f.menu->Level, 0);
+    EXPECT_EQ(QDir::currentPath(), top);
+    EXPECT_EQ(f.menu->FileMnu, QStringLiteral("main.mnu"));
+    EXPECT_EQ(f.menu->EndItem()->Caption, QStringLiteral("&Konec"));
+    ASSERT_NE(f.menu->SelectedItem, nullptr);
+    EXPECT_EQ(f.menu->SelectedItem, f.Item(QStringLiteral("B: Dalsi"))) << "the item that opened the level";
+    EXPECT_EQ(exits, (QList<TTypExitMenu>{exmNavrat, exmNavrat}));
+
+    f.menu->OnExitMenu = [](QObject*, TTypExitMenu) { return false; };
+    f.form.show();
+    f.menu->ExitProgram();
+    EXPECT_TRUE(f.form.isVisible()) << "the handler keeps the program running";
+    f.menu->OnExitMenu = {};
+    f.menu->ExitProgram();
+    EXPECT_FALSE(f.form.isVisible());
+}

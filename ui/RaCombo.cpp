@@ -1,0 +1,1057 @@
+#include "ui/RaCombo.h"
+
+#include "base/RaCodePage.h"
+#include "base/RaCommon.h"
+#include "base/RaDates.h"
+#include "base/RaFields.h"
+#include "base/RaFormat.h"
+#include "ui/RaCalculator.h"
+#include "ui/RaDatePrompt.h"
+#include "ui/RaForm.h"
+#include "ui/RaPanels.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+namespace ui {
+
+namespace {
+
+constexpr QChar Blank = QLatin1Char(' ');
+
+// True while a combo box checks its text on losing the focus: a message box
+// takes the focus meanwhile, and no combo box enters or leaves for it.
+bool g_exitCheckRunning = false;
+
+QPointer<TRComboBox> g_simulCombo;
+
+int Modifiers(const TKeyRecord& key)
+{
+    return key.Flags() & (KfShift | KfAlt | KfCtrl);
+}
+
+bool SameKey(const TKeyRecord& a, const TKeyRecord& b)
+{
+    return a.Key == b.Key && a.Modifiers == b.Modifiers && a.Text == b.Text;
+}
+
+bool IsPrintableKey(const QKeyEvent& e)
+{
+    if (e.text().isEmpty() || (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    for (const QChar c : e.text())
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return false;
+    return true;
+}
+
+QString TrimRight(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == Blank)
+        --end;
+    return text.left(end);
+}
+
+// The kinds whose items may be ranges.
+bool RangeKind(TTypEdit kind)
+{
+    return kind != teString && kind != teDimerous && kind != teTinyByte;
+}
+
+// Dates by day number, times by seconds, other kinds as numbers.
+bool CompareValue(const QString& text, TTypEdit kind, long double& value)
+{
+    if (kind == teDatum) {
+        value = base::DateToDayNumber(text.trimmed());
+        return true;
+    }
+    if (kind == teCas) {
+        value = base::TimeToSeconds(text.trimmed());
+        return true;
+    }
+    QString number = text.trimmed();
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    return base::TryTextToFloat(number, value);
+}
+
+// Takes tocCheck out of a combo box's conversions for a while.
+class TCheckOff
+{
+public:
+    explicit TCheckOff(TRComboBox& combo) : m_combo(combo), m_saved(combo.TypOConv())
+    {
+        m_combo.SetTypOConv(m_saved & ~TTypOConv(tocCheck));
+    }
+    ~TCheckOff() { m_combo.SetTypOConv(m_saved); }
+    TCheckOff(const TCheckOff&) = delete;
+    TCheckOff& operator=(const TCheckOff&) = delete;
+
+private:
+    TRComboBox& m_combo;
+    TTypOConv m_saved;
+};
+
+bool IsPanelOrGroupBox(const QWidget* w)
+{
+    return qobject_cast<const TRCustomPanel*>(w) || qobject_cast<const QGroupBox*>(w);
+}
+
+// The shared combo box leaves the field it served: the field takes the text,
+// the tab order and its events back, shows again and puts the combo away.
+void HandBackToField(TRComboBox& combo)
+{
+    TRaEdit* field = combo.ServedEdit();
+    combo.SetServedEdit(nullptr);
+    if (!field)
+        return;
+    field->SetText(combo.Text());
+    field->SetTabOrder(combo.TabOrder());
+    field->show();
+    field->OnBeforeExit = std::exchange(combo.OnBeforeExit, {});
+    field->OnKeyCatch = std::exchange(combo.OnKeyCatch, {});
+    combo.OnExit = {};
+    combo.hide();
+    combo.setEnabled(false);
+}
+
+void CopyFieldSettings(const TRaEdit& field, TRComboBox& combo)
+{
+    combo.DirEnter = field.DirEnter;
+    combo.DirUp = field.DirUp;
+    combo.DirDown = field.DirDown;
+    combo.DirPgUp = field.DirPgUp;
+    combo.DirPgDn = field.DirPgDn;
+    combo.DirEsc = field.DirEsc;
+    combo.SimulTab = field.SimulTab;
+    combo.SmartHorz = field.SmartHorz;
+    combo.StopDown = field.StopDown;
+    combo.StopUp = field.StopUp;
+    combo.SetTypEdit(field.TypEdit());
+    combo.SetTypIConv(field.TypIConv());
+    combo.SetTypOConv(field.TypOConv());
+    combo.SetMaxDec(field.MaxDec());
+    combo.SetMaxLength(field.MaxLength());
+    combo.AutoMaxLen = false;
+    combo.setFont(field.font());
+}
+
+// An entry field with suggested values is entered: the shared combo box of
+// its form takes its place, its events and the focus.
+void TakeOverField(TRaEdit& field)
+{
+    QWidget* form = field.window();
+    if (g_simulCombo && g_simulCombo->window() != form) {
+        g_simulCombo->hide();
+        g_simulCombo->deleteLater();
+        g_simulCombo = nullptr;
+    }
+    if (!g_simulCombo)
+        g_simulCombo = new TRComboBox(field.parentWidget(), QStringLiteral("SimulCombo"));
+    TRComboBox& combo = *g_simulCombo;
+    if (combo.parentWidget() != field.parentWidget())
+        combo.setParent(field.parentWidget());
+    combo.setGeometry(field.geometry());
+    combo.SetTabOrder(field.TabOrder());
+    CopyFieldSettings(field, combo);
+    combo.SetStyle(csSimple);
+    QStringList items = field.StrsCombo;
+    if (field.SortStrsCombo)
+        items.sort();
+    combo.clear();
+    combo.addItems(items);
+    combo.SetText(field.Text());
+    combo.SetServedEdit(&field);
+    combo.OnBeforeExit = std::exchange(field.OnBeforeExit, {});
+    combo.OnKeyCatch = std::exchange(field.OnKeyCatch, {});
+    combo.OnExit = field.OnExit;
+    combo.show();
+    combo.setEnabled(true);
+    combo.SetFocus();
+    field.hide();
+}
+
+} // namespace
+
+// ---- allowed values
+
+QString ConvertAllowedValue(const QString& value, const TFieldSettings& settings, bool unbound)
+{
+    return ConvertOutputText(ApplyInputConversion(value, settings.TypIConv, unbound), settings);
+}
+
+bool AllowedValueMatches(const QString& item, const QString& convertedText, const TFieldSettings& settings,
+                         bool unbound)
+{
+    QString value = item;
+    base::TrimLeadingBlanks(value);
+    // A leading minus is the low bound's sign, not the range's dash.
+    const qsizetype dash = value.indexOf(QLatin1Char('-'), value.startsWith(QLatin1Char('-')) ? 1 : 0);
+    if (dash <= 0 || !RangeKind(settings.TypEdit))
+        return ConvertAllowedValue(item, settings, unbound) == convertedText;
+    const QString low = ConvertAllowedValue(value.left(dash).trimmed(), settings, unbound);
+    const QString high = ConvertAllowedValue(value.mid(dash + 1).trimmed(), settings, unbound);
+    long double lowValue = 0, highValue = 0, textValue = 0;
+    if (!CompareValue(low, settings.TypEdit, lowValue) || !CompareValue(high, settings.TypEdit, highValue)
+        || !CompareValue(convertedText, settings.TypEdit, textValue))
+        return false;
+    return lowValue <= textValue && textValue <= highValue;
+}
+
+int DropDownWidth(const QFontMetrics& metrics, const QStringList& items, int dropDownCount, int comboWidth)
+{
+    int widest = 0;
+    for (const QString& item : items)
+        widest = qMax(widest, metrics.horizontalAdvance(item));
+    int width = widest + 8;
+    if (items.size() > dropDownCount)
+        width += 15; // the list's scroll bar
+    return qMax(width, comboWidth);
+}
+
+QRect PlaceDropDown(QRect list, int width, int screenRight)
+{
+    list.setWidth(width);
+    if (list.right() > screenRight)
+        list.moveRight(screenRight);
+    return list;
+}
+
+// ---- the combo box
+
+TRComboBox::TRComboBox(QWidget* parent, const QString& name)
+    : QComboBox(parent), TFocusControl(this, TControlKind::ComboBox)
+{
+    if (!name.isEmpty())
+        setObjectName(name);
+    setInsertPolicy(QComboBox::NoInsert);
+    setMaxVisibleItems(8);
+    setMouseTracking(true);
+    setEditable(true);
+    SetupEditor();
+}
+
+TRComboBox::~TRComboBox() = default;
+
+void TRComboBox::SetupEditor()
+{
+    QLineEdit* editor = lineEdit();
+    if (!editor)
+        return;
+    setCompleter(nullptr);
+    editor->setMaxLength(MaxLength() > 0 ? MaxLength() : 32767);
+    editor->setMouseTracking(true);
+    editor->installEventFilter(this);
+}
+
+// ---- text and settings
+
+QString TRComboBox::Text() const
+{
+    return lineEdit() ? lineEdit()->text() : currentText();
+}
+
+void TRComboBox::SetText(const QString& value)
+{
+    if (!m_loading && MaxLength() == 0 && AutoMaxLen)
+        SetMaxLength(int(value.size()));
+    ApplyText(value, true);
+}
+
+void TRComboBox::ApplyText(const QString& value, bool store)
+{
+    QString text = MaxLength() > 0 ? value.left(MaxLength()) : value;
+    const int boundWidth = m_variable && m_variable->IsCharField() ? m_variable->Width() : 0;
+    text = ExpandFieldText(text, TypEdit(), TypOConv(), boundWidth);
+    if (lineEdit()) {
+        if (text != lineEdit()->text())
+            lineEdit()->setText(text);
+    } else {
+        setCurrentIndex(IndexOfText(text)); // a list shows only its items
+    }
+    if (store)
+        StoreToVariable();
+}
+
+void TRComboBox::SetItemIndex(int index)
+{
+    setCurrentIndex(index);
+    if (index < 0 || MaxLength() <= 0 || itemText(index).size() <= MaxLength() || !lineEdit())
+        return;
+    ApplyText(itemText(index), true);
+    if (hasFocus())
+        lineEdit()->selectAll();
+}
+
+void TRComboBox::SetTypEdit(TTypEdit kind)
+{
+    m_settings.TypEdit = kind;
+    ApplyKindDefaults(m_settings, AutoMaxLen);
+    if (kind == teString)
+        m_settings.TypOConv |= tocCheck; // checked against the items only
+    SetMaxLength(m_settings.MaxLength);
+}
+
+void TRComboBox::SetMaxLength(int value)
+{
+    m_settings.MaxLength = value;
+    if (lineEdit())
+        lineEdit()->setMaxLength(value > 0 ? value : 32767);
+}
+
+void TRComboBox::SetCharCase(TEditCharCase value)
+{
+    m_charCase = value;
+}
+
+QString TRComboBox::CasedText(const QString& text) const
+{
+    switch (m_charCase) {
+    case ecUpperCase: return text.toUpper();
+    case ecLowerCase: return text.toLower();
+    case ecNormal: break;
+    }
+    return text;
+}
+
+void TRComboBox::ApplyCharCase()
+{
+    QLineEdit* editor = lineEdit();
+    if (!editor || m_charCase == ecNormal)
+        return;
+    const QString cased = CasedText(editor->text());
+    if (cased == editor->text())
+        return;
+    const int start = editor->selectionStart();
+    const int length = int(editor->selectedText().size());
+    const int caret = editor->cursorPosition();
+    editor->setText(cased);
+    if (start >= 0)
+        editor->setSelection(start, length);
+    else
+        editor->setCursorPosition(caret);
+}
+
+void TRComboBox::SetOnIniData(TOnIniDataEvent handler)
+{
+    m_onIniData = std::move(handler);
+    DoIniData();
+}
+
+// ---- items and values
+
+int TRComboBox::FindItemPrefix(const QString& text) const
+{
+    if (text.isEmpty())
+        return -1;
+    for (int i = 0; i < count(); ++i)
+        if (itemText(i).startsWith(text))
+            return i;
+    return -1;
+}
+
+int TRComboBox::IndexOfText(const QString& text) const
+{
+    if (text.isEmpty())
+        return -1;
+    for (int i = 0; i < count(); ++i)
+        if (itemText(i) == text)
+            return i;
+    return -1;
+}
+
+void TRComboBox::SyncItemIndex()
+{
+    const QString text = Text();
+    const int index = IndexOfText(text);
+    if (lineEdit()) {
+        // Selecting an item would set the text: keep it as it is.
+        QSignalBlocker quiet(lineEdit());
+        setCurrentIndex(index);
+        lineEdit()->setText(text);
+        lineEdit()->deselect();
+    } else {
+        setCurrentIndex(index);
+    }
+}
+
+QString TRComboBox::GetConvertedText() const
+{
+    return ConvertOutputText(Text(), m_settings);
+}
+
+bool TRComboBox::CheckValue(bool quiet)
+{
+    if (CallOutCheck(this, OnOutCheck))
+        return true;
+    if (!ValidateFieldText(Text(), m_settings, !quiet))
+        return false;
+    if (!TypOConv().testFlag(tocCheck) || MaxLength() == 0 || count() == 0)
+        return true;
+    const QString converted = GetConvertedText();
+    for (int i = 0; i < count(); ++i)
+        if (AllowedValueMatches(itemText(i), converted, m_settings, !IsBound()))
+            return true;
+    if (!quiet) {
+        base::ErrorBox(QStringLiteral("Hodnota není v oblasti povolených hodnot"), QString(), false);
+        PostKey(this, VK_F8); // opens the list
+    }
+    return false;
+}
+
+// ---- binding
+
+void TRComboBox::BindVariable(char* field, int width)
+{
+    BindVariable(field && width > 0 ? BindCharField(field, width) : nullptr);
+}
+
+void TRComboBox::BindVariable(QByteArray& buffer, int offset, int width)
+{
+    BindVariable(BindByteRange(buffer, offset, width));
+}
+
+void TRComboBox::BindChars(char* field, int highestIndex)
+{
+    BindVariable(field, highestIndex + 1);
+}
+
+void TRComboBox::BindVariable(std::unique_ptr<TBoundVariable> variable)
+{
+    m_variable = std::move(variable);
+    if (m_variable && m_variable->Width() <= 0)
+        m_variable.reset();
+    if (!m_variable)
+        return;
+    SetMaxLength(BoundTextWidth(TypEdit(), m_variable->Width()));
+    LoadFromVariable();
+    m_entryText = Text();
+}
+
+void TRComboBox::LoadFromVariable()
+{
+    if (!m_variable)
+        return;
+    QScopedValueRollback loading(m_loading, true);
+    ApplyText(m_variable->Load(), false);
+    const TTypEdit kind = TypEdit();
+    if (kind == teInteger || kind == teDimerous || kind == teTinyByte
+        || (!m_variable->IsCharField() && IsNumberKind(kind)))
+        ApplyText(GetConvertedText(), false);
+}
+
+void TRComboBox::StoreToVariable()
+{
+    if (!m_variable || m_loading)
+        return;
+    const QString text = Text();
+    m_variable->Store(m_variable->IsCharField() ? CompactFieldText(text, TypEdit(), m_variable->Width()) : text);
+}
+
+// ---- events
+
+void TRComboBox::DoKeyCatch(TKeyRecord& key, bool& skipk)
+{
+    skipk = false;
+    if (OnKeyCatch && !m_listReturn)
+        OnKeyCatch(this, key, skipk);
+}
+
+// Only a text the check accepted reaches the variable, as in the entry field.
+void TRComboBox::DoBeforeExit(TKeyRecord& key, bool& noExit)
+{
+    noExit = false;
+    m_exitText = Text();
+    bool valid = false;
+    {
+        QScopedValueRollback checking(g_exitCheckRunning, true);
+        valid = CheckValue(false);
+    }
+    if (!valid) {
+        noExit = true;
+        return;
+    }
+    ApplyText(GetConvertedText(), true);
+    m_beforeExitRan = true;
+    if (OnBeforeExit)
+        OnBeforeExit(this, key, noExit);
+}
+
+void TRComboBox::DoIniData()
+{
+    char* field = nullptr;
+    int width = 0;
+    if (m_onIniData)
+        m_onIniData(this, field, width);
+    BindVariable(field, width);
+}
+
+void TRComboBox::DoCtecka()
+{
+    if (OnCtecka)
+        OnCtecka(this, m_reader.Code());
+}
+
+void TRComboBox::SetFocus()
+{
+    TryFocusControl(window(), this);
+}
+
+void TRComboBox::ShowInsertIndicator()
+{
+    if (TRStatusBar* bar = FormStatusBar(this))
+        bar->ShowInsertMode(InsertMode);
+}
+
+// ---- keys
+
+bool TRComboBox::event(QEvent* e)
+{
+    if (AcceptShortcutOverride(e))
+        return true;
+    if (e->type() == QEvent::KeyPress) {
+        e->accept();
+        HandleKeyPress(static_cast<QKeyEvent*>(e));
+        return true;
+    }
+    if (e->type() == QEvent::MouseMove)
+        ShowHoverHelpLine(*this, this);
+    return QComboBox::event(e);
+}
+
+void TRComboBox::HandleKeyPress(QKeyEvent* e)
+{
+    TKeyRecord key = KeyRecordFromEvent(*e);
+    if (OnCtecka && IsReaderControlKey(key)) {
+        OrdinaryKey(e, key);
+        return;
+    }
+    if (m_keyBusy)
+        return; // a key arriving while this combo box still handles one
+    QScopedValueRollback busy(m_keyBusy, true);
+    ShowHelpLine(this, HelpKey, HelpContext, false, OnShowHelp);
+    m_exitCheckPending = true;
+    m_beforeExitRan = false;
+    if (m_reader.Reading() && key.Key == VK_ESCAPE) {
+        m_reader.Cancel();
+        return;
+    }
+    for (;;) {
+        bool skipk = false;
+        DoKeyCatch(key, skipk);
+        if (key.Key == 0)
+            return;
+        if (skipk) {
+            OrdinaryKey(e, key);
+            return;
+        }
+        const TKeyStep step = LookAtKey(key);
+        switch (step.Act) {
+        case TAct::Again: continue;
+        case TAct::Ordinary: OrdinaryKey(e, key); return;
+        case TAct::Swallow: return;
+        case TAct::Move: break;
+        }
+        if (step.Target != OwnIndex(*this) && m_exitCheckPending) {
+            bool noExit = false;
+            DoBeforeExit(key, noExit);
+            if (noExit) {
+                SetFocus();
+                return;
+            }
+            if (m_beforeExitRan && OnBeforeExit) {
+                m_exitCheckPending = false;
+                continue; // the key, maybe changed, once more
+            }
+        }
+        FocusTargetOf(step.Target);
+        return;
+    }
+}
+
+TRComboBox::TKeyStep TRComboBox::FieldStep(const QString& list, TFieldStep step) const
+{
+    return {TAct::Move, DirTargetOr(*this, list, step)};
+}
+
+TRComboBox::TKeyStep TRComboBox::LookAtKey(TKeyRecord& key)
+{
+    const int mods = Modifiers(key);
+    const bool listMoves = count() > 0 && m_style != csSimple;
+    switch (key.Key) {
+    case VK_RETURN: return EnterKey();
+    case VK_ESCAPE: return EscKey(key);
+    case VK_NEXT: return {TAct::Move, ParentDirTargetOr(*this, VK_NEXT, TFieldStep::Last)};
+    case VK_PRIOR: return {TAct::Move, ParentDirTargetOr(*this, VK_PRIOR, TFieldStep::First)};
+    case VK_END: return EndKey(key);
+    case VK_LEFT:
+    case VK_RIGHT: return SideKey(key);
+    case VK_TAB: {
+        if (!SmartHorz)
+            return {};
+        const THorizontalTargets row = FindHorizontalNeighbours(*this);
+        return {TAct::Move, mods & KfShift ? row.Left : row.Right};
+    }
+    case VK_UP:
+        if (listMoves && currentIndex() > 0)
+            return {};
+        return FieldStep(DirUp, StopUp ? TFieldStep::Stay : TFieldStep::Previous);
+    case VK_DOWN:
+        if (listMoves)
+            return {};
+        return FieldStep(DirDown, StopDown ? TFieldStep::Stay : TFieldStep::Next);
+    case VK_INSERT:
+        if (mods == 0 && IsEditStyle()) {
+            ToggleInsertMode();
+            ShowInsertIndicator();
+        }
+        return {};
+    case 'R':
+        if (!(mods & KfCtrl) || !IsEditStyle())
+            return {};
+        ApplyText(m_entryText, true);
+        lineEdit()->setSelection(int(Text().size()), -int(Text().size()));
+        return {TAct::Move, OwnIndex(*this)};
+    case VK_F8: return F8Key(key);
+    default: return {};
+    }
+}
+
+TRComboBox::TKeyStep TRComboBox::EnterKey()
+{
+    if (Text().trimmed().isEmpty() && m_style != csSimple) {
+        showPopup();
+        return {TAct::Swallow};
+    }
+    return FieldStep(DirEnter, StopDown ? TFieldStep::Stay : TFieldStep::Next);
+}
+
+TRComboBox::TKeyStep TRComboBox::EscKey(TKeyRecord&)
+{
+    if (!TextEsc.trimmed().isEmpty()) {
+        int found = -1;
+        for (int i = 0; i < count() && found < 0; ++i)
+            if (itemText(i).contains(TextEsc))
+                found = i;
+        if (found < 0)
+            return {};
+        if (found != currentIndex()) {
+            SetItemIndex(found);
+            return {TAct::Swallow};
+        }
+    }
+    return {TAct::Move, ParentDirTargetOr(*this, VK_ESCAPE, TFieldStep::Last)};
+}
+
+TRComboBox::TKeyStep TRComboBox::SideKey(TKeyRecord& key)
+{
+    const bool left = key.Key == VK_LEFT;
+    if (IsListStyle()) {
+        showPopup();
+        return {TAct::Swallow};
+    }
+    const int caret = CaretPosition();
+    if (Modifiers(key) != 0 || (left ? caret > 0 : caret < Text().size()))
+        return {};
+    if (SmartHorz) {
+        key.Key = VK_TAB;
+        key.Modifiers = left ? Qt::ShiftModifier : Qt::NoModifier;
+    } else {
+        key.Key = left ? VK_UP : VK_DOWN;
+    }
+    return LookAtKey(key);
+}
+
+// End stops first after the last non-blank character.
+TRComboBox::TKeyStep TRComboBox::EndKey(const TKeyRecord& key)
+{
+    QLineEdit* editor = lineEdit();
+    if (!editor)
+        return {};
+    const QString text = editor->text();
+    const int point = int(TrimRight(text).size());
+    const int caret = editor->cursorPosition();
+    if (point == text.size() || caret == point)
+        return {};
+    if ((key.Modifiers & Qt::ShiftModifier) && caret < point)
+        editor->setSelection(caret, point - caret);
+    else
+        editor->setCursorPosition(point);
+    return {TAct::Move, OwnIndex(*this)};
+}
+
+TRComboBox::TKeyStep TRComboBox::F8Key(TKeyRecord& key)
+{
+    const int mods = Modifiers(key);
+    if (m_listReturn && IsListStyle()) {
+        ReturnFromListMode();
+        return {TAct::Swallow};
+    }
+    if (mods == 0 && ShowListMode()) {
+        showPopup();
+        return {TAct::Swallow};
+    }
+    const TTypEdit kind = TypEdit();
+    if (mods == 0 && (kind == teDatum || kind == teCas)) {
+        // Today's date or the time, and the focus stays.
+        SetText(kind == teDatum ? base::TodayText() : base::NowTimeText());
+        return {TAct::Swallow};
+    }
+    if (!EnabRxLib || (mods != KfCtrl && mods != (KfCtrl | KfAlt)))
+        return {};
+    if (kind == teDatum) {
+        SetText(CalendarPrompt(Text()));
+    } else if (kind >= teDigits && kind <= teExtended) {
+        const TFieldSettings settings = m_settings;
+        const auto check = [settings](const QString& t) { return ValidateFieldText(t, settings, true); };
+        SetText(CalculatorPrompt(Text(), check, SharedCalculatorMemory, MaxDec(), MaxLength()));
+    } else {
+        return {TAct::Move, OwnIndex(*this)};
+    }
+    if (lineEdit())
+        lineEdit()->selectAll();
+    return {};
+}
+
+int TRComboBox::CaretPosition() const
+{
+    return lineEdit() ? lineEdit()->cursorPosition() : 0;
+}
+
+void TRComboBox::MakeRoomForCharacter()
+{
+    QLineEdit* editor = lineEdit();
+    if (editor->hasSelectedText())
+        return;
+    const int caret = editor->cursorPosition();
+    const int length = int(editor->text().size());
+    if (!InsertMode) {
+        if (caret < length)
+            editor->del();
+        return;
+    }
+    if (MaxLength() > 0 && length == MaxLength() && caret < MaxLength()) {
+        editor->setSelection(length - 1, 1);
+        editor->del();
+        editor->setCursorPosition(caret);
+    }
+}
+
+void TRComboBox::OrdinaryKey(QKeyEvent* original, const TKeyRecord& key)
+{
+    const Qt::KeyboardModifiers keypad = key.Keypad ? Qt::KeypadModifier : Qt::NoModifier;
+    QKeyEvent changed(QEvent::KeyPress, VirtualKeyToQtKey(key.Key), key.Modifiers | keypad, key.Text);
+    QKeyEvent* e = SameKey(KeyRecordFromEvent(*original), key) ? original : &changed;
+    if (OnCtecka) {
+        const TBarcodeReader::TResult read = m_reader.Take(ReaderCharacter(*e));
+        if (read == TBarcodeReader::CodeRead)
+            DoCtecka();
+        if (read != TBarcodeReader::NotMine)
+            return;
+    }
+    if (lineEdit() && IsPrintableKey(*e)) {
+        QString typed = e->text();
+        if (TypEdit() == teDigits)
+            for (const QChar c : typed)
+                if (!c.isDigit() || c.unicode() > 127)
+                    return;
+        const qsizetype bad = base::FirstUnencodable(typed, base::TCodePage::Windows1250);
+        if (bad >= 0) {
+            base::ErrorBox(QStringLiteral("Znak „%1“ nelze uložit v kódové stránce 1250!").arg(typed.mid(bad, 1)),
+                           QString(), false);
+            return;
+        }
+        if (TypEdit() == teExtended || TypOConv().testFlag(tocPointToDot))
+            typed.replace(QLatin1Char(','), QLatin1Char('.'));
+        typed = CasedText(typed);
+        MakeRoomForCharacter();
+        QKeyEvent cased(QEvent::KeyPress, e->key(), e->modifiers(), typed, e->isAutoRepeat(), e->count());
+        QComboBox::event(&cased);
+        return;
+    }
+    const bool paste = e->matches(QKeySequence::Paste);
+    QComboBox::event(e);
+    original->setAccepted(true);
+    if (paste && IsEditStyle())
+        ApplyCharCase();
+}
+
+void TRComboBox::FocusTargetOf(int target)
+{
+    if (target == OwnIndex(*this)) {
+        SetFocus();
+        return;
+    }
+    const TFocusControl* to = Registry() ? Registry()->At(target) : nullptr;
+    auto* panel = to ? qobject_cast<TRCustomPanel*>(to->Widget()->parentWidget()) : nullptr;
+    if (m_served && panel && qobject_cast<TRComboBox*>(to->Widget())) {
+        // The shared combo box hands back first; the panel focuses the target after.
+        clearFocus();
+        panel->FocusAfterPending(to->Widget());
+        return;
+    }
+    FocusComponent(*this, target);
+}
+
+// ---- styles and the list
+
+void TRComboBox::SetStyle(TComboBoxStyle style)
+{
+    if (!m_initialStyleRecorded) {
+        m_initialStyle = style;
+        m_initialStyleRecorded = true;
+    }
+    if (style == m_style)
+        return;
+    const QString text = Text();
+    const int keep = IndexOfText(text);
+    if (m_style == csSimple)
+        m_simpleHeight = height();
+    const bool wasSimple = m_style == csSimple;
+    m_style = style;
+    const bool editable = style == csSimple || style == csDropDown;
+    if (editable != isEditable()) {
+        setEditable(editable);
+        SetupEditor();
+    }
+    if (style == csSimple) {
+        if (!m_simpleList) {
+            m_simpleList = new QListView(this);
+            m_simpleList->setObjectName(QStringLiteral("SimpleList"));
+            m_simpleList->setFocusPolicy(Qt::NoFocus);
+            m_simpleList->setModel(model());
+            m_simpleList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            connect(m_simpleList, &QListView::clicked, this, [this](const QModelIndex& index) {
+                SetItemIndex(index.row());
+                SetFocus();
+            });
+            connect(this, &QComboBox::currentIndexChanged, m_simpleList,
+                    [this](int index) { m_simpleList->setCurrentIndex(model()->index(index, 0)); });
+        }
+        m_simpleList->show();
+        resize(width(), m_simpleHeight > 0 ? m_simpleHeight : sizeHint().height());
+    } else if (m_simpleList) {
+        m_simpleList->hide();
+        if (wasSimple)
+            resize(width(), EditHeight());
+    }
+    setCurrentIndex(keep);
+    if (lineEdit() && keep < 0)
+        lineEdit()->setText(text);
+    PlaceSimpleList();
+    updateGeometry();
+    update();
+}
+
+bool TRComboBox::ShowListMode()
+{
+    QScopedValueRollback switching(m_switching, true);
+    TCheckOff checkOff(*this);
+    if (m_style != csSimple)
+        return true;
+    if (count() == 0 || !IsPanelOrGroupBox(parentWidget()))
+        return false;
+    SetStyle(csDropDownList);
+    SetFocus();
+    return true;
+}
+
+void TRComboBox::ReturnFromListMode()
+{
+    {
+        QScopedValueRollback switching(m_switching, true);
+        TCheckOff checkOff(*this);
+        const QString chosen = currentText();
+        SetStyle(csSimple);
+        lineEdit()->setText(chosen);
+        StoreToVariable();
+        SetFocus();
+        m_listReturn = false;
+    }
+    lineEdit()->selectAll();
+}
+
+int TRComboBox::EditHeight() const
+{
+    QStyleOptionComboBox option;
+    QComboBox::initStyleOption(&option);
+    const QSize contents(0, qMax(fontMetrics().height(), 14) + 2);
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, this).height();
+}
+
+void TRComboBox::initStyleOption(QStyleOptionComboBox* option) const
+{
+    QComboBox::initStyleOption(option);
+    if (m_style != csSimple)
+        return;
+    // The simple style paints an edit box; its list lies below.
+    option->rect.setHeight(EditHeight());
+    option->subControls &= ~QStyle::SC_ComboBoxArrow;
+}
+
+QSize TRComboBox::sizeHint() const
+{
+    QSize size = QComboBox::sizeHint();
+    if (m_style == csSimple)
+        size.setHeight(EditHeight() + maxVisibleItems() * (fontMetrics().height() + 2) + 4);
+    return size;
+}
+
+QSize TRComboBox::minimumSizeHint() const
+{
+    QSize size = QComboBox::minimumSizeHint();
+    if (m_style == csSimple)
+        size.setHeight(EditHeight() + fontMetrics().height() + 6);
+    return size;
+}
+
+void TRComboBox::resizeEvent(QResizeEvent* e)
+{
+    QComboBox::resizeEvent(e);
+    PlaceSimpleList();
+}
+
+void TRComboBox::PlaceSimpleList()
+{
+    if (m_style != csSimple || !m_simpleList)
+        return;
+    const int top = EditHeight();
+    m_simpleList->setGeometry(0, top, width(), qMax(0, height() - top));
+}
+
+void TRComboBox::showPopup()
+{
+    if (m_style == csSimple)
+        return; // its list is always shown
+    QComboBox::showPopup();
+    if (!m_listTakenOver) {
+        view()->installEventFilter(this);
+        m_listTakenOver = true;
+    }
+    if (AutoDropSize)
+        AdjustDropDown();
+}
+
+void TRComboBox::AdjustDropDown()
+{
+    QStringList items;
+    for (int i = 0; i < count(); ++i)
+        items.append(itemText(i));
+    const int width = DropDownWidth(QFontMetrics(font()), items, maxVisibleItems(), this->width());
+    QWidget* popup = view()->window();
+    if (!popup || popup == window())
+        return;
+    const QScreen* screen = this->screen();
+    const int screenRight = screen ? screen->availableGeometry().right() : popup->geometry().right();
+    popup->setGeometry(PlaceDropDown(popup->geometry(), width, screenRight));
+}
+
+void TRComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+    // A simple-style combo box that became a list for a while comes back.
+    if (m_initialStyle == csSimple && m_style != csSimple && !m_listReturn) {
+        m_listReturn = true;
+        PostKey(this, VK_F8);
+    }
+}
+
+bool TRComboBox::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == view() && e->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F8) {
+        hidePopup(); // F8 in the open list acts as F4
+        return true;
+    }
+    if (lineEdit() && watched == lineEdit()) {
+        if (e->type() == QEvent::MouseMove)
+            ShowHoverHelpLine(*this, this);
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            if (ShowListMode())
+                showPopup();
+            if (OnDblClick)
+                OnDblClick(this);
+        }
+    }
+    return QComboBox::eventFilter(watched, e);
+}
+
+// ---- entering and leaving
+
+void TRComboBox::focusInEvent(QFocusEvent* e)
+{
+    QComboBox::focusInEvent(e);
+    if (m_entered || m_refocusing || m_switching || m_listReturn || g_exitCheckRunning
+        || e->reason() == Qt::PopupFocusReason)
+        return;
+    m_entered = true;
+    if (OnEnter)
+        OnEnter(this);
+    if (QLineEdit* editor = lineEdit()) {
+        const QString converted = ApplyInputConversion(editor->text(), TypIConv(), !IsBound());
+        if (converted != editor->text())
+            editor->setText(converted);
+        if (SetSelBegin)
+            editor->setSelection(int(converted.size()), -int(converted.size()));
+    }
+    ShowInsertIndicator();
+    m_exitCheckPending = false;
+    m_beforeExitRan = false;
+    m_entryText = Text();
+    ShowFocusHelpLine(*this, this);
+}
+
+// The focus went into the combo box's own list, not away from it.
+bool TRComboBox::FocusStaysWithin() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    const QWidget* popup = view()->window();
+    return focus && popup != window() && (focus == popup || popup->isAncestorOf(focus));
+}
+
+void TRComboBox::focusOutEvent(QFocusEvent* e)
+{
+    QComboBox::focusOutEvent(e);
+    const Qt::FocusReason reason = e->reason();
+    if (!m_entered || m_switching || m_listReturn || g_exitCheckRunning || reason == Qt::ActiveWindowFocusReason
+        || reason == Qt::PopupFocusReason || FocusStaysWithin())
+        return;
+    bool noExit = false;
+    if (!m_beforeExitRan) {
+        TKeyRecord none;
+        DoBeforeExit(none, noExit);
+    }
+    if (noExit) {
+        m_beforeExitRan = false;
+        QScopedValueRollback refocusing(m_refocusing, true);
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_entered = false;
+    if (lineEdit() && (TypOConv().testFlag(tocLAlign) || SetSelBegin))
+        lineEdit()->setCursorPosition(0);
+    if (OnExit)
+        OnExit(this);
+    if (m_served)
+        HandBackToField(*this);
+}
+
+// ---- the shared combo box
+
+TRComboBox* SimulCombo()
+{
+    return g_simulCombo;
+}
+
+void InstallSuggestedValuesCombo()
+{
+    SuggestedValuesTakeover = TakeOverField;
+}
+
+} // namespace ui

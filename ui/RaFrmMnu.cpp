@@ -1,0 +1,241 @@
+#include "ui/RaFrmMnu.h"
+
+#include "base/RaCommon.h"
+#include "platform/RPath.h"
+#include "ui/RaMonitor.h"
+#include "ui/RaPanels.h"
+#include "ui/RaTextExtent.h"
+#include "ui/RaWMenu.h"
+
+#include <QCloseEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace ui {
+
+std::function<QImage(const QString& fileName)> MetafilePictureLoader = [](const QString& fileName) {
+    return QImage(fileName);
+};
+
+namespace {
+
+constexpr int BackgroundRows = 150;
+constexpr int LabelMargin = 20;
+const QLatin1String SecondLogoFile("logoscnd.wmf");
+
+QFont FormFont(int pixels, bool italic = false)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixels);
+    font.setItalic(italic);
+    return font;
+}
+
+void MakeWhiteTransparent(TRLabel* label, const QFont& font)
+{
+    label->setFont(font);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setAutoFillBackground(false);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+// ---- the stretched picture
+
+TStretchImage::TStretchImage(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TStretchImage::SetPicture(const QImage& picture)
+{
+    m_picture = picture;
+    update();
+}
+
+void TStretchImage::paintEvent(QPaintEvent*)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(rect(), m_picture);
+}
+
+QImage TileBackground(const QImage& picture)
+{
+    const int height = picture.height();
+    if (height <= 0)
+        return picture; // nothing to repeat
+    const int copies = BackgroundRows / height;
+    if (copies < 2)
+        return picture;
+    QImage tiled(picture.width(), copies * height, picture.format());
+    QPainter painter(&tiled);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int i = 0; i < copies; ++i)
+        painter.drawImage(0, i * height, picture);
+    return tiled;
+}
+
+// ---- the form
+
+TFrmMnu::TFrmMnu(QWidget* parent) : TRForm(parent)
+{
+    setObjectName(QStringLiteral("FrmMnu"));
+    setProperty("mainForm", true);
+    SetApplicationMainForm(this);
+    setFont(FormFont(11));
+    resize(525, 346);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    CreateComponents();
+    OnCreate = [this] { FormCreate(); };
+    OnActivate = [this] { FormActivate(); };
+    OnKeyDown = [](TKeyRecord& key) {
+        if (key.Key == VK_F1 && key.Modifiers == Qt::NoModifier)
+            key.Key = 0; // the main window has no help to call
+    };
+}
+
+TFrmMnu::~TFrmMnu() = default;
+
+void TFrmMnu::CreateComponents()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    RaMenc = new TRMainMenu(this);
+    RaMenc->setObjectName(QStringLiteral("RaMenc"));
+    RaMenc->OwnerDrawn = true;
+    RaMenc->MinOnRun = true;
+    layout->setMenuBar(RaMenc);
+
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("ClientArea"));
+    layout->addWidget(m_client, 1);
+
+    HlpStatusBar = new TRStatusBar(this);
+    HlpStatusBar->setObjectName(QStringLiteral("HlpStatusBar"));
+    HlpStatusBar->SetSimplePanel(true);
+    HlpStatusBar->setFont(FormFont(11));
+    layout->addWidget(HlpStatusBar);
+
+    MivoBack = new TStretchImage(m_client);
+    MivoBack->setObjectName(QStringLiteral("MivoBack"));
+    Image1 = new TStretchImage(m_client);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(16, 16, 207, 82);
+    LogoImage2 = new TStretchImage(m_client);
+    LogoImage2->setObjectName(QStringLiteral("LogoImage2"));
+    LogoImage2->setGeometry(16, 119, 207, 82);
+    LogoImage2->hide();
+    MivoLabel1 = new TRLabel(m_client);
+    MivoLabel1->setObjectName(QStringLiteral("MivoLabel1"));
+    MivoLabel2 = new TRLabel(m_client);
+    MivoLabel2->setObjectName(QStringLiteral("MivoLabel2"));
+}
+
+void TFrmMnu::FormCreate()
+{
+    m_rebuilding = false;
+    MivoBack->SetPicture(TileBackground(DefaultBackground()));
+    MivoBack->setGeometry(m_client->rect());
+    MivoBack->lower();
+    Image1->SetPicture(DefaultLogo());
+    MakeWhiteTransparent(MivoLabel2, FormFont(13, true));
+    MivoLabel2->setText(MakerText());
+    MakeWhiteTransparent(MivoLabel1, FormFont(13));
+    MivoLabel1->setText(SignText());
+    if (base::FileExistsS(SecondLogoFile)) {
+        const QImage logo = MetafilePictureLoader ? MetafilePictureLoader(platform::ResolvePath(SecondLogoFile))
+                                                  : QImage();
+        if (!logo.isNull()) {
+            LogoImage2->SetPicture(logo);
+            LogoImage2->show();
+        }
+    }
+    FormResize();
+}
+
+void TFrmMnu::FormActivate()
+{
+    PlaceOnConfiguredMonitor(this, false);
+    RaMenc->LoadFirstMenu();
+}
+
+void TFrmMnu::FormResize()
+{
+    if (m_rebuilding)
+        return;
+    const QFont font = MivoLabel2->font();
+    const int statusTop = HlpStatusBar->geometry().top() - m_client->geometry().top();
+    MivoLabel2->adjustSize();
+    MivoLabel2->move(m_client->width() - MivoLabel2->width() - LabelMargin,
+                     statusTop - 4 * TextHeightS(font, QStringLiteral("A")) - LabelMargin);
+    MivoLabel1->adjustSize();
+    MivoLabel1->move(MivoLabel2->x() - TextWidthS(font, MivoLabel1->text() + QStringLiteral("  ")), MivoLabel2->y());
+}
+
+void TFrmMnu::SetRebuilding(bool rebuilding)
+{
+    m_rebuilding = rebuilding;
+    if (rebuilding)
+        return;
+    MivoBack->setGeometry(m_client->rect());
+    FormResize();
+}
+
+void TFrmMnu::resizeEvent(QResizeEvent* e)
+{
+    TRForm::resizeEvent(e);
+    if (m_rebuilding)
+        return; // the background keeps its size until the menu is rebuilt
+    MivoBack->setGeometry(m_client->rect());
+    FormResize();
+}
+
+void TFrmMnu::closeEvent(QCloseEvent* e)
+{
+    // the window's own close button; the program's own closing asked the menu already
+    if (e->spontaneous() && RaMenc)
+        RaMenc->DoExitMenu(exmSysKonec);
+    TRForm::closeEvent(e);
+}
+
+QImage TFrmMnu::DefaultBackground()
+{
+    QImage picture(64, 30, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 0, picture.height());
+    gradient.setColorAt(0, QColor(0x2b, 0x4c, 0x7e));
+    gradient.setColorAt(1, QColor(0x1b, 0x30, 0x55));
+    painter.fillRect(picture.rect(), gradient);
+    return picture;
+}
+
+QImage TFrmMnu::DefaultLogo()
+{
+    QImage picture(207, 82, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setPen(Qt::white);
+    painter.setFont(FormFont(36, true));
+    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("MVQuelo"));
+    return picture;
+}
+
+QString TFrmMnu::MakerText()
+{
+    return QStringLiteral("MVQuelo\nTechnická podpora\ntel. +420 000 000 000\npodpora@example.cz");
+}
+
+QString TFrmMnu::SignText()
+{
+    return QStringLiteral("©");
+}
+
+} // namespace ui

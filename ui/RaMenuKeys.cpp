@@ -1,0 +1,460 @@
+#include "ui/RaMenuKeys.h"
+
+#include "ui/RaKeys.h"
+#include "ui/RaMonitor.h"
+#include "ui/RaWMenu.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+
+namespace ui {
+
+namespace {
+
+bool IsShown(const TMenuNode* item)
+{
+    return item && item->Visible && !item->IsSeparator();
+}
+
+bool HasVisibleChildren(const TMenuNode* item)
+{
+    return item && CountVisibleItems(item, 0, item->Count()) > 0;
+}
+
+bool IsBrowseItem(const TMenuNode* item)
+{
+    return item && item->Obj && item->Obj->BrowseItem && item->Count() == 0;
+}
+
+TMenuNode* TopAncestor(TMenuNode* item)
+{
+    while (item && item->Parent() && !item->IsTopLevel())
+        item = item->Parent();
+    return item && item->IsTopLevel() ? item : nullptr;
+}
+
+} // namespace
+
+int CountVisibleItems(const TMenuNode* parent, int from, int to)
+{
+    if (!parent || to > parent->Count() || from >= to)
+        return 0;
+    int count = 0;
+    for (int i = std::max(from, 0); i < to; ++i)
+        if (IsShown(parent->Child(i)))
+            ++count;
+    return count;
+}
+
+TMenuNode* FirstVisibleChild(const TMenuNode* item)
+{
+    for (int i = 0; item && i < item->Count(); ++i)
+        if (IsShown(item->Child(i)))
+            return item->Child(i);
+    return nullptr;
+}
+
+TMenuNode* LastVisibleChild(const TMenuNode* item)
+{
+    for (int i = item ? item->Count() - 1 : -1; i >= 0; --i)
+        if (IsShown(item->Child(i)))
+            return item->Child(i);
+    return nullptr;
+}
+
+TMenuNode* RememberedChild(const TMenuNode* item)
+{
+    if (!item)
+        return nullptr;
+    TMenuNode* remembered = item->Obj ? item->Child(item->Obj->SelIndex) : nullptr;
+    return IsShown(remembered) ? remembered : FirstVisibleChild(item);
+}
+
+TMenuNode* NeighbourTopItem(const TMenuNode& root, const TMenuNode* item, int key)
+{
+    const int step = key == VK_LEFT ? -1 : 1;
+    int index = step < 0 ? root.Count() : -1;
+    if (TMenuNode* top = TopAncestor(const_cast<TMenuNode*>(item)))
+        index = top->Index();
+    for (index += step; index >= 0 && index < root.Count(); index += step)
+        if (IsShown(root.Child(index)))
+            return root.Child(index);
+    return nullptr;
+}
+
+TMenuKeyMove MenuKeyMove(int virtualKey, const TMenuNode* item, bool inDropDown)
+{
+    switch (virtualKey) {
+    case VK_RETURN:
+    case VK_DOWN:
+        if (HasVisibleChildren(item) && (item->IsTopLevel() || virtualKey == VK_RETURN))
+            return TMenuKeyMove::OpenRemembered;
+        // Down runs a browse item only on the bar, where it stands for its
+        // drop-down; inside a drop-down Down keeps moving past it
+        if (IsBrowseItem(item) && (virtualKey == VK_RETURN || item->IsTopLevel()))
+            return TMenuKeyMove::Trigger;
+        return TMenuKeyMove::Pass;
+    case VK_HOME:
+        return inDropDown ? TMenuKeyMove::FirstItem : TMenuKeyMove::FirstOnBar;
+    case VK_PRIOR:
+        return inDropDown ? TMenuKeyMove::FirstItem : TMenuKeyMove::Consume;
+    case VK_END:
+        return inDropDown ? TMenuKeyMove::LastItem : TMenuKeyMove::LastOnBar;
+    case VK_NEXT:
+        if (inDropDown)
+            return TMenuKeyMove::LastItem;
+        return HasVisibleChildren(item) ? TMenuKeyMove::OpenRemembered : TMenuKeyMove::Consume;
+    case VK_LEFT:
+    case VK_RIGHT:
+        return inDropDown ? TMenuKeyMove::Neighbour : TMenuKeyMove::Pass;
+    default:
+        return TMenuKeyMove::Pass;
+    }
+}
+
+// ---- The navigator ----
+
+TMenuNavigator::TMenuNavigator(TRMainMenu& menu) : QObject(&menu), m_menu(menu)
+{
+    menu.installEventFilter(this);
+    connect(&menu, &QMenuBar::hovered, this, &TMenuNavigator::MenuSelect);
+}
+
+void TMenuNavigator::WatchMenu(QMenu* menu)
+{
+    menu->installEventFilter(this);
+    connect(menu, &QMenu::hovered, this, &TMenuNavigator::MenuSelect);
+}
+
+void TMenuNavigator::WatchOwner(QWidget* owner)
+{
+    if (m_owner == owner)
+        return;
+    if (m_owner)
+        m_owner->removeEventFilter(this);
+    m_owner = owner;
+    if (m_owner)
+        m_owner->installEventFilter(this);
+}
+
+void TMenuNavigator::MenuSelect(QAction* action)
+{
+    if (m_menu.Busy)
+        return;
+    TMenuNode* item = m_menu.NodeOf(action);
+    if (!item) {
+        m_menu.SelectedItem = nullptr;
+        m_menu.SetStatusText(QString());
+        return;
+    }
+    if (item->IsSeparator())
+        return;
+    m_menu.SelectedItem = item;
+    m_menu.SetStatusText(QLatin1Char(' ') + item->Hint);
+    if (item->Parent() && item->Parent()->Obj)
+        item->Parent()->Obj->SelIndex = item->Index();
+}
+
+void TRMainMenu::OpenMenuBar()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!QCoreApplication::closingDown() && IsFormInForeground(OwnerForm()))
+                Navigator().OpenBarNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void TMenuNavigator::OpenBarNow()
+{
+    if (m_menu.Busy)
+        return;
+    if (m_menu.SelectedItem)
+        ReopenAtItem(m_menu.SelectedItem);
+    else
+        HighlightOnBar(FirstVisibleChild(&m_menu.Root()));
+}
+
+void TMenuNavigator::ReopenAtItem(TMenuNode* target)
+{
+    if (QCoreApplication::closingDown() || !target || !target->Parent())
+        return;
+    QList<TMenuNode*> path;
+    for (TMenuNode* item = target; item->Parent(); item = item->Parent()) {
+        if (item->Parent()->Obj)
+            item->Parent()->Obj->SelIndex = item->Index();
+        path.prepend(item);
+    }
+    if (path.size() == 1) {
+        HighlightOnBar(target);
+        return;
+    }
+    QMenu* menu = m_menu.MenuOf(path.first());
+    m_menu.setActiveAction(m_menu.ActionOf(path.first()));
+    for (int i = 1; menu && menu->isVisible() && i < path.size(); ++i) {
+        if (i + 1 < path.size()) {
+            OpenSubmenu(menu, path.at(i));
+            menu = m_menu.MenuOf(path.at(i));
+        } else {
+            SelectInMenu(menu, path.at(i));
+        }
+    }
+}
+
+void TMenuNavigator::CloseMenus()
+{
+    CloseToBar();
+    if (m_menu.hasFocus())
+        SendKey(&m_menu, Qt::Key_Escape);
+}
+
+QMenu* TMenuNavigator::ActiveDropDown() const
+{
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return popup && m_menu.Menus().contains(popup) ? popup : nullptr;
+}
+
+bool TMenuNavigator::MenuLoopActive() const
+{
+    return m_menu.hasFocus() || ActiveDropDown();
+}
+
+bool TMenuNavigator::eventFilter(QObject* watched, QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::KeyPress:
+        if (!m_sending && !m_menu.Busy)
+            return HandleKey(watched, static_cast<QKeyEvent*>(e));
+        break;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched != m_owner)
+            LoopStateMayChange();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, e);
+}
+
+bool TMenuNavigator::HandleKey(QObject* watched, QKeyEvent* e)
+{
+    int key = KeyRecordFromEvent(*e).Key;
+    if (watched == m_owner) {
+        if (key != VK_F10 || e->modifiers() != Qt::NoModifier)
+            return false;
+        OpenBarNow();
+        return true;
+    }
+    if (key == VK_F10) {
+        CloseMenus();
+        return true;
+    }
+    TMenuNode* item = HighlightedItem(watched);
+    const int typed = key;
+    if (m_menu.OnKeyPress)
+        m_menu.OnKeyPress(m_menu.ActionOf(m_menu.SelectedItem), key);
+    auto* target = static_cast<QWidget*>(watched);
+    const TMenuKeyMove move = MenuKeyMove(key, item, watched != &m_menu);
+    if (ApplyMove(move, item, key, target))
+        return true;
+    if (key == typed)
+        return false;
+    // a key the handler changed goes on in place of the typed one
+    if (key != 0)
+        SendKey(target, VirtualKeyToQtKey(key));
+    return true;
+}
+
+TMenuNode* TMenuNavigator::HighlightedItem(QObject* watched) const
+{
+    if (watched == &m_menu)
+        return m_menu.NodeOf(m_menu.activeAction());
+    auto* dropDown = qobject_cast<QMenu*>(watched);
+    if (!dropDown)
+        return nullptr;
+    if (TMenuNode* item = m_menu.NodeOf(dropDown->activeAction()))
+        return item;
+    return nullptr;
+}
+
+bool TMenuNavigator::ApplyMove(TMenuKeyMove move, TMenuNode* item, int key, QWidget* target)
+{
+    auto* dropDown = qobject_cast<QMenu*>(target);
+    TMenuNode* owner = dropDown ? m_menu.NodeOf(dropDown->menuAction()) : &m_menu.Root();
+    switch (move) {
+    case TMenuKeyMove::Pass:
+        return false;
+    case TMenuKeyMove::Consume:
+        return true;
+    case TMenuKeyMove::OpenRemembered:
+        if (dropDown) {
+            OpenSubmenu(dropDown, item);
+            SelectInMenu(m_menu.MenuOf(item), RememberedChild(item));
+        } else {
+            OpenTopAtRemembered(item);
+        }
+        return true;
+    case TMenuKeyMove::Trigger:
+        SendKey(target, Qt::Key_Return);
+        return true;
+    case TMenuKeyMove::FirstItem:
+        SelectInMenu(dropDown, FirstVisibleChild(owner));
+        return true;
+    case TMenuKeyMove::LastItem:
+        SelectInMenu(dropDown, LastVisibleChild(owner));
+        return true;
+    case TMenuKeyMove::FirstOnBar:
+        HighlightOnBar(FirstVisibleChild(&m_menu.Root()));
+        return true;
+    case TMenuKeyMove::LastOnBar:
+        HighlightOnBar(LastVisibleChild(&m_menu.Root()));
+        return true;
+    case TMenuKeyMove::Neighbour:
+        MoveToNeighbour(item ? item : owner, target, key);
+        return true;
+    }
+    return false;
+}
+
+// Past either end the bar goes round to the other, as its own Left and
+// Right do.
+void TMenuNavigator::MoveToNeighbour(TMenuNode* item, QWidget* target, int key)
+{
+    TMenuNode* next = NeighbourTopItem(m_menu.Root(), item, key);
+    if (!next)
+        next = NeighbourTopItem(m_menu.Root(), nullptr, key);
+    CloseToBar();
+    if (!next)
+        return;
+    if (IsBrowseItem(next)) {
+        HighlightOnBar(next);
+        SendKey(&m_menu, Qt::Key_Return);
+    } else if (HasVisibleChildren(next)) {
+        OpenTopAtRemembered(next);
+    } else {
+        HighlightOnBar(next);
+    }
+}
+
+// The bar takes the keyboard with its highlight and no drop-down open.
+void TMenuNavigator::EnterBarMode()
+{
+    CloseToBar();
+    if (m_menu.hasFocus() && m_menu.activeAction())
+        return;
+    // a drop-down closed by Esc leaves the bar in its keyboard mode
+    for (int i = 0; i < m_menu.Root().Count(); ++i) {
+        TMenuNode* top = m_menu.Root().Child(i);
+        QAction* action = m_menu.ActionOf(top);
+        if (!IsShown(top) || !action || !action->isEnabled() || !HasVisibleChildren(top))
+            continue;
+        m_menu.setActiveAction(action);
+        if (QMenu* dropDown = ActiveDropDown()) {
+            SendKey(dropDown, Qt::Key_Escape);
+            return;
+        }
+    }
+    m_menu.setFocus(Qt::MenuBarFocusReason);
+}
+
+void TMenuNavigator::HighlightOnBar(TMenuNode* top)
+{
+    QAction* action = m_menu.ActionOf(top);
+    if (!action)
+        return;
+    EnterBarMode();
+    if (m_menu.activeAction() == action)
+        return;
+    if (action->menu() && action->isEnabled()) {
+        m_menu.setActiveAction(action);
+        if (QMenu* dropDown = ActiveDropDown())
+            SendKey(dropDown, Qt::Key_Escape);
+        return;
+    }
+    // a plain item: step along the bar as its own Right key does
+    for (int i = 0; i < m_menu.actions().size() && m_menu.activeAction() != action; ++i)
+        SendKey(&m_menu, Qt::Key_Right);
+    if (m_menu.activeAction() != action)
+        m_menu.setActiveAction(action);
+}
+
+void TMenuNavigator::OpenTopAtRemembered(TMenuNode* top)
+{
+    m_menu.setActiveAction(m_menu.ActionOf(top));
+    if (QMenu* dropDown = m_menu.MenuOf(top); dropDown && dropDown->isVisible())
+        SelectInMenu(dropDown, RememberedChild(top));
+}
+
+void TMenuNavigator::OpenSubmenu(QMenu* menu, TMenuNode* item)
+{
+    QAction* action = m_menu.ActionOf(item);
+    if (!menu || !action || !action->menu())
+        return;
+    menu->setActiveAction(action);
+    if (!action->menu()->isVisible())
+        SendKey(menu, Qt::Key_Right);
+}
+
+// Highlights the item; a drop-down of its own that opens with it is closed
+// again, so the item is only highlighted.
+void TMenuNavigator::SelectInMenu(QMenu* menu, TMenuNode* item)
+{
+    QAction* action = m_menu.ActionOf(item);
+    if (!menu || !action)
+        return;
+    menu->setActiveAction(action);
+    if (QMenu* own = action->menu(); own && own->isVisible())
+        SendKey(own, Qt::Key_Escape);
+}
+
+void TMenuNavigator::CloseToBar()
+{
+    for (int guard = 0; guard < 32; ++guard) {
+        QMenu* dropDown = ActiveDropDown();
+        if (!dropDown)
+            return;
+        SendKey(dropDown, Qt::Key_Escape);
+    }
+}
+
+void TMenuNavigator::SendKey(QWidget* receiver, int qtKey)
+{
+    const bool previous = m_sending;
+    m_sending = true;
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);
+    QCoreApplication::sendEvent(receiver, &press);
+    m_sending = previous;
+}
+
+// Entering and leaving the menu is seen after the events that cause it.
+void TMenuNavigator::LoopStateMayChange()
+{
+    if (m_checkQueued)
+        return;
+    m_checkQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_checkQueued = false;
+            const bool active = MenuLoopActive();
+            if (active == m_loopActive)
+                return;
+            m_loopActive = active;
+            if (!active && !m_menu.Busy)
+                ExitMenuLoop();
+        },
+        Qt::QueuedConnection);
+}
+
+void TMenuNavigator::ExitMenuLoop()
+{
+    FlushKeyMessages(m_owner);
+    m_menu.SetStatusText(QString());
+}
+
+} // namespace ui

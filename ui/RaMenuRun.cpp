@@ -1,0 +1,577 @@
+#include "ui/RaMenuRun.h"
+
+#include "base/RaCommon.h"
+#include "base/RaEngineError.h"
+#include "base/RaUserFile.h"
+#include "platform/RFile.h"
+#include "platform/RPath.h"
+#include "ui/RaForm.h"
+#include "ui/RaFrmMnu.h"
+#include "ui/RaKeys.h"
+#include "ui/RaWMenu.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QTextStream>
+
+namespace ui {
+
+QString ShellOpenProgram = QStringLiteral("xdg-open");
+
+namespace {
+
+const QLatin1String KwMnu(".MNU");
+const QLatin1String KwAdrm(".ADRM");
+const QLatin1String KwAdrp(".ADRP");
+const QLatin1String KwAsoc(".ASOC");
+const QLatin1String KwTst(".TST");
+const QLatin1String KwTstm(".TSTM");
+const QLatin1String KwNmext(".NMEXT");
+const QLatin1String KwIntMt(".INTMT");
+const QLatin1String KwIntMf(".INTMF");
+const QLatin1String KwIntBrow(".INTBROW");
+constexpr int ShellOpened = 42;    // any result above 32 means success
+constexpr int ErrNoAssociation = 31;
+
+QString FirstWord(const QString& line)
+{
+    const qsizetype blank = line.indexOf(QLatin1Char(' '));
+    return blank < 0 ? line : line.left(blank);
+}
+
+QString AfterFirstWord(const QString& line)
+{
+    const qsizetype blank = line.indexOf(QLatin1Char(' '));
+    return blank < 0 ? QString() : line.mid(blank + 1);
+}
+
+QString KeywordOf(const QString& line)
+{
+    return MenuLineKeyword(line.toUpper());
+}
+
+// Lines that are never run: the tests and the folders.
+bool IsNeverRunLine(const QString& keyword)
+{
+    return keyword == KwTst || keyword == KwTstm || keyword == KwNmext || keyword == KwAdrm || keyword == KwAdrp;
+}
+
+QString ShellQuote(QString text)
+{
+    text.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+bool IsExecutableFile(const QString& path)
+{
+    const QFileInfo info(platform::ResolvePath(path));
+    return info.isFile() && info.isExecutable();
+}
+
+bool IsAddress(const QString& file)
+{
+    return file.contains(QLatin1String("://")) || file.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+}
+
+QString StartFailure(const QProcess& process)
+{
+    return QStringLiteral("Selhání spuštění programu. ") + process.errorString();
+}
+
+// Restores a process-wide flag however the block ends.
+class TFlagGuard
+{
+public:
+    TFlagGuard(bool& flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
+    ~TFlagGuard() { m_flag = m_saved; }
+    TFlagGuard(const TFlagGuard&) = delete;
+    TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_saved;
+};
+
+} // namespace
+
+EExecuteError::EExecuteError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+// ---- Processes ----
+
+int RunProcessArgs(const QString& program, const QStringList& arguments, const QString& workingFolder, bool wait)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(platform::ResolvePath(workingFolder));
+    if (!wait) {
+        if (!process.startDetached())
+            throw EExecuteError(StartFailure(process));
+        return 0;
+    }
+    process.start();
+    if (!process.waitForStarted(-1))
+        throw EExecuteError(StartFailure(process));
+    while (process.state() != QProcess::NotRunning)
+        if (!process.waitForFinished(100))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+int RunProcess(const QString& commandLine, const QString& title, const QString& workingFolder, bool wait,
+               bool minimised)
+{
+    QStringList words = QProcess::splitCommand(commandLine);
+    if (words.isEmpty())
+        throw EExecuteError(QStringLiteral("Selhání spuštění programu. ") + commandLine);
+    const QString program = words.takeFirst();
+    return RunProcessArgs(program, words, workingFolder, wait);
+}
+
+int RunProgram(const QString& commandLine, const QString& title, bool minimised, bool wait)
+{
+    return RunProcess(commandLine, title, QString(), wait, minimised);
+}
+
+int ShellOpenFile(const QString& file, const QString& parameters, bool showError)
+{
+    QString target = file;
+    int error = 0;
+    if (!IsAddress(file)) {
+        const QString resolved = platform::ResolvePath(file);
+        if (resolved.isEmpty() || !QFileInfo::exists(resolved))
+            error = platform::ErrFileNotFound;
+        else
+            target = QFileInfo(resolved).absoluteFilePath();
+    }
+    if (error == 0) {
+        QStringList arguments{target};
+        arguments += QProcess::splitCommand(parameters);
+        if (!QProcess::startDetached(ShellOpenProgram, arguments))
+            error = ErrNoAssociation;
+    }
+    if (error == 0)
+        return ShellOpened;
+    if (showError)
+        base::ErrorBox(QStringLiteral("Soubor ") + file,
+                       QString::number(error) + QStringLiteral(" - ") + platform::SystemErrorText(error), false);
+    return error;
+}
+
+bool MenuItemAllowed(const QString& spec)
+{
+    if (spec.isEmpty())
+        return true;
+    return base::CheckPassword(spec.left(8), QString(), 0, true, false);
+}
+
+// ---- Lines ----
+
+bool IsInternalLine(const QString& line)
+{
+    return line.startsWith(QLatin1String(".INT"), Qt::CaseInsensitive);
+}
+
+bool NeedsBatchFile(const QString& line, const QString& adrProg)
+{
+    const QString keyword = KeywordOf(line);
+    if (keyword == KwNmext || keyword == KwAdrm)
+        return false;
+    QString folder = CommandFolder(line, adrProg);
+    if (line.contains(QLatin1Char('\\')) || line.contains(QLatin1Char('/')))
+        folder.clear(); // the word names its own folder
+    const QString word = FirstWord(line);
+    if (word.contains(QLatin1Char('.')))
+        return !word.contains(QLatin1String(".EXE"), Qt::CaseInsensitive);
+    return !IsExecutableFile(folder + word);
+}
+
+TItemPlan PlanItemLines(const QStringList& lines, const QString& adrProg)
+{
+    TItemPlan plan;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        const QString keyword = KeywordOf(line);
+        if (keyword == KwTst || keyword == KwTstm)
+            continue;
+        if (!plan.Batch)
+            plan.Batch = NeedsBatchFile(line, adrProg);
+        if (keyword == KwMnu) {
+            plan.Submenu = true;
+            break;
+        }
+        if (keyword == KwAsoc) {
+            plan.Association = true;
+            break;
+        }
+        if (IsInternalLine(line)) {
+            if (plan.FirstInternal == 0)
+                plan.FirstInternal = i + 1;
+        } else if (!IsNeverRunLine(keyword) && plan.FirstExternal == 0) {
+            plan.FirstExternal = i + 1;
+        }
+    }
+    return plan;
+}
+
+QString ShellCommandLine(const QString& line, const QString& adrProg)
+{
+    static const QLatin1String ifExist("IF EXIST ");
+    if (!line.startsWith(ifExist, Qt::CaseInsensitive))
+        return line;
+    const QString rest = line.mid(ifExist.size()).trimmed();
+    const QString word = FirstWord(rest);
+    QString command = AfterFirstWord(rest).trimmed();
+    if (command.isEmpty())
+        command = QStringLiteral(":");
+    const QString file = platform::ResolvePath(CommandFolder(word, adrProg) + CommandFileName(word));
+    return QStringLiteral("if [ -e ") + ShellQuote(file) + QStringLiteral(" ]; then ") + command
+           + QStringLiteral("; fi");
+}
+
+QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg)
+{
+    QStringList script;
+    for (const QString& line : lines) {
+        const QString keyword = KeywordOf(line);
+        if (keyword == KwAdrm) {
+            const QString folder = platform::ResolvePath(TakeLineArgument(line));
+            script.append(QStringLiteral("cd -- ") + ShellQuote(folder) + QStringLiteral(" || exit 1"));
+            continue;
+        }
+        if (IsInternalLine(line) || IsTableKeyword(keyword))
+            continue;
+        script.append(ShellCommandLine(line, adrProg));
+    }
+    return script;
+}
+
+TExternalCommand ExternalCommand(const QString& line, const QString& adrProg)
+{
+    TExternalCommand command;
+    const QString folder = CommandFolder(line, adrProg);
+    const QString name = CommandFileName(line);
+    command.Program = folder.isEmpty() ? name : platform::ResolvePath(folder + name);
+    command.Arguments = QProcess::splitCommand(AfterFirstWord(line));
+    return command;
+}
+
+TBatchScript::TBatchScript(const QStringList& lines)
+    : m_file(std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/mvquelo-XXXXXX.sh")))
+{
+    if (!m_file->open()) {
+        m_file.reset();
+        return;
+    }
+    m_file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QTextStream out(m_file.get());
+    out.setEncoding(QStringConverter::Utf8);
+    for (const QString& line : lines)
+        out << line << '\n';
+    out.flush();
+    m_file->close();
+}
+
+TBatchScript::~TBatchScript() = default;
+
+bool TBatchScript::IsValid() const
+{
+    return m_file != nullptr;
+}
+
+QString TBatchScript::FileName() const
+{
+    return m_file ? m_file->fileName() : QString();
+}
+
+// ---- The menu's routines ----
+
+void TRMainMenu::ItemClick(TMenuNode* item)
+{
+    if (Busy || !item || !item->Obj)
+        return;
+    TFlagGuard busy(Busy, true);
+    bool levelChanged = false;
+    if (MenuItemAllowed(item->Obj->PassSpec) && !RunItem(item, levelChanged))
+        return;
+    OpenMenuBar();
+    if (levelChanged) {
+        QString file = FileMnu, menuDir = AdrMen, progDir = AdrProg;
+        DoAfLoadMenu(file, menuDir, progDir);
+    }
+}
+
+bool TRMainMenu::RunItem(TMenuNode* item, bool& levelChanged)
+{
+    const TItemPlan plan = PlanItemLines(item->Obj->Lines, AdrProg);
+    if (plan.Submenu) {
+        levelChanged = OpenSubmenu(item);
+    } else if (plan.Association) {
+        if (RunInternalLines(item, true))
+            return false;
+    } else {
+        RunLinesInOrder(item, plan.FirstInternal, plan.FirstExternal);
+    }
+    BringToFront();
+    return true;
+}
+
+void TRMainMenu::RunLinesInOrder(TMenuNode* item, int firstInternal, int firstExternal)
+{
+    if (firstInternal > 0 && (firstExternal == 0 || firstInternal < firstExternal)) {
+        RunInternalLines(item, false);
+        if (firstExternal > 0)
+            RunExternalLines(item);
+    } else if (firstExternal > 0) {
+        RunExternalLines(item);
+        if (firstInternal > 0)
+            RunInternalLines(item, false);
+    }
+}
+
+void TRMainMenu::BringToFront()
+{
+    RestoreApplication();
+    if (m_owner) {
+        m_owner->raise();
+        m_owner->activateWindow();
+    }
+    QCoreApplication::processEvents();
+}
+
+void TRMainMenu::SetEndItemShortcut(bool esc)
+{
+    if (QAction* action = ActionOf(EndItem()))
+        action->setShortcut(esc ? QKeySequence(Qt::Key_Escape) : QKeySequence());
+}
+
+bool TRMainMenu::RunInternalLines(TMenuNode* item, bool association)
+{
+    QAction* sender = ActionOf(item);
+    const QStringList lines = item->Obj->Lines;
+    bool opened = false;
+    for (const QString& line : lines) {
+        const QString keyword = FirstWord(line).left(10).toUpper();
+        // in association mode only the documents go to the shell
+        if (association ? keyword != KwAsoc : !(IsInternalLine(line) && OnCallInt))
+            continue;
+        const QString command = AfterFirstWord(line).toUpper();
+        bool minimise = keyword == KwIntMt;
+        if (keyword != KwIntMt && keyword != KwIntMf && keyword != KwAsoc && keyword != KwIntBrow)
+            minimise = DoMinRun(command);
+        const Qt::WindowStates saved = m_owner ? m_owner->windowState() : Qt::WindowNoState;
+        if (minimise && m_owner) {
+            m_owner->setWindowState(saved | Qt::WindowMinimized);
+            m_owner->hide();
+        }
+        SetEndItemShortcut(false);
+        if (association) {
+            opened = ShellOpenFile(TakeLineArgument(line), QString(), true) > 32;
+        } else {
+            DoCallInt(sender, command);
+            FlushKeyMessages();
+        }
+        SetEndItemShortcut(true);
+        if (minimise && m_owner) {
+            m_owner->setWindowState(saved);
+            m_owner->show();
+        }
+        if (opened)
+            break;
+    }
+    return opened;
+}
+
+void TRMainMenu::RunExternalLines(TMenuNode* item)
+{
+    const QStringList lines = item->Obj->Lines;
+    const QString title = item->Hint;
+    const bool hideApp = item->Obj->HideApp;
+    std::unique_ptr<TBatchScript> script;
+    if (PlanItemLines(lines, AdrProg).Batch) {
+        script = std::make_unique<TBatchScript>(BatchScriptLines(lines, AdrProg));
+        if (!script->IsValid()) {
+            base::ErrorBox(QStringLiteral("Selhání spuštění programu. "), QDir::tempPath(), false);
+            return;
+        }
+    }
+    const QString batchName = script ? script->FileName() : QString();
+    if (hideApp)
+        MinimizeApplication();
+    QString failure;
+    try {
+        DoCallBExt(batchName);
+        if (script) {
+            RunProcessArgs(QStringLiteral("/bin/sh"), {batchName}, QString(), true);
+            FlushKeyMessages();
+        } else {
+            RunLinesOneByOne(lines, title);
+        }
+        DoCallAExt(batchName);
+    } catch (const EExecuteError& error) {
+        failure = error.Message();
+    } catch (const std::exception&) {
+        // anything else ends the run quietly, as a failed program always did
+    }
+    if (hideApp)
+        RestoreApplication();
+    if (!failure.isEmpty())
+        base::ErrorBox(failure, title, false);
+}
+
+void TRMainMenu::RunLinesOneByOne(const QStringList& lines, const QString& title)
+{
+    QString workingFolder;
+    for (const QString& line : lines) {
+        const QString keyword = KeywordOf(line);
+        if (keyword == KwAdrm) {
+            workingFolder = TakeLineArgument(line);
+            continue;
+        }
+        if (IsInternalLine(line) || IsNeverRunLine(keyword))
+            continue;
+        QString commandLine = line;
+        DoExecExt(commandLine);
+        const TExternalCommand command = ExternalCommand(commandLine, AdrProg);
+        try {
+            RunProcessArgs(command.Program, command.Arguments, workingFolder, true);
+        } catch (const EExecuteError& error) {
+            throw EExecuteError(error.Message() + QStringLiteral(" (") + command.Program + QLatin1Char(')'));
+        }
+        FlushKeyMessages();
+    }
+}
+
+// ---- Levels ----
+
+namespace {
+
+// The main window's rebuilding state for the length of a level change.
+class TRebuildGuard
+{
+public:
+    TRebuildGuard(TRMainMenu& menu, QWidget* owner) : m_menu(menu), m_form(qobject_cast<TFrmMnu*>(owner))
+    {
+        m_menu.BeginMenuRebuild();
+        if (m_form)
+            m_form->SetRebuilding(true);
+    }
+    ~TRebuildGuard()
+    {
+        if (m_form)
+            m_form->SetRebuilding(false);
+        m_menu.EndMenuRebuild();
+    }
+    TRebuildGuard(const TRebuildGuard&) = delete;
+    TRebuildGuard& operator=(const TRebuildGuard&) = delete;
+
+private:
+    TRMainMenu& m_menu;
+    QPointer<TFrmMnu> m_form;
+};
+
+// Makes the folder current; a folder that cannot be entered is reported and
+// leaves everything as it was.
+bool EnterFolder(const QString& folder)
+{
+    try {
+        ChangeCurrentFolder(folder);
+        return true;
+    } catch (const base::EInOutError& error) {
+        base::ErrorBox(error.Message(), QString(), false);
+        return false;
+    }
+}
+
+} // namespace
+
+void TRMainMenu::RebuildLevel()
+{
+    TRebuildGuard guard(*this, m_owner);
+    while (LevelCurDirs.size() <= Level)
+        LevelCurDirs.append(QString());
+    LevelCurDirs[Level] = QDir::currentPath();
+    BuildMenu(false);
+}
+
+bool TRMainMenu::OpenSubmenu(TMenuNode* item)
+{
+    QString file = FileMnu, menuDir = AdrMen, progDir = AdrProg;
+    for (const QString& line : item->Obj->Lines) {
+        const QString keyword = KeywordOf(line);
+        if (keyword == KwMnu)
+            file = TakeLineArgument(line);
+        else if (keyword == KwAdrm)
+            menuDir = TakeLineArgument(line);
+        else if (keyword == KwAdrp)
+            progDir = TakeLineArgument(line);
+    }
+    if (!DoBfLoadMenu(file, menuDir, progDir))
+        return false;
+    menuDir = AbsoluteMenuFolder(menuDir);
+    // the new folder is entered before anything changes
+    if (!menuDir.isEmpty() && !EnterFolder(menuDir))
+        return false;
+    const int opener = ComponentIndex(m_root, item);
+    FileMnu = file;
+    AdrMen = menuDir;
+    AdrProg = progDir;
+    ++Level;
+    while (LevelFiles.size() <= Level) {
+        LevelFiles.append(QString());
+        LevelOpeners.append(-1);
+        LevelMenuDirs.append(QString());
+        LevelProgDirs.append(QString());
+        LevelTitles.append(QString());
+        LevelCurDirs.append(QString());
+    }
+    LevelFiles[Level] = file;
+    LevelMenuDirs[Level] = menuDir;
+    LevelProgDirs[Level] = progDir;
+    LevelOpeners[Level - 1] = opener;
+    SelectedItem = nullptr;
+    RebuildLevel();
+    return true;
+}
+
+void TRMainMenu::GoBack()
+{
+    if (m_goingBack)
+        return;
+    TFlagGuard guard(m_goingBack, true);
+    if (!DoExitMenu(exmNavrat))
+        return;
+    SetEndItemShortcut(false);
+    QCoreApplication::processEvents();
+    if (Level > 0) {
+        if (!EnterFolder(LevelCurDirs.value(Level - 1))) {
+            SetEndItemShortcut(true);
+            return;
+        }
+        --Level;
+        FileMnu = LevelFiles.value(Level);
+        AdrMen = LevelMenuDirs.value(Level);
+        AdrProg = LevelProgDirs.value(Level);
+        SelectedItem = nullptr;
+        RebuildLevel();
+        SelectedItem = ComponentAt(m_root, LevelOpeners.value(Level));
+    }
+    OpenMenuBar();
+}
+
+void TRMainMenu::ExitProgram()
+{
+    if (DoExitMenu(exmKonec) && m_owner)
+        m_owner->close();
+}
+
+} // namespace ui

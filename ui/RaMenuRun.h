@@ -1,0 +1,106 @@
+// Running the chosen items of the main menu (the TRMainMenu routines live in
+// RaMenuRun.cpp): the item's password, the change to a submenu level and
+// back, internal commands handed to the application, documents opened with
+// their associated program, and external command lines started and waited
+// for, one by one or through a temporary shell script run by /bin/sh. Also
+// the process helpers other parts use.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+
+class QTemporaryFile;
+
+namespace ui {
+
+// A program that cannot be started.
+class EExecuteError : public std::runtime_error
+{
+public:
+    explicit EExecuteError(const QString& message);
+    QString Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Starts a program with its arguments (an empty working folder keeps the
+// current one) and, with wait, waits for its end: its exit code, -1 when it
+// crashed; 0 without wait. The window keeps repainting meanwhile, but takes
+// no input. Raises EExecuteError when the program cannot start.
+int RunProcessArgs(const QString& program, const QStringList& arguments, const QString& workingFolder, bool wait);
+// The same from a command line whose words are split at blanks (double
+// quotes hold words together, as on the command lines of Windows). The title and the minimised start have
+// no counterpart on the desktop and are not used.
+int RunProcess(const QString& commandLine, const QString& title, const QString& workingFolder, bool wait,
+               bool minimised);
+int RunProgram(const QString& commandLine, const QString& title, bool minimised, bool wait);
+
+// Opens a file, document or address with its associated program: greater
+// than 32 on success, else an error code (2: no such file, 31: nothing
+// opens it). With showError a failure shows the error box.
+int ShellOpenFile(const QString& file, const QString& parameters, bool showError);
+// The program that opens documents; tests put a script of their own there.
+extern QString ShellOpenProgram;
+
+// The ".PASS" check: an empty entry name allows, any other asks for the
+// entry's password.
+bool MenuItemAllowed(const QString& spec);
+
+// A line of the ".INT" family (".INT", ".INTMT", ".INTMF", ".INTBROW").
+bool IsInternalLine(const QString& line);
+
+// The line must run through a shell script: a line for the shell, an
+// internal or a document line; false for a program that exists as an
+// executable file (its own folder, else the program folder) or a name with
+// ".EXE", and for ".NMEXT" and ".ADRM" lines.
+bool NeedsBatchFile(const QString& line, const QString& adrProg);
+
+// How a chosen item runs, from its stored lines in order up to the first
+// ".MNU" or ".ASOC" line; ".TST" and ".TSTM" lines and the lines that are
+// never run (".NMEXT", ".ADRM", ".ADRP") count as neither kind.
+struct TItemPlan {
+    int FirstInternal = 0; // 1-based index of the first ".INT"-family line, 0 none
+    int FirstExternal = 0; // the same for the first external command line
+    bool Submenu = false;
+    bool Association = false;
+    bool Batch = false;
+};
+TItemPlan PlanItemLines(const QStringList& lines, const QString& adrProg);
+
+// One external line as a line of the shell script: "IF EXIST name command"
+// runs the command only when the file exists (own folder, else the program
+// folder); other lines are the administrator's own shell commands.
+QString ShellCommandLine(const QString& line, const QString& adrProg);
+// The script of an item's lines: ".ADRM" changes the folder of the lines
+// after it; lines that are not commands are left out.
+QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg);
+
+// The program of an external line run by itself, and its arguments.
+struct TExternalCommand {
+    QString Program;
+    QStringList Arguments;
+};
+TExternalCommand ExternalCommand(const QString& line, const QString& adrProg);
+
+// The temporary shell script of an item: a file only its user can read,
+// in the temporary folder, removed when the object goes.
+class TBatchScript
+{
+public:
+    explicit TBatchScript(const QStringList& lines);
+    ~TBatchScript();
+    TBatchScript(const TBatchScript&) = delete;
+    TBatchScript& operator=(const TBatchScript&) = delete;
+
+    bool IsValid() const;
+    QString FileName() const;
+
+private:
+    std::unique_ptr<QTemporaryFile> m_file;
+};
+
+} // namespace ui
