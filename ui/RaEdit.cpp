@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QColor>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScopedValueRollback>
@@ -46,7 +48,7 @@ public:
     {
         if (metric == PM_TextCursorWidth)
             if (auto* edit = qobject_cast<const TRaEdit*>(widget))
-                return const_cast<TRaEdit*>(edit)->CaretWidth();
+                return edit->CaretWidth();
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -249,7 +251,7 @@ void TRaEdit::SetPasswordChar(QChar value)
         setEchoMode(QLineEdit::Password);
 }
 
-int TRaEdit::CaretWidth()
+int TRaEdit::CaretWidth() const
 {
     return ModeCaretWidth(font(), false, m_caretWidth, m_caretHeight);
 }

@@ -180,7 +180,7 @@ public:
     bool ReadingBarcode() const { return m_reader.Reading(); }
     TKeyRecord LastKey() const { return m_lastKey; }
     // The caret for the insert mode: a line, or a block in overwrite mode.
-    int CaretWidth();
+    int CaretWidth() const;
 
 protected:
     bool event(QEvent* e) override;
@@ -247,8 +247,8 @@ private:
     bool m_exitCheckPending = false;
     bool m_beforeExitRan = false;
     int m_exitCaretColumn = 0;
-    int m_caretWidth = 0;
-    int m_caretHeight = 0;
+    mutable int m_caretWidth = 0; // measured at first use
+    mutable int m_caretHeight = 0;
     TKeyRecord m_lastKey;
 };
 

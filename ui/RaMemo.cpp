@@ -379,8 +379,15 @@ void TRRichedit::UpdateCaret()
     m_caretUpdated = true;
     if (m_viewerMode) {
         QTextCursor cursor = textCursor();
-        cursor.clearSelection();
-        setTextCursor(cursor);
+        if (cursor.hasSelection()) {
+            // Setting the cursor would scroll it into view: the view stays.
+            const int vertical = verticalScrollBar()->value();
+            const int horizontal = horizontalScrollBar()->value();
+            cursor.clearSelection();
+            setTextCursor(cursor);
+            verticalScrollBar()->setValue(vertical);
+            horizontalScrollBar()->setValue(horizontal);
+        }
         setCursorWidth(0);
         setTextInteractionFlags(Qt::NoTextInteraction);
     } else {
@@ -500,7 +507,6 @@ void TRRichedit::ScrollLines(int lines)
     const QTextBlock block = document()->findBlockByNumber(target);
     const qreal top = document()->documentLayout()->blockBoundingRect(block).top();
     verticalScrollBar()->setValue(int(top - document()->documentMargin()));
-    qDebug() << "DBG scroll" << lines << target << top << verticalScrollBar()->value() << verticalScrollBar()->maximum() << FirstVisibleLine();
 }
 
 void TRRichedit::ScrollEnd()

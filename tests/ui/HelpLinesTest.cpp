@@ -3,7 +3,6 @@
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaKey.h"
-#include "base/RaRecFile.h"
 #include "base/RaShared.h"
 #include "ui/RaForm.h"
 #include "ui/RaPanels.h"
@@ -48,10 +47,7 @@ protected:
         ui::InstallHelpLines();
         // two records, out of key order
         dir.Write(QStringLiteral("MVQuelo.hlw"), HelpRecord("O11", TextO11) + HelpRecord("A", TextA));
-        base::TFileModeGuard shared(base::FileModeShared);
-        quint32 count = 0;
-        base::OpenDataFileCreate(file, dir.File(QStringLiteral("MVQuelo.hlw")), ui::HelpRecordLength, count);
-        base::LoadKey(file, key, 1, 3, 0, 0);
+        base::OpenKeyedFile85(file, key, dir.File(QStringLiteral("MVQuelo.hlw")));
 
         auto* layout = new QVBoxLayout(&form);
         panel = new ui::TRPanel(&form);

@@ -22,7 +22,7 @@ namespace {
 
 const char* const KeysMenu = ".HD Klávesy\n"
                              "@0 &Prvni\n.HLP První menu\na: Jedna\n.HLP Nápověda jedna\n.INT 1\nb: Dva\n.INT 2\n"
-                             "@0 &Druhe\nc: Tri\n.INT 3\n-\nd: Skryta\n.NMEXT SKRYT\n.INT 4\ne: Ctyri\n.INT 5\n"
+                             "@0 &Druhe\nc: Tri\n.INT 3\n-\nd: Skryta\n.INT 4\n.NMEXT SKRYT\ne: Ctyri\n.INT 5\n"
                              "@1 &Vnorene\nf: Pet\n.INT 6\ng: Sest\n.INT 7\n"
                              "@0 &Treti\nh: Sedm\n.INT 8\ni: Osm\n.INT 9\n";
 
