@@ -13,7 +13,6 @@
 
 #include <openssl/evp.h>
 
-#include <optional>
 
 namespace base {
 
@@ -262,8 +261,10 @@ quint32 AppendUserEntry(TUserFileAccess& file, QByteArray& entry, const QByteArr
     return record;
 }
 
-void RecordLoginResultImpl(quint32 record, const std::optional<QByteArray>& password, bool refused, bool adminMode,
-                           const QByteArray& name, const QByteArray& group)
+} // namespace
+
+void RecordLoginResult(quint32 record, const std::optional<QByteArray>& password, bool refused, bool adminMode,
+                       const QByteArray& name, const QByteArray& group)
 {
     TUserFileAccess file;
     if (adminMode)
@@ -288,14 +289,6 @@ void RecordLoginResultImpl(quint32 record, const std::optional<QByteArray>& pass
     if (password)
         entry.Password = PasswordDigestField(*password, entry.Name, entry.Group);
     file.Write(record, entry.Encode(bytes));
-}
-
-} // namespace
-
-void RecordLoginResult(quint32 record, const QByteArray& password, bool refused, bool adminMode,
-                       const QByteArray& name, const QByteArray& group)
-{
-    RecordLoginResultImpl(record, password, refused, adminMode, name, group);
 }
 
 void ClearCardIds(const QByteArray& namePattern, const QByteArray& groupPattern)
@@ -468,9 +461,9 @@ bool TPasswordDialog::Run(int attempts, bool endOnFailure)
         const bool final = attempt == attempts || cancelled;
         if (final && checked && !last.accepted && last.fileValid && (last.entry != 0 || !lastAdmin)) {
             if (last.entry != 0)
-                RecordLoginResultImpl(last.entry, std::nullopt, true, lastAdmin, m_name, m_group);
+                RecordLoginResult(last.entry, std::nullopt, true, lastAdmin, m_name, m_group);
             else
-                RecordLoginResultImpl(0, m_default, true, false, m_name, m_group);
+                RecordLoginResult(0, m_default, true, false, m_name, m_group);
         }
         Error(QStringLiteral("Lituji, ale neznáte heslo!"), final && endOnFailure);
         if (final)

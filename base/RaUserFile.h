@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 namespace base {
 
@@ -72,9 +73,8 @@ bool NameMatches(const QByteArray& pattern, const QByteArray& value);
 
 // Writes the outcome of a login into an entry; record 0 or 1 appends a new
 // entry for the name and group; in administrator mode record 2 is written.
-// The password is stored as a digest; a stored field given back as it was
-// read (refused, keeping the stored password) is kept unchanged.
-void RecordLoginResult(quint32 record, const QByteArray& password, bool refused, bool adminMode,
+// A password is stored as its digest; without one the stored field stays.
+void RecordLoginResult(quint32 record, const std::optional<QByteArray>& password, bool refused, bool adminMode,
                        const QByteArray& name, const QByteArray& group);
 // Empties the identification of every matching chip-card entry.
 void ClearCardIds(const QByteArray& namePattern, const QByteArray& groupPattern);

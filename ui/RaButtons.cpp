@@ -188,6 +188,10 @@ bool TRCheckBox::event(QEvent* e)
 {
     if (AcceptShortcutOverride(e))
         return true;
+    if (e->type() == RM_BLINK) {
+        m_blink.Handle(this, static_cast<TBlinkEvent&>(*e));
+        return true;
+    }
     switch (e->type()) {
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Insert) {
@@ -204,9 +208,6 @@ bool TRCheckBox::event(QEvent* e)
         if (InsertAsSpace(e))
             return true;
         break;
-    case RM_BLINK:
-        m_blink.Handle(this, static_cast<TBlinkEvent&>(*e));
-        return true;
     case QEvent::MouseMove:
         ShowHoverHelpLine(*this, this);
         break;

@@ -272,8 +272,10 @@ void TRComboBox::ApplyText(const QString& value, bool store)
     if (lineEdit()) {
         if (text != lineEdit()->text())
             lineEdit()->setText(text);
-    } else {
-        setCurrentIndex(IndexOfText(text)); // a list shows only its items
+    } else if (AutoItemIndex) {
+        // A list shows only its items; a converted text may carry fill blanks.
+        const int index = IndexOfText(text);
+        setCurrentIndex(index >= 0 ? index : IndexOfText(TrimRight(text)));
     }
     if (store)
         StoreToVariable();
@@ -370,14 +372,11 @@ void TRComboBox::SyncItemIndex()
 {
     const QString text = Text();
     const int index = IndexOfText(text);
+    setCurrentIndex(index);
     if (lineEdit()) {
-        // Selecting an item would set the text: keep it as it is.
-        QSignalBlocker quiet(lineEdit());
-        setCurrentIndex(index);
+        // Selecting no item would empty the text: it stays as it was.
         lineEdit()->setText(text);
         lineEdit()->deselect();
-    } else {
-        setCurrentIndex(index);
     }
 }
 
@@ -586,7 +585,7 @@ TRComboBox::TKeyStep TRComboBox::LookAtKey(TKeyRecord& key)
     const bool listMoves = count() > 0 && m_style != csSimple;
     switch (key.Key) {
     case VK_RETURN: return EnterKey();
-    case VK_ESCAPE: return EscKey(key);
+    case VK_ESCAPE: return EscKey();
     case VK_NEXT: return {TAct::Move, ParentDirTargetOr(*this, VK_NEXT, TFieldStep::Last)};
     case VK_PRIOR: return {TAct::Move, ParentDirTargetOr(*this, VK_PRIOR, TFieldStep::First)};
     case VK_END: return EndKey(key);
@@ -632,7 +631,7 @@ TRComboBox::TKeyStep TRComboBox::EnterKey()
     return FieldStep(DirEnter, StopDown ? TFieldStep::Stay : TFieldStep::Next);
 }
 
-TRComboBox::TKeyStep TRComboBox::EscKey(TKeyRecord&)
+TRComboBox::TKeyStep TRComboBox::EscKey()
 {
     if (!TextEsc.trimmed().isEmpty()) {
         int found = -1;

@@ -182,7 +182,7 @@ private:
     void HandleKeyPress(QKeyEvent* e);
     TKeyStep LookAtKey(TKeyRecord& key);
     TKeyStep EnterKey();
-    TKeyStep EscKey(TKeyRecord& key);
+    TKeyStep EscKey();
     TKeyStep SideKey(TKeyRecord& key);
     TKeyStep EndKey(const TKeyRecord& key);
     TKeyStep F8Key(TKeyRecord& key);

@@ -197,7 +197,7 @@ bool TRMemo::HandleKeyDown(const TKeyRecord& key)
     }
 }
 
-bool TRMemo::PrepareTyping(QChar)
+bool TRMemo::PrepareTyping()
 {
     QTextCursor cursor = textCursor();
     const QTextBlock block = cursor.block();
@@ -250,8 +250,7 @@ bool TRMemo::event(QEvent* e)
         auto* key = static_cast<QKeyEvent*>(e);
         if (HandleKeyDown(KeyRecordFromEvent(*key)))
             return true;
-        const QChar c = TypedChar(*key);
-        if (!c.isNull() && !PrepareTyping(c))
+        if (!TypedChar(*key).isNull() && !PrepareTyping())
             return true;
         const bool result = QPlainTextEdit::event(e);
         DeleteExcessLines();

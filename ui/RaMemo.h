@@ -50,8 +50,8 @@ protected:
 private:
     // True when the key was swallowed.
     bool HandleKeyDown(const TKeyRecord& key);
-    // A printable character: false when it is dropped.
-    bool PrepareTyping(QChar c);
+    // Room for a typed character: false when it is dropped.
+    bool PrepareTyping();
     bool HasRoomForLine() const;
     void DeleteExcessLines();
     // After a paste: plain blanks and quotes, the limits kept.

@@ -206,8 +206,11 @@ void TMenuNavigator::ReopenAtItem(TMenuNode* target)
 void TMenuNavigator::CloseMenus()
 {
     CloseToBar();
-    if (m_menu.hasFocus())
+    if (m_menu.activeAction())
         SendKey(&m_menu, Qt::Key_Escape);
+    // the bar keeps the focus when nothing had it before
+    if (m_menu.hasFocus())
+        m_menu.clearFocus();
 }
 
 QMenu* TMenuNavigator::ActiveDropDown() const
@@ -218,7 +221,7 @@ QMenu* TMenuNavigator::ActiveDropDown() const
 
 bool TMenuNavigator::MenuLoopActive() const
 {
-    return m_menu.hasFocus() || ActiveDropDown();
+    return ActiveDropDown() || (m_menu.hasFocus() && m_menu.activeAction());
 }
 
 bool TMenuNavigator::eventFilter(QObject* watched, QEvent* e)
@@ -229,8 +232,11 @@ bool TMenuNavigator::eventFilter(QObject* watched, QEvent* e)
             return HandleKey(watched, static_cast<QKeyEvent*>(e));
         break;
     case QEvent::FocusIn:
-    case QEvent::FocusOut:
     case QEvent::Show:
+        if (watched != m_owner)
+            m_loopActive = true;
+        break;
+    case QEvent::FocusOut:
     case QEvent::Hide:
         if (watched != m_owner)
             LoopStateMayChange();
@@ -251,7 +257,10 @@ bool TMenuNavigator::HandleKey(QObject* watched, QKeyEvent* e)
         return true;
     }
     if (key == VK_F10) {
-        CloseMenus();
+        if (MenuLoopActive())
+            CloseMenus();
+        else
+            OpenBarNow();
         return true;
     }
     TMenuNode* item = HighlightedItem(watched);
@@ -431,7 +440,8 @@ void TMenuNavigator::SendKey(QWidget* receiver, int qtKey)
     m_sending = previous;
 }
 
-// Entering and leaving the menu is seen after the events that cause it.
+// Leaving the menu is seen after the events that cause it: on the way
+// from a drop-down back to the bar nothing has the keyboard for a moment.
 void TMenuNavigator::LoopStateMayChange()
 {
     if (m_checkQueued)
@@ -441,11 +451,10 @@ void TMenuNavigator::LoopStateMayChange()
         this,
         [this] {
             m_checkQueued = false;
-            const bool active = MenuLoopActive();
-            if (active == m_loopActive)
+            if (!m_loopActive || MenuLoopActive())
                 return;
-            m_loopActive = active;
-            if (!active && !m_menu.Busy)
+            m_loopActive = false;
+            if (!m_menu.Busy)
                 ExitMenuLoop();
         },
         Qt::QueuedConnection);

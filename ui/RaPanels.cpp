@@ -9,8 +9,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QStyle>
-#include <QStyleOption>
 #include <QTabBar>
 #include <qdrawutil.h>
 
@@ -293,11 +291,8 @@ bool TRPageControl::event(QEvent* e)
 
 TRStatusBar::TRStatusBar(QWidget* parent) : QWidget(parent), TFocusControl(this, TControlKind::StatusBar)
 {
-    // At least two panels: the indicator (hidden until used) and the help line.
-    if (m_panels.isEmpty())
-        m_panels.append(TStatusPanel{QString(), 0});
-    if (m_panels.size() == 1)
-        m_panels.append(TStatusPanel{});
+    // Two panels: the indicator (hidden until used) and the help line.
+    m_panels = {TStatusPanel{QString(), 0}, TStatusPanel{}};
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

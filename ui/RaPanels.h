@@ -231,8 +231,8 @@ private:
 // searched first), or null.
 TRStatusBar* FormStatusBar(QWidget* control);
 
-// The status-bar texts of the data engine: shown on the given form's first
-// status bar, or the active form's when no form is given.
+// The status-bar texts of the data engine: shown on the given form's (a
+// QWidget*) first status bar, or the active form's when no form is given.
 void InstallStatusTextHook();
 
 } // namespace ui

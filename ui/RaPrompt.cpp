@@ -6,6 +6,7 @@
 #include "platform/RFile.h"
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
+#include "ui/RaCombo.h"
 #include "ui/RaWaitPanel.h"
 
 #include <QApplication>
@@ -265,9 +266,9 @@ bool TAskForm::CheckValue(bool quiet)
         return false;
     if (Items.isEmpty())
         return true;
-    const QString converted = base::TrimRightS(ConvertOutputText(text, m_field));
+    const QString converted = ConvertOutputText(text, m_field);
     for (const QString& item : Items)
-        if (base::TrimRightS(item) == converted)
+        if (AllowedValueMatches(item, converted, m_field, true))
             return true;
     if (!quiet)
         base::ErrorBox(QStringLiteral("Hodnota není v oblasti povolených hodnot"), QString(), false);
@@ -326,6 +327,14 @@ void TAskForm::ButtonCancelClick(QPushButton* button)
     const bool ok = button == ButtonOK;
     LastPromptKey = ok ? 1 : 0;
     Finish(ok ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void TAskForm::reject()
+{
+    if (!ButtonCancel->isEnabled())
+        return;
+    LastPromptKey = 0;
+    Finish(QDialog::Rejected);
 }
 
 void TAskForm::Finish(int result)

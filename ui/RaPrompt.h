@@ -84,6 +84,10 @@ public:
     // A click on a letter of the bracketed list at the end of the question.
     void OznTextMouseDown(int x);
 
+public slots:
+    // The window's close command: Cancel, while "Storno" is enabled.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void Activate() override;

@@ -20,6 +20,7 @@ namespace {
 constexpr int F10 = base::PromptKeyF10;
 constexpr int F11 = base::PromptKeyF11;
 constexpr int F12 = base::PromptKeyF12;
+const TPromptAnswer Cancel{IdCancel, QString(), 0};
 
 TUserRecord Entry(const char* name, const char* group, const char* password, char kind = ' ')
 {
@@ -98,7 +99,7 @@ TEST_F(UserFileTest, NameWithoutEntryTakesTheDefaultPasswordAndF11CreatesItsEntr
     EXPECT_FALSE(RawFile().contains("NOVE9"));
 
     ui.boxes.clear();
-    EXPECT_FALSE(Login("TISK", {{IdOk, "MIVO"}, {IdCancel}}));
+    EXPECT_FALSE(Login("TISK", {{IdOk, "MIVO"}, Cancel}));
     EXPECT_TRUE(Login("TISK", {{IdOk, "NOVE9"}}));
 }
 
@@ -113,24 +114,24 @@ TEST_F(UserFileTest, CardAndAdministratorEntriesNeverFallBackToTheDefaultPasswor
         bool accepted;
     } cases[] = {
         {"a card entry of the name refuses the default password", {admin, Entry("TISK", "", "\a\x0f{1234}\x0f\a", 'A')},
-         "TISK", {{IdOk, "MIVO"}, {IdCancel}}, false},
+         "TISK", {{IdOk, "MIVO"}, Cancel}, false},
         {"a card entry is never accepted, not even with its own text",
-         {admin, Entry("TISK", "", "KARTA", 'A')}, "TISK", {{IdOk, "KARTA"}, {IdCancel}}, false},
+         {admin, Entry("TISK", "", "KARTA", 'A')}, "TISK", {{IdOk, "KARTA"}, Cancel}, false},
         {"a password entry of the same name still decides beside a card entry",
          {admin, Entry("TISK", "", "KARTA", 'A'), Entry("TISK", "", "HESLO")}, "TISK", {{IdOk, "HESLO"}}, true},
         {"ADMIN without an administrator record refuses the default password", {}, "ADMIN",
          {{IdOk, "MIVO"}, {IdOk, "MIVO"}, {IdOk, "MIVO"}}, false},
         {"F12 without an administrator record refuses the default password", {}, "TISK",
-         {{IdOk, "", F12}, {IdOk, "MIVO"}, {IdCancel}}, false},
+         {{IdOk, "", F12}, {IdOk, "MIVO"}, Cancel}, false},
         {"F12 and the default password against a set administrator password", {admin}, "TISK",
-         {{IdOk, "", F12}, {IdOk, "MIVO"}, {IdCancel}}, false},
+         {{IdOk, "", F12}, {IdOk, "MIVO"}, Cancel}, false},
         {"an administrator card entry is never accepted", {Entry("", "", "KARTA", 'A')}, "ADMIN",
-         {{IdOk, "KARTA"}, {IdCancel}}, false},
+         {{IdOk, "KARTA"}, Cancel}, false},
         {"F12 and the administrator password open any name", {admin, Entry("TISK", "", "HESLO")}, "TISK",
          {{IdOk, "", F12}, {IdOk, "spravce"}}, true},
         {"the name ADMIN asks the administrator password at once", {admin}, "admin", {{IdOk, "SPRAVCE"}}, true},
         {"cancelling the administrator prompt is a new attempt of the user prompt", {admin}, "TISK",
-         {{IdOk, "", F12}, {IdCancel}, {IdOk, "MIVO"}}, true},
+         {{IdOk, "", F12}, Cancel, {IdOk, "MIVO"}}, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.why);
@@ -154,7 +155,7 @@ TEST_F(UserFileTest, RefusalsAreCountedOnceAndReportedAtTheNextLogin)
     EXPECT_EQ(entry.Password, "HESLO") << "a refusal keeps the stored password";
 
     // a wrong answer and a cancel: refused at the cancel, counted again
-    EXPECT_FALSE(Login("TISK", {{IdOk, "D"}, {IdCancel}}));
+    EXPECT_FALSE(Login("TISK", {{IdOk, "D"}, Cancel}));
     EXPECT_EQ(Stored(3).TotalRefusals, 2);
     EXPECT_EQ(Stored(3).RecentRefusals, 2);
 
@@ -208,7 +209,7 @@ TEST_F(UserFileTest, PasswordChangeAsksAgainUntilTwoEqualNewPasswords)
                                {IdOk, ""},
                                {IdOk, "NOVE"}, {IdOk, "JINE"},
                                {IdOk, "STARE"}, {IdOk, "STARE"},
-                               {IdOk, "NOVE"}, {IdCancel},
+                               {IdOk, "NOVE"}, Cancel,
                                {IdOk, "NOVE"}, {IdOk, "NOVE"}}));
     EXPECT_EQ(BoxTexts(), QStringList({QStringLiteral("Nebylo zadáno žádné heslo!"),
                                        QStringLiteral("Nepodařilo se zadat dvakrát stejné heslo!"),
@@ -218,7 +219,7 @@ TEST_F(UserFileTest, PasswordChangeAsksAgainUntilTwoEqualNewPasswords)
 
     // a cancelled change keeps the login and the password
     ui.boxes.clear();
-    EXPECT_TRUE(Login("TISK", {{IdOk, "NOVE", F11}, {IdCancel}}));
+    EXPECT_TRUE(Login("TISK", {{IdOk, "NOVE", F11}, Cancel}));
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_TRUE(base::PasswordMatches(Stored(3), "NOVE", true));
 }

@@ -313,6 +313,31 @@ TEST_F(ComboTest, BoundComboStoresCompactedAndChecksOnLeaving)
     EXPECT_EQ(Focused(), combo);
 }
 
+TEST_F(ComboTest, ListStyleShowsAndKeepsTheBoundItem)
+{
+    auto* combo = Combo(QStringLiteral("Druh"), nullptr, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    combo->SetStyle(csDropDownList);
+    combo->AutoItemIndex = true;
+    combo->SetTypEdit(teString);
+    record = "B  ";
+    combo->BindVariable(record, 0, 3);
+    EXPECT_EQ(combo->ItemIndex(), 1) << "loading selects the item equal to the text";
+    auto* next = new TRCheckBox(form.get());
+    next->setObjectName(QStringLiteral("Dalsi"));
+    Show();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->ItemIndex(), 2);
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_EQ(Focused(), next);
+    EXPECT_EQ(combo->ItemIndex(), 2) << "the converted text, padded, still selects its item";
+    EXPECT_EQ(record, QByteArray("C  "));
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Right);
+    EXPECT_TRUE(PopupShown(combo)) << "Right drops a list style down";
+    combo->hidePopup();
+}
+
 TEST_F(ComboTest, SharedComboServesAFieldWithSuggestedValues)
 {
     InstallSuggestedValuesCombo();

@@ -78,13 +78,13 @@ TEST(MenuKeysTest, KeyTable)
     TMenuNode root;
     TMenuFileParser parser(root);
     parser.Parse(QString::fromUtf8(KeysMenu).split(QLatin1Char('\n'))
-                 + QStringList{QStringLiteral("@0 &Prohlizeni"), QStringLiteral(".INTBROW P"),
-                               QStringLiteral("@1 &Vnitrni"), QStringLiteral(".INTBROW V")});
+                 + QStringList{QStringLiteral("@0 &Ctvrte"), QStringLiteral("j: Vnitrni"), QStringLiteral(".INTBROW V"),
+                               QStringLiteral("@0 &Prohlizeni"), QStringLiteral(".INTBROW P")});
     const TMenuNode* druhe = FindItem(root, QStringLiteral("Druhe"));
     const TMenuNode* vnorene = FindItem(root, QStringLiteral("Vnorene"));
     const TMenuNode* tri = FindItem(root, QStringLiteral("C: Tri"));
     const TMenuNode* browse = FindItem(root, QStringLiteral("Prohlizeni"));
-    const TMenuNode* innerBrowse = FindItem(root, QStringLiteral("Vnitrni"));
+    const TMenuNode* innerBrowse = FindItem(root, QStringLiteral("J: Vnitrni"));
     struct Row {
         int key;
         const TMenuNode* item;

@@ -2,6 +2,9 @@
 
 #include "base/RaCommon.h"
 #include "base/RaSettings.h"
+#include "base/RaUserFile.h"
+#include "ui/RaMsgForms.h"
+#include "ui/RaWaitPanel.h"
 #include "ModalHelper.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
@@ -183,6 +186,61 @@ TEST_F(PromptTest, SaveDialogStartsInAnExistingFolderAndRestoresTheCurrentFolder
     EXPECT_EQ(ui::PromptSaveFileName(QStringLiteral("Uložit"), name, 20, QString()), IdOk);
     EXPECT_EQ(name, chosen) << "a chosen path is never cut";
     EXPECT_FALSE(base::PromptCancelled);
+}
+
+TEST_F(PromptTest, APromptOverWaitPanelsStacksBelowTheLastOne)
+{
+    ui::TRForm owner;
+    owner.resize(600, 500);
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    std::unique_ptr<ui::TPanInfMsg> first(ui::TPanInfMsg::CreateOn(&owner, false, false));
+    std::unique_ptr<ui::TPanInfMsg> second(ui::TPanInfMsg::CreateOn(&owner, false, false));
+    first->ShowLines(QStringLiteral("Načítám"), QString(), false);
+    second->ShowLines(QStringLiteral("Třídím"), QString(), false);
+    int top = 0;
+    OnModal([&](QWidget* dialog) {
+        top = dialog->y();
+        QTest::keyClick(form.AskText, Qt::Key_Escape);
+    });
+    QString answer;
+    ui::PromptString(QStringLiteral("Text:"), answer, 10);
+    const int secondBottom = second->mapToGlobal(QPoint(0, second->height())).y();
+    EXPECT_EQ(top, secondBottom - second->StackLineHeight());
+}
+
+TEST_F(PromptTest, TheLoginAsksThroughTheFormsService)
+{
+    testing_support::TTempDir dir(false);
+    testing_support::TRestore<QString> programDir(base::CfgProgramDir);
+    base::CfgProgramDir = dir.Path();
+    dir.Write(QStringLiteral("mivo.sys"), QByteArray(3 * base::UserRecordLength, '\0'));
+    QByteArray header(base::UserRecordLength, '\0');
+    base::SetUserHeaderLength(header, 3 * base::UserRecordLength);
+    base::WriteUserRecord(1, header);
+    base::TUserRecord entry;
+    entry.Password = "SPRAVCE";
+    base::WriteUserRecord(2, entry.Encode(header));
+    entry.Name = "TISK";
+    entry.Password = "HESLO";
+    base::WriteUserRecord(3, entry.Encode(header));
+
+    ui::TFormsUserInterface forms;
+    platform::SetUi(&forms);
+    QStringList questions;
+    OnModal([&](QWidget*) {
+        questions << form.OznText->text();
+        QTest::keyClick(form.AskText, Qt::Key_F12);
+        OnModal([&](QWidget*) {
+            questions << form.OznText->text();
+            QTest::keyClicks(form.AskText, QStringLiteral("spravce"));
+            QTest::keyClick(form.AskText, Qt::Key_Return);
+        });
+    });
+    EXPECT_TRUE(base::CheckPassword(QStringLiteral("tisk"), QString(), 0, true, false));
+    EXPECT_EQ(questions, QStringList({QStringLiteral("Zadejte heslo:"), QStringLiteral("Zadejte heslo správce:")}));
+    platform::SetUi(&boxes);
 }
 
 class HooksTest : public ::testing::Test

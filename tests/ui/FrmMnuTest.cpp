@@ -1,0 +1,150 @@
+// The menu window: the background, the logos, the labels and the first build.
+#include "MenuFixture.h"
+
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+#include "ui/RaFrmMnu.h"
+#include "ui/RaMenuKeys.h"
+#include "ui/RaPanels.h"
+#include "ui/RaTextExtent.h"
+#include "ui/RaWMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+// A picture whose every row has a colour of its own.
+QImage Striped(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, qRgb(y, 255 - y, x));
+    return picture;
+}
+
+} // namespace
+
+TEST(FrmMnuTest, BackgroundTiling)
+{
+    struct Row {
+        int height;
+        int expected;
+        const char* why;
+    } rows[] = {
+        {30, 150, "five copies"},
+        {75, 150, "two copies"},
+        {80, 80, "150 div 80 is one: kept"},
+        {151, 151, "taller than the band"},
+        {1, 150, "one row 150 times"},
+        {0, 0, "an empty picture stays empty"},
+    };
+    for (const Row& r : rows) {
+        const QImage picture = r.height > 0 ? Striped(7, r.height) : QImage();
+        const QImage tiled = TileBackground(picture);
+        EXPECT_EQ(tiled.height(), r.expected) << r.why;
+        if (r.height > 0)
+            EXPECT_EQ(tiled.width(), 7) << r.why;
+    }
+    const QImage tiled = TileBackground(Striped(7, 30));
+    for (int y : {0, 29, 30, 61, 149})
+        EXPECT_EQ(tiled.pixel(3, y), Striped(7, 30).pixel(3, y % 30)) << "row " << y;
+}
+
+TEST(FrmMnuTest, CreationOfTheWindow)
+{
+    testing_support::TTempDir dir;
+    const auto savedLoader = MetafilePictureLoader;
+    {
+        TFrmMnu form;
+        form.DoCreate();
+        EXPECT_TRUE(form.property("mainForm").toBool());
+        EXPECT_EQ(ApplicationMainForm(), &form);
+        EXPECT_EQ(form.MivoBack->Picture().height(), 150) << "the 30-row background is tiled";
+        EXPECT_TRUE(form.LogoImage2->isHidden()) << "no \"logoscnd.wmf\" in the current folder";
+        EXPECT_FALSE(form.MivoLabel2->text().isEmpty());
+        EXPECT_EQ(form.MivoLabel1->text().size(), 1);
+        EXPECT_FALSE(form.RaMenc->isNativeMenuBar());
+        EXPECT_TRUE(form.RaMenc->OwnerDrawn);
+        EXPECT_TRUE(form.HlpStatusBar->SimplePanel());
+    }
+    dir.Write(QStringLiteral("LogoScnd.WMF"), "metafile");
+    QString asked;
+    MetafilePictureLoader = [&](const QString& fileName) {
+        asked = fileName;
+        return Striped(20, 10);
+    };
+    {
+        TFrmMnu form;
+        form.DoCreate();
+        EXPECT_FALSE(form.LogoImage2->isHidden()) << "the second logo is found whatever the case of its name";
+        EXPECT_TRUE(asked.endsWith(QStringLiteral("LogoScnd.WMF"))) << asked.toStdString();
+    }
+    MetafilePictureLoader = [](const QString&) { return QImage(); };
+    {
+        TFrmMnu form;
+        form.DoCreate();
+        EXPECT_TRUE(form.LogoImage2->isHidden()) << "a picture that cannot be read shows nothing";
+    }
+    MetafilePictureLoader = savedLoader;
+}
+
+TEST(FrmMnuTest, LabelsStayWhileTheMenuIsRebuilt)
+{
+    testing_support::TTempDir dir;
+    TFrmMnu form;
+    form.setWindowState(Qt::WindowNoState);
+    form.resize(600, 400);
+    form.show();
+    const auto placed = [&form] {
+        const int line = TextHeightS(form.MivoLabel2->font(), QStringLiteral("A"));
+        const int statusTop = form.HlpStatusBar->geometry().top() - form.ClientArea()->geometry().top();
+        return form.MivoLabel2->geometry().right() + 1 == form.ClientArea()->width() - 20
+               && form.MivoLabel2->y() == statusTop - 4 * line - 20 && form.MivoLabel1->y() == form.MivoLabel2->y()
+               && form.MivoLabel1->x() < form.MivoLabel2->x();
+    };
+    EXPECT_TRUE(placed());
+    EXPECT_EQ(form.MivoBack->geometry(), form.ClientArea()->rect());
+
+    form.SetRebuilding(true);
+    const QRect label = form.MivoLabel2->geometry();
+    const QRect back = form.MivoBack->geometry();
+    form.resize(700, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(form.MivoLabel2->geometry(), label) << "the labels keep their places";
+    EXPECT_EQ(form.MivoBack->geometry(), back);
+    form.SetRebuilding(false);
+    EXPECT_TRUE(placed()) << "the end of the rebuild places them";
+    EXPECT_EQ(form.MivoBack->geometry(), form.ClientArea()->rect());
+}
+
+TEST(FrmMnuTest, TheFirstActivationBuildsTheMenuAndOpensTheBar)
+{
+    testing_support::TTempDir dir;
+    testing_support::TScriptedUi ui;
+    dir.Write(QStringLiteral("mvquelo.mnu"), ".HD Hlavni\r\n@0 &Soubor\r\n.HLP Prace se soubory\r\na: Jedna\r\n.INT 1\r\n");
+    TFrmMnu form;
+    form.RaMenc->FileMnu = QStringLiteral("mvquelo.mnu");
+    form.RaMenc->AdrMen = dir.Path();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.RaMenc->Loaded(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.RaMenc->activeAction() != nullptr; }, 3000));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Hlavni"));
+    EXPECT_EQ(form.RaMenc->StatusBar(), form.HlpStatusBar);
+    EXPECT_EQ(form.RaMenc->activeAction()->text(), QStringLiteral("&Soubor")) << "the bar opens at the first menu";
+    EXPECT_EQ(form.HlpStatusBar->SimpleText(), QStringLiteral(" Prace se soubory"));
+    EXPECT_EQ(form.RaMenc->actions().size(), 2);
+
+    // a later activation builds nothing again
+    form.FormActivate();
+    EXPECT_EQ(form.RaMenc->actions().size(), 2);
+    form.RaMenc->Navigator().CloseMenus();
+}
