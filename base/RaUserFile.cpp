@@ -240,14 +240,16 @@ QByteArray TodayDdMmYy()
     return TodayCompact().toLatin1();
 }
 
-// A new entry after the last one: the header's length grows by one record
-// and the entry starts as a copy of the header. Returns its record number.
-quint32 AppendUserEntry(TUserFileAccess& file, QByteArray& entry, const QByteArray& name, const QByteArray& group)
+// A new entry after the last one starts as a copy of the header; the
+// header, with its length grown by one record, is written after the entry,
+// so a failed write never leaves a header longer than the file. Returns the
+// entry's record number.
+quint32 NewUserEntry(TUserFileAccess& file, QByteArray& entry, QByteArray& header, const QByteArray& name,
+                     const QByteArray& group)
 {
-    QByteArray header = file.Read(UserHeaderRecord);
+    header = file.Read(UserHeaderRecord);
     const quint32 record = quint32(file.Size() / UserRecordLength) + 1;
     SetUserHeaderLength(header, qint32(record) * UserRecordLength);
-    file.Write(UserHeaderRecord, header);
     TUserRecord fresh = TUserRecord::Decode(header);
     fresh.Name = name;
     fresh.Group = group;
@@ -272,8 +274,9 @@ void RecordLoginResult(quint32 record, const std::optional<QByteArray>& password
     if (record == 0)
         record = UserHeaderRecord;
     QByteArray bytes;
+    QByteArray header;
     if (record == UserHeaderRecord)
-        record = AppendUserEntry(file, bytes, name, group);
+        record = NewUserEntry(file, bytes, header, name, group);
     else
         bytes = file.Read(record);
     TUserRecord entry = TUserRecord::Decode(bytes);
@@ -289,6 +292,8 @@ void RecordLoginResult(quint32 record, const std::optional<QByteArray>& password
     if (password)
         entry.Password = PasswordDigestField(*password, entry.Name, entry.Group);
     file.Write(record, entry.Encode(bytes));
+    if (!header.isEmpty())
+        file.Write(UserHeaderRecord, header);
 }
 
 void ClearCardIds(const QByteArray& namePattern, const QByteArray& groupPattern)

@@ -132,15 +132,23 @@ TEST(FrmMnuTest, TheFirstActivationBuildsTheMenuAndOpensTheBar)
     TFrmMnu form;
     form.RaMenc->FileMnu = QStringLiteral("mvquelo.mnu");
     form.RaMenc->AdrMen = dir.Path();
+    QStringList highlighted;
+    QStringList hints;
+    QObject::connect(form.RaMenc, &QMenuBar::hovered, [&](QAction* action) {
+        highlighted << action->text();
+        hints << form.HlpStatusBar->SimpleText();
+    });
     form.show();
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.RaMenc->Loaded(); }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.RaMenc->activeAction() != nullptr; }, 3000));
+    // the offscreen platform lets the drop-down take the activation away
+    // later, so the opening is seen as it happens
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !highlighted.isEmpty(); }, 3000));
+    EXPECT_TRUE(form.RaMenc->Loaded());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Hlavni"));
     EXPECT_EQ(form.RaMenc->StatusBar(), form.HlpStatusBar);
-    EXPECT_EQ(form.RaMenc->activeAction()->text(), QStringLiteral("&Soubor")) << "the bar opens at the first menu";
-    EXPECT_EQ(form.HlpStatusBar->SimpleText(), QStringLiteral(" Prace se soubory"));
+    EXPECT_EQ(highlighted.value(0), QStringLiteral("&Soubor")) << "the bar opens at the first menu";
+    EXPECT_EQ(hints.value(0), QStringLiteral(" Prace se soubory"));
     EXPECT_EQ(form.RaMenc->actions().size(), 2);
 
     // a later activation builds nothing again

@@ -1,0 +1,110 @@
+#include "notice/QlShortcut.h"
+
+#include "base/RaCommon.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace notice {
+
+void TmShortcut::SetDestination(TShortcutDest value)
+{
+    if ((value == TShortcutDest::sdFolder || value == TShortcutDest::sdAll) && ShortcutFolder.isEmpty()) {
+        base::MessageBoxEx(QStringLiteral("Upozornění"), QStringLiteral("Musíte určit složku pro vytvoření ikony!"),
+                           QString(), {}, nullptr, 0x30);
+        m_destination = TShortcutDest::sdDeskTop;
+        return;
+    }
+    m_destination = value;
+}
+
+QString DesktopExecArgument(const QString& argument)
+{
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// Values of a desktop entry are one line each.
+static QString EntryValue(const QString& value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    v.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    v.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return v;
+}
+
+QString TmShortcut::DesktopEntryText() const
+{
+    QString exec = DesktopExecArgument(FullExePath);
+    for (const QString& argument : QProcess::splitCommand(ExeParameters))
+        exec += QLatin1Char(' ') + DesktopExecArgument(argument);
+    const QString icon = !IconPath.isEmpty() && QFileInfo::exists(IconPath) ? IconPath : FullExePath;
+    QStringList lines = {QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Application"),
+                         QStringLiteral("Name=") + EntryValue(ShortcutCaption), QStringLiteral("Exec=") + exec,
+                         QStringLiteral("Icon=") + EntryValue(icon),
+                         QStringLiteral("Path=") + EntryValue(QFileInfo(FullExePath).absolutePath())};
+    if (!Description.isEmpty())
+        lines << QStringLiteral("Comment=") + EntryValue(Description);
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+static bool SaveEntry(const QString& file, const QString& text)
+{
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(text.toUtf8());
+    if (!out.commit())
+        return false;
+    // desktops start only entries marked executable
+    QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner | QFile::ExeUser);
+    return true;
+}
+
+bool TmShortcut::MakeOrTest(bool test)
+{
+    const QString fileName = ShortcutCaption + QStringLiteral(".desktop");
+    QStringList folders;
+    if (m_destination == TShortcutDest::sdDeskTop || m_destination == TShortcutDest::sdAll)
+        folders << QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (m_destination == TShortcutDest::sdStartMenu || m_destination == TShortcutDest::sdAll) {
+        const QString menu = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+        QDir().mkpath(menu);
+        folders << menu;
+    }
+    if (m_destination == TShortcutDest::sdFolder || m_destination == TShortcutDest::sdAll)
+        folders << ShortcutFolder;
+    bool exists = false;
+    const QString text = DesktopEntryText();
+    for (const QString& folder : folders) {
+        const QString file = QDir(folder).filePath(fileName);
+        if (test)
+            exists = exists || QFileInfo::exists(file);
+        else if (!SaveEntry(file, text))
+            base::ErrorBox(QStringLiteral("Zástupce nelze vytvořit:"), file, false);
+    }
+    return test && exists;
+}
+
+bool TmShortcut::CreateShortcut()
+{
+    return MakeOrTest(false);
+}
+
+bool TmShortcut::ShortcutExists()
+{
+    return MakeOrTest(true);
+}
+
+} // namespace notice
