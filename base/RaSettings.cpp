@@ -14,6 +14,8 @@ QString CfgCompanyName;
 QString CfgExportDir;
 QChar CfgCodePageLetter = QLatin1Char(' ');
 bool CfgGraphicPrinting = false;
+bool GraphicTextPrinting = false;
+QString AppVersionText;
 
 QString PrinterControlFile = QStringLiteral("rapresc.txt");
 QString PrinterPortName = QStringLiteral("LPT1");

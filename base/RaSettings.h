@@ -19,6 +19,8 @@ extern QString CfgCompanyName;   // unscrambled, in the data files' code page
 extern QString CfgExportDir;
 extern QChar CfgCodePageLetter;  // 'K', 'L', 'W' or another letter; a blank before the first load
 extern bool CfgGraphicPrinting;
+extern bool GraphicTextPrinting; // text listings print through a graphic printer
+extern QString AppVersionText;   // the running program's version text
 
 // The selected text printer.
 extern QString PrinterControlFile; // "rapresc.txt" at start

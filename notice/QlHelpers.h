@@ -5,7 +5,16 @@
 #include <QDateTime>
 #include <QString>
 
+namespace base {
+class TDataFile;
+class TKeyedFile;
+} // namespace base
+
 namespace notice {
+
+// The help-lines file "MVQuelo.hlw", open while the main window lives.
+extern base::TDataFile HelpLinesFile;
+extern base::TKeyedFile HelpLinesKey;
 
 constexpr long double MinimumProgramVersion = 2011.017L;
 

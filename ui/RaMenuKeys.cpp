@@ -241,6 +241,11 @@ bool TMenuNavigator::eventFilter(QObject* watched, QEvent* e)
         if (watched != m_owner)
             LoopStateMayChange();
         break;
+    case QEvent::Leave:
+        // the mouse passed over the bar without opening it
+        if (watched == &m_menu && !MenuLoopActive())
+            m_menu.SetStatusText(QString());
+        break;
     default:
         break;
     }

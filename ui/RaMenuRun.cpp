@@ -74,7 +74,16 @@ bool IsExecutableFile(const QString& path)
 
 bool IsAddress(const QString& file)
 {
-    return file.contains(QLatin1String("://")) || file.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+    return file.contains(QLatin1String("://")) || file.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)
+           || file.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
+}
+
+// The desktop's opener wants a scheme where the shell did without one.
+QString AddressForOpener(const QString& address)
+{
+    if (address.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        return QStringLiteral("http://") + address;
+    return address;
 }
 
 QString StartFailure(const QProcess& process)
@@ -144,7 +153,7 @@ int RunProgram(const QString& commandLine, const QString& title, bool minimised,
 
 int ShellOpenFile(const QString& file, const QString& parameters, bool showError)
 {
-    QString target = file;
+    QString target = AddressForOpener(file);
     int error = 0;
     if (!IsAddress(file)) {
         const QString resolved = platform::ResolvePath(file);

@@ -49,8 +49,9 @@ TEST(FrmMnuTest, BackgroundTiling)
         const QImage picture = r.height > 0 ? Striped(7, r.height) : QImage();
         const QImage tiled = TileBackground(picture);
         EXPECT_EQ(tiled.height(), r.expected) << r.why;
-        if (r.height > 0)
+        if (r.height > 0) {
             EXPECT_EQ(tiled.width(), 7) << r.why;
+        }
     }
     const QImage tiled = TileBackground(Striped(7, 30));
     for (int y : {0, 29, 30, 61, 149})

@@ -270,3 +270,28 @@ TEST(MenuKeysTest, AKeyChangedByTheHandler)
     f.Press(Qt::Key_Down);
     EXPECT_EQ(f.InDropDown(), QStringLiteral("E: Ctyri")) << "other keys stay as they were";
 }
+
+TEST(MenuKeysTest, EscLeavesTheBarThenEndsTheProgram)
+{
+    TKeysFixture f;
+    QList<TTypExitMenu> exits;
+    f.menu->OnExitMenu = [&](QObject*, TTypExitMenu how) {
+        exits << how;
+        return false;
+    };
+    f.menu->Navigator().ReopenAtItem(f.Item(QStringLiteral("C: Tri")));
+    f.Press(Qt::Key_Escape);
+    EXPECT_EQ(f.OnBar(), QStringLiteral("Druhe")) << "Esc closes the drop-down first";
+    f.Press(Qt::Key_Escape);
+    EXPECT_EQ(f.OnBar(), QStringLiteral("<none>")) << "then leaves the bar";
+    QApplication::processEvents();
+    EXPECT_TRUE(exits.isEmpty());
+    f.menu->clearFocus();
+    // the offscreen platform gave the activation to the drop-downs
+    QApplication::setActiveWindow(&f.form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.form));
+    QTest::keyClick(&f.form, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 2000)) << "Esc is the end item's key";
+    EXPECT_EQ(exits.value(0), exmKonec);
+    EXPECT_TRUE(f.form.isVisible()) << "the handler said no";
+}

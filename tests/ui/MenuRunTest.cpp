@@ -249,14 +249,14 @@ TEST(MenuRunTest, DocumentsAreTriedInTurn)
     f.dir.Write(QStringLiteral("navod.txt"), "n");
     f.dir.Write(QStringLiteral("treti.txt"), "t");
     f.WriteMenu(QStringLiteral("m.mnu"),
-                QStringLiteral("@0 &A\n.ASOC chybi.pdf\n.ASOC Navod.TXT\n.ASOC treti.txt\n"));
+                QStringLiteral("@0 &A\n.INT treti.txt\n.ASOC chybi.pdf\n.ASOC Navod.TXT\n.ASOC treti.txt\n"));
     f.Load(QStringLiteral("m.mnu"));
     f.menu->ItemClick(f.Item(QStringLiteral("A")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(log); }, 5000));
     QTest::qWait(50);
     ShellOpenProgram = savedOpener;
     EXPECT_EQ(ReadText(log), f.dir.File(QStringLiteral("navod.txt")) + QLatin1Char('\n'))
-        << "the missing document is skipped and the third is not tried";
+        << "only documents are opened; the missing one is skipped and the third is not tried";
     ASSERT_EQ(f.ui.boxes.size(), 1u);
     EXPECT_TRUE(f.ui.boxes.at(0).text.startsWith(QStringLiteral("Soubor chybi.pdf"))) << f.ui.boxes.at(0).text.toStdString();
 }

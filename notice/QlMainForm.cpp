@@ -1,0 +1,355 @@
+#include "notice/QlMainForm.h"
+
+#include "notice/QlHelpers.h"
+#include "notice/QlShortcut.h"
+
+#include "base/RaCommon.h"
+#include "base/RaConfig.h"
+#include "base/RaExcept.h"
+#include "base/RaExitLog.h"
+#include "base/RaKey.h"
+#include "base/RaSettings.h"
+#include "base/RaShared.h"
+
+#include "platform/RMutex.h"
+#include "platform/RPath.h"
+
+#include "ui/RaApplication.h"
+#include "ui/RaHelpLines.h"
+#include "ui/RaIniFile.h"
+#include "ui/RaMenuRun.h"
+#include "ui/RaPanels.h"
+#include "ui/RaStartup.h"
+#include "ui/RaTextExtent.h"
+#include "ui/RaWMenu.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace notice {
+
+namespace {
+
+int g_programMutex = 0;
+
+void ReleaseProgramMutex()
+{
+    platform::ReleaseNamedMutex(g_programMutex);
+}
+
+ui::TRLabel* ProgramLabel(QWidget* parent, const QString& name, int pixelHeight, bool bold)
+{
+    auto* label = new ui::TRLabel(parent);
+    label->setObjectName(name);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
+}
+
+} // namespace
+
+base::TDataFile HelpLinesFile;
+base::TKeyedFile HelpLinesKey;
+
+TfrmMivoQuelo::TfrmMivoQuelo(QWidget* parent) : ui::TFrmMnu(parent)
+{
+    setObjectName(QStringLiteral("frmMivoQuelo"));
+    setWindowTitle(QStringLiteral("Mivo QUELO"));
+    rlMivoQUELO = ProgramLabel(ClientArea(), QStringLiteral("rlMivoQUELO"), 19, true);
+    rlMivoQUELO->setText(QStringLiteral("Mivo QUELO, verze W1.00"));
+    rlTextVlast = ProgramLabel(ClientArea(), QStringLiteral("rlTextVlast"), 13, false);
+    rlTextVlast->setText(QStringLiteral("Licencováno pro:"));
+    rlVlast = ProgramLabel(ClientArea(), QStringLiteral("rlVlast"), 13, false);
+    RaMenc->FileMnu = QStringLiteral("mvquelo.mnu");
+    RaMenc->OnCallInt = [this](QObject* sender, const QString& cmd) { return RaMencCallInt(sender, cmd); };
+    RaMenc->OnHideItem = [this](QObject* sender, const QString& cmd) { return RaMencHideItem(sender, cmd); };
+    RaMenc->OnAfLoadMenu = [this](QObject* sender, QString& f, QString& m, QString& p) {
+        return RaMencAfLoadMenu(sender, f, m, p);
+    };
+    RaMenc->OnMenuCreated = [this](QObject* sender) { RaMencChange(sender); };
+    RaMenc->OnTitleChanged = [this](QObject* sender) { RaMencChange(sender); };
+    if (MivoLabel2) {
+        MivoLabel2->setMouseTracking(true);
+        MivoLabel2->installEventFilter(this);
+    }
+    FillCommandTable();
+    DoCreate();
+}
+
+TfrmMivoQuelo::~TfrmMivoQuelo()
+{
+    HelpLinesFile.Close();
+    if (HelpLinesKey.IsLoaded())
+        base::Delswap(HelpLinesKey);
+}
+
+void TfrmMivoQuelo::FormCreate()
+{
+    ui::TFrmMnu::FormCreate();
+    m_labelDistance = 110;
+    rlVlast->clear();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(screen->availableGeometry().size());
+}
+
+void TfrmMivoQuelo::FillCommandTable()
+{
+    const auto notYet = [this] { NotAvailableYet(); };
+    Commands = {
+        {QStringLiteral("OPTMAKESHORTCUT"), [this] { CreateDesktopShortcut(); }},
+        {QStringLiteral("OPTINFOSYST"), notYet},
+        {QStringLiteral("OPTWWWMIVO"), [] { ui::ShellOpenFile(TMakerAddresses::MakerWeb(), QString(), true); }},
+        {QStringLiteral("OPTWWWQUELO"), [] { ui::ShellOpenFile(TMakerAddresses::ProductWeb(), QString(), true); }},
+        {QStringLiteral("OPTEMAILMIVO"),
+         [this] { ui::ShellOpenFile(MailToUrl(TMakerAddresses::MakerMail(), rlVlast->text()), QString(), true); }},
+        {QStringLiteral("OPTEMAILQUELO"),
+         [this] { ui::ShellOpenFile(MailToUrl(TMakerAddresses::SupportMail(), rlVlast->text()), QString(), true); }},
+        {QStringLiteral("OPTDELARCHIP"), notYet},
+        {QStringLiteral("OPTDELSES"), notYet},
+        {QStringLiteral("OPTCONFPRN"), notYet},
+        {QStringLiteral("OPTTESTTISK"), notYet},
+        {QStringLiteral("OPTSETPARAM"), notYet},
+        {QStringLiteral("OPTINFOMAN"), notYet},
+        {QStringLiteral("OPTINFOWOMAN"), notYet},
+    };
+}
+
+void TfrmMivoQuelo::NotAvailableYet()
+{
+    base::InfoBox(QStringLiteral("Tato funkce zatím není k dispozici."),
+                  QStringLiteral("Bude doplněna v některé z příštích verzí programu."));
+}
+
+void TfrmMivoQuelo::FormActivate()
+{
+    setEnabled(false);
+    RaMenc->Busy = true;
+    const bool openBar = RaMenc->AutoOpenBar;
+    RaMenc->AutoOpenBar = false;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    ui::TFrmMnu::FormActivate();
+    QGuiApplication::restoreOverrideCursor();
+    RaMenc->AutoOpenBar = openBar;
+    if (FirstActivation) {
+        RefreshLabels();
+        setEnabled(true);
+        base::OpenKeyedFile85(HelpLinesFile, HelpLinesKey, QStringLiteral("MVQuelo.hlw"));
+        ui::AssignHelpContext(this, &HelpLinesFile, &HelpLinesKey, HlpStatusBar);
+        DeleteOldNotices();
+        repaint();
+        base::ProcessMessages();
+        if (isVisible() && isActiveWindow() && !isMinimized()) {
+            setFocus();
+            RaMenc->OpenMenuBar();
+        }
+        FirstActivation = false;
+    }
+    RaMenc->Busy = false;
+    setEnabled(true);
+}
+
+void TfrmMivoQuelo::RefreshLabels()
+{
+    base::ReloadConfiguration();
+    rlVlast->setText(DoubleAmpersands(base::CfgCompanyName).trimmed());
+    rlVlast->adjustSize();
+    rlMivoQUELO->setText(QStringLiteral("Mivo QUELO, verze ") + ProgramVersionText());
+    rlMivoQUELO->adjustSize();
+    base::AppVersionText = ProgramVersionText();
+    UpdateTitle();
+    FormResize();
+    update();
+    base::GraphicTextPrinting = true;
+    base::CfgGraphicPrinting = true;
+}
+
+void TfrmMivoQuelo::UpdateTitle()
+{
+    const QString title = rlMivoQUELO->text() + QStringLiteral(" - tvorba a tisk úmrtních oznámení");
+    QCoreApplication::setApplicationName(title);
+    setWindowTitle(title);
+}
+
+void TfrmMivoQuelo::FormResize()
+{
+    ui::TFrmMnu::FormResize();
+    if (Rebuilding() || !rlVlast || !MivoLabel2 || !Image1)
+        return;
+    // the company name ends at the maker label's right edge, above it; its
+    // caption keeps the designed distance to the left
+    const int width = ui::TextWidthS(rlVlast->font(), rlVlast->text());
+    const int top = MivoLabel2->y() - rlVlast->height() - 12;
+    rlVlast->move(MivoLabel2->x() + MivoLabel2->width() - width, top);
+    rlTextVlast->move(rlVlast->x() - m_labelDistance, top);
+    rlMivoQUELO->move(Image1->x(), MivoLabel2->y() + MivoLabel2->height() - rlMivoQUELO->height());
+}
+
+void TfrmMivoQuelo::keyPressEvent(QKeyEvent* e)
+{
+    if (!e->text().isEmpty() && e->text().at(0).isPrint()) {
+        e->accept(); // typed characters never reach the window's controls
+        return;
+    }
+    ui::TFrmMnu::keyPressEvent(e);
+}
+
+bool TfrmMivoQuelo::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched != MivoLabel2 || (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseMove))
+        return ui::TFrmMnu::eventFilter(watched, e);
+    auto* mouse = static_cast<QMouseEvent*>(e);
+    const int h = ui::TextHeightS(MivoLabel2->font(), QStringLiteral("w"));
+    const int y = int(mouse->position().y());
+    const bool mailLine = y > 2 * h && y < 3 * h;
+    const bool webLine = y > 3 * h && y < 4 * h;
+    if (e->type() == QEvent::MouseMove) {
+        MivoLabel2->setCursor(mailLine || webLine ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        return false;
+    }
+    if (mouse->button() != Qt::LeftButton || mouse->buttons() != Qt::LeftButton || mouse->modifiers() != Qt::NoModifier)
+        return false;
+    if (mailLine)
+        ui::ShellOpenFile(MailToUrl(TMakerAddresses::MakerMail(), rlVlast->text()), QString(), true);
+    else if (webLine)
+        ui::ShellOpenFile(TMakerAddresses::MakerWeb(), QString(), true);
+    return false;
+}
+
+bool TfrmMivoQuelo::RaMencCallInt(QObject*, const QString& command)
+{
+    base::ProcessMessages();
+    RefreshLabels();
+    const auto it = Commands.constFind(command.toUpper().left(255));
+    if (it != Commands.constEnd())
+        it.value()();
+    RefreshLabels();
+    base::ProcessMessages();
+    return true;
+}
+
+bool TfrmMivoQuelo::RaMencHideItem(QObject*, const QString& command)
+{
+    return command.compare(QStringLiteral("OPtConfPrn"), Qt::CaseInsensitive) == 0
+           || command.compare(QStringLiteral("OPtTestTisk"), Qt::CaseInsensitive) == 0;
+}
+
+bool TfrmMivoQuelo::RaMencAfLoadMenu(QObject*, QString&, QString&, QString&)
+{
+    UpdateTitle();
+    if (RaMenc->AutoOpenBar && isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive)
+        RaMenc->OpenMenuBar();
+    return false;
+}
+
+void TfrmMivoQuelo::RaMencChange(QObject*)
+{
+    UpdateTitle();
+}
+
+void TfrmMivoQuelo::CreateDesktopShortcut()
+{
+    TmShortcut shortcut;
+    shortcut.FullExePath = QCoreApplication::applicationFilePath();
+    shortcut.ShortcutCaption = QStringLiteral("Mivo QUELO pro Windows");
+    shortcut.SetDestination(TShortcutDest::sdDeskTop);
+    shortcut.IconPath = QFileInfo(shortcut.FullExePath).path() + QLatin1Char('/')
+                        + QFileInfo(shortcut.FullExePath).completeBaseName() + QStringLiteral(".ico");
+    const QString name = QStringLiteral("Jméno zástupce: \"") + shortcut.ShortcutCaption + QLatin1Char('"');
+    if (shortcut.ShortcutExists()) {
+        base::InfoBox(QStringLiteral("Zástupce programu již na ploše existuje"), name);
+        return;
+    }
+    shortcut.CreateShortcut();
+    base::InfoBox(QStringLiteral("Zástupce programu byl na ploše vytvořen"), name);
+}
+
+int NoticeAgeLimit()
+{
+    const QString file = base::CfgProgramDir + QStringLiteral("MVQuelo.ini");
+    if (!base::FileExistsS(file))
+        return 0;
+    try {
+        const ui::TRMemIniFile ini(platform::ResolvePath(file));
+        QString value = ini.ReadString(QStringLiteral("Main"), QStringLiteral("reSmazat"), QString()).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))
+            value = value.mid(1, value.size() - 2).trimmed();
+        bool ok = false;
+        const int days = value.toInt(&ok);
+        return ok ? days : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int DeleteNoticesOlderThan(const QString& folder, int days, const QDateTime& now)
+{
+    int deleted = 0;
+    for (const QString& name : platform::ListFolder(folder, QStringLiteral("*.qle"))) {
+        const QString path = platform::ResolvePath(folder + name);
+        const QDateTime written = QFileInfo(path).lastModified();
+        if (!written.isValid())
+            continue;
+        const qint64 age = qAbs(written.secsTo(now)) / 86400;
+        if (age >= days && platform::DeletePath(path) == 0)
+            ++deleted;
+    }
+    return deleted;
+}
+
+void TfrmMivoQuelo::DeleteOldNotices()
+{
+    const int days = NoticeAgeLimit();
+    if (days <= 0)
+        return;
+    int panel = 0;
+    base::ShowWaitPanel(panel, QStringLiteral("Probíhá kontrola starých souborů s úmrtním oznámením"), QString());
+    try {
+        DeleteNoticesOlderThan(base::CfgDataDir, days, QDateTime::currentDateTime());
+    } catch (...) {
+    }
+    base::CloseInfoPanel(panel);
+}
+
+void FatalErrorCallback(QObject* sender, std::exception_ptr error, bool& terminate)
+{
+    if (!terminate)
+        return;
+    try {
+        base::WriteExceptionReport(sender, error);
+        base::GlobalExHandler().extraText = QStringLiteral("Omlouváme se za způsobené nepříjemnosti");
+    } catch (...) {
+    }
+    ReleaseProgramMutex();
+}
+
+int RunMivoQuelo(int argc, char** argv)
+{
+    base::TraceEnter(QStringLiteral("MivoQUELO"));
+    ui::TRApplication app(argc, argv);
+    base::InitializeEngine();
+    base::InitializeConfiguration();
+    base::InstallCrashSignalHandlers();
+    g_programMutex = platform::CreateNamedMutex(QStringLiteral("MivoQUELO"));
+    base::InstallGlobalExceptionHandler(&FatalErrorCallback);
+    ui::InstallFormsLayer();
+    int result = 0;
+    {
+        TfrmMivoQuelo mainForm;
+        mainForm.show();
+        result = app.exec();
+    }
+    ReleaseProgramMutex();
+    base::TraceLeave(QStringLiteral("MivoQUELO"));
+    return result;
+}
+
+} // namespace notice

@@ -1,0 +1,7 @@
+// MVQuelo: composing, saving and printing death notices.
+#include "notice/QlMainForm.h"
+
+int main(int argc, char** argv)
+{
+    return notice::RunMivoQuelo(argc, argv);
+}
