@@ -1,13 +1,12 @@
 #include "ui/RaEdit.h"
 
-#include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaDates.h"
 #include "base/RaWinVer.h"
-#include "ui/RaCalculator.h"
-#include "ui/RaDatePrompt.h"
+#include "ui/RaCombo.h"
 #include "ui/RaForm.h"
 #include "ui/RaPanels.h"
+#include "ui/RaTyping.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -72,35 +71,6 @@ QStyle* EditStyle()
     return style;
 }
 
-int Modifiers(const TKeyRecord& key)
-{
-    return key.Flags() & (KfShift | KfAlt | KfCtrl);
-}
-
-bool SameKey(const TKeyRecord& a, const TKeyRecord& b)
-{
-    return a.Key == b.Key && a.Modifiers == b.Modifiers && a.Text == b.Text;
-}
-
-// A character typed without Ctrl or Alt that the field shows.
-bool IsPrintableKey(const QKeyEvent& e)
-{
-    if (e.text().isEmpty() || (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-        return false;
-    for (const QChar c : e.text())
-        if (c.unicode() < 32 || c.unicode() == 127)
-            return false;
-    return true;
-}
-
-QString TrimRight(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == Blank)
-        --end;
-    return text.left(end);
-}
-
 QString LineEndsToBlanks(QString text)
 {
     text.replace(QLatin1Char('\r'), Blank);
@@ -114,7 +84,7 @@ QString LineEndsToBlanks(QString text)
 
 bool IsReaderControlKey(const TKeyRecord& key)
 {
-    return Modifiers(key) == KfCtrl && (key.Key == 'B' || key.Key == 'C');
+    return key.Flags() == KfCtrl && (key.Key == 'B' || key.Key == 'C');
 }
 
 QChar ReaderCharacter(const QKeyEvent& e)
@@ -330,10 +300,7 @@ void TRaEdit::LoadFromVariable()
         return;
     QScopedValueRollback loading(m_loading, true);
     ApplyText(m_variable->Load(), false);
-    const TTypEdit kind = TypEdit();
-    const bool convert = kind == teInteger || kind == teDimerous || kind == teTinyByte
-                         || (!m_variable->IsCharField() && IsNumberKind(kind));
-    if (convert)
+    if (ShowsLoadedConverted(TypEdit(), m_variable->IsCharField()))
         ApplyText(GetConvertedText(), false);
 }
 
@@ -393,11 +360,6 @@ void TRaEdit::SetFocus()
     TryFocusControl(window(), this);
 }
 
-void TRaEdit::ShowKeyHelp()
-{
-    ShowHelpLine(this, HelpKey, HelpContext, false, OnShowHelp);
-}
-
 void TRaEdit::ShowInsertMode()
 {
     if (TRStatusBar* bar = FormStatusBar(this))
@@ -430,7 +392,7 @@ void TRaEdit::HandleKeyPress(QKeyEvent* e)
         return; // a key arriving while this field still handles one
     QScopedValueRollback busy(m_keyBusy, true);
     m_lastKey = key;
-    ShowKeyHelp();
+    ShowKeyHelpLine(*this, this);
     m_exitCheckPending = true;
     m_beforeExitRan = false;
     if (m_reader.Reading() && key.Key == VK_ESCAPE) {
@@ -474,7 +436,7 @@ void TRaEdit::HandleKeyPress(QKeyEvent* e)
 
 TRaEdit::TKeyStep TRaEdit::LookAtKey(TKeyRecord& key)
 {
-    const int mods = Modifiers(key);
+    const int mods = key.Flags();
     switch (key.Key) {
     case VK_TAB: {
         if (!SmartHorz)
@@ -543,24 +505,14 @@ TRaEdit::TKeyStep TRaEdit::ParentTarget(int virtualKey, bool last)
     return MoveTo(ParentDirTargetOr(*this, virtualKey, last ? TFieldStep::Last : TFieldStep::First));
 }
 
-// End stops first after the last non-blank character.
 TRaEdit::TKeyStep TRaEdit::EndKey(const TKeyRecord& key)
 {
-    const QString t = text();
-    const int point = int(TrimRight(t).size());
-    const int caret = cursorPosition();
-    if (point == t.size() || caret == point)
-        return {};
-    if ((key.Modifiers & Qt::ShiftModifier) && caret < point)
-        setSelection(caret, point - caret);
-    else
-        setCursorPosition(point);
-    return MoveTo(OwnIndex(*this));
+    return StopAtTextEnd(*this, key) ? MoveTo(OwnIndex(*this)) : TKeyStep{};
 }
 
 TRaEdit::TKeyStep TRaEdit::F8Key(TKeyRecord& key)
 {
-    const int mods = Modifiers(key);
+    const int mods = key.Flags();
     const TTypEdit kind = TypEdit();
     if (mods == 0 && (kind == teDatum || kind == teCas)) {
         SetText(kind == teDatum ? base::TodayText() : base::NowTimeText());
@@ -570,15 +522,10 @@ TRaEdit::TKeyStep TRaEdit::F8Key(TKeyRecord& key)
     }
     if (!EnabRxLib || (mods != KfCtrl && mods != (KfCtrl | KfAlt)))
         return {};
-    if (kind == teDatum) {
-        SetText(CalendarPrompt(text()));
-    } else if (kind >= teDigits && kind <= teExtended) {
-        const TFieldSettings settings = m_settings;
-        const auto check = [settings](const QString& t) { return ValidateFieldText(t, settings, true); };
-        SetText(CalculatorPrompt(text(), check, SharedCalculatorMemory, MaxDec(), MaxLength()));
-    } else {
+    QString value = text();
+    if (!RunValuePrompt(m_settings, value, SharedCalculatorMemory))
         return MoveTo(OwnIndex(*this));
-    }
+    SetText(value);
     selectAll();
     return {};
 }
@@ -624,50 +571,14 @@ void TRaEdit::keyPressEvent(QKeyEvent* e)
 bool TRaEdit::TypeCharacter(QKeyEvent* e)
 {
     QString typed = e->text();
-    if (TypEdit() == teDigits)
-        for (const QChar c : typed)
-            if (!c.isDigit() || c.unicode() > 127)
-                return false;
-    if (base::FirstUnencodable(typed, base::TCodePage::Windows1250) >= 0) {
-        RefuseCharacters(typed);
+    if (!AcceptTypedText(m_settings, typed))
         return false;
-    }
-    if (TypEdit() == teExtended || TypOConv().testFlag(tocPointToDot))
-        typed.replace(QLatin1Char(','), QLatin1Char('.'));
-    MakeRoomForCharacter();
+    MakeRoomForCharacter(*this, MaxLength());
     if (typed == e->text())
         return true;
     QKeyEvent changed(QEvent::KeyPress, e->key(), e->modifiers(), typed, e->isAutoRepeat(), e->count());
     QLineEdit::keyPressEvent(&changed);
     return false;
-}
-
-// Insert mode: the last character of a full field falls off; overwrite
-// mode: the character at the caret goes.
-void TRaEdit::MakeRoomForCharacter()
-{
-    if (hasSelectedText())
-        return;
-    const int caret = cursorPosition();
-    const int length = int(text().size());
-    if (!InsertMode) {
-        if (caret < length)
-            del();
-        return;
-    }
-    if (MaxLength() > 0 && length == MaxLength() && caret < MaxLength()) {
-        setSelection(length - 1, 1);
-        del();
-        setCursorPosition(caret);
-    }
-}
-
-void TRaEdit::RefuseCharacters(const QString& text)
-{
-    const qsizetype at = base::FirstUnencodable(text, base::TCodePage::Windows1250);
-    const bool pair = text.at(at).isHighSurrogate() && at + 1 < text.size();
-    base::ErrorBox(QStringLiteral("Znak „%1“ nelze uložit v kódové stránce 1250!").arg(text.mid(at, pair ? 2 : 1)),
-                   QString(), false);
 }
 
 bool TRaEdit::ReaderTakes(QChar c)
@@ -687,15 +598,11 @@ void TRaEdit::Paste()
 
 void TRaEdit::PasteText(const QString& pasted)
 {
-    if (isReadOnly())
+    if (isReadOnly() || RefuseUnencodable(pasted))
         return;
-    if (base::FirstUnencodable(pasted, base::TCodePage::Windows1250) >= 0) {
-        RefuseCharacters(pasted);
-        return;
-    }
     if (!hasSelectedText()) {
         const int caret = cursorPosition();
-        const QString placed = TrimRight(text()).leftJustified(caret, Blank);
+        const QString placed = base::TrimRightS(text()).leftJustified(caret, Blank);
         if (placed != text()) {
             setText(placed);
             setCursorPosition(caret);
@@ -708,21 +615,9 @@ void TRaEdit::PasteText(const QString& pasted)
 
 void TRaEdit::CleanPastedCharacters()
 {
-    QString t = text();
-    t.replace(QLatin1Char('\t'), Blank);
-    t.replace(QChar(0x00A0), Blank);
-    t.replace(QChar(0x201E), QLatin1Char('"')); // „ (132 in 1250)
-    t.replace(QChar(0x201C), QLatin1Char('"')); // “ (147 in 1250)
-    if (t == text())
-        return;
-    const int start = selectionStart();
-    const int length = int(selectedText().size());
-    const int caret = cursorPosition();
-    setText(t);
-    if (start >= 0)
-        setSelection(start, length);
-    else
-        setCursorPosition(caret);
+    const QString plain = PlainPastedCharacters(text());
+    if (plain != text())
+        ReplaceKeepingSelection(*this, plain);
 }
 
 // The standard menu's paste item: named in newer Qt, else known by its text.
@@ -798,14 +693,22 @@ void TRaEdit::focusInEvent(QFocusEvent* e)
     ShowFocusHelpLine(*this, this); // last: it lets pending events run
 }
 
+bool TRaEdit::HandedToSimulCombo() const
+{
+    const TRComboBox* combo = SimulCombo();
+    return combo && combo->ServedEdit() == this;
+}
+
 void TRaEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
     const Qt::FocusReason reason = e->reason();
     if (!m_entered || g_exitCheckRunning || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
         return;
+    // The shared combo box checks the text and fires OnExit when it is left.
+    const bool handedOver = HandedToSimulCombo();
     bool noExit = false;
-    if (!m_beforeExitRan) {
+    if (!m_beforeExitRan && !handedOver) {
         TKeyRecord none;
         DoBeforeExit(none, noExit);
     }
@@ -822,7 +725,7 @@ void TRaEdit::focusOutEvent(QFocusEvent* e)
         setCursorPosition(0);
     ApplyDisplayAlignment();
     update();
-    if (OnExit)
+    if (OnExit && !handedOver)
         OnExit(this);
 }
 

@@ -215,14 +215,13 @@ private:
 
     bool ReaderTakes(QChar c);
     bool TypeCharacter(QKeyEvent* e);
-    void MakeRoomForCharacter();
-    void RefuseCharacters(const QString& text);
     void CleanPastedCharacters();
+    // The shared combo box has taken the field's place.
+    bool HandedToSimulCombo() const;
 
     // Cuts, expands stored forms and shows the text; with store also writes the variable.
     void ApplyText(const QString& value, bool store);
     void RestoreEntryText();
-    void ShowKeyHelp();
     void ShowInsertMode();
     void ApplyDisplayAlignment();
 

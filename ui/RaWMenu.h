@@ -178,12 +178,22 @@ public:
     QString FileMnu;
     QString AdrMen;   // joined with FileMnu as they are: a folder ends with "/"
     QString AdrProg;
+    // A ".HD" title is also the text the desktop shows for the minimised window.
     bool SetAppTitle = true;
+    // DoMinRun's answer without OnMinRun: the window hides while an ".INT" command runs.
     bool MinOnRun = true;
+    // tpnAll: every plain command line is also offered as an ".NMEXT" line.
     TTypNmext TypNmext = tpnNone;
+    // False: while the menu is rebuilt the bar shows one disabled item
+    // "Aktualizace položek menu..." instead.
     bool RebuildOnLoading = true;
+    // The main window's menu: captions below the top level get the blanks
+    // its own drawing left around them.
     bool OwnerDrawn = false;
 
+    // The events of the hook operations below. Texts are cut to 255
+    // characters; the sender of OnCallInt is the chosen item's action (see
+    // NodeOf), of the others the menu.
     TOnIntMenu OnCallInt, OnCallBExt, OnCallAExt, OnEnabItem, OnHideItem, OnEnabExt, OnHideExt, OnMinRun;
     TOnExecMenu OnExecExt;
     TOnTstFil OnEnabTstFil, OnHideTstFil;

@@ -1,5 +1,6 @@
 #include "ui/RaCombo.h"
 
+#include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "ui/RaButtons.h"
 #include "ui/RaEdit.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace ui;
@@ -367,4 +369,45 @@ TEST_F(ComboTest, SharedComboServesAFieldWithSuggestedValues)
     EXPECT_FALSE(combo->isVisible());
     EXPECT_EQ(combo->ServedEdit(), nullptr);
     SuggestedValuesTakeover = {};
+}
+
+TEST_F(ComboTest, TakeoverLeavesTheFieldWithoutItsExitCheckAndEvent)
+{
+    testing_support::TRestore<std::function<void(TRaEdit&)>> takeover(SuggestedValuesTakeover);
+    InstallSuggestedValuesCombo();
+    auto* field = new TRaEdit(form.get(), QStringLiteral("Kusy"));
+    field->SetTypEdit(teInteger);
+    field->SetMaxLength(5);
+    field->StrsCombo = {QStringLiteral("1"), QStringLiteral("10")};
+    field->setGeometry(10, 10, 120, 25);
+    field->setText(QStringLiteral("1x")); // no number: an exit check would refuse it
+    int fieldChecks = 0;
+    field->OnOutCheck = [&](QObject* sender, bool&) { fieldChecks += sender == field; };
+    QList<QObject*> exits;
+    field->OnExit = [&](QObject* sender) { exits << sender; };
+    auto* next = new TRCheckBox(form.get());
+    next->setObjectName(QStringLiteral("Dalsi"));
+    Show();
+
+    field->setFocus();
+    Settle();
+    TRComboBox* combo = SimulCombo();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->ServedEdit(), field);
+    EXPECT_EQ(Focused(), combo) << "the focus stays with the shared combo box";
+    EXPECT_EQ(fieldChecks, 0) << "the field is not checked as it hands over";
+    EXPECT_TRUE(exits.isEmpty()) << "nor does it fire OnExit";
+    EXPECT_TRUE(ui.boxes.empty());
+
+    combo->lineEdit()->setText(QStringLiteral("10"));
+    next->setFocus();
+    Settle();
+    EXPECT_EQ(exits, QList<QObject*>{combo}) << "leaving fires OnExit once, through the combo box";
+    EXPECT_EQ(field->Text().trimmed(), QStringLiteral("10"));
+
+    field->setFocus();
+    Settle();
+    EXPECT_EQ(combo->ServedEdit(), field) << "the field is served again when entered again";
+    EXPECT_EQ(fieldChecks, 0);
+    EXPECT_EQ(exits.size(), 1);
 }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,19 @@ TEST(MenuFileTest, SampleFileWithEveryKeyword)
     EXPECT_FALSE(parsed.Item(QStringLiteral("E: Prázdná položka"))->Enabled);
     EXPECT_TRUE(parsed.Item(QStringLiteral("Číselníky"))->Enabled) << "sub-items count as content";
     EXPECT_TRUE(parsed.Item(QStringLiteral("A: Zápis oznámení"))->Enabled);
+}
+
+TEST(MenuFileTest, TheInstalledMenuFile)
+{
+    // the source the installation's file is made from, in UTF-8
+    QFile file(MenuDataFile(QStringLiteral("../../../data/src/mvquelo.mnu")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    TParsed parsed(QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r?\n"))));
+    EXPECT_TRUE(parsed.logged.isEmpty()) << parsed.logged.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(parsed.titles.size(), 1);
+    DisableEmptyItems(parsed.root);
+    for (const TMenuNode* item : MenuComponents(parsed.root))
+        EXPECT_TRUE(item->IsSeparator() || item->Enabled) << item->Caption.toStdString() << " has nothing to run";
 }
 
 TEST(MenuFileTest, CommentsOnlyGiveNoItems)

@@ -1,0 +1,125 @@
+#include "ui/RaTyping.h"
+
+#include "base/RaCodePage.h"
+#include "base/RaCommon.h"
+#include "ui/RaCalculator.h"
+#include "ui/RaDatePrompt.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace ui {
+
+bool SameKey(const TKeyRecord& a, const TKeyRecord& b)
+{
+    return a.Key == b.Key && a.Modifiers == b.Modifiers && a.Text == b.Text;
+}
+
+bool IsPrintableKey(const QKeyEvent& e)
+{
+    if (e.text().isEmpty() || (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    for (const QChar c : e.text())
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return false;
+    return true;
+}
+
+bool RefuseUnencodable(const QString& text)
+{
+    const qsizetype at = base::FirstUnencodable(text, base::TCodePage::Windows1250);
+    if (at < 0)
+        return false;
+    const bool pair = text.at(at).isHighSurrogate() && at + 1 < text.size();
+    base::ErrorBox(QStringLiteral("Znak „%1“ nelze uložit v kódové stránce 1250!").arg(text.mid(at, pair ? 2 : 1)),
+                   QString(), false);
+    return true;
+}
+
+bool AcceptTypedText(const TFieldSettings& settings, QString& typed)
+{
+    if (settings.TypEdit == teDigits)
+        for (const QChar c : typed)
+            if (!c.isDigit() || c.unicode() > 127)
+                return false;
+    if (RefuseUnencodable(typed))
+        return false;
+    if (settings.TypEdit == teExtended || settings.TypOConv.testFlag(tocPointToDot))
+        typed.replace(QLatin1Char(','), QLatin1Char('.'));
+    return true;
+}
+
+QString PlainPastedCharacters(QString text)
+{
+    for (QChar& c : text) {
+        if (c == QLatin1Char('\t') || c == QChar(0x00A0))
+            c = QLatin1Char(' ');
+        else if (c == QChar(0x201E) || c == QChar(0x201C)) // „ and “ (132 and 147 in 1250)
+            c = QLatin1Char('"');
+    }
+    return text;
+}
+
+void ReplaceKeepingSelection(QLineEdit& editor, const QString& text)
+{
+    const int start = editor.selectionStart();
+    const int length = int(editor.selectedText().size());
+    const int caret = editor.cursorPosition();
+    editor.setText(text);
+    if (start >= 0)
+        editor.setSelection(start, length);
+    else
+        editor.setCursorPosition(caret);
+}
+
+void MakeRoomForCharacter(QLineEdit& editor, int maxLength)
+{
+    if (editor.hasSelectedText())
+        return;
+    const int caret = editor.cursorPosition();
+    const int length = int(editor.text().size());
+    if (!InsertMode) {
+        if (caret < length)
+            editor.del();
+        return;
+    }
+    if (maxLength > 0 && length == maxLength && caret < maxLength) {
+        editor.setSelection(length - 1, 1);
+        editor.del();
+        editor.setCursorPosition(caret);
+    }
+}
+
+bool StopAtTextEnd(QLineEdit& editor, const TKeyRecord& key)
+{
+    const QString text = editor.text();
+    const int point = int(base::TrimRightS(text).size());
+    const int caret = editor.cursorPosition();
+    if (point == text.size() || caret == point)
+        return false;
+    if ((key.Modifiers & Qt::ShiftModifier) && caret < point)
+        editor.setSelection(caret, point - caret);
+    else
+        editor.setCursorPosition(point);
+    return true;
+}
+
+bool ShowsLoadedConverted(TTypEdit kind, bool charField)
+{
+    return kind == teInteger || kind == teDimerous || kind == teTinyByte || (!charField && IsNumberKind(kind));
+}
+
+bool RunValuePrompt(const TFieldSettings& settings, QString& text, double& memory)
+{
+    if (settings.TypEdit == teDatum) {
+        text = CalendarPrompt(text);
+        return true;
+    }
+    if (settings.TypEdit < teDigits || settings.TypEdit > teExtended)
+        return false;
+    const auto check = [settings](const QString& t) { return ValidateFieldText(t, settings, true); };
+    text = CalculatorPrompt(text, check, memory, settings.MaxDec, settings.MaxLength);
+    return true;
+}
+
+} // namespace ui

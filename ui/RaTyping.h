@@ -1,0 +1,51 @@
+// Typing and pasting into the entry controls: what the entry field, the
+// combo box and the memo do alike with a typed key, a refused character, a
+// pasted text, the caret in overwrite mode, End and the Ctrl+F8 prompts.
+#pragma once
+
+#include "ui/RaFieldKind.h"
+#include "ui/RaKeys.h"
+
+#include <QString>
+
+class QKeyEvent;
+class QLineEdit;
+
+namespace ui {
+
+// The same key, modifiers and text.
+bool SameKey(const TKeyRecord& a, const TKeyRecord& b);
+// A character typed without Ctrl or Alt that the field shows.
+bool IsPrintableKey(const QKeyEvent& e);
+
+// True when the text holds a character code page 1250 cannot hold; the
+// refusal names the first one, a surrogate pair as one character.
+bool RefuseUnencodable(const QString& text);
+// The characters a key types into a field of the settings. False when they
+// are refused: a non-digit in a digits field silently, a character 1250
+// cannot hold with its message. A decimal number takes "," as ".".
+bool AcceptTypedText(const TFieldSettings& settings, QString& typed);
+
+// Pasted characters as the fields keep them: tabs and no-break spaces
+// become blanks, typographic double quotes straight ones.
+QString PlainPastedCharacters(QString text);
+// Sets the text and puts the selection (or only the caret) back.
+void ReplaceKeepingSelection(QLineEdit& editor, const QString& text);
+
+// Room for a typed character: in insert mode the last character of a full
+// field falls off, in overwrite mode the character at the caret goes.
+void MakeRoomForCharacter(QLineEdit& editor, int maxLength);
+// End stops first after the last non-blank character (Shift selects up to
+// it); false when the caret is there already or no blanks trail.
+bool StopAtTextEnd(QLineEdit& editor, const TKeyRecord& key);
+
+// A loaded value is shown converted: the integer and coded kinds always, the
+// other number kinds unless bound to a character field.
+bool ShowsLoadedConverted(TTypEdit kind, bool charField);
+
+// Ctrl+F8: the calendar for a date field, the calculator (on the memory)
+// for a number field; false for the other kinds. The text comes back as
+// chosen, unchanged when cancelled or refused by the field's check.
+bool RunValuePrompt(const TFieldSettings& settings, QString& text, double& memory);
+
+} // namespace ui
