@@ -17,6 +17,7 @@
 #include "ui/RaApplication.h"
 #include "ui/RaHelpLines.h"
 #include "ui/RaIniFile.h"
+#include "ui/RaKeys.h"
 #include "ui/RaMenuRun.h"
 #include "ui/RaPanels.h"
 #include "ui/RaStartup.h"
@@ -150,6 +151,8 @@ void TfrmMivoQuelo::FormActivate()
         if (isVisible() && isActiveWindow() && !isMinimized()) {
             setFocus();
             RaMenc->OpenMenuBar();
+            // the first menu drops down by itself
+            QMetaObject::invokeMethod(RaMenc, [this] { ui::PostKey(RaMenc, ui::VK_RETURN); }, Qt::QueuedConnection);
         }
         FirstActivation = false;
     }
@@ -188,8 +191,9 @@ void TfrmMivoQuelo::FormResize()
     // caption keeps the designed distance to the left
     const int width = ui::TextWidthS(rlVlast->font(), rlVlast->text());
     const int top = MivoLabel2->y() - rlVlast->height() - 12;
+    const int distance = qMax(m_labelDistance, ui::TextWidthS(rlTextVlast->font(), rlTextVlast->text()) + 8);
     rlVlast->move(MivoLabel2->x() + MivoLabel2->width() - width, top);
-    rlTextVlast->move(rlVlast->x() - m_labelDistance, top);
+    rlTextVlast->move(rlVlast->x() - distance, top);
     rlMivoQUELO->move(Image1->x(), MivoLabel2->y() + MivoLabel2->height() - rlMivoQUELO->height());
 }
 

@@ -18,9 +18,9 @@ namespace notice {
 
 // The maker's addresses shown on the maker label and used by the commands.
 struct TMakerAddresses {
-    static QString MakerWeb() { return QStringLiteral("https://www.mivo.example/"); }
-    static QString ProductWeb() { return QStringLiteral("https://www.mivo.example/quelo/"); }
-    static QString MakerMail() { return QStringLiteral("info@mivo.example"); }
+    static QString MakerWeb() { return ui::TFrmMnu::MakerWeb(); }
+    static QString ProductWeb() { return ui::TFrmMnu::MakerWeb() + QStringLiteral("quelo/"); }
+    static QString MakerMail() { return ui::TFrmMnu::MakerMail(); }
     static QString SupportMail() { return QStringLiteral("podpora@mivo.example"); }
 };
 

@@ -3,36 +3,18 @@
 #include "ui/RaForm.h"
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 namespace ui {
 
 namespace {
 
-// Restores the busy flag of a click when the handler ends, by any way.
-class TBusyGuard
-{
-public:
-    explicit TBusyGuard(bool& flag) : m_flag(flag), m_saved(flag) { m_flag = true; }
-    ~TBusyGuard() { m_flag = m_saved; }
-    TBusyGuard(const TBusyGuard&) = delete;
-    TBusyGuard& operator=(const TBusyGuard&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_saved;
-};
-
-// The help line a key shows before the control handles it.
-void ShowKeyHelpLine(QObject* control, THelpControl& help)
-{
-    ShowHelpLine(control, help.HelpKey, help.HelpContext, false, help.OnShowHelp);
-}
-
 void RunGuardedClick(QObject* sender, bool& busy, bool multiClick, const std::function<void(QObject*)>& onClick)
 {
     if (busy && !multiClick)
         return;
-    TBusyGuard guard(busy);
+    // the busy flag comes back when the handler ends, by any way
+    QScopedValueRollback guard(busy, true);
     if (onClick)
         onClick(sender);
 }
@@ -132,7 +114,7 @@ void TRCheckBox::DoKeyCatch(TKeyRecord& key, bool& skipk)
 
 bool TRCheckBox::HandleKey(TKeyRecord key)
 {
-    ShowKeyHelpLine(this, *this);
+    ShowKeyHelpLine(*this, this);
     bool skipk = false;
     DoKeyCatch(key, skipk);
     if (key.Key == 0)
@@ -150,9 +132,6 @@ bool TRCheckBox::HandleKey(TKeyRecord key)
         break;
     }
     case VK_RETURN: target = DirTargetOr(*this, DirEnter, StopDown ? TFieldStep::Stay : TFieldStep::Next); break;
-    case VK_ESCAPE:
-    case VK_NEXT: target = ParentDirTargetOr(*this, key.Key, TFieldStep::Last); break;
-    case VK_PRIOR: target = ParentDirTargetOr(*this, key.Key, TFieldStep::First); break;
     case VK_LEFT:
     case VK_RIGHT:
         if (!FindParentDirTarget(*this, key.Key, target)) {
@@ -162,11 +141,12 @@ bool TRCheckBox::HandleKey(TKeyRecord key)
             target = key.Key == VK_LEFT ? row.Left : row.Right;
         }
         break;
-    case VK_UP: target = DirTargetOr(*this, DirUp, StopUp ? TFieldStep::Stay : TFieldStep::Previous); break;
-    case VK_DOWN: target = DirTargetOr(*this, DirDown, StopDown ? TFieldStep::Stay : TFieldStep::Next); break;
     case 'A': SetChecked(true); break;
     case 'N': SetChecked(false); break;
-    default: return false; // Space toggles
+    default:
+        if (!FieldMoveTarget(*this, key.Key, StopUp, StopDown, target))
+            return false; // Space toggles
+        break;
     }
     FocusTarget(*this, target);
     return true;
@@ -295,7 +275,7 @@ bool TRRadioButton::event(QEvent* e)
         return QRadioButton::event(e);
 
     TKeyRecord key = KeyRecordFromEvent(*static_cast<QKeyEvent*>(e));
-    ShowKeyHelpLine(this, *this);
+    ShowKeyHelpLine(*this, this);
     bool skipk = false;
     DoKeyCatch(key, skipk);
     if (key.Key == 0)
@@ -334,39 +314,29 @@ void TRButtonBase::DoKeyCatch(TKeyRecord& key, bool& skipk)
 
 bool TRButtonBase::HandleKey(TKeyRecord key)
 {
-    ShowKeyHelpLine(this, *this);
+    ShowKeyHelpLine(*this, this);
     bool skipk = false;
     DoKeyCatch(key, skipk);
     if (key.Key == 0)
         return true;
     if (skipk)
         return false;
-    int target = -1;
-    switch (key.Key) {
-    case VK_ESCAPE:
-    case VK_NEXT: target = ParentDirTargetOr(*this, key.Key, TFieldStep::Last); break;
-    case VK_PRIOR: target = ParentDirTargetOr(*this, key.Key, TFieldStep::First); break;
-    case VK_UP: target = DirTargetOr(*this, DirUp, StopUp ? TFieldStep::Stay : TFieldStep::Previous); break;
-    case VK_DOWN: target = DirTargetOr(*this, DirDown, StopDown ? TFieldStep::Stay : TFieldStep::Next); break;
-    case VK_RETURN:
+    if (key.Key == VK_RETURN) {
         // Enter presses the button, as Space does; no button is a default one.
         click();
         return true;
-    default: return false;
     }
+    int target = -1;
+    if (!FieldMoveTarget(*this, key.Key, StopUp, StopDown, target))
+        return false;
     FocusTarget(*this, target);
     return true;
 }
 
 bool TRButtonBase::event(QEvent* e)
 {
-    if (AcceptShortcutOverride(e))
-        return true;
-    if (e->type() == QEvent::KeyPress && HandleKey(KeyRecordFromEvent(*static_cast<QKeyEvent*>(e))))
-        return true;
-    if (e->type() == QEvent::MouseMove)
-        ShowHoverHelpLine(*this, this);
-    return QPushButton::event(e);
+    return PreviewControlEvent(e, *this, this, [this](const TKeyRecord& key) { return HandleKey(key); })
+           || QPushButton::event(e);
 }
 
 void TRButtonBase::focusInEvent(QFocusEvent* e)

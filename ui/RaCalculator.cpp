@@ -1,4 +1,5 @@
 #include "ui/RaCalculator.h"
+#include "ui/RaDialogFrame.h"
 #include "ui/RaWaitPanel.h"
 
 #include "base/RaFormat.h"
@@ -163,10 +164,7 @@ const std::map<int, QString>& CalcCtrlKeys()
 TRaCalcDialog::TRaCalcDialog(QWidget* owner, long double value, long double memory)
     : TRForm(owner), m_engine(value, memory)
 {
-    setWindowTitle(QStringLiteral("Kalkulačka"));
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QVBoxLayout* layout = SetUpPromptDialog(*this, QStringLiteral("Kalkulačka"));
     auto* top = new QHBoxLayout;
     m_memoryMark = new QLabel(this);
     m_memoryMark->setObjectName(QStringLiteral("MemoryMark"));
@@ -198,26 +196,14 @@ TRaCalcDialog::TRaCalcDialog(QWidget* owner, long double value, long double memo
     }
     layout->addLayout(grid);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    auto* cancel = new QPushButton(QStringLiteral("Storno"), this);
-    cancel->setObjectName(QStringLiteral("CancelButton"));
-    for (QPushButton* b : {ok, cancel}) {
+    const TOkCancelButtons buttons = AddOkCancelRow(*this, layout);
+    for (QPushButton* b : {buttons.Ok, buttons.Cancel})
         b->setFocusPolicy(Qt::NoFocus);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] {
+    connect(buttons.Ok, &QPushButton::clicked, this, [this] {
         Press(QStringLiteral("="));
         accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    OnKeyDown = [this](TKeyRecord& key) {
-        if (HandleKey(key))
-            key.Key = 0;
-    };
+    HandFormKeysTo(*this, [this](const TKeyRecord& key) { return HandleKey(key); });
     setFocusPolicy(Qt::StrongFocus);
     Refresh();
 }

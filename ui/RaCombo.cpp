@@ -1,14 +1,12 @@
 #include "ui/RaCombo.h"
 
-#include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaDates.h"
 #include "base/RaFields.h"
 #include "base/RaFormat.h"
-#include "ui/RaCalculator.h"
-#include "ui/RaDatePrompt.h"
 #include "ui/RaForm.h"
 #include "ui/RaPanels.h"
+#include "ui/RaTyping.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -23,41 +21,11 @@ namespace ui {
 
 namespace {
 
-constexpr QChar Blank = QLatin1Char(' ');
-
 // True while a combo box checks its text on losing the focus: a message box
 // takes the focus meanwhile, and no combo box enters or leaves for it.
 bool g_exitCheckRunning = false;
 
 QPointer<TRComboBox> g_simulCombo;
-
-int Modifiers(const TKeyRecord& key)
-{
-    return key.Flags() & (KfShift | KfAlt | KfCtrl);
-}
-
-bool SameKey(const TKeyRecord& a, const TKeyRecord& b)
-{
-    return a.Key == b.Key && a.Modifiers == b.Modifiers && a.Text == b.Text;
-}
-
-bool IsPrintableKey(const QKeyEvent& e)
-{
-    if (e.text().isEmpty() || (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-        return false;
-    for (const QChar c : e.text())
-        if (c.unicode() < 32 || c.unicode() == 127)
-            return false;
-    return true;
-}
-
-QString TrimRight(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == Blank)
-        --end;
-    return text.left(end);
-}
 
 // The kinds whose items may be ranges.
 bool RangeKind(TTypEdit kind)
@@ -275,7 +243,7 @@ void TRComboBox::ApplyText(const QString& value, bool store)
     } else if (AutoItemIndex) {
         // A list shows only its items; a converted text may carry fill blanks.
         const int index = IndexOfText(text);
-        setCurrentIndex(index >= 0 ? index : IndexOfText(TrimRight(text)));
+        setCurrentIndex(index >= 0 ? index : IndexOfText(base::TrimRightS(text)));
     }
     if (store)
         StoreToVariable();
@@ -328,16 +296,8 @@ void TRComboBox::ApplyCharCase()
     if (!editor || m_charCase == ecNormal)
         return;
     const QString cased = CasedText(editor->text());
-    if (cased == editor->text())
-        return;
-    const int start = editor->selectionStart();
-    const int length = int(editor->selectedText().size());
-    const int caret = editor->cursorPosition();
-    editor->setText(cased);
-    if (start >= 0)
-        editor->setSelection(start, length);
-    else
-        editor->setCursorPosition(caret);
+    if (cased != editor->text())
+        ReplaceKeepingSelection(*editor, cased);
 }
 
 void TRComboBox::SetOnIniData(TOnIniDataEvent handler)
@@ -439,9 +399,7 @@ void TRComboBox::LoadFromVariable()
         return;
     QScopedValueRollback loading(m_loading, true);
     ApplyText(m_variable->Load(), false);
-    const TTypEdit kind = TypEdit();
-    if (kind == teInteger || kind == teDimerous || kind == teTinyByte
-        || (!m_variable->IsCharField() && IsNumberKind(kind)))
+    if (ShowsLoadedConverted(TypEdit(), m_variable->IsCharField()))
         ApplyText(GetConvertedText(), false);
 }
 
@@ -534,7 +492,7 @@ void TRComboBox::HandleKeyPress(QKeyEvent* e)
     if (m_keyBusy)
         return; // a key arriving while this combo box still handles one
     QScopedValueRollback busy(m_keyBusy, true);
-    ShowHelpLine(this, HelpKey, HelpContext, false, OnShowHelp);
+    ShowKeyHelpLine(*this, this);
     m_exitCheckPending = true;
     m_beforeExitRan = false;
     if (m_reader.Reading() && key.Key == VK_ESCAPE) {
@@ -581,7 +539,7 @@ TRComboBox::TKeyStep TRComboBox::FieldStep(const QString& list, TFieldStep step)
 
 TRComboBox::TKeyStep TRComboBox::LookAtKey(TKeyRecord& key)
 {
-    const int mods = Modifiers(key);
+    const int mods = key.Flags();
     const bool listMoves = count() > 0 && m_style != csSimple;
     switch (key.Key) {
     case VK_RETURN: return EnterKey();
@@ -656,7 +614,7 @@ TRComboBox::TKeyStep TRComboBox::SideKey(TKeyRecord& key)
         return {TAct::Swallow};
     }
     const int caret = CaretPosition();
-    if (Modifiers(key) != 0 || (left ? caret > 0 : caret < Text().size()))
+    if (key.Flags() != 0 || (left ? caret > 0 : caret < Text().size()))
         return {};
     if (SmartHorz) {
         key.Key = VK_TAB;
@@ -667,27 +625,17 @@ TRComboBox::TKeyStep TRComboBox::SideKey(TKeyRecord& key)
     return LookAtKey(key);
 }
 
-// End stops first after the last non-blank character.
 TRComboBox::TKeyStep TRComboBox::EndKey(const TKeyRecord& key)
 {
     QLineEdit* editor = lineEdit();
-    if (!editor)
+    if (!editor || !StopAtTextEnd(*editor, key))
         return {};
-    const QString text = editor->text();
-    const int point = int(TrimRight(text).size());
-    const int caret = editor->cursorPosition();
-    if (point == text.size() || caret == point)
-        return {};
-    if ((key.Modifiers & Qt::ShiftModifier) && caret < point)
-        editor->setSelection(caret, point - caret);
-    else
-        editor->setCursorPosition(point);
     return {TAct::Move, OwnIndex(*this)};
 }
 
 TRComboBox::TKeyStep TRComboBox::F8Key(TKeyRecord& key)
 {
-    const int mods = Modifiers(key);
+    const int mods = key.Flags();
     if (m_listReturn && IsListStyle()) {
         ReturnFromListMode();
         return {TAct::Swallow};
@@ -704,15 +652,10 @@ TRComboBox::TKeyStep TRComboBox::F8Key(TKeyRecord& key)
     }
     if (!EnabRxLib || (mods != KfCtrl && mods != (KfCtrl | KfAlt)))
         return {};
-    if (kind == teDatum) {
-        SetText(CalendarPrompt(Text()));
-    } else if (kind >= teDigits && kind <= teExtended) {
-        const TFieldSettings settings = m_settings;
-        const auto check = [settings](const QString& t) { return ValidateFieldText(t, settings, true); };
-        SetText(CalculatorPrompt(Text(), check, SharedCalculatorMemory, MaxDec(), MaxLength()));
-    } else {
+    QString value = Text();
+    if (!RunValuePrompt(m_settings, value, SharedCalculatorMemory))
         return {TAct::Move, OwnIndex(*this)};
-    }
+    SetText(value);
     if (lineEdit())
         lineEdit()->selectAll();
     return {};
@@ -721,25 +664,6 @@ TRComboBox::TKeyStep TRComboBox::F8Key(TKeyRecord& key)
 int TRComboBox::CaretPosition() const
 {
     return lineEdit() ? lineEdit()->cursorPosition() : 0;
-}
-
-void TRComboBox::MakeRoomForCharacter()
-{
-    QLineEdit* editor = lineEdit();
-    if (editor->hasSelectedText())
-        return;
-    const int caret = editor->cursorPosition();
-    const int length = int(editor->text().size());
-    if (!InsertMode) {
-        if (caret < length)
-            editor->del();
-        return;
-    }
-    if (MaxLength() > 0 && length == MaxLength() && caret < MaxLength()) {
-        editor->setSelection(length - 1, 1);
-        editor->del();
-        editor->setCursorPosition(caret);
-    }
 }
 
 void TRComboBox::OrdinaryKey(QKeyEvent* original, const TKeyRecord& key)
@@ -756,20 +680,10 @@ void TRComboBox::OrdinaryKey(QKeyEvent* original, const TKeyRecord& key)
     }
     if (lineEdit() && IsPrintableKey(*e)) {
         QString typed = e->text();
-        if (TypEdit() == teDigits)
-            for (const QChar c : typed)
-                if (!c.isDigit() || c.unicode() > 127)
-                    return;
-        const qsizetype bad = base::FirstUnencodable(typed, base::TCodePage::Windows1250);
-        if (bad >= 0) {
-            base::ErrorBox(QStringLiteral("Znak „%1“ nelze uložit v kódové stránce 1250!").arg(typed.mid(bad, 1)),
-                           QString(), false);
+        if (!AcceptTypedText(m_settings, typed))
             return;
-        }
-        if (TypEdit() == teExtended || TypOConv().testFlag(tocPointToDot))
-            typed.replace(QLatin1Char(','), QLatin1Char('.'));
         typed = CasedText(typed);
-        MakeRoomForCharacter();
+        MakeRoomForCharacter(*lineEdit(), MaxLength());
         QKeyEvent cased(QEvent::KeyPress, e->key(), e->modifiers(), typed, e->isAutoRepeat(), e->count());
         QComboBox::event(&cased);
         return;

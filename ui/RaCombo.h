@@ -198,7 +198,6 @@ private:
     void ApplyText(const QString& value, bool store);
     void ApplyCharCase();
     QString CasedText(const QString& text) const;
-    void MakeRoomForCharacter();
     void SetupEditor();
     void PlaceSimpleList();
     int EditHeight() const;

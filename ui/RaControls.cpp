@@ -1,8 +1,9 @@
 #include "ui/RaControls.h"
 
 #include "ui/RaForm.h"
+#include "ui/RaHelpLines.h"
 
-#include <QEvent>
+#include <QKeyEvent>
 #include <QVariant>
 #include <QWidget>
 
@@ -27,6 +28,11 @@ void FireKeyCatch(const TKeyCatchEvent& event, QObject* sender, TKeyRecord& key,
     skipk = false;
     if (event)
         event(sender, key, skipk);
+}
+
+void ShowKeyHelpLine(THelpControl& control, QObject* sender)
+{
+    ShowHelpLine(sender, control.HelpKey, control.HelpContext, false, control.OnShowHelp);
 }
 
 int OwnIndex(const TFocusControl& control)
@@ -71,12 +77,37 @@ void FocusTarget(const TFocusControl& control, int target)
     TryFocusControl(widget->window(), widget);
 }
 
+bool FieldMoveTarget(const TFocusControl& control, int virtualKey, bool stopUp, bool stopDown, int& target)
+{
+    switch (virtualKey) {
+    case VK_ESCAPE:
+    case VK_NEXT: target = ParentDirTargetOr(control, virtualKey, TFieldStep::Last); break;
+    case VK_PRIOR: target = ParentDirTargetOr(control, virtualKey, TFieldStep::First); break;
+    case VK_UP: target = DirTargetOr(control, control.DirUp, stopUp ? TFieldStep::Stay : TFieldStep::Previous); break;
+    case VK_DOWN: target = DirTargetOr(control, control.DirDown, stopDown ? TFieldStep::Stay : TFieldStep::Next); break;
+    default: return false;
+    }
+    return true;
+}
+
 bool AcceptShortcutOverride(QEvent* e)
 {
     if (e->type() != QEvent::ShortcutOverride)
         return false;
     e->accept();
     return true;
+}
+
+bool PreviewControlEvent(QEvent* e, THelpControl& help, QObject* sender,
+                         const std::function<bool(const TKeyRecord& key)>& handleKey)
+{
+    if (AcceptShortcutOverride(e))
+        return true;
+    if (e->type() == QEvent::KeyPress && handleKey(KeyRecordFromEvent(*static_cast<QKeyEvent*>(e))))
+        return true;
+    if (e->type() == QEvent::MouseMove)
+        ShowHoverHelpLine(help, sender);
+    return false;
 }
 
 // ---- blinking

@@ -1,5 +1,6 @@
-// What the R-controls share: the key-catch event, the moves to a Dir target
-// or to the previous, next, first or last field, and blinking captions.
+// What the R-controls share: the key-catch event, the key's help line, the
+// moves to a Dir target or to the previous, next, first or last field, and
+// blinking captions.
 #pragma once
 
 #include "ui/RaFocus.h"
@@ -16,6 +17,7 @@ class QWidget;
 namespace ui {
 
 class TBlinkEvent;
+class THelpControl;
 
 // A control's key before the control handles it: Key 0 consumes the key,
 // Skipk hands it to the ordinary handling of the widget.
@@ -23,6 +25,9 @@ using TKeyCatchEvent = std::function<void(QObject* sender, TKeyRecord& key, bool
 
 // Clears Skipk and fires the event when assigned.
 void FireKeyCatch(const TKeyCatchEvent& event, QObject* sender, TKeyRecord& key, bool& skipk);
+
+// The help line a key shows before the control handles it.
+void ShowKeyHelpLine(THelpControl& control, QObject* sender);
 
 // Where a key leads when no Dir list names a target.
 enum class TFieldStep { Stay, Next, Previous, First, Last };
@@ -38,10 +43,22 @@ int DirTargetOr(const TFocusControl& control, const QString& list, TFieldStep st
 int ParentDirTargetOr(const TFocusControl& control, int virtualKey, TFieldStep step);
 // Focuses a component, the control itself included; failures are ignored.
 void FocusTarget(const TFocusControl& control, int target);
+// The keys that move alike from the button-like controls and the lists:
+// Esc and PgDn to their list of the containers, else the last field; PgUp
+// to its list, else the first field; Up and Down to DirUp and DirDown, else
+// the previous and the next field (the control itself when stopped). False
+// for the other keys.
+bool FieldMoveTarget(const TFocusControl& control, int virtualKey, bool stopUp, bool stopDown, int& target);
 
 // True for the key events an R-control sees first: every key press, and
 // the shortcut override, which it accepts so no shortcut takes its keys.
 bool AcceptShortcutOverride(QEvent* e);
+// What a button or a list does with an event before its widget: accepts
+// the shortcut override, hands a key press to handleKey (true: swallowed)
+// and shows the hover help line on a mouse move. True when the event is
+// used up.
+bool PreviewControlEvent(QEvent* e, THelpControl& help, QObject* sender,
+                         const std::function<bool(const TKeyRecord& key)>& handleKey);
 
 // The blinking caption of a check box or a label (its "text" property),
 // driven by the shared blink timer.

@@ -1,11 +1,11 @@
 #include "ui/RaDatePrompt.h"
+#include "ui/RaDialogFrame.h"
 #include "ui/RaWaitPanel.h"
 
 #include "base/RaFormat.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -16,10 +16,7 @@ namespace ui {
 
 TRaDateDialog::TRaDateDialog(QWidget* owner, const QDate& start) : TRForm(owner)
 {
-    setWindowTitle(QStringLiteral("Kalendář"));
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QVBoxLayout* layout = SetUpPromptDialog(*this, QStringLiteral("Kalendář"));
 
     m_calendar = new QCalendarWidget(this);
     m_calendar->setObjectName(QStringLiteral("Calendar"));
@@ -38,27 +35,15 @@ TRaDateDialog::TRaDateDialog(QWidget* owner, const QDate& start) : TRForm(owner)
     m_typedLabel->setObjectName(QStringLiteral("TypedDate"));
     layout->addWidget(m_typedLabel);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    auto* cancel = new QPushButton(QStringLiteral("Storno"), this);
-    cancel->setObjectName(QStringLiteral("CancelButton"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const TOkCancelButtons buttons = AddOkCancelRow(*this, layout);
+    connect(buttons.Ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
 
     // the calendar's own view sees the keys first
     m_calendar->installEventFilter(this);
     if (auto* view = m_calendar->findChild<QAbstractItemView*>())
         view->installEventFilter(this);
-    OnKeyDown = [this](TKeyRecord& key) {
-        if (HandleKey(key))
-            key.Key = 0;
-    };
+    HandFormKeysTo(*this, [this](const TKeyRecord& key) { return HandleKey(key); });
     m_calendar->setFocus(Qt::OtherFocusReason);
 }
 

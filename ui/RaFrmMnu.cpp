@@ -228,9 +228,21 @@ QImage TFrmMnu::DefaultLogo()
     return picture;
 }
 
+QString TFrmMnu::MakerMail()
+{
+    return QStringLiteral("info@mivo.example");
+}
+
+QString TFrmMnu::MakerWeb()
+{
+    return QStringLiteral("https://www.mivo.example/");
+}
+
+// Company, address, mail and web: the program opens the last two on a click.
 QString TFrmMnu::MakerText()
 {
-    return QStringLiteral("MVQuelo\nTechnická podpora\ntel. +420 000 000 000\npodpora@example.cz");
+    return QStringLiteral("Mivo COMPUTERS s.r.o.\nHradov\n") + MakerMail() + QLatin1Char('\n')
+           + QString(MakerWeb()).remove(QStringLiteral("https://")).remove(QLatin1Char('/'));
 }
 
 QString TFrmMnu::SignText()

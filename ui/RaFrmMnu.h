@@ -87,6 +87,8 @@ public:
     static QImage DefaultBackground();
     static QImage DefaultLogo();
     static QString MakerText();
+    static QString MakerMail();
+    static QString MakerWeb();
     static QString SignText();
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "ui/RaForm.h"
 #include "ui/RaPanels.h"
+#include "ui/RaTyping.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
@@ -37,15 +38,9 @@ QChar TypedChar(const QKeyEvent& e)
 
 // Pasted text as the memo keeps it: plain blanks and straight quotes, at
 // most maxLines lines of at most maxLinLen characters without trailing blanks.
-QString CleanText(QString text, int maxLines, int maxLinLen)
+QString CleanText(const QString& text, int maxLines, int maxLinLen)
 {
-    for (QChar& c : text) {
-        if (c == QLatin1Char('\t') || c == QChar(0x00A0))
-            c = QLatin1Char(' ');
-        else if (c == QChar(0x201E) || c == QChar(0x201C))
-            c = QLatin1Char('"');
-    }
-    QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList lines = PlainPastedCharacters(text).split(QLatin1Char('\n'));
     if (maxLines > 0 && lines.size() > maxLines)
         lines.resize(maxLines);
     if (maxLinLen > 0)
@@ -648,38 +643,21 @@ QListWidgetItem* TRCheckListBox::UsableItem() const
 
 bool TRCheckListBox::HandleKey(TKeyRecord key)
 {
-    ShowHelpLine(this, HelpKey, HelpContext, false, OnShowHelp);
+    ShowKeyHelpLine(*this, this);
     bool skipk = false;
     DoKeyCatch(key, skipk);
     if (key.Key == 0)
         return true;
     if (skipk)
         return false;
+    // PgDn, Down, PgUp and Up move in the list; only at its ends they leave it.
     const int row = currentRow();
-    const int last = count() - 1;
+    const bool down = key.Key == VK_NEXT || key.Key == VK_DOWN;
+    const bool up = key.Key == VK_PRIOR || key.Key == VK_UP;
+    if ((down && row < count() - 1) || (up && row > 0))
+        return false;
     int target = OwnIndex(*this);
     switch (key.Key) {
-    case VK_NEXT:
-        if (row < last)
-            return false;
-        target = ParentDirTargetOr(*this, key.Key, TFieldStep::Last);
-        break;
-    case VK_ESCAPE: target = ParentDirTargetOr(*this, key.Key, TFieldStep::Last); break;
-    case VK_PRIOR:
-        if (row > 0)
-            return false;
-        target = ParentDirTargetOr(*this, key.Key, TFieldStep::First);
-        break;
-    case VK_UP:
-        if (row > 0)
-            return false;
-        target = DirTargetOr(*this, DirUp, StopUp ? TFieldStep::Stay : TFieldStep::Previous);
-        break;
-    case VK_DOWN:
-        if (row < last)
-            return false;
-        target = DirTargetOr(*this, DirDown, StopDown ? TFieldStep::Stay : TFieldStep::Next);
-        break;
     case VK_INSERT:
     case 'A':
     case 'N': {
@@ -690,7 +668,10 @@ bool TRCheckListBox::HandleKey(TKeyRecord key)
         it->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
         break;
     }
-    default: return false;
+    default:
+        if (!FieldMoveTarget(*this, key.Key, StopUp, StopDown, target))
+            return false;
+        break;
     }
     FocusTarget(*this, target);
     return true;
@@ -698,13 +679,8 @@ bool TRCheckListBox::HandleKey(TKeyRecord key)
 
 bool TRCheckListBox::event(QEvent* e)
 {
-    if (AcceptShortcutOverride(e))
-        return true;
-    if (e->type() == QEvent::KeyPress && HandleKey(KeyRecordFromEvent(*static_cast<QKeyEvent*>(e))))
-        return true;
-    if (e->type() == QEvent::MouseMove)
-        ShowHoverHelpLine(*this, this);
-    return QListWidget::event(e);
+    return PreviewControlEvent(e, *this, this, [this](const TKeyRecord& key) { return HandleKey(key); })
+           || QListWidget::event(e);
 }
 
 void TRCheckListBox::focusInEvent(QFocusEvent* e)

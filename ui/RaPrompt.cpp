@@ -7,6 +7,7 @@
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
 #include "ui/RaCombo.h"
+#include "ui/RaControls.h"
 #include "ui/RaWaitPanel.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 
 namespace ui {
@@ -45,21 +47,6 @@ bool IsPrintable(const QString& text)
     return text.size() == 1 && text.at(0).isPrint();
 }
 
-// Sets a process-wide switch for the lifetime of the guard.
-template <typename T>
-class TSwitchGuard
-{
-public:
-    TSwitchGuard(T& variable, T value) : m_variable(variable), m_saved(variable) { variable = value; }
-    ~TSwitchGuard() { m_variable = m_saved; }
-    TSwitchGuard(const TSwitchGuard&) = delete;
-    TSwitchGuard& operator=(const TSwitchGuard&) = delete;
-
-private:
-    T& m_variable;
-    T m_saved;
-};
-
 QPointer<TAskForm> g_askForm;
 
 } // namespace
@@ -68,10 +55,8 @@ TAskEdit::TAskEdit(TAskForm& form, QWidget* parent) : QLineEdit(parent), m_form(
 
 bool TAskEdit::event(QEvent* e)
 {
-    if (e->type() == QEvent::ShortcutOverride) {
-        e->accept();
+    if (AcceptShortcutOverride(e))
         return true;
-    }
     if (e->type() != QEvent::KeyPress)
         return QLineEdit::event(e);
     auto* keyEvent = static_cast<QKeyEvent*>(e);
@@ -447,7 +432,7 @@ int PromptChoiceFromList(const QString& question, const QStringList& letters, QC
     const bool check = form.HasCheck();
     const bool oneKey = form.OneKey;
     const bool letterList = form.LetterList;
-    TSwitchGuard<bool> upper(AskUpperCase, true);
+    QScopedValueRollback upper(AskUpperCase, true);
     form.OneKey = true;
     form.LetterList = true;
 
@@ -487,8 +472,8 @@ int PromptChoiceLetters(const QString& question, const QString& letters, QChar& 
 
 int PromptPassword(const QString& question, QString& answer, int maxLength, bool upperCase, int& lastKey)
 {
-    TSwitchGuard<bool> password(AskPasswordMode, true);
-    TSwitchGuard<bool> upper(AskUpperCase, upperCase || AskUpperCase);
+    QScopedValueRollback password(AskPasswordMode, true);
+    QScopedValueRollback upper(AskUpperCase, upperCase || AskUpperCase);
     LastPromptKey = 0;
     const int result = PromptString(question, answer, maxLength);
     lastKey = result == platform::IdOk ? LastPromptKey : 0;

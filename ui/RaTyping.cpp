@@ -31,8 +31,8 @@ bool RefuseUnencodable(const QString& text)
     if (at < 0)
         return false;
     const bool pair = text.at(at).isHighSurrogate() && at + 1 < text.size();
-    base::ErrorBox(QStringLiteral("Znak „%1“ nelze uložit v kódové stránce 1250!").arg(text.mid(at, pair ? 2 : 1)),
-                   QString(), false);
+    const QString character = text.mid(at, pair ? 2 : 1);
+    base::ErrorBox(QStringLiteral("Znak „%1“ nelze uložit v kódové stránce 1250!").arg(character), QString(), false);
     return true;
 }
 
