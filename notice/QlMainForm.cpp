@@ -163,7 +163,8 @@ void TfrmMivoQuelo::FormActivate()
 void TfrmMivoQuelo::RefreshLabels()
 {
     base::ReloadConfiguration();
-    rlVlast->setText(DoubleAmpersands(base::CfgCompanyName).trimmed());
+    // labels here show "&" as it is: no doubling against an accelerator
+    rlVlast->setText(base::CfgCompanyName.trimmed());
     rlVlast->adjustSize();
     rlMivoQUELO->setText(QStringLiteral("Mivo QUELO, verze ") + ProgramVersionText());
     rlMivoQUELO->adjustSize();
@@ -177,9 +178,9 @@ void TfrmMivoQuelo::RefreshLabels()
 
 void TfrmMivoQuelo::UpdateTitle()
 {
-    const QString title = rlMivoQUELO->text() + QStringLiteral(" - tvorba a tisk úmrtních oznámení");
-    QCoreApplication::setApplicationName(title);
-    setWindowTitle(title);
+    // the window's title is the application's title on this desktop; the
+    // application's name stays, as settings folders are named after it
+    setWindowTitle(rlMivoQUELO->text() + QStringLiteral(" - tvorba a tisk úmrtních oznámení"));
 }
 
 void TfrmMivoQuelo::FormResize()

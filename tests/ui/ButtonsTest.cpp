@@ -1,5 +1,6 @@
 #include "ui/RaButtons.h"
 
+#include "FormFixture.h"
 #include "ui/RaForm.h"
 #include "ui/RaPanels.h"
 
@@ -30,17 +31,8 @@ struct ButtonsTest : ::testing::Test {
             control->setGeometry(place);
         return control;
     }
-    void Show()
-    {
-        form->resize(400, 300);
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-    QString Focused() const
-    {
-        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-    }
+    void Show() { testing_support::ShowActive(*form, {400, 300}); }
+    QString Focused() const { return testing_support::FocusedName(); }
     QString Press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         w->setFocus();

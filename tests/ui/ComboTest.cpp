@@ -1,5 +1,6 @@
 #include "ui/RaCombo.h"
 
+#include "FormFixture.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "ui/RaButtons.h"
@@ -36,13 +37,7 @@ struct ComboTest : ::testing::Test {
         combo->addItems(items);
         return combo;
     }
-    void Show()
-    {
-        form->resize(400, 300);
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
+    void Show() { testing_support::ShowActive(*form, {400, 300}); }
     QWidget* Focused() const { return QApplication::focusWidget(); }
     bool PopupShown(TRComboBox* combo) const { return combo->view()->isVisible(); }
     // The posted keys and queued calls.

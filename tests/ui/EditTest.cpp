@@ -1,5 +1,6 @@
 #include "ui/RaEdit.h"
 
+#include "FormFixture.h"
 #include "base/RaCommon.h"
 #include "support/ScriptedUi.h"
 #include "ui/RaForm.h"
@@ -37,17 +38,8 @@ struct EditTest : ::testing::Test {
         edit->setGeometry(10, 10 + 30 * fields++, 150, 24);
         return edit;
     }
-    void Show()
-    {
-        form->resize(300, 40 + 30 * fields);
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-    static QString Focused()
-    {
-        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-    }
+    void Show() { testing_support::ShowActive(*form, {300, 40 + 30 * fields}); }
+    static QString Focused() { return testing_support::FocusedName(); }
     // Focuses the field with the caret at a column and nothing selected.
     static void Enter(TRaEdit* edit, int caret = 0)
     {

@@ -1,5 +1,6 @@
 #include "ui/RaFocus.h"
 
+#include "FormFixture.h"
 #include "ui/RaForm.h"
 #include "ui/RaKeys.h"
 
@@ -96,17 +97,8 @@ public:
 struct FocusTest : ::testing::Test {
     std::unique_ptr<TRForm> form = std::make_unique<TRForm>();
 
-    void Show()
-    {
-        form->resize(400, 300);
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-    QString Focused() const
-    {
-        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-    }
+    void Show() { testing_support::ShowActive(*form, {400, 300}); }
+    QString Focused() const { return testing_support::FocusedName(); }
     // Presses a key in the named control and answers where the focus went.
     QString Press(const QString& from, Qt::Key key)
     {

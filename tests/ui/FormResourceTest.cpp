@@ -1,6 +1,7 @@
 #include "ui/RaFormResource.h"
 
 #include "base/RaWinVer.h"
+#include "support/VersionGuard.h"
 #include "ui/RaForm.h"
 
 #include <QComboBox>
@@ -10,15 +11,9 @@
 #include <gtest/gtest.h>
 
 using namespace ui;
+using testing_support::TVersionGuard;
 
 namespace {
-
-class TVersionGuard
-{
-public:
-    explicit TVersionGuard(quint8 code) { base::SetWindowsVersionCodeOverride(code); }
-    ~TVersionGuard() { base::SetWindowsVersionCodeOverride(0); }
-};
 
 class TBaseTextForm : public TRForm
 {

@@ -1,6 +1,6 @@
 #include "ui/RaForm.h"
 
-#include "base/RaWinVer.h"
+#include "support/VersionGuard.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,15 +12,9 @@
 #include <gtest/gtest.h>
 
 using namespace ui;
+using testing_support::TVersionGuard;
 
 namespace {
-
-class TVersionGuard
-{
-public:
-    explicit TVersionGuard(quint8 code) { base::SetWindowsVersionCodeOverride(code); }
-    ~TVersionGuard() { base::SetWindowsVersionCodeOverride(0); }
-};
 
 class TMainFormGuard
 {

@@ -1,5 +1,6 @@
 #include "ui/RaMemo.h"
 
+#include "FormFixture.h"
 #include "support/Restore.h"
 #include "ui/RaButtons.h"
 #include "ui/RaForm.h"
@@ -32,10 +33,7 @@ struct MemoTest : ::testing::Test {
     }
     void Show()
     {
-        form->resize(400, 300);
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        testing_support::ShowActive(*form, {400, 300});
         memo->setFocus();
     }
     // Puts the caret at a line and column.

@@ -1,5 +1,6 @@
 #include "ui/RaPanels.h"
 
+#include "FormFixture.h"
 #include "base/RaCommon.h"
 #include "base/RaShared.h"
 #include "ui/RaButtons.h"
@@ -21,13 +22,7 @@ namespace {
 struct PanelsTest : ::testing::Test {
     std::unique_ptr<TRForm> form = std::make_unique<TRForm>();
 
-    void Show()
-    {
-        form->resize(400, 300);
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
+    void Show() { testing_support::ShowActive(*form, {400, 300}); }
 };
 
 // A blinking caption, whichever control carries it.

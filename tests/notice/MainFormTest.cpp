@@ -1,0 +1,133 @@
+#include "notice/QlMainForm.h"
+
+#include "base/RaCodePage.h"
+#include "base/RaConfig.h"
+#include "base/RaScramble.h"
+#include "base/RaSettings.h"
+
+#include "ui/RaPanels.h"
+
+#include "support/Restore.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace notice;
+using testing_support::TRestore;
+using testing_support::TScriptedUi;
+using testing_support::TTempDir;
+
+namespace {
+
+// A configuration record naming the temporary folder as every folder.
+QByteArray ConfigRecord(const QString& folder, const QString& company)
+{
+    QByteArray r(383, ' ');
+    r.replace(10, 30, base::ScrambleString(base::ToCp1250(company).leftJustified(30, ' ')));
+    const QByteArray f = folder.toUtf8().leftJustified(60, ' ');
+    for (int i = 0; i < 5; ++i)
+        r.replace(50 + 60 * i, 60, f);
+    r[351] = 'W';
+    r.replace(381, 2, "\r\n");
+    return r;
+}
+
+class MainFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir.Write(QStringLiteral("config.txt"), ConfigRecord(dir.Path(), QStringLiteral("Novák & syn")));
+        base::ResetFontsArchiveFlag();
+    }
+
+    TTempDir dir;
+    TScriptedUi ui;
+    TRestore<QString> programDir{base::CfgProgramDir};
+    TRestore<QString> dataDir{base::CfgDataDir};
+    TRestore<QString> companyName{base::CfgCompanyName};
+};
+
+} // namespace
+
+TEST_F(MainFormTest, CommandWordsAreFoundWhateverTheirCase)
+{
+    TfrmMivoQuelo form;
+    int shortcuts = 0;
+    form.Commands[QStringLiteral("OPTMAKESHORTCUT")] = [&] { ++shortcuts; };
+    form.RaMencCallInt(nullptr, QStringLiteral("optMakeShortcut"));
+    EXPECT_EQ(shortcuts, 1);
+    form.RaMencCallInt(nullptr, QStringLiteral("OPTNOSUCH")); // only the labels are refreshed
+    EXPECT_EQ(shortcuts, 1);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(form.rlVlast->text(), QStringLiteral("Novák & syn"));
+    EXPECT_EQ(form.rlMivoQUELO->text(), QStringLiteral("Mivo QUELO, verze 2011r"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Mivo QUELO, verze 2011r – tvorba a tisk úmrtních oznámení"));
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("test_notice")); // settings folders keep their name
+}
+
+TEST_F(MainFormTest, WindowsNotBuiltYetSayTheyAreNotAvailable)
+{
+    TfrmMivoQuelo form;
+    for (const char* command : {"OPTINFOMAN", "optinfowoman", "OPTSETPARAM", "OPTINFOSYST", "OPTDELARCHIP", "OPTDELSES"}) {
+        ui.boxes.clear();
+        form.RaMencCallInt(nullptr, QString::fromLatin1(command));
+        ASSERT_EQ(ui.boxes.size(), 1u) << command;
+        EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Informace"));
+        EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Tato funkce zatím není k dispozici."))) << command;
+    }
+}
+
+TEST_F(MainFormTest, TextPrinterItemsAreAlwaysHidden)
+{
+    TfrmMivoQuelo form;
+    EXPECT_TRUE(form.RaMencHideItem(nullptr, QStringLiteral("OPTCONFPRN")));
+    EXPECT_TRUE(form.RaMencHideItem(nullptr, QStringLiteral("opttesttisk")));
+    EXPECT_FALSE(form.RaMencHideItem(nullptr, QStringLiteral("OPTINFOMAN")));
+}
+
+TEST_F(MainFormTest, TypedCharactersChangeNothing)
+{
+    TfrmMivoQuelo form;
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(&form, &key);
+    EXPECT_TRUE(key.isAccepted());
+}
+
+TEST_F(MainFormTest, OldNoticesGoByWholeDays)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString old = dir.Write(QStringLiteral("stary.qle"), "x");
+    const QString fresh = dir.Write(QStringLiteral("novy.QLE"), "x");
+    const QString other = dir.Write(QStringLiteral("jiny.txt"), "x");
+    for (const QString& f : {old, other}) {
+        QFile file(f);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(now.addSecs(-25 * 3600), QFileDevice::FileModificationTime);
+    }
+    {
+        QFile file(fresh);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(now.addSecs(-23 * 3600), QFileDevice::FileModificationTime);
+    }
+    EXPECT_EQ(DeleteNoticesOlderThan(dir.Path(), 1, now), 1);
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_TRUE(QFile::exists(fresh));
+    EXPECT_TRUE(QFile::exists(other));
+}
+
+TEST_F(MainFormTest, AgeLimitComesFromTheNoticeParameters)
+{
+    base::CfgProgramDir = dir.Path();
+    EXPECT_EQ(NoticeAgeLimit(), 0);
+    dir.Write(QStringLiteral("MVQuelo.ini"), "[Main]\r\nreSmazat='14'\r\n");
+    EXPECT_EQ(NoticeAgeLimit(), 14);
+    dir.Write(QStringLiteral("MVQuelo.ini"), "[Main]\r\nreSmazat=abc\r\n");
+    EXPECT_EQ(NoticeAgeLimit(), 0);
+}
