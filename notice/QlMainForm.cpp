@@ -274,7 +274,8 @@ void TfrmMivoQuelo::CreateDesktopShortcut()
         return;
     }
     shortcut.CreateShortcut();
-    base::InfoBox(QStringLiteral("Zástupce programu byl na ploše vytvořen"), name);
+    if (shortcut.ShortcutExists()) // the box says so only when the file was really written
+        base::InfoBox(QStringLiteral("Zástupce programu byl na ploše vytvořen"), name);
 }
 
 int NoticeAgeLimit()
@@ -303,8 +304,9 @@ int DeleteNoticesOlderThan(const QString& folder, int days, const QDateTime& now
         const QDateTime written = QFileInfo(path).lastModified();
         if (!written.isValid())
             continue;
-        const qint64 age = qAbs(written.secsTo(now)) / 86400;
-        if (age >= days && platform::DeletePath(path) == 0)
+        // a file dated in the future is not old
+        const qint64 age = written.secsTo(now) / 86400;
+        if (written <= now && age >= days && platform::DeletePath(path) == 0)
             ++deleted;
     }
     return deleted;

@@ -100,7 +100,8 @@ bool TSetupRun::ReadArguments(const QStringList& args)
         PutField(displayName, 0, DisplayNameWidth, Product().displayName);
     if (args.size() >= 2)
         versionSubkey = args.at(1).left(255);
-    if (product < 0)
+    // an empty version would name the product's key itself, and every version would go with it
+    if (product < 0 || versionSubkey.trimmed().isEmpty())
         return false;
     if (HasStep(StepStationDrive) && args.size() >= 4)
         driveLetter = DriveArgument(args.at(3), driveLetter);

@@ -460,12 +460,6 @@ void TRComboBox::SetFocus()
     TryFocusControl(window(), this);
 }
 
-void TRComboBox::ShowInsertIndicator()
-{
-    if (TRStatusBar* bar = FormStatusBar(this))
-        bar->ShowInsertMode(InsertMode);
-}
-
 // ---- keys
 
 bool TRComboBox::event(QEvent* e)
@@ -485,7 +479,8 @@ bool TRComboBox::event(QEvent* e)
 void TRComboBox::HandleKeyPress(QKeyEvent* e)
 {
     TKeyRecord key = KeyRecordFromEvent(*e);
-    if (OnCtecka && IsReaderControlKey(key)) {
+    // a character without a virtual key (".", "ř") is only typed, as in the entry field
+    if (key.Key == 0 || (OnCtecka && IsReaderControlKey(key))) {
         OrdinaryKey(e, key);
         return;
     }
@@ -566,7 +561,7 @@ TRComboBox::TKeyStep TRComboBox::LookAtKey(TKeyRecord& key)
     case VK_INSERT:
         if (mods == 0 && IsEditStyle()) {
             ToggleInsertMode();
-            ShowInsertIndicator();
+            ShowFormInsertMode(this);
         }
         return {};
     case 'R':
@@ -913,7 +908,7 @@ void TRComboBox::focusInEvent(QFocusEvent* e)
         if (SetSelBegin)
             editor->setSelection(int(converted.size()), -int(converted.size()));
     }
-    ShowInsertIndicator();
+    ShowFormInsertMode(this);
     m_exitCheckPending = false;
     m_beforeExitRan = false;
     m_entryText = Text();

@@ -202,7 +202,6 @@ private:
     void PlaceSimpleList();
     int EditHeight() const;
     void AdjustDropDown();
-    void ShowInsertIndicator();
     bool FocusStaysWithin() const;
 
     TFieldSettings m_settings;

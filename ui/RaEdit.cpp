@@ -360,12 +360,6 @@ void TRaEdit::SetFocus()
     TryFocusControl(window(), this);
 }
 
-void TRaEdit::ShowInsertMode()
-{
-    if (TRStatusBar* bar = FormStatusBar(this))
-        bar->ShowInsertMode(InsertMode);
-}
-
 // ---- keys
 
 bool TRaEdit::event(QEvent* e)
@@ -474,7 +468,7 @@ TRaEdit::TKeyStep TRaEdit::LookAtKey(TKeyRecord& key)
         if (mods == 0) {
             ToggleInsertMode();
             update();
-            ShowInsertMode();
+            ShowFormInsertMode(this);
             return {};
         }
         return mods == KfShift ? MoveTo(OwnIndex(*this)) : TKeyStep{};
@@ -684,7 +678,7 @@ void TRaEdit::focusInEvent(QFocusEvent* e)
         if (AutoSelect)
             selectAll();
     }
-    ShowInsertMode();
+    ShowFormInsertMode(this);
     m_exitCheckPending = false;
     m_beforeExitRan = false;
     m_firstClick = mouse; // the click that focused the field is still to come

@@ -222,7 +222,6 @@ private:
     // Cuts, expands stored forms and shows the text; with store also writes the variable.
     void ApplyText(const QString& value, bool store);
     void RestoreEntryText();
-    void ShowInsertMode();
     void ApplyDisplayAlignment();
 
     TFieldSettings m_settings;

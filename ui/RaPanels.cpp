@@ -418,6 +418,12 @@ TRStatusBar* FormStatusBar(QWidget* control)
     return control ? qobject_cast<TRStatusBar*>(FindStatusBar(control->window())) : nullptr;
 }
 
+void ShowFormInsertMode(QWidget* control)
+{
+    if (TRStatusBar* bar = FormStatusBar(control))
+        bar->ShowInsertMode(InsertMode);
+}
+
 void InstallStatusTextHook()
 {
     base::SetStatusTextHook([](const QString& text, void* form) {

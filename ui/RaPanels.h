@@ -230,6 +230,8 @@ private:
 // The first status bar of the window a control is on (nested containers
 // searched first), or null.
 TRStatusBar* FormStatusBar(QWidget* control);
+// The insert/overwrite mode on that status bar, when there is one.
+void ShowFormInsertMode(QWidget* control);
 
 // The status-bar texts of the data engine: shown on the given form's (a
 // QWidget*) first status bar, or the active form's when no form is given.

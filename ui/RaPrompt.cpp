@@ -579,14 +579,8 @@ bool TApplicationHooks::RunFilter(TKeyFilterProc& filter, bool& busy, int& key, 
     if (!filter || busy)
         return false;
     bool handled = false;
-    busy = true;
-    try {
-        filter(key, shift, handled);
-    } catch (...) {
-        busy = false;
-        throw;
-    }
-    busy = false;
+    QScopedValueRollback running(busy, true);
+    filter(key, shift, handled);
     return handled;
 }
 

@@ -106,6 +106,12 @@ TEST_F(MainFormTest, OldNoticesGoByWholeDays)
     const QString old = dir.Write(QStringLiteral("stary.qle"), "x");
     const QString fresh = dir.Write(QStringLiteral("novy.QLE"), "x");
     const QString other = dir.Write(QStringLiteral("jiny.txt"), "x");
+    const QString future = dir.Write(QStringLiteral("budouci.qle"), "x");
+    {
+        QFile file(future);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(now.addDays(3), QFileDevice::FileModificationTime);
+    }
     for (const QString& f : {old, other}) {
         QFile file(f);
         file.open(QIODevice::ReadWrite);
@@ -120,6 +126,7 @@ TEST_F(MainFormTest, OldNoticesGoByWholeDays)
     EXPECT_FALSE(QFile::exists(old));
     EXPECT_TRUE(QFile::exists(fresh));
     EXPECT_TRUE(QFile::exists(other));
+    EXPECT_TRUE(QFile::exists(future)); // dated in the future: not old
 }
 
 TEST_F(MainFormTest, AgeLimitComesFromTheNoticeParameters)

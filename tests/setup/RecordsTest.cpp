@@ -71,8 +71,6 @@ TEST_F(RecordsTest, VersionFieldTakesTheFirstFiveCharactersRightAligned)
         {{QStringLiteral("A"), QStringLiteral("2019")}, " 2019", QStringLiteral("Mivo Quelo\\2019")},
         {{QStringLiteral("A"), QStringLiteral("5.40.12")}, "5.40.", QStringLiteral("Mivo Quelo\\5.40.12")},
         {{QStringLiteral("A"), QStringLiteral("7")}, "    7", QStringLiteral("Mivo Quelo\\7")},
-        // an empty version leaves what the main program wrote
-        {{QStringLiteral("A"), QString()}, "2011r", QStringLiteral("Mivo Quelo\\")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char('|')).toStdString());

@@ -75,7 +75,9 @@ TEST_F(SetupFixture, OnlyTheExactLetterChoosesAProduct)
     EXPECT_TRUE(run.ReadArguments({QStringLiteral("A")}));
     EXPECT_EQ(run.Product().markerBaseName, QStringLiteral("mvquelo"));
     EXPECT_EQ(run.displayName, QByteArray("Mivo QUELO").leftJustified(25, ' '));
-    for (const QStringList& args : {QStringList{QStringLiteral("a")}, QStringList{}, QStringList{QStringLiteral("AB")}})
+    for (const QStringList& args : {QStringList{QStringLiteral("a")}, QStringList{}, QStringList{QStringLiteral("AB")},
+                                    QStringList{QStringLiteral("A"), QString()}, // would name every version's key
+                                    QStringList{QStringLiteral("A"), QStringLiteral("  ")}})
         EXPECT_FALSE(run.ReadArguments(args));
     EXPECT_TRUE(QDir(dir.Path()).isEmpty()); // nothing is touched
 }

@@ -27,6 +27,7 @@ namespace {
 
 struct ComboTest : ::testing::Test {
     testing_support::TScriptedUi ui;
+    testing_support::TRestore<std::function<void(TRaEdit&)>> takeover{SuggestedValuesTakeover};
     // Outlives the form, whose combo boxes write it on leaving.
     QByteArray record;
     std::unique_ptr<TRForm> form = std::make_unique<TRForm>();
@@ -36,6 +37,29 @@ struct ComboTest : ::testing::Test {
         auto* combo = new TRComboBox(parent ? parent : form.get(), name);
         combo->addItems(items);
         return combo;
+    }
+    // An entry field with suggested values: the shared combo box serves it when it is entered.
+    TRaEdit* SuggestingField(const QString& name, const QStringList& values)
+    {
+        InstallSuggestedValuesCombo();
+        auto* field = new TRaEdit(form.get(), name);
+        field->StrsCombo = values;
+        field->setGeometry(10, 10, 120, 25);
+        return field;
+    }
+    // Enters the field; the shared combo box, which should serve it now.
+    TRComboBox* EnterSuggestingField(TRaEdit* field)
+    {
+        field->setFocus();
+        Settle();
+        return SimulCombo();
+    }
+    // The control the keys move on to.
+    TRCheckBox* Next()
+    {
+        auto* next = new TRCheckBox(form.get());
+        next->setObjectName(QStringLiteral("Dalsi"));
+        return next;
     }
     void Show() { testing_support::ShowActive(*form, {400, 300}); }
     QWidget* Focused() const { return QApplication::focusWidget(); }
@@ -104,8 +128,7 @@ TEST_F(ComboTest, RefusedValueKeepsTheFocusAndOpensTheList)
     auto* combo = Combo(QStringLiteral("Cislo"), nullptr, {QStringLiteral("1-10"), QStringLiteral("20-30")});
     combo->SetTypEdit(teInteger);
     combo->SetMaxLength(5);
-    auto* next = new TRCheckBox(form.get());
-    next->setObjectName(QStringLiteral("Dalsi"));
+    auto* next = Next();
     Show();
     combo->setFocus();
     combo->lineEdit()->clear();
@@ -219,8 +242,7 @@ TEST_F(ComboTest, EscTextPicksAnItemThenLeaves)
 TEST_F(ComboTest, KeysOfTheListAndTheEmptyCombo)
 {
     auto* combo = Combo(QStringLiteral("Seznam"), nullptr, {QStringLiteral("jedna"), QStringLiteral("dva")});
-    auto* next = new TRCheckBox(form.get());
-    next->setObjectName(QStringLiteral("Dalsi"));
+    auto* next = Next();
     Show();
     combo->setFocus();
     combo->lineEdit()->clear();
@@ -293,8 +315,7 @@ TEST_F(ComboTest, BoundComboStoresCompactedAndChecksOnLeaving)
     record = "311224";
     combo->BindVariable(record, 0, 6);
     EXPECT_EQ(combo->Text(), QStringLiteral("31.12.24"));
-    auto* next = new TRCheckBox(form.get());
-    next->setObjectName(QStringLiteral("Dalsi"));
+    auto* next = Next();
     Show();
     combo->setFocus();
     combo->SetText(QStringLiteral("05.03.24"));
@@ -319,8 +340,7 @@ TEST_F(ComboTest, ListStyleShowsAndKeepsTheBoundItem)
     record = "B  ";
     combo->BindVariable(record, 0, 3);
     EXPECT_EQ(combo->ItemIndex(), 1) << "loading selects the item equal to the text";
-    auto* next = new TRCheckBox(form.get());
-    next->setObjectName(QStringLiteral("Dalsi"));
+    auto* next = Next();
     Show();
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Down);
@@ -337,17 +357,11 @@ TEST_F(ComboTest, ListStyleShowsAndKeepsTheBoundItem)
 
 TEST_F(ComboTest, SharedComboServesAFieldWithSuggestedValues)
 {
-    InstallSuggestedValuesCombo();
-    auto* field = new TRaEdit(form.get(), QStringLiteral("Mesto"));
-    field->StrsCombo = {QStringLiteral("Praha"), QStringLiteral("Brno")};
-    field->setGeometry(10, 10, 120, 25);
+    auto* field = SuggestingField(QStringLiteral("Mesto"), {QStringLiteral("Praha"), QStringLiteral("Brno")});
     field->SetText(QStringLiteral("Praha"));
-    auto* next = new TRCheckBox(form.get());
-    next->setObjectName(QStringLiteral("Dalsi"));
+    auto* next = Next();
     Show();
-    field->setFocus();
-    Settle();
-    TRComboBox* combo = SimulCombo();
+    TRComboBox* combo = EnterSuggestingField(field);
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->objectName(), QStringLiteral("SimulCombo"));
     EXPECT_TRUE(combo->isVisible());
@@ -363,30 +377,21 @@ TEST_F(ComboTest, SharedComboServesAFieldWithSuggestedValues)
     EXPECT_TRUE(field->isVisible());
     EXPECT_FALSE(combo->isVisible());
     EXPECT_EQ(combo->ServedEdit(), nullptr);
-    SuggestedValuesTakeover = {};
 }
 
 TEST_F(ComboTest, TakeoverLeavesTheFieldWithoutItsExitCheckAndEvent)
 {
-    testing_support::TRestore<std::function<void(TRaEdit&)>> takeover(SuggestedValuesTakeover);
-    InstallSuggestedValuesCombo();
-    auto* field = new TRaEdit(form.get(), QStringLiteral("Kusy"));
+    auto* field = SuggestingField(QStringLiteral("Kusy"), {QStringLiteral("1"), QStringLiteral("10")});
     field->SetTypEdit(teInteger);
     field->SetMaxLength(5);
-    field->StrsCombo = {QStringLiteral("1"), QStringLiteral("10")};
-    field->setGeometry(10, 10, 120, 25);
     field->setText(QStringLiteral("1x")); // no number: an exit check would refuse it
     int fieldChecks = 0;
     field->OnOutCheck = [&](QObject* sender, bool&) { fieldChecks += sender == field; };
     QList<QObject*> exits;
     field->OnExit = [&](QObject* sender) { exits << sender; };
-    auto* next = new TRCheckBox(form.get());
-    next->setObjectName(QStringLiteral("Dalsi"));
+    auto* next = Next();
     Show();
-
-    field->setFocus();
-    Settle();
-    TRComboBox* combo = SimulCombo();
+    TRComboBox* combo = EnterSuggestingField(field);
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->ServedEdit(), field);
     EXPECT_EQ(Focused(), combo) << "the focus stays with the shared combo box";
@@ -400,9 +405,30 @@ TEST_F(ComboTest, TakeoverLeavesTheFieldWithoutItsExitCheckAndEvent)
     EXPECT_EQ(exits, QList<QObject*>{combo}) << "leaving fires OnExit once, through the combo box";
     EXPECT_EQ(field->Text().trimmed(), QStringLiteral("10"));
 
-    field->setFocus();
-    Settle();
+    EXPECT_EQ(EnterSuggestingField(field), combo);
     EXPECT_EQ(combo->ServedEdit(), field) << "the field is served again when entered again";
     EXPECT_EQ(fieldChecks, 0);
     EXPECT_EQ(exits.size(), 1);
+}
+
+TEST_F(ComboTest, CharactersWithoutAVirtualKeyAreTypedOrRefusedWhole)
+{
+    auto* combo = Combo(QStringLiteral("Nazev"));
+    Show();
+    combo->setFocus();
+    combo->lineEdit()->setText(QStringLiteral("ab"));
+    const auto type = [combo](const QString& text) {
+        QTest::sendKeyEvent(QTest::Click, combo, Qt::Key_unknown, text, Qt::NoModifier);
+    };
+    type(QStringLiteral("Ω"));
+    type(QStringLiteral("\U0001F600"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("ab"));
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Znak „Ω“ nelze uložit v kódové stránce 1250!"));
+    EXPECT_EQ(ui.boxes[1].text, QStringLiteral("Znak „\U0001F600“ nelze uložit v kódové stránce 1250!"))
+        << "a character of two code units is named whole";
+    type(QStringLiteral("ř"));
+    QTest::keyClicks(combo, QStringLiteral(".,"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("abř.,")) << "typed like any character";
+    EXPECT_EQ(ui.boxes.size(), 2u);
 }
