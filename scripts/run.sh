@@ -1,33 +1,27 @@
 #!/usr/bin/env bash
-# Builds MVQuelo and MivoPath (installing the packages that are missing),
-# prepares a demo installation and starts MVQuelo in it. The first start runs
-# the setup program MivoPath, as an installation does: confirm it with OK.
+# Starts MVQuelo: installs the Debian packages that are missing, builds,
+# installs into the program folder (default ~/MVQuelo/) when no installation
+# is there, runs the setup program MivoPath at the first start (confirm it
+# with OK) and starts MVQuelo from its program folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MVQUELO_BUILD_DIR:-$root/build}"
-demo="${MVQUELO_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/mvquelo}"
+target="${MVQUELO_HOME:-$HOME/MVQuelo}"
+target="${target%/}/"
 
 "$root/scripts/build.sh"
-
-demo="${demo%/}/"
-mkdir -p "$demo"
-for folder in Data Sestavy Pracovni Chyby FORMULAR OBRAZKY; do
-  mkdir -p "$demo$folder"
-done
-# the installation's files are refreshed from the build; the operator's data stays
-cp "$build/data/"* "$demo"
-cd "$demo"
+if [ ! -x "${target}mvquelo" ]; then
+  "$root/scripts/install.sh" "$target"
+else
+  # newer programs for an existing installation; its files stay
+  install -m 0755 "$build/mvquelo" "$build/mivopath" "$target"
+fi
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   export QT_QPA_PLATFORM=xcb
 fi
-
+cd "$target"
 if [ ! -s config.txt ]; then
-  # what an installer leaves for the setup program: the program folder and the company
-  key="${XDG_CONFIG_HOME:-$HOME/.config}/mvquelo/registry/HKEY_LOCAL_MACHINE/Software/Mivo COMPUTERS s.r.o. Hradov/Mivo Quelo/ 5.40"
-  mkdir -p "$key"
-  printf 'Path=%s\nCompany=%s\n' "$demo" "Pohřební služba Demo" > "$key/.values"
-  "$build/mivopath" A
+  ./mivopath A
 fi
-
-exec "$build/mvquelo" "$@"
+exec ./mvquelo "$@"
