@@ -29,10 +29,7 @@ const QString MsgTime = QStringLiteral("Chybně zadaný čas!");
 
 QString TrimRight(const QString& text)
 {
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == Blank)
-        --end;
-    return text.left(end);
+    return base::TrimRightS(text);
 }
 
 QString TrimLeft(const QString& text)

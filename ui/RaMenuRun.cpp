@@ -10,6 +10,7 @@
 #include "ui/RaKeys.h"
 #include "ui/RaWMenu.h"
 
+#include <QScopedValueRollback>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -91,19 +92,6 @@ QString StartFailure(const QProcess& process)
     return QStringLiteral("Selhání spuštění programu. ") + process.errorString();
 }
 
-// Restores a process-wide flag however the block ends.
-class TFlagGuard
-{
-public:
-    TFlagGuard(bool& flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
-    ~TFlagGuard() { m_flag = m_saved; }
-    TFlagGuard(const TFlagGuard&) = delete;
-    TFlagGuard& operator=(const TFlagGuard&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_saved;
-};
 
 } // namespace
 
@@ -308,7 +296,7 @@ void TRMainMenu::ItemClick(TMenuNode* item)
 {
     if (Busy || !item || !item->Obj)
         return;
-    TFlagGuard busy(Busy, true);
+    QScopedValueRollback busy(Busy, true);
     bool levelChanged = false;
     if (MenuItemAllowed(item->Obj->PassSpec) && !RunItem(item, levelChanged))
         return;
@@ -556,7 +544,7 @@ void TRMainMenu::GoBack()
 {
     if (m_goingBack)
         return;
-    TFlagGuard guard(m_goingBack, true);
+    QScopedValueRollback guard(m_goingBack, true);
     if (!DoExitMenu(exmNavrat))
         return;
     SetEndItemShortcut(false);
