@@ -17,7 +17,7 @@ if [ "${#target}" -gt 47 ]; then
   exit 1
 fi
 
-[ -x "$build/mvquelo" ] && [ -x "$build/mivopath" ] || "$root/scripts/build.sh"
+[ -x "$build/mvquelo" ] && [ -x "$build/mivopath" ] || "$root/scripts/build.sh" mvquelo mivopath mvquelo_data
 
 mkdir -p "$target"
 install -m 0755 "$build/mvquelo" "$build/mivopath" "$target"

@@ -9,7 +9,7 @@ build="${MVQUELO_BUILD_DIR:-$root/build}"
 target="${MVQUELO_HOME:-$HOME/MVQuelo}"
 target="${target%/}/"
 
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" mvquelo mivopath mvquelo_data
 if [ ! -x "${target}mvquelo" ]; then
   "$root/scripts/install.sh" "$target"
 else
