@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <stdexcept>
 
 using testing_support::TProgramEnded;
@@ -122,4 +123,43 @@ TEST_F(ApplicationTest, ReportGoesToTheWorkRootWhenTheErrorFolderIsMissing)
     base::WriteExceptionReport(nullptr, std::make_exception_ptr(std::runtime_error("x")));
     EXPECT_TRUE(QFile::exists(platform::LocalWorkRoot() + base::DatedReportName()));
     QFile::remove(platform::LocalWorkRoot() + base::DatedReportName());
+}
+
+TEST_F(ApplicationTest, LoggingThatCannotWriteNeverRaises)
+{
+    // no folder can take the log or the report: the current one is gone and
+    // the work root does not exist
+    const QByteArray savedRoot = qgetenv("MIVOPRAC_DIR");
+    qputenv("MIVOPRAC_DIR", dir.File(QStringLiteral("none")).toUtf8());
+    base::CfgErrorDir = dir.File(QStringLiteral("none/"));
+    QDir(dir.Path()).removeRecursively();
+    bool terminate = false;
+    EXPECT_NO_THROW(base::HndProc(QStringLiteral("Tisk"), nullptr,
+                                  std::make_exception_ptr(std::runtime_error("disk plný")), terminate));
+    EXPECT_THROW(ui::TRApplication::GuardedDelivery(nullptr, []() -> bool { throw std::runtime_error("x"); }),
+                 TProgramEnded); // the box still ends the program
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    qputenv("MIVOPRAC_DIR", savedRoot);
+    QDir().mkpath(dir.Path()); // for the folder guard
+}
+
+TEST(CrashTest, ASignalWritesOneLineToTheLog)
+{
+    TTempDir dir;
+    // the dying child runs this test again: it takes the parent's folder
+    if (qEnvironmentVariableIsEmpty("MVQUELO_CRASH_DIR"))
+        qputenv("MVQUELO_CRASH_DIR", dir.Path().toUtf8());
+    const QString crashDir = qEnvironmentVariable("MVQUELO_CRASH_DIR");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QDir::setCurrent(crashDir);
+            base::InstallCrashSignalHandlers();
+            std::raise(SIGSEGV);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    qunsetenv("MVQUELO_CRASH_DIR");
+    const QStringList log = LogLines(crashDir + QStringLiteral("Raexitw.err"));
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last(), QStringLiteral("  Program ukončen signálem SIGSEGV"));
 }
