@@ -1,25 +1,130 @@
 #include "notice/QlHelpers.h"
 
+#include "notice/QlNoticeFile.h"
+
+#include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaDates.h"
 #include "base/RaFields.h"
 #include "base/RaFormat.h"
+#include "base/RaKey.h"
+#include "base/RaKeySearch.h"
 #include "base/RaNumbers.h"
 #include "base/RaRecFile.h"
 #include "base/RaSysUtil.h"
 #include "base/RaVersionText.h"
 #include "base/RaWinVer.h"
 
+#include "ui/RaButtons.h"
+#include "ui/RaCombo.h"
+#include "ui/RaEdit.h"
+#include "ui/RaFrmMnu.h"
+#include "ui/RaIniFile.h"
+#include "ui/RaMemo.h"
+#include "ui/RaPanels.h"
+#include "ui/RaPrompt.h"
+#include "ui/RaSmallComponents.h"
+
 #include <QUrl>
 #include <QUrlQuery>
+#include <QVariant>
 
 namespace notice {
+
+base::TDataFile HelpLinesFile;
+base::TKeyedFile HelpLinesKey;
+std::function<QWidget*()> TextViewerControl;
 
 namespace {
 
 const QString ProductFile = QStringLiteral("configp.txt");
 constexpr quint16 ProductRecordLength = 233;
 constexpr int VersionOffset = 28;
+
+constexpr int HelpKeyLength = 3;
+constexpr int HelpTextLength = 80;
+constexpr int HelpRecordLength = 85;
+const char* const HelpKeywordProperty = "HelpKeyword";
+
+// Switches the file's code-page conversion off while it lives.
+class TRawReadGuard
+{
+public:
+    explicit TRawReadGuard(base::TDataFile& file) : m_file(file), m_saved(file.State.CodePage)
+    {
+        file.State.CodePage = 0;
+    }
+    ~TRawReadGuard() { m_file.State.CodePage = m_saved; }
+    TRawReadGuard(const TRawReadGuard&) = delete;
+    TRawReadGuard& operator=(const TRawReadGuard&) = delete;
+
+private:
+    base::TDataFile& m_file;
+    base::TCodePageConversion m_saved;
+};
+
+// The controls whose hint comes from their help key.
+bool TakesHelpKeyHint(QWidget* w)
+{
+    return dynamic_cast<ui::TRaEdit*>(w) || dynamic_cast<ui::TRComboBox*>(w) || dynamic_cast<ui::TRCheckBox*>(w)
+           || dynamic_cast<ui::TRRadioButton*>(w) || dynamic_cast<ui::TRBitBtn*>(w)
+           || dynamic_cast<ui::TRButton*>(w) || dynamic_cast<ui::TRSpeedButton*>(w)
+           || dynamic_cast<ui::TRMemo*>(w);
+}
+
+void SetUpHint(QWidget* w)
+{
+    if (auto* label = dynamic_cast<ui::TRLabel*>(w)) {
+        label->setToolTip(QString());
+        label->HelpKey.clear();
+    } else if (TakesHelpKeyHint(w)) {
+        w->setToolTip(HintFromHelpKey(w->toolTip(), ui::AsHelpControl(w)->HelpKey));
+    } else if (dynamic_cast<ui::TRListBox*>(w) || dynamic_cast<ui::TRStringGrid*>(w)) {
+        w->setToolTip(HintFromHelpKey(w->toolTip(), HelpKeyword(w)));
+    }
+}
+
+QString FieldUserText(QWidget* w)
+{
+    if (auto* edit = dynamic_cast<ui::TRaEdit*>(w))
+        return edit->UserStr;
+    return static_cast<ui::TRComboBox*>(w)->UserStr;
+}
+
+// The labels beside one field: those level with its top or bottom are
+// centred on it; every label of the parent loses hint and help key.
+void PlaceLabelsBeside(QWidget* field)
+{
+    QWidget* parent = field->parentWidget();
+    if (!parent)
+        return;
+    const int top = field->y();
+    const int bottom = field->y() + field->height();
+    for (QObject* object : parent->children()) {
+        auto* label = dynamic_cast<ui::TRLabel*>(object);
+        if (!label)
+            continue;
+        if (label->y() == top || label->y() + label->height() == bottom)
+            label->move(label->x(), (top + bottom) / 2 - label->height() / 2);
+        label->HelpKey.clear();
+        label->setToolTip(QString());
+    }
+}
+
+void RemoveAmpersands(QWidget* w)
+{
+    if (auto* button = dynamic_cast<ui::TRButton*>(w))
+        button->setText(button->text().remove(QLatin1Char('&')));
+    else if (auto* label = dynamic_cast<ui::TRLabel*>(w))
+        label->setText(label->text().remove(QLatin1Char('&')));
+}
+
+void RemoveBold(QWidget* w)
+{
+    QFont font = w->font();
+    font.setBold(false);
+    w->setFont(font);
+}
 
 } // namespace
 
@@ -149,6 +254,87 @@ QString FormatNumberDot(int width, int decimals, long double number)
     return FormatThousandsDot(base::NumToTextDec(decimals, number).rightJustified(width, QLatin1Char(' ')));
 }
 
+void PrepareProgramForm(ui::TRForm& form, bool labelPass)
+{
+    SetUpControlHints(&form);
+    RemoveBold(&form);
+    if (labelPass)
+        LayoutFieldLabels(&form);
+    // a dialog that was not moved is centred over its parent when it shows
+    form.setAttribute(Qt::WA_Moved, false);
+    RemoveBold(&ui::AskForm());
+    if (TextViewerControl)
+        if (QWidget* viewer = TextViewerControl())
+            RemoveBold(viewer);
+}
+
+void SetUpControlHints(QWidget* container)
+{
+    if (!container)
+        return;
+    for (QWidget* w : container->findChildren<QWidget*>())
+        SetUpHint(w);
+}
+
+QString HintFromHelpKey(const QString& ownHint, const QString& helpKey)
+{
+    if (!ownHint.isEmpty())
+        return ownHint;
+    if (helpKey.size() > HelpKeyLength || base::IsBlank(helpKey) || !HelpLinesKey.IsLoaded()
+        || !HelpLinesFile.IsOpen())
+        return QString();
+    const QByteArray key = base::ToCp1250(helpKey).leftJustified(HelpKeyLength, ' ');
+    quint32 record = 0, position = 0, segment = 0;
+    if (base::Findlkey(record, HelpLinesKey, key, position, segment) == 0)
+        return QString();
+    QByteArray bytes(qMax<qsizetype>(HelpRecordLength, HelpLinesFile.RecSize), ' ');
+    {
+        const TRawReadGuard raw(HelpLinesFile);
+        base::ReadRecord(HelpLinesFile, record, bytes.data());
+    }
+    return base::FromCp1250(bytes.mid(HelpKeyLength, HelpTextLength)).trimmed();
+}
+
+void LayoutFieldLabels(QWidget* container)
+{
+    if (!container)
+        return;
+    const QList<QWidget*> widgets = container->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        const bool field = dynamic_cast<ui::TRaEdit*>(w) || dynamic_cast<ui::TRComboBox*>(w);
+        if (field && FieldUserText(w) != QLatin1String("*"))
+            PlaceLabelsBeside(w);
+    }
+    for (QWidget* w : widgets)
+        RemoveAmpersands(w);
+}
+
+QString HelpKeyword(const QWidget* widget)
+{
+    return widget ? widget->property(HelpKeywordProperty).toString() : QString();
+}
+
+void SetHelpKeyword(QWidget* widget, const QString& keyword)
+{
+    widget->setProperty(HelpKeywordProperty, keyword);
+}
+
+void FillLanguageList(ui::TRComboBox& combo)
+{
+    QStringList items{QStringLiteral("Česky")};
+    if (base::FileExistsS(LanguageFilePath())) {
+        if (const std::unique_ptr<ui::TRMemIniFile> ini = OpenGuardedLanguageFile()) {
+            for (const QString& section : ini->ReadSections()) {
+                if (section.compare(QLatin1String("Main"), Qt::CaseInsensitive) != 0
+                    && ini->ValueExists(section, QStringLiteral("Zpracováno systémem")) && !items.contains(section))
+                    items.append(section);
+            }
+        }
+    }
+    combo.clear();
+    combo.addItems(items);
+}
+
 QString FloppyDriveLetters()
 {
     return QString(); // no floppy drives on this system
@@ -170,6 +356,17 @@ QString WindowsNameText()
 QString WindowsVersionText()
 {
     return base::GetWindowsVersionTextNow();
+}
+
+bool IsImageEmpty(const ui::TStretchImage* image)
+{
+    return !image || image->Picture().isNull();
+}
+
+void CloseDataFileIfOpen(base::TDataFile& file)
+{
+    if (file.IsOpen() && file.Handle().Access() == platform::TAccess::ReadWrite)
+        file.Close();
 }
 
 QString MailToUrl(const QString& address, const QString& owner)

@@ -20,6 +20,7 @@
 #include "ui/RaKeys.h"
 #include "ui/RaMenuRun.h"
 #include "ui/RaPanels.h"
+#include "ui/RaProgramFiles.h"
 #include "ui/RaStartup.h"
 #include "ui/RaTextExtent.h"
 #include "ui/RaWMenu.h"
@@ -58,9 +59,6 @@ ui::TRLabel* ProgramLabel(QWidget* parent, const QString& name, int pixelHeight,
 
 } // namespace
 
-base::TDataFile HelpLinesFile;
-base::TKeyedFile HelpLinesKey;
-
 TfrmMivoQuelo::TfrmMivoQuelo(QWidget* parent) : ui::TFrmMnu(parent)
 {
     setObjectName(QStringLiteral("frmMivoQuelo"));
@@ -96,6 +94,7 @@ TfrmMivoQuelo::~TfrmMivoQuelo()
 void TfrmMivoQuelo::FormCreate()
 {
     ui::TFrmMnu::FormCreate();
+    PrepareProgramForm(*this, true);
     m_labelDistance = 110;
     rlVlast->clear();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -342,6 +341,7 @@ int RunMivoQuelo(int argc, char** argv)
 {
     base::TraceEnter(QStringLiteral("MivoQUELO"));
     ui::TRApplication app(argc, argv);
+    ui::InstallProgramIcon();
     base::InitializeEngine();
     base::InitializeConfiguration();
     base::InstallCrashSignalHandlers();

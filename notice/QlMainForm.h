@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/RaFrmMnu.h"
+#include "ui/RaProgramFiles.h"
 
 #include <QHash>
 #include <QString>
@@ -16,12 +17,13 @@ class TRLabel;
 
 namespace notice {
 
-// The maker's addresses shown on the maker label and used by the commands.
+// The maker's addresses shown on the maker label and used by the commands:
+// the shipped maker's settings.
 struct TMakerAddresses {
-    static QString MakerWeb() { return ui::TFrmMnu::MakerWeb(); }
-    static QString ProductWeb() { return ui::TFrmMnu::MakerWeb() + QStringLiteral("quelo/"); }
-    static QString MakerMail() { return ui::TFrmMnu::MakerMail(); }
-    static QString SupportMail() { return QStringLiteral("podpora@mivo.example"); }
+    static QString MakerWeb() { return ui::ReadMakerSettings().Web; }
+    static QString ProductWeb() { return ui::ReadMakerSettings().ProductWeb; }
+    static QString MakerMail() { return ui::ReadMakerSettings().Mail; }
+    static QString SupportMail() { return ui::ReadMakerSettings().SupportMail; }
 };
 
 class TfrmMivoQuelo : public ui::TFrmMnu

@@ -7,11 +7,13 @@
 #include "base/RaExitLog.h"
 
 #include "ui/RaApplication.h"
+#include "ui/RaProgramFiles.h"
 #include "ui/RaStartup.h"
 
 int main(int argc, char** argv)
 {
     ui::TRApplication app(argc, argv);
+    ui::InstallProgramIcon();
     QCoreApplication::setApplicationName(QStringLiteral("Příprava k prvnímu spuštění"));
     base::InitializeEngine();
     ui::InstallFormsLayer();

@@ -4,12 +4,14 @@
 #include "platform/RPath.h"
 #include "ui/RaMonitor.h"
 #include "ui/RaPanels.h"
+#include "ui/RaProgramFiles.h"
 #include "ui/RaTextExtent.h"
 #include "ui/RaWMenu.h"
 
 #include <QCloseEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -23,6 +25,9 @@ namespace {
 constexpr int BackgroundRows = 150;
 constexpr int LabelMargin = 20;
 const QLatin1String SecondLogoFile("logoscnd.wmf");
+// the pictures shipped beside the program; the drawn ones stand in without them
+const QLatin1String BackgroundFile("mivoback.png");
+const QLatin1String LogoFile("mivologo.png");
 
 QFont FormFont(int pixels, bool italic = false)
 {
@@ -62,6 +67,7 @@ void TStretchImage::paintEvent(QPaintEvent*)
     if (m_picture.isNull())
         return;
     QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform); // the shipped logo is drawn at twice its size
     painter.drawImage(rect(), m_picture);
 }
 
@@ -142,10 +148,10 @@ void TFrmMnu::CreateComponents()
 void TFrmMnu::FormCreate()
 {
     m_rebuilding = false;
-    MivoBack->SetPicture(TileBackground(DefaultBackground()));
+    MivoBack->SetPicture(TileBackground(ShippedPicture(BackgroundFile, DefaultBackground())));
     MivoBack->setGeometry(m_client->rect());
     MivoBack->lower();
-    Image1->SetPicture(DefaultLogo());
+    Image1->SetPicture(ShippedPicture(LogoFile, DefaultLogo()));
     MakeWhiteTransparent(MivoLabel2, FormFont(13, true));
     MivoLabel2->setText(MakerText());
     MakeWhiteTransparent(MivoLabel1, FormFont(13));
@@ -230,19 +236,24 @@ QImage TFrmMnu::DefaultLogo()
 
 QString TFrmMnu::MakerMail()
 {
-    return QStringLiteral("info@mivo.example");
+    return ReadMakerSettings().Mail;
 }
 
 QString TFrmMnu::MakerWeb()
 {
-    return QStringLiteral("https://www.mivo.example/");
+    return ReadMakerSettings().Web;
 }
 
-// Company, address, mail and web: the program opens the last two on a click.
+// Company, address, mail and web (without the scheme and the closing "/"):
+// the program opens the last two on a click.
 QString TFrmMnu::MakerText()
 {
-    return QStringLiteral("Mivo COMPUTERS s.r.o.\nHradov\n") + MakerMail() + QLatin1Char('\n')
-           + QString(MakerWeb()).remove(QStringLiteral("https://")).remove(QLatin1Char('/'));
+    const TMakerSettings maker = ReadMakerSettings();
+    QString web = maker.Web;
+    web.remove(QRegularExpression(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://")));
+    while (web.endsWith(QLatin1Char('/')))
+        web.chop(1);
+    return maker.Company + QLatin1Char('\n') + maker.Address + QLatin1Char('\n') + maker.Mail + QLatin1Char('\n') + web;
 }
 
 QString TFrmMnu::SignText()

@@ -75,8 +75,9 @@ public:
     bool Rebuilding() const { return m_rebuilding; }
     void SetRebuilding(bool rebuilding);
 
-    // The tiled background, the labels' texts and fonts, the second logo
-    // when "logoscnd.wmf" is in the current folder.
+    // The tiled background and the logo (shipped pictures of the program's
+    // folder, else the drawn ones), the labels' texts and fonts, the second
+    // logo when "logoscnd.wmf" is in the current folder.
     virtual void FormCreate();
     // Moves to the monitor the command line names and builds the menu at
     // the first activation.
@@ -84,8 +85,10 @@ public:
     // The maker's label in the lower right corner, above the status bar.
     virtual void FormResize();
 
+    // Drawn stand-ins for the shipped "mivoback.png" and "mivologo.png".
     static QImage DefaultBackground();
     static QImage DefaultLogo();
+    // From the shipped maker's settings (ReadMakerSettings).
     static QString MakerText();
     static QString MakerMail();
     static QString MakerWeb();

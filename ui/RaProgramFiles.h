@@ -1,0 +1,42 @@
+// The files an installation ships beside its programs: the menu window's
+// pictures, the program icon and the maker's settings. They are read from
+// the running program's folder; a file that is missing or cannot be read
+// leaves the built-in defaults.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace ui {
+
+// The folder the shipped files are read from; empty: the running program's
+// folder.
+extern QString ShippedFilesFolder;
+
+// The path of a shipped file, found whatever the case of its name.
+QString ShippedFilePath(const QString& name);
+// The shipped picture, or the fallback when it is missing or unreadable.
+QImage ShippedPicture(const QString& name, const QImage& fallback);
+
+// The maker's texts and the addresses the programs open: section "Vyrobce"
+// of "vyrobce.ini" (keys "Firma", "Adresa", "Mail", "Web", "WebProgramu",
+// "MailPodpory").
+struct TMakerSettings {
+    QString Company = QStringLiteral("Mivo COMPUTERS s.r.o.");
+    QString Address = QStringLiteral("Hradov");
+    QString Mail = QStringLiteral("info@mivo.example");
+    QString Web = QStringLiteral("https://www.mivo.example/");
+    QString ProductWeb = QStringLiteral("https://www.mivo.example/quelo/");
+    QString SupportMail = QStringLiteral("podpora@mivo.example");
+};
+
+// The settings of the shipped file; a value that is missing or blank keeps
+// its default, and so does every value of a file that cannot be read.
+TMakerSettings ReadMakerSettings();
+TMakerSettings ReadMakerSettings(const QString& fileName);
+
+// The window icon of the program's windows: "mvquelo.ico", else
+// "mvquelo.png"; the desktop's own icon when neither is shipped.
+void InstallProgramIcon();
+
+} // namespace ui
