@@ -275,14 +275,25 @@ TEST_F(RecFileLockTest, DecliningToAbortKeepsWaiting)
     EXPECT_EQ(ui.boxes.size(), 2u);
 }
 
-TEST(RecFileTest, ReservedFileAnsweredNoEndsTheProgram)
+// A record file that another station holds exclusively.
+class RecFileReservedTest : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        path = dir.Write("a.dat", Records(3, 10));
+        ASSERT_EQ(station.Open(path, platform::TAccess::ReadWrite, platform::TShare::Exclusive,
+                               platform::TCreation::OpenExisting), 0);
+    }
+
     TTempDir dir;
     TScriptedUi ui;
-    const QString path = dir.Write("a.dat", Records(3, 10));
+    QString path;
     platform::TFileHandle station;
-    ASSERT_EQ(station.Open(path, platform::TAccess::ReadWrite, platform::TShare::Exclusive,
-                           platform::TCreation::OpenExisting), 0);
+};
+
+TEST_F(RecFileReservedTest, ReservedFileAnsweredNoEndsTheProgram)
+{
     ui.onSleep = [&](int n) {
         if (n == 2)
             ui.PressKey();
@@ -298,14 +309,8 @@ TEST(RecFileTest, ReservedFileAnsweredNoEndsTheProgram)
     EXPECT_TRUE(ui.panelsShown[0].endsWith(QStringLiteral("|rezervován.")));
 }
 
-TEST(RecFileTest, ReservedFileOpensOnceReleased)
+TEST_F(RecFileReservedTest, ReservedFileOpensOnceReleased)
 {
-    TTempDir dir;
-    TScriptedUi ui;
-    const QString path = dir.Write("a.dat", Records(3, 10));
-    platform::TFileHandle station;
-    ASSERT_EQ(station.Open(path, platform::TAccess::ReadWrite, platform::TShare::Exclusive,
-                           platform::TCreation::OpenExisting), 0);
     ui.onSleep = [&](int n) {
         if (n == 2)
             station.Close();
