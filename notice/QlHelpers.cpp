@@ -1,5 +1,7 @@
 #include "notice/QlHelpers.h"
 
+#include "ui/RaMenuRun.h"
+
 #include "notice/QlNoticeFile.h"
 
 #include "base/RaCodePage.h"
@@ -381,6 +383,11 @@ QString MailToUrl(const QString& address, const QString& owner)
     query.addQueryItem(QStringLiteral("subject"), subject);
     url.setQuery(query);
     return url.toString(QUrl::FullyEncoded);
+}
+
+void OpenMailTo(const QString& address, const QString& owner)
+{
+    ui::ShellOpenFile(MailToUrl(address, owner), QString(), true);
 }
 
 } // namespace notice

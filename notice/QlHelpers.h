@@ -103,5 +103,7 @@ void CloseDataFileIfOpen(base::TDataFile& file);
 // "mailto:" with the subject naming the program, its version and the owner,
 // percent-encoded.
 QString MailToUrl(const QString& address, const QString& owner);
+// Hands that link to the mail program.
+void OpenMailTo(const QString& address, const QString& owner);
 
 } // namespace notice

@@ -110,9 +110,9 @@ void TfrmMivoQuelo::FillCommandTable()
         {QStringLiteral("OPTWWWMIVO"), [] { ui::ShellOpenFile(TMakerAddresses::MakerWeb(), QString(), true); }},
         {QStringLiteral("OPTWWWQUELO"), [] { ui::ShellOpenFile(TMakerAddresses::ProductWeb(), QString(), true); }},
         {QStringLiteral("OPTEMAILMIVO"),
-         [this] { ui::ShellOpenFile(MailToUrl(TMakerAddresses::MakerMail(), rlVlast->text()), QString(), true); }},
+         [this] { OpenMailTo(TMakerAddresses::MakerMail(), rlVlast->text()); }},
         {QStringLiteral("OPTEMAILQUELO"),
-         [this] { ui::ShellOpenFile(MailToUrl(TMakerAddresses::SupportMail(), rlVlast->text()), QString(), true); }},
+         [this] { OpenMailTo(TMakerAddresses::SupportMail(), rlVlast->text()); }},
         {QStringLiteral("OPTDELARCHIP"), notYet},
         {QStringLiteral("OPTDELSES"), notYet},
         {QStringLiteral("OPTCONFPRN"), notYet},
@@ -222,7 +222,7 @@ bool TfrmMivoQuelo::eventFilter(QObject* watched, QEvent* e)
     if (mouse->button() != Qt::LeftButton || mouse->buttons() != Qt::LeftButton || mouse->modifiers() != Qt::NoModifier)
         return false;
     if (mailLine)
-        ui::ShellOpenFile(MailToUrl(TMakerAddresses::MakerMail(), rlVlast->text()), QString(), true);
+        OpenMailTo(TMakerAddresses::MakerMail(), rlVlast->text());
     else if (webLine)
         ui::ShellOpenFile(TMakerAddresses::MakerWeb(), QString(), true);
     return false;
