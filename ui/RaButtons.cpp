@@ -114,13 +114,11 @@ void TRCheckBox::DoKeyCatch(TKeyRecord& key, bool& skipk)
 
 bool TRCheckBox::HandleKey(TKeyRecord key)
 {
-    ShowKeyHelpLine(*this, this);
-    bool skipk = false;
-    DoKeyCatch(key, skipk);
-    if (key.Key == 0)
-        return true;
-    if (skipk)
-        return false;
+    switch (CatchKey(*this, this, key, [this](TKeyRecord& k, bool& skipk) { DoKeyCatch(k, skipk); })) {
+    case TKeyCatchResult::Consumed: return true;
+    case TKeyCatchResult::Ordinary: return false;
+    case TKeyCatchResult::Handle: break;
+    }
     const bool shift = key.Modifiers.testFlag(Qt::ShiftModifier);
     int target = OwnIndex(*this);
     switch (key.Key) {
@@ -275,12 +273,11 @@ bool TRRadioButton::event(QEvent* e)
         return QRadioButton::event(e);
 
     TKeyRecord key = KeyRecordFromEvent(*static_cast<QKeyEvent*>(e));
-    ShowKeyHelpLine(*this, this);
-    bool skipk = false;
-    DoKeyCatch(key, skipk);
-    if (key.Key == 0)
+    const TKeyCatchResult caught =
+        CatchKey(*this, this, key, [this](TKeyRecord& k, bool& skipk) { DoKeyCatch(k, skipk); });
+    if (caught == TKeyCatchResult::Consumed)
         return true;
-    const int target = skipk ? -1 : KeyTarget(key);
+    const int target = caught == TKeyCatchResult::Ordinary ? -1 : KeyTarget(key);
     if (target < 0)
         return QRadioButton::event(e);
     FocusTarget(*this, target);
@@ -314,13 +311,11 @@ void TRButtonBase::DoKeyCatch(TKeyRecord& key, bool& skipk)
 
 bool TRButtonBase::HandleKey(TKeyRecord key)
 {
-    ShowKeyHelpLine(*this, this);
-    bool skipk = false;
-    DoKeyCatch(key, skipk);
-    if (key.Key == 0)
-        return true;
-    if (skipk)
-        return false;
+    switch (CatchKey(*this, this, key, [this](TKeyRecord& k, bool& skipk) { DoKeyCatch(k, skipk); })) {
+    case TKeyCatchResult::Consumed: return true;
+    case TKeyCatchResult::Ordinary: return false;
+    case TKeyCatchResult::Handle: break;
+    }
     if (key.Key == VK_RETURN) {
         // Enter presses the button, as Space does; no button is a default one.
         click();

@@ -35,6 +35,17 @@ void ShowKeyHelpLine(THelpControl& control, QObject* sender)
     ShowHelpLine(sender, control.HelpKey, control.HelpContext, false, control.OnShowHelp);
 }
 
+TKeyCatchResult CatchKey(THelpControl& control, QObject* sender, TKeyRecord& key,
+                         const std::function<void(TKeyRecord&, bool&)>& keyCatch)
+{
+    ShowKeyHelpLine(control, sender);
+    bool skipk = false;
+    keyCatch(key, skipk);
+    if (key.Key == 0)
+        return TKeyCatchResult::Consumed;
+    return skipk ? TKeyCatchResult::Ordinary : TKeyCatchResult::Handle;
+}
+
 int OwnIndex(const TFocusControl& control)
 {
     return control.Registry() ? control.Registry()->IndexOf(&control) : -1;

@@ -29,6 +29,12 @@ void FireKeyCatch(const TKeyCatchEvent& event, QObject* sender, TKeyRecord& key,
 // The help line a key shows before the control handles it.
 void ShowKeyHelpLine(THelpControl& control, QObject* sender);
 
+// The start of a control's own key handling: the help line, then its key
+// catch, which may consume the key or hand it to the widget's ordinary handling.
+enum class TKeyCatchResult { Consumed, Ordinary, Handle };
+TKeyCatchResult CatchKey(THelpControl& control, QObject* sender, TKeyRecord& key,
+                         const std::function<void(TKeyRecord&, bool&)>& keyCatch);
+
 // Where a key leads when no Dir list names a target.
 enum class TFieldStep { Stay, Next, Previous, First, Last };
 

@@ -643,13 +643,11 @@ QListWidgetItem* TRCheckListBox::UsableItem() const
 
 bool TRCheckListBox::HandleKey(TKeyRecord key)
 {
-    ShowKeyHelpLine(*this, this);
-    bool skipk = false;
-    DoKeyCatch(key, skipk);
-    if (key.Key == 0)
-        return true;
-    if (skipk)
-        return false;
+    switch (CatchKey(*this, this, key, [this](TKeyRecord& k, bool& skipk) { DoKeyCatch(k, skipk); })) {
+    case TKeyCatchResult::Consumed: return true;
+    case TKeyCatchResult::Ordinary: return false;
+    case TKeyCatchResult::Handle: break;
+    }
     // PgDn, Down, PgUp and Up move in the list; only at its ends they leave it.
     const int row = currentRow();
     const bool down = key.Key == VK_NEXT || key.Key == VK_DOWN;
