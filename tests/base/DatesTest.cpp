@@ -16,14 +16,22 @@ struct TEditRow {
     const char* why;
 };
 
-void ExpectEdit(const TEditRow& row, const QString& after, bool valid)
+// Runs the routine on each row's typed text: a valid row gives its result,
+// an invalid one leaves the text as typed.
+template <size_t N, typename Routine>
+void ExpectEdits(const TEditRow (&rows)[N], Routine routine)
 {
-    if (row.result) {
-        EXPECT_TRUE(valid) << row.why;
-        EXPECT_EQ(after, QLatin1String(row.result)) << row.why;
-    } else {
-        EXPECT_FALSE(valid) << row.why;
-        EXPECT_EQ(after, QLatin1String(row.typed)) << row.why;
+    for (const TEditRow& row : rows) {
+        QString after = QLatin1String(row.typed);
+        bool valid = false;
+        routine(after, valid, row.offset);
+        if (row.result) {
+            EXPECT_TRUE(valid) << row.why;
+            EXPECT_EQ(after, QLatin1String(row.result)) << row.why;
+        } else {
+            EXPECT_FALSE(valid) << row.why;
+            EXPECT_EQ(after, QLatin1String(row.typed)) << row.why;
+        }
     }
 }
 
@@ -51,12 +59,7 @@ TEST(DatesTest, NormalizeDateTextOnTheFifthOfMarch2026)
         {"0       ", 0, nullptr, "zero"},
         {"12      ", 20, "01.04.26", "completed, then moved"},
     };
-    for (const auto& row : rows) {
-        QString date = QLatin1String(row.typed);
-        bool valid = false;
-        NormalizeDateText(date, valid, row.offset, 3, 26);
-        ExpectEdit(row, date, valid);
-    }
+    ExpectEdits(rows, [](QString& t, bool& v, int o) { NormalizeDateText(t, v, o, 3, 26); });
 }
 
 TEST(DatesTest, NormalizeDateTextWritesTwoDigitMonthsAndYearsAsTheyAre)
@@ -102,12 +105,7 @@ TEST(DatesTest, DateAddValidate)
         {"12.03.26.", 0, nullptr, "three points"},
         {"12.3", 0, nullptr, "four characters"},
     };
-    for (const auto& row : rows) {
-        QString date = QLatin1String(row.typed);
-        bool valid = false;
-        DateAddValidate(date, valid, row.offset);
-        ExpectEdit(row, date, valid);
-    }
+    ExpectEdits(rows, [](QString& t, bool& v, int o) { DateAddValidate(t, v, o); });
 }
 
 TEST(DatesTest, DayNumbersOfEveryDayOfTheWindowRoundTrip)
@@ -159,12 +157,7 @@ TEST(DatesTest, NormalizeTimeText)
         {"1230456 ", 0, nullptr, "a digit too many is refused, not cut"},
         {"        ", 0, nullptr, "blank"},
     };
-    for (const auto& row : rows) {
-        QString time = QLatin1String(row.typed);
-        bool valid = false;
-        NormalizeTimeText(time, valid, row.offset);
-        ExpectEdit(row, time, valid);
-    }
+    ExpectEdits(rows, [](QString& t, bool& v, int o) { NormalizeTimeText(t, v, o); });
 }
 
 TEST(DatesTest, TimeAddValidateStaysWithinTheDay)
@@ -180,12 +173,7 @@ TEST(DatesTest, TimeAddValidateStaysWithinTheDay)
         {"12:00:60", 0, nullptr, "second 60"},
         {"12:00", 0, nullptr, "one colon"},
     };
-    for (const auto& row : rows) {
-        QString time = QLatin1String(row.typed);
-        bool valid = false;
-        TimeAddValidate(time, valid, row.offset);
-        ExpectEdit(row, time, valid);
-    }
+    ExpectEdits(rows, [](QString& t, bool& v, int o) { TimeAddValidate(t, v, o); });
 }
 
 TEST(DatesTest, SecondsOfTimes)
