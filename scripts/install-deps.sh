@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libminizip-dev
   fonts-liberation fonts-dejavu-core xdg-utils
+  libcups2-dev cups-daemon cups-client ghostscript libgs-dev poppler-utils
 )
 
 missing=()
