@@ -3,6 +3,8 @@
 #include "base/RaFormat.h"
 #include "report/expr/CalcHost.h"
 
+#include <cmath>
+
 namespace report {
 
 bool IsExprDigit(QChar c)
@@ -49,11 +51,11 @@ quint16 ReadNumberConstant(const QString& text, qsizetype at, TCalcType& value, 
     value.Text = text.mid(at, i - at);
     value.IsNull = false;
     long double number = 0;
-    if (!base::TryTextToFloat(value.Text, number)) { // only an overflow gets here
+    value.Number = base::TryTextToFloat(value.Text, number) ? double(number) : HUGE_VAL;
+    if (!std::isfinite(value.Number)) { // hundreds of digits
         value.Number = 0;
         return ceDomain;
     }
-    value.Number = double(number);
     return ceOk;
 }
 
