@@ -156,36 +156,36 @@ void TOperation::Apply(quint16 code)
 void TOperation::Operator(quint16 code)
 {
     const TCalcType& R = A;
-    const bool both = L.IsNull || R.IsNull;
+    const bool eitherNull = L.IsNull || R.IsNull;
     const bool texts = L.Kind == ckText && R.Kind == ckText;
     switch (code) {
-    case opEqual: Truth(texts ? L.Text == R.Text : L.Number == R.Number, both); break;
-    case opNotEqual: Truth(texts ? L.Text != R.Text : L.Number != R.Number, both); break;
-    case opLess: Truth(L.Number < R.Number, both); break;
-    case opGreater: Truth(L.Number > R.Number, both); break;
-    case opLessEqual: Truth(L.Number <= R.Number, both); break;
-    case opGreaterEqual: Truth(L.Number >= R.Number, both); break;
+    case opEqual: Truth(texts ? L.Text == R.Text : L.Number == R.Number, eitherNull); break;
+    case opNotEqual: Truth(texts ? L.Text != R.Text : L.Number != R.Number, eitherNull); break;
+    case opLess: Truth(L.Number < R.Number, eitherNull); break;
+    case opGreater: Truth(L.Number > R.Number, eitherNull); break;
+    case opLessEqual: Truth(L.Number <= R.Number, eitherNull); break;
+    case opGreaterEqual: Truth(L.Number >= R.Number, eitherNull); break;
     case opNot: Truth(!(R.Number > 0), R.IsNull); break;
-    case opAnd: Truth(L.Number > 0 && R.Number > 0, both); break;
-    case opOr: Truth(L.Number > 0 || R.Number > 0, both); break;
-    case opIn: Truth(ListContainsValue(R.Text, L), both); break;
-    case opMinus: Number(L.Number - R.Number, both); break;
-    case opMultiply: Number(L.Number * R.Number, both); break;
+    case opAnd: Truth(L.Number > 0 && R.Number > 0, eitherNull); break;
+    case opOr: Truth(L.Number > 0 || R.Number > 0, eitherNull); break;
+    case opIn: Truth(ListContainsValue(R.Text, L), eitherNull); break;
+    case opMinus: Number(L.Number - R.Number, eitherNull); break;
+    case opMultiply: Number(L.Number * R.Number, eitherNull); break;
     case opSign: Number(-R.Number, R.IsNull); break;
     case opPlus: {
         const double sum = L.Number + R.Number;
         if (!std::isfinite(sum))
             Fail();
-        Value(texts ? ckText : ckNumber, sum, L.Text + R.Text, both);
+        Value(texts ? ckText : ckNumber, sum, L.Text + R.Text, eitherNull);
         break;
     }
-    case opDivide: Quotient(L.Number, R.Number, both); break;
+    case opDivide: Quotient(L.Number, R.Number, eitherNull); break;
     case opPower:
         if (!(L.Number > 0)) {
             Fail();
-            Number(0, both);
+            Number(0, eitherNull);
         } else {
-            Number(std::pow(L.Number, R.Number), both);
+            Number(std::pow(L.Number, R.Number), eitherNull);
         }
         break;
     default: break;

@@ -312,9 +312,12 @@ void TExpressionEvaluator::TakeOperator(TWritten written)
     TOperator op;
     if (!Classify(written, op))
         return;
+    // A sign or NOT where an operand belongs reduces nothing: the operator
+    // below it still waits for its right operand (NOT NOT 1 is 1).
+    const bool prefix = (op.code == opSign || op.code == opNot) && m_operandPlace;
     bool removedOpening = false;
     // equal priorities reduce, so one priority groups from the left
-    while (m_index > 1 && m_ops[m_index - 1].priority >= op.priority && !removedOpening) {
+    while (!prefix && m_index > 1 && m_ops[m_index - 1].priority >= op.priority && !removedOpening) {
         const int k = --m_index;
         const TOperator top = m_ops[k];
         if (top.code == opParenthesis) {
