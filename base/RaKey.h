@@ -61,6 +61,10 @@ public:
     bool SwapReserved = false;  // the base name is held by its ".$00" file
     // First and last entry of each swapped segment, noted when it is written.
     TSegArray<QByteArray> SwapFirst, SwapLast;
+    // When the file size was last compared with RecCount (steady clock, ns)
+    // and the process's record write count then.
+    qint64 SizeCheckedAt = 0;
+    quint64 SizeCheckedWrites = 0;
 
     bool IsLoaded() const { return SegCount > 0; }
     int EntryLength() const { return Len1 + Len2 + RecNoWidth; }

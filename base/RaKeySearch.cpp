@@ -4,6 +4,8 @@
 #include "base/RaKey.h"
 #include "base/RaKeyRefresh.h"
 
+#include <array>
+#include <chrono>
 #include <cstring>
 
 namespace base {
@@ -35,30 +37,49 @@ quint32 SearchSegment(const char* segment, QByteArrayView value, quint32 count, 
     if (c == 0)
         return 1;
     const auto entry = [&](quint32 position) { return segment + qint64(position - 1) * e; };
-    const auto equal = [&](quint32 position) { return std::memcmp(entry(position), value.data(), size_t(c)) == 0; };
     quint32 lo = 1;
     quint32 hi = count;
     if (count > 1) {
         for (;;) {
             const quint32 mid = (lo + hi) / 2;
-            if (equal(mid))
+            // one comparison tells equality and, in byte order, the side
+            const int r = std::memcmp(value.data(), entry(mid), size_t(c));
+            if (r == 0)
                 return mid;
             if (hi - lo == 1)
                 break;
-            if (ValueLess(value.data(), entry(mid), c, descending, collate))
+            const bool less = collate ? CollatedLess(value.data(), entry(mid), c, descending)
+                                      : (descending ? r > 0 : r < 0);
+            if (less)
                 hi = mid;
             else
                 lo = mid;
         }
     }
-    return equal(hi) ? hi : 0;
+    return std::memcmp(entry(hi), value.data(), size_t(c)) == 0 ? hi : 0;
 }
 
+static qint64 SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Asking the file system for the size costs more than a whole search, so
+// other stations' appends are looked for at most once per interval; a write
+// of this process into any record file makes the next access look at once.
 void RefreshBeforeAccess(TKeyedFile& key)
 {
-    if (AutoRefreshKeys && key.NoRefresh == 0) {
-        quint32 count = 0;
-        RefreshKey(key, count, false);
+    if (AutoRefreshKeys && key.NoRefresh == 0 && !KeyRefreshOff) {
+        const qint64 now = SteadyNanoseconds();
+        if (key.SizeCheckedWrites != RecordWriteCount || now - key.SizeCheckedAt >= KeySizeCheckInterval
+            || key.SizeCheckedAt == 0) {
+            quint32 count = 0;
+            RefreshKey(key, count, false);
+            key.SizeCheckedAt = SteadyNanoseconds();
+            key.SizeCheckedWrites = RecordWriteCount;
+        }
     }
     TsKeyFileHandle(key);
 }
@@ -109,7 +130,16 @@ quint32 Findlkey(quint32& recordNumber, TKeyedFile& key, QByteArrayView part1, q
     recordNumber = 0;
     if (part1.size() + part2.size() != key.Len1 + key.Len2)
         return 0;
-    const QByteArray value = part1.toByteArray() + part2.toByteArray();
+    // the two parts side by side without allocating; entries are at most 200 bytes
+    std::array<char, 512> joined;
+    QByteArrayView value = part1;
+    if (!part2.isEmpty()) {
+        if (part1.size() + part2.size() > qsizetype(joined.size()))
+            return 0;
+        std::memcpy(joined.data(), part1.data(), size_t(part1.size()));
+        std::memcpy(joined.data() + part1.size(), part2.data(), size_t(part2.size()));
+        value = QByteArrayView(joined.data(), part1.size() + part2.size());
+    }
     const int c = CompareLength(value);
     const int w = key.RecNoWidth;
     const int e = key.EntryLength();
