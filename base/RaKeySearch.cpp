@@ -122,6 +122,49 @@ static int FirstCandidateSegment(const TKeyedFile& key, const char* value, int c
     return lo;
 }
 
+// A swapped segment whose entries are not in the shared buffer is searched
+// through the first entries of its blocks: the block that can hold the value
+// is read alone. Gives the position in the segment and the entry, or 0; -1
+// when the block index does not fit the segment (the caller loads it whole).
+static qint64 SearchSwappedBlocks(TKeyedFile& key, int segment, QByteArrayView value, int c, QByteArray& entry)
+{
+    const int e = key.EntryLength();
+    const quint32 n = key.SegEntries[segment];
+    const quint32 per = SwapBlockEntries(e);
+    const quint32 blocks = (n + per - 1) / per;
+    const QByteArray& firsts = key.SwapBlockFirst[segment];
+    if (firsts.size() != qsizetype(blocks) * e)
+        return -1;
+    const bool descending = key.Descending != 0;
+    const bool collate = key.Collate != 0;
+    const auto first = [&](quint32 block) { return firsts.constData() + qint64(block) * e; };
+    // the first block whose first entry does not sort before the value
+    quint32 lo = 0, hi = blocks;
+    while (lo < hi) {
+        const quint32 mid = (lo + hi) / 2;
+        if (ValueLess(first(mid), value.data(), c, descending, collate))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < blocks && std::memcmp(first(lo), value.data(), size_t(c)) == 0) {
+        entry = QByteArray(first(lo), e);
+        return qint64(lo) * per + 1;
+    }
+    if (lo == 0)
+        return 0; // before the segment's first entry
+    const quint32 block = lo - 1;
+    const quint32 start = block * per + 1;
+    const quint32 count = std::min(per, n - block * per);
+    QByteArray entries(qsizetype(count) * e, Qt::Uninitialized);
+    ReadSwappedEntries(key, segment, start, count, entries.data());
+    const quint32 p = SearchSegment(entries.constData(), value, count, descending, key.RecNoWidth, collate);
+    if (p == 0)
+        return 0;
+    entry = QByteArray(entries.constData() + qint64(p - 1) * e, e);
+    return qint64(start) + p - 1;
+}
+
 quint32 Findlkey(quint32& recordNumber, TKeyedFile& key, QByteArrayView part1, quint32& position,
                  quint32& segment, QByteArrayView part2)
 {
@@ -151,6 +194,18 @@ quint32 Findlkey(quint32& recordNumber, TKeyedFile& key, QByteArrayView part1, q
             break;
         if (skip < 0)
             continue;
+        if (key.IsSwapped(s) && SwapFileName(key, s) != CachedSwapName) {
+            QByteArray entry;
+            const qint64 found = SearchSwappedBlocks(key, s, value, c, entry);
+            if (found > 0) {
+                position = quint32(found);
+                segment = quint32(s);
+                recordNumber = DecodeRecordNumber(w, entry.constData() + e - w);
+                return recordNumber;
+            }
+            if (found == 0)
+                continue;
+        }
         const char* memory = SegmentMemory(key, s);
         const quint32 p = SearchSegment(memory, value, key.SegEntries[s], key.Descending != 0, w, key.Collate != 0);
         if (p != 0) {
