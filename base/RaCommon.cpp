@@ -1,4 +1,5 @@
 #include "base/RaCommon.h"
+
 #include "base/RaCmdLine.h"
 #include "base/RaFormat.h"
 #include "base/RaWinVer.h"
@@ -11,6 +12,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTime>
+
+#include <vector>
 
 namespace base {
 
@@ -233,31 +236,66 @@ void BeepError()
     platform::Ui().Beep(platform::TBeep::Error);
 }
 
-static QStringList& Trace()
+namespace {
+
+// A trace entry is a literal kept by its address, or a name of its own.
+struct TTraceEntry {
+    const char* literal = nullptr;
+    QString name;
+
+    QString Text() const { return literal ? QString::fromLatin1(literal).left(82) : name; }
+    bool Is(QStringView other) const
+    {
+        return literal ? QLatin1StringView(literal).compare(other, Qt::CaseInsensitive) == 0
+                       : name.compare(other, Qt::CaseInsensitive) == 0;
+    }
+};
+
+std::vector<TTraceEntry>& Trace()
 {
-    static QStringList trace;
+    static std::vector<TTraceEntry> trace;
     return trace;
 }
 
+} // namespace
+
 void TraceEnter(const QString& name)
 {
-    Trace().append(name.left(82));
+    Trace().push_back({nullptr, name.left(82)});
 }
 
 void TraceLeave(const QString& name)
 {
-    QStringList& t = Trace();
-    for (int i = t.size() - 1; i >= 0; --i) {
-        if (t.at(i).compare(name, Qt::CaseInsensitive) == 0) {
-            t.removeAt(i);
+    auto& t = Trace();
+    for (auto i = t.rbegin(); i != t.rend(); ++i) {
+        if (i->Is(name)) {
+            t.erase(std::next(i).base());
             return;
         }
     }
 }
 
+void TraceEnterLiteral(const char* name)
+{
+    Trace().push_back({name, {}});
+}
+
+void TraceLeaveLiteral(const char* name)
+{
+    auto& t = Trace();
+    if (!t.empty() && t.back().literal == name) {
+        t.pop_back(); // guards nest, so this is the usual case
+        return;
+    }
+    TraceLeave(QString::fromLatin1(name));
+}
+
 QStringList TraceList()
 {
-    return Trace();
+    QStringList list;
+    for (const TTraceEntry& entry : Trace())
+        list.append(entry.Text());
+    return list;
 }
 
 void DecodeTimeNow(int& hours, int& minutes, int& seconds, int& hundredths)

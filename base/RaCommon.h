@@ -61,19 +61,23 @@ void BeepError();
 // The procedure trace listed by error reports.
 void TraceEnter(const QString& name);
 void TraceLeave(const QString& name);
+// The same for a name that lives as long as the program (a string literal):
+// nothing is allocated, so the engine's inner routines can afford it.
+void TraceEnterLiteral(const char* name);
+void TraceLeaveLiteral(const char* name);
 QStringList TraceList();
 
-// Pushes a name on the trace for the lifetime of the guard.
+// Pushes a name (a string literal) on the trace for the lifetime of the guard.
 class TTraceGuard
 {
 public:
-    explicit TTraceGuard(const char* name) : m_name(QString::fromLatin1(name)) { TraceEnter(m_name); }
-    ~TTraceGuard() { TraceLeave(m_name); }
+    explicit TTraceGuard(const char* name) : m_name(name) { TraceEnterLiteral(m_name); }
+    ~TTraceGuard() { TraceLeaveLiteral(m_name); }
     TTraceGuard(const TTraceGuard&) = delete;
     TTraceGuard& operator=(const TTraceGuard&) = delete;
 
 private:
-    QString m_name;
+    const char* m_name;
 };
 
 // Time and today's date texts.

@@ -185,9 +185,15 @@ void ReserveSwapBase(TKeyedFile& key)
     }
 }
 
+quint32 SwapBlockEntries(int entryLength)
+{
+    return quint32(std::max(4096 / std::max(entryLength, 1), 1));
+}
+
 static void NoteSegmentEdges(TKeyedFile& key, int segment, const char* memory, int e)
 {
     const quint32 n = key.SegEntries[segment];
+    key.SwapBlockFirst[segment].clear();
     if (n == 0) {
         key.SwapFirst[segment].clear();
         key.SwapLast[segment].clear();
@@ -195,6 +201,34 @@ static void NoteSegmentEdges(TKeyedFile& key, int segment, const char* memory, i
     }
     key.SwapFirst[segment] = QByteArray(memory, e);
     key.SwapLast[segment] = QByteArray(memory + qint64(n - 1) * e, e);
+    const quint32 per = SwapBlockEntries(e);
+    QByteArray& firsts = key.SwapBlockFirst[segment];
+    firsts.reserve(qsizetype((n + per - 1) / per) * e);
+    for (quint32 i = 0; i < n; i += per)
+        firsts.append(memory + qint64(i) * e, e);
+}
+
+void ReadSwappedEntries(TKeyedFile& key, int segment, quint32 first, quint32 count, char* buffer)
+{
+    const QString name = SwapFileName(key, segment);
+    std::unique_ptr<platform::TFileHandle>& file = key.SwapReaders[segment];
+    if (!file) {
+        file = std::make_unique<platform::TFileHandle>();
+        const int e = file->Open(name, platform::TAccess::Read, platform::TShare::DenyNone,
+                                 platform::TCreation::OpenExisting);
+        if (e != 0) {
+            file.reset();
+            RaiseInOutError(e, name);
+        }
+    }
+    const qint64 e = key.EntryLength();
+    const qint64 wanted = qint64(count) * e;
+    qint64 got = 0;
+    int error = file->ReadAt(qint64(first - 1) * e, buffer, wanted, &got);
+    if (error == 0 && got < wanted)
+        error = platform::ErrHandleEof;
+    if (error != 0)
+        RaiseInOutError(error, name);
 }
 
 void LoadKeySegment(TKeyedFile& key, int segment)
@@ -222,6 +256,7 @@ void LoadKeySegment(TKeyedFile& key, int segment)
 
 void WriteKeySegment(TKeyedFile& key, int segment, int entryLength)
 {
+    key.SwapReaders[segment].reset();
     const QString name = SwapFileName(key, segment);
     const char* memory = key.IsSwapped(segment) ? SharedSegBuffer() : key.Segments[segment];
     const qint64 bytes = qint64(key.SegEntries[segment]) * entryLength;
@@ -680,6 +715,8 @@ void Delswap(TKeyedFile& key)
         return;
     const QString dataName = key.DataFileName;
     for (int s = 1; s <= key.SegCount; ++s) {
+        key.SwapReaders[s].reset();
+        key.SwapBlockFirst[s].clear();
         if (key.IsSwapped(s))
             EraseSwapFile(key, s, dataName);
         else

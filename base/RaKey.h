@@ -11,7 +11,12 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <vector>
+
+namespace platform {
+class TFileHandle;
+}
 
 namespace base {
 
@@ -61,6 +66,15 @@ public:
     bool SwapReserved = false;  // the base name is held by its ".$00" file
     // First and last entry of each swapped segment, noted when it is written.
     TSegArray<QByteArray> SwapFirst, SwapLast;
+    // The first entry of each block of a swapped segment, one after the
+    // other, so a search reads one block of the swap file, not all of it.
+    TSegArray<QByteArray> SwapBlockFirst;
+    // Swap files kept open for those reads.
+    TSegArray<std::unique_ptr<platform::TFileHandle>> SwapReaders;
+    // When the file size was last compared with RecCount (steady clock, ns)
+    // and the process's record write count then.
+    qint64 SizeCheckedAt = 0;
+    quint64 SizeCheckedWrites = 0;
 
     bool IsLoaded() const { return SegCount > 0; }
     int EntryLength() const { return Len1 + Len2 + RecNoWidth; }
@@ -77,6 +91,12 @@ extern int LoadedKeyCount;
 extern TKeyedFile* CurrentKey; // the key being worked on
 
 char* SharedSegBuffer();
+
+// Entries of one block of a swapped segment: about 4 KiB, at least one.
+quint32 SwapBlockEntries(int entryLength);
+// Reads count entries of a swapped segment from position first (1-based)
+// out of its swap file into buffer.
+void ReadSwappedEntries(TKeyedFile& key, int segment, quint32 first, quint32 count, char* buffer);
 // Makes the shared buffer at least size bytes (its contents are dropped).
 void EnsureSharedBuffer(qint64 size);
 

@@ -4,6 +4,8 @@
 #include "base/RaKey.h"
 #include "base/RaKeyRefresh.h"
 
+#include <array>
+#include <chrono>
 #include <cstring>
 
 namespace base {
@@ -35,30 +37,49 @@ quint32 SearchSegment(const char* segment, QByteArrayView value, quint32 count, 
     if (c == 0)
         return 1;
     const auto entry = [&](quint32 position) { return segment + qint64(position - 1) * e; };
-    const auto equal = [&](quint32 position) { return std::memcmp(entry(position), value.data(), size_t(c)) == 0; };
     quint32 lo = 1;
     quint32 hi = count;
     if (count > 1) {
         for (;;) {
             const quint32 mid = (lo + hi) / 2;
-            if (equal(mid))
+            // one comparison tells equality and, in byte order, the side
+            const int r = std::memcmp(value.data(), entry(mid), size_t(c));
+            if (r == 0)
                 return mid;
             if (hi - lo == 1)
                 break;
-            if (ValueLess(value.data(), entry(mid), c, descending, collate))
+            const bool less = collate ? CollatedLess(value.data(), entry(mid), c, descending)
+                                      : (descending ? r > 0 : r < 0);
+            if (less)
                 hi = mid;
             else
                 lo = mid;
         }
     }
-    return equal(hi) ? hi : 0;
+    return std::memcmp(entry(hi), value.data(), size_t(c)) == 0 ? hi : 0;
 }
 
+static qint64 SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Asking the file system for the size costs more than a whole search, so
+// other stations' appends are looked for at most once per interval; a write
+// of this process into any record file makes the next access look at once.
 void RefreshBeforeAccess(TKeyedFile& key)
 {
-    if (AutoRefreshKeys && key.NoRefresh == 0) {
-        quint32 count = 0;
-        RefreshKey(key, count, false);
+    if (AutoRefreshKeys && key.NoRefresh == 0 && !KeyRefreshOff) {
+        const qint64 now = SteadyNanoseconds();
+        if (key.SizeCheckedWrites != RecordWriteCount || now - key.SizeCheckedAt >= KeySizeCheckInterval
+            || key.SizeCheckedAt == 0) {
+            quint32 count = 0;
+            RefreshKey(key, count, false);
+            key.SizeCheckedAt = SteadyNanoseconds();
+            key.SizeCheckedWrites = RecordWriteCount;
+        }
     }
     TsKeyFileHandle(key);
 }
@@ -101,6 +122,49 @@ static int FirstCandidateSegment(const TKeyedFile& key, const char* value, int c
     return lo;
 }
 
+// A swapped segment whose entries are not in the shared buffer is searched
+// through the first entries of its blocks: the block that can hold the value
+// is read alone. Gives the position in the segment and the entry, or 0; -1
+// when the block index does not fit the segment (the caller loads it whole).
+static qint64 SearchSwappedBlocks(TKeyedFile& key, int segment, QByteArrayView value, int c, QByteArray& entry)
+{
+    const int e = key.EntryLength();
+    const quint32 n = key.SegEntries[segment];
+    const quint32 per = SwapBlockEntries(e);
+    const quint32 blocks = (n + per - 1) / per;
+    const QByteArray& firsts = key.SwapBlockFirst[segment];
+    if (firsts.size() != qsizetype(blocks) * e)
+        return -1;
+    const bool descending = key.Descending != 0;
+    const bool collate = key.Collate != 0;
+    const auto first = [&](quint32 block) { return firsts.constData() + qint64(block) * e; };
+    // the first block whose first entry does not sort before the value
+    quint32 lo = 0, hi = blocks;
+    while (lo < hi) {
+        const quint32 mid = (lo + hi) / 2;
+        if (ValueLess(first(mid), value.data(), c, descending, collate))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < blocks && std::memcmp(first(lo), value.data(), size_t(c)) == 0) {
+        entry = QByteArray(first(lo), e);
+        return qint64(lo) * per + 1;
+    }
+    if (lo == 0)
+        return 0; // before the segment's first entry
+    const quint32 block = lo - 1;
+    const quint32 start = block * per + 1;
+    const quint32 count = std::min(per, n - block * per);
+    QByteArray entries(qsizetype(count) * e, Qt::Uninitialized);
+    ReadSwappedEntries(key, segment, start, count, entries.data());
+    const quint32 p = SearchSegment(entries.constData(), value, count, descending, key.RecNoWidth, collate);
+    if (p == 0)
+        return 0;
+    entry = QByteArray(entries.constData() + qint64(p - 1) * e, e);
+    return qint64(start) + p - 1;
+}
+
 quint32 Findlkey(quint32& recordNumber, TKeyedFile& key, QByteArrayView part1, quint32& position,
                  quint32& segment, QByteArrayView part2)
 {
@@ -109,7 +173,16 @@ quint32 Findlkey(quint32& recordNumber, TKeyedFile& key, QByteArrayView part1, q
     recordNumber = 0;
     if (part1.size() + part2.size() != key.Len1 + key.Len2)
         return 0;
-    const QByteArray value = part1.toByteArray() + part2.toByteArray();
+    // the two parts side by side without allocating; entries are at most 200 bytes
+    std::array<char, 512> joined;
+    QByteArrayView value = part1;
+    if (!part2.isEmpty()) {
+        if (part1.size() + part2.size() > qsizetype(joined.size()))
+            return 0;
+        std::memcpy(joined.data(), part1.data(), size_t(part1.size()));
+        std::memcpy(joined.data() + part1.size(), part2.data(), size_t(part2.size()));
+        value = QByteArrayView(joined.data(), part1.size() + part2.size());
+    }
     const int c = CompareLength(value);
     const int w = key.RecNoWidth;
     const int e = key.EntryLength();
@@ -121,6 +194,18 @@ quint32 Findlkey(quint32& recordNumber, TKeyedFile& key, QByteArrayView part1, q
             break;
         if (skip < 0)
             continue;
+        if (key.IsSwapped(s) && SwapFileName(key, s) != CachedSwapName) {
+            QByteArray entry;
+            const qint64 found = SearchSwappedBlocks(key, s, value, c, entry);
+            if (found > 0) {
+                position = quint32(found);
+                segment = quint32(s);
+                recordNumber = DecodeRecordNumber(w, entry.constData() + e - w);
+                return recordNumber;
+            }
+            if (found == 0)
+                continue;
+        }
         const char* memory = SegmentMemory(key, s);
         const quint32 p = SearchSegment(memory, value, key.SegEntries[s], key.Descending != 0, w, key.Collate != 0);
         if (p != 0) {

@@ -22,6 +22,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -129,18 +131,29 @@ void BuildKey(benchmark::State& state, qint64 records)
     state.counters["swapped_segments"] = swapped;
 }
 
-// Searches for keys of records spread over the file, so every search hits.
-void FindKeys(benchmark::State& state, qint64 records, int searches)
+// The search values: keys of records spread over the file, or, with missing,
+// the same keys with their last letter made lower case, which no record has.
+std::vector<QByteArray> SearchValues(base::TDataFile& file, qint64 records, int searches, bool missing)
+{
+    std::vector<QByteArray> values;
+    QByteArray record(kLength, '\0');
+    for (int i = 0; i < searches; ++i) {
+        base::ReadRecord(file, quint32(qint64(i) * 7919 % records + 1), record.data());
+        QByteArray value = record.left(kKeyLength);
+        if (missing)
+            value[kKeyLength - 1] = char(value[kKeyLength - 1] | 0x20);
+        values.push_back(value);
+    }
+    return values;
+}
+
+// Searches with the automatic refresh on, as the program runs.
+void FindKeys(benchmark::State& state, qint64 records, int searches, bool missing = false)
 {
     TBenchFile bench(records);
     TOpenKey open(bench.path);
     base::AutoRefreshKeys = true;
-    std::vector<QByteArray> values;
-    QByteArray record(kLength, '\0');
-    for (int i = 0; i < searches; ++i) {
-        base::ReadRecord(open.file, quint32(qint64(i) * 7919 % records + 1), record.data());
-        values.push_back(record.left(kKeyLength));
-    }
+    const std::vector<QByteArray> values = SearchValues(open.file, records, searches, missing);
     qint64 found = 0;
     for (auto _ : state) {
         for (const QByteArray& value : values) {
@@ -148,8 +161,41 @@ void FindKeys(benchmark::State& state, qint64 records, int searches)
             found += base::Findlkey(number, open.key, value, position, segment) != 0;
         }
     }
-    if (found != qint64(state.iterations()) * searches)
-        state.SkipWithError("a key was not found");
+    if (found != (missing ? 0 : qint64(state.iterations()) * searches))
+        state.SkipWithError("a search gave the wrong answer");
+    Report(state, searches);
+}
+
+// The floor: the same entries (key bytes and a 3-byte record number) sorted
+// in one array in memory and searched with std::lower_bound.
+void FindFloor(benchmark::State& state, qint64 records, int searches, bool missing = false)
+{
+    constexpr int e = kKeyLength + 3;
+    TBenchFile bench(records);
+    base::TDataFile file;
+    quint32 count = 0;
+    base::OpenDataFile(file, bench.path, kLength, count);
+    std::vector<std::array<char, e>> entries(static_cast<size_t>(records));
+    QByteArray record(kLength, '\0');
+    for (qint64 r = 0; r < records; ++r) {
+        base::ReadRecord(file, quint32(r + 1), record.data());
+        std::memcpy(entries[size_t(r)].data(), record.constData(), kKeyLength);
+        base::EncodeRecordNumber(3, quint32(r + 1), entries[size_t(r)].data() + kKeyLength);
+    }
+    std::sort(entries.begin(), entries.end());
+    const std::vector<QByteArray> values = SearchValues(file, records, searches, missing);
+    qint64 found = 0;
+    for (auto _ : state) {
+        for (const QByteArray& value : values) {
+            const auto it = std::lower_bound(entries.begin(), entries.end(), value,
+                                             [](const std::array<char, e>& entry, const QByteArray& v) {
+                                                 return std::memcmp(entry.data(), v.constData(), kKeyLength) < 0;
+                                             });
+            found += it != entries.end() && std::memcmp(it->data(), value.constData(), kKeyLength) == 0;
+        }
+    }
+    if (found != (missing ? 0 : qint64(state.iterations()) * searches))
+        state.SkipWithError("a search gave the wrong answer");
     Report(state, searches);
 }
 
@@ -170,6 +216,9 @@ void WalkKey(benchmark::State& state, qint64 records)
 
 void BM_BuildKey1M(benchmark::State& state) { BuildKey(state, 1000000); }
 void BM_FindKey1M(benchmark::State& state) { FindKeys(state, 1000000, kSearches); }
+void BM_FindMissingKey1M(benchmark::State& state) { FindKeys(state, 1000000, kSearches, true); }
+void BM_FindFloor1M(benchmark::State& state) { FindFloor(state, 1000000, kSearches); }
+void BM_FindMissingFloor1M(benchmark::State& state) { FindFloor(state, 1000000, kSearches, true); }
 void BM_WalkKey1M(benchmark::State& state) { WalkKey(state, 1000000); }
 void BM_BuildKey5MSwapped(benchmark::State& state) { BuildKey(state, 5000000); }
 void BM_FindKey5MSwapped(benchmark::State& state) { FindKeys(state, 5000000, kSearches); }
@@ -185,6 +234,9 @@ int main(int argc, char** argv)
 
     BENCHMARK(BM_BuildKey1M)->Unit(benchmark::kMillisecond)->Iterations(3);
     BENCHMARK(BM_FindKey1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+    BENCHMARK(BM_FindMissingKey1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+    BENCHMARK(BM_FindFloor1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+    BENCHMARK(BM_FindMissingFloor1M)->Unit(benchmark::kMillisecond)->Iterations(3);
     BENCHMARK(BM_WalkKey1M)->Unit(benchmark::kMillisecond)->Iterations(3);
     if (!qEnvironmentVariableIsEmpty("MVQUELO_BENCH_KEYS_5M")) {
         BENCHMARK(BM_BuildKey5MSwapped)->Unit(benchmark::kMillisecond)->Iterations(1);

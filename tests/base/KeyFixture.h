@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace key_testing {
@@ -68,11 +70,16 @@ public:
     QStringList SwapFiles() const { return platform::ListFolder(SwapDir(), QStringLiteral("*")); }
 
     QString WriteFile(const QString& name, const QByteArray& bytes) const { return dir.Write(name, bytes); }
+    // Appends as another station would: outside the engine, and seen by a
+    // key once its next look at the file size is due.
     void Append(const QString& name, const QByteArray& bytes) const
     {
-        QFile f(dir.File(name));
-        f.open(QIODevice::Append);
-        f.write(bytes);
+        {
+            QFile f(dir.File(name));
+            f.open(QIODevice::Append);
+            f.write(bytes);
+        }
+        std::this_thread::sleep_for(std::chrono::nanoseconds(base::KeySizeCheckInterval));
     }
 
     testing_support::TTempDir dir;

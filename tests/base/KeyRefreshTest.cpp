@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace base;
 using namespace key_testing;
 using testing_support::TProgramEnded;
@@ -37,6 +40,54 @@ TEST(KeyRefreshTest, RecordsAppendedByAnotherStationAreFoundByTheNextSearch)
     EXPECT_TRUE(BrowseKeyChanged);
     EXPECT_EQ(Find(key, "Z"), 8u);
     EXPECT_EQ(Walk(key), Expected(keys, 1, false));
+}
+
+// A write of this process goes through the engine, so no waiting for the
+// next look at the file size is needed.
+TEST(KeyRefreshTest, ARecordWrittenThroughAnotherHandleOfThisProcessIsFoundAtOnce)
+{
+    TKeyEnvironment env;
+    const QString path = env.WriteFile("a.dat", Records({"B", "A"}, 10));
+    TDataFile f;
+    OpenFile(f, path, 10);
+    TKeyedFile key;
+    LoadKey(f, key, 1, 1, 0, 0);
+    ASSERT_EQ(Find(key, "A"), 2u); // the size was looked at just now
+
+    TDataFile other;
+    OpenFile(other, path, 10);
+    WriteRecord(other, 3, Records({"C"}, 10).constData());
+    EXPECT_EQ(Find(key, "C"), 3u);
+}
+
+// Another station is another process: what it appends through the engine is
+// found by a search made after the size-check interval.
+TEST(KeyRefreshTest, RecordsAppendedByAnotherProcessAreFound)
+{
+    TKeyEnvironment env;
+    const QString path = env.WriteFile("a.dat", Records({"B", "A"}, 10));
+    TDataFile f;
+    OpenFile(f, path, 10);
+    TKeyedFile key;
+    LoadKey(f, key, 1, 1, 0, 0);
+    ASSERT_EQ(Find(key, "C"), 0u);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TDataFile other;
+        quint32 count = 0;
+        OpenDataFile(other, path, 10, count);
+        WriteRecord(other, count + 1, Records({"C"}, 10).constData());
+        other.Close();
+        _exit(count == 2 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(KeySizeCheckInterval));
+    EXPECT_EQ(Find(key, "C"), 3u);
+    EXPECT_EQ(Walk(key), Expected({"B", "A", "C"}, 1, false));
 }
 
 TEST(KeyRefreshTest, RefreshOffHoldsAppendedRecordsBack)

@@ -174,3 +174,67 @@ TEST(KeySearchSegmentsTest, SixteenBitSearchRefusesNumbersItCannotHold)
     FindKey16(record, key, "C", position, segment);
     EXPECT_EQ(record, 0u) << "record 70,000 cut to 16 bits would be record 4,464";
 }
+
+// A swapped segment that is not in the shared buffer is searched by reading
+// the one block of its swap file that can hold the value.
+TEST(KeySearchSegmentsTest, SwappedSegmentsAreSearchedBlockByBlock)
+{
+    TKeyEnvironment env;
+    std::vector<QByteArray> keys; // even numbers only, so odd ones are missing
+    for (int i = 0; i < 20000; ++i)
+        keys.push_back("K" + QByteArray::number(2 * i).rightJustified(6, '0'));
+    TDataFile f;
+    OpenFile(f, env.WriteFile("a.dat", Records(keys, 20)), 20);
+    EngineBudget = 100000;
+    TKeyedFile key;
+    LoadKey(f, key, 1, 7, 0, 0);
+    ASSERT_TRUE(key.IsSwapped(2));
+    const quint32 per = SwapBlockEntries(key.EntryLength());
+    const quint32 before = key.SegEntries[1]; // entries of segment 1
+    ASSERT_GT(key.SegEntries[2], 2 * per);
+    const auto keyAt = [&](quint32 positionInSegment2) { return keys[before + positionInSegment2 - 1]; };
+    const auto number = [](const QByteArray& k) { return k.mid(1).toInt(); };
+    const auto odd = [&](int n) { return "K" + QByteArray::number(n).rightJustified(6, '0'); };
+
+    struct Row {
+        const char* why;
+        QByteArray value;
+        quint32 position; // in segment 2; 0: not found
+    } rows[] = {
+        {"first entry of the segment", keyAt(1), 1},
+        {"last entry of the first block", keyAt(per), per},
+        {"first entry of the second block", keyAt(per + 1), per + 1},
+        {"inside the second block", keyAt(per + 7), per + 7},
+        {"last entry of the segment", keyAt(key.SegEntries[2]), key.SegEntries[2]},
+        {"between two blocks", odd(number(keyAt(per)) + 1), 0},
+        {"inside a block", odd(number(keyAt(3)) + 1), 0},
+        {"past the end of the key", "K999999", 0},
+    };
+    for (const Row& r : rows) {
+        CachedSwapName.clear();
+        quint32 record = 0, position = 0, segment = 0;
+        Findlkey(record, key, r.value, position, segment);
+        if (r.position == 0) {
+            EXPECT_EQ(record, 0u) << r.why;
+        } else {
+            EXPECT_EQ(record, before + r.position) << r.why;
+            EXPECT_EQ(segment, 2u) << r.why;
+            EXPECT_EQ(position, r.position) << r.why;
+        }
+        EXPECT_TRUE(CachedSwapName.isEmpty()) << r.why << ": the segment was not loaded whole";
+    }
+
+    // a prefix whose matches run from one block into the next
+    const QByteArray prefix = keyAt(per).left(6);
+    CachedSwapName.clear();
+    quint32 record = 0, position = 0, segment = 0;
+    Findlkey(record, key, prefix + "*", position, segment);
+    ASSERT_NE(record, 0u);
+    EXPECT_TRUE(keys[record - 1].startsWith(prefix));
+
+    // with the segment in the shared buffer the answers are the same
+    SegmentMemory(key, 2);
+    Findlkey(record, key, keyAt(per + 1), position, segment);
+    EXPECT_EQ(record, before + per + 1);
+    EXPECT_EQ(position, per + 1);
+}
