@@ -68,7 +68,8 @@ bool TReplacingFile::Open()
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return Fail(ReasonOf(platform::WinErrorFromErrno(errno)));
+            // the file is new: a missing part of the path is the folder's
+            return Fail(ReasonOf(errno == ENOENT ? int(platform::ErrPathNotFound) : platform::WinErrorFromErrno(errno)));
         }
         if (replacing)
             ::fchmod(fd, old.st_mode & 07777);
