@@ -4,6 +4,7 @@
 #include "ui/RaIniFile.h"
 
 #include <QDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,22 @@ TEST(OfferTest, AMailProgramMissingIsToldAfterTheBox)
     EXPECT_EQ(f.ui.boxes.at(1).text, QStringLiteral("Nastala chyba při přípravě nebo odesílání e-mailu\n"
                                                     "Není nastaven žádný e-mailový program"));
     EXPECT_EQ(f.Calls(OpenTool), 0);
+}
+
+TEST(OfferTest, AnOpenerStillRunningAfterTheWaitHasOpenedTheFile)
+{
+    TExportFixture f;
+    const QString file = f.dir.Write(QStringLiteral("a.pdf"), "x");
+    const QString opened = f.dir.File(QStringLiteral("opened"));
+    f.dir.Write(QStringLiteral("bin/xdg-open"),
+                (QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '") + opened + QStringLiteral("'\nsleep 0.5\nexit 4\n")).toUtf8());
+    ui::DesktopToolWaitMs = 100;
+    f.ui.checkAnswers = {{true, false}};
+    browse::OfferExportedFile(file, QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"), false);
+    EXPECT_EQ(f.ui.boxes.size(), 1u) << "the desktop's program shows the file; its later end is not a failure";
+    EXPECT_EQ(f.dir.Read(QStringLiteral("opened")), file.toUtf8());
+    QTest::qWait(700); // let the opener end within the test
+    EXPECT_EQ(f.ui.boxes.size(), 1u);
 }
 
 } // namespace
