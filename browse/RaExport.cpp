@@ -226,7 +226,10 @@ void OpenExportedFile(const QString& fileName)
 void MailExportedFile(const QString& fileName)
 {
     try {
-        SendMailMessage(NamePart(fileName), QString(), QString(), QString(), fileName, true, kMailTo);
+        // the name goes as one attachment: a "|" in it is part of the name
+        const QFileInfo file(platform::ResolvePath(fileName));
+        SendMailToClient(NamePart(fileName), QString(), QString(), QStringList(),
+                         file.isFile() ? QStringList{file.absoluteFilePath()} : QStringList(), true, kMailTo);
     } catch (const std::exception&) {
         base::ErrorBox(QStringLiteral("Nastala chyba při přípravě nebo odesílání e-mailu"), QString(), false);
     }

@@ -25,7 +25,7 @@ QString Section(const QString& tag, const QString& ext)
 TEST(OfferTest, TheBoxOffersTheFileAndCarriesOutTheChoices)
 {
     TExportFixture f;
-    const QString file = f.dir.Write(QStringLiteral("Sestavy/Tisková sestava.pdf"), "%PDF");
+    const QString file = f.dir.Write(QStringLiteral("Sestavy/Tisková sestava|1.pdf"), "%PDF");
     f.ui.checkAnswers = {{true, true}};
     browse::OfferExportedFile(file, QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"), false);
 
@@ -38,7 +38,7 @@ TEST(OfferTest, TheBoxOffersTheFileAndCarriesOutTheChoices)
     EXPECT_EQ(box.checkValues, (QVector<bool>{false, false}));
     EXPECT_EQ(f.Arguments(OpenTool), QStringList{file});
     EXPECT_EQ(f.Arguments(MailTool),
-              (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("Tisková sestava.pdf"),
+              (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("Tisková sestava|1.pdf"),
                            QStringLiteral("--attach"), file}));
     EXPECT_EQ(f.ui.boxes.size(), 1u) << "nothing failed";
 
