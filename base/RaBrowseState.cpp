@@ -2,6 +2,9 @@
 #include "base/RaKey.h"
 #include "base/RaRecFile.h"
 #include "base/RaRecSearch.h"
+#include "base/RaCodePage.h"
+
+#include <algorithm>
 
 namespace base {
 
@@ -68,6 +71,58 @@ void BrowseSetSearchColumn()
     BrowseSearchSettings.FieldWidth = c.Width;
     SearchTextHook = c.ToText;
     BrowseSearchSettings.SearchColumn = column;
+}
+
+int ColumnKindDigit(int kindCode)
+{
+    for (int i = 0; i < 2 && kindCode >= 100; ++i)
+        kindCode -= 100;
+    for (int i = 0; i < 2 && kindCode >= 10; ++i)
+        kindCode -= 10;
+    return kindCode;
+}
+
+// Puts text into the record at a place, cut to its width; right-aligned
+// texts are padded on the left.
+static void PutText(QByteArray& record, int position, int width, const QString& text, bool right)
+{
+    QByteArray bytes = ToCp1250(text).left(width);
+    if (right)
+        bytes = QByteArray(width - bytes.size(), ' ') + bytes;
+    std::copy(bytes.cbegin(), bytes.cend(), record.begin() + position);
+}
+
+void FillColumnDescription(const std::vector<TBrowseColumn>& columns, int n, QByteArray& record)
+{
+    record = QByteArray(kColumnDescriptionLength, ' ');
+    if (n < 1 || n > int(columns.size()))
+        return;
+    const TBrowseColumn& column = columns.at(n - 1);
+    const bool anyDecimals =
+        std::any_of(columns.cbegin(), columns.cend(), [](const TBrowseColumn& c) { return c.DC > 0; });
+    PutText(record, 0, 6, QString::number(n), true);
+    PutText(record, 6, 30, column.NS, false);
+    const int kind = column.DC > 0 ? 8 : ColumnKindDigit(column.TP);
+    QString type;
+    if (column.HID == 1)
+        type = QStringLiteral("Nezobr.");
+    else if (kind < 2)
+        type = QStringLiteral("Řetězec");
+    else if (kind <= 8)
+        type = QStringLiteral("Číslo");
+    else if (kind == 9)
+        type = QStringLiteral("Datum");
+    PutText(record, 36, 7, type, false);
+    const int width = column.LS != 0 ? column.LS : column.LN;
+    if (column.DC > 0)
+        PutText(record, 43, 6, QStringLiteral("%1.%2").arg(width - column.DC - 1).arg(column.DC), true);
+    else
+        PutText(record, 43, anyDecimals ? 4 : 6, QString::number(width), true);
+    PutText(record, 49, 8, QString::number(column.LN), true);
+    record[57] = column.ED ? 'A' : ' ';
+    record[58] = column.LF ? 'A' : ' ';
+    record[59] = column.UP ? 'A' : ' ';
+    record[60] = column.ED && column.DW ? 'A' : ' ';
 }
 
 } // namespace base

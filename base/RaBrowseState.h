@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -64,6 +65,34 @@ struct TBrowseSearchSettings {
 extern TBrowseSearchSettings BrowseSearchSettings;
 extern bool BrowseSearchUsed;  // set by every record search, never cleared
 extern bool BrowseKeyChanged;  // raised whenever a key refresh changed a key
+
+// One column of the record browser's column set, as its description gives
+// it (the fields that the column list and the export read).
+struct TBrowseColumn {
+    QString NS;       // short title
+    qint32 LN = 0;    // length of the field in the record (the column's size)
+    quint8 LS = 0;    // display length; 0 means LN
+    quint8 TP = 0;    // edit kind, 10 p + k (k: 0-1 text, 2-8 number, 9 date)
+    quint8 DC = 0;    // decimals; a column with decimals is a number
+    quint8 HID = 0;   // 0 shown, 1 never shown, 2 hidden by the operator
+    bool LF = false;  // stored right-aligned
+    bool ED = false;  // editable
+    bool UP = false;  // upper case
+    bool DW = false;  // the browse does not write the edited value itself
+};
+
+// The edit kind k of a kind code 10 p + k: 100 off at most twice while the
+// code is 100 or more, then 10 at most twice while it is 10 or more.
+int ColumnKindDigit(int kindCode);
+
+constexpr int kColumnDescriptionLength = 61;
+
+// The 61-character line (code page 1250, blank-filled) that describes column
+// n (from 1) of a column set in the column list and in text output: number,
+// title, type, format, size and the flags "Ed", "Lf", "Up", "Dw". Columns
+// without decimals get their format in 4 characters when some column of the
+// set has decimals. A number outside the set gives a blank line.
+void FillColumnDescription(const std::vector<TBrowseColumn>& columns, int n, QByteArray& record);
 
 // Whether a search may read the key's records in record order through the
 // read-ahead window: the file holds more records than one window and at most

@@ -16,6 +16,8 @@ extern QString LocalWorkDir;
 extern QString PrinterConfigDir;
 
 extern QString CfgCompanyName;   // unscrambled, in the data files' code page
+// The export folder that export dialogs propose (or a whole file name a
+// caller sets for one export); the report folder after every load.
 extern QString CfgExportDir;
 extern QChar CfgCodePageLetter;  // 'K', 'L', 'W' or another letter; a blank before the first load
 extern bool CfgGraphicPrinting;

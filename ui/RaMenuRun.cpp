@@ -13,6 +13,7 @@
 #include <QScopedValueRollback>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QProcess>
@@ -22,6 +23,7 @@
 namespace ui {
 
 QString ShellOpenProgram = QStringLiteral("xdg-open");
+int DesktopToolWaitMs = 2000;
 
 namespace {
 
@@ -37,6 +39,7 @@ const QLatin1String KwIntMf(".INTMF");
 const QLatin1String KwIntBrow(".INTBROW");
 constexpr int ShellOpened = 42;    // any result above 32 means success
 constexpr int ErrNoAssociation = 31;
+constexpr int ErrOpenerFailed = 27;
 
 QString FirstWord(const QString& line)
 {
@@ -139,6 +142,46 @@ int RunProgram(const QString& commandLine, const QString& title, bool minimised,
     return RunProcess(commandLine, title, QString(), wait, minimised);
 }
 
+TDesktopToolRun RunDesktopTool(const QString& program, const QStringList& arguments)
+{
+    TDesktopToolRun run;
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start();
+    if (!process->waitForStarted(-1)) {
+        delete process;
+        return run;
+    }
+    run.Started = true;
+    QElapsedTimer waited;
+    waited.start();
+    while (process->state() != QProcess::NotRunning && waited.elapsed() < DesktopToolWaitMs)
+        if (!process->waitForFinished(20))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (process->state() != QProcess::NotRunning) {
+        // it waits for the program it started; let it end by itself
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return run;
+    }
+    run.Finished = true;
+    run.Crashed = process->exitStatus() != QProcess::NormalExit;
+    run.ExitCode = process->exitCode();
+    delete process;
+    return run;
+}
+
+QString ShellOpenErrorText(int code)
+{
+    switch (code) {
+    case ErrNoAssociation: return QStringLiteral("K otevření souboru není přidružen žádný program.");
+    case ErrOpenerFailed: return QStringLiteral("Program pro otevření souboru ohlásil chybu.");
+    default: return platform::SystemErrorText(code);
+    }
+}
+
 int ShellOpenFile(const QString& file, const QString& parameters, bool showError)
 {
     QString target = AddressForOpener(file);
@@ -153,14 +196,20 @@ int ShellOpenFile(const QString& file, const QString& parameters, bool showError
     if (error == 0) {
         QStringList arguments{target};
         arguments += QProcess::splitCommand(parameters);
-        if (!QProcess::startDetached(ShellOpenProgram, arguments))
+        // xdg-open: 2 no such file, 3 no program for it, 1 and 4 failed
+        const TDesktopToolRun run = RunDesktopTool(ShellOpenProgram, arguments);
+        if (!run.Started || (run.Finished && !run.Crashed && run.ExitCode == 3))
             error = ErrNoAssociation;
+        else if (run.Finished && !run.Crashed && run.ExitCode == 2)
+            error = platform::ErrFileNotFound;
+        else if (!run.Succeeded())
+            error = ErrOpenerFailed;
     }
     if (error == 0)
         return ShellOpened;
     if (showError)
-        base::ErrorBox(QStringLiteral("Soubor ") + file,
-                       QString::number(error) + QStringLiteral(" - ") + platform::SystemErrorText(error), false);
+        base::ErrorBox(QStringLiteral("Soubor ") + file, QString::number(error) + QStringLiteral(" - ") + ShellOpenErrorText(error),
+                       false);
     return error;
 }
 

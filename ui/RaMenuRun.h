@@ -39,10 +39,28 @@ int RunProcess(const QString& commandLine, const QString& title, const QString& 
                bool minimised);
 int RunProgram(const QString& commandLine, const QString& title, bool minimised, bool wait);
 
+// How an outside desktop tool (xdg-open, xdg-email) answered.
+struct TDesktopToolRun {
+    bool Started = false;
+    bool Finished = false; // false: still running when the wait ended
+    bool Crashed = false;
+    int ExitCode = 0;
+    // A tool still running has handed over to the program it started.
+    bool Succeeded() const { return Started && (!Finished || (!Crashed && ExitCode == 0)); }
+};
+// Runs a desktop tool with an argument list (never through a shell) and
+// waits at most DesktopToolWaitMs for its answer; the windows keep
+// repainting meanwhile but take no input.
+TDesktopToolRun RunDesktopTool(const QString& program, const QStringList& arguments);
+extern int DesktopToolWaitMs;
+
 // Opens a file, document or address with its associated program: greater
 // than 32 on success, else an error code (2: no such file, 31: nothing
-// opens it). With showError a failure shows the error box.
+// opens it, 27: the opener failed). With showError a failure shows the
+// error box.
 int ShellOpenFile(const QString& file, const QString& parameters, bool showError);
+// The Czech text of an error code of ShellOpenFile.
+QString ShellOpenErrorText(int code);
 // The program that opens documents; tests put a script of their own there.
 extern QString ShellOpenProgram;
 

@@ -22,7 +22,7 @@ void TScriptedUi::PressKey(int key)
 int TScriptedUi::MessageBox(const QString& caption, const QString& text, unsigned style,
                             const QStringList& checkCaptions, QVector<bool>& checkValues)
 {
-    boxes.push_back({caption, text, style, checkCaptions});
+    boxes.push_back({caption, text, style, checkCaptions, checkValues});
     if (!checkCaptions.isEmpty() && !checkAnswers.empty()) {
         checkValues = checkAnswers.front();
         checkAnswers.pop_front();

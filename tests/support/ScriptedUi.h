@@ -32,6 +32,7 @@ struct TShownBox {
     QString text;
     unsigned style = 0;
     QStringList checkCaptions;
+    QVector<bool> checkValues; // as the box was given them
 };
 
 class TScriptedUi : public platform::TUserInterface

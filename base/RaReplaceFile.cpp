@@ -1,0 +1,169 @@
+#include "base/RaReplaceFile.h"
+
+#include "platform/RFile.h"
+#include "platform/RPath.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace base {
+
+namespace {
+
+QString ReasonOf(int code)
+{
+    return QString::number(code) + QStringLiteral(" - ") + platform::SystemErrorText(code);
+}
+
+QString RandomPart()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString part;
+    for (int i = 0; i < 8; ++i)
+        part += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return part;
+}
+
+} // namespace
+
+TReplacingFile::TReplacingFile(const QString& target) : m_target(platform::ResolvePath(target))
+{
+}
+
+TReplacingFile::~TReplacingFile()
+{
+    if (!m_committed)
+        Discard();
+}
+
+bool TReplacingFile::Fail(const QString& reason)
+{
+    m_error = reason;
+    return false;
+}
+
+bool TReplacingFile::Open()
+{
+    Discard();
+    m_committed = false;
+    m_error.clear();
+    if (m_target.isEmpty())
+        return Fail(ReasonOf(platform::ErrPathNotFound));
+    const QFileInfo target(m_target);
+    if (target.isDir())
+        return Fail(ReasonOf(platform::ErrAccessDenied));
+    struct stat old {};
+    const bool replacing = ::stat(QFile::encodeName(m_target).constData(), &old) == 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // hidden, and with the extension of the system's temporary files
+        const QString candidate = target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                                  + QLatin1Char('-') + RandomPart() + QStringLiteral(".$$$");
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            // the file is new: a missing part of the path is the folder's
+            return Fail(ReasonOf(errno == ENOENT ? int(platform::ErrPathNotFound) : platform::WinErrorFromErrno(errno)));
+        }
+        if (replacing)
+            ::fchmod(fd, old.st_mode & 07777);
+        m_temporary = candidate;
+        m_file = std::make_unique<QFile>();
+        if (!m_file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            Discard();
+            return Fail(ReasonOf(platform::ErrAccessDenied));
+        }
+        return true;
+    }
+    return Fail(ReasonOf(platform::ErrFileExists));
+}
+
+void TReplacingFile::CloseDevice()
+{
+    if (m_file && m_file->isOpen())
+        m_file->close();
+}
+
+bool TReplacingFile::Commit()
+{
+    if (m_temporary.isEmpty())
+        return Fail(m_error.isEmpty() ? ReasonOf(platform::ErrInvalidHandle) : m_error);
+    if (m_file && m_file->isOpen()) {
+        if (!m_file->flush() || ::fsync(m_file->handle()) != 0) {
+            const int code = m_file->error() == QFileDevice::ResourceError ? int(platform::ErrDiskFull)
+                                                                            : platform::WinErrorFromErrno(errno);
+            Discard();
+            return Fail(ReasonOf(code));
+        }
+        m_file->close();
+    }
+    if (!QFileInfo::exists(m_temporary)) {
+        Discard();
+        return Fail(ReasonOf(platform::ErrFileNotFound));
+    }
+    if (::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0) {
+        const int code = platform::WinErrorFromErrno(errno);
+        Discard();
+        return Fail(ReasonOf(code));
+    }
+    m_temporary.clear();
+    m_file.reset();
+    m_committed = true;
+    return true;
+}
+
+void TReplacingFile::Discard()
+{
+    if (m_file)
+        m_file->close();
+    m_file.reset();
+    if (!m_temporary.isEmpty())
+        ::unlink(QFile::encodeName(m_temporary).constData());
+    m_temporary.clear();
+}
+
+bool WriteReplacing(const QString& target, const std::function<bool(QIODevice&)>& writer, QString* errorText)
+{
+    TReplacingFile file(target);
+    auto fail = [&](const QString& reason) {
+        if (errorText)
+            *errorText = reason;
+        return false;
+    };
+    if (!file.Open())
+        return fail(file.ErrorText());
+    if (!writer(file.Device())) {
+        const QString reason = file.Device().error() != QFileDevice::NoError ? file.Device().errorString() : QString();
+        file.Discard();
+        return fail(reason);
+    }
+    if (!file.Commit())
+        return fail(file.ErrorText());
+    return true;
+}
+
+int CheckReplaceable(const QString& path)
+{
+    const QString resolved = platform::ResolvePath(path);
+    const QFileInfo info(resolved);
+    if (resolved.isEmpty() || !info.dir().exists())
+        return platform::ErrPathNotFound;
+    if (info.isDir())
+        return platform::ErrAccessDenied;
+    if (::access(QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK) != 0)
+        return platform::WinErrorFromErrno(errno);
+    if (!info.exists())
+        return platform::ErrOk;
+    platform::TFileHandle handle;
+    return handle.Open(resolved, platform::TAccess::Write, platform::TShare::DenyNone,
+                       platform::TCreation::OpenExisting);
+}
+
+} // namespace base

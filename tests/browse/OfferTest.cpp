@@ -1,0 +1,149 @@
+#include "browse/RaExport.h"
+
+#include "ExportFixture.h"
+#include "ui/RaIniFile.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using testing_support::TExportFixture;
+
+namespace {
+
+const QString OpenTool = QStringLiteral("xdg-open");
+const QString MailTool = QStringLiteral("xdg-email");
+
+QString Section(const QString& tag, const QString& ext)
+{
+    QString section, iniPath;
+    browse::LocateExportSettings(tag, ext, section, iniPath);
+    return section;
+}
+
+TEST(OfferTest, TheBoxOffersTheFileAndCarriesOutTheChoices)
+{
+    TExportFixture f;
+    const QString file = f.dir.Write(QStringLiteral("Sestavy/Tisková sestava|1.pdf"), "%PDF");
+    f.ui.checkAnswers = {{true, true}};
+    browse::OfferExportedFile(file, QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"), false);
+
+    ASSERT_FALSE(f.ui.boxes.empty());
+    const auto& box = f.ui.boxes.front();
+    EXPECT_EQ(box.text, QStringLiteral("Export do PDF souboru byl dokončen\nNázev výstupního souboru: \"") + file
+                            + QLatin1Char('"'));
+    EXPECT_EQ(box.checkCaptions, (QStringList{QStringLiteral("Otevřít soubor ve výchozím programu"),
+                                              QStringLiteral("Přiložit soubor k novému e-mailu")}));
+    EXPECT_EQ(box.checkValues, (QVector<bool>{false, false}));
+    EXPECT_EQ(f.Arguments(OpenTool), QStringList{file});
+    EXPECT_EQ(f.Arguments(MailTool),
+              (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("Tisková sestava|1.pdf"),
+                           QStringLiteral("--attach"), file}));
+    EXPECT_EQ(f.ui.boxes.size(), 1u) << "nothing failed";
+
+    const ui::TRIniFile ini(f.SettingsFile());
+    const QString section = Section(QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"));
+    EXPECT_TRUE(ini.ReadBool(section, QStringLiteral("FOpenFile0"), false));
+    EXPECT_TRUE(ini.ReadBool(section, QStringLiteral("FOpenFile1"), false));
+}
+
+TEST(OfferTest, RememberedChoicesAreOfferedAndAnOldKeyMovesToItsDigit)
+{
+    TExportFixture f;
+    const QString file = f.dir.Write(QStringLiteral("a.dbf"), "x");
+    const QString section = Section(QStringLiteral("RaBrow"), QStringLiteral("DBF"));
+    {
+        ui::TRIniFile ini(f.SettingsFile());
+        QDir().mkpath(f.dir.File(QStringLiteral("TISKARNA")));
+        ini.WriteString(section, QStringLiteral("FOpenFile"), QStringLiteral("1"));
+        ini.WriteString(section, QStringLiteral("FOpenFile1"), QStringLiteral("1"));
+    }
+    f.ui.answers = {platform::IdCancel};
+    browse::OfferExportedFile(file, QStringLiteral("RaBrow"), QStringLiteral("DBF"), false);
+    ASSERT_EQ(f.ui.boxes.size(), 1u);
+    EXPECT_EQ(f.ui.boxes.front().checkValues, (QVector<bool>{true, true}));
+    const ui::TRIniFile ini(f.SettingsFile());
+    EXPECT_FALSE(ini.ValueExists(section, QStringLiteral("FOpenFile")));
+    EXPECT_TRUE(ini.ReadBool(section, QStringLiteral("FOpenFile0"), false));
+    EXPECT_EQ(f.Calls(OpenTool) + f.Calls(MailTool), 0) << "a cancelled box does nothing";
+}
+
+TEST(OfferTest, AFolderExportOffersTheFolderOnly)
+{
+    TExportFixture f;
+    const QString folder = f.dir.File(QStringLiteral("vystup/"));
+    QDir().mkpath(folder);
+    f.ui.checkAnswers = {{true}};
+    browse::OfferExportedFile(folder, QStringLiteral("RaView"), QStringLiteral("XLSX"), true);
+    ASSERT_EQ(f.ui.boxes.size(), 1u);
+    EXPECT_EQ(f.ui.boxes.front().text, QStringLiteral("Export do XLSX souboru byl dokončen\nNázev výstupní složky: \"")
+                                           + folder + QLatin1Char('"'));
+    EXPECT_EQ(f.ui.boxes.front().checkCaptions, QStringList{QStringLiteral("Otevřít složku")});
+    EXPECT_EQ(f.Arguments(OpenTool), QStringList{folder});
+    EXPECT_EQ(f.Calls(MailTool), 0);
+}
+
+TEST(OfferTest, ADeletedFolderIsReportedAndNothingIsOpened)
+{
+    TExportFixture f;
+    f.ui.checkAnswers = {{true}};
+    browse::OfferExportedFile(f.dir.File(QStringLiteral("pryc/")), QStringLiteral("RaView"), QStringLiteral("XLSX"),
+                              true);
+    ASSERT_EQ(f.ui.boxes.size(), 2u);
+    EXPECT_EQ(f.ui.boxes.at(1).text, QStringLiteral("Výstupní složka nebyla nalezena"));
+    EXPECT_EQ(f.Calls(OpenTool), 0);
+}
+
+TEST(OfferTest, FailuresOfTheOpenerAreToldInCzech)
+{
+    struct {
+        const char* why;
+        int exitCode;
+        const char* text;
+    } cases[] = {
+        {"3: no program for the file", 3, "K otevření souboru není přidružen žádný program."},
+        {"4: the program failed", 4, "Soubor \""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TExportFixture f;
+        const QString file = f.dir.Write(QStringLiteral("a.xyz"), "x");
+        f.ExitWith(OpenTool, c.exitCode);
+        f.ui.checkAnswers = {{true, false}};
+        browse::OfferExportedFile(file, QStringLiteral("RaBrow"), QStringLiteral("XYZ"), false);
+        ASSERT_EQ(f.ui.boxes.size(), 2u);
+        EXPECT_TRUE(f.ui.boxes.at(1).text.startsWith(QString::fromUtf8(c.text))) << f.ui.boxes.at(1).text.toStdString();
+    }
+}
+
+TEST(OfferTest, AMailProgramMissingIsToldAfterTheBox)
+{
+    TExportFixture f;
+    const QString file = f.dir.Write(QStringLiteral("a.pdf"), "x");
+    f.ExitWith(MailTool, 3);
+    f.ui.checkAnswers = {{false, true}};
+    browse::OfferExportedFile(file, QStringLiteral("NerixPreviewToPdf"), QStringLiteral("PDF"), false);
+    ASSERT_EQ(f.ui.boxes.size(), 2u);
+    EXPECT_EQ(f.ui.boxes.at(1).text, QStringLiteral("Nastala chyba při přípravě nebo odesílání e-mailu\n"
+                                                    "Není nastaven žádný e-mailový program"));
+    EXPECT_EQ(f.Calls(OpenTool), 0);
+}
+
+TEST(OfferTest, AnOpenerStillRunningAfterTheWaitHasOpenedTheFile)
+{
+    TExportFixture f;
+    const QString file = f.dir.Write(QStringLiteral("a.pdf"), "x");
+    const QString opened = f.dir.File(QStringLiteral("opened"));
+    f.dir.Write(QStringLiteral("bin/xdg-open"),
+                (QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '") + opened + QStringLiteral("'\nsleep 0.5\nexit 4\n")).toUtf8());
+    ui::DesktopToolWaitMs = 100;
+    f.ui.checkAnswers = {{true, false}};
+    browse::OfferExportedFile(file, QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"), false);
+    EXPECT_EQ(f.ui.boxes.size(), 1u) << "the desktop's program shows the file; its later end is not a failure";
+    EXPECT_EQ(f.dir.Read(QStringLiteral("opened")), file.toUtf8());
+    QTest::qWait(700); // let the opener end within the test
+    EXPECT_EQ(f.ui.boxes.size(), 1u);
+}
+
+} // namespace
