@@ -142,8 +142,8 @@ void TfrmMivoQuelo::FormActivate()
     if (FirstActivation) {
         RefreshLabels();
         setEnabled(true);
-        base::OpenKeyedFile85(HelpLinesFile, HelpLinesKey, QStringLiteral("MVQuelo.hlw"));
-        ui::AssignHelpContext(this, &HelpLinesFile, &HelpLinesKey, HlpStatusBar);
+        if (OpenHelpLines(QStringLiteral("MVQuelo.hlw")))
+            ui::AssignHelpContext(this, &HelpLinesFile, &HelpLinesKey, HlpStatusBar);
         DeleteOldNotices();
         repaint();
         base::ProcessMessages();
