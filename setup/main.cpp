@@ -39,5 +39,6 @@ int main(int argc, char** argv)
     }
     setup::TForm1 form(args);
     form.show();
-    return app.exec();
+    const int result = app.exec();
+    return form.Run().done ? result : 1; // closed after a failed OK: nothing is set up
 }
