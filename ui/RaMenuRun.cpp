@@ -13,6 +13,7 @@
 #include <QScopedValueRollback>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QProcess>
@@ -38,12 +39,6 @@ const QLatin1String KwIntBrow(".INTBROW");
 constexpr int ShellOpened = 42;    // any result above 32 means success
 constexpr int ErrNoAssociation = 31;
 
-QString FirstWord(const QString& line)
-{
-    const qsizetype blank = line.indexOf(QLatin1Char(' '));
-    return blank < 0 ? line : line.left(blank);
-}
-
 QString AfterFirstWord(const QString& line)
 {
     const qsizetype blank = line.indexOf(QLatin1Char(' '));
@@ -67,11 +62,6 @@ QString ShellQuote(QString text)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-bool IsExecutableFile(const QString& path)
-{
-    const QFileInfo info(platform::ResolvePath(path));
-    return info.isFile() && info.isExecutable();
-}
 
 bool IsAddress(const QString& file)
 {
@@ -139,10 +129,52 @@ int RunProgram(const QString& commandLine, const QString& title, bool minimised,
     return RunProcess(commandLine, title, QString(), wait, minimised);
 }
 
+namespace {
+
+// Runs the opener and waits a moment for its verdict: its exit code, or 0
+// when it is still running then (some openers stay until the program they
+// started ends; that program has the document). A running opener is left
+// alone. The reason of a failure goes to why.
+int RunOpener(const QStringList& arguments, QString& why)
+{
+    auto* process = new QProcess;
+    process->setProgram(ShellOpenProgram);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start();
+    if (!process->waitForStarted(-1)) {
+        why = QStringLiteral("Program \"") + ShellOpenProgram + QStringLiteral("\" pro otevírání souborů nelze spustit: ")
+              + process->errorString();
+        delete process;
+        return -1;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (process->state() != QProcess::NotRunning && waited.elapsed() < ShellOpenWaitMs)
+        if (!process->waitForFinished(50))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (process->state() != QProcess::NotRunning) {
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return 0;
+    }
+    const int code = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    if (code != 0)
+        why = QStringLiteral("Žádný program jej neotevřel (\"") + ShellOpenProgram
+              + QStringLiteral("\" skončil s kódem %1).").arg(code);
+    delete process;
+    return code;
+}
+
+} // namespace
+
+int ShellOpenWaitMs = 5000;
+
 int ShellOpenFile(const QString& file, const QString& parameters, bool showError)
 {
     QString target = AddressForOpener(file);
     int error = 0;
+    QString why;
     if (!IsAddress(file)) {
         const QString resolved = platform::ResolvePath(file);
         if (resolved.isEmpty() || !QFileInfo::exists(resolved))
@@ -153,14 +185,16 @@ int ShellOpenFile(const QString& file, const QString& parameters, bool showError
     if (error == 0) {
         QStringList arguments{target};
         arguments += QProcess::splitCommand(parameters);
-        if (!QProcess::startDetached(ShellOpenProgram, arguments))
+        // an opener that finds nothing to open with fails by its exit code
+        if (RunOpener(arguments, why) != 0)
             error = ErrNoAssociation;
     }
     if (error == 0)
         return ShellOpened;
+    if (why.isEmpty())
+        why = QString::number(error) + QStringLiteral(" - ") + platform::SystemErrorText(error);
     if (showError)
-        base::ErrorBox(QStringLiteral("Soubor ") + file,
-                       QString::number(error) + QStringLiteral(" - ") + platform::SystemErrorText(error), false);
+        base::ErrorBox(QStringLiteral("Soubor ") + file, why, false);
     return error;
 }
 
@@ -178,18 +212,23 @@ bool IsInternalLine(const QString& line)
     return line.startsWith(QLatin1String(".INT"), Qt::CaseInsensitive);
 }
 
+QString CommandProgramFile(const QString& line, const QString& adrProg)
+{
+    // a separator in the program's own word gives its folder; one in an
+    // argument says nothing about the program
+    const QFileInfo info(platform::ResolvePath(CommandFolder(line, adrProg) + CommandFileName(line)));
+    return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+}
+
 bool NeedsBatchFile(const QString& line, const QString& adrProg)
 {
     const QString keyword = KeywordOf(line);
     if (keyword == KwNmext || keyword == KwAdrm)
         return false;
-    QString folder = CommandFolder(line, adrProg);
-    if (line.contains(QLatin1Char('\\')) || line.contains(QLatin1Char('/')))
-        folder.clear(); // the word names its own folder
-    const QString word = FirstWord(line);
+    const QString word = MenuLineFirstWord(line);
     if (word.contains(QLatin1Char('.')))
         return !word.contains(QLatin1String(".EXE"), Qt::CaseInsensitive);
-    return !IsExecutableFile(folder + word);
+    return CommandProgramFile(line, adrProg).isEmpty();
 }
 
 TItemPlan PlanItemLines(const QStringList& lines, const QString& adrProg)
@@ -226,7 +265,7 @@ QString ShellCommandLine(const QString& line, const QString& adrProg)
     if (!line.startsWith(ifExist, Qt::CaseInsensitive))
         return line;
     const QString rest = line.mid(ifExist.size()).trimmed();
-    const QString word = FirstWord(rest);
+    const QString word = MenuLineFirstWord(rest);
     QString command = AfterFirstWord(rest).trimmed();
     if (command.isEmpty())
         command = QStringLiteral(":");
@@ -255,9 +294,13 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg)
 TExternalCommand ExternalCommand(const QString& line, const QString& adrProg)
 {
     TExternalCommand command;
-    const QString folder = CommandFolder(line, adrProg);
-    const QString name = CommandFileName(line);
-    command.Program = folder.isEmpty() ? name : platform::ResolvePath(folder + name);
+    // the program the check found; a name found nowhere is left to PATH
+    command.Program = CommandProgramFile(line, adrProg);
+    if (command.Program.isEmpty()) {
+        const QString folder = CommandFolder(line, adrProg);
+        const QString name = CommandFileName(line);
+        command.Program = folder.isEmpty() ? name : platform::ResolvePath(folder + name);
+    }
     command.Arguments = QProcess::splitCommand(AfterFirstWord(line));
     return command;
 }
@@ -357,7 +400,7 @@ bool TRMainMenu::RunInternalLines(TMenuNode* item, bool association)
     const QStringList lines = item->Obj->Lines;
     bool opened = false;
     for (const QString& line : lines) {
-        const QString keyword = FirstWord(line).left(10).toUpper();
+        const QString keyword = MenuLineFirstWord(line).left(10).toUpper();
         // in association mode only the documents go to the shell
         if (association ? keyword != KwAsoc : !(IsInternalLine(line) && OnCallInt))
             continue;
