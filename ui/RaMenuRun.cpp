@@ -144,8 +144,8 @@ int RunOpener(const QStringList& arguments, QString& why)
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->start();
     if (!process->waitForStarted(-1)) {
-        why = QStringLiteral("Program \"") + ShellOpenProgram + QStringLiteral("\" pro otevírání souborů nelze spustit: ")
-              + process->errorString();
+        why = QStringLiteral("Program \"") + ShellOpenProgram
+              + QStringLiteral("\" pro otevírání souborů nelze spustit (chybí nebo není spustitelný).");
         delete process;
         return -1;
     }
