@@ -62,7 +62,6 @@ QString ShellQuote(QString text)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-
 bool IsAddress(const QString& file)
 {
     return file.contains(QLatin1String("://")) || file.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)
