@@ -12,8 +12,8 @@ ERalunError::ERalunError(const QString& message)
 {
 }
 
-EInOutError::EInOutError(int code, const QString& message)
-    : std::runtime_error(message.toStdString()), m_code(code), m_message(message)
+EInOutError::EInOutError(int code, const QString& message, const QString& fileName)
+    : std::runtime_error(message.toStdString()), m_code(code), m_message(message), m_fileName(fileName)
 {
 }
 
@@ -36,7 +36,8 @@ void RalunError(const QString& procedure, const QString& fileName, int code)
 void RaiseInOutError(int code, const QString& fileName)
 {
     throw EInOutError(code, QStringLiteral("I/O error %1: ").arg(code) + platform::SystemErrorText(code)
-                                + QStringLiteral(" \"") + fileName + QLatin1Char('"'));
+                                + QStringLiteral(" \"") + fileName + QLatin1Char('"'),
+                      fileName);
 }
 
 void ShowFileNotFound(const QString& name)

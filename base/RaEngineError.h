@@ -22,13 +22,15 @@ private:
 class EInOutError : public std::runtime_error
 {
 public:
-    EInOutError(int code, const QString& message);
+    EInOutError(int code, const QString& message, const QString& fileName = QString());
     int ErrorCode() const { return m_code; }
     QString Message() const { return m_message; }
+    QString FileName() const { return m_fileName; }
 
 private:
     int m_code;
     QString m_message;
+    QString m_fileName;
 };
 
 // The record file or key the engine is working on; the exit procedure names it.

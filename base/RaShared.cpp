@@ -125,9 +125,9 @@ bool DeleteDataFile(TDataFile& file, quint16 recordLength)
     return platform::DeletePath(file.Name) == 0;
 }
 
-void OpenKeyedFile85(TDataFile& file, TKeyedFile& key, const QString& fileName)
+void OpenKeyedFile85(TDataFile& file, TKeyedFile& key, const QString& fileName, int fileMode)
 {
-    const TFileModeGuard mode(FileModeShared);
+    const TFileModeGuard mode(fileMode);
     if (key.IsLoaded())
         Delswap(key);
     quint32 count = 0;

@@ -13,6 +13,7 @@ namespace base {
 
 constexpr int FileModeExclusive = 18; // read and write, others denied
 constexpr int FileModeShared = 66;    // read and write, nothing denied
+constexpr int FileModeSharedRead = 64; // reading only, nothing denied
 constexpr int SharingRetries = 3;
 constexpr int SharingRetryDelay = 2000;
 
@@ -42,8 +43,9 @@ bool DeleteDataFile(TDataFile& file, quint16 recordLength);
 
 // Opens (creating it when missing) a record file of 85-byte records shared
 // and builds its key on the first three characters; a key still loaded from
-// an earlier open is freed first, with its swap files.
-void OpenKeyedFile85(TDataFile& file, TKeyedFile& key, const QString& fileName);
+// an earlier open is freed first, with its swap files. A file only read may
+// be opened with FileModeSharedRead, so users who may not write it can.
+void OpenKeyedFile85(TDataFile& file, TKeyedFile& key, const QString& fileName, int fileMode = FileModeShared);
 
 // Makes and erases a probe file of a unique name in the folder; the result
 // code of making it (0: the folder is writable).

@@ -80,9 +80,11 @@ QByteArray UpperCz(const QByteArray& text)
 class TUserFileAccess
 {
 public:
-    TUserFileAccess()
+    // Checking a password only reads, so a file the user may not write still
+    // answers; writes open it for writing.
+    explicit TUserFileAccess(platform::TAccess access = platform::TAccess::ReadWrite)
     {
-        const int code = m_handle.Open(UserFileName(), platform::TAccess::ReadWrite, platform::TShare::DenyNone,
+        const int code = m_handle.Open(UserFileName(), access, platform::TShare::DenyNone,
                                        platform::TCreation::OpenExisting);
         if (code != platform::ErrOk)
             RaiseFileError(code);
@@ -180,7 +182,7 @@ void SetUserHeaderLength(QByteArray& header, qint32 length)
 
 QByteArray ReadUserRecord(quint32 record)
 {
-    return TUserFileAccess().Read(record);
+    return TUserFileAccess(platform::TAccess::Read).Read(record);
 }
 
 void WriteUserRecord(quint32 record, const QByteArray& bytes)
@@ -296,6 +298,20 @@ void RecordLoginResult(quint32 record, const std::optional<QByteArray>& password
         file.Write(UserHeaderRecord, header);
 }
 
+QByteArray NewUserFileBytes()
+{
+    QByteArray header(UserRecordLength, '\0');
+    SetUserHeaderLength(header, 2 * UserRecordLength);
+    TUserRecord admin = TUserRecord::Decode(QByteArray(UserRecordLength, '\0'));
+    admin.Name = AdminName;
+    // the login upper-cases every answer, so the default is kept as typed then
+    admin.Password = PasswordDigestField(UpperCz(ToCp1250(UserDefaultPassword)), admin.Name, admin.Group);
+    QByteArray entry = admin.Encode(QByteArray(UserRecordLength, '\0'));
+    ScrambleRecordKeyed(header.data(), UserRecordLength, qint32(UserHeaderRecord));
+    ScrambleRecordKeyed(entry.data(), UserRecordLength, qint32(UserAdminRecord));
+    return header + entry;
+}
+
 void ClearCardIds(const QByteArray& namePattern, const QByteArray& groupPattern)
 {
     const qint32 count = ValidUserRecordCount();
@@ -334,7 +350,7 @@ TVerdict CheckAnswer(const QByteArray& answer, const QByteArray& name, const QBy
     if (count < 1)
         return verdict;
     verdict.fileValid = true;
-    TUserFileAccess file;
+    TUserFileAccess file(platform::TAccess::Read);
     if (adminMode) {
         if (count < qint32(UserAdminRecord))
             return verdict;
@@ -403,6 +419,11 @@ private:
     void ShowRefusalNotice(const TUserRecord& entry);
     void ChangePassword(quint32 entry, const QByteArray& current);
     void Error(const QString& text, bool terminate = false) { m_routines.errorBox(text, QString(), terminate); }
+    // Runs a transfer with the user file; a failure is told in Czech (what
+    // could not be done with which file, and why) instead of ending the
+    // program: false.
+    template <typename TTransfer>
+    bool Guarded(TTransfer&& transfer, const char* failure, const char* consequence);
 
     QByteArray m_name;
     QByteArray m_group;
@@ -411,6 +432,21 @@ private:
     bool m_admin = false;
     const TLoginRoutines& m_routines;
 };
+
+template <typename TTransfer>
+bool TPasswordDialog::Guarded(TTransfer&& transfer, const char* failure, const char* consequence)
+{
+    try {
+        transfer();
+        return true;
+    } catch (const EInOutError& e) {
+        m_routines.errorBox(QStringLiteral("Soubor uživatelů \"") + UserFileName() + QStringLiteral("\" ")
+                                + QString::fromUtf8(failure) + QStringLiteral(": ")
+                                + platform::SystemErrorText(e.ErrorCode()),
+                            QString::fromUtf8(consequence), false);
+    }
+    return false;
+}
 
 bool TPasswordDialog::Ask(const char* text, QByteArray& answer, int& lastKey)
 {
@@ -448,16 +484,23 @@ bool TPasswordDialog::Run(int attempts, bool endOnFailure)
             }
         }
         if (!cancelled) {
-            last = CheckAnswer(answer, m_name, m_group, m_admin, m_upperCase, m_default);
+            if (!Guarded([&] { last = CheckAnswer(answer, m_name, m_group, m_admin, m_upperCase, m_default); },
+                         "nelze přečíst", "Heslo nelze ověřit."))
+                last = TVerdict{};
             checked = true;
             lastAdmin = m_admin;
         }
         if (!cancelled && last.accepted) {
+            const auto record = [&] { RecordLoginResult(last.entry, answer, false, m_admin, m_name, m_group); };
             if (last.entry != 0 && last.record.Refused) {
                 ShowRefusalNotice(last.record);
-                RecordLoginResult(last.entry, answer, false, m_admin, m_name, m_group);
+                Guarded(record, "nelze zapsat", "Záznam o přihlášení nebyl uložen.");
             } else if (last.entry != 0 && !last.record.Password.startsWith(DigestMarker)) {
-                RecordLoginResult(last.entry, answer, false, m_admin, m_name, m_group); // no plain text stays
+                // no plain text stays; a file this user may not write keeps it quietly
+                try {
+                    record();
+                } catch (const EInOutError&) {
+                }
             }
             if (lastKey == PromptKeyF10 || lastKey == PromptKeyF11)
                 ChangePassword(last.entry, answer);
@@ -465,10 +508,14 @@ bool TPasswordDialog::Run(int attempts, bool endOnFailure)
         }
         const bool final = attempt == attempts || cancelled;
         if (final && checked && !last.accepted && last.fileValid && (last.entry != 0 || !lastAdmin)) {
-            if (last.entry != 0)
-                RecordLoginResult(last.entry, std::nullopt, true, lastAdmin, m_name, m_group);
-            else
-                RecordLoginResult(0, m_default, true, false, m_name, m_group);
+            Guarded(
+                [&] {
+                    if (last.entry != 0)
+                        RecordLoginResult(last.entry, std::nullopt, true, lastAdmin, m_name, m_group);
+                    else
+                        RecordLoginResult(0, m_default, true, false, m_name, m_group);
+                },
+                "nelze zapsat", "Neoprávněný přístup nebyl zaznamenán.");
         }
         Error(QStringLiteral("Lituji, ale neznáte heslo!"), final && endOnFailure);
         if (final)
@@ -509,9 +556,14 @@ void TPasswordDialog::ChangePassword(quint32 entry, const QByteArray& current)
             Error(QStringLiteral("Měníte původní heslo na stejné!"));
             continue;
         }
-        ClearCardIds(m_name, m_group);
-        RecordLoginResult(entry, first, false, m_admin, m_name, m_group);
-        m_routines.infoBox(QStringLiteral("Heslo bylo úspěšně změněno"), QString());
+        const bool changed = Guarded(
+            [&] {
+                ClearCardIds(m_name, m_group);
+                RecordLoginResult(entry, first, false, m_admin, m_name, m_group);
+            },
+            "nelze zapsat", "Heslo nebylo změněno.");
+        if (changed)
+            m_routines.infoBox(QStringLiteral("Heslo bylo úspěšně změněno"), QString());
         return;
     }
 }

@@ -76,6 +76,9 @@ bool NameMatches(const QByteArray& pattern, const QByteArray& value);
 // A password is stored as its digest; without one the stored field stays.
 void RecordLoginResult(quint32 record, const std::optional<QByteArray>& password, bool refused, bool adminMode,
                        const QByteArray& name, const QByteArray& group);
+// The bytes of a new user file: the header holding the file length and the
+// administrator entry, whose password is the default password.
+QByteArray NewUserFileBytes();
 // Empties the identification of every matching chip-card entry.
 void ClearCardIds(const QByteArray& namePattern, const QByteArray& groupPattern);
 

@@ -12,7 +12,9 @@
 #include "base/RaKey.h"
 #include "base/RaKeySearch.h"
 #include "base/RaNumbers.h"
+#include "base/RaEngineError.h"
 #include "base/RaRecFile.h"
+#include "base/RaShared.h"
 #include "base/RaSysUtil.h"
 #include "base/RaVersionText.h"
 #include "base/RaWinVer.h"
@@ -130,34 +132,109 @@ void RemoveBold(QWidget* w)
 
 } // namespace
 
-long double ProgramVersionNumber()
+int StoredRecordLength(const QString& fileName, quint16 expected)
 {
-    if (!base::FileExistsS(ProductFile))
-        return MinimumProgramVersion;
-    base::TDataFile file;
-    base::TDataFileInfo info;
-    int mode = 0;
-    file.RecSize = ProductRecordLength;
-    base::TxOpenEx(file, ProductFile, info, mode);
-    if (mode == -1)
-        return MinimumProgramVersion;
-    file.Close();
-    quint32 count = 0;
-    base::OpenDataFileCreate(file, ProductFile, ProductRecordLength, count);
-    QByteArray record(ProductRecordLength, ' ');
-    base::ReadRecord(file, 1, record.data());
-    long double version = base::ParseVersionText(QString::fromLatin1(record.mid(VersionOffset, 5)), 3,
-                                                 MinimumProgramVersion);
-    if (version <= 0 || version < MinimumProgramVersion) {
-        version = MinimumProgramVersion;
-        const QByteArray text = base::FormatVersionText(QStringLiteral("2011.017"), 3, MinimumProgramVersion).toLatin1();
-        record.replace(VersionOffset, text.size(), text);
-        if (count == 0)
-            record.replace(ProductRecordLength - 2, 2, "\r\n");
-        base::WriteRecord(file, 1, record.constData());
+    try {
+        const base::TFileModeGuard readOnly(base::FileModeSharedRead);
+        base::TDataFile file;
+        base::TDataFileInfo info;
+        int mode = 0;
+        file.RecSize = expected; // what an empty file counts as
+        base::TxOpenEx(file, fileName, info, mode);
+        file.Close();
+        return mode == -1 ? -1 : int(info.length);
+    } catch (const base::ERalunError&) {
+        return -1;
+    } catch (const base::EInOutError&) {
+        return -1;
+    }
+}
+
+namespace {
+
+// Record 1 of the product file, read without writing; false when it cannot be read.
+bool ReadProductRecord(QByteArray& record, int fileMode, base::TDataFile& file, quint32& count)
+{
+    try {
+        const base::TFileModeGuard mode(fileMode);
+        base::OpenDataFile(file, ProductFile, ProductRecordLength, count);
+        file.State.CodePage = 0;
+        if (count > 0)
+            base::ReadRecord(file, 1, record.data());
+        return true;
+    } catch (const base::ERalunError&) {
+    } catch (const base::EInOutError&) {
     }
     file.Close();
-    return version;
+    return false;
+}
+
+// Writes the minimum version into record 1; a file this user may not write
+// keeps its version, as the program shows the minimum all the same.
+void RaiseStoredVersion()
+{
+    base::TDataFile file;
+    QByteArray record(ProductRecordLength, ' ');
+    quint32 count = 0;
+    if (!ReadProductRecord(record, base::FileModeShared, file, count))
+        return;
+    const QByteArray text = base::FormatVersionText(QStringLiteral("2011.017"), 3, MinimumProgramVersion).toLatin1();
+    record.replace(VersionOffset, text.size(), text);
+    if (count == 0)
+        record.replace(ProductRecordLength - 2, 2, "\r\n");
+    try {
+        base::WriteRecord(file, 1, record.constData());
+    } catch (const base::ERalunError&) {
+    } catch (const base::EInOutError&) {
+    }
+    file.Close();
+}
+
+} // namespace
+
+long double ProgramVersionNumber()
+{
+    if (!base::FileExistsS(ProductFile) || StoredRecordLength(ProductFile, ProductRecordLength) != ProductRecordLength)
+        return MinimumProgramVersion;
+    base::TDataFile file;
+    QByteArray record(ProductRecordLength, ' ');
+    quint32 count = 0;
+    const bool read = ReadProductRecord(record, base::FileModeSharedRead, file, count);
+    file.Close();
+    if (!read)
+        return MinimumProgramVersion;
+    const long double version = base::ParseVersionText(QString::fromLatin1(record.mid(VersionOffset, 5)), 3,
+                                                       MinimumProgramVersion);
+    if (version > 0 && version >= MinimumProgramVersion)
+        return version;
+    RaiseStoredVersion();
+    return MinimumProgramVersion;
+}
+
+bool OpenHelpLines(const QString& fileName)
+{
+    const bool exists = base::FileExistsS(fileName);
+    const int length = exists ? StoredRecordLength(fileName, HelpRecordLength) : HelpRecordLength;
+    QString reason;
+    if (length < 0)
+        reason = QStringLiteral("Soubor nelze přečíst.");
+    else if (length != HelpRecordLength)
+        reason = QStringLiteral("Délka věty je %1 znaků, očekává se %2.").arg(length).arg(HelpRecordLength);
+    if (reason.isEmpty()) {
+        try {
+            base::OpenKeyedFile85(HelpLinesFile, HelpLinesKey, fileName,
+                                  exists ? base::FileModeSharedRead : base::FileModeShared);
+            return true;
+        } catch (const base::ERalunError& e) {
+            reason = e.Message();
+        } catch (const base::EInOutError& e) {
+            reason = e.Message();
+        }
+        HelpLinesFile.Close();
+    }
+    base::ErrorBox(QStringLiteral("Soubor nápovědy \"") + fileName + QStringLiteral("\" nelze použít. ") + reason,
+                   QStringLiteral("Program poběží bez nápovědy ve stavovém řádku."), false);
+    return false;
 }
 
 QString ProgramVersionText()

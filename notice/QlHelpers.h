@@ -27,11 +27,24 @@ namespace notice {
 // The help-lines file "MVQuelo.hlw", open while the main window lives.
 extern base::TDataFile HelpLinesFile;
 extern base::TKeyedFile HelpLinesKey;
+// Opens the help-lines file into HelpLinesFile and HelpLinesKey (an existing
+// file for reading only; a missing one is created empty). A file of another
+// record length, or one that cannot be opened, is reported with a warning
+// and left closed: false, and the forms show no help lines.
+bool OpenHelpLines(const QString& fileName);
+
+// The record length of an existing record file, found without writing to it
+// and without ending the program: the expected length for an empty file, -1
+// when the file cannot be read or holds no records.
+int StoredRecordLength(const QString& fileName, quint16 expected);
 
 constexpr long double MinimumProgramVersion = 2011.017L;
 
-// The version of "configp.txt" (record 1, 5 characters at 28), raised to
-// the minimum and written back when it is missing, unreadable or older.
+// The version of "configp.txt" (record 1, 5 characters at 28). A stored
+// version that is unreadable or older than the minimum gives the minimum,
+// which is written back; only then is the file opened for writing, and a
+// refused write is no error. A missing or unreadable file, or one of
+// another record length, gives the minimum and is left alone.
 long double ProgramVersionNumber();
 QString ProgramVersionText();
 long double VersionTextToNumber(const QString& text);

@@ -11,6 +11,7 @@
 #include "base/RaSettings.h"
 #include "base/RaShared.h"
 
+#include "platform/RFolderAccess.h"
 #include "platform/RMutex.h"
 #include "platform/RPath.h"
 
@@ -142,8 +143,8 @@ void TfrmMivoQuelo::FormActivate()
     if (FirstActivation) {
         RefreshLabels();
         setEnabled(true);
-        base::OpenKeyedFile85(HelpLinesFile, HelpLinesKey, QStringLiteral("MVQuelo.hlw"));
-        ui::AssignHelpContext(this, &HelpLinesFile, &HelpLinesKey, HlpStatusBar);
+        if (OpenHelpLines(QStringLiteral("MVQuelo.hlw")))
+            ui::AssignHelpContext(this, &HelpLinesFile, &HelpLinesKey, HlpStatusBar);
         DeleteOldNotices();
         repaint();
         base::ProcessMessages();
@@ -340,6 +341,7 @@ void FatalErrorCallback(QObject* sender, std::exception_ptr error, bool& termina
 int RunMivoQuelo(int argc, char** argv)
 {
     base::TraceEnter(QStringLiteral("MivoQUELO"));
+    platform::UseGroupCreationMask(); // the installation's group shares what the program creates
     ui::TRApplication app(argc, argv);
     ui::InstallProgramIcon();
     base::InitializeEngine();

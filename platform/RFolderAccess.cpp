@@ -61,4 +61,11 @@ void GrantGroupAccessTree(const QString& folder)
         GrantTree(root);
 }
 
+unsigned UseGroupCreationMask()
+{
+    const mode_t previous = ::umask(0);
+    ::umask((previous | S_IWOTH) & ~mode_t(S_IWGRP | S_IRGRP | S_IXGRP));
+    return previous;
+}
+
 } // namespace platform

@@ -15,4 +15,9 @@ namespace platform {
 // nor root). Failures are ignored.
 void GrantGroupAccessTree(const QString& folder);
 
+// The creation mask of the process: files and folders it creates are
+// writable by their group (in a set-group-ID folder, the installation's
+// group) and never by others. Returns the previous mask.
+unsigned UseGroupCreationMask();
+
 } // namespace platform

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs MVQuelo as an installer would: the programs and the installation's
-# files into a program folder (default ~/MVQuelo/), the data, report, work and
+# files (the user file "mivo.sys" among them, its passwords the default one)
+# into a program folder (default ~/MVQuelo/), the data, report, work and
 # error folders, the installer key for the setup program and the start-menu
 # entry "První spuštění" that runs the setup program.
 # Usage: scripts/install.sh [program folder]
@@ -22,7 +23,11 @@ fi
 mkdir -p "$target"
 install -m 0755 "$build/mvquelo" "$build/mivopath" "$target"
 # the installation's files; what an operator changed stays as it is
+fresh_user_file=no
+[ -e "${target}mivo.sys" ] || fresh_user_file=yes
 cp -rn "$build/data/." "$target"
+# the passwords are changed by every user of the installation's group
+[ "$fresh_user_file" = no ] || chmod 0664 "${target}mivo.sys"
 for folder in Data Sestavy Pracovni Chyby FORMULAR OBRAZKY; do
   mkdir -p "$target$folder"
 done

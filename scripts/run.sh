@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts MVQuelo: installs the Debian packages that are missing, builds,
 # installs into the program folder (default ~/MVQuelo/) when no installation
-# is there, runs the setup program MivoPath at the first start (confirm it
-# with OK) and starts MVQuelo from its program folder.
+# is there, runs the setup program MivoPath at the first start or when the
+# configuration is lost or blank (confirm it with OK) and starts MVQuelo
+# from its program folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MVQUELO_BUILD_DIR:-$root/build}"
@@ -21,7 +22,21 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   export QT_QPA_PLATFORM=xcb
 fi
 cd "$target"
-if [ ! -s config.txt ]; then
-  ./mivopath A
+# A configuration that is missing, empty or names no program folder (bytes
+# 51-110 of its record blank) cannot start MVQuelo: the installation is
+# brought back (the installer's key again, the operator's files stay) and
+# the setup runs once more.
+blank_configuration() {
+  [ -s config.txt ] || return 0
+  local folder
+  folder="$(head -c 110 config.txt | tail -c +51 | tr -d ' ')"
+  [ -z "$folder" ] || [ "$folder" = 0 ]
+}
+if blank_configuration; then
+  "$root/scripts/install.sh" "$target"
+  if ! ./mivopath A || blank_configuration; then
+    echo "The setup of $target was not finished; MVQuelo cannot start yet." >&2
+    exit 1
+  fi
 fi
 exec ./mvquelo "$@"

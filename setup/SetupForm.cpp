@@ -3,6 +3,8 @@
 #include "base/RaCommon.h"
 #include "base/RaEngineError.h"
 
+#include "platform/RFile.h"
+#include "platform/RPath.h"
 #include "platform/RUiService.h"
 
 #include "ui/RaButtons.h"
@@ -10,6 +12,7 @@
 #include "ui/RaPanels.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
@@ -23,17 +26,30 @@ constexpr int ClientWidth = 519;
 constexpr int ClientHeight = 294;
 constexpr int StatusBarHeight = 19;
 constexpr int ButtonPanelHeight = 58;
+constexpr int FieldLeft = 176;
+constexpr int LabelGap = 8;
+
+// The absolute name of a file the setup names by its bare name.
+QString ShownFileName(const QString& name)
+{
+    const QString resolved = platform::ResolvePath(name);
+    return QFileInfo(resolved.isEmpty() ? name : resolved).absoluteFilePath();
+}
 
 // Runs the steps of a handler; a failed file operation is shown in the
-// error box and gives false.
+// error box (which file, what failed and why) and gives false.
 template <typename TSteps>
-bool RunFileSteps(TSteps&& steps, bool terminate)
+bool RunFileSteps(TSteps&& steps, const QString& failure, bool terminate)
 {
     try {
         steps();
         return true;
     } catch (const base::EInOutError& e) {
-        base::ErrorBox(e.Message(), QString(), terminate);
+        const QString file = e.FileName().isEmpty() ? e.Message() : ShownFileName(e.FileName());
+        base::ErrorBox(QStringLiteral("Soubor \"") + file + QStringLiteral("\" ") + failure,
+                       QStringLiteral("Důvod: ") + platform::SystemErrorText(e.ErrorCode())
+                           + QStringLiteral(" (chyba ") + QString::number(e.ErrorCode()) + QStringLiteral(")"),
+                       terminate);
     } catch (const base::ERalunError& e) {
         base::ErrorBox(e.Message(), QString(), terminate);
     }
@@ -113,6 +129,28 @@ void TForm1::CreateControls()
     Firma->setEnabled(false);
     for (ui::TRaEdit* edit : FolderEdits())
         edit->setEnabled(false);
+    RStatusBar1->ShowInsOvr = false; // no field here types in two modes worth showing
+    FitLabels();
+}
+
+// The fields stand right of the widest label as the font measures it; the
+// window grows by what they moved.
+void TForm1::FitLabels()
+{
+    int widest = 0;
+    for (const ui::TRLabel* label : {RLabel1, RLabel7, RLabel2, RLabel3, RLabel4, RLabel5, RLabel6})
+        widest = qMax(widest, label->x() + label->fontMetrics().horizontalAdvance(label->text()));
+    const int shift = qMax(0, widest + LabelGap - FieldLeft);
+    if (shift == 0)
+        return;
+    for (QWidget* field : std::initializer_list<QWidget*>{Firma, FirTisk, AProg, ADat, ASes, APrac, AChyb})
+        field->move(field->x() + shift, field->y());
+    const int width = ClientWidth + shift;
+    setFixedSize(width, ClientHeight);
+    RStatusBar1->setGeometry(0, ClientHeight - StatusBarHeight, width, StatusBarHeight);
+    RPanel1->setGeometry(0, ClientHeight - StatusBarHeight - ButtonPanelHeight, width, ButtonPanelHeight);
+    RPanel2->setGeometry(0, 0, width, ClientHeight - StatusBarHeight - ButtonPanelHeight);
+    RBitBtn1->move((width - RBitBtn1->width()) / 2, RBitBtn1->y());
 }
 
 QList<ui::TRaEdit*> TForm1::FolderEdits() const
@@ -134,7 +172,7 @@ void TForm1::FormCreate(const QStringList& args)
             m_run.ReadInstallerKey();
             m_run.LoadConfigRecord();
         },
-        true);
+        QStringLiteral("nelze připravit."), true);
     if (!read)
         return;
     for (ui::TRaEdit* edit : FolderEdits())
@@ -147,8 +185,10 @@ void TForm1::FillEdits()
     const TSetupFields fields = m_run.ProposedFields();
     Firma->SetText(fields.company);
     const QList<ui::TRaEdit*> folders = FolderEdits();
-    for (int i = 0; i < folders.size(); ++i)
+    for (int i = 0; i < folders.size(); ++i) {
         folders[i]->SetText(fields.folders[std::size_t(i)]);
+        folders[i]->setCursorPosition(0); // a path too long for the field shows its start
+    }
     FirTisk->SetText(fields.printCompany);
 
     if (m_run.HasStep(StepStationDrive)) // a station shows its program and data folders only
@@ -170,9 +210,18 @@ void TForm1::FormActivate()
 void TForm1::RBitBtn1Click()
 {
     bool finished = false;
-    RunFileSteps([&] { finished = m_run.RunOk(FirTisk->Text()); }, false);
+    const bool written = RunFileSteps([&] { finished = m_run.RunOk(FirTisk->Text()); },
+                                      QStringLiteral("nelze zapsat."), false);
+    if (!written) {
+        // the window stays, OK may be pressed again, and the operator may
+        // also give up and close it
+        m_closable = true;
+        setWindowFlag(Qt::WindowCloseButtonHint, true);
+        setWindowFlag(Qt::WindowSystemMenuHint, true);
+        show();
+    }
     if (!finished)
-        return; // the window stays; OK may be pressed again
+        return;
     m_run.done = true;
     close();
 }
@@ -186,7 +235,7 @@ bool TForm1::event(QEvent* e)
 
 void TForm1::closeEvent(QCloseEvent* e)
 {
-    if (m_run.done)
+    if (m_run.done || m_closable)
         e->accept();
     else
         e->ignore();

@@ -55,18 +55,21 @@ public:
 
 protected:
     bool event(QEvent* e) override;
-    // FormClose: the window stays until OK has finished.
+    // FormClose: the window stays until OK has finished, or until OK has
+    // failed to write the files.
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
     void CreateControls();
+    void FitLabels();
     ui::TRaEdit* AddEdit(const char* name, int x, int y, int width, int maxLength);
     ui::TRLabel* AddLabel(const char* name, int x, int y, const QString& caption);
     QList<ui::TRaEdit*> FolderEdits() const;
     void FillEdits();
 
     TSetupRun m_run;
+    bool m_closable = false; // a failed OK lets the operator close the window
 };
 
 } // namespace setup

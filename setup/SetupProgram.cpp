@@ -75,6 +75,18 @@ int FindProduct(const QString& letter)
     return -1;
 }
 
+int CheckArguments(const QStringList& args, QString& refusal)
+{
+    refusal.clear();
+    if (!args.isEmpty() && FindProduct(args.first()) >= 0)
+        return 0;
+    const QString usage = QStringLiteral(" Použití: mivopath A [verze instalace]");
+    refusal = args.isEmpty() ? QStringLiteral("mivopath: chybí písmeno produktu.") + usage
+                             : QStringLiteral("mivopath: neznámé písmeno produktu \"") + args.first()
+                                   + QStringLiteral("\".") + usage;
+    return 2;
+}
+
 // ---- the run -------------------------------------------------------------
 
 TSetupRun::TSetupRun() : displayName(DisplayNameWidth, ' '), config(NewConfigRecord()) {}
@@ -122,7 +134,8 @@ void TSetupRun::PrepareRecordFiles()
         record[CfFileNumbering] = '5';
     if (HasStep(StepStationDrive))
         ApplyStationDefaults(record, driveLetter);
-    if (CreateConfigFileWhenMissing(record) || !HasStep(StepStationDrive))
+    createdConfig = CreateConfigFileWhenMissing(record);
+    if (createdConfig || !HasStep(StepStationDrive))
         return;
     QByteArray existing = ReadConfigRecord();
     const char drive = base::ToCp1250(QString(driveLetter)).at(0);
@@ -140,6 +153,7 @@ void TSetupRun::ReadInstallerKey()
     platform::TRegistry registry(platform::TRegRoot::LocalMachine);
     if (!registry.OpenKey(installerKeyPath, false)) {
         DeleteInstallerKeyChain(installerKeyPath);
+        DropCreatedConfig();
         base::ErrorBox(QStringLiteral("Nebyla provedena instalace systému instalačním programem."),
                        QStringLiteral("Prosím nainstalujte program znovu dle pokynů."), true);
         return;
@@ -151,6 +165,7 @@ void TSetupRun::ReadInstallerKey()
     registry.CloseKey();
 
     if (installerPath.size() > MaxInstallerPathLength) {
+        DropCreatedConfig();
         base::ErrorBox(QStringLiteral("Cesta k programu je příliš dlouhá. Maximální délka"),
                        QStringLiteral("cesty pro instalaci může být ") + base::NumToText(MaxInstallerPathLength)
                            + QStringLiteral(" znaků."),
@@ -160,6 +175,7 @@ void TSetupRun::ReadInstallerKey()
     // a folder the record cannot hold would never be found again
     const qsizetype bad = base::FirstUnencodable(installerPath, base::TCodePage::Windows1250);
     if (bad >= 0) {
+        DropCreatedConfig();
         base::ErrorBox(QStringLiteral("Cesta k programu obsahuje nepřípustný znak \"") + installerPath.at(bad)
                            + QStringLiteral("\"."),
                        QStringLiteral("Prosím nainstalujte program do jiné složky."), true);
@@ -168,6 +184,13 @@ void TSetupRun::ReadInstallerKey()
     if (!installerPath.isEmpty() && !EndsWithSeparator(installerPath))
         installerPath += QLatin1Char('/');
     DeleteInstallerKeyChain(installerKeyPath);
+}
+
+void TSetupRun::DropCreatedConfig()
+{
+    if (createdConfig)
+        platform::DeletePath(ConfigFileName);
+    createdConfig = false;
 }
 
 void TSetupRun::LoadConfigRecord()

@@ -34,6 +34,9 @@ constexpr int ProductCount = 13;
 const std::array<TSetupProduct, ProductCount>& SetupProducts();
 // The row whose letter equals the text exactly; -1 when none.
 int FindProduct(const QString& letter);
+// 0 when the arguments name a product; otherwise the exit status (2) and
+// the line that tells why the setup refuses to run.
+int CheckArguments(const QStringList& args, QString& refusal);
 
 inline const QString MakerKeyPath = QStringLiteral("\\Software\\Mivo COMPUTERS s.r.o. Hradov\\");
 inline const QString DefaultVersionSubkey = QStringLiteral(" 5.40");
@@ -65,6 +68,7 @@ public:
     QString installerCompany;
     QString programsFolder;   // the user's start-menu programs, with "/"
     QByteArray config;        // the configuration record in memory
+    bool createdConfig = false; // "config.txt" was made by this run
 
     const TSetupProduct& Product() const;
     bool HasStep(TExtraStep step) const;
@@ -76,9 +80,11 @@ public:
     // the steps of the product's row that go with them.
     void PrepareRecordFiles();
     // Reads and removes the installer's key; ends the program when the key is
-    // missing or its path cannot be used.
+    // missing or its path cannot be used, and then takes back the blank
+    // "config.txt" this run made, so that no blank configuration is left.
     void ReadInstallerKey();
     void LoadConfigRecord();
+    void DropCreatedConfig();
     // The record's values, with the installer's where the record has none.
     TSetupFields ProposedFields() const;
     // The company name and the folders into the record in memory.

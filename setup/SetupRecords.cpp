@@ -127,14 +127,21 @@ void WriteConfigRecordInPlace(const QByteArray& record)
 
 void ReplaceConfigFile(const QByteArray& record)
 {
-    base::DeleteFileIfExists(ConfigTempName);
-    base::TDataFile file;
-    quint32 count = 0;
-    OpenRecordFile(file, ConfigTempName, ConfigRecordLength, true, count);
-    base::WriteRecord(file, 1, record.constData());
-    const int flushed = file.Handle().Flush();
-    file.Close();
-    const int e = flushed != 0 ? flushed : platform::RenamePath(ConfigTempName, ConfigFileName);
+    // whatever fails, the file the operator knows is the one not written
+    int e = 0;
+    try {
+        base::DeleteFileIfExists(ConfigTempName);
+        base::TDataFile file;
+        quint32 count = 0;
+        OpenRecordFile(file, ConfigTempName, ConfigRecordLength, true, count);
+        base::WriteRecord(file, 1, record.constData());
+        e = file.Handle().Flush();
+        file.Close();
+        if (e == 0)
+            e = platform::RenamePath(ConfigTempName, ConfigFileName);
+    } catch (const base::EInOutError& error) {
+        e = error.ErrorCode();
+    }
     if (e != 0) {
         base::DeleteFileIfExists(ConfigTempName);
         base::RaiseInOutError(e, ConfigFileName);

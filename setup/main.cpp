@@ -6,21 +6,32 @@
 #include "base/RaCommon.h"
 #include "base/RaExitLog.h"
 
+#include "platform/RFolderAccess.h"
+
 #include "ui/RaApplication.h"
 #include "ui/RaProgramFiles.h"
 #include "ui/RaStartup.h"
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    QString refusal;
+    if (const int status = setup::CheckArguments(args, refusal); status != 0) {
+        // nothing is shown and nothing touched; whoever started it learns why
+        std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
+        return status;
+    }
+    platform::UseGroupCreationMask(); // the installation's group shares what the setup creates
     ui::TRApplication app(argc, argv);
     ui::InstallProgramIcon();
     QCoreApplication::setApplicationName(QStringLiteral("Příprava k prvnímu spuštění"));
     base::InitializeEngine();
     ui::InstallFormsLayer();
 
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    if (setup::FindProduct(args.value(0)) < 0)
-        return 0; // no product: nothing is shown and nothing touched
     if (args.size() >= 2 && args.at(1).trimmed().isEmpty()) {
         base::ErrorBox(QStringLiteral("Verze instalace v parametrech programu je prázdná."),
                        QStringLiteral("Instalační klíč nebyl změněn."), true);
@@ -28,5 +39,6 @@ int main(int argc, char** argv)
     }
     setup::TForm1 form(args);
     form.show();
-    return app.exec();
+    const int result = app.exec();
+    return form.Run().done ? result : 1; // closed after a failed OK: nothing is set up
 }

@@ -122,6 +122,7 @@ void TFrmMnu::CreateComponents()
 
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("ClientArea"));
+    m_client->installEventFilter(this);
     layout->addWidget(m_client, 1);
 
     HlpStatusBar = new TRStatusBar(this);
@@ -202,6 +203,15 @@ void TFrmMnu::resizeEvent(QResizeEvent* e)
         return; // the background keeps its size until the menu is rebuilt
     MivoBack->setGeometry(m_client->rect());
     FormResize();
+}
+
+bool TFrmMnu::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_client && e->type() == QEvent::Resize && !m_rebuilding && MivoBack) {
+        MivoBack->setGeometry(m_client->rect());
+        FormResize();
+    }
+    return TRForm::eventFilter(watched, e);
 }
 
 void TFrmMnu::closeEvent(QCloseEvent* e)

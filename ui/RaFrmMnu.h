@@ -97,6 +97,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // The client area shrinks without the window changing size when the
+    // menu bar grows at its first build: the labels follow it.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void CreateComponents();

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
 namespace ui {
 
@@ -33,6 +35,27 @@ TMenuNode* TopAncestor(TMenuNode* item)
         item = item->Parent();
     return item && item->IsTopLevel() ? item : nullptr;
 }
+
+// The bar in keyboard mode has a highlighted menu whose drop-down is
+// closed; the desktop's style draws the highlight only while a drop-down is
+// open, so that menu is drawn as an open one: the keyboard's position shows.
+class TBarHighlightStyle : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuBarItem && item && (item->state & State_Selected) && (item->state & State_Enabled)
+            && !(item->state & State_Sunken) && widget && widget->hasFocus()) {
+            QStyleOptionMenuItem shown = *item;
+            shown.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &shown, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
 
 } // namespace
 
@@ -117,6 +140,9 @@ TMenuKeyMove MenuKeyMove(int virtualKey, const TMenuNode* item, bool inDropDown)
 
 TMenuNavigator::TMenuNavigator(TRMainMenu& menu) : QObject(&menu), m_menu(menu)
 {
+    auto* style = new TBarHighlightStyle;
+    style->setParent(&menu);
+    menu.setStyle(style);
     menu.installEventFilter(this);
     connect(&menu, &QMenuBar::hovered, this, &TMenuNavigator::MenuSelect);
 }

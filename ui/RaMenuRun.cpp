@@ -41,12 +41,6 @@ constexpr int ShellOpened = 42;    // any result above 32 means success
 constexpr int ErrNoAssociation = 31;
 constexpr int ErrOpenerFailed = 27;
 
-QString FirstWord(const QString& line)
-{
-    const qsizetype blank = line.indexOf(QLatin1Char(' '));
-    return blank < 0 ? line : line.left(blank);
-}
-
 QString AfterFirstWord(const QString& line)
 {
     const qsizetype blank = line.indexOf(QLatin1Char(' '));
@@ -68,12 +62,6 @@ QString ShellQuote(QString text)
 {
     text.replace(QLatin1Char('\''), QLatin1String("'\\''"));
     return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
-bool IsExecutableFile(const QString& path)
-{
-    const QFileInfo info(platform::ResolvePath(path));
-    return info.isFile() && info.isExecutable();
 }
 
 bool IsAddress(const QString& file)
@@ -208,8 +196,8 @@ int ShellOpenFile(const QString& file, const QString& parameters, bool showError
     if (error == 0)
         return ShellOpened;
     if (showError)
-        base::ErrorBox(QStringLiteral("Soubor ") + file, QString::number(error) + QStringLiteral(" - ") + ShellOpenErrorText(error),
-                       false);
+        base::ErrorBox(QStringLiteral("Soubor ") + file,
+                       QString::number(error) + QStringLiteral(" - ") + ShellOpenErrorText(error), false);
     return error;
 }
 
@@ -227,18 +215,23 @@ bool IsInternalLine(const QString& line)
     return line.startsWith(QLatin1String(".INT"), Qt::CaseInsensitive);
 }
 
+QString CommandProgramFile(const QString& line, const QString& adrProg)
+{
+    // a separator in the program's own word gives its folder; one in an
+    // argument says nothing about the program
+    const QFileInfo info(platform::ResolvePath(CommandFolder(line, adrProg) + CommandFileName(line)));
+    return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+}
+
 bool NeedsBatchFile(const QString& line, const QString& adrProg)
 {
     const QString keyword = KeywordOf(line);
     if (keyword == KwNmext || keyword == KwAdrm)
         return false;
-    QString folder = CommandFolder(line, adrProg);
-    if (line.contains(QLatin1Char('\\')) || line.contains(QLatin1Char('/')))
-        folder.clear(); // the word names its own folder
-    const QString word = FirstWord(line);
+    const QString word = MenuLineFirstWord(line);
     if (word.contains(QLatin1Char('.')))
         return !word.contains(QLatin1String(".EXE"), Qt::CaseInsensitive);
-    return !IsExecutableFile(folder + word);
+    return CommandProgramFile(line, adrProg).isEmpty();
 }
 
 TItemPlan PlanItemLines(const QStringList& lines, const QString& adrProg)
@@ -275,7 +268,7 @@ QString ShellCommandLine(const QString& line, const QString& adrProg)
     if (!line.startsWith(ifExist, Qt::CaseInsensitive))
         return line;
     const QString rest = line.mid(ifExist.size()).trimmed();
-    const QString word = FirstWord(rest);
+    const QString word = MenuLineFirstWord(rest);
     QString command = AfterFirstWord(rest).trimmed();
     if (command.isEmpty())
         command = QStringLiteral(":");
@@ -304,9 +297,13 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg)
 TExternalCommand ExternalCommand(const QString& line, const QString& adrProg)
 {
     TExternalCommand command;
-    const QString folder = CommandFolder(line, adrProg);
-    const QString name = CommandFileName(line);
-    command.Program = folder.isEmpty() ? name : platform::ResolvePath(folder + name);
+    // the program the check found; a name found nowhere is left to PATH
+    command.Program = CommandProgramFile(line, adrProg);
+    if (command.Program.isEmpty()) {
+        const QString folder = CommandFolder(line, adrProg);
+        const QString name = CommandFileName(line);
+        command.Program = folder.isEmpty() ? name : platform::ResolvePath(folder + name);
+    }
     command.Arguments = QProcess::splitCommand(AfterFirstWord(line));
     return command;
 }
@@ -406,7 +403,7 @@ bool TRMainMenu::RunInternalLines(TMenuNode* item, bool association)
     const QStringList lines = item->Obj->Lines;
     bool opened = false;
     for (const QString& line : lines) {
-        const QString keyword = FirstWord(line).left(10).toUpper();
+        const QString keyword = MenuLineFirstWord(line).left(10).toUpper();
         // in association mode only the documents go to the shell
         if (association ? keyword != KwAsoc : !(IsInternalLine(line) && OnCallInt))
             continue;

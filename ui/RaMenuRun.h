@@ -62,6 +62,8 @@ int ShellOpenFile(const QString& file, const QString& parameters, bool showError
 // The Czech text of an error code of ShellOpenFile.
 QString ShellOpenErrorText(int code);
 // The program that opens documents; tests put a script of their own there.
+// An opener that exits with a status other than 0 within DesktopToolWaitMs
+// has failed; one still running then counts as done.
 extern QString ShellOpenProgram;
 
 // The ".PASS" check: an empty entry name allows, any other asks for the
@@ -70,6 +72,11 @@ bool MenuItemAllowed(const QString& spec);
 
 // A line of the ".INT" family (".INT", ".INTMT", ".INTMF", ".INTBROW").
 bool IsInternalLine(const QString& line);
+
+// The executable file that an external line names: its own folder, else
+// the program folder (the current folder when that is empty); empty when
+// there is no such executable file.
+QString CommandProgramFile(const QString& line, const QString& adrProg);
 
 // The line must run through a shell script: a line for the shell, an
 // internal or a document line; false for a program that exists as an

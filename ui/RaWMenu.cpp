@@ -25,9 +25,6 @@ Q_LOGGING_CATEGORY(lcMenuFile, "mvquelo.menu")
 namespace {
 
 constexpr int ShortStringMax = 255;
-constexpr int CommandFolderMax = 82;
-constexpr int CommandNameMax = 82;
-constexpr int CommandExtensionMax = 4;
 
 const QLatin1String KwRem(".REM");
 const QLatin1String KwHd(".HD");
@@ -64,12 +61,6 @@ QString Short(const QString& text)
     return text.left(ShortStringMax);
 }
 
-QString FirstWord(const QString& line)
-{
-    const qsizetype blank = line.indexOf(QLatin1Char(' '));
-    return blank < 0 ? line : line.left(blank);
-}
-
 // "0" or "False" is false; another number or any other text is true.
 bool HideAppValue(const QString& text)
 {
@@ -80,12 +71,12 @@ bool HideAppValue(const QString& text)
     return text.trimmed().compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
 }
 
+// Whole folders, names and extensions: a file is found by its full name.
 void SplitCommandWord(const QString& line, QString& folder, QString& nameWithExtension)
 {
     QString extension;
     QString name;
-    base::SplitFileName(FirstWord(line), folder, extension, name, CommandFolderMax, CommandExtensionMax,
-                        CommandNameMax);
+    base::SplitFileName(MenuLineFirstWord(line), folder, extension, name);
     nameWithExtension = name + extension;
 }
 
@@ -165,6 +156,12 @@ TMenuNode* ComponentAt(const TMenuNode& root, int index)
 
 // ---- Lines ----------------------------------------------------------------------
 
+QString MenuLineFirstWord(const QString& line)
+{
+    const qsizetype blank = line.indexOf(QLatin1Char(' '));
+    return blank < 0 ? line : line.left(blank);
+}
+
 QString DashLineToSeparator(const QString& text)
 {
     if (text.isEmpty())
@@ -186,7 +183,7 @@ QString NormalizeMenuLine(const QString& line)
 
 QString MenuLineKeyword(const QString& line)
 {
-    const QString word = FirstWord(line).toUpper();
+    const QString word = MenuLineFirstWord(line).toUpper();
     if (word.isEmpty() || word == QLatin1String("-"))
         return QString();
     if (word.startsWith(QLatin1Char('.')) || word.startsWith(QLatin1Char('@')) || word.endsWith(QLatin1Char(':')))
@@ -761,7 +758,7 @@ void TRMainMenu::RefreshItemStates(TMenuNode& item)
         if (child.Obj) {
             for (const QString& stored : child.Obj->Lines) {
                 const QString line = Upper(stored);
-                const QString keyword = line.startsWith(QLatin1Char('.')) ? FirstWord(line) : QString();
+                const QString keyword = line.startsWith(QLatin1Char('.')) ? MenuLineFirstWord(line) : QString();
                 EvaluateItemLine(keyword, keyword.isEmpty() ? line : TextAfterKeyword(line, keyword), child);
             }
         }

@@ -96,6 +96,8 @@ bool IsMenuItemLine(const QString& line);
 QString TextAfterKeyword(const QString& line, const QString& keyword);
 // The text after the first blank, trimmed, at most 255 characters.
 QString TakeLineArgument(const QString& line);
+// The text up to the first blank, or the whole line.
+QString MenuLineFirstWord(const QString& line);
 
 // The first word of a command line split into its folder and name: the
 // word's own folder, else the given default folder.

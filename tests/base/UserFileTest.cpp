@@ -3,6 +3,7 @@
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
 #include "base/RaUserFile.h"
+#include "platform/RFile.h"
 
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
@@ -250,3 +251,46 @@ TEST(UserNameMatchTest, Patterns)
 }
 
 } // namespace
+
+TEST_F(UserFileTest, ANewUserFileIsValidAndOpensWithTheDefaultPassword)
+{
+    dir.Write(QStringLiteral("mivo.sys"), base::NewUserFileBytes());
+    ASSERT_EQ(base::ValidUserRecordCount(), 2);
+    EXPECT_EQ(base::UserHeaderLength(base::ReadUserRecord(1)), 2 * base::UserRecordLength);
+    EXPECT_FALSE(RawFile().contains("MIVO")) << "no password readable in the file";
+    EXPECT_TRUE(Login("TISK", {{IdOk, "mivo"}}));
+    EXPECT_TRUE(Login("TISK", {{IdOk, "", F12}, {IdOk, "mivo"}})) << "the administrator's is the default too";
+    EXPECT_FALSE(Login("TISK", {{IdOk, "", F12}, {IdOk, "jine"}, Cancel}));
+    EXPECT_EQ(BoxTexts(), QStringList(2, Refused));
+    EXPECT_EQ(Stored(2).TotalRefusals, 1) << "the administrator entry counts the refusal";
+    ASSERT_TRUE(Login("TISK", {{IdOk, "mivo", F11}, {IdOk, "nove9"}, {IdOk, "nove9"}}));
+    EXPECT_EQ(Stored(3).Name, "TISK") << "a user's entry comes after the administrator's";
+}
+
+// Another station holds the file against writers (as a file this user may
+// only read would refuse them): the password is still checked, and what
+// cannot be written is told in Czech instead of ending the program.
+TEST_F(UserFileTest, AFileThatCannotBeWrittenStillChecksAndSaysWhy)
+{
+    WriteUserFile({Entry("", "", "SPRAVCE"), Entry("TISK", "", "HESLO")});
+    platform::TFileHandle hold;
+    ASSERT_EQ(hold.Open(dir.File(QStringLiteral("mivo.sys")), platform::TAccess::Read, platform::TShare::DenyWrite,
+                        platform::TCreation::OpenExisting),
+              0);
+    EXPECT_TRUE(Login("TISK", {{IdOk, "HESLO"}}));
+    EXPECT_TRUE(ui.boxes.empty());
+
+    EXPECT_FALSE(Login("TISK", {{IdOk, "A"}, {IdOk, "B"}, {IdOk, "C"}}));
+    ASSERT_EQ(ui.boxes.size(), 4u);
+    EXPECT_TRUE(ui.boxes[2].text.startsWith(QStringLiteral("Soubor uživatelů \"") + dir.File(QStringLiteral("mivo.sys"))
+                                            + QStringLiteral("\" nelze zapsat: ")))
+        << ui.boxes[2].text.toStdString();
+    EXPECT_TRUE(ui.boxes[2].text.contains(QStringLiteral("Neoprávněný přístup nebyl zaznamenán.")));
+
+    ui.boxes.clear();
+    EXPECT_TRUE(Login("TISK", {{IdOk, "HESLO", F11}, {IdOk, "nove9"}, {IdOk, "nove9"}}));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Heslo nebylo změněno.")));
+    hold.Close();
+    EXPECT_TRUE(Login("TISK", {{IdOk, "HESLO"}})) << "the old password stays";
+}

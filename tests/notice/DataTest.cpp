@@ -10,6 +10,7 @@
 #include "base/RaRecFile.h"
 #include "base/RaSettings.h"
 #include "base/RaShared.h"
+#include "base/RaUserFile.h"
 #include "ui/RaCombo.h"
 #include "ui/RaFrmMnu.h"
 #include "ui/RaIniFile.h"
@@ -170,8 +171,25 @@ TEST(DataTest, EveryShippedFileReachesTheBuild)
         ++copied;
     }
     EXPECT_GE(copied, 4) << "background, logo and the icon in two forms";
-    for (const char* made : {"mvquelo.mnu", "MVQuelo.hlw", "vyrobce.ini"})
+    for (const char* made : {"mvquelo.mnu", "MVQuelo.hlw", "vyrobce.ini", "mivo.sys"})
         EXPECT_TRUE(QFile::exists(BuiltData() + QString::fromLatin1(made))) << made;
+}
+
+// A fresh installation's password items answer to the default password,
+// the administrator's too.
+TEST(DataTest, TheShippedUserFileIsValidWithTheDefaultPasswords)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    TRestore<QString> programDir{base::CfgProgramDir};
+    base::CfgProgramDir = dir.Path();
+    dir.Write(QStringLiteral("mivo.sys"), ReadAll(BuiltData() + QStringLiteral("mivo.sys")));
+    EXPECT_EQ(base::ValidUserRecordCount(), 2);
+    ui.promptAnswers = {{platform::IdOk, base::UserDefaultPassword, 1}};
+    EXPECT_TRUE(base::CheckPassword(QStringLiteral("TISK"), QString(), 0, true, false));
+    ui.promptAnswers = {{platform::IdOk, QString(), base::PromptKeyF12}, {platform::IdOk, base::UserDefaultPassword, 1}};
+    EXPECT_TRUE(base::CheckPassword(QStringLiteral("TISK"), QString(), 0, true, false));
+    EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST(DataTest, MakerSettingsOfTheShippedFile)

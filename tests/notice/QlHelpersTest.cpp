@@ -5,6 +5,7 @@
 #include "base/RaRecFile.h"
 #include "base/RaSettings.h"
 #include "base/RaShared.h"
+#include "platform/RFile.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
@@ -70,6 +71,75 @@ TEST(QlHelpersTest, MissingOrForeignProductFileGivesTheMinimumAndIsNotCreated)
     EXPECT_EQ(ProgramVersionNumber(), MinimumProgramVersion);
     EXPECT_EQ(dir.Read(QStringLiteral("configp.txt")), QByteArray("no record file"));
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+// Another program holds the file against writers: a read must still pass,
+// a write would wait (the scripted sleep ends the test instead).
+struct TWriteHold {
+    explicit TWriteHold(const QString& path)
+    {
+        EXPECT_EQ(handle.Open(path, platform::TAccess::Read, platform::TShare::DenyWrite,
+                              platform::TCreation::OpenExisting),
+                  0);
+    }
+    platform::TFileHandle handle;
+};
+
+TEST(QlHelpersTest, ProductFileIsOpenedForWritingOnlyWhenTheVersionMustRise)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    ui.onSleep = [](int) { throw std::runtime_error("waited for a writer's open"); };
+    dir.Write(QStringLiteral("configp.txt"), ProductRecord("2012b"));
+    {
+        TWriteHold hold(dir.File(QStringLiteral("configp.txt")));
+        EXPECT_EQ(ProgramVersionText(), QStringLiteral("2012b")) << "another user may read the file only";
+    }
+    EXPECT_EQ(ui.sleeps, 0);
+    dir.Write(QStringLiteral("configp.txt"), ProductRecord(" 5.40"));
+    EXPECT_EQ(ProgramVersionText(), QStringLiteral("2011r"));
+    EXPECT_EQ(dir.Read(QStringLiteral("configp.txt")), ProductRecord("2011r"));
+}
+
+TEST(QlHelpersTest, ProductFileOfAnotherRecordLengthGivesTheMinimumWithoutEnding)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    const QByteArray foreign = (QByteArray(98, ' ') + "\r\n").repeated(3);
+    dir.Write(QStringLiteral("configp.txt"), foreign);
+    EXPECT_EQ(ProgramVersionNumber(), MinimumProgramVersion);
+    EXPECT_EQ(dir.Read(QStringLiteral("configp.txt")), foreign);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST(QlHelpersTest, HelpLinesOfAnotherRecordLengthGiveAWarningAndNoHelp)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    dir.Write(QStringLiteral("MVQuelo.hlw"), (QByteArray("O11") + QByteArray(60, ' ') + "\r\n").repeated(3));
+    EXPECT_FALSE(OpenHelpLines(QStringLiteral("MVQuelo.hlw")));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("MVQuelo.hlw")));
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("65"))) << ui.boxes[0].text.toStdString();
+    EXPECT_FALSE(HelpLinesKey.IsLoaded());
+    EXPECT_EQ(HintFromHelpKey(QString(), QStringLiteral("O11")), QString());
+}
+
+TEST(QlHelpersTest, HelpLinesAreOpenedForReadingOnly)
+{
+    TTempDir dir;
+    TScriptedUi ui;
+    ui.onSleep = [](int) { throw std::runtime_error("waited for a writer's open"); };
+    dir.Write(QStringLiteral("MVQuelo.hlw"),
+              QByteArray("O11") + base::ToCp1250(QStringLiteral("Nápověda")).leftJustified(80, ' ') + "\r\n");
+    {
+        TWriteHold hold(dir.File(QStringLiteral("MVQuelo.hlw")));
+        EXPECT_TRUE(OpenHelpLines(QStringLiteral("MVQuelo.hlw")));
+    }
+    EXPECT_EQ(HintFromHelpKey(QString(), QStringLiteral("O11")), QStringLiteral("Nápověda"));
+    EXPECT_TRUE(ui.boxes.empty());
+    HelpLinesFile.Close();
+    base::Delswap(HelpLinesKey);
 }
 
 TEST(QlHelpersTest, VersionTextToNumber)

@@ -9,6 +9,7 @@
 
 #include "ui/RaButtons.h"
 #include "ui/RaEdit.h"
+#include "ui/RaPanels.h"
 
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -136,8 +137,29 @@ TEST_F(SetupFixture, MissingKeyEndsTheProgramAfterTheRecordFiles)
     EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Nebyla provedena instalace systému instalačním "
                                                            "programem.\nProsím nainstalujte program znovu dle "
                                                            "pokynů.")));
-    EXPECT_EQ(dir.Read(ConfigFileName).size(), 383);
+    EXPECT_FALSE(QFile::exists(dir.File(ConfigFileName))) << "no blank configuration is left behind";
     EXPECT_EQ(dir.Read(ProductFileName).size(), 233);
+}
+
+TEST_F(SetupFixture, RefusalKeepsAConfigurationThatWasThereBefore)
+{
+    const QByteArray before = NewConfigRecord();
+    dir.Write(ConfigFileName, before);
+    EXPECT_THROW(Start(), TProgramEnded);
+    EXPECT_EQ(dir.Read(ConfigFileName), before);
+}
+
+TEST_F(SetupFixture, RefusedArgumentsGiveAStatusAndTheReason)
+{
+    QString refusal;
+    EXPECT_EQ(CheckArguments({QStringLiteral("A")}, refusal), 0);
+    EXPECT_TRUE(refusal.isEmpty());
+    EXPECT_EQ(CheckArguments({QStringLiteral("A"), QStringLiteral("2019")}, refusal), 0);
+    EXPECT_EQ(CheckArguments({}, refusal), 2);
+    EXPECT_TRUE(refusal.contains(QStringLiteral("chybí písmeno produktu"))) << refusal.toStdString();
+    EXPECT_EQ(CheckArguments({QStringLiteral("a")}, refusal), 2);
+    EXPECT_TRUE(refusal.contains(QStringLiteral("\"a\""))) << refusal.toStdString();
+    EXPECT_TRUE(QDir(dir.Path()).isEmpty());
 }
 
 TEST_F(SetupFixture, DriveRootLikePathProposesTheRootAndItsSubfolders)
@@ -358,6 +380,47 @@ TEST_F(SetupFixture, WindowStaysUntilOkHasFinished)
     ASSERT_EQ(config.size(), 383);
     EXPECT_EQ(config.mid(366, 15), QByteArray("ACME tisk      "));
     EXPECT_EQ(config.mid(110, 60), QByteArray("/opt/Mivo/Data/").leftJustified(60, ' '));
+}
+
+TEST_F(SetupFixture, OkThatCannotWriteNamesTheFileAndTheWindowMayClose)
+{
+    WriteKey(QueloKey, QStringLiteral("/opt/Mivo"), QStringLiteral("ACME"));
+    TForm1 form({QStringLiteral("A")});
+    // a folder where the new configuration would go: even root cannot write it
+    ASSERT_TRUE(QDir(dir.Path()).mkpath(QStringLiteral("config.tmp/busy")));
+    QTest::mouseClick(form.RBitBtn1, Qt::LeftButton);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));
+    const QString text = ui.boxes[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Soubor \"") + QDir(dir.Path()).absoluteFilePath(ConfigFileName)
+                                + QStringLiteral("\" nelze zapsat.\nDůvod: Přístup byl odepřen. (chyba 5)")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("I/O error")));
+    EXPECT_FALSE(form.Run().done);
+    EXPECT_TRUE(form.close()) << "the operator may give up after a failed OK";
+}
+
+TEST_F(SetupFixture, LabelsFitBeforeTheirFieldsAndPathsShowTheirStart)
+{
+    const QString longPath = QStringLiteral("/opt/") + QString(40, QLatin1Char('m')) + QLatin1Char('/');
+    WriteKey(QueloKey, longPath, QStringLiteral("ACME"));
+    TForm1 form({QStringLiteral("A")});
+    const std::pair<ui::TRLabel*, ui::TRaEdit*> rows[] = {
+        {form.RLabel1, form.Firma}, {form.RLabel7, form.FirTisk}, {form.RLabel2, form.AProg},
+        {form.RLabel3, form.ADat},  {form.RLabel4, form.ASes},    {form.RLabel5, form.APrac},
+        {form.RLabel6, form.AChyb}};
+    for (const auto& [label, field] : rows) {
+        EXPECT_LT(label->x() + label->fontMetrics().horizontalAdvance(label->text()), field->x())
+            << label->text().toStdString();
+        EXPECT_LE(field->x() + field->width(), form.width()) << label->text().toStdString();
+    }
+    EXPECT_EQ(form.APrac->Text(), longPath + QStringLiteral("Pracovni/"));
+    EXPECT_EQ(form.APrac->cursorPosition(), 0) << "the start of a long path is what shows";
+    form.show();
+    form.FirTisk->setFocus();
+    QTest::keyClick(form.FirTisk, Qt::Key_Insert);
+    for (int i = 0; i < form.RStatusBar1->PanelCount(); ++i)
+        EXPECT_TRUE(form.RStatusBar1->Panel(i).Text.isEmpty()) << "no insert-mode panel on this form";
 }
 
 } // namespace

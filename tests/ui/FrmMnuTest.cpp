@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,32 @@ TEST(FrmMnuTest, LabelsStayWhileTheMenuIsRebuilt)
     EXPECT_EQ(form.MivoBack->geometry(), back);
     form.SetRebuilding(false);
     EXPECT_TRUE(placed()) << "the end of the rebuild places them";
+    EXPECT_EQ(form.MivoBack->geometry(), form.ClientArea()->rect());
+}
+
+// The menu bar gets its items after the window is shown and takes rows
+// from the client area: the maker's label stays whole above the status bar.
+TEST(FrmMnuTest, TheMakerLabelStaysAboveTheStatusBarWhenTheMenuBarGrows)
+{
+    testing_support::TTempDir dir;
+    testing_support::TScriptedUi ui;
+    dir.Write(QStringLiteral("m.mnu"), "@0 &Soubor\r\na: Jedna\r\n.INT 1\r\n");
+    TFrmMnu form;
+    form.RaMenc->FileMnu = QStringLiteral("m.mnu");
+    form.RaMenc->AdrMen = dir.Path();
+    form.RaMenc->AutoOpenBar = false;
+    form.setWindowState(Qt::WindowNoState);
+    form.resize(600, 400);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const int clientTop = form.ClientArea()->geometry().top();
+    form.RaMenc->LoadFirstMenu();
+    QTest::qWait(50);
+    ASSERT_GT(form.ClientArea()->geometry().top(), clientTop) << "the bar took rows";
+    const QRect label = form.MivoLabel2->geometry().translated(form.ClientArea()->pos());
+    const int statusTop = form.HlpStatusBar->geometry().top();
+    EXPECT_LT(label.bottom(), statusTop) << "the last line is not under the status bar";
+    EXPECT_EQ(label.top(), statusTop - 4 * TextHeightS(form.MivoLabel2->font(), QStringLiteral("A")) - 20);
     EXPECT_EQ(form.MivoBack->geometry(), form.ClientArea()->rect());
 }
 

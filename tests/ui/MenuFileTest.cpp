@@ -9,6 +9,9 @@
 #include <QMenu>
 #include <QRegularExpression>
 
+#include <QKeySequence>
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -124,6 +127,40 @@ TEST(MenuFileTest, TheInstalledMenuFile)
     DisableEmptyItems(parsed.root);
     for (const TMenuNode* item : MenuComponents(parsed.root))
         EXPECT_TRUE(item->IsSeparator() || item->Enabled) << item->Caption.toStdString() << " has nothing to run";
+}
+
+// The letter an item shows in front of its caption is the letter that
+// chooses it, and no two items of one menu share a letter (the built end
+// item "&Konec" included).
+TEST(MenuFileTest, TheInstalledMenuFileShowsTheLettersThatWork)
+{
+    QFile file(MenuDataFile(QStringLiteral("../../../data/src/mvquelo.mnu")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    TParsed parsed(QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r?\n"))));
+    const auto check = [](const QStringList& captions) {
+        QSet<int> letters;
+        for (const QString& caption : captions) {
+            const int key = QKeySequence::mnemonic(caption)[0].toCombined();
+            EXPECT_NE(key, 0) << caption.toStdString() << " has no letter";
+            EXPECT_FALSE(letters.contains(key)) << caption.toStdString() << " shares its letter";
+            letters.insert(key);
+            const QString shown = QString(caption).remove(QLatin1Char('&'));
+            if (shown.size() >= 2 && shown.at(1) == QLatin1Char(':'))
+                EXPECT_EQ(QKeySequence(shown.left(1))[0].key(), QKeySequence::mnemonic(caption)[0].key())
+                    << caption.toStdString() << ": the letter in front is not the one that works";
+        }
+    };
+    QStringList top{QStringLiteral("&Konec")};
+    for (int i = 0; i < parsed.root.Count(); ++i) {
+        const TMenuNode* menu = parsed.root.Child(i);
+        top << menu->Caption;
+        QStringList items;
+        for (int j = 0; j < menu->Count(); ++j)
+            if (!menu->Child(j)->IsSeparator())
+                items << menu->Child(j)->Caption;
+        check(items);
+    }
+    check(top);
 }
 
 TEST(MenuFileTest, CommentsOnlyGiveNoItems)

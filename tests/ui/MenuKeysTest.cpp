@@ -271,6 +271,37 @@ TEST(MenuKeysTest, AKeyChangedByTheHandler)
     EXPECT_EQ(f.InDropDown(), QStringLiteral("E: Ctyri")) << "other keys stay as they were";
 }
 
+// The bar with the keyboard and no drop-down open shows which menu the
+// keyboard is at (after Esc in a drop-down, after F10, after Left or Right).
+TEST(MenuKeysTest, TheKeyboardPositionOnTheBarShows)
+{
+    TKeysFixture f;
+    const QColor mark = f.menu->palette().color(QPalette::Active, QPalette::Highlight);
+    const auto highlighted = [&](const char* caption) {
+        QAction* action = f.menu->ActionOf(f.Item(QString::fromLatin1(caption)));
+        const QImage image = f.menu->grab(f.menu->actionGeometry(action)).toImage();
+        int marked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                marked += image.pixelColor(x, y).rgb() == mark.rgb();
+        return marked > image.width();
+    };
+    f.menu->Navigator().ReopenAtItem(f.Item(QStringLiteral("C: Tri")));
+    f.Press(Qt::Key_Escape);
+    ASSERT_EQ(f.OnBar(), QStringLiteral("Druhe"));
+    ASSERT_EQ(f.InDropDown(), QString());
+    EXPECT_TRUE(highlighted("Druhe")) << "after Esc in its drop-down";
+    EXPECT_FALSE(highlighted("Prvni"));
+    f.Press(Qt::Key_Right);
+    EXPECT_TRUE(highlighted("Treti"));
+    EXPECT_FALSE(highlighted("Druhe"));
+    f.Press(Qt::Key_F10);
+    EXPECT_FALSE(highlighted("Treti")) << "F10 left the bar: nothing shows a position";
+    f.Press(Qt::Key_F10);
+    ASSERT_EQ(f.InDropDown(), QString());
+    EXPECT_TRUE(highlighted(f.OnBar().toLatin1().constData())) << "F10 again: at " << f.OnBar().toStdString();
+}
+
 TEST(MenuKeysTest, EscLeavesTheBarThenEndsTheProgram)
 {
     TKeysFixture f;

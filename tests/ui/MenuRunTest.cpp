@@ -334,3 +334,90 @@ TEST(MenuRunTest, SubmenuLevelsAndBack)
     f.menu->ExitProgram();
     EXPECT_FALSE(f.form.isVisible());
 }
+
+// The program of a line is the one its check found: a "/" in an argument
+// does not make the word a path, and without a program folder a program in
+// the menu folder (the current one) is run from there, not looked up in PATH.
+TEST(MenuRunTest, TheProgramRunsFromWhereTheCheckFoundIt)
+{
+    testing_support::TTempDir dir;
+    const QString inBin = WriteScript(dir, QStringLiteral("bin/prog"), QStringLiteral("exit 0"));
+    const QString here = WriteScript(dir, QStringLiteral("tady"), QStringLiteral("exit 0"));
+    const QString adrProg = dir.Path() + QStringLiteral("bin/");
+    struct Row {
+        QString line;
+        QString folder;
+        QString program;
+        const char* why;
+    } rows[] = {
+        {QStringLiteral("prog data/vstup.txt"), adrProg, inBin, "an argument with a folder"},
+        {QStringLiteral("prog --out=/tmp/x"), adrProg, inBin, "an absolute path in an argument"},
+        {QStringLiteral("tady a/b"), QString(), QFileInfo(here).absoluteFilePath(), "the current folder"},
+        {inBin + QStringLiteral(" x"), QString(), inBin, "a program named by its path"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_FALSE(PlanItemLines({r.line}, r.folder).Batch) << r.why;
+        EXPECT_EQ(CommandProgramFile(r.line, r.folder), r.program) << r.why;
+        EXPECT_EQ(ExternalCommand(r.line, r.folder).Program, r.program) << r.why;
+    }
+    EXPECT_TRUE(PlanItemLines({QStringLiteral("tady")}, adrProg).Batch) << "not in the program folder: the shell";
+}
+
+// Folders, names and extensions are used whole.
+TEST(MenuRunTest, LongFoldersAndExtensionsAreKeptWhole)
+{
+    TMenuFixture f;
+    const QString deep = QStringLiteral("a/") + QString(60, QLatin1Char('d')) + QStringLiteral("/")
+                         + QString(50, QLatin1Char('e')) + QStringLiteral("/");
+    const QString program = WriteScript(f.dir, deep + QStringLiteral("prog"), QStringLiteral("exit 0"));
+    ASSERT_GT(QFileInfo(program).path().size(), 117);
+    f.dir.Write(QStringLiteral("config.yam"), "only the cut name");
+    f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\na: Yaml\n.INT Y\n.TST config.yaml\n"
+                                                         "b: Yam\n.INT Y\n.TST config.yam\n"));
+    f.menu->AdrProg = f.dir.Path();
+    f.Load(QStringLiteral("m.mnu"));
+    EXPECT_FALSE(f.Item(QStringLiteral("A: Yaml"))->Enabled) << "\"config.yaml\" is not \"config.yam\"";
+    EXPECT_TRUE(f.Item(QStringLiteral("B: Yam"))->Enabled);
+    EXPECT_EQ(CommandProgramFile(program + QStringLiteral(" x"), QString()), program);
+    EXPECT_EQ(CommandFileName(QStringLiteral("/x/kniha.yaml")), QStringLiteral("kniha.yaml"));
+}
+
+// An opener that exits with another status than 0 has opened nothing: the
+// error box says so and the next document is tried. One that keeps running
+// has handed the document on.
+TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
+{
+    TMenuFixture f;
+    const QString log = f.dir.File(QStringLiteral("opened.log"));
+    const QString savedOpener = ShellOpenProgram;
+    const int savedWait = DesktopToolWaitMs;
+    DesktopToolWaitMs = 300;
+    f.dir.Write(QStringLiteral("prvni.pdf"), "1");
+    f.dir.Write(QStringLiteral("druhy.txt"), "2");
+    f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\n.ASOC prvni.pdf\n.ASOC druhy.txt\n"));
+    f.Load(QStringLiteral("m.mnu"));
+
+    ShellOpenProgram = WriteScript(f.dir, QStringLiteral("opener"),
+                                   QStringLiteral("echo \"$1\" >> '") + log
+                                       + QStringLiteral("'\ncase \"$1\" in *.pdf) exit 3;; esac\nexit 0"));
+    f.menu->ItemClick(f.Item(QStringLiteral("A")));
+    EXPECT_EQ(ReadText(log), f.dir.File(QStringLiteral("prvni.pdf")) + QLatin1Char('\n')
+                                 + f.dir.File(QStringLiteral("druhy.txt")) + QLatin1Char('\n'));
+    ASSERT_EQ(f.ui.boxes.size(), 1u);
+    EXPECT_EQ(f.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 1),
+              QStringLiteral("Soubor prvni.pdf\n31 - K otevření souboru není přidružen žádný program."));
+
+    f.ui.boxes.clear();
+    ShellOpenProgram = f.dir.File(QStringLiteral("no-opener-here"));
+    EXPECT_EQ(ShellOpenFile(QStringLiteral("https://www.mivo.example/"), QString(), true), 31);
+    ASSERT_EQ(f.ui.boxes.size(), 1u);
+    EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("není přidružen žádný program")))
+        << f.ui.boxes[0].text.toStdString();
+
+    f.ui.boxes.clear();
+    ShellOpenProgram = WriteScript(f.dir, QStringLiteral("stays"), QStringLiteral("sleep 5"));
+    EXPECT_GT(ShellOpenFile(QStringLiteral("https://www.mivo.example/"), QString(), true), 32);
+    EXPECT_TRUE(f.ui.boxes.empty());
+    ShellOpenProgram = savedOpener;
+    DesktopToolWaitMs = savedWait;
+}

@@ -1,0 +1,59 @@
+#include "platform/RFile.h"
+#include "platform/RFolderAccess.h"
+
+#include "support/TempDir.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace platform;
+using testing_support::TTempDir;
+
+namespace {
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+// Puts the process's creation mask back whatever the test did.
+struct TMaskGuard {
+    TMaskGuard() : saved(::umask(022)) {}
+    ~TMaskGuard() { ::umask(saved); }
+    mode_t saved;
+};
+
+} // namespace
+
+// Every way the programs create files and folders in a shared folder leaves
+// them writable by the installation's group and never by others, also when
+// the user's own mask would keep the group out or let everyone in.
+TEST(CreationMaskTest, NewFilesAndFoldersAreGroupWritableAndNeverWorldWritable)
+{
+    TMaskGuard guard;
+    for (const mode_t userMask : {mode_t(022), mode_t(000), mode_t(077)}) {
+        ::umask(userMask);
+        EXPECT_EQ(UseGroupCreationMask(), unsigned(userMask));
+        TTempDir dir;
+        TFileHandle handle;
+        ASSERT_EQ(handle.Open(dir.File("record.dat"), TAccess::ReadWrite, TShare::DenyNone, TCreation::CreateNew), 0);
+        handle.Close();
+        QSaveFile saved(dir.File("saved.ini"));
+        ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+        saved.write("x");
+        ASSERT_TRUE(saved.commit());
+        ASSERT_EQ(MakeFolder(dir.File("sub/deeper")), 0);
+        for (const char* name : {"record.dat", "saved.ini", "sub", "sub/deeper"}) {
+            const mode_t mode = ModeOf(dir.File(QString::fromLatin1(name)));
+            EXPECT_TRUE(mode & S_IWGRP) << name << " mask " << userMask;
+            EXPECT_TRUE(mode & S_IRGRP) << name << " mask " << userMask;
+            EXPECT_FALSE(mode & S_IWOTH) << name << " mask " << userMask;
+        }
+    }
+}
