@@ -1,5 +1,6 @@
 #include "notice/QlMainForm.h"
 
+#include "notice/QlCleanup.h"
 #include "notice/QlHelpers.h"
 #include "notice/QlShortcut.h"
 
@@ -113,8 +114,10 @@ void TfrmMivoQuelo::FillCommandTable()
          [this] { OpenMailTo(TMakerAddresses::MakerMail(), rlVlast->text()); }},
         {QStringLiteral("OPTEMAILQUELO"),
          [this] { OpenMailTo(TMakerAddresses::SupportMail(), rlVlast->text()); }},
-        {QStringLiteral("OPTDELARCHIP"), notYet},
-        {QStringLiteral("OPTDELSES"), notYet},
+        {QStringLiteral("OPTDELARCHIP"),
+         [] { DeleteOldWorkFiles({base::CfgWorkDir, QStringLiteral("0:0:-1"), QStringLiteral("*")}, 2, 3, QLatin1Char('P')); }},
+        {QStringLiteral("OPTDELSES"),
+         [] { DeleteChosenFiles({base::CfgReportDir, QStringLiteral("*.lst")}, 1, 2, QLatin1Char('S')); }},
         {QStringLiteral("OPTCONFPRN"), notYet},
         {QStringLiteral("OPTTESTTISK"), notYet},
         {QStringLiteral("OPTSETPARAM"), notYet},
