@@ -2,6 +2,7 @@
 
 #include "notice/QlCleanup.h"
 #include "notice/QlHelpers.h"
+#include "notice/QlInfoSyst.h"
 #include "notice/QlShortcut.h"
 
 #include "base/RaCommon.h"
@@ -107,7 +108,7 @@ void TfrmMivoQuelo::FillCommandTable()
     const auto notYet = [this] { NotAvailableYet(); };
     Commands = {
         {QStringLiteral("OPTMAKESHORTCUT"), [this] { CreateDesktopShortcut(); }},
-        {QStringLiteral("OPTINFOSYST"), notYet},
+        {QStringLiteral("OPTINFOSYST"), [] { ShowSystemInfo(); }},
         {QStringLiteral("OPTWWWMIVO"), [] { ui::ShellOpenFile(TMakerAddresses::MakerWeb(), QString(), true); }},
         {QStringLiteral("OPTWWWQUELO"), [] { ui::ShellOpenFile(TMakerAddresses::ProductWeb(), QString(), true); }},
         {QStringLiteral("OPTEMAILMIVO"),
