@@ -1,5 +1,6 @@
 #include "notice/QlShortcut.h"
 
+#include "support/EnvGuard.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -21,7 +22,6 @@ class ShortcutTest : public ::testing::Test
 {
 protected:
     ShortcutTest()
-        : m_home(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME")), m_data(qgetenv("XDG_DATA_HOME"))
     {
         qputenv("HOME", QFile::encodeName(dir.Path() + QStringLiteral("home")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.Path() + QStringLiteral("home/.config")));
@@ -31,19 +31,6 @@ protected:
         shortcut.FullExePath = dir.File(QStringLiteral("mvquelo"));
         shortcut.ShortcutCaption = QStringLiteral("Mivo QUELO pro Windows");
     }
-    ~ShortcutTest() override
-    {
-        Put("HOME", m_home);
-        Put("XDG_CONFIG_HOME", m_config);
-        Put("XDG_DATA_HOME", m_data);
-    }
-    static void Put(const char* name, const QByteArray& value)
-    {
-        if (value.isEmpty())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
     void UserDirs(const QByteArray& text)
     {
         QDir().mkpath(dir.Path() + QStringLiteral("home/.config"));
@@ -52,12 +39,10 @@ protected:
     QString Desktop() const { return dir.Path() + QStringLiteral("home/Plocha/"); }
     QString Entry() const { return Desktop() + QStringLiteral("Mivo QUELO pro Windows.desktop"); }
 
+    testing_support::TEnvGuard home{"HOME"}, config{"XDG_CONFIG_HOME"}, data{"XDG_DATA_HOME"};
     TTempDir dir;
     TScriptedUi ui;
     TmShortcut shortcut;
-
-private:
-    QByteArray m_home, m_config, m_data;
 };
 
 } // namespace

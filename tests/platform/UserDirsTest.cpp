@@ -1,30 +1,14 @@
 #include "platform/RUserDirs.h"
 
+#include "support/EnvGuard.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QByteArray Env(const char* name)
-{
-    return qgetenv(name);
-}
-
-void Put(const char* name, const QByteArray& value)
-{
-    if (value.isEmpty())
-        qunsetenv(name);
-    else
-        qputenv(name, value);
-}
-
-} // namespace
-
 TEST(UserDirsTest, TheDesktopOfTheUserFolders)
 {
     testing_support::TTempDir dir(false);
-    const QByteArray home = Env("HOME"), config = Env("XDG_CONFIG_HOME");
+    const testing_support::TEnvGuard home("HOME"), config("XDG_CONFIG_HOME");
     qputenv("HOME", "/home/operator");
     qputenv("XDG_CONFIG_HOME", dir.Path().toUtf8());
     struct Row {
@@ -44,6 +28,4 @@ TEST(UserDirsTest, TheDesktopOfTheUserFolders)
     }
     qputenv("XDG_CONFIG_HOME", (dir.Path() + QStringLiteral("none")).toUtf8());
     EXPECT_TRUE(platform::XdgUserDir(QStringLiteral("DESKTOP")).isEmpty());
-    Put("HOME", home);
-    Put("XDG_CONFIG_HOME", config);
 }
