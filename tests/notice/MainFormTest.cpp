@@ -8,6 +8,7 @@
 #include "ui/RaPanels.h"
 
 #include "support/Restore.h"
+#include "ui/ModalHelper.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -96,6 +97,20 @@ TEST_F(MainFormTest, CleanUpCommandsAskForTheirPasswords)
         for (const auto& box : ui.boxes)
             EXPECT_FALSE(box.text.startsWith(QStringLiteral("Tato funkce zatím není k dispozici."))) << command;
     }
+}
+
+TEST_F(MainFormTest, SystemInformationOpensItsWindowAndEscClosesIt)
+{
+    TfrmMivoQuelo form;
+    QString title;
+    testing_support::OnModal([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        QTest::keyClick(testing_support::KeyTarget(dialog), Qt::Key_Escape);
+    });
+    form.RaMencCallInt(nullptr, QStringLiteral("OPTINFOSYST"));
+    EXPECT_EQ(title, QStringLiteral("Informace o systému"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(MainFormTest, TextPrinterItemsAreAlwaysHidden)
