@@ -4,6 +4,7 @@
 
 #include "ui/RaButtons.h"
 #include "ui/RaPanels.h"
+#include "ui/RaTextExtent.h"
 
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
@@ -97,6 +98,18 @@ TEST(InfoSystFigures, MemoryFromProc)
     EXPECT_FALSE(ParseMemoryStatus("", "", s));
     EXPECT_TRUE(QueryMemoryStatus(s)); // this machine's own
     EXPECT_GT(s.totalPhys, 0u);
+}
+
+TEST(InfoSystFigures, LongPathsKeepTheirFirstFolderAndTheirEnd)
+{
+    const QFont font(QStringLiteral("Tahoma"), 8);
+    const QString path = QStringLiteral("/home/operator/pohrebni-sluzba/mvquelo/data/archiv/2026/Data/");
+    EXPECT_EQ(ShortenPathToWidth(path, font, 10000), path); // fits: unchanged
+    const int width = ui::TextWidthS(font, path) / 2;
+    const QString shortened = ShortenPathToWidth(path, font, width);
+    EXPECT_TRUE(shortened.startsWith(QStringLiteral("/home/..."))) << qPrintable(shortened);
+    EXPECT_TRUE(path.endsWith(shortened.mid(9))) << qPrintable(shortened);
+    EXPECT_LE(ui::TextWidthS(font, shortened), width);
 }
 
 TEST(InfoSystFigures, CreditsKeySequence)
