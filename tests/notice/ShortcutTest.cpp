@@ -1,3 +1,4 @@
+#include "notice/QlMainForm.h"
 #include "notice/QlShortcut.h"
 
 #include "support/EnvGuard.h"
@@ -143,4 +144,25 @@ TEST_F(ShortcutTest, AFolderDestinationNeedsItsFolder)
     EXPECT_EQ(shortcut.Destination(), TShortcutDest::sdDeskTop);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Musíte určit složku pro vytvoření ikony!")));
+}
+
+TEST_F(ShortcutTest, TheShortcutCommandSaysWhatHappened)
+{
+    TfrmMivoQuelo form;
+    form.CreateDesktopShortcut();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text,
+              QStringLiteral("Zástupce programu byl na ploše vytvořen\nJméno zástupce: \"Mivo QUELO pro Windows\""));
+    EXPECT_TRUE(QFileInfo::exists(Entry()));
+    form.CreateDesktopShortcut();
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_TRUE(ui.boxes[1].text.startsWith(QStringLiteral("Zástupce programu již na ploše existuje")));
+
+    // a desktop that cannot be made: the reason, and no claim of success
+    QFile::remove(Entry());
+    QDir(Desktop()).removeRecursively();
+    dir.Write(QStringLiteral("home/Plocha"), "a file");
+    form.CreateDesktopShortcut();
+    ASSERT_EQ(ui.boxes.size(), 3u);
+    EXPECT_TRUE(ui.boxes[2].text.contains(QStringLiteral("nelze vytvořit")));
 }
