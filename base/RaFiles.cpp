@@ -4,6 +4,7 @@
 
 #include "platform/RFile.h"
 #include "platform/RPath.h"
+#include "platform/RUserDirs.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -198,7 +199,9 @@ QString GetSpecialFolder(TSpecialFolder id)
     switch (id) {
     case TSpecialFolder::Desktop:
     case TSpecialFolder::CommonDesktop: // no desktop is shared between users here
-        path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        path = platform::XdgUserDir(QStringLiteral("DESKTOP"));
+        if (path.isEmpty())
+            path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         break;
     case TSpecialFolder::StartMenu:
     case TSpecialFolder::Programs:

@@ -42,6 +42,7 @@ struct TMember {
     QString name;
     bool folder = false;
     bool encrypted = false;
+    qint64 size = 0;
 };
 
 bool CurrentMember(unzFile zf, TMember& m)
@@ -54,11 +55,13 @@ bool CurrentMember(unzFile zf, TMember& m)
     m.name = (info.flag & (1 << 11)) ? QString::fromUtf8(name) : QString::fromLatin1(name);
     m.folder = m.name.endsWith(QLatin1Char('/'));
     m.encrypted = info.flag & 1;
+    m.size = qint64(info.uncompressed_size);
     return true;
 }
 
-int ExtractCurrent(unzFile zf, const QString& target)
+int ExtractCurrent(unzFile zf, const QString& target, const TUnzipEvents* events)
 {
+    qint64 done = 0;
     if (unzOpenCurrentFile(zf) != UNZ_OK)
         return UzReadError;
     QSaveFile out(target);
@@ -81,6 +84,10 @@ int ExtractCurrent(unzFile zf, const QString& target)
             unzCloseCurrentFile(zf);
             return UzWriteError;
         }
+        const qint64 blocksBefore = done / UnzipBlockSize;
+        done += n;
+        for (qint64 b = blocksBefore; events && events->blockDone && b < done / UnzipBlockSize; ++b)
+            events->blockDone();
     }
     if (unzCloseCurrentFile(zf) == UNZ_CRCERROR) {
         out.cancelWriting();
@@ -127,7 +134,7 @@ QString UnzipErrorText(int result)
     }
 }
 
-int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QString& masks)
+int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QString& masks, const TUnzipEvents* events)
 {
     const QString archive = platform::ResolvePath(zipFile);
     QString folder = platform::ResolvePath(targetFolder);
@@ -152,7 +159,9 @@ int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QStr
         if (!masks.isEmpty() && !MatchesAnyMask(m.name, masks, false))
             continue;
         QDir().mkpath(target.left(target.lastIndexOf(QLatin1Char('/'))));
-        result = ExtractCurrent(zf, target);
+        if (events && events->fileBegins)
+            events->fileBegins(m.name, m.size);
+        result = ExtractCurrent(zf, target, events);
         if (result == 0)
             ++written;
     }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace base {
 
 // Unpacks the members matching the masks (";"-separated, empty: all) into the
@@ -13,8 +15,17 @@ namespace base {
 bool UnzipToFolder(const QString& zipFile, const QString& targetFolder, int expectedCount, const QString& masks,
                    int maxLength, QString& errorText, bool showPanel);
 bool UnzipFolder(const QString& zipFile, const QString& targetFolder, const QString& masks);
+// What an unpacking tells while it works: a member begins (its name in the
+// archive and its size), one more block of 32 KiB of it is written.
+struct TUnzipEvents {
+    std::function<void(const QString& name, qint64 size)> fileBegins;
+    std::function<void()> blockDone;
+};
+constexpr qint64 UnzipBlockSize = 32768;
+
 // The result of an unpacking (members written, or a negative failure code).
-int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QString& masks);
+int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QString& masks,
+                 const TUnzipEvents* events = nullptr);
 QString UnzipErrorText(int result);
 
 // Name id 4 (full name) of platform 1, encoding 0, language 0; empty when the

@@ -1,6 +1,8 @@
 #include "notice/QlMainForm.h"
 
+#include "notice/QlCleanup.h"
 #include "notice/QlHelpers.h"
+#include "notice/QlInfoSyst.h"
 #include "notice/QlShortcut.h"
 
 #include "base/RaCommon.h"
@@ -107,15 +109,17 @@ void TfrmMivoQuelo::FillCommandTable()
     const auto notYet = [this] { NotAvailableYet(); };
     Commands = {
         {QStringLiteral("OPTMAKESHORTCUT"), [this] { CreateDesktopShortcut(); }},
-        {QStringLiteral("OPTINFOSYST"), notYet},
+        {QStringLiteral("OPTINFOSYST"), [] { ShowSystemInfo(); }},
         {QStringLiteral("OPTWWWMIVO"), [] { ui::ShellOpenFile(TMakerAddresses::MakerWeb(), QString(), true); }},
         {QStringLiteral("OPTWWWQUELO"), [] { ui::ShellOpenFile(TMakerAddresses::ProductWeb(), QString(), true); }},
         {QStringLiteral("OPTEMAILMIVO"),
          [this] { OpenMailTo(TMakerAddresses::MakerMail(), rlVlast->text()); }},
         {QStringLiteral("OPTEMAILQUELO"),
          [this] { OpenMailTo(TMakerAddresses::SupportMail(), rlVlast->text()); }},
-        {QStringLiteral("OPTDELARCHIP"), notYet},
-        {QStringLiteral("OPTDELSES"), notYet},
+        {QStringLiteral("OPTDELARCHIP"),
+         [] { DeleteOldWorkFiles({base::CfgWorkDir, QStringLiteral("0:0:-1"), QStringLiteral("*")}, 2, 3, QLatin1Char('P')); }},
+        {QStringLiteral("OPTDELSES"),
+         [] { DeleteChosenFiles({base::CfgReportDir, QStringLiteral("*.lst")}, 1, 2, QLatin1Char('S')); }},
         {QStringLiteral("OPTCONFPRN"), notYet},
         {QStringLiteral("OPTTESTTISK"), notYet},
         {QStringLiteral("OPTSETPARAM"), notYet},

@@ -1,6 +1,7 @@
 #include "notice/QlShortcut.h"
 
 #include "base/RaCommon.h"
+#include "base/RaFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,17 +60,32 @@ QString TmShortcut::DesktopEntryText() const
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-static bool SaveEntry(const QString& file, const QString& text)
+// Why a shortcut could not be written into the folder, in words for the
+// operator; empty when it was written.
+static QString SaveEntry(const QString& folder, const QString& fileName, const QString& text)
 {
+    if (fileName.contains(QLatin1Char('/')) || fileName.contains(QChar(0)))
+        return QStringLiteral("Název zástupce obsahuje znak, který v názvu souboru nesmí být (\"/\").");
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("Složku \"") + folder + QStringLiteral("\" nelze vytvořit.");
+    const QString file = QDir(folder).filePath(fileName);
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (!QFileInfo(folder).isWritable() || out.error() == QFileDevice::PermissionsError)
+            return QStringLiteral("Do složky \"") + folder + QStringLiteral("\" nelze zapisovat: přístup byl odepřen.");
+        return QStringLiteral("Soubor \"") + file + QStringLiteral("\" nelze vytvořit.");
+    }
     out.write(text.toUtf8());
     if (!out.commit())
-        return false;
+        return QStringLiteral("Soubor \"") + file + QStringLiteral("\" nelze zapsat (plný disk?).");
     // desktops start only entries marked executable
     QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner | QFile::ExeUser);
-    return true;
+    return QString();
+}
+
+QString DesktopFolder()
+{
+    return base::GetSpecialFolder(base::TSpecialFolder::Desktop);
 }
 
 bool TmShortcut::MakeOrTest(bool test)
@@ -77,22 +93,22 @@ bool TmShortcut::MakeOrTest(bool test)
     const QString fileName = ShortcutCaption + QStringLiteral(".desktop");
     QStringList folders;
     if (m_destination == TShortcutDest::sdDeskTop || m_destination == TShortcutDest::sdAll)
-        folders << QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (m_destination == TShortcutDest::sdStartMenu || m_destination == TShortcutDest::sdAll) {
-        const QString menu = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
-        QDir().mkpath(menu);
-        folders << menu;
-    }
+        folders << DesktopFolder();
+    if (m_destination == TShortcutDest::sdStartMenu || m_destination == TShortcutDest::sdAll)
+        folders << QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
     if (m_destination == TShortcutDest::sdFolder || m_destination == TShortcutDest::sdAll)
         folders << ShortcutFolder;
     bool exists = false;
     const QString text = DesktopEntryText();
     for (const QString& folder : folders) {
-        const QString file = QDir(folder).filePath(fileName);
-        if (test)
-            exists = exists || QFileInfo::exists(file);
-        else if (!SaveEntry(file, text))
-            base::ErrorBox(QStringLiteral("Zástupce nelze vytvořit:"), file, false);
+        if (test) {
+            exists = exists || QFileInfo::exists(QDir(folder).filePath(fileName));
+            continue;
+        }
+        const QString reason = SaveEntry(folder, fileName, text);
+        if (!reason.isEmpty())
+            base::ErrorBox(QStringLiteral("Zástupce \"") + ShortcutCaption + QStringLiteral("\" nelze vytvořit."),
+                           reason, false);
     }
     return test && exists;
 }

@@ -37,6 +37,9 @@ private:
     TShortcutDest m_destination = TShortcutDest::sdDeskTop;
 };
 
+// The user's desktop folder, from the XDG user folders.
+QString DesktopFolder();
+
 // An argument of a desktop entry's Exec key, quoted as the entry format asks.
 QString DesktopExecArgument(const QString& argument);
 

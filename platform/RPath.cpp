@@ -1,5 +1,7 @@
 #include "platform/RPath.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -107,8 +109,11 @@ static bool MatchFrom(const QString& n, int i, const QString& m, int j)
             return false;
         }
         if (i >= n.size()) {
-            // a trailing ".", "?" or ".*" may match nothing (name without extension)
-            return m.mid(j) == QLatin1String(".") || m.mid(j) == QLatin1String(".*");
+            // a trailing "." with only "*" and "?" after it may match nothing (name without extension)
+            const QString rest = m.mid(j);
+            return rest.startsWith(QLatin1Char('.'))
+                   && std::all_of(rest.begin() + 1, rest.end(),
+                                  [](QChar c) { return c == QLatin1Char('*') || c == QLatin1Char('?'); });
         }
         if (c != QLatin1Char('?') && c != n.at(i))
             return false;

@@ -1,6 +1,7 @@
 #include "setup/SetupProgram.h"
 #include "setup/SetupExtraSteps.h"
 #include "setup/SetupRecords.h"
+#include "setup/SetupRestore.h"
 
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
@@ -10,6 +11,7 @@
 #include "base/RaFiles.h"
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
+#include "base/RaSysUtil.h"
 
 #include "platform/RFile.h"
 #include "platform/RFolderAccess.h"
@@ -245,6 +247,8 @@ bool TSetupRun::RunOk(const QString& printCompany)
     ReplaceConfigFile(config);
     DeleteFirstRunShortcuts(programsFolder);
     GrantFolderRights(config);
+    if (HasStep(StepStationDrive))
+        RunStationSteps(config, base::GetProgramFolder());
     WriteSetupMarker(Product().markerBaseName);
     base::MessageBoxEx(FinalCaption, FinalMessage(), QString(), {}, nullptr, platform::MbOk);
     GrantFolderRights(config);

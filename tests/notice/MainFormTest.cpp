@@ -8,6 +8,7 @@
 #include "ui/RaPanels.h"
 
 #include "support/Restore.h"
+#include "ui/ModalHelper.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -75,13 +76,41 @@ TEST_F(MainFormTest, CommandWordsAreFoundWhateverTheirCase)
 TEST_F(MainFormTest, WindowsNotBuiltYetSayTheyAreNotAvailable)
 {
     TfrmMivoQuelo form;
-    for (const char* command : {"OPTINFOMAN", "optinfowoman", "OPTSETPARAM", "OPTINFOSYST", "OPTDELARCHIP", "OPTDELSES"}) {
+    for (const char* command : {"OPTINFOMAN", "optinfowoman", "OPTSETPARAM"}) {
         ui.boxes.clear();
         form.RaMencCallInt(nullptr, QString::fromLatin1(command));
         ASSERT_EQ(ui.boxes.size(), 1u) << command;
         EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Informace"));
         EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Tato funkce zatím není k dispozici."))) << command;
     }
+}
+
+TEST_F(MainFormTest, CleanUpCommandsAskForTheirPasswords)
+{
+    TfrmMivoQuelo form;
+    for (const char* command : {"OPTDELARCHIP", "optdelses"}) {
+        ui.boxes.clear();
+        ui.promptsShown.clear();
+        ui.promptAnswers.push_back({platform::IdCancel, QString(), 0});
+        form.RaMencCallInt(nullptr, QString::fromLatin1(command));
+        EXPECT_EQ(ui.promptsShown.size(), 1) << command; // given up: nothing deleted, nothing more asked
+        for (const auto& box : ui.boxes)
+            EXPECT_FALSE(box.text.startsWith(QStringLiteral("Tato funkce zatím není k dispozici."))) << command;
+    }
+}
+
+TEST_F(MainFormTest, SystemInformationOpensItsWindowAndEscClosesIt)
+{
+    TfrmMivoQuelo form;
+    QString title;
+    testing_support::OnModal([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        QTest::keyClick(testing_support::KeyTarget(dialog), Qt::Key_Escape);
+    });
+    form.RaMencCallInt(nullptr, QStringLiteral("OPTINFOSYST"));
+    EXPECT_EQ(title, QStringLiteral("Informace o systému"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(MainFormTest, TextPrinterItemsAreAlwaysHidden)

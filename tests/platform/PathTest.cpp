@@ -64,6 +64,10 @@ TEST(PathTest, WildcardsFollowTheDirectorySearch)
         {"ab", "a?", true},
         {"a", "a?", false},
         {"notice", "notice.*", true},
+        {"README", "*.***", true},    // a dot followed only by wildcards may end the name
+        {"README", "*.?**", true},
+        {"README", "*.A**", false},
+        {"README", "*.lst", false},
         {"Ářa.QLE", "ář*.qle", true},
     };
     for (const Row& r : rows)

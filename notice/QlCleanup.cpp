@@ -1,0 +1,551 @@
+#include "notice/QlCleanup.h"
+
+#include "base/RaCommon.h"
+#include "base/RaKeyRefresh.h"
+#include "base/RaRecFile.h"
+#include "base/RaSettings.h"
+#include "base/RaShared.h"
+#include "base/RaSysUtil.h"
+#include "base/RaUserFile.h"
+
+#include "platform/RFile.h"
+#include "platform/RPath.h"
+
+#include "ui/RaFileChooser.h"
+#include "ui/RaPrompt.h"
+
+#include <QFileInfo>
+#include <QScopedValueRollback>
+
+namespace notice {
+
+namespace {
+
+const QString ChosenExtensionChars = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890!@#$%&_");
+const QString NotFinished = QStringLiteral("vymazání nebylo dokončeno!");
+const QString AllOk = QStringLiteral("vše proběhlo OK!");
+constexpr int MaxTexts = 9;
+constexpr quint16 ConfigRecordLength = 383;
+
+int ToWhole(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+TYmd Today()
+{
+    const QDate d = CleanupDialogs().today ? CleanupDialogs().today() : QDate::currentDate();
+    return {d.year(), d.month(), d.day()};
+}
+
+QString WithSeparator(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+// The switches at the front of the list and the flags of one run.
+struct TRunFlags {
+    bool oneAtATime = false;
+    bool repeat = false; // unattended in the deletion of old work files
+    bool lockConfig = false;
+};
+
+// Reads the switches; the index of the first text that is none.
+int ReadSwitches(const QStringList& args, int count, TRunFlags& flags)
+{
+    int i = 0;
+    for (; i < count; ++i) {
+        const QString sw = args.at(i).trimmed().left(2).toUpper();
+        if (sw == QLatin1String("-V") || sw == QLatin1String("+V"))
+            flags.oneAtATime = sw.at(0) == QLatin1Char('+');
+        else if (sw == QLatin1String("-S") || sw == QLatin1String("+S"))
+            flags.repeat = sw.at(0) == QLatin1Char('+');
+        else if (sw == QLatin1String("-N") || sw == QLatin1String("+N"))
+            flags.lockConfig = sw.at(0) == QLatin1Char('+');
+        else
+            break;
+    }
+    if (flags.repeat)
+        flags.oneAtATime = true;
+    return i;
+}
+
+// The texts in nine args, each without surrounding blanks.
+QStringList Args(const QStringList& texts, int count)
+{
+    QStringList args;
+    for (int i = 0; i < MaxTexts; ++i)
+        args << (i < count && i < texts.size() ? texts.at(i).left(255).trimmed() : QString());
+    return args;
+}
+
+// "config.txt" held exclusively for the run; released on every way out.
+class TConfigLock
+{
+public:
+    bool Lock()
+    {
+        m_file.Assign(QStringLiteral("config.txt"));
+        bool opened = false;
+        try {
+            opened = base::OpenExclusive(m_file, ConfigRecordLength);
+        } catch (...) {
+            opened = false;
+        }
+        if (!opened) {
+            base::ErrorBox(QStringLiteral("Soubory jsou používány "), QStringLiteral("spusťte zpracování znovu"), false);
+            return false;
+        }
+        return true;
+    }
+    ~TConfigLock()
+    {
+        if (m_file.IsOpen())
+            m_file.Close();
+    }
+
+private:
+    base::TDataFile m_file;
+};
+
+struct TRunStart {
+    QStringList args; // nine slots
+    int count = 0;
+    int first = 0; // the first text that is no switch
+};
+enum class TBegin { Go, Refused, Locked };
+
+// The password of the operation's entry, the texts and switches and, with
+// "+N", the configuration held. A refused password deletes nothing and
+// never ends the program.
+TBegin BeginRun(const QString& programId, const QStringList& texts, int count, TRunFlags& flags, TConfigLock& lock,
+                TRunStart& start)
+{
+    base::ProgramId = programId;
+    if (!base::CheckPassword(programId, QString(), 0, false, false))
+        return TBegin::Refused;
+    start.args = Args(texts, count);
+    start.count = qMin(count, MaxTexts);
+    start.first = ReadSwitches(start.args, start.count, flags);
+    if (flags.lockConfig && !lock.Lock())
+        return TBegin::Locked;
+    return TBegin::Go;
+}
+
+// Erases files and remembers what could not be erased.
+struct TEraseTally {
+    int erased = 0;
+    int failed = 0;
+    QString firstFailed;
+
+    bool Erase(const QString& path, const QString& name)
+    {
+        const auto& erase = CleanupDialogs().eraseFile;
+        const int e = erase ? erase(path) : platform::DeletePath(path);
+        if (e == 0) {
+            ++erased;
+            return true;
+        }
+        if (failed++ == 0)
+            firstFailed = name;
+        return false;
+    }
+    QString FailureLine() const
+    {
+        if (failed == 0)
+            return QString();
+        return QStringLiteral("Nelze vymazat souborů: ") + QString::number(failed) + QStringLiteral(" (např. \"")
+               + firstFailed + QStringLiteral("\")");
+    }
+};
+
+int Choice(const QString& question, QChar& answer)
+{
+    base::PromptCancelled = false;
+    const int result = CleanupDialogs().choice(question, QStringLiteral("AN"), answer);
+    if (result != 1)
+        base::PromptCancelled = true;
+    return result;
+}
+
+// ---- old work files --------------------------------------------------------
+
+class TOldWorkRun
+{
+public:
+    void Run(const QStringList& texts, int count);
+
+private:
+    bool AskDeletionDate();
+    void DeleteOlderFiles(const QString& folder, const TCleanupMasks& masks);
+    void Report();
+
+    TRunFlags m_flags;
+    bool m_started = false;
+    TYmd m_cutOff;
+    TEraseTally m_tally;
+};
+
+void TOldWorkRun::Run(const QStringList& texts, int count)
+{
+    TConfigLock lock;
+    TRunStart start;
+    if (BeginRun(QStringLiteral("DelArchi"), texts, count, m_flags, lock, start) != TBegin::Go)
+        return;
+    const QStringList& args = start.args;
+    const int n = start.count;
+    const int first = start.first;
+    if (n - first >= 2 && platform::IsAbsolutePath(args.at(first))) {
+        m_started = true;
+        const QString folder = WithSeparator(args.at(first));
+        const TYmd today = Today();
+        int next = first + 1;
+        const QString spec = args.at(next);
+        if (spec.contains(QLatin1Char(':'))) {
+            m_flags.repeat = true;
+            m_cutOff = ParseRelativeDate(spec, today);
+            ++next;
+        } else if (m_flags.repeat) {
+            m_cutOff = {9999, 99, 99};
+        } else if (!AskDeletionDate()) {
+            m_started = false;
+        }
+        TCleanupMasks masks;
+        for (int i = next; m_started && i < n; ++i) {
+            masks.Read(args.at(i));
+            DeleteOlderFiles(folder, masks);
+        }
+    }
+    Report();
+}
+
+bool TOldWorkRun::AskDeletionDate()
+{
+    if (!base::CheckPassword(QStringLiteral("DELARCHI"), QString(), 0, false, false))
+        return false;
+    QString field = base::TodayCompact();
+    for (;;) {
+        if (base::AskDateField(QStringLiteral("Zadejte datum, do kterého se ruší : "), field, 6) != 1)
+            return false;
+        QChar answer = QLatin1Char('A');
+        if (Choice(QStringLiteral("Je datum zadáno správně?"), answer) != 1)
+            return false;
+        if (answer == QLatin1Char('N')) {
+            QChar goOn = QLatin1Char('A');
+            if (Choice(QStringLiteral("Přejete si pokračovat?"), goOn) != 1 || goOn != QLatin1Char('A'))
+                return false;
+            continue;
+        }
+        const int day = ToWhole(field.mid(0, 2));
+        const int month = ToWhole(field.mid(2, 2));
+        const QString yy = field.mid(4, 2);
+        const int year = ToWhole((ToWhole(yy) > 35 ? QStringLiteral("19") : QStringLiteral("20")) + yy);
+        if (day == 0 || month == 0 || year == 0)
+            continue;
+        int panel = 0;
+        base::ShowInfoPanel(panel, QStringLiteral("Budou zrušeny všechny soubory starší než"),
+                            base::ZeroPad2(day) + QLatin1Char('.') + base::ZeroPad2(month) + QLatin1Char('.')
+                                + QString::number(year));
+        QChar agree = QLatin1Char('A');
+        const int result = Choice(QStringLiteral("Souhlasíte se zadáním?"), agree);
+        base::CloseInfoPanel(panel);
+        if (result != 1)
+            return false;
+        if (agree == QLatin1Char('N'))
+            continue;
+        m_cutOff = {year, month, day};
+        return true;
+    }
+}
+
+void TOldWorkRun::DeleteOlderFiles(const QString& folder, const TCleanupMasks& masks)
+{
+    int panel = 0;
+    base::ShowWaitPanel(panel, QStringLiteral("Probíhá vymazání "), QString());
+    for (const QString& name : platform::ListFolder(folder, masks.Mask())) {
+        const QString path = platform::ResolvePath(folder + name);
+        const QFileInfo info(path);
+        if (info.isDir())
+            continue;
+        const QDate date = info.lastModified().date();
+        if (DayBefore({date.year(), date.month(), date.day()}, m_cutOff))
+            m_tally.Erase(path, name);
+    }
+    base::CloseInfoPanel(panel);
+}
+
+void TOldWorkRun::Report()
+{
+    const bool complete = m_started && m_tally.failed == 0;
+    if (m_flags.repeat) {
+        if (m_tally.failed > 0)
+            base::ErrorBox(QStringLiteral("Výsledek vymazání souborů: ") + NotFinished, m_tally.FailureLine(), false);
+        else if (m_tally.erased > 0)
+            base::InfoBox(QStringLiteral("Výsledek vymazání souborů: ") + AllOk, QString());
+        else
+            base::ErrorBox(QStringLiteral("Nebyly nalezeny pracovní soubory k vymazání"), QString(), false);
+        return;
+    }
+    base::BeepInfoThrice();
+    base::InfoBox(QStringLiteral("Výsledek vymazání pracovních souborů: ") + (complete ? AllOk : NotFinished),
+                  m_tally.FailureLine());
+}
+
+// ---- chosen files ------------------------------------------------------------
+
+class TChosenRun
+{
+public:
+    void Run(const QStringList& texts, int count);
+
+private:
+    // false when the operation ends (a cancel)
+    bool Pass(const QString& folder, const TCleanupMasks& masks);
+    bool ChooseInFolder(const QString& pattern);
+    void DeleteChosenInFolder(const QString& folder, const TCleanupMasks& masks);
+
+    TRunFlags m_flags;
+    bool m_chosen = false;
+    QString m_chosenName;
+    TEraseTally m_tally;
+    int m_erasedBefore = 0;
+};
+
+void TChosenRun::Run(const QStringList& texts, int count)
+{
+    base::PromptCancelled = false;
+    TConfigLock lock;
+    TRunStart start;
+    const TBegin begin = BeginRun(QStringLiteral("QlDelse"), texts, count, m_flags, lock, start);
+    base::PromptCancelled = begin == TBegin::Refused;
+    if (begin != TBegin::Go)
+        return;
+    const QStringList& args = start.args;
+    const int n = start.count;
+    const int first = start.first;
+    if (first >= n || !platform::IsAbsolutePath(args.at(first))) {
+        // no diskette drives on this system
+        base::ErrorBox(QStringLiteral("Tento počítač nemá disketovou mechaniku."),
+                       QStringLiteral("Zadejte složku se soubory k vymazání."), false);
+        return;
+    }
+    const QString folder = WithSeparator(args.at(first));
+    TCleanupMasks masks;
+    if (n - first == 1) {
+        masks.name = QStringLiteral("*");
+        if (!Pass(folder, masks))
+            return;
+    }
+    for (int i = first + 1; i < n; ++i) {
+        masks.Read(args.at(i));
+        if (!Pass(folder, masks))
+            return;
+    }
+    if (m_flags.repeat)
+        return;
+    base::BeepInfoThrice();
+    base::InfoBox(QStringLiteral("Výsledek vymazání souborů: ") + (m_chosen && m_tally.failed == 0 ? AllOk : NotFinished),
+                  m_tally.FailureLine());
+}
+
+bool TChosenRun::Pass(const QString& folder, const TCleanupMasks& masks)
+{
+    for (;;) {
+        m_chosen = false;
+        m_erasedBefore = m_tally.erased;
+        if (!ChooseInFolder(folder + masks.Mask()))
+            return false;
+        if (m_chosen)
+            DeleteChosenInFolder(folder, masks);
+        if (!m_flags.repeat)
+            return true;
+        int panel = 0;
+        if (m_tally.erased > m_erasedBefore)
+            base::ShowInfoPanel(panel, QStringLiteral("Byl vymazán soubor "), m_chosenName);
+        else
+            base::ShowInfoPanel(panel, QStringLiteral("Nebyl vymazán žádný soubor "), QString());
+        QChar answer = QLatin1Char('A');
+        if (Choice(QStringLiteral("Přejete si pokračovat v mazání?"), answer) != 1)
+            answer = QLatin1Char('N');
+        base::CloseInfoPanel(panel);
+        base::PromptCancelled = false;
+        if (answer == QLatin1Char('N'))
+            return true;
+    }
+}
+
+bool TChosenRun::ChooseInFolder(const QString& pattern)
+{
+    const QString title = m_flags.oneAtATime ? QStringLiteral("Vyberte soubor k vymazání") : QString();
+    int panel = 0;
+    base::ShowInfoPanel(panel, QStringLiteral("Zobrazení nalezených souborů "), title);
+    bool goOn = true;
+    for (;;) {
+        m_chosenName = CleanupDialogs().chooseFile(pattern, QStringLiteral("Nalezené soubory"));
+        bool chosen = !m_chosenName.isEmpty();
+        if (chosen) {
+            QChar answer = QLatin1Char('A');
+            int result = 0;
+            if (m_flags.oneAtATime) {
+                int named = 0;
+                base::ShowInfoPanel(named, QStringLiteral("Byl vybrán soubor "), m_chosenName);
+                result = Choice(QStringLiteral("Souhlasíte s jeho vymazáním "), answer);
+                base::CloseInfoPanel(named);
+            } else {
+                result = Choice(QStringLiteral("Souhlasíte s vymazáním souborů"), answer);
+            }
+            if (result != 1) {
+                goOn = false;
+                break;
+            }
+            if (answer != QLatin1Char('N')) {
+                m_chosen = true;
+                break;
+            }
+            chosen = false;
+        }
+        QChar again = QLatin1Char('A');
+        if (Choice(QStringLiteral("Přejete si pokračovat?"), again) != 1) {
+            goOn = false;
+            break;
+        }
+        if (again != QLatin1Char('A'))
+            break;
+    }
+    base::CloseInfoPanel(panel);
+    return goOn;
+}
+
+void TChosenRun::DeleteChosenInFolder(const QString& folder, const TCleanupMasks& masks)
+{
+    int panel = 0;
+    base::ShowWaitPanel(panel, QStringLiteral("Probíhá vymazání "), QString());
+    const auto eraseMatching = [&](const QString& mask) {
+        for (const QString& name : platform::ListFolder(folder, mask)) {
+            if (name.startsWith(QLatin1Char('.'))) // hidden files stay
+                continue;
+            const QString path = platform::ResolvePath(folder + name);
+            if (!QFileInfo(path).isDir())
+                m_tally.Erase(path, name);
+        }
+    };
+    if (m_flags.oneAtATime) {
+        const QString path = platform::ResolvePath(folder + m_chosenName);
+        if (QFileInfo(path).isFile())
+            m_tally.Erase(path, m_chosenName);
+    } else if (masks.extension.startsWith(QLatin1Char('*'))) {
+        for (const QChar c : ChosenExtensionChars)
+            eraseMatching(masks.name + QLatin1Char('.') + c + masks.extension.mid(1));
+    } else {
+        eraseMatching(masks.Mask());
+    }
+    base::CloseInfoPanel(panel);
+}
+
+} // namespace
+
+TYmd ParseRelativeDate(const QString& text, const TYmd& today)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    const int y = ToWhole(parts.value(0));
+    const int m = ToWhole(parts.value(1));
+    // the day part runs to the end of the text
+    const int d = ToWhole(parts.size() > 2 ? parts.mid(2).join(QLatin1Char(':')) : QString());
+    TYmd r;
+    r.year = y == 0 ? today.year : (y < 0 ? today.year + y : y);
+    if (m > 0) {
+        r.month = m;
+    } else if (m == 0) {
+        r.month = today.month;
+    } else {
+        r.month = today.month + qMax(m, -12);
+        if (r.month <= 0) {
+            --r.year;
+            r.month += 12;
+        }
+    }
+    if (d > 0)
+        r.day = d;
+    else if (d == 0)
+        r.day = today.day;
+    else
+        r.day = today.day + qMax(d, -31);
+    if (r.day <= 0) {
+        if (--r.month < 1) {
+            r.month = 12;
+            --r.year;
+        }
+        r.day += r.month == 2 ? 27 : 30;
+        if (r.day <= 0)
+            r.day = 1;
+    }
+    return r;
+}
+
+bool DayBefore(const TYmd& day, const TYmd& cutOff)
+{
+    if (day.year != cutOff.year)
+        return day.year < cutOff.year;
+    if (day.month != cutOff.month)
+        return day.month < cutOff.month;
+    return day.day < cutOff.day;
+}
+
+void TCleanupMasks::Read(const QString& text)
+{
+    const auto filled = [](const QString& e) { return e.left(3).leftJustified(3, QLatin1Char('*')); };
+    if (!text.contains(QLatin1Char('.'))) {
+        name = QStringLiteral("*");
+        extension = filled(text);
+        return;
+    }
+    const QString cut = text.left(12);
+    const qsizetype dot = cut.indexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        name = cut;
+        return;
+    }
+    name = cut.left(dot);
+    extension = filled(cut.mid(dot + 1));
+}
+
+TCleanupDialogs DefaultCleanupDialogs()
+{
+    TCleanupDialogs d;
+    d.choice = [](const QString& question, const QString& letters, QChar& answer) {
+        return ui::PromptChoiceEx(question, letters, answer);
+    };
+    d.chooseFile = [](const QString& pattern, const QString& title) {
+        int count = 0;
+        QStringList result;
+        ui::ShowFileChooser(0, 0, pattern, nullptr, count, false, result, title);
+        return result.value(0);
+    };
+    d.eraseFile = [](const QString& path) { return platform::DeletePath(path); };
+    d.today = [] { return QDate::currentDate(); };
+    return d;
+}
+
+TCleanupDialogs& CleanupDialogs()
+{
+    static TCleanupDialogs dialogs = DefaultCleanupDialogs();
+    return dialogs;
+}
+
+void DeleteOldWorkFiles(const QStringList& texts, int, int count, QChar)
+{
+    const QScopedValueRollback refresh(base::AutoRefreshKeys, true);
+    TOldWorkRun().Run(texts, count);
+}
+
+void DeleteChosenFiles(const QStringList& texts, int, int count, QChar)
+{
+    const QScopedValueRollback refresh(base::AutoRefreshKeys, true);
+    TChosenRun().Run(texts, count);
+}
+
+} // namespace notice

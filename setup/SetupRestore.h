@@ -1,0 +1,69 @@
+// Restoring backup archives: the test backups a station of another product
+// gets at its setup, unpacked with the program's own zip layer while a
+// progress box follows the large files.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace setup {
+
+// Files larger than this get the progress box.
+constexpr qint64 RestoreProgressThreshold = 100000;
+
+// The progress box of one archive member.
+class TRestoreProgress
+{
+public:
+    // A member begins: its name inside the archive and its size.
+    void FileBegins(const QString& memberName, qint64 size);
+    void BlockDone();
+    // The work ended (or failed): the box closes.
+    void Finish();
+
+    bool IsOpen() const { return m_box != 0; }
+    int Steps() const { return m_steps; }
+    int Step() const { return m_step; }
+
+private:
+    int m_box = 0;
+    int m_steps = 0;
+    int m_step = 0;
+};
+
+// The member's name without its folders: test/data/a.dat gives a.dat.
+QString ProgressFileName(const QString& memberName);
+// Whole blocks of 32 KiB, at least 1.
+int ProgressStepCount(qint64 size);
+QString ProgressTitle(const QString& memberName);
+QString ProgressSecondText(qint64 size);
+
+// Unpacks the members named by the list file (one file mask a line, such as
+// "*.*") into the target folder. True when at least one file was
+// unpacked; a missing list file unpacks nothing and says nothing; a failure
+// (encrypted members included, which refuse the whole archive) shows
+// "Chyba při rozpakování" with its reason.
+bool RestoreBackupArchive(const QString& password, const QString& archivePath, const QString& listFile,
+                          const QString& targetFolder);
+
+// The station's programs run by the setup: the program and its arguments;
+// the exit code.
+using TRunProgram = std::function<int(const QString& program, const QStringList& arguments)>;
+int RunAndWait(const QString& program, const QStringList& arguments);
+
+// The station's menu file and service program in the current folder.
+inline const QString StationMenuFileName = QStringLiteral("mvstanic.mnu");
+inline const QString StationServiceName = QStringLiteral("mvstanic-servis");
+constexpr qint64 StationMenuLimit = 2192;
+
+// The steps of the station's OK: the service program prepares the data
+// ("5"), the three test backups are restored into the program folder, and
+// the service program finishes ("3", then "7 1"). The restore is skipped
+// when the station's menu file shows a used installation (longer than
+// 2192 bytes, or data not in the Windows code page).
+void RunStationSteps(const QByteArray& config, const QString& programFolder, const TRunProgram& run = RunAndWait);
+
+} // namespace setup

@@ -1,0 +1,369 @@
+#include "notice/QlCleanup.h"
+
+#include "base/RaCommon.h"
+#include "base/RaKeyRefresh.h"
+#include "base/RaSettings.h"
+#include "base/RaUserFile.h"
+
+#include "platform/RFile.h"
+
+#include "support/Restore.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace notice;
+using testing_support::TPromptAnswer;
+using testing_support::TRestore;
+using testing_support::TScriptedUi;
+using testing_support::TTempDir;
+
+namespace {
+
+TYmd Ymd(int y, int m, int d)
+{
+    return {y, m, d};
+}
+
+class CleanupTest : public ::testing::Test
+{
+protected:
+    CleanupTest()
+    {
+        base::CfgProgramDir = dir.Path();
+        QDir().mkpath(dir.File(QStringLiteral("work")));
+        WriteUserFile();
+        CleanupDialogs().today = [this] { return today; };
+        CleanupDialogs().choice = [this](const QString& question, const QString&, QChar& answer) {
+            questions << question;
+            if (choices.empty())
+                return 1; // the default answer
+            const QChar c = choices.front();
+            choices.pop_front();
+            if (c == QLatin1Char('x'))
+                return 2;
+            answer = c;
+            return 1;
+        };
+        CleanupDialogs().chooseFile = [this](const QString& pattern, const QString&) {
+            patterns << pattern;
+            if (chosen.empty())
+                return QString();
+            const QString name = chosen.front();
+            chosen.pop_front();
+            return name;
+        };
+    }
+    ~CleanupTest() override { CleanupDialogs() = DefaultCleanupDialogs(); }
+
+    // The user file with its header and the administrator's entry: every
+    // other name answers the default password.
+    void WriteUserFile()
+    {
+        dir.Write(QStringLiteral("mivo.sys"), QByteArray(2 * base::UserRecordLength, '\0'));
+        QByteArray header(base::UserRecordLength, '\0');
+        base::SetUserHeaderLength(header, 2 * base::UserRecordLength);
+        base::WriteUserRecord(1, header);
+        base::TUserRecord admin;
+        admin.Password = "SPRAVCE";
+        base::WriteUserRecord(2, admin.Encode(header));
+    }
+    void Passwords(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            ui.promptAnswers.push_back(TPromptAnswer{platform::IdOk, base::UserDefaultPassword});
+    }
+    QString Work() const { return dir.File(QStringLiteral("work/")); }
+    void Dated(const QString& name, const QDate& date)
+    {
+        QFile f(Work() + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush();
+        ASSERT_TRUE(f.setFileTime(QDateTime(date, QTime(12, 0)), QFileDevice::FileModificationTime));
+    }
+    QStringList Left() const { return QDir(Work()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name); }
+    QString LastBox() const { return ui.boxes.empty() ? QString() : ui.boxes.back().text; }
+
+    TTempDir dir;
+    TScriptedUi ui;
+    TRestore<QString> programDir{base::CfgProgramDir};
+    TRestore<QString> programId{base::ProgramId};
+    TRestore<bool> refresh{base::AutoRefreshKeys};
+    QDate today{2026, 6, 15};
+    std::deque<QChar> choices;
+    std::deque<QString> chosen;
+    QStringList questions;
+    QStringList patterns;
+};
+
+} // namespace
+
+TEST(CleanupRules, RelativeDates)
+{
+    struct Row {
+        TYmd today;
+        const char* text;
+        TYmd expected;
+        const char* why;
+    } rows[] = {
+        {Ymd(2026, 3, 1), "0:0:-1", Ymd(2026, 2, 27), "the day borrows February as 27 days"},
+        {Ymd(2024, 3, 1), "0:0:-1", Ymd(2024, 2, 27), "also in a leap year"},
+        {Ymd(2026, 1, 15), "0:-1:0", Ymd(2025, 12, 15), "the month borrows from the year before"},
+        {Ymd(2026, 6, 15), "2005:6:1", Ymd(2005, 6, 1), "positive parts are taken as they are"},
+        {Ymd(2026, 6, 15), "0:-20:0", Ymd(2025, 6, 15), "a month part below -12 counts -12"},
+        {Ymd(2026, 6, 15), "0:0:-1", Ymd(2026, 6, 14), "yesterday"},
+        {Ymd(2026, 5, 5), "0:0:-40", Ymd(2026, 4, 4), "a day part below -31 counts -31, April as 30 days"},
+        {Ymd(2026, 1, 1), "0:0:-31", Ymd(2025, 12, 1), "a day still 0 after the borrow becomes 1"},
+        {Ymd(2026, 8, 1), "0:0:-1", Ymd(2026, 7, 30), "a month of 31 days counts 30"},
+        {Ymd(2026, 10, 10), "-1:0:0", Ymd(2025, 10, 10), "a negative year counts back"},
+        {Ymd(2026, 10, 10), "a::", Ymd(2026, 10, 10), "parts that are no numbers are 0"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ParseRelativeDate(QString::fromLatin1(r.text), r.today), r.expected) << r.text << ": " << r.why;
+}
+
+TEST(CleanupRules, DaysBeforeTheCutOff)
+{
+    EXPECT_TRUE(DayBefore(Ymd(2026, 6, 13), Ymd(2026, 6, 14)));
+    EXPECT_FALSE(DayBefore(Ymd(2026, 6, 14), Ymd(2026, 6, 14))); // the cut-off day stays
+    EXPECT_TRUE(DayBefore(Ymd(2025, 12, 31), Ymd(2026, 1, 1)));
+    EXPECT_FALSE(DayBefore(Ymd(2026, 7, 1), Ymd(2026, 6, 30)));
+    EXPECT_TRUE(DayBefore(Ymd(2026, 12, 31), Ymd(9999, 99, 99))); // unattended without a date: every file
+}
+
+TEST(CleanupRules, MaskTexts)
+{
+    struct Row {
+        const char* text;
+        const char* mask;
+    } rows[] = {
+        {"lst", "*.lst"},
+        {"*", "*.***"},
+        {"ab", "*.ab*"},
+        {"report.lst", "report.lst"},
+        {"abc.d", "abc.d**"},
+        {"abc.", "abc.***"},     // an empty extension is filled with "*"
+        {"x.lstx", "x.lst"},     // three characters of extension
+        {"verylongname.txt", "verylongname.zip"}, // cut to 12 without a dot: the name, the extension stays
+    };
+    for (const Row& r : rows) {
+        TCleanupMasks masks;
+        masks.Read(QString::fromLatin1(r.text));
+        EXPECT_EQ(masks.Mask(), QString::fromLatin1(r.mask)) << r.text;
+    }
+}
+
+TEST_F(CleanupTest, OldWorkFilesGoBeforeYesterday)
+{
+    today = QDate(2026, 3, 1);
+    Dated(QStringLiteral("old.tmp"), QDate(2026, 2, 26));
+    Dated(QStringLiteral("cut.tmp"), QDate(2026, 2, 27)); // on the cut-off: stays
+    Dated(QStringLiteral("new.tmp"), QDate(2026, 3, 1));
+    Dated(QStringLiteral("NOEXT"), QDate(2025, 1, 1));   // no extension: goes too
+    Dated(QStringLiteral(".hidden"), QDate(2025, 1, 1)); // every attribute is searched
+    QDir().mkpath(Work() + QStringLiteral("old-folder"));
+    base::AutoRefreshKeys = false;
+    Passwords(1);
+
+    DeleteOldWorkFiles({Work(), QStringLiteral("0:0:-1"), QStringLiteral("*")}, 2, 3, QLatin1Char('P'));
+
+    EXPECT_EQ(Left(), QStringList({QStringLiteral("cut.tmp"), QStringLiteral("new.tmp"), QStringLiteral("old-folder")}));
+    EXPECT_EQ(LastBox(), QStringLiteral("Výsledek vymazání souborů: vše proběhlo OK!"));
+    EXPECT_FALSE(base::AutoRefreshKeys); // put back
+    EXPECT_EQ(ui.openPanels, 0);
+    EXPECT_EQ(base::ProgramId, QStringLiteral("DelArchi"));
+}
+
+TEST_F(CleanupTest, NothingOldIsReportedAsNoFilesFound)
+{
+    Dated(QStringLiteral("new.tmp"), today);
+    Passwords(1);
+    DeleteOldWorkFiles({Work(), QStringLiteral("0:0:-1"), QStringLiteral("*")}, 2, 3, QLatin1Char('P'));
+    EXPECT_EQ(Left(), QStringList({QStringLiteral("new.tmp")}));
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_EQ(ui.boxes.back().caption, QStringLiteral("Chyba!"));
+    EXPECT_TRUE(LastBox().startsWith(QStringLiteral("Nebyly nalezeny pracovní soubory k vymazání")));
+}
+
+TEST_F(CleanupTest, AnUndeletableFileIsSkippedAndReported)
+{
+    Dated(QStringLiteral("a.tmp"), QDate(2026, 1, 1));
+    Dated(QStringLiteral("locked.tmp"), QDate(2026, 1, 1));
+    Dated(QStringLiteral("z.tmp"), QDate(2026, 1, 1));
+    CleanupDialogs().eraseFile = [](const QString& path) {
+        return path.endsWith(QLatin1String("locked.tmp")) ? platform::ErrAccessDenied : platform::DeletePath(path);
+    };
+    base::AutoRefreshKeys = false;
+    Passwords(1);
+
+    DeleteOldWorkFiles({Work(), QStringLiteral("0:0:-1"), QStringLiteral("tmp")}, 2, 3, QLatin1Char('P'));
+
+    EXPECT_EQ(Left(), QStringList({QStringLiteral("locked.tmp")})); // the others still went
+    EXPECT_TRUE(LastBox().startsWith(QStringLiteral("Výsledek vymazání souborů: vymazání nebylo dokončeno!")));
+    EXPECT_TRUE(LastBox().contains(QStringLiteral("Nelze vymazat souborů: 1 (např. \"locked.tmp\")")));
+    EXPECT_FALSE(base::AutoRefreshKeys);
+}
+
+TEST_F(CleanupTest, ARefusedPasswordDeletesNothingAndTheProgramGoesOn)
+{
+    Dated(QStringLiteral("old.tmp"), QDate(2020, 1, 1));
+    for (int i = 0; i < 3; ++i)
+        ui.promptAnswers.push_back(TPromptAnswer{platform::IdOk, QStringLiteral("spatne")});
+    EXPECT_NO_THROW(
+        DeleteOldWorkFiles({Work(), QStringLiteral("0:0:-1"), QStringLiteral("*")}, 2, 3, QLatin1Char('P')));
+    EXPECT_EQ(Left(), QStringList({QStringLiteral("old.tmp")}));
+
+    ui.promptAnswers.push_back(TPromptAnswer{platform::IdCancel, QString()});
+    EXPECT_NO_THROW(DeleteChosenFiles({Work(), QStringLiteral("*.tmp")}, 1, 2, QLatin1Char('S')));
+    EXPECT_EQ(Left(), QStringList({QStringLiteral("old.tmp")}));
+    EXPECT_TRUE(base::PromptCancelled);
+}
+
+TEST_F(CleanupTest, TheAskedDateIsTheCutOff)
+{
+    Dated(QStringLiteral("a.tmp"), QDate(2026, 6, 9));
+    Dated(QStringLiteral("b.tmp"), QDate(2026, 6, 10));
+    Passwords(2); // the operation's and the date prompt's
+    ui.promptAnswers.push_back(TPromptAnswer{platform::IdOk, QStringLiteral("100626")});
+    choices = {QLatin1Char('A'), QLatin1Char('A')};
+
+    DeleteOldWorkFiles({Work(), QStringLiteral("*")}, 1, 2, QLatin1Char('P'));
+
+    EXPECT_EQ(Left(), QStringList({QStringLiteral("b.tmp")}));
+    EXPECT_EQ(questions, QStringList({QStringLiteral("Je datum zadáno správně?"), QStringLiteral("Souhlasíte se zadáním?")}));
+    EXPECT_TRUE(ui.panelsShown.contains(QStringLiteral("Budou zrušeny všechny soubory starší než|10.06.2026")));
+    EXPECT_EQ(ui.beeps, 3);
+    EXPECT_EQ(LastBox(), QStringLiteral("Výsledek vymazání pracovních souborů: vše proběhlo OK!"));
+}
+
+TEST_F(CleanupTest, GivingUpTheDateDeletesNothing)
+{
+    Dated(QStringLiteral("a.tmp"), QDate(2020, 1, 1));
+    Passwords(2);
+    ui.promptAnswers.push_back(TPromptAnswer{platform::IdOk, QStringLiteral("100626")});
+    choices = {QLatin1Char('N'), QLatin1Char('N')}; // not right, do not go on
+    DeleteOldWorkFiles({Work(), QStringLiteral("*")}, 1, 2, QLatin1Char('P'));
+    EXPECT_EQ(Left(), QStringList({QStringLiteral("a.tmp")}));
+    EXPECT_EQ(LastBox(), QStringLiteral("Výsledek vymazání pracovních souborů: vymazání nebylo dokončeno!"));
+}
+
+TEST_F(CleanupTest, AFolderThatIsNoPathDeletesNothing)
+{
+    Dated(QStringLiteral("a.tmp"), QDate(2020, 1, 1));
+    Passwords(1);
+    DeleteOldWorkFiles({QStringLiteral("work"), QStringLiteral("0:0:-1"), QStringLiteral("*")}, 2, 3, QLatin1Char('P'));
+    EXPECT_EQ(Left(), QStringList({QStringLiteral("a.tmp")}));
+    EXPECT_EQ(LastBox(), QStringLiteral("Výsledek vymazání pracovních souborů: vymazání nebylo dokončeno!"));
+}
+
+TEST_F(CleanupTest, AHeldConfigurationStopsTheRun)
+{
+    Dated(QStringLiteral("a.tmp"), QDate(2020, 1, 1));
+    dir.Write(QStringLiteral("config.txt"), QByteArray(381, ' ') + "\r\n");
+    platform::TFileHandle other;
+    ASSERT_EQ(other.Open(dir.File(QStringLiteral("config.txt")), platform::TAccess::ReadWrite,
+                         platform::TShare::Exclusive, platform::TCreation::OpenExisting),
+              0);
+    base::AutoRefreshKeys = false;
+    Passwords(1);
+    ui.answers = {platform::IdNo, platform::IdNo, platform::IdNo}; // do not wait for the other station
+    DeleteOldWorkFiles({QStringLiteral("+N"), Work(), QStringLiteral("0:0:-1"), QStringLiteral("*")}, 3, 4,
+                       QLatin1Char('P'));
+    EXPECT_EQ(Left(), QStringList({QStringLiteral("a.tmp")}));
+    EXPECT_TRUE(LastBox().contains(QStringLiteral("Soubory jsou používány")));
+    EXPECT_FALSE(base::AutoRefreshKeys);
+
+    // free again: the run goes on and lets the file go at its end
+    other.Close();
+    Passwords(1);
+    DeleteOldWorkFiles({QStringLiteral("+N"), Work(), QStringLiteral("0:0:-1"), QStringLiteral("*")}, 3, 4,
+                       QLatin1Char('P'));
+    EXPECT_TRUE(Left().isEmpty());
+    ASSERT_EQ(other.Open(dir.File(QStringLiteral("config.txt")), platform::TAccess::ReadWrite,
+                         platform::TShare::Exclusive, platform::TCreation::OpenExisting),
+              0);
+}
+
+TEST_F(CleanupTest, ChoosingOneListingDeletesEveryListing)
+{
+    Dated(QStringLiteral("a.lst"), today);
+    Dated(QStringLiteral("B.LST"), today);
+    Dated(QStringLiteral("c.txt"), today);
+    Dated(QStringLiteral("LST"), today);
+    Dated(QStringLiteral(".d.lst"), today); // hidden files stay
+    Passwords(1);
+    chosen = {QStringLiteral("a.lst")};
+
+    DeleteChosenFiles({Work(), QStringLiteral("*.lst")}, 1, 2, QLatin1Char('S'));
+
+    EXPECT_EQ(Left(), QStringList({QStringLiteral(".d.lst"), QStringLiteral("LST"), QStringLiteral("c.txt")}));
+    EXPECT_EQ(patterns, QStringList({Work() + QStringLiteral("*.lst")}));
+    EXPECT_EQ(questions, QStringList({QStringLiteral("Souhlasíte s vymazáním souborů")}));
+    EXPECT_EQ(LastBox(), QStringLiteral("Výsledek vymazání souborů: vše proběhlo OK!"));
+    EXPECT_EQ(base::ProgramId, QStringLiteral("QlDelse"));
+}
+
+TEST_F(CleanupTest, ThreeStarsDeleteFilesWithAnExtensionOfTheCharacterSet)
+{
+    Dated(QStringLiteral("a.lst"), today);
+    Dated(QStringLiteral("b.9z"), today);
+    Dated(QStringLiteral("c._x"), today);
+    Dated(QStringLiteral("NOEXT"), today);  // no extension: no character to match
+    Dated(QStringLiteral("d.~x"), today);   // "~" is not in the set
+    Passwords(1);
+    chosen = {QStringLiteral("a.lst")};
+    DeleteChosenFiles({Work(), QStringLiteral("*")}, 1, 2, QLatin1Char('S'));
+    EXPECT_EQ(Left(), QStringList({QStringLiteral("NOEXT"), QStringLiteral("d.~x")}));
+}
+
+TEST_F(CleanupTest, AnEmptyFolderEndsNotFinished)
+{
+    Passwords(1);
+    choices = {QLatin1Char('N')};
+    DeleteChosenFiles({Work(), QStringLiteral("*.lst")}, 1, 2, QLatin1Char('S'));
+    EXPECT_EQ(questions, QStringList({QStringLiteral("Přejete si pokračovat?")}));
+    EXPECT_EQ(LastBox(), QStringLiteral("Výsledek vymazání souborů: vymazání nebylo dokončeno!"));
+    EXPECT_EQ(ui.openPanels, 0);
+}
+
+TEST_F(CleanupTest, OneFileAtATimeInRepeatMode)
+{
+    Dated(QStringLiteral("a.lst"), today);
+    Dated(QStringLiteral("b.lst"), today);
+    Passwords(1);
+    chosen = {QStringLiteral("b.lst")};
+    choices = {QLatin1Char('A'), QLatin1Char('N')}; // delete it; do not go on
+    DeleteChosenFiles({QStringLiteral("+S"), Work(), QStringLiteral("lst")}, 2, 3, QLatin1Char('S'));
+    EXPECT_EQ(Left(), QStringList({QStringLiteral("a.lst")}));
+    EXPECT_TRUE(ui.panelsShown.contains(QStringLiteral("Byl vymazán soubor |b.lst")));
+    EXPECT_TRUE(ui.boxes.empty()); // no report in repeat mode
+}
+
+TEST_F(CleanupTest, ACancelEndsTheChoiceWithoutDeleting)
+{
+    Dated(QStringLiteral("a.lst"), today);
+    Passwords(1);
+    chosen = {QStringLiteral("a.lst")};
+    choices = {QLatin1Char('x')};
+    base::AutoRefreshKeys = false;
+    DeleteChosenFiles({Work(), QStringLiteral("lst")}, 1, 2, QLatin1Char('S'));
+    EXPECT_EQ(Left(), QStringList({QStringLiteral("a.lst")}));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(ui.openPanels, 0);
+    EXPECT_FALSE(base::AutoRefreshKeys);
+}
+
+TEST_F(CleanupTest, WithoutAFolderTheDisketteIsNotThere)
+{
+    Dated(QStringLiteral("a.lst"), today);
+    Passwords(1);
+    DeleteChosenFiles({QStringLiteral("*.lst")}, 0, 1, QLatin1Char('S'));
+    EXPECT_EQ(Left(), QStringList({QStringLiteral("a.lst")}));
+    EXPECT_TRUE(LastBox().startsWith(QStringLiteral("Tento počítač nemá disketovou mechaniku.")));
+    EXPECT_TRUE(patterns.isEmpty());
+}
