@@ -1,0 +1,74 @@
+#include "report/print/RCups.h"
+
+#include <cups/cups.h>
+
+namespace report {
+
+namespace {
+
+QString Option(const cups_dest_t& dest, const char* name)
+{
+    return QString::fromUtf8(cupsGetOption(name, dest.num_options, dest.options));
+}
+
+class TLibCups final : public TCupsService
+{
+public:
+    QList<TCupsDestination> Destinations() override
+    {
+        cupsSetServer(nullptr); // the server may have changed since the last call ($CUPS_SERVER)
+        cups_dest_t* dests = nullptr;
+        const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        QList<TCupsDestination> list;
+        for (int i = 0; i < count; ++i) {
+            const cups_dest_t& d = dests[i];
+            if (d.instance)
+                continue;
+            TCupsDestination dest;
+            dest.Name = QString::fromUtf8(d.name);
+            dest.MakeAndModel = Option(d, "printer-make-and-model");
+            dest.DeviceUri = Option(d, "device-uri");
+            dest.UserDefault = d.is_default != 0;
+            dest.Accepting = Option(d, "printer-is-accepting-jobs") != QLatin1String("false");
+            dest.Paused = Option(d, "printer-state").toInt() == IPP_PSTATE_STOPPED;
+            list.append(dest);
+        }
+        cupsFreeDests(count, dests);
+        return list;
+    }
+
+    QString ServerDefault() override
+    {
+        cupsSetServer(nullptr);
+        return QString::fromUtf8(cupsGetDefault2(CUPS_HTTP_DEFAULT));
+    }
+};
+
+std::unique_ptr<TCupsService>& Service()
+{
+    static std::unique_ptr<TCupsService> service;
+    return service;
+}
+
+} // namespace
+
+bool TCupsDestination::IsRaw() const
+{
+    const QString model = MakeAndModel.trimmed();
+    return model.isEmpty() || model.compare(QLatin1String("Local Raw Printer"), Qt::CaseInsensitive) == 0;
+}
+
+TCupsService& Cups()
+{
+    std::unique_ptr<TCupsService>& service = Service();
+    if (!service)
+        service = std::make_unique<TLibCups>();
+    return *service;
+}
+
+void SetCupsService(std::unique_ptr<TCupsService> service)
+{
+    Service() = std::move(service);
+}
+
+} // namespace report
