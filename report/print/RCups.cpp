@@ -37,6 +37,27 @@ public:
         return list;
     }
 
+    int Resolution(const QString& queue) override
+    {
+        cupsSetServer(nullptr);
+        cups_dest_t* dests = nullptr;
+        const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        int dpi = 0;
+        if (cups_dest_t* dest = cupsGetDest(queue.toUtf8().constData(), nullptr, count, dests)) {
+            if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+                if (ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+                    int y = 0;
+                    ipp_res_t units = IPP_RES_PER_INCH;
+                    const int x = ippGetResolution(attr, 0, &y, &units);
+                    dpi = units == IPP_RES_PER_CM ? int(x * 2.54 + 0.5) : x;
+                }
+                cupsFreeDestInfo(info);
+            }
+        }
+        cupsFreeDests(count, dests);
+        return dpi;
+    }
+
     QString ServerDefault() override
     {
         cupsSetServer(nullptr);

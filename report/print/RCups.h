@@ -27,6 +27,8 @@ public:
     virtual QList<TCupsDestination> Destinations() = 0;
     // The server's default queue, empty when there is none.
     virtual QString ServerDefault() = 0;
+    // The queue's default resolution in dots per inch, 0 when it does not say.
+    virtual int Resolution(const QString& queue) = 0;
 };
 
 // The service in use: libcups unless a test put another in place.

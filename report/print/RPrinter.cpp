@@ -26,6 +26,27 @@ QString NoPdfOutputText()
     return QStringLiteral("Výstup do PDF není k dispozici: chybí knihovna Ghostscript (balík libgs10).");
 }
 
+// A printer bound to a queue, at the resolution its driver prints with.
+void BindQueue(QPrinter& printer, const QString& queue)
+{
+    printer.setPrinterName(queue);
+    const int dpi = Cups().Resolution(queue);
+    if (dpi > 0)
+        printer.setResolution(dpi);
+}
+
+// The page of a queue at the resolution its driver prints with.
+TPageLayout QueueLayout(const QPrinter& printer)
+{
+    TPageLayout layout;
+    const int dpi = printer.resolution();
+    const QPageLayout page = printer.pageLayout();
+    layout.DpiX = layout.DpiY = dpi;
+    layout.Paper = page.fullRectPixels(dpi);
+    layout.Printable = page.paintRectPixels(dpi);
+    return layout;
+}
+
 } // namespace
 
 struct TPrinter::TJob {
@@ -145,7 +166,7 @@ void TPrinter::ResetDeviceSettings()
     if (m_index < 0 || m_index >= m_devices.size() || m_devices.at(m_index).Virtual)
         return;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(m_devices.at(m_index).Device);
+    BindQueue(printer, m_devices.at(m_index).Device);
     if (printer.isValid())
         m_paper = printer.pageLayout().pageSize();
 }
@@ -284,24 +305,16 @@ TPageLayout TPrinter::Layout()
         layout.Printable = layout.Paper;
         return layout;
     }
-    if (m_printing && m_job->printer) {
-        QPrinter& p = *m_job->printer;
-        layout.DpiX = layout.DpiY = p.resolution();
-        layout.Paper = p.paperRect(QPrinter::DevicePixel).toRect();
-        layout.Printable = p.pageRect(QPrinter::DevicePixel).toRect();
-        return layout;
-    }
+    if (m_printing && m_job->printer)
+        return QueueLayout(*m_job->printer);
     const int index = PrinterIndex();
     if (index < 0)
         throw EPrinter(SInvalidPrinter);
     QPrinter p(QPrinter::HighResolution);
-    p.setPrinterName(m_devices.at(index).Device);
+    BindQueue(p, m_devices.at(index).Device);
     p.setPageSize(m_paper);
     p.setPageOrientation(orientation);
-    layout.DpiX = layout.DpiY = p.resolution();
-    layout.Paper = p.paperRect(QPrinter::DevicePixel).toRect();
-    layout.Printable = p.pageRect(QPrinter::DevicePixel).toRect();
-    return layout;
+    return QueueLayout(p);
 }
 
 bool TPrinter::HandleAvailable()
@@ -313,7 +326,7 @@ bool TPrinter::HandleAvailable()
         if (m_devices.at(index).Virtual)
             return true;
         QPrinter p(QPrinter::HighResolution);
-        p.setPrinterName(m_devices.at(index).Device);
+        BindQueue(p, m_devices.at(index).Device);
         return p.isValid();
     } catch (const EPrinter&) {
         return false;
@@ -410,7 +423,7 @@ void TPrinter::StartPdfJob()
 void TPrinter::StartQueueJob()
 {
     auto& printer = m_job->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setPrinterName(m_devices.at(m_index).Device);
+    BindQueue(*printer, m_devices.at(m_index).Device);
     if (!printer->isValid())
         throw EPrinter(SInvalidPrinter);
     printer->setDocName(Title);

@@ -22,6 +22,7 @@ public:
     explicit TFakeCups(std::shared_ptr<TState> state) : m_state(std::move(state)) {}
     QList<report::TCupsDestination> Destinations() override { return m_state->destinations; }
     QString ServerDefault() override { return m_state->serverDefault; }
+    int Resolution(const QString&) override { return 0; }
 
 private:
     std::shared_ptr<TState> m_state;
