@@ -11,12 +11,24 @@ QString Option(const cups_dest_t& dest, const char* name)
     return QString::fromUtf8(cupsGetOption(name, dest.num_options, dest.options));
 }
 
+// Tells libcups to find its server anew when $CUPS_SERVER changed since the
+// last call (tests start a server of their own).
+void FollowServerSetting()
+{
+    static QByteArray last = qgetenv("CUPS_SERVER");
+    const QByteArray now = qgetenv("CUPS_SERVER");
+    if (now != last) {
+        last = now;
+        cupsSetServer(nullptr);
+    }
+}
+
 class TLibCups final : public TCupsService
 {
 public:
     QList<TCupsDestination> Destinations() override
     {
-        cupsSetServer(nullptr); // the server may have changed since the last call ($CUPS_SERVER)
+        FollowServerSetting();
         cups_dest_t* dests = nullptr;
         const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
         QList<TCupsDestination> list;
@@ -39,7 +51,7 @@ public:
 
     int Resolution(const QString& queue) override
     {
-        cupsSetServer(nullptr);
+        FollowServerSetting();
         cups_dest_t* dests = nullptr;
         const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
         int dpi = 0;
@@ -60,7 +72,7 @@ public:
 
     QString ServerDefault() override
     {
-        cupsSetServer(nullptr);
+        FollowServerSetting();
         return QString::fromUtf8(cupsGetDefault2(CUPS_HTTP_DEFAULT));
     }
 };

@@ -108,6 +108,15 @@ void TPrinter::BuildList()
     m_names = std::make_unique<QStringList>();
     for (const TPrinterDevice& device : m_devices)
         m_names->append(device.DisplayName());
+    // the selection is the printer, not its place in the list
+    if (m_index >= 0) {
+        m_index = -1;
+        for (int i = 0; i < m_devices.size() && m_index < 0; ++i) {
+            const TPrinterDevice& d = m_devices.at(i);
+            if (d.Device == m_selected.Device && d.Driver == m_selected.Driver && d.Port == m_selected.Port)
+                m_index = i;
+        }
+    }
 }
 
 const QStringList& TPrinter::Printers()
@@ -132,6 +141,7 @@ void TPrinter::FreePrinters()
 
 int TPrinter::PrinterIndex()
 {
+    Printers();
     if (m_index == -1)
         SetToDefaultPrinter();
     return m_index;
@@ -154,6 +164,7 @@ void TPrinter::SelectEntry(int index)
     if (index != m_index && m_index >= 0)
         ClearPrintToFile(false); // another printer: its device is made anew
     m_index = index;
+    m_selected = m_devices.at(index);
     ResetDeviceSettings();
 }
 
@@ -224,30 +235,13 @@ void TPrinter::Refresh()
     if (m_printing)
         return;
     try {
-        if (KeepSelection) {
-            TPrinterDevice selected;
-            const bool had = m_index >= 0 && m_index < m_devices.size();
-            if (had)
-                selected = m_devices.at(m_index);
-            FreePrinters();
-            BuildList();
-            CheckPrinterUsable();
-            int found = -1;
-            for (int i = 0; had && found < 0 && i < m_devices.size(); ++i) {
-                const TPrinterDevice& d = m_devices.at(i);
-                if (d.Device == selected.Device && d.Driver == selected.Driver && d.Port == selected.Port)
-                    found = i;
-            }
-            if (found < 0)
-                SetToDefaultPrinter();
-            else if (found != m_index) {
-                m_index = found; // the same printer at another place: its settings stay
-            }
-        } else {
-            FreePrinters();
+        if (!KeepSelection)
             m_index = -1;
+        FreePrinters();
+        BuildList(); // finds the selected printer again, wherever it moved
+        CheckPrinterUsable();
+        if (m_index < 0)
             SetToDefaultPrinter();
-        }
     } catch (...) {
         m_index = -1;
         try {

@@ -73,7 +73,8 @@ public:
     void GetPrinter(QString& device, QString& driver, QString& port);
     void SetPrinter(const QString& device, const QString& driver, const QString& port);
     void SetToDefaultPrinter();
-    // Drops the list so that it is read anew at the next use.
+    // Drops the list so that it is read anew at the next use; the selected
+    // printer stays selected when it is still there.
     void FreePrinters();
     void Refresh();
     // Whether the selected printer takes raw text only.
@@ -136,6 +137,7 @@ private:
     std::unique_ptr<QStringList> m_names;
     QList<TPrinterDevice> m_devices;
     int m_index = -1;
+    TPrinterDevice m_selected;
     TPrinterOrientation m_orientation = TPrinterOrientation::poPortrait;
     int m_copies = 1;
     QPageSize m_paper{QPageSize::A4};
