@@ -4,8 +4,10 @@
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
 #include "base/RaWinVer.h"
+#include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPainter>
 #include <QProcess>
@@ -308,6 +310,115 @@ TEST_F(PdfOutputTest, WithoutGhostscriptAPdfIsRefused)
     EXPECT_THROW(p.BeginDoc(), EPrinter);
     EXPECT_FALSE(p.Printing());
     EXPECT_FALSE(p.PrintToFileActive);
+}
+
+} // namespace
+
+namespace {
+
+// ---- the library ----------------------------------------------------------------------
+
+TEST(GhostscriptLibraryTest, CandidatesTakeTheProgramFoldersCopyFirst)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + "/";
+    EXPECT_EQ(GhostscriptLibraryCandidates(),
+              QStringList({folder + "libgs.so.10", folder + "libgs.so", "libgs.so.10", "libgs.so"}));
+}
+
+TEST(GhostscriptLibraryTest, LoadsTheFirstCandidateThatExists)
+{
+    testing_support::TTempDir dir(false);
+    const QString copy = dir.File("libgs.so.10");
+    ASSERT_TRUE(QFile::link("/usr/lib/x86_64-linux-gnu/libgs.so.10", copy));
+    SetGhostscriptLibraryCandidates({dir.File("libgs.so"), copy, "libgs.so.10"});
+    EXPECT_TRUE(LoadGhostscript());
+    EXPECT_EQ(GhostscriptLoadedPath(), copy);
+    EXPECT_GE(GhostscriptRevision(), 10000) << "the revision record of the 64-bit library";
+    SetGhostscriptLibraryCandidates({});
+}
+
+TEST(GhostscriptLibraryTest, ALibraryWithoutTheEntryPointsIsNeverReady)
+{
+    SetGhostscriptLibraryCandidates({"libz.so.1"});
+    EXPECT_FALSE(LoadGhostscript());
+    EXPECT_EQ(GhostscriptLoadedPath(), "libz.so.1") << "it stays loaded";
+    EXPECT_FALSE(LoadGhostscript()) << "and is not taken for ready the second time";
+    EXPECT_EQ(GhostscriptRevision(), 0);
+    SetGhostscriptLibraryCandidates({});
+}
+
+// ---- what the operator sees -----------------------------------------------------------
+
+class PdfProgressTest : public PdfOutputTest
+{
+protected:
+    testing_support::TScriptedUi scripted;
+};
+
+TEST_F(PdfProgressTest, InteractiveConversionShowsItsStages)
+{
+    const QString target = out.File("a.pdf");
+    Printer().Interactive = true;
+    PrintPages(target, 1);
+    ASSERT_TRUE(QFile::exists(target));
+    ASSERT_GE(scripted.panelsShown.size(), 2);
+    EXPECT_EQ(scripted.panelsShown.at(0),
+              "Probíhá zpracování grafického popisu tisknutého dokumentu|Výstupní soubor: \"" + target + "\"");
+    EXPECT_EQ(scripted.panelsShown.at(1), "Probíhá převod grafického popisu dokumentu do PDF souboru\r"
+                                          "Stav zpracování: [Zahájení zpracování]|Výstupní soubor: \"" + target + "\"");
+    EXPECT_EQ(scripted.openPanels, 0);
+    EXPECT_TRUE(scripted.boxes.empty());
+}
+
+TEST_F(PdfProgressTest, FailureShowsTheErrorBoxWhenInteractive)
+{
+    TPrinter& p = Printer();
+    p.Interactive = true;
+    p.TargetFileName = out.File("b.pdf");
+    p.TempFileName = work.Write("BROKEN.ps.$$$", "%!PS\n} garbage {\n");
+    EXPECT_FALSE(ConvertPostScriptToPdf());
+    ASSERT_EQ(scripted.boxes.size(), 1u);
+    EXPECT_TRUE(scripted.boxes.at(0).text.contains("Nastala chyba při tvorbě PDF souboru"));
+    EXPECT_TRUE(scripted.boxes.at(0).text.contains("Výstupní soubor: \"" + p.TargetFileName + "\""));
+    EXPECT_EQ(scripted.openPanels, 0);
+    p.ClearPrintToFile(true);
+}
+
+// A panel that tries to start a second conversion while the first runs.
+class TReentrantUi : public testing_support::TScriptedUi
+{
+public:
+    int ShowPanel(const QString& l1, const QString& l2, bool b, bool h, bool p) override
+    {
+        if (l1.contains("převod"))
+            nested.push_back(ConvertPostScriptToPdf());
+        return TScriptedUi::ShowPanel(l1, l2, b, h, p);
+    }
+    std::vector<bool> nested;
+};
+
+TEST_F(PdfOutputTest, OneConversionAtATime)
+{
+    TReentrantUi ui;
+    Printer().Interactive = true;
+    PrintPages(out.File("c.pdf"), 1);
+    EXPECT_TRUE(QFile::exists(out.File("c.pdf")));
+    EXPECT_EQ(ui.nested, std::vector<bool>({false}));
+}
+
+TEST_F(PdfProgressTest, MissingPdfOutputIsExplainedInCzech)
+{
+    SetGhostscriptLibraryCandidates({"/nonexistent/libgs.so.10"});
+    Printer().Refresh();
+    EXPECT_FALSE(CheckPdfOutput());
+    ASSERT_EQ(scripted.boxes.size(), 1u);
+    const QString text = scripted.boxes.at(0).text;
+    EXPECT_TRUE(text.contains("Požadovaný název tiskárny: PDFCreator")) << text.toStdString();
+    EXPECT_TRUE(text.contains("libgs.so.10")) << text.toStdString();
+    EXPECT_TRUE(text.contains("libgs10")) << text.toStdString();
+    EXPECT_FALSE(text.contains(".dll")) << text.toStdString();
+    EXPECT_FALSE(PdfOutputReady(false));
+    EXPECT_EQ(scripted.boxes.size(), 1u) << "asked quietly, no box";
 }
 
 } // namespace
