@@ -18,6 +18,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -90,8 +91,11 @@ int GhostscriptStdin(void*, char* buffer, int length)
 int GhostscriptOutput(void*, const char* text, int length)
 {
     if (PdfWaitPanel != 0 && length > 0) {
-        const QString status = GhostscriptStatusText(QString::fromLocal8Bit(text, length));
-        base::ShowWaitPanel(PdfWaitPanel, g_statusLine1 + QLatin1Char('\r') + status, QuotedTarget());
+        // no wider than the panel's other lines (counted in characters)
+        const QString target = QuotedTarget();
+        const QString status = GhostscriptStatusText(QString::fromLocal8Bit(text, length))
+                                   .left(std::max(g_statusLine1.size(), target.size()));
+        base::ShowWaitPanel(PdfWaitPanel, g_statusLine1 + QLatin1Char('\r') + status, target);
     }
     return length;
 }

@@ -377,6 +377,9 @@ TEST_F(PdfProgressTest, FailureShowsTheErrorBoxWhenInteractive)
     p.TargetFileName = out.File("b.pdf");
     p.TempFileName = work.Write("BROKEN.ps.$$$", "%!PS\n} garbage {\n");
     EXPECT_FALSE(ConvertPostScriptToPdf());
+    const QStringList fed = scripted.panelsShown.filter("\rStav zpracování: ");
+    ASSERT_GE(fed.size(), 2) << "the interpreter's messages feed the panel";
+    EXPECT_FALSE(fed.last().contains("[Zahájení zpracování]")) << fed.last().toStdString();
     ASSERT_EQ(scripted.boxes.size(), 1u);
     EXPECT_TRUE(scripted.boxes.at(0).text.contains("Nastala chyba při tvorbě PDF souboru"));
     EXPECT_TRUE(scripted.boxes.at(0).text.contains("Výstupní soubor: \"" + p.TargetFileName + "\""));
