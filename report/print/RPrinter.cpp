@@ -285,6 +285,19 @@ void TPrinter::SetPaperSize(const QPageSize& size)
         m_paper = size;
 }
 
+unsigned TPrinter::Capabilities()
+{
+    const int index = PrinterIndex();
+    if (index < 0)
+        return 0;
+    const TPrinterDevice& d = m_devices.at(index);
+    if (d.Virtual)
+        return pcOrientation; // one PDF file
+    if (d.TextOnly)
+        return pcCopies; // the server repeats a raw job
+    return pcCopies | pcOrientation | pcCollation;
+}
+
 TPageLayout TPrinter::Layout()
 {
     const bool toPdf = m_printing ? m_job->toFile : IsVirtual();

@@ -39,6 +39,9 @@ inline const QString SNoDefaultPrinter = QStringLiteral("There is no default pri
 
 enum class TPrinterOrientation { poPortrait, poLandscape };
 
+// What the selected printer's device settings offer, as bits.
+enum TPrinterCapability : unsigned { pcCopies = 1, pcOrientation = 2, pcCollation = 4 };
+
 // One entry of the list: device (queue name), driver (make and model) and port (device URI).
 struct TPrinterDevice {
     QString Device;
@@ -88,6 +91,7 @@ public:
     void SetCopies(int copies);
     const QPageSize& PaperSize() const { return m_paper; }
     void SetPaperSize(const QPageSize& size);
+    unsigned Capabilities();
     // The layout of a page of the selected printer (a device must be makeable).
     TPageLayout Layout();
     // Whether a device of the selected printer can be made.

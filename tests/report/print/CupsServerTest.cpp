@@ -2,10 +2,14 @@
 
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
+#include "report/print/SestPapir.h"
 #include "support/PrivateCups.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QPainter>
+#include <QTimer>
 #include <QProcess>
 
 using namespace report;
@@ -126,6 +130,29 @@ TEST_F(CupsServerTest, RequestedPdfNeverReachesAQueue)
     for (int i = 0; i < queues.size(); ++i)
         EXPECT_EQ(server->Jobs(queues.at(i)).size(), before.at(i)) << queues.at(i).toStdString();
     base::CfgWorkDir.clear();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CupsServerTest, PrintDialogForTheChosenPrinter)
+{
+    TPrinter& p = Printer();
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->accept();
+    });
+    EXPECT_TRUE(ShowPrinterDialog(Index("Stopped")));
+    EXPECT_EQ(p.Printers().at(p.PrinterIndex()), "Stopped");
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->reject();
+    });
+    EXPECT_FALSE(ShowPrinterDialog(99));
+    EXPECT_EQ(p.Printers().at(p.PrinterIndex()), "Laser") << "outside the list: the default printer";
 }
 
 } // namespace

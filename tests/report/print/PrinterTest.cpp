@@ -117,7 +117,9 @@ TEST_F(PrinterListTest, JobsThatCannotBeDrawn)
         EXPECT_EQ(e.Message, SInvalidPrinterOp);
     }
     EXPECT_TRUE(Printer().IsTextOnly());
+    EXPECT_EQ(Printer().Capabilities(), unsigned(pcCopies));
     Printer().SetPrinter("PDFCreator", "", "");
+    EXPECT_EQ(Printer().Capabilities(), unsigned(pcOrientation));
     try {
         Printer().BeginDoc();
         FAIL() << "the PDF printer needs a target file";
