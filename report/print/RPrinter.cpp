@@ -83,6 +83,7 @@ void TPrinter::CheckPrinting(bool printing) const
 void TPrinter::BuildList()
 {
     m_devices.clear();
+    m_layoutCache.reset();
     bool pdfNameTaken = false;
     for (const TCupsDestination& dest : Cups().Destinations()) {
         TPrinterDevice device;
@@ -317,11 +318,17 @@ TPageLayout TPrinter::Layout()
     const int index = PrinterIndex();
     if (index < 0)
         throw EPrinter(SInvalidPrinter);
-    QPrinter p(QPrinter::HighResolution);
-    BindQueue(p, m_devices.at(index).Device);
-    p.setPageSize(m_paper);
-    p.setPageOrientation(orientation);
-    return QueueLayout(p);
+    // asking the print server is slow, and the report engine asks often
+    const QString& device = m_devices.at(index).Device;
+    if (!m_layoutCache || m_layoutCache->device != device || !m_layoutCache->paper.isEquivalentTo(m_paper)
+        || m_layoutCache->orientation != m_orientation) {
+        QPrinter p(QPrinter::HighResolution);
+        BindQueue(p, device);
+        p.setPageSize(m_paper);
+        p.setPageOrientation(orientation);
+        m_layoutCache = TLayoutCache{device, m_paper, m_orientation, QueueLayout(p)};
+    }
+    return m_layoutCache->layout;
 }
 
 bool TPrinter::HandleAvailable()

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QPainter;
@@ -138,6 +139,13 @@ private:
 
     struct TJob;
     std::unique_ptr<TJob> m_job;
+    struct TLayoutCache {
+        QString device;
+        QPageSize paper;
+        TPrinterOrientation orientation;
+        TPageLayout layout;
+    };
+    std::optional<TLayoutCache> m_layoutCache;
     std::unique_ptr<QStringList> m_names;
     QList<TPrinterDevice> m_devices;
     int m_index = -1;

@@ -87,6 +87,11 @@ TEST_F(CupsServerTest, MeasurementsComeFromTheDriver)
     EXPECT_NEAR(layout.Paper.width(), 595 * 600 / 72, 3);
     EXPECT_NEAR(layout.Printable.left(), 18 * 600 / 72, 2) << "the driver's imageable area";
     EXPECT_NEAR(layout.Printable.top(), 36 * 600 / 72, 2);
+    p.SetOrientation(TPrinterOrientation::poLandscape);
+    const TPageLayout turned = p.Layout();
+    EXPECT_EQ(turned.Paper.width(), layout.Paper.height()) << "the measurements follow the orientation";
+    EXPECT_EQ(turned.Paper.height(), layout.Paper.width());
+    p.SetOrientation(TPrinterOrientation::poPortrait);
 }
 
 TEST_F(CupsServerTest, DrawnJobReachesTheQueue)
