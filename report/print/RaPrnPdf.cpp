@@ -5,6 +5,7 @@
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
 #include "base/RaWinVer.h"
+#include "platform/RPath.h"
 #include "report/print/RPrinter.h"
 #include "ui/RaProgramFiles.h"
 
@@ -128,7 +129,7 @@ struct TConversionFiles {
 
 QString WorkFolder()
 {
-    QString folder = base::CfgWorkDir;
+    QString folder = base::CfgWorkDir.isEmpty() ? QString() : platform::ResolvePath(base::CfgWorkDir);
     if (folder.isEmpty())
         folder = QDir::tempPath();
     if (!folder.endsWith(QLatin1Char('/')))
@@ -533,7 +534,7 @@ bool ConvertPostScriptToPdf()
         return false; // one conversion at a time, also from a callback
     TBusyGuard busy;
     TPrinter& printer = Printer();
-    const QString target = printer.TargetFileName;
+    const QString target = printer.TargetFileName.isEmpty() ? QString() : platform::ResolvePath(printer.TargetFileName);
     const QString job = printer.TempFileName;
     bool ok = false;
     ShowPdfProgress(&PdfWaitPanel, 2);

@@ -1,6 +1,7 @@
 #include "report/print/SestPapir.h"
 
 #include "base/RaFormat.h"
+#include "platform/RPath.h"
 #include "platform/RUiService.h"
 #include "report/print/DlgFormatPapiru.h"
 #include "report/print/RPrinter.h"
@@ -360,8 +361,8 @@ void AdjustMarginsToPrinter(int& left, int& top, int& right, int& bottom)
 
 QString ReportSettingsPath(const QString& fileName)
 {
-    if (fileName.contains(QLatin1Char('/')))
-        return fileName;
+    if (fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')))
+        return platform::ResolvePath(fileName);
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/mvquelo/")
            + fileName;
 }
