@@ -161,3 +161,34 @@ TEST_F(CupsServerTest, PrintDialogForTheChosenPrinter)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CupsServerTest, TextFilePrintsOnTheQueue)
+{
+    TPrinter& p = Printer();
+    p.SetPrinterIndex(Index("Laser"));
+    const qsizetype before = server->Jobs("Laser").size();
+    base::TTextFile f;
+    AssignPrn(f);
+    f.Rewrite();
+    f.WriteLn("Listing");
+    f.Close();
+    EXPECT_FALSE(p.Printing());
+    ASSERT_TRUE(server->WaitForJobs());
+    EXPECT_TRUE(server->Jobs("Laser").mid(before).startsWith("%PDF"));
+}
+
+TEST_F(CupsServerTest, TextFileOnARawQueueIsRefused)
+{
+    Printer().SetPrinterIndex(Index("raw"));
+    base::TTextFile f;
+    AssignPrn(f);
+    EXPECT_THROW(f.Rewrite(), EPrinter) << "a raw queue takes raw jobs only";
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_FALSE(Printer().Printing());
+    ASSERT_TRUE(server->WaitForJobs());
+    EXPECT_TRUE(server->Jobs("raw").isEmpty());
+}
+
+} // namespace
