@@ -34,6 +34,14 @@ TEST_F(PrinterListTest, ListIsSortedByNameWithTheVirtualPdfPrinter)
     EXPECT_EQ(FindPdfPrinter(), 3);
 }
 
+TEST_F(PrinterListTest, AQueueNamedLikeThePdfPrinterIsNoPdfPrinter)
+{
+    Install({Queue("pdfcreator", "Some Laser")});
+    EXPECT_EQ(Printer().Printers(), QStringList({"pdfcreator"}));
+    EXPECT_EQ(FindPdfPrinter(), -1);
+    EXPECT_FALSE(PdfOutputAvailable());
+}
+
 TEST_F(PrinterListTest, WithoutGhostscriptThereIsNoVirtualPrinter)
 {
     SetGhostscriptLibraryCandidates({"/nonexistent/libgs.so.10"});
