@@ -113,6 +113,7 @@ TTextFile::~TTextFile()
 void TTextFile::Assign(const QString& name)
 {
     m_name = name;
+    openFunc = nullptr;
 }
 
 void TTextFile::Rewrite()
@@ -129,6 +130,10 @@ void TTextFile::Open(int openFlags)
 {
     if (m_open)
         Close();
+    if (openFunc) {
+        Check(openFunc(*this));
+        return;
+    }
     const TPortDevicePath& portPath = PortDevicePathHook();
     const QString path = platform::ResolvePath(IsPortFileName(m_name) && portPath ? portPath(m_name) : m_name);
     const int fd = ::open(QFile::encodeName(path).constData(), openFlags | O_CLOEXEC, 0666);

@@ -78,6 +78,9 @@ public:
     TTextRoutine inOutFunc = nullptr;
     TTextRoutine flushFunc = nullptr;
     TTextRoutine closeFunc = nullptr;
+    // Set by a driver bound at Assign: opening calls it instead of opening a
+    // file, and it puts the device's routines in place (OpenDevice).
+    TTextRoutine openFunc = nullptr;
     TPrinterDeviceState device;
 
 private:

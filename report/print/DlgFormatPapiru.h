@@ -1,0 +1,36 @@
+// The paper-format dialog: the name and the sizes of one paper format, the
+// sizes shown in the designer's display unit.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace report {
+
+struct TFormatPapiru;
+
+class TDlgFormatPapiru : public QDialog
+{
+public:
+    explicit TDlgFormatPapiru(QWidget* parent = nullptr);
+
+    QLineEdit* EditNazev;
+    QLineEdit* EditSirka;
+    QLineEdit* EditVyska;
+    QLabel* LabelUnits;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+    int Unit = 0;
+    int GivenWidth = 0;  // 1/100 inch
+    int GivenHeight = 0; // 1/100 inch
+};
+
+// Shows the dialog for a format; on OK the name and the sizes are taken back
+// (a size that is not a number keeps its value). Returns IdOk or IdCancel.
+int EditPaperFormat(TFormatPapiru& format, bool editable, int unit, const QString& unitName);
+
+} // namespace report

@@ -1,0 +1,738 @@
+#include "report/print/RPrinter.h"
+
+#include "base/RaCodePage.h"
+#include "base/RaCommon.h"
+#include "report/print/RCups.h"
+#include "report/print/RaPrnPdf.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+#include <algorithm>
+#include <map>
+
+namespace report {
+
+namespace {
+
+constexpr double MmPerInch = 25.4;
+constexpr double PageOriginShiftMm = 4.0;
+
+QString NoPdfOutputText()
+{
+    return QStringLiteral("Výstup do PDF není k dispozici: chybí knihovna Ghostscript (balík libgs10).");
+}
+
+// A printer bound to a queue, at the resolution its driver prints with.
+void BindQueue(QPrinter& printer, const QString& queue)
+{
+    printer.setPrinterName(queue);
+    const int dpi = Cups().Resolution(queue);
+    if (dpi > 0)
+        printer.setResolution(dpi);
+}
+
+// The page of a queue at the resolution its driver prints with.
+TPageLayout QueueLayout(const QPrinter& printer)
+{
+    TPageLayout layout;
+    const int dpi = printer.resolution();
+    const QPageLayout page = printer.pageLayout();
+    layout.DpiX = layout.DpiY = dpi;
+    layout.Paper = page.fullRectPixels(dpi);
+    layout.Printable = page.paintRectPixels(dpi);
+    return layout;
+}
+
+} // namespace
+
+struct TPrinter::TJob {
+    std::unique_ptr<QFile> file;
+    std::unique_ptr<QPdfWriter> pdf;
+    std::unique_ptr<QPrinter> printer;
+    QPainter painter;
+    QPointF shift;
+    bool toFile = false;
+};
+
+TPrinter::TPrinter() = default;
+
+TPrinter::~TPrinter()
+{
+    try {
+        if (m_printing)
+            EndDoc();
+    } catch (...) {
+        // nothing can be reported from the program's end
+    }
+    m_job.reset();
+    ClearPrintToFile(true);
+}
+
+// ---- the list and the selection -------------------------------------------------
+
+void TPrinter::CheckPrinting(bool printing) const
+{
+    if (m_printing != printing)
+        throw EPrinter(printing ? SNotPrinting : SPrinting);
+}
+
+void TPrinter::BuildList()
+{
+    m_devices.clear();
+    m_layoutCache.reset();
+    bool pdfNameTaken = false;
+    for (const TCupsDestination& dest : Cups().Destinations()) {
+        TPrinterDevice device;
+        device.Device = dest.Name;
+        device.Driver = dest.MakeAndModel;
+        device.Port = dest.DeviceUri;
+        device.TextOnly = dest.IsRaw();
+        device.Paused = dest.Paused;
+        pdfNameTaken = pdfNameTaken || dest.Name.compare(PdfPrinterName, Qt::CaseInsensitive) == 0;
+        m_devices.append(device);
+    }
+    if (!pdfNameTaken && LoadGhostscript()) {
+        TPrinterDevice pdf;
+        pdf.Device = PdfPrinterName;
+        pdf.Driver = PdfPrinterName;
+        pdf.Port = PdfPortName;
+        pdf.Virtual = true;
+        m_devices.append(pdf);
+    }
+    std::stable_sort(m_devices.begin(), m_devices.end(), [](const TPrinterDevice& a, const TPrinterDevice& b) {
+        return a.DisplayName().compare(b.DisplayName(), Qt::CaseInsensitive) < 0;
+    });
+    m_names = std::make_unique<QStringList>();
+    for (const TPrinterDevice& device : m_devices)
+        m_names->append(device.DisplayName());
+    // the selection is the printer, not its place in the list
+    if (m_index >= 0) {
+        m_index = -1;
+        for (int i = 0; i < m_devices.size() && m_index < 0; ++i) {
+            const TPrinterDevice& d = m_devices.at(i);
+            if (d.Device == m_selected.Device && d.Driver == m_selected.Driver && d.Port == m_selected.Port)
+                m_index = i;
+        }
+    }
+}
+
+const QStringList& TPrinter::Printers()
+{
+    if (!m_names)
+        BuildList();
+    return *m_names;
+}
+
+const TPrinterDevice& TPrinter::Device(int index)
+{
+    if (index < 0 || index >= Printers().size())
+        throw EPrinter(SPrinterIndexError);
+    return m_devices.at(index);
+}
+
+void TPrinter::FreePrinters()
+{
+    m_names.reset();
+    m_devices.clear();
+}
+
+int TPrinter::PrinterIndex()
+{
+    Printers();
+    if (m_index == -1)
+        SetToDefaultPrinter();
+    return m_index;
+}
+
+void TPrinter::SetPrinterIndex(int index)
+{
+    CheckPrinting(false);
+    if (index == -1) {
+        SetToDefaultPrinter();
+        return;
+    }
+    if (index < 0 || index >= Printers().size())
+        throw EPrinter(SPrinterIndexError);
+    SelectEntry(index);
+}
+
+void TPrinter::SelectEntry(int index)
+{
+    if (index != m_index && m_index >= 0)
+        ClearPrintToFile(false); // another printer: its device is made anew
+    m_index = index;
+    m_selected = m_devices.at(index);
+    ResetDeviceSettings();
+}
+
+void TPrinter::ResetDeviceSettings()
+{
+    // the printer is bound again, so its settings come fresh from its driver
+    m_copies = 1;
+    m_orientation = TPrinterOrientation::poPortrait;
+    m_paper = QPageSize(QPageSize::A4);
+    if (m_index < 0 || m_index >= m_devices.size() || m_devices.at(m_index).Virtual)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    BindQueue(printer, m_devices.at(m_index).Device);
+    if (printer.isValid())
+        m_paper = printer.pageLayout().pageSize();
+}
+
+void TPrinter::GetPrinter(QString& device, QString& driver, QString& port)
+{
+    const int index = PrinterIndex();
+    if (index < 0 || index >= Printers().size())
+        throw EPrinter(SInvalidPrinter);
+    const TPrinterDevice& d = m_devices.at(index);
+    device = d.Device;
+    driver = d.Driver;
+    port = d.Port;
+}
+
+void TPrinter::SetPrinter(const QString& device, const QString& driver, const QString& port)
+{
+    CheckPrinting(false);
+    const QStringList& names = Printers();
+    for (int i = 0; i < names.size(); ++i)
+        if (m_devices.at(i).Device.compare(device, Qt::CaseInsensitive) == 0) {
+            SelectEntry(i);
+            return;
+        }
+    throw EPrinter(SInvalidPrinter);
+}
+
+void TPrinter::SetToDefaultPrinter()
+{
+    Printers();
+    auto find = [this](const QString& name) {
+        for (int i = 0; i < m_devices.size(); ++i)
+            if (!m_devices.at(i).Virtual && !name.isEmpty()
+                && m_devices.at(i).Device.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    int index = -1;
+    if (UseSessionDefaultPrinter)
+        for (const TCupsDestination& dest : Cups().Destinations())
+            if (dest.UserDefault && (index = find(dest.Name)) >= 0)
+                break;
+    if (index < 0)
+        index = find(Cups().ServerDefault());
+    // no default: the first real printer; the virtual PDF printer never stands in
+    for (int i = 0; index < 0 && i < m_devices.size(); ++i)
+        if (!m_devices.at(i).Virtual)
+            index = i;
+    if (index >= 0)
+        SelectEntry(index);
+}
+
+void TPrinter::Refresh()
+{
+    if (m_printing)
+        return;
+    try {
+        if (!KeepSelection)
+            m_index = -1;
+        FreePrinters();
+        BuildList(); // finds the selected printer again, wherever it moved
+        CheckPrinterUsable();
+        if (m_index < 0)
+            SetToDefaultPrinter();
+    } catch (...) {
+        m_index = -1;
+        try {
+            SetToDefaultPrinter();
+        } catch (...) {
+            m_index = -1;
+        }
+    }
+}
+
+bool TPrinter::IsTextOnly()
+{
+    const int index = PrinterIndex();
+    return index >= 0 && m_devices.at(index).TextOnly;
+}
+
+bool TPrinter::IsVirtual()
+{
+    const int index = PrinterIndex();
+    return index >= 0 && m_devices.at(index).Virtual;
+}
+
+// ---- device settings ------------------------------------------------------------
+
+void TPrinter::SetOrientation(TPrinterOrientation orientation)
+{
+    CheckPrinting(false);
+    m_orientation = orientation;
+}
+
+void TPrinter::SetCopies(int copies)
+{
+    CheckPrinting(false);
+    m_copies = std::max(1, copies);
+}
+
+void TPrinter::SetPaperSize(const QPageSize& size)
+{
+    CheckPrinting(false);
+    if (size.isValid())
+        m_paper = size;
+}
+
+unsigned TPrinter::Capabilities()
+{
+    const int index = PrinterIndex();
+    if (index < 0)
+        return 0;
+    const TPrinterDevice& d = m_devices.at(index);
+    if (d.Virtual)
+        return pcOrientation; // one PDF file
+    if (d.TextOnly)
+        return pcCopies; // the server repeats a raw job
+    return pcCopies | pcOrientation | pcCollation;
+}
+
+TPageLayout TPrinter::Layout()
+{
+    const bool toPdf = m_printing ? m_job->toFile : IsVirtual();
+    TPageLayout layout;
+    const QPageLayout::Orientation orientation = m_orientation == TPrinterOrientation::poLandscape
+                                                     ? QPageLayout::Landscape
+                                                     : QPageLayout::Portrait;
+    if (toPdf) {
+        const QPageLayout page(m_paper, orientation, QMarginsF());
+        layout.DpiX = layout.DpiY = PdfPrinterDpi;
+        layout.Paper = page.fullRectPixels(PdfPrinterDpi);
+        layout.Printable = layout.Paper;
+        return layout;
+    }
+    if (m_printing && m_job->printer)
+        return QueueLayout(*m_job->printer);
+    const int index = PrinterIndex();
+    if (index < 0)
+        throw EPrinter(SInvalidPrinter);
+    // asking the print server is slow, and the report engine asks often
+    const QString& device = m_devices.at(index).Device;
+    if (!m_layoutCache || m_layoutCache->device != device || !m_layoutCache->paper.isEquivalentTo(m_paper)
+        || m_layoutCache->orientation != m_orientation) {
+        QPrinter p(QPrinter::HighResolution);
+        BindQueue(p, device);
+        p.setPageSize(m_paper);
+        p.setPageOrientation(orientation);
+        m_layoutCache = TLayoutCache{device, m_paper, m_orientation, QueueLayout(p)};
+    }
+    return m_layoutCache->layout;
+}
+
+bool TPrinter::HandleAvailable()
+{
+    try {
+        const int index = PrinterIndex();
+        if (index < 0)
+            return false;
+        if (m_devices.at(index).Virtual)
+            return true;
+        QPrinter p(QPrinter::HighResolution);
+        BindQueue(p, m_devices.at(index).Device);
+        return p.isValid();
+    } catch (const EPrinter&) {
+        return false;
+    }
+}
+
+int TPrinter::PageWidth()
+{
+    return Layout().Printable.width();
+}
+
+int TPrinter::PageHeight()
+{
+    return Layout().Printable.height();
+}
+
+// ---- jobs -----------------------------------------------------------------------
+
+void TPrinter::ClearPrintToFile(bool clearTarget)
+{
+    if (!TempFileName.isEmpty())
+        DeleteFileAnsi(TempFileName);
+    PrintToFileActive = false;
+    TempFileName.clear();
+    Interactive = false;
+    FixPageOrigin = true;
+    if (clearTarget)
+        TargetFileName.clear();
+}
+
+void TPrinter::BeginDoc()
+{
+    CheckPrinting(false);
+    m_job = std::make_unique<TJob>();
+    try {
+        if (PrintToFileActive) {
+            if (TargetFileName.isEmpty() || !PdfOutputAvailable()) {
+                ClearPrintToFile(true);
+                throw EPrinter(NoPdfOutputText());
+            }
+            StartPdfJob();
+        } else {
+            const int index = PrinterIndex();
+            if (index < 0 || m_devices.at(index).Virtual)
+                throw EPrinter(SInvalidPrinter); // the PDF printer needs a target file
+            if (m_devices.at(index).TextOnly)
+                throw EPrinter(SInvalidPrinterOp); // raw text only, never a drawn job
+            StartQueueJob();
+        }
+    } catch (...) {
+        m_job.reset();
+        if (!TempFileName.isEmpty()) {
+            DeleteFileAnsi(TempFileName);
+            TempFileName.clear();
+        }
+        throw;
+    }
+    m_printing = true;
+    m_aborted = false;
+    m_pageNumber = 1;
+    ShiftPage();
+}
+
+void TPrinter::StartPdfJob()
+{
+    if (!TempFileName.isEmpty())
+        DeleteFileAnsi(TempFileName);
+    TempFileName = TempPostScriptName();
+    m_job->toFile = true;
+    m_job->file = std::make_unique<QFile>(TempFileName);
+    if (!m_job->file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        TempFileName.clear(); // not ours: never delete it
+        throw EPrinter(QStringLiteral("Nelze vytvořit dočasný soubor tiskové úlohy \"%1\".")
+                           .arg(m_job->file->fileName()));
+    }
+    m_job->file->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    auto& pdf = m_job->pdf = std::make_unique<QPdfWriter>(m_job->file.get());
+    // the job's own values win over the pdfmark file's
+    pdf->setTitle(Title);
+    pdf->setCreator(PdfCreatorText());
+    pdf->setResolution(PdfPrinterDpi);
+    pdf->setPageLayout(QPageLayout(m_paper,
+                                   m_orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
+                                                                                      : QPageLayout::Portrait,
+                                   QMarginsF()));
+    if (!m_job->painter.begin(pdf.get()))
+        throw EPrinter(SInvalidPrinter);
+    if (FixPageOrigin) {
+        const double shift = PageOriginShiftMm / MmPerInch * PdfPrinterDpi;
+        m_job->shift = QPointF(shift, shift);
+    }
+}
+
+void TPrinter::StartQueueJob()
+{
+    auto& printer = m_job->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    BindQueue(*printer, m_devices.at(m_index).Device);
+    if (!printer->isValid())
+        throw EPrinter(SInvalidPrinter);
+    printer->setDocName(Title);
+    printer->setCopyCount(m_copies);
+    printer->setPageSize(m_paper);
+    printer->setPageOrientation(m_orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
+                                                                                  : QPageLayout::Portrait);
+    printer->setFullPage(false);
+    if (!m_job->painter.begin(printer.get()))
+        throw EPrinter(SInvalidPrinter);
+}
+
+void TPrinter::ShiftPage()
+{
+    if (m_job && !m_job->shift.isNull())
+        m_job->painter.translate(m_job->shift);
+}
+
+void TPrinter::NewPage()
+{
+    CheckPrinting(true);
+    QPagedPaintDevice* device = PaintDevice();
+    m_job->painter.resetTransform();
+    if (!device->newPage())
+        throw EPrinter(SInvalidPrinter);
+    ++m_pageNumber;
+    ShiftPage();
+}
+
+QPainter* TPrinter::Canvas()
+{
+    CheckPrinting(true);
+    return &m_job->painter;
+}
+
+QPagedPaintDevice* TPrinter::PaintDevice()
+{
+    CheckPrinting(true);
+    if (m_job->pdf)
+        return m_job->pdf.get();
+    return m_job->printer.get();
+}
+
+void TPrinter::FinishJob()
+{
+    if (m_job->painter.isActive())
+        m_job->painter.end();
+    if (m_job->file)
+        m_job->file->close();
+    m_job.reset();
+}
+
+void TPrinter::EndDoc()
+{
+    CheckPrinting(true);
+    const bool toFile = m_job->toFile;
+    try {
+        FinishJob();
+        if (!m_aborted && toFile)
+            FinishFile();
+    } catch (...) {
+        m_printing = false;
+        m_aborted = false;
+        m_pageNumber = 0;
+        throw;
+    }
+    m_printing = false;
+    m_aborted = false;
+    m_pageNumber = 0;
+}
+
+void TPrinter::FinishFile()
+{
+    int panel = 0;
+    if (Interactive)
+        ShowPdfProgress(&panel, 1);
+    bool converted = false;
+    try {
+        converted = ConvertPostScriptToPdf();
+    } catch (...) {
+        ClosePdfProgress(panel);
+        ClearPrintToFile(true);
+        throw;
+    }
+    ClearPrintToFile(!converted);
+    ClosePdfProgress(panel);
+}
+
+void TPrinter::Abort()
+{
+    CheckPrinting(true);
+    m_aborted = true;
+    if (m_job->printer)
+        m_job->printer->abort();
+    const bool toFile = m_job->toFile;
+    EndDoc();
+    if (toFile && !TempFileName.isEmpty()) {
+        DeleteFileAnsi(TempFileName);
+        TempFileName.clear();
+    }
+    m_aborted = true; // stays visible until the next BeginDoc
+}
+
+TPrinter& Printer()
+{
+    static TPrinter printer;
+    return printer;
+}
+
+// ---- the text-file device ---------------------------------------------------------
+
+namespace {
+
+struct TTextDeviceState {
+    int x = 0;
+    int y = 0;
+    int lineHeight = 0;
+};
+
+std::map<const base::TTextFile*, TTextDeviceState>& TextDevices()
+{
+    static std::map<const base::TTextFile*, TTextDeviceState> devices;
+    return devices;
+}
+
+class TTextPage
+{
+public:
+    TTextPage(TPrinter& printer, TTextDeviceState& state)
+        : m_printer(printer), m_state(state), m_painter(*printer.Canvas()),
+          m_metrics(m_painter.font(), printer.PaintDevice())
+    {
+        const TPageLayout layout = printer.Layout();
+        m_width = layout.Printable.width();
+        m_height = layout.Printable.height();
+    }
+
+    void Text(const QString& text)
+    {
+        QString rest = text;
+        while (!rest.isEmpty()) {
+            int n = int(rest.size());
+            if (m_printer.WordWrap) {
+                n = FittingCharacters(rest, m_width - m_state.x,
+                                      [this](const QString& s) { return m_metrics.horizontalAdvance(s); });
+                if (n == 0 && m_state.x > 0) {
+                    NewLine();
+                    continue;
+                }
+                n = std::max(n, 1); // a line holds at least one character
+            }
+            Out(rest.left(n));
+            rest.remove(0, n);
+            if (!rest.isEmpty())
+                NewLine();
+        }
+    }
+
+    void Tab()
+    {
+        const int t = std::max(1, 8 * m_metrics.averageCharWidth());
+        m_state.x = NextTabPosition(m_state.x, t);
+        if (m_printer.WordWrap && m_state.x > m_width)
+            NewLine();
+    }
+
+    void NewLine()
+    {
+        const int step = m_state.lineHeight > 0 ? m_state.lineHeight + 2 : m_metrics.height();
+        m_state.y += step;
+        m_state.x = 0;
+        m_state.lineHeight = 0;
+        if (m_state.y > m_height - 2 * step)
+            NewPage();
+    }
+
+    void NewPage()
+    {
+        const QFont font = m_painter.font();
+        m_printer.NewPage();
+        m_painter.setFont(font);
+        m_state = TTextDeviceState();
+    }
+
+private:
+    void Out(const QString& text)
+    {
+        m_painter.drawText(m_state.x, m_state.y + m_metrics.ascent(), text);
+        m_state.x += m_metrics.horizontalAdvance(text);
+        m_state.lineHeight = std::max(m_state.lineHeight, m_metrics.height());
+    }
+
+    TPrinter& m_printer;
+    TTextDeviceState& m_state;
+    QPainter& m_painter;
+    QFontMetrics m_metrics;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+int PrnOutput(base::TTextFile& file)
+{
+    TPrinter& printer = Printer();
+    TTextPage page(printer, TextDevices()[&file]);
+    const QString text = base::FromCp1250(file.buffer);
+    file.buffer.clear();
+    QString run;
+    auto flush = [&] {
+        page.Text(run);
+        run.clear();
+    };
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\t':
+            flush();
+            page.Tab();
+            break;
+        case '\r':
+            flush();
+            break;
+        case '\n':
+            flush();
+            page.NewLine();
+            break;
+        case '\f':
+            flush();
+            page.NewPage();
+            break;
+        default:
+            run += c;
+        }
+    }
+    flush();
+    return 0;
+}
+
+int PrnClose(base::TTextFile& file)
+{
+    TextDevices().erase(&file);
+    TPrinter& printer = Printer();
+    try {
+        if (printer.Printing())
+            printer.EndDoc();
+    } catch (...) {
+        printer.ClearPrintToFile(false);
+        throw;
+    }
+    printer.ClearPrintToFile(false);
+    return 0;
+}
+
+int PrnOpen(base::TTextFile& file)
+{
+    TPrinter& printer = Printer();
+    printer.BeginDoc();
+    printer.Canvas()->setFont(QFont(QStringLiteral("Courier New"), 10));
+    file.OpenDevice(PrnOutput, nullptr, PrnClose);
+    TextDevices()[&file] = TTextDeviceState();
+    return 0;
+}
+
+} // namespace
+
+void AssignPrn(base::TTextFile& file)
+{
+    TPrinter& printer = Printer();
+    printer.ClearPrintToFile(true);
+    file.Assign(QString());
+    file.openFunc = PrnOpen;
+}
+
+void AssignPrnToPdf(base::TTextFile& file, const QString& targetFileName, bool interactive, bool fixPageOrigin)
+{
+    if (!PdfOutputReady(interactive))
+        throw EPrinter(NoPdfOutputText());
+    AssignPrn(file);
+    TPrinter& printer = Printer();
+    printer.PrintToFileActive = true;
+    printer.TargetFileName = targetFileName;
+    printer.Interactive = interactive;
+    printer.FixPageOrigin = fixPageOrigin;
+}
+
+int NextTabPosition(int x, int t)
+{
+    t = std::max(1, t);
+    return x + t - ((x + t + 1) % t) + 1;
+}
+
+int FittingCharacters(const QString& text, int width, const std::function<int(const QString&)>& measure)
+{
+    int n = int(text.size());
+    while (n > 0 && measure(text.left(n)) > width)
+        --n;
+    return n;
+}
+
+} // namespace report

@@ -1,0 +1,583 @@
+#include "report/print/RaPrnPdf.h"
+
+#include "base/RaCommon.h"
+#include "base/RaFiles.h"
+#include "base/RaSettings.h"
+#include "base/RaSysUtil.h"
+#include "base/RaWinVer.h"
+#include "platform/RPath.h"
+#include "report/print/RPrinter.h"
+#include "ui/RaProgramFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTimeZone>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace report {
+
+namespace {
+
+// The library's calls, taken with dlsym.
+struct TGsRevision {
+    const char* product;
+    const char* copyright;
+    long revision;
+    long revisiondate;
+};
+using TGsNewInstance = int (*)(void** instance, void* callerHandle);
+using TGsDeleteInstance = void (*)(void* instance);
+using TGsInitWithArgs = int (*)(void* instance, int argc, char** argv);
+using TGsExit = int (*)(void* instance);
+using TGsStdin = int (*)(void* caller, char* buffer, int length);
+using TGsStdout = int (*)(void* caller, const char* text, int length);
+using TGsSetStdio = int (*)(void* instance, TGsStdin in, TGsStdout out, TGsStdout err);
+using TGsRevisionCall = int (*)(TGsRevision* revision, int length);
+
+constexpr int GsErrorQuit = -101;
+
+struct TGhostscript {
+    void* handle = nullptr;
+    bool ready = false; // all entry points found
+    QString path;
+    long revision = 0;
+    TGsNewInstance newInstance = nullptr;
+    TGsDeleteInstance deleteInstance = nullptr;
+    TGsInitWithArgs initWithArgs = nullptr;
+    TGsExit exit = nullptr;
+    TGsSetStdio setStdio = nullptr;
+    TGsRevisionCall revisionCall = nullptr;
+};
+
+TGhostscript& Gs()
+{
+    static TGhostscript gs;
+    return gs;
+}
+
+QStringList& CandidateOverride()
+{
+    static QStringList list;
+    return list;
+}
+
+bool g_converting = false;
+QString g_statusLine1;
+
+const QString ProgressStageTexts[] = {
+    QStringLiteral("zpracování grafického popisu tisknutého dokumentu"),
+    QStringLiteral("převod grafického popisu dokumentu do PDF souboru\rStav zpracování: [Zahájení zpracování]"),
+    QStringLiteral("při tvorbě PDF souboru"),
+};
+
+QString QuotedTarget()
+{
+    return QStringLiteral("Výstupní soubor: \"%1\"").arg(Printer().TargetFileName);
+}
+
+int GhostscriptStdin(void*, char* buffer, int length)
+{
+    return 0; // nothing to read: the arguments name every input
+}
+
+int GhostscriptOutput(void*, const char* text, int length)
+{
+    if (PdfWaitPanel != 0 && length > 0) {
+        // no wider than the panel's other lines (counted in characters)
+        const QString target = QuotedTarget();
+        const QString status = GhostscriptStatusText(QString::fromLocal8Bit(text, length))
+                                   .left(std::max(g_statusLine1.size(), target.size()));
+        base::ShowWaitPanel(PdfWaitPanel, g_statusLine1 + QLatin1Char('\r') + status, target);
+    }
+    return length;
+}
+
+// Flags the conversion as running for its lifetime.
+class TBusyGuard
+{
+public:
+    TBusyGuard() { g_converting = true; }
+    ~TBusyGuard() { g_converting = false; }
+    TBusyGuard(const TBusyGuard&) = delete;
+    TBusyGuard& operator=(const TBusyGuard&) = delete;
+};
+
+// What a conversion leaves behind is removed however it ends.
+struct TConversionFiles {
+    void* instance = nullptr;
+    QString markFile;
+    QString partialOutput;
+    ~TConversionFiles()
+    {
+        if (instance)
+            Gs().deleteInstance(instance);
+        if (!markFile.isEmpty())
+            QFile::remove(markFile);
+        if (!partialOutput.isEmpty())
+            QFile::remove(partialOutput);
+    }
+};
+
+QString WorkFolder()
+{
+    QString folder = base::CfgWorkDir.isEmpty() ? QString() : platform::ResolvePath(base::CfgWorkDir);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+bool RunGhostscript(const QList<QByteArray>& arguments, void* instance)
+{
+    TGhostscript& gs = Gs();
+    std::vector<QByteArray> owned(arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (QByteArray& a : owned)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (gs.setStdio(instance, GhostscriptStdin, GhostscriptOutput, GhostscriptOutput) < 0)
+        return false;
+    const int code = gs.initWithArgs(instance, int(owned.size()), argv.data());
+    // the interpreter is shut down after every initialisation, failed ones too
+    const int exitCode = gs.exit(instance);
+    return (code == 0 || code == GsErrorQuit) && exitCode >= 0;
+}
+
+bool IsPdfFile(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
+}
+
+} // namespace
+
+int PdfWaitPanel = 0;
+bool GraphicPrinterUsable = true;
+
+// ---- The library ------------------------------------------------------------
+
+QStringList GhostscriptLibraryCandidates()
+{
+    if (!CandidateOverride().isEmpty())
+        return CandidateOverride();
+    const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                                                        : QString();
+    QStringList list;
+    for (const char* name : {"libgs.so.10", "libgs.so"})
+        if (!folder.isEmpty())
+            list << folder + QLatin1String(name);
+    list << QStringLiteral("libgs.so.10") << QStringLiteral("libgs.so");
+    return list;
+}
+
+void SetGhostscriptLibraryCandidates(const QStringList& candidates)
+{
+    UnloadGhostscript();
+    CandidateOverride() = candidates;
+}
+
+bool LoadGhostscript()
+{
+    TGhostscript& gs = Gs();
+    if (gs.handle)
+        return gs.ready;
+    for (const QString& candidate : GhostscriptLibraryCandidates()) {
+        // a name with a folder must exist there; a bare name is the system's library
+        if (candidate.contains(QLatin1Char('/')) && !QFileInfo::exists(candidate))
+            continue;
+        gs.handle = ::dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (gs.handle) {
+            gs.path = candidate;
+            break;
+        }
+    }
+    if (!gs.handle)
+        return false;
+    gs.newInstance = reinterpret_cast<TGsNewInstance>(::dlsym(gs.handle, "gsapi_new_instance"));
+    gs.deleteInstance = reinterpret_cast<TGsDeleteInstance>(::dlsym(gs.handle, "gsapi_delete_instance"));
+    gs.initWithArgs = reinterpret_cast<TGsInitWithArgs>(::dlsym(gs.handle, "gsapi_init_with_args"));
+    gs.exit = reinterpret_cast<TGsExit>(::dlsym(gs.handle, "gsapi_exit"));
+    gs.setStdio = reinterpret_cast<TGsSetStdio>(::dlsym(gs.handle, "gsapi_set_stdio"));
+    gs.revisionCall = reinterpret_cast<TGsRevisionCall>(::dlsym(gs.handle, "gsapi_revision"));
+    gs.ready = gs.newInstance && gs.deleteInstance && gs.initWithArgs && gs.exit && gs.setStdio && gs.revisionCall;
+    if (gs.ready) {
+        TGsRevision revision{};
+        gs.revision = gs.revisionCall(&revision, int(sizeof revision)) == 0 ? revision.revision : 0;
+    }
+    return gs.ready;
+}
+
+void UnloadGhostscript()
+{
+    TGhostscript& gs = Gs();
+    if (gs.handle)
+        ::dlclose(gs.handle);
+    gs = TGhostscript();
+}
+
+void ResetGhostscript()
+{
+    Gs() = TGhostscript();
+}
+
+long GhostscriptRevision()
+{
+    return Gs().ready ? Gs().revision : 0;
+}
+
+QString GhostscriptLoadedPath()
+{
+    return Gs().path;
+}
+
+// ---- Availability -------------------------------------------------------------
+
+int FindPdfPrinter()
+{
+    try {
+        TPrinter& printer = Printer();
+        const int index = printer.Printers().indexOf(PdfPrinterName, Qt::CaseInsensitive);
+        if (index < 0)
+            return -1;
+        const TPrinterDevice& device = printer.Device(index);
+        QString port = device.Port;
+        if (port.compare(PdfPortNameAlt, Qt::CaseInsensitive) == 0)
+            port = PdfPortName;
+        if (device.Driver.compare(PdfPrinterName, Qt::CaseInsensitive) == 0
+            && port.compare(PdfPortName, Qt::CaseInsensitive) == 0)
+            return index;
+    } catch (...) {
+        return -1;
+    }
+    return -1;
+}
+
+bool PdfOutputAvailable()
+{
+    return FindPdfPrinter() >= 0 && LoadGhostscript();
+}
+
+bool CheckPdfOutput()
+{
+    if (PdfOutputAvailable())
+        return true;
+    const QString line1 = QStringLiteral("Nebyla nalezena požadovaná knihovna Ghostscript a/nebo PDF tiskárna\r\r"
+                                         "Požadovaný název tiskárny: %1\rPožadovaný port tiskárny: %2 (nebo %3)")
+                              .arg(PdfPrinterName, PdfPortName, PdfPortNameAlt);
+    const QString line2 = QStringLiteral("Požadovaná knihovna: libgs.so.10 ve složce programu nebo systémová "
+                                         "(nebo libgs.so)\r\rPro výstup do PDF je nutná instalace balíku "
+                                         "libgs10 (Ghostscript).");
+    base::ErrorBox(line1.left(255), line2.left(255), false);
+    return false;
+}
+
+bool PdfOutputReady(bool showError)
+{
+    return showError ? CheckPdfOutput() : PdfOutputAvailable();
+}
+
+void CheckPrinterUsable()
+{
+    GraphicPrinterUsable = true;
+    TPrinter& printer = Printer();
+    if (base::GetWindowsVersionCode() >= 10 && !printer.Printers().isEmpty() && !printer.HandleAvailable())
+        GraphicPrinterUsable = false;
+}
+
+// ---- Names and texts --------------------------------------------------------------
+
+QString TempPostScriptName()
+{
+    return WorkFolder() + base::RandomName8() + QStringLiteral(".ps.$$$");
+}
+
+bool DeleteFileAnsi(const QString& name)
+{
+    return base::DeleteFileIfExists(name);
+}
+
+QString PdfUnicodeText(const QString& text)
+{
+    QString result = QStringLiteral("<FEFF");
+    for (const QChar c : text)
+        result += QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return result + QLatin1Char('>');
+}
+
+QString PdfDateText(const QDateTime& localTime, int biasMinutes)
+{
+    QString zone = QStringLiteral("Z");
+    if (biasMinutes != 0) {
+        const int bias = std::abs(biasMinutes);
+        zone = QStringLiteral("%1%2'%3'")
+                   .arg(biasMinutes > 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                   .arg(bias / 60, 2, 10, QLatin1Char('0'))
+                   .arg(bias % 60, 2, 10, QLatin1Char('0'));
+    }
+    return QStringLiteral("(D:") + localTime.toString(QStringLiteral("yyyyMMddHHmmss")) + zone
+           + QLatin1Char(')');
+}
+
+QString PdfDateText()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return PdfDateText(now, -now.offsetFromUtc() / 60);
+}
+
+QString PdfCreatorText()
+{
+    const ui::TMakerSettings maker = ui::ReadMakerSettings();
+    QString program = QCoreApplication::applicationName();
+    if (program.isEmpty())
+        program = QStringLiteral("MVQuelo");
+    const QString version = QCoreApplication::applicationVersion();
+    if (!version.isEmpty())
+        program += QLatin1Char(' ') + version;
+    return program + QStringLiteral(", ") + maker.Company + QLatin1Char(' ') + maker.Web;
+}
+
+QByteArray PdfMarkText(const QString& title, const QString& author, const QString& creator,
+                       const QString& creationDate, const QString& modDate)
+{
+    const QStringList lines = {
+        QStringLiteral("/pdfmark where {pop} {userdict /pdfmark /cleartomark load put} ifelse"),
+        QStringLiteral("["),
+        QStringLiteral("/Title ") + PdfUnicodeText(title),
+        QStringLiteral("/Author ") + PdfUnicodeText(author),
+        QStringLiteral("/Subject ()"),
+        QStringLiteral("/Keywords ()"),
+        QStringLiteral("/CreationDate ") + creationDate,
+        QStringLiteral("/ModDate ") + modDate,
+        QStringLiteral("/Creator ") + PdfUnicodeText(creator),
+        QStringLiteral("/DOCINFO pdfmark"),
+        QStringLiteral("%%EOF"),
+    };
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toLatin1() + "\r\n";
+    return bytes;
+}
+
+QString WritePdfMarkFile(const QString& title)
+{
+    const QString author = base::GetLoggedOnUserName() + QLatin1Char('@') + base::ResolveHostName(QString());
+    const QString creation = PdfDateText();
+    const QByteArray bytes = PdfMarkText(title, author, PdfCreatorText(), creation, PdfDateText());
+    const QString name = WorkFolder() + base::RandomName8() + QStringLiteral(".mtd.$$$");
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return QString();
+    if (file.write(bytes) != bytes.size()) {
+        file.remove();
+        return QString();
+    }
+    file.close();
+    return name;
+}
+
+QString GhostscriptOutputFileArgument(const QString& outputFile)
+{
+    QString name = outputFile;
+    name.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return QStringLiteral("-sOutputFile=") + name;
+}
+
+QList<QByteArray> GhostscriptArguments(long revision, const QString& programFile, const QString& ownerPassword,
+                                       const QString& outputFile, const QString& markFile, const QString& jobFile)
+{
+    // file names are UTF-8 for every revision: that is what the file system holds
+    return {
+        programFile.toUtf8(),
+        "-q",
+        "-P-",
+        "-dNOPAUSE",
+        "-dBATCH",
+        "-sDEVICE=pdfwrite",
+        "-dPDFSETTINGS=/default",
+        "-dCompatibilityLevel=1.4",
+        "-dSAFER",
+        "-dCompressPages=true",
+        "-sOwnerPassword=" + ownerPassword.toLatin1(),
+        "-dPermissions=" + QByteArray::number(PdfPermissions),
+        "-dEncryptionR=3",
+        "-dKeyLength=128",
+        revision < 9550 ? QByteArray("-q") : QByteArray("-dNEWPDF"),
+        GhostscriptOutputFileArgument(outputFile).toUtf8(),
+        "-f",
+        markFile.toUtf8(),
+        jobFile.toUtf8(),
+    };
+}
+
+QString NewOwnerPassword()
+{
+    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    QString password;
+    for (int i = 0; i < PdfOwnerPasswordLength; ++i)
+        password += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
+    return password;
+}
+
+QString GhostscriptStatusText(const QString& output)
+{
+    QString t = output;
+    t.replace(QStringLiteral("[ "), QStringLiteral("["));
+    t.replace(QStringLiteral(" ]"), QStringLiteral("]"));
+    const qsizetype start = t.indexOf(QStringLiteral("%%["));
+    if (start >= 0)
+        t.remove(0, start);
+    const qsizetype end = t.indexOf(QStringLiteral("]%%"));
+    if (end >= 0)
+        t.truncate(end + 3);
+    t.replace(QStringLiteral("[ProductName: "), QStringLiteral("[Knihovna: "));
+    t.replace(QStringLiteral("[Page: "), QStringLiteral("[Strana: "));
+    t.replace(QStringLiteral("[LastPage]"), QStringLiteral("[Poslední strana]"));
+    t.remove(QStringLiteral("%%"));
+    t = t.simplified();
+    return QStringLiteral("Stav zpracování: ") + t;
+}
+
+// ---- Page origin -------------------------------------------------------------------
+
+bool FixPostScriptPageOrigin(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    file.close();
+    if (content.startsWith("%PDF"))
+        return false; // a drawn job: its pages are shifted while they are drawn
+    QList<QByteArray> lines = content.split('\n');
+    bool atZero = false;
+    auto toInt = [](const QByteArray& word, bool& ok) { return word.toInt(&ok); };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines.at(i);
+        const bool cr = line.endsWith('\r');
+        if (cr)
+            line.chop(1);
+        if (line.startsWith("%%PageBoundingBox:")) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            if (words.size() != 5)
+                return false;
+            bool ok[4];
+            const int llx = toInt(words[1], ok[0]), lly = toInt(words[2], ok[1]);
+            const int urx = toInt(words[3], ok[2]), ury = toInt(words[4], ok[3]);
+            if (!(ok[0] && ok[1] && ok[2] && ok[3]))
+                return false;
+            if (llx != 0 || lly != 0 || urx == -llx || ury == -lly)
+                return false;
+            atZero = true;
+            continue;
+        }
+        if (!line.startsWith("/mysetup ["))
+            continue;
+        if (!atZero)
+            return false;
+        QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() != 14 || words[4] != "V" || words[9] != "V")
+            return false;
+        bool ok[6];
+        const int a = toInt(words[2], ok[0]), b = toInt(words[3], ok[1]);
+        const int c = toInt(words[7], ok[2]), d = toInt(words[8], ok[3]);
+        const double x = words[10].toDouble(&ok[4]), y = words[11].toDouble(&ok[5]);
+        if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4] && ok[5]))
+            return false;
+        if (a == 0 || b == 0 || c == 0 || d == 0)
+            return false;
+        words[10] = QByteArray::number(x + std::abs(a / 25.4 * 4), 'f', 5);
+        words[11] = QByteArray::number(y - std::abs(c / 25.4 * 4), 'f', 5);
+        lines[i] = words.join(' ') + (cr ? "\r" : "");
+        QSaveFile out(fileName);
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
+        out.write(lines.join('\n'));
+        return out.commit();
+    }
+    return false;
+}
+
+// ---- Conversion --------------------------------------------------------------------
+
+void ShowPdfProgress(int* panel, int stage)
+{
+    if (!Printer().Interactive || stage < 1 || stage > 3)
+        return;
+    const QString text = ProgressStageTexts[stage - 1];
+    if (panel) {
+        g_statusLine1 = QStringLiteral("Probíhá ") + text.section(QLatin1Char('\r'), 0, 0);
+        base::ShowWaitPanel(*panel, QStringLiteral("Probíhá ") + text, QuotedTarget());
+    } else {
+        base::ErrorBox(QStringLiteral("Nastala chyba ") + text, QuotedTarget(), false);
+    }
+}
+
+void ClosePdfProgress(int& panel)
+{
+    if (panel != 0)
+        base::CloseInfoPanel(panel);
+}
+
+bool ConvertPostScriptToPdf()
+{
+    if (g_converting)
+        return false; // one conversion at a time, also from a callback
+    TBusyGuard busy;
+    TPrinter& printer = Printer();
+    const QString target = printer.TargetFileName.isEmpty() ? QString() : platform::ResolvePath(printer.TargetFileName);
+    const QString job = printer.TempFileName;
+    bool ok = false;
+    ShowPdfProgress(&PdfWaitPanel, 2);
+    try {
+        if (PdfOutputAvailable() && !job.isEmpty() && QFileInfo::exists(job) && !target.isEmpty()) {
+            const QFileInfo targetInfo(target);
+            TConversionFiles files;
+            if (Gs().newInstance(&files.instance, nullptr) >= 0 && files.instance) {
+                if (printer.FixPageOrigin)
+                    FixPostScriptPageOrigin(job);
+                files.markFile = WritePdfMarkFile(printer.Title);
+                const QString partial = targetInfo.absolutePath() + QStringLiteral("/.") + base::RandomName8()
+                                        + QStringLiteral(".pdf.$$$");
+                files.partialOutput = partial;
+                QList<QByteArray> arguments =
+                    GhostscriptArguments(GhostscriptRevision(), QCoreApplication::applicationFilePath(),
+                                         NewOwnerPassword(), partial, files.markFile, job);
+                // a drawn job brings its own document information, which the
+                // interpreter reads after the mark file: the mark file goes again
+                // at the end (the job's literal UTF-16 strings are also not safe)
+                if (IsPdfFile(job))
+                    arguments.append(files.markFile.toUtf8());
+                if (!files.markFile.isEmpty() && RunGhostscript(arguments, files.instance)
+                    && QFileInfo(partial).size() > 0) {
+                    // the new PDF replaces the old one at once, or not at all
+                    ok = std::rename(QFile::encodeName(partial).constData(),
+                                     QFile::encodeName(targetInfo.absoluteFilePath()).constData())
+                         == 0;
+                    if (ok)
+                        files.partialOutput.clear();
+                }
+            }
+            ok = ok && QFileInfo::exists(target);
+        }
+    } catch (...) {
+        ok = false;
+    }
+    ClosePdfProgress(PdfWaitPanel);
+    if (!ok) {
+        ShowPdfProgress(nullptr, 3);
+        UnloadGhostscript();
+    }
+    return ok;
+}
+
+} // namespace report

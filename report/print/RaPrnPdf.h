@@ -1,0 +1,101 @@
+// PDF output: a job of the virtual PDF printer is rendered into a temporary
+// job file, which the Ghostscript library turns into the encrypted target PDF
+// with the document information of a pdfmark file.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace report {
+
+inline const QString PdfPrinterName = QStringLiteral("PDFCreator");
+inline const QString PdfPortName = QStringLiteral("pdfcmon");
+inline const QString PdfPortNameAlt = QStringLiteral("PDFCreator:");
+constexpr int PdfPermissions = -1836;
+constexpr int PdfOwnerPasswordLength = 50;
+
+// ---- The library ----------------------------------------------------------
+
+// Where the library is looked for, in order: the program folder's copy, then
+// the system's ("libgs.so.10" before "libgs.so" each time).
+QStringList GhostscriptLibraryCandidates();
+// Tests name other candidates; an empty list restores the default.
+void SetGhostscriptLibraryCandidates(const QStringList& candidates);
+// Loads the library with all six entry points; a library without them stays
+// loaded but is never ready.
+bool LoadGhostscript();
+void UnloadGhostscript();
+void ResetGhostscript();
+// The revision of the loaded library (10000 for 10.00.0); 0 when unknown.
+long GhostscriptRevision();
+QString GhostscriptLoadedPath();
+
+// ---- Availability ---------------------------------------------------------
+
+// The index of the virtual PDF printer in the printer object's list, or -1.
+int FindPdfPrinter();
+bool PdfOutputAvailable();
+// PdfOutputAvailable, with an error box naming what is missing when not.
+bool CheckPdfOutput();
+bool PdfOutputReady(bool showError);
+
+// Whether the current printer can make a device; cleared when it cannot.
+extern bool GraphicPrinterUsable;
+void CheckPrinterUsable();
+
+// ---- Names and texts ------------------------------------------------------
+
+// Work folder + 8 random characters + ".ps.$$$" (the file is not created).
+QString TempPostScriptName();
+bool DeleteFileAnsi(const QString& name);
+
+// "<FEFF" + the UTF-16 code units in upper-case hex + ">".
+QString PdfUnicodeText(const QString& text);
+// "(D:yyyymmddhhnnss" + zone + ")"; the bias is UTC minus local time in
+// minutes (positive west of Greenwich), 0 gives "Z".
+QString PdfDateText(const QDateTime& localTime, int biasMinutes);
+QString PdfDateText(); // now, with the system's time zone
+// The creator of the document information: program, version, maker.
+QString PdfCreatorText();
+// The document-information program, CR LF line ends.
+QByteArray PdfMarkText(const QString& title, const QString& author, const QString& creator,
+                       const QString& creationDate, const QString& modDate);
+// Writes it for the printer object's job into a new ".mtd.$$$" file of the
+// work folder; the file's name, empty when it could not be written.
+QString WritePdfMarkFile(const QString& title);
+
+// "-sOutputFile=" with every "%" doubled, so the name is taken literally.
+QString GhostscriptOutputFileArgument(const QString& outputFile);
+// The converter's arguments, UTF-8.
+QList<QByteArray> GhostscriptArguments(long revision, const QString& programFile, const QString& ownerPassword,
+                                       const QString& outputFile, const QString& markFile, const QString& jobFile);
+// A fresh owner password from the system's secure random source.
+QString NewOwnerPassword();
+
+// The status line made of Ghostscript's output ("Stav zpracování: ...").
+QString GhostscriptStatusText(const QString& output);
+
+// ---- Page origin ----------------------------------------------------------
+
+// Moves the page origin of a PostScript file by 4 mm right and down when its
+// pages start at 0 0; a PDF job file and anything unexpected stay unchanged.
+// True when the file was changed.
+bool FixPostScriptPageOrigin(const QString& fileName);
+
+// ---- Conversion -----------------------------------------------------------
+
+// Progress stages: 1 PostScript, 2 PDF, 3 error. With a panel variable a wait
+// panel, without one the error box; only when the printer object is interactive.
+void ShowPdfProgress(int* panel, int stage);
+void ClosePdfProgress(int& panel);
+extern int PdfWaitPanel;
+
+// Converts the printer object's job file into its target PDF. Ghostscript
+// writes a temporary file beside the target that replaces it on success, so a
+// failed conversion keeps the old PDF. False while a conversion runs.
+bool ConvertPostScriptToPdf();
+
+} // namespace report

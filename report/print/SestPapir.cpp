@@ -1,0 +1,491 @@
+#include "report/print/SestPapir.h"
+
+#include "base/RaFormat.h"
+#include "platform/RPath.h"
+#include "platform/RUiService.h"
+#include "report/print/DlgFormatPapiru.h"
+#include "report/print/RPrinter.h"
+#include "ui/RaIniFile.h"
+#include "ui/RaSmallComponents.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPrinter>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace report {
+
+bool PrinterAvailable = false;
+int SheetWidth = 826;
+int SheetHeight = 1169;
+int Orientation = 0;
+bool OrientationChangeable = false;
+int LeftMargin = 50;
+int RightMargin = 50;
+int TopMargin = 70;
+int BottomMargin = 70;
+int HorizontalPrintShift = 0;
+int VerticalPrintShift = 0;
+int FirstPageOffset = 0;
+
+namespace {
+
+constexpr int FieldMax = 48;
+const QString SectionFormats = QStringLiteral("FormatyPapiru");
+const QString KeyCount = QStringLiteral("PocetFormatu");
+const QString KeyFormat = QStringLiteral("Format");
+
+struct TBuiltInFormat {
+    const char* name;
+    int width;
+    int height;
+};
+
+// The first part of the names of 0-4 and 11-16 is translatable; the suffixes are fixed.
+const TBuiltInFormat BuiltInFormats[BuiltInFormatCount] = {
+    {"Skládaný (8.5 x 12\")", 850, 1200},
+    {"Skládaný (15 x 12\")", 1500, 1200},
+    {"Letter (8.5 x 11\")", 850, 1100},
+    {"Legal (8.5 x 14\")", 850, 1400},
+    {"Executive (7.25 x 10.5\")", 725, 1050},
+    {"A2 (420 x 594 mm)", 1652, 2338},
+    {"A3 (297 x 420 mm)", 1169, 1652},
+    {"A4 (210 x 297 mm)", 826, 1169},
+    {"A5 (148.5 x 210 mm)", 584, 826},
+    {"A6 (105 x 148.5mm)", 413, 584},
+    {"B5 (182 x 257 mm)", 716, 1011},
+    {"Obálka (162 x 114 mm)", 637, 433},
+    {"Obálka (220 x 110 mm)", 866, 433},
+    {"Obálka (228 x 162 mm)", 896, 637},
+    {"Obálka otoč.(114 x 162 mm)", 433, 637},
+    {"Obálka otoč.(110 x 220 mm)", 433, 866},
+    {"Obálka otoč.(162 x 228 mm)", 637, 896},
+};
+
+// One field of a stored value: a double quote opens a part in which commas
+// belong to the field; outside quotes a comma ends it.
+QString NextField(QString& rest)
+{
+    QString field;
+    bool quoted = false;
+    qsizetype i = 0;
+    for (; i < rest.size(); ++i) {
+        const QChar c = rest.at(i);
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (c == QLatin1Char(',') && !quoted)
+            break;
+        if (field.size() < FieldMax)
+            field += c;
+    }
+    rest = i < rest.size() ? rest.mid(i + 1) : QString();
+    return field;
+}
+
+int FieldNumber(const QString& field)
+{
+    bool ok = false;
+    const int value = field.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+TPrinterBorders ZeroBorders()
+{
+    return TPrinterBorders();
+}
+
+} // namespace
+
+// ---- Page settings ------------------------------------------------------------------
+
+const QStringList& TemplateFontNames()
+{
+    static const QStringList names = {QStringLiteral("Arial"), QStringLiteral("Courier New"),
+                                      QStringLiteral("Tahoma"), QStringLiteral("Times New Roman"),
+                                      QStringLiteral("Verdana")};
+    return names;
+}
+
+void FillFontNames(QStringList& list)
+{
+    list.clear();
+    QStringList screen = QFontDatabase::families();
+    for (const QString& name : TemplateFontNames())
+        if (!screen.contains(name, Qt::CaseInsensitive))
+            screen.append(name);
+    std::sort(screen.begin(), screen.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    list = screen;
+    list << QStringLiteral("Roman 10cpi") << QStringLiteral("Roman 12cpi") << QStringLiteral("Roman 17cpi");
+}
+
+QStringList& FontNames()
+{
+    static QStringList names;
+    if (names.isEmpty())
+        FillFontNames(names);
+    return names;
+}
+
+void ResetPageSettings()
+{
+    PrinterAvailable = false;
+    SheetWidth = 826;
+    SheetHeight = 1169;
+    Orientation = 0;
+    OrientationChangeable = false;
+    LeftMargin = RightMargin = 50;
+    TopMargin = BottomMargin = 70;
+    HorizontalPrintShift = VerticalPrintShift = 0;
+    FirstPageOffset = 0;
+}
+
+int PaperWidth()
+{
+    return Orientation == 1 ? SheetHeight : SheetWidth;
+}
+
+int PaperHeight()
+{
+    return Orientation == 1 ? SheetWidth : SheetHeight;
+}
+
+int PrintableWidth()
+{
+    return PaperWidth() - LeftMargin - RightMargin;
+}
+
+int PrintableHeight()
+{
+    return PaperHeight() - TopMargin - BottomMargin;
+}
+
+// ---- Measurements -------------------------------------------------------------------
+
+int PrinterPixelsPerInchX()
+{
+    return PrinterAvailable ? Printer().Layout().DpiX : 100;
+}
+
+int PrinterPixelsPerInchY()
+{
+    return PrinterAvailable ? Printer().Layout().DpiY : 100;
+}
+
+int PrinterOffsetX()
+{
+    return PrinterAvailable ? Printer().Layout().Printable.left() : 50;
+}
+
+int PrinterOffsetY()
+{
+    return PrinterAvailable ? Printer().Layout().Printable.top() : 72;
+}
+
+int PrinterPhysicalWidth()
+{
+    return PrinterAvailable ? Printer().Layout().Paper.width() : SheetWidth;
+}
+
+int PrinterPhysicalHeight()
+{
+    return PrinterAvailable ? Printer().Layout().Paper.height() : SheetHeight;
+}
+
+int PrinterOrientation()
+{
+    return PrinterAvailable && Printer().Orientation() == TPrinterOrientation::poLandscape ? 1 : 0;
+}
+
+int LessPrinterOffsetX(int x)
+{
+    return x - PrinterOffsetX() * 100 / PrinterPixelsPerInchX();
+}
+
+int LessPrinterOffsetY(int y)
+{
+    return y - PrinterOffsetY() * 100 / PrinterPixelsPerInchY();
+}
+
+TPrinterBorders PrinterBorders()
+{
+    const TPageLayout layout = Printer().Layout();
+    if (layout.DpiX <= 0 || layout.DpiY <= 0)
+        return ZeroBorders();
+    TPrinterBorders b;
+    const QRect& p = layout.Printable;
+    b.Left = p.left() * 100 / layout.DpiX;
+    b.Top = p.top() * 100 / layout.DpiY;
+    b.Right = (layout.Paper.width() - p.width() - p.left()) * 100 / layout.DpiX;
+    b.Bottom = (layout.Paper.height() - p.height() - p.top()) * 100 / layout.DpiY;
+    return b;
+}
+
+// ---- Printer choice --------------------------------------------------------------------
+
+void SetPrinterOrientation(int orientation)
+{
+    if (PrinterAvailable)
+        Printer().SetOrientation(orientation > 0 ? TPrinterOrientation::poLandscape
+                                                 : TPrinterOrientation::poPortrait);
+}
+
+void SelectReportPrinter(int index)
+{
+    if (index < -1)
+        return;
+    try {
+        TPrinter& printer = Printer();
+        if (!PrinterAvailable)
+            printer.FreePrinters();
+        const int count = int(printer.Printers().size());
+        int real = 0; // the virtual PDF printer is no installed printer
+        for (int i = 0; i < count; ++i)
+            real += printer.Device(i).Virtual ? 0 : 1;
+        if (real == 0) {
+            PrinterAvailable = false;
+            return;
+        }
+        if (index == -1)
+            index = printer.PrinterIndex();
+        PrinterAvailable = index >= 0 && index < count;
+        if (PrinterAvailable && index != printer.PrinterIndex())
+            printer.SetPrinterIndex(index);
+    } catch (...) {
+        PrinterAvailable = false;
+    }
+}
+
+bool SelectPrinterIsTextOnly(int index, const QString& portText, bool reapply)
+{
+    TPrinter& printer = Printer();
+    if (index >= 0 && index < printer.Printers().size()) {
+        if (index != printer.PrinterIndex())
+            printer.SetPrinterIndex(index);
+    } else {
+        printer.SetPrinterIndex(-1);
+    }
+    if (printer.PrinterIndex() < 0)
+        return false;
+    QString device, driver, port;
+    printer.GetPrinter(device, driver, port);
+    if (!portText.isEmpty() || reapply)
+        printer.SetPrinter(device, driver, portText.isEmpty() ? port : portText.left(32));
+    return printer.IsTextOnly();
+}
+
+bool ShowPrinterDialog(int index)
+{
+    TPrinter& printer = Printer();
+    printer.SetPrinterIndex(index < 0 || index >= printer.Printers().size() ? -1 : index);
+    QPrinter qt(QPrinter::HighResolution);
+    if (printer.PrinterIndex() >= 0 && !printer.IsVirtual())
+        qt.setPrinterName(printer.Printers().at(printer.PrinterIndex()));
+    qt.setCopyCount(printer.Copies());
+    qt.setPageOrientation(printer.Orientation() == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
+                                                                                   : QPageLayout::Portrait);
+    ui::TRPrintDialog dialog(&qt);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const int chosen = printer.Printers().indexOf(qt.printerName());
+    if (chosen >= 0 && chosen != printer.PrinterIndex())
+        printer.SetPrinterIndex(chosen);
+    printer.SetCopies(qt.copyCount());
+    printer.SetOrientation(qt.pageLayout().orientation() == QPageLayout::Landscape
+                               ? TPrinterOrientation::poLandscape
+                               : TPrinterOrientation::poPortrait);
+    return true;
+}
+
+void GetPrinterDriverAndPort(int index, QString& device, QString& port)
+{
+    device.clear();
+    port.clear();
+    TPrinter& printer = Printer();
+    const int count = int(printer.Printers().size());
+    if (count == 0)
+        return;
+    if (index < 0 || index >= count)
+        index = printer.PrinterIndex();
+    if (index < 0)
+        return;
+    const TPrinterDevice& d = printer.Device(index);
+    device = d.Device;
+    port = d.Port;
+}
+
+int PrinterMaxCopies(int index)
+{
+    try {
+        TPrinter& printer = Printer();
+        const int count = int(printer.Printers().size());
+        if (count == 0)
+            return 0;
+        if (index < 0 || index >= count)
+            index = printer.PrinterIndex();
+        if (index < 0)
+            return 0;
+        // the print server makes the copies of every queue; a PDF is one file
+        return printer.Device(index).Virtual ? 1 : 9999;
+    } catch (...) {
+        return 1;
+    }
+}
+
+bool MarginsFitPrinter(int orientation, int left, int top, int right, int bottom)
+{
+    SelectReportPrinter(-1);
+    if (!PrinterAvailable)
+        return true;
+    SetPrinterOrientation(orientation);
+    Printer().SetCopies(1);
+    const TPrinterBorders b = PrinterBorders();
+    return !(left < b.Left || top < b.Top || right < b.Right || bottom < b.Bottom);
+}
+
+void AdjustMarginsToPrinter(int& left, int& top, int& right, int& bottom)
+{
+    const TPrinterBorders b = PrinterBorders();
+    left = std::max(left, b.Left);
+    top = std::max(top, b.Top);
+    right = std::max(right, b.Right);
+    bottom = std::max(bottom, b.Bottom);
+}
+
+// ---- Paper formats ----------------------------------------------------------------------
+
+QString ReportSettingsPath(const QString& fileName)
+{
+    if (fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')))
+        return platform::ResolvePath(fileName);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/mvquelo/")
+           + fileName;
+}
+
+int TListFormatu::Add(const QString& name, int width, int height)
+{
+    m_formats.push_back({name.left(FormatNameMax), width, height});
+    return Count() - 1;
+}
+
+void TListFormatu::Delete(int i)
+{
+    m_formats.erase(m_formats.begin() + i);
+}
+
+QString FormatValueText(const TFormatPapiru& format)
+{
+    QString name = format.Name;
+    if (name.contains(QLatin1Char(',')) || name.startsWith(QLatin1Char('"'))) {
+        name.replace(QLatin1Char('"'), QLatin1Char('\'')); // a quote would end the quoted name
+        name = QLatin1Char('"') + name + QLatin1Char('"');
+    }
+    return name + QLatin1Char(',') + QString::number(format.Width) + QLatin1Char(',')
+           + QString::number(format.Height);
+}
+
+TFormatPapiru ParseFormatValue(const QString& value)
+{
+    QString rest = value;
+    TFormatPapiru format;
+    format.Name = NextField(rest).left(FormatNameMax);
+    format.Width = FieldNumber(NextField(rest));
+    format.Height = FieldNumber(NextField(rest));
+    return format;
+}
+
+void TListFormatu::LoadFromIni(const QString& iniFileName)
+{
+    for (const TBuiltInFormat& f : BuiltInFormats)
+        Add(QString::fromUtf8(f.name), f.width, f.height);
+    try {
+        const ui::TRIniFile ini(ReportSettingsPath(iniFileName));
+        const int count = ini.ReadInteger(SectionFormats, KeyCount, 0);
+        for (int i = 1; i <= count; ++i) {
+            const TFormatPapiru f = ParseFormatValue(
+                ini.ReadString(SectionFormats, KeyFormat + QString::number(i), QStringLiteral("Uživat. unknown")));
+            Add(f.Name, f.Width, f.Height);
+        }
+    } catch (...) {
+        // an unreadable file leaves the built-in formats
+    }
+}
+
+bool TListFormatu::SaveToIni(const QString& iniFileName) const
+{
+    const QString path = ReportSettingsPath(iniFileName);
+    try {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ui::TRIniFile ini(path);
+        ini.WriteInteger(SectionFormats, KeyCount, Count() - BuiltInFormatCount);
+        for (int i = BuiltInFormatCount; i < Count(); ++i)
+            ini.WriteString(SectionFormats, KeyFormat + QString::number(i - BuiltInFormatCount + 1),
+                            FormatValueText(m_formats.at(size_t(i))));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+int TListFormatu::FindOrAdd(int width, int height)
+{
+    for (int i = 0; i < Count(); ++i) {
+        const TFormatPapiru& f = m_formats.at(size_t(i));
+        if (width >= 0.99 * f.Width && width <= 1.01 * f.Width && height >= 0.99 * f.Height
+            && height <= 1.01 * f.Height)
+            return i;
+    }
+    return Add(QStringLiteral("uživ. formát"), width, height);
+}
+
+int TListFormatu::EditFormat(int i, bool editable, int unit, const QString& unitName)
+{
+    // the entry's text is the format's name, so both change together on OK
+    return EditPaperFormat(GetFormat(i), editable, unit, unitName);
+}
+
+// ---- Units ------------------------------------------------------------------------------------
+
+namespace {
+
+double UnitFactor(int unit)
+{
+    switch (unit) {
+    case 1: return 2.54;
+    case 2: return 0.6;
+    case 3: return 0.72;
+    case 4: return 1.44;
+    default: return 1.0;
+    }
+}
+
+} // namespace
+
+int InchToUnit(int value, int unit)
+{
+    return int(base::Round(value * static_cast<long double>(UnitFactor(unit))));
+}
+
+int UnitToInch(int value, int unit)
+{
+    return int(base::Round(value / static_cast<long double>(UnitFactor(unit))));
+}
+
+QString InchToUnitText(int value, int unit)
+{
+    return QString::number(InchToUnit(value, unit));
+}
+
+int UnitTextToInch(const QString& text, int currentValue, int unit)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return UnitToInch(ok ? value : InchToUnit(currentValue, unit), unit);
+}
+
+} // namespace report

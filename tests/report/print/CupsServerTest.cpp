@@ -1,0 +1,194 @@
+#include "PrintFixture.h"
+
+#include "base/RaSettings.h"
+#include "base/RaTextFile.h"
+#include "report/print/SestPapir.h"
+#include "support/PrivateCups.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPainter>
+#include <QTimer>
+#include <QProcess>
+
+using namespace report;
+
+namespace {
+
+// One private server for the whole suite: starting cupsd takes a moment.
+class CupsServerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new testing_support::TPrivateCupsServer;
+        ready = server->Start() && server->AddQueue("Laser", "Test Laser") && server->AddQueue("raw")
+                && server->AddQueue("Stopped") && server->Pause("Stopped") && server->SetDefault("Laser");
+        if (!ready)
+            error = server->Error();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+        testing_support::ResetPrinterObject();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(ready) << "the private CUPS server: " << error.toStdString();
+        testing_support::ResetPrinterObject();
+    }
+    void TearDown() override { SetGhostscriptLibraryCandidates({}); }
+
+    static inline testing_support::TPrivateCupsServer* server = nullptr;
+    static inline bool ready = false;
+    static inline QString error;
+};
+
+int Index(const QString& name)
+{
+    return Printer().Printers().indexOf(name);
+}
+
+TEST_F(CupsServerTest, QueuesOfTheServerAreListed)
+{
+    TPrinter& p = Printer();
+    EXPECT_EQ(p.Printers(), QStringList({"Laser", "PDFCreator", "raw", "Stopped"}));
+    EXPECT_EQ(p.PrinterIndex(), Index("Laser")) << "the server's default";
+    const TPrinterDevice& laser = p.Device(Index("Laser"));
+    EXPECT_EQ(laser.Driver, "Test Laser");
+    EXPECT_FALSE(laser.TextOnly);
+    EXPECT_TRUE(laser.Port.startsWith("tofile:"));
+    EXPECT_TRUE(p.Device(Index("raw")).TextOnly) << "a queue without a driver takes raw bytes only";
+    EXPECT_TRUE(p.Device(Index("Stopped")).Paused);
+    EXPECT_FALSE(p.Device(Index("Laser")).Paused);
+}
+
+TEST_F(CupsServerTest, RefreshSeesNewAndRemovedQueues)
+{
+    TPrinter& p = Printer();
+    p.SetPrinterIndex(Index("Stopped"));
+    ASSERT_TRUE(server->AddQueue("Added"));
+    p.Refresh();
+    EXPECT_EQ(p.Printers().at(p.PrinterIndex()), "Stopped") << "the selection stays";
+    EXPECT_EQ(p.Printers().size(), 5);
+    ASSERT_TRUE(server->RemoveQueue("Added"));
+    p.Refresh();
+    EXPECT_EQ(p.Printers().size(), 4);
+}
+
+TEST_F(CupsServerTest, MeasurementsComeFromTheDriver)
+{
+    TPrinter& p = Printer();
+    p.SetPrinterIndex(Index("Laser"));
+    const TPageLayout layout = p.Layout();
+    EXPECT_EQ(layout.DpiX, 600);
+    EXPECT_NEAR(layout.Paper.width(), 595 * 600 / 72, 3);
+    EXPECT_NEAR(layout.Printable.left(), 18 * 600 / 72, 2) << "the driver's imageable area";
+    EXPECT_NEAR(layout.Printable.top(), 36 * 600 / 72, 2);
+    p.SetOrientation(TPrinterOrientation::poLandscape);
+    const TPageLayout turned = p.Layout();
+    EXPECT_EQ(turned.Paper.width(), layout.Paper.height()) << "the measurements follow the orientation";
+    EXPECT_EQ(turned.Paper.height(), layout.Paper.width());
+    p.SetOrientation(TPrinterOrientation::poPortrait);
+}
+
+TEST_F(CupsServerTest, DrawnJobReachesTheQueue)
+{
+    TPrinter& p = Printer();
+    p.SetPrinterIndex(Index("Laser"));
+    p.Title = "Dvě strany";
+    p.BeginDoc();
+    p.Canvas()->drawText(100, 100, "Page1");
+    p.NewPage();
+    p.Canvas()->drawText(100, 100, "Page2");
+    p.EndDoc();
+    ASSERT_TRUE(server->WaitForJobs());
+    const QByteArray job = server->Jobs("Laser");
+    ASSERT_TRUE(job.startsWith("%PDF")) << job.left(40).toStdString();
+    testing_support::TTempDir dir(false);
+    QProcess info;
+    info.start("pdfinfo", {dir.Write("job.pdf", job)});
+    info.waitForFinished();
+    EXPECT_TRUE(info.readAllStandardOutput().contains("Pages:           2"));
+}
+
+TEST_F(CupsServerTest, RequestedPdfNeverReachesAQueue)
+{
+    testing_support::TTempDir dir(false);
+    base::CfgWorkDir = dir.Path();
+    SetGhostscriptLibraryCandidates({"/nonexistent/libgs.so.10"});
+    TPrinter& p = Printer();
+    p.Refresh();
+    EXPECT_EQ(p.Printers().indexOf("PDFCreator"), -1);
+    const QStringList queues = {"Laser", "raw", "Stopped"};
+    QList<qsizetype> before;
+    for (const QString& queue : queues)
+        before << server->Jobs(queue).size();
+    base::TTextFile f;
+    EXPECT_THROW(AssignPrnToPdf(f, dir.File("x.pdf"), false, false), EPrinter);
+    p.PrintToFileActive = true;
+    p.TargetFileName = dir.File("x.pdf");
+    EXPECT_THROW(p.BeginDoc(), EPrinter);
+    ASSERT_TRUE(server->WaitForJobs());
+    for (int i = 0; i < queues.size(); ++i)
+        EXPECT_EQ(server->Jobs(queues.at(i)).size(), before.at(i)) << queues.at(i).toStdString();
+    base::CfgWorkDir.clear();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CupsServerTest, PrintDialogForTheChosenPrinter)
+{
+    TPrinter& p = Printer();
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->accept();
+    });
+    EXPECT_TRUE(ShowPrinterDialog(Index("Stopped")));
+    EXPECT_EQ(p.Printers().at(p.PrinterIndex()), "Stopped");
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->reject();
+    });
+    EXPECT_FALSE(ShowPrinterDialog(99));
+    EXPECT_EQ(p.Printers().at(p.PrinterIndex()), "Laser") << "outside the list: the default printer";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CupsServerTest, TextFilePrintsOnTheQueue)
+{
+    TPrinter& p = Printer();
+    p.SetPrinterIndex(Index("Laser"));
+    const qsizetype before = server->Jobs("Laser").size();
+    base::TTextFile f;
+    AssignPrn(f);
+    f.Rewrite();
+    f.WriteLn("Listing");
+    f.Close();
+    EXPECT_FALSE(p.Printing());
+    ASSERT_TRUE(server->WaitForJobs());
+    EXPECT_TRUE(server->Jobs("Laser").mid(before).startsWith("%PDF"));
+}
+
+TEST_F(CupsServerTest, TextFileOnARawQueueIsRefused)
+{
+    Printer().SetPrinterIndex(Index("raw"));
+    base::TTextFile f;
+    AssignPrn(f);
+    EXPECT_THROW(f.Rewrite(), EPrinter) << "a raw queue takes raw jobs only";
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_FALSE(Printer().Printing());
+    ASSERT_TRUE(server->WaitForJobs());
+    EXPECT_TRUE(server->Jobs("raw").isEmpty());
+}
+
+} // namespace

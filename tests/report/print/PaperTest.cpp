@@ -1,0 +1,304 @@
+#include "PrintFixture.h"
+
+#include "platform/RUiService.h"
+#include "report/print/DlgFormatPapiru.h"
+#include "report/print/SestPapir.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace report;
+using testing_support::Queue;
+
+namespace {
+
+class PageSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ResetPageSettings(); }
+    void TearDown() override { ResetPageSettings(); }
+};
+
+TEST_F(PageSettingsTest, DerivedSizes)
+{
+    EXPECT_EQ(PaperWidth(), 826);
+    EXPECT_EQ(PaperHeight(), 1169);
+    EXPECT_EQ(PrintableWidth(), 726);
+    EXPECT_EQ(PrintableHeight(), 1029);
+    Orientation = 1;
+    EXPECT_EQ(PaperWidth(), 1169);
+    EXPECT_EQ(PaperHeight(), 826);
+    EXPECT_EQ(PrintableWidth(), 1069);
+    EXPECT_EQ(PrintableHeight(), 686);
+}
+
+TEST_F(PageSettingsTest, MeasurementsWithoutPrinter)
+{
+    EXPECT_EQ(PrinterPixelsPerInchX(), 100);
+    EXPECT_EQ(PrinterPixelsPerInchY(), 100);
+    EXPECT_EQ(PrinterOffsetX(), 50);
+    EXPECT_EQ(PrinterOffsetY(), 72);
+    EXPECT_EQ(PrinterPhysicalWidth(), 826);
+    EXPECT_EQ(PrinterOrientation(), 0);
+    EXPECT_EQ(LessPrinterOffsetX(0), -50);
+    EXPECT_EQ(LessPrinterOffsetY(100), 28);
+}
+
+TEST_F(PageSettingsTest, FontNamesOfferTheTemplateFonts)
+{
+    const QStringList& names = FontNames();
+    for (const QString& name : TemplateFontNames())
+        EXPECT_TRUE(names.contains(name, Qt::CaseInsensitive)) << name.toStdString();
+    ASSERT_GE(names.size(), 8);
+    EXPECT_EQ(names.mid(names.size() - 3), QStringList({"Roman 10cpi", "Roman 12cpi", "Roman 17cpi"}));
+}
+
+class ReportPrinterTest : public testing_support::TFakeCupsTest
+{
+protected:
+    void SetUp() override
+    {
+        TFakeCupsTest::SetUp();
+        ResetPageSettings();
+    }
+    void TearDown() override
+    {
+        ResetPageSettings();
+        TFakeCupsTest::TearDown();
+    }
+};
+
+TEST_F(ReportPrinterTest, SelectingTheReportPrinter)
+{
+    Install({Queue("A"), Queue("B")}, "A");
+    SelectReportPrinter(-2);
+    EXPECT_FALSE(PrinterAvailable) << "-2 changes nothing";
+    SelectReportPrinter(-1);
+    EXPECT_TRUE(PrinterAvailable);
+    EXPECT_EQ(Printer().PrinterIndex(), 0);
+    SelectReportPrinter(1);
+    EXPECT_EQ(Printer().PrinterIndex(), 1);
+    SelectReportPrinter(7);
+    EXPECT_FALSE(PrinterAvailable);
+    EXPECT_EQ(Printer().PrinterIndex(), 1) << "an index beyond the list leaves the selection";
+}
+
+TEST_F(ReportPrinterTest, ThePdfPrinterAloneIsNoReportPrinter)
+{
+    Install({});
+    ASSERT_EQ(Printer().Printers(), QStringList({"PDFCreator"}));
+    SelectReportPrinter(-1);
+    EXPECT_FALSE(PrinterAvailable);
+    EXPECT_TRUE(MarginsFitPrinter(0, 0, 0, 0, 0)) << "without a printer every margin fits";
+}
+
+TEST_F(ReportPrinterTest, TextOnlyTest)
+{
+    Install({Queue("Laser"), Queue("Raw", "Local Raw Printer"), Queue("Driverless", "")}, "Laser");
+    EXPECT_FALSE(SelectPrinterIsTextOnly(Printer().Printers().indexOf("Laser"), QString(), false));
+    EXPECT_TRUE(SelectPrinterIsTextOnly(Printer().Printers().indexOf("Raw"), QString(), true));
+    EXPECT_TRUE(SelectPrinterIsTextOnly(Printer().Printers().indexOf("Driverless"), QString(), false));
+    EXPECT_FALSE(SelectPrinterIsTextOnly(99, QString(), false)) << "outside the list: the default printer";
+    EXPECT_EQ(Printer().Printers().at(Printer().PrinterIndex()), "Laser");
+}
+
+TEST_F(ReportPrinterTest, DriverPortAndCopies)
+{
+    Install({Queue("Laser")}, "Laser");
+    QString device, port;
+    GetPrinterDriverAndPort(0, device, port);
+    EXPECT_EQ(device, "Laser");
+    EXPECT_EQ(port, "tofile:/dev/null/Laser");
+    GetPrinterDriverAndPort(1, device, port);
+    EXPECT_EQ(device + "|" + port, "PDFCreator|pdfcmon");
+    GetPrinterDriverAndPort(5, device, port);
+    EXPECT_EQ(device, "Laser") << "outside the list: the current printer";
+    EXPECT_EQ(PrinterMaxCopies(1), 1);
+    EXPECT_GT(PrinterMaxCopies(0), 1);
+}
+
+TEST_F(ReportPrinterTest, MarginsAgainstThePdfPrinter)
+{
+    Install({Queue("Laser")}, "Laser");
+    Printer().SetPrinter("PDFCreator", "", "");
+    PrinterAvailable = true;
+    EXPECT_EQ(PrinterPixelsPerInchX(), PdfPrinterDpi);
+    EXPECT_EQ(PrinterOffsetX(), 0);
+    EXPECT_EQ(PrinterPhysicalWidth(), 4958) << "595 points at 600 dpi";
+    const TPrinterBorders b = PrinterBorders();
+    EXPECT_EQ(b.Left + b.Top + b.Right + b.Bottom, 0);
+    int l = -5, t = 3, r = 0, bo = 1;
+    AdjustMarginsToPrinter(l, t, r, bo);
+    EXPECT_EQ(l, 0);
+    EXPECT_EQ(t, 3);
+}
+
+// ---- paper formats --------------------------------------------------------------------
+
+TEST(PaperFormatTest, BuiltInFormats)
+{
+    TListFormatu list;
+    list.LoadFromIni("/nonexistent/SestDLL.ini");
+    ASSERT_EQ(list.Count(), 17);
+    EXPECT_EQ(list.Name(0), "Skládaný (8.5 x 12\")");
+    EXPECT_EQ(list.Name(7), "A4 (210 x 297 mm)");
+    EXPECT_EQ(list.GetFormat(7).Width, 826);
+    EXPECT_EQ(list.Name(9), "A6 (105 x 148.5mm)");
+    EXPECT_EQ(list.Name(14), "Obálka otoč.(114 x 162 mm)");
+    EXPECT_EQ(list.GetFormat(16).Height, 896);
+}
+
+TEST(PaperFormatTest, FindOrAdd)
+{
+    TListFormatu list;
+    list.LoadFromIni("/nonexistent/SestDLL.ini");
+    EXPECT_EQ(list.FindOrAdd(827, 1170), 7) << "within one percent of A4";
+    EXPECT_EQ(list.FindOrAdd(900, 1169), 17);
+    EXPECT_EQ(list.Name(17), "uživ. formát");
+    EXPECT_EQ(list.GetFormat(17).Width, 900);
+    EXPECT_EQ(list.FindOrAdd(900, 1169), 17) << "found the second time";
+}
+
+TEST(PaperFormatTest, ParsingStoredValues)
+{
+    struct Row {
+        const char* value;
+        const char* name;
+        int width, height;
+    };
+    const Row rows[] = {
+        {"Štítek,400,300", "Štítek", 400, 300},
+        {"\"Obálka, velká\",900,650", "Obálka, velká", 900, 650},
+        {"Jen název", "Jen název", 0, 0},
+        {"Vadný,x12,300", "Vadný", 0, 300},
+        {"Uživat. unknown", "Uživat. unknown", 0, 0},
+        {"Velmi dlouhý název formátu, který se nevejde,10,20", "Velmi dlouhý název formátu", 0, 10},
+        {"Name longer than thirty one characters!,5,6", "Name longer than thirty one cha", 5, 6},
+    };
+    for (const Row& r : rows) {
+        const TFormatPapiru f = ParseFormatValue(QString::fromUtf8(r.value));
+        EXPECT_EQ(f.Name, QString::fromUtf8(r.name)) << r.value;
+        EXPECT_EQ(f.Width, r.width) << r.value;
+        EXPECT_EQ(f.Height, r.height) << r.value;
+    }
+}
+
+TEST(PaperFormatTest, UserFormatsSurviveSaveAndLoad)
+{
+    testing_support::TTempDir dir(false);
+    const QString ini = dir.File("SestDLL.ini");
+    TListFormatu list;
+    list.LoadFromIni(ini);
+    list.Add("Štítek", 400, 300);
+    list.Add("Obálka, velká", 900, 650);
+    ASSERT_TRUE(list.SaveToIni(ini));
+    EXPECT_EQ(dir.Read("SestDLL.ini"), QByteArray("[FormatyPapiru]\r\nPocetFormatu=2\r\nFormat1=\x8A\x74\xED\x74\x65k,400,300\r\n"
+                                                  "Format2=\"Ob\xE1lka, velk\xE1\",900,650\r\n"));
+    TListFormatu again;
+    again.LoadFromIni(ini);
+    ASSERT_EQ(again.Count(), 19);
+    EXPECT_EQ(again.Name(18), "Obálka, velká") << "a name with a comma comes back whole";
+    EXPECT_EQ(again.GetFormat(18).Height, 650);
+}
+
+TEST(PaperFormatTest, MissingKeyGivesAnUnknownFormat)
+{
+    testing_support::TTempDir dir(false);
+    const QString ini = dir.Write("SestDLL.ini", "[FormatyPapiru]\r\nPocetFormatu=1\r\n");
+    TListFormatu list;
+    list.LoadFromIni(ini);
+    ASSERT_EQ(list.Count(), 18);
+    EXPECT_EQ(list.Name(17), "Uživat. unknown");
+    EXPECT_EQ(list.GetFormat(17).Width, 0);
+}
+
+TEST(PaperFormatTest, BareNameLivesInTheUsersConfigurationFolder)
+{
+    const QString path = ReportSettingsPath("SestDLL.ini");
+    EXPECT_EQ(path, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                        + "/mvquelo/SestDLL.ini");
+    EXPECT_EQ(ReportSettingsPath("/x/y.ini"), "/x/y.ini");
+}
+
+TEST(PaperFormatTest, Units)
+{
+    EXPECT_EQ(InchToUnit(100, 1), 254);
+    EXPECT_EQ(UnitToInch(254, 1), 100);
+    EXPECT_EQ(InchToUnit(100, 3), 72);
+    EXPECT_EQ(InchToUnit(100, 0), 100);
+    EXPECT_EQ(UnitTextToInch("abc", 826, 1), 826);
+    EXPECT_EQ(UnitTextToInch("2540", 0, 1), 1000);
+}
+
+// ---- the dialog ---------------------------------------------------------------------------
+
+// Types text as key presses, the Czech letters too.
+void Type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Runs the script on the dialog once it is shown.
+void OnDialog(std::function<void(TDlgFormatPapiru&)> script)
+{
+    QTimer::singleShot(0, [script] {
+        auto* dialog = dynamic_cast<TDlgFormatPapiru*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        script(*dialog);
+    });
+}
+
+TEST(PaperFormatDialogTest, EditsNameAndSizesInTheDisplayUnit)
+{
+    TFormatPapiru format{"A4 (210 x 297 mm)", 826, 1169};
+    OnDialog([](TDlgFormatPapiru& d) {
+        EXPECT_EQ(d.windowTitle(), "Formát papíru");
+        EXPECT_EQ(d.LabelUnits->text(), "0,1 mm");
+        EXPECT_EQ(d.EditSirka->text(), "2098");
+        d.EditNazev->selectAll();
+        Type(d.EditNazev, "Můj formát");
+        d.EditSirka->clear();
+        Type(d.EditSirka, "1000");
+        d.EditVyska->clear();
+        Type(d.EditVyska, "výška?");
+        QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+    });
+    EXPECT_EQ(EditPaperFormat(format, true, 1, "0,1 mm"), platform::IdOk);
+    EXPECT_EQ(format.Name, "Můj formát");
+    EXPECT_EQ(format.Width, 394);
+    EXPECT_EQ(format.Height, 1169) << "a text that is no number keeps the size";
+}
+
+TEST(PaperFormatDialogTest, CancelKeepsTheFormatAndBuiltInsAreReadOnly)
+{
+    TListFormatu list;
+    list.LoadFromIni("/nonexistent/SestDLL.ini");
+    OnDialog([](TDlgFormatPapiru& d) {
+        EXPECT_FALSE(d.EditNazev->isEnabled());
+        EXPECT_FALSE(d.EditSirka->isEnabled());
+        EXPECT_EQ(d.EditSirka->text(), "595") << "points, with a half going to the even neighbour";
+        QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+    });
+    EXPECT_EQ(list.EditFormat(7, false, 3, "bod"), platform::IdCancel);
+    EXPECT_EQ(list.Name(7), "A4 (210 x 297 mm)");
+    OnDialog([](TDlgFormatPapiru& d) {
+        QTest::keyClick(d.EditNazev, Qt::Key_Escape);
+    });
+    EXPECT_EQ(list.EditFormat(7, true, 3, "bod"), platform::IdCancel);
+}
+
+} // namespace

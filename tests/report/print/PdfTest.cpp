@@ -1,0 +1,427 @@
+#include "PrintFixture.h"
+
+#include "base/RaCodePage.h"
+#include "base/RaSettings.h"
+#include "base/RaTextFile.h"
+#include "base/RaWinVer.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace report;
+using testing_support::Queue;
+
+namespace {
+
+QString RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString PdfInfoField(const QString& pdf, const QString& field)
+{
+    const QString info = RunTool("pdfinfo", {pdf});
+    const QRegularExpression re("^" + field + ":\\s*(.*)$", QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = re.match(info);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+// The top left of a word on its page in points, from pdftotext's boxes.
+QPointF WordPosition(const QString& pdf, const QString& word)
+{
+    const QString html = RunTool("pdftotext", {"-bbox", pdf, "-"});
+    const QRegularExpression re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>" + word + "</word>");
+    const QRegularExpressionMatch m = re.match(html);
+    return m.hasMatch() ? QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QPointF(-1, -1);
+}
+
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+// ---- texts and arguments ----------------------------------------------------------
+
+TEST(PdfTextTest, UnicodeText)
+{
+    EXPECT_EQ(PdfUnicodeText(""), "<FEFF>");
+    EXPECT_EQ(PdfUnicodeText("Ař"), "<FEFF00410159>");
+    EXPECT_EQ(PdfUnicodeText(QString::fromUtf8("\xF0\x9F\x98\x80")), "<FEFFD83DDE00>"); // a surrogate pair
+}
+
+TEST(PdfTextTest, DateWithTimeZones)
+{
+    const QDateTime t(QDate(2026, 3, 7), QTime(9, 5, 4));
+    EXPECT_EQ(PdfDateText(t, 0), "(D:20260307090504Z)");
+    EXPECT_EQ(PdfDateText(t, -60), "(D:20260307090504+01'00')");
+    EXPECT_EQ(PdfDateText(t, -120), "(D:20260307090504+02'00')");
+    EXPECT_EQ(PdfDateText(t, 330), "(D:20260307090504-05'30')");
+}
+
+TEST(PdfTextTest, PdfMarkBytes)
+{
+    const QByteArray bytes = PdfMarkText("Oznámení", "jan@stroj", "MVQuelo", "(D:20260307090504+01'00')",
+                                         "(D:20260307090505+01'00')");
+    EXPECT_EQ(bytes, QByteArray("/pdfmark where {pop} {userdict /pdfmark /cleartomark load put} ifelse\r\n"
+                                "[\r\n"
+                                "/Title <FEFF004F007A006E00E1006D0065006E00ED>\r\n"
+                                "/Author <FEFF006A0061006E0040007300740072006F006A>\r\n"
+                                "/Subject ()\r\n"
+                                "/Keywords ()\r\n"
+                                "/CreationDate (D:20260307090504+01'00')\r\n"
+                                "/ModDate (D:20260307090505+01'00')\r\n"
+                                "/Creator <FEFF004D0056005100750065006C006F>\r\n"
+                                "/DOCINFO pdfmark\r\n"
+                                "%%EOF\r\n"));
+}
+
+TEST(PdfTextTest, ArgumentsByRevision)
+{
+    const QList<QByteArray> args = GhostscriptArguments(9550, "/opt/mvquelo/mvquelo", "PASS", "/tmp/ř 50%.pdf",
+                                                        "/w/A.mtd.$$$", "/w/B.ps.$$$");
+    const QList<QByteArray> expected = {
+        "/opt/mvquelo/mvquelo", "-q", "-P-", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite",
+        "-dPDFSETTINGS=/default", "-dCompatibilityLevel=1.4", "-dSAFER", "-dCompressPages=true",
+        "-sOwnerPassword=PASS", "-dPermissions=-1836", "-dEncryptionR=3", "-dKeyLength=128", "-dNEWPDF",
+        QString("-sOutputFile=/tmp/ř 50%%.pdf").toUtf8(), "-f", "/w/A.mtd.$$$", "/w/B.ps.$$$"};
+    EXPECT_EQ(args, expected);
+    EXPECT_EQ(GhostscriptArguments(9540, "p", "x", "o", "m", "j").at(14), "-q");
+    EXPECT_EQ(GhostscriptArguments(10000, "p", "x", "o", "m", "j").at(14), "-dNEWPDF");
+    EXPECT_EQ(GhostscriptArguments(0, "p", "x", "o", "m", "j").at(14), "-q") << "an unknown revision is old";
+}
+
+TEST(PdfTextTest, OutputFileTakesPercentLiterally)
+{
+    EXPECT_EQ(GhostscriptOutputFileArgument("a%d.pdf"), "-sOutputFile=a%%d.pdf");
+    EXPECT_EQ(GhostscriptOutputFileArgument("50%.pdf"), "-sOutputFile=50%%.pdf");
+    EXPECT_EQ(GhostscriptOutputFileArgument("plain.pdf"), "-sOutputFile=plain.pdf");
+}
+
+TEST(PdfTextTest, OwnerPasswordsAreFreshAndOfTheAlphabet)
+{
+    const QString a = NewOwnerPassword(), b = NewOwnerPassword();
+    EXPECT_EQ(a.size(), 50);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(QRegularExpression("^[A-Z0-9]{50}$").match(a).hasMatch());
+}
+
+TEST(PdfTextTest, StatusText)
+{
+    EXPECT_EQ(GhostscriptStatusText("noise %%[ Page: 2 ]%% tail"), "Stav zpracování: [Strana: 2]");
+    EXPECT_EQ(GhostscriptStatusText("%%[ProductName: GPL Ghostscript]%%"), "Stav zpracování: [Knihovna: GPL Ghostscript]");
+    EXPECT_EQ(GhostscriptStatusText("%%[ LastPage ]%%\n"), "Stav zpracování: [Poslední strana]");
+}
+
+// ---- page origin --------------------------------------------------------------------
+
+const QByteArray PsAtZero = "%!PS-Adobe-3.0\r\n%%PageBoundingBox: 0 0 595 842\r\n"
+                            "/mysetup [ 72 600 V 0 0 -72 600 V 11.99905 829.98 ] def\r\nshowpage\r\n";
+
+TEST(PageOriginTest, FixtureTable)
+{
+    struct Row {
+        const char* why;
+        QByteArray content;
+        bool changed;
+        QByteArray expectedLine;
+    };
+    const Row rows[] = {
+        {"pages at 0 0 move 4 mm right and down", PsAtZero, true,
+         "/mysetup [ 72 600 V 0 0 -72 600 V 23.33763 818.64142 ] def\r"},
+        {"a box that does not start at 0 0", QByteArray(PsAtZero).replace("0 0 595", "10 0 595"), false, {}},
+        {"a box of four words", QByteArray(PsAtZero).replace("0 0 595 842", "0 0 595"), false, {}},
+        {"no box before the setup line",
+         "%!PS\n/mysetup [ 72 600 V 0 0 -72 600 V 11.99905 829.98 ] def\n", false, {}},
+        {"a zero in the matrix", QByteArray(PsAtZero).replace("[ 72", "[ 0"), false, {}},
+        {"a setup line of another shape", QByteArray(PsAtZero).replace(" V 0 0 -72", " X 0 0 -72"), false, {}},
+        {"our own PDF job file", "%PDF-1.4\n%%PageBoundingBox: 0 0 595 842\n/mysetup [ 72 600 V 0 0 -72 600 V 1 2 ] def\n",
+         false, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        testing_support::TTempDir dir(false);
+        const QString file = dir.Write("job.ps.$$$", r.content);
+        EXPECT_EQ(FixPostScriptPageOrigin(file), r.changed);
+        const QByteArray after = dir.Read("job.ps.$$$");
+        if (!r.changed)
+            EXPECT_EQ(after, r.content);
+        else
+            EXPECT_EQ(after.split('\n').at(2), r.expectedLine);
+    }
+}
+
+// ---- conversion end to end ------------------------------------------------------------
+
+class PdfOutputTest : public testing_support::TFakeCupsTest
+{
+protected:
+    void SetUp() override
+    {
+        TFakeCupsTest::SetUp();
+        base::CfgWorkDir = work.Path();
+        Install({Queue("Laser")}, "Laser");
+        ASSERT_TRUE(PdfOutputAvailable()) << "the Ghostscript library must load";
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(FilesIn(work.Path()), QStringList()) << "no temporary file stays in the work folder";
+        base::CfgWorkDir.clear();
+        TFakeCupsTest::TearDown();
+    }
+    // A job of the given pages, each with its mark at 2 inches right, 4 down.
+    void PrintPages(const QString& target, int pages, bool fixOrigin = false)
+    {
+        TPrinter& p = Printer();
+        p.Title = "Parte č. 1";
+        p.PrintToFileActive = true;
+        p.TargetFileName = target;
+        p.FixPageOrigin = fixOrigin;
+        p.BeginDoc();
+        for (int page = 1; page <= pages; ++page) {
+            if (page > 1)
+                p.NewPage();
+            QPainter* canvas = p.Canvas();
+            canvas->setFont(QFont("Liberation Sans", 12));
+            canvas->drawText(QRect(2 * PdfPrinterDpi, 4 * PdfPrinterDpi, 3000, 300), Qt::AlignLeft | Qt::AlignTop,
+                             QString("Mark%1").arg(page));
+        }
+        p.EndDoc();
+    }
+
+    testing_support::TTempDir work{false};
+    testing_support::TTempDir out{false};
+};
+
+TEST_F(PdfOutputTest, TwoPageJobBecomesAnEncryptedPdfWithItsInformation)
+{
+    const QString target = out.File("oznámení.pdf");
+    PrintPages(target, 2);
+    ASSERT_TRUE(QFile::exists(target));
+    EXPECT_EQ(PdfInfoField(target, "Pages"), "2");
+    EXPECT_TRUE(PdfInfoField(target, "Encrypted").startsWith("yes (print:yes copy:yes change:no addNotes:no"))
+        << PdfInfoField(target, "Encrypted").toStdString();
+    EXPECT_EQ(PdfInfoField(target, "Title"), "Parte č. 1");
+    EXPECT_EQ(PdfInfoField(target, "Author"), base::GetLoggedOnUserName() + "@" + base::ResolveHostName(QString()));
+    EXPECT_EQ(PdfInfoField(target, "Page size").left(9), "595 x 842");
+    EXPECT_EQ(Printer().TargetFileName, target) << "a converted target stays named";
+    EXPECT_FALSE(Printer().PrintToFileActive);
+    EXPECT_EQ(FilesIn(out.Path()), QStringList({"oznámení.pdf"}));
+}
+
+TEST_F(PdfOutputTest, MarksLieWhereTheyWereDrawn)
+{
+    const QString target = out.File("mark.pdf");
+    PrintPages(target, 1);
+    const QPointF at = WordPosition(target, "Mark1");
+    EXPECT_NEAR(at.x(), 144.0, 2.0);
+    EXPECT_NEAR(at.y(), 288.0, 4.0);
+
+    PrintPages(target, 1, true);
+    const QPointF moved = WordPosition(target, "Mark1");
+    EXPECT_NEAR(moved.x() - at.x(), 4 / 25.4 * 72, 0.5) << "the page origin moves 4 mm right";
+    EXPECT_NEAR(moved.y() - at.y(), 4 / 25.4 * 72, 0.5) << "and 4 mm down";
+}
+
+TEST_F(PdfOutputTest, OutputNamesAreTakenLiterally)
+{
+    for (const QString name : {"50%.pdf", "a%d.pdf", "přehled ř.pdf"}) {
+        SCOPED_TRACE(name.toStdString());
+        PrintPages(out.File(name), 2);
+        EXPECT_TRUE(QFile::exists(out.File(name)));
+        EXPECT_EQ(PdfInfoField(out.File(name), "Pages"), "2");
+    }
+    EXPECT_EQ(FilesIn(out.Path()).size(), 3) << FilesIn(out.Path()).join(", ").toStdString();
+}
+
+TEST_F(PdfOutputTest, FailedConversionKeepsTheOldPdf)
+{
+    const QString target = out.Write("old.pdf", "the old PDF");
+    TPrinter& p = Printer();
+    p.TargetFileName = target;
+    p.TempFileName = work.Write("BROKEN.ps.$$$", "%!PS\nthis is no program } {\n");
+    EXPECT_FALSE(ConvertPostScriptToPdf());
+    EXPECT_EQ(out.Read("old.pdf"), QByteArray("the old PDF"));
+    EXPECT_EQ(FilesIn(out.Path()), QStringList({"old.pdf"})) << "no partial file";
+    p.ClearPrintToFile(true);
+    EXPECT_TRUE(PdfOutputAvailable()) << "the library loads again after a failure";
+}
+
+TEST_F(PdfOutputTest, ConversionIntoAMissingFolderFails)
+{
+    TPrinter& p = Printer();
+    p.Title = "x";
+    p.PrintToFileActive = true;
+    p.TargetFileName = out.File("no/such/folder/x.pdf");
+    p.BeginDoc();
+    p.EndDoc();
+    EXPECT_FALSE(QFile::exists(p.TargetFileName));
+    EXPECT_TRUE(p.TargetFileName.isEmpty()) << "a failed conversion leaves no target name";
+}
+
+TEST_F(PdfOutputTest, TextFilePrintsIntoPdf)
+{
+    const QString target = out.File("listing.pdf");
+    base::TTextFile f;
+    AssignPrnToPdf(f, target, false, false);
+    f.Rewrite();
+    f.Write(base::ToCp1250("Jméno\tPříjmení\r\n"));
+    f.Write(base::ToCp1250("Jan\tNovák\r\n\fDruhá strana\r\n"));
+    f.Close();
+    ASSERT_TRUE(QFile::exists(target));
+    EXPECT_EQ(PdfInfoField(target, "Pages"), "2");
+    const QString text = RunTool("pdftotext", {target, "-"});
+    EXPECT_TRUE(text.contains("Druhá strana")) << text.toStdString();
+    const QPointF name = WordPosition(target, "Jméno"), surname = WordPosition(target, "Novák");
+    EXPECT_NEAR(name.x(), 0.0, 1.0);
+    EXPECT_NEAR(surname.x(), 48.0, 1.5) << "a tab of 8 average characters of 10-point Courier";
+}
+
+TEST_F(PdfOutputTest, WordWrapKeepsLinesOnThePage)
+{
+    const QString target = out.File("wrap.pdf");
+    base::TTextFile f;
+    AssignPrnToPdf(f, target, false, false);
+    f.Rewrite();
+    f.Write(QByteArray(300, 'W') + "\r\n");
+    f.Close();
+    const QString text = RunTool("pdftotext", {target, "-"});
+    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3) << text.toStdString();
+    EXPECT_EQ(QString(lines.join("")).count('W'), 300) << "nothing is lost at the edge";
+}
+
+TEST_F(PdfOutputTest, WithoutGhostscriptAPdfIsRefused)
+{
+    SetGhostscriptLibraryCandidates({"/nonexistent/libgs.so.10"});
+    Printer().Refresh();
+    base::TTextFile f;
+    EXPECT_THROW(AssignPrnToPdf(f, out.File("x.pdf"), false, false), EPrinter);
+    TPrinter& p = Printer();
+    p.PrintToFileActive = true;
+    p.TargetFileName = out.File("x.pdf");
+    EXPECT_THROW(p.BeginDoc(), EPrinter);
+    EXPECT_FALSE(p.Printing());
+    EXPECT_FALSE(p.PrintToFileActive);
+}
+
+} // namespace
+
+namespace {
+
+// ---- the library ----------------------------------------------------------------------
+
+TEST(GhostscriptLibraryTest, CandidatesTakeTheProgramFoldersCopyFirst)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + "/";
+    EXPECT_EQ(GhostscriptLibraryCandidates(),
+              QStringList({folder + "libgs.so.10", folder + "libgs.so", "libgs.so.10", "libgs.so"}));
+}
+
+TEST(GhostscriptLibraryTest, LoadsTheFirstCandidateThatExists)
+{
+    testing_support::TTempDir dir(false);
+    const QString copy = dir.File("libgs.so.10");
+    ASSERT_TRUE(QFile::link("/usr/lib/x86_64-linux-gnu/libgs.so.10", copy));
+    SetGhostscriptLibraryCandidates({dir.File("libgs.so"), copy, "libgs.so.10"});
+    EXPECT_TRUE(LoadGhostscript());
+    EXPECT_EQ(GhostscriptLoadedPath(), copy);
+    EXPECT_GE(GhostscriptRevision(), 10000) << "the revision record of the 64-bit library";
+    SetGhostscriptLibraryCandidates({});
+}
+
+TEST(GhostscriptLibraryTest, ALibraryWithoutTheEntryPointsIsNeverReady)
+{
+    SetGhostscriptLibraryCandidates({"libz.so.1"});
+    EXPECT_FALSE(LoadGhostscript());
+    EXPECT_EQ(GhostscriptLoadedPath(), "libz.so.1") << "it stays loaded";
+    EXPECT_FALSE(LoadGhostscript()) << "and is not taken for ready the second time";
+    EXPECT_EQ(GhostscriptRevision(), 0);
+    SetGhostscriptLibraryCandidates({});
+}
+
+// ---- what the operator sees -----------------------------------------------------------
+
+class PdfProgressTest : public PdfOutputTest
+{
+protected:
+    testing_support::TScriptedUi scripted;
+};
+
+TEST_F(PdfProgressTest, InteractiveConversionShowsItsStages)
+{
+    const QString target = out.File("a.pdf");
+    Printer().Interactive = true;
+    PrintPages(target, 1);
+    ASSERT_TRUE(QFile::exists(target));
+    ASSERT_GE(scripted.panelsShown.size(), 2);
+    EXPECT_EQ(scripted.panelsShown.at(0),
+              "Probíhá zpracování grafického popisu tisknutého dokumentu|Výstupní soubor: \"" + target + "\"");
+    EXPECT_EQ(scripted.panelsShown.at(1), "Probíhá převod grafického popisu dokumentu do PDF souboru\r"
+                                          "Stav zpracování: [Zahájení zpracování]|Výstupní soubor: \"" + target + "\"");
+    EXPECT_EQ(scripted.openPanels, 0);
+    EXPECT_TRUE(scripted.boxes.empty());
+}
+
+TEST_F(PdfProgressTest, FailureShowsTheErrorBoxWhenInteractive)
+{
+    TPrinter& p = Printer();
+    p.Interactive = true;
+    p.TargetFileName = out.File("b.pdf");
+    p.TempFileName = work.Write("BROKEN.ps.$$$", "%!PS\n} garbage {\n");
+    EXPECT_FALSE(ConvertPostScriptToPdf());
+    const QStringList fed = scripted.panelsShown.filter("\rStav zpracování: ");
+    ASSERT_GE(fed.size(), 2) << "the interpreter's messages feed the panel";
+    EXPECT_FALSE(fed.last().contains("[Zahájení zpracování]")) << fed.last().toStdString();
+    ASSERT_EQ(scripted.boxes.size(), 1u);
+    EXPECT_TRUE(scripted.boxes.at(0).text.contains("Nastala chyba při tvorbě PDF souboru"));
+    EXPECT_TRUE(scripted.boxes.at(0).text.contains("Výstupní soubor: \"" + p.TargetFileName + "\""));
+    EXPECT_EQ(scripted.openPanels, 0);
+    p.ClearPrintToFile(true);
+}
+
+// A panel that tries to start a second conversion while the first runs.
+class TReentrantUi : public testing_support::TScriptedUi
+{
+public:
+    int ShowPanel(const QString& l1, const QString& l2, bool b, bool h, bool p) override
+    {
+        if (l1.contains("převod"))
+            nested.push_back(ConvertPostScriptToPdf());
+        return TScriptedUi::ShowPanel(l1, l2, b, h, p);
+    }
+    std::vector<bool> nested;
+};
+
+TEST_F(PdfOutputTest, OneConversionAtATime)
+{
+    TReentrantUi ui;
+    Printer().Interactive = true;
+    PrintPages(out.File("c.pdf"), 1);
+    EXPECT_TRUE(QFile::exists(out.File("c.pdf")));
+    EXPECT_EQ(ui.nested, std::vector<bool>({false}));
+}
+
+TEST_F(PdfProgressTest, MissingPdfOutputIsExplainedInCzech)
+{
+    SetGhostscriptLibraryCandidates({"/nonexistent/libgs.so.10"});
+    Printer().Refresh();
+    EXPECT_FALSE(CheckPdfOutput());
+    ASSERT_EQ(scripted.boxes.size(), 1u);
+    const QString text = scripted.boxes.at(0).text;
+    EXPECT_TRUE(text.contains("Požadovaný název tiskárny: PDFCreator")) << text.toStdString();
+    EXPECT_TRUE(text.contains("libgs.so.10")) << text.toStdString();
+    EXPECT_TRUE(text.contains("libgs10")) << text.toStdString();
+    EXPECT_FALSE(text.contains(".dll")) << text.toStdString();
+    EXPECT_FALSE(PdfOutputReady(false));
+    EXPECT_EQ(scripted.boxes.size(), 1u) << "asked quietly, no box";
+}
+
+} // namespace

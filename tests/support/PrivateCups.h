@@ -1,0 +1,52 @@
+// A private CUPS server for tests that talk to printers: cupsd runs in the
+// foreground on a socket in a temporary folder with its own configuration,
+// and its queues print through a tiny backend that appends every job to a
+// file of the queue. Clients find it through CUPS_SERVER while it lives.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace testing_support {
+
+class TPrivateCupsServer
+{
+public:
+    TPrivateCupsServer();
+    ~TPrivateCupsServer();
+    TPrivateCupsServer(const TPrivateCupsServer&) = delete;
+    TPrivateCupsServer& operator=(const TPrivateCupsServer&) = delete;
+
+    // Starts the server; false with Error() when it cannot run.
+    bool Start();
+    const QString& Error() const { return m_error; }
+    QString SocketPath() const;
+
+    // A queue whose jobs are appended to its own file; with a driver it takes
+    // PDF as a PostScript printer of that model, without one it is raw.
+    bool AddQueue(const QString& name, const QString& driverModel = QString());
+    bool SetDefault(const QString& name);
+    bool Pause(const QString& name);
+    bool RemoveQueue(const QString& name);
+    // What the queue's backend received so far.
+    QByteArray Jobs(const QString& name) const;
+    // Waits until the server has no job left to process.
+    bool WaitForJobs(int timeoutMs = 15000);
+    // Runs one of the CUPS client programs against the server.
+    bool Run(const QString& program, const QStringList& arguments, QString* output = nullptr);
+
+private:
+    QString Folder() const { return m_dir.path(); }
+    QString JobFile(const QString& name) const;
+
+    QTemporaryDir m_dir;
+    QProcess m_cupsd;
+    QByteArray m_oldServer;
+    bool m_hadServer = false;
+    QString m_error;
+};
+
+} // namespace testing_support
