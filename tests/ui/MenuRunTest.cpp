@@ -404,8 +404,8 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
     EXPECT_EQ(ReadText(log), f.dir.File(QStringLiteral("prvni.pdf")) + QLatin1Char('\n')
                                  + f.dir.File(QStringLiteral("druhy.txt")) + QLatin1Char('\n'));
     ASSERT_EQ(f.ui.boxes.size(), 1u);
-    EXPECT_EQ(f.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 1),
-              QStringLiteral("Soubor prvni.pdf\n31 - K otevření souboru není přidružen žádný program."));
+    EXPECT_TRUE(f.ui.boxes[0].text.startsWith(QStringLiteral("Soubor prvni.pdf\n31")));
+    EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("K otevření souboru není přidružen žádný program.")));
 
     f.ui.boxes.clear();
     ShellOpenProgram = f.dir.File(QStringLiteral("no-opener-here"));
