@@ -211,7 +211,7 @@ public:
             TByteReader rec(m_data, pos + 8, pos + size);
             m_recordStart = pos;
             m_recordEnd = pos + size;
-            if (!Record(type, rec) || !rec.Ok())
+            if (!Record(type, rec) || !rec.Ok() || ++m_records > MaxMetafileRecords)
                 return false;
             pos += size;
         }
@@ -232,6 +232,7 @@ private:
     std::vector<TMapState> m_mapStack;
     QTransform m_emitted;
     int m_saveDepth = 0;
+    qint64 m_records = 0;
     QPoint m_pos;
     quint32 m_align = 0;
     TMfBrush m_brush;
@@ -544,6 +545,8 @@ private:
             return true;
         }
         case EmrSaveDc:
+            if (m_saveDepth >= MaxMetafileSaveDepth)
+                return false;
             m_mapStack.push_back(m_map);
             ++m_saveDepth;
             m_list.Add(mf::Save{});

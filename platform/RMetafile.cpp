@@ -200,7 +200,12 @@ private:
         m_painter.restore();
         Apply();
     }
-    void Do(const mf::ClipRect& r) { m_painter.setClipRect(QRectF(r.Rect), Qt::IntersectClip); }
+    void Do(const mf::ClipRect& r) { Clip(QRectF(r.Rect)); }
+    // Qt intersects with a switched-off clip too: a first clip replaces
+    void Clip(const QRectF& rect)
+    {
+        m_painter.setClipRect(rect, m_painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
     void Do(const mf::ResetClip&)
     {
         if (!m_hadClip) {
@@ -271,7 +276,7 @@ void TPlayer::Do(const mf::Text& r)
     }
     m_painter.save();
     if (r.Clipped)
-        m_painter.setClipRect(QRectF(r.Clip), Qt::IntersectClip);
+        Clip(QRectF(r.Clip));
     if (r.Opaque)
         m_painter.fillRect(QRectF(r.Clip), QColor(m_state.BkColor));
     m_painter.translate(r.Pos);

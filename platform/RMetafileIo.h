@@ -26,8 +26,11 @@ struct TAnsiCodec
     QString FromBytes(const QByteArray& bytes) const;
 };
 
-// Largest metafile read (bytes).
+// Largest metafile read (bytes), most records and deepest SaveDC nesting
+// a file may have; beyond them it is refused.
 constexpr qint64 MaxMetafileBytes = qint64(256) << 20;
+constexpr qint64 MaxMetafileRecords = qint64(1) << 21;
+constexpr int MaxMetafileSaveDepth = 1024;
 
 bool ReadEmf(const QByteArray& data, TMetafile& list, const TAnsiCodec& codec = {});
 QByteArray WriteEmf(const TMetafile& list);

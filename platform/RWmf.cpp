@@ -108,7 +108,7 @@ public:
                 break;
             TByteReader rec(m_data, pos + 6, pos + qint64(words) * 2);
             m_recordEnd = pos + qint64(words) * 2;
-            if (!Record(function, rec) || !rec.Ok())
+            if (!Record(function, rec) || !rec.Ok() || ++m_records > MaxMetafileRecords)
                 return false;
             pos += qint64(words) * 2;
         }
@@ -127,6 +127,7 @@ private:
     QSize m_windowExt;
     bool m_haveWindow = false;
     int m_saveDepth = 0;
+    qint64 m_records = 0;
     QPoint m_pos;
     TMfBrush m_brush;
 
@@ -219,6 +220,8 @@ private:
     {
         switch (function) {
         case MetaSaveDc:
+            if (m_saveDepth >= MaxMetafileSaveDepth)
+                return false;
             ++m_saveDepth;
             m_list.Add(mf::Save{});
             return true;

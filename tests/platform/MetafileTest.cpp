@@ -1,6 +1,7 @@
 #include "platform/RMetafile.h"
 #include "platform/RMetafileDevice.h"
 #include "platform/RMetafileIo.h"
+#include "platform/RMfBytes.h"
 
 #include "base/RaCodePage.h"
 
@@ -439,4 +440,117 @@ TEST(MetafileTest, ReadsFromADevice)
     ASSERT_TRUE(ReadMetafile(buffer, list));
     EXPECT_EQ(list.Bounds, QRect(0, 0, 100, 100));
     EXPECT_EQ(Pixel(list.Render(QSize(100, 100)), 20, 20), Red);
+}
+
+TEST(MetafileTest, RecordingPlaysLikeDirectPainting)
+{
+    const auto paint = [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 128, 0));
+        p.drawRect(QRect(5, 5, 60, 40));
+        p.save();
+        p.setClipRect(QRect(0, 0, 100, 30));
+        p.setBrush(Qt::blue);
+        p.drawEllipse(QRect(70, 10, 60, 60));
+        p.restore();
+        p.setBrush(Qt::red);
+        p.drawPolygon(QPolygon({QPoint(10, 60), QPoint(90, 60), QPoint(50, 110)}));
+        p.translate(100, 100);
+        p.scale(2, 2);
+        p.setBrush(Qt::yellow);
+        p.drawRect(QRect(0, 0, 20, 10));
+        p.resetTransform();
+        QImage tile(4, 4, QImage::Format_RGB32);
+        tile.fill(Qt::magenta);
+        p.drawImage(QRect(150, 10, 40, 40), tile);
+    };
+    QImage direct(200, 150, QImage::Format_RGB32);
+    direct.fill(Qt::white);
+    {
+        QPainter p(&direct);
+        paint(p);
+    }
+    TMetafile list;
+    list.Bounds = QRect(0, 0, 200, 150);
+    list.Dpi = 96;
+    {
+        TMetafileDevice device(list);
+        QPainter p(&device);
+        paint(p);
+    }
+    const QImage played = list.Render(QSize(200, 150));
+    int differ = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            differ += played.pixel(x, y) != direct.pixel(x, y);
+    EXPECT_LT(differ, 200) << "only edge pixels may differ";
+    EXPECT_EQ(Pixel(played, 90, 20), Blue) << "inside the clip";
+    EXPECT_EQ(Pixel(played, 90, 50), White) << "clipped away";
+    EXPECT_EQ(Pixel(played, 130, 115), 0xffff00) << "scaled rectangle";
+    EXPECT_EQ(Pixel(played, 170, 30), 0xff00ff);
+}
+
+namespace {
+
+void EmfRecord(mfbytes::TByteWriter& w, quint32 type, std::initializer_list<qint32> values)
+{
+    w.U32(type);
+    w.U32(8 + 4 * quint32(values.size()));
+    for (qint32 v : values)
+        w.I32(v);
+}
+
+// 100 x 100 pixels at 100 dpi (1000 pixels in 254 mm)
+void EmfHeader(mfbytes::TByteWriter& w)
+{
+    EmfRecord(w, 1, {0, 0, 99, 99, 0, 0, 2540, 2540, 0x464D4520, 0x10000, 0, 0, 0, 0, 0, 0, 1000, 1000, 254, 254});
+}
+
+} // namespace
+
+TEST(MetafileTest, DeepNestingIsRefused)
+{
+    for (int depth : {MaxMetafileSaveDepth, MaxMetafileSaveDepth + 1}) {
+        QByteArray emf;
+        mfbytes::TByteWriter w(emf);
+        EmfHeader(w);
+        for (int i = 0; i < depth; ++i)
+            EmfRecord(w, 33, {});
+        EmfRecord(w, 14, {0, 16, 20});
+        TMetafile list;
+        EXPECT_EQ(ReadEmf(emf, list), depth <= MaxMetafileSaveDepth) << depth;
+    }
+}
+
+TEST(MetafileTest, ForeignMappingsAndPlainWmf)
+{
+    // an EMF in anisotropic mapping: 1000 logical units onto 100 device units
+    QByteArray emf;
+    mfbytes::TByteWriter w(emf);
+    const auto record = [&w](quint32 type, std::initializer_list<qint32> values) { EmfRecord(w, type, values); };
+    EmfHeader(w);
+    record(17, {8});            // anisotropic
+    record(9, {1000, 1000});    // window extent
+    record(11, {100, 100});     // viewport extent
+    record(39, {1, 0, 0x0000ff, 0}); // red brush
+    record(37, {1});
+    record(37, {qint32(0x80000008)}); // the null pen
+    record(43, {0, 0, 499, 499});
+    record(14, {0, 16, 20});
+    TMetafile list;
+    ASSERT_TRUE(ReadEmf(emf, list));
+    EXPECT_EQ(list.Bounds, QRect(0, 0, 100, 100));
+    EXPECT_EQ(list.Dpi, 100);
+    const QImage image = list.Render(QSize(100, 100));
+    EXPECT_EQ(Pixel(image, 45, 45), Red);
+    EXPECT_EQ(Pixel(image, 55, 55), White) << "500 logical units are 50 device units";
+
+    // a WMF without the placeable header takes its frame from the window
+    QByteArray placeable;
+    ASSERT_TRUE(WriteWmf(Shapes(), placeable));
+    TMetafile plain;
+    ASSERT_TRUE(ReadWmf(placeable.mid(22), plain));
+    EXPECT_EQ(plain.Bounds, QRect(0, 0, 100, 100));
+    EXPECT_EQ(plain.Dpi, 96);
+    EXPECT_EQ(Pixel(plain.Render(QSize(100, 100)), 20, 20), Red);
 }
