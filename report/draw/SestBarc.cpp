@@ -214,7 +214,7 @@ int Code39Value(QChar c)
     return p ? int(p - Code39Chars) : -1;
 }
 
-QString Code39(const QString& text, bool full, bool check, TBuilder& b, QString& shown)
+QString Code39(const QString& text, bool full, bool check, TBuilder& b)
 {
     QString data;
     for (QChar c : text) {
@@ -234,11 +234,8 @@ QString Code39(const QString& text, bool full, bool check, TBuilder& b, QString&
         sum += Code39Value(c);
         Code39Char(Code39Value(c), b);
     }
-    if (check && !data.isEmpty()) {
+    if (check && !data.isEmpty())
         Code39Char(sum % 43, b);
-        if (!full)
-            shown += QLatin1Char(Code39Chars[sum % 43]);
-    }
     b.NarrowWide(Code39Table[43]);
     return {};
 }
@@ -569,7 +566,8 @@ TBarcodeCode EncodeBarcode(int type, const QString& text, bool checkDigit)
     TBarcodeCode code;
     if (type < 0 || type >= BarcodeTypeCount)
         type = bcEan13;
-    QString data = text.trimmed();
+    // digits-only codes drop the blanks around; in the others a blank is data
+    QString data = BCdata[type].Num ? text.trimmed() : text;
     if (type == bcEan8or13)
         type = data.size() > 8 ? bcEan13 : bcEan8;
     code.Type = type;
@@ -596,7 +594,7 @@ TBarcodeCode EncodeBarcode(int type, const QString& text, bool checkDigit)
     case bc2of5Industrial: TwoOfFiveIndustrial(data, b); break;
     case bc2of5Matrix: TwoOfFiveMatrix(data, b); break;
     case bcCode39:
-    case bcCode39Full: code.Error = Code39(data, type == bcCode39Full, checkDigit, b, code.Shown); break;
+    case bcCode39Full: code.Error = Code39(data, type == bcCode39Full, checkDigit, b); break;
     case bcCode128A: code.Error = Code128(type, data.toUpper(), b); break;
     case bcCode128B:
     case bcCode128C: code.Error = Code128(type, data, b); break;

@@ -80,7 +80,8 @@ struct TBarcodeCode
 
 // The elements of the text in the type; with checkDigit the optional check
 // digit or character is added (Code 39) or computed into the last place
-// (EAN and UPC). An empty text (after trimming) gives no elements.
+// (EAN and UPC). Digits-only types drop the blanks around the text; an
+// empty text gives no elements.
 TBarcodeCode EncodeBarcode(int type, const QString& text, bool checkDigit);
 
 // The wide-to-narrow ratio the type uses (Matrix 2 of 5 2.25, else 2).

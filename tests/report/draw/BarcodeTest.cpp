@@ -90,8 +90,9 @@ TEST(BarcodeTest, CheckDigits)
     EXPECT_EQ(e0.Shown, QStringLiteral("4252614"));
     EXPECT_EQ(EncodeBarcode(bcUpcE0, QStringLiteral("04252614"), true).Shown, QStringLiteral("4252614"))
         << "the full form with its number system";
-    const TBarcodeCode code39 = EncodeBarcode(bcCode39, QStringLiteral("CODE39"), true);
-    EXPECT_EQ(code39.Shown, QStringLiteral("CODE39W")) << "modulo 43";
+    // modulo 43: "CODE39" gets "W"
+    EXPECT_EQ(BarcodeModules(EncodeBarcode(bcCode39, QStringLiteral("CODE39"), true)),
+              BarcodeModules(EncodeBarcode(bcCode39, QStringLiteral("CODE39W"), false)));
 }
 
 TEST(BarcodeTest, Ean8Or13ByLengthAndTheCheckSwitch)
@@ -137,9 +138,10 @@ TEST(BarcodeTest, DataTheSymbologyCannotHoldIsRefused)
     }
     EXPECT_TRUE(EncodeBarcode(bcCode128A, QStringLiteral("abc"), false).Ok()) << "set A writes capitals";
     EXPECT_TRUE(EncodeBarcode(bcEan13, QStringLiteral(" 123 "), false).Ok()) << "blanks around are trimmed";
-    const TBarcodeCode empty = EncodeBarcode(bcCode39, QStringLiteral("  "), false);
+    const TBarcodeCode empty = EncodeBarcode(bcEan13, QStringLiteral("  "), false);
     EXPECT_TRUE(empty.Ok());
     EXPECT_TRUE(empty.Elements.empty()) << "an empty text draws no bars";
+    EXPECT_FALSE(EncodeBarcode(bcCode39, QStringLiteral(" A "), false).Elements.empty()) << "a blank is Code 39 data";
     EXPECT_EQ(EncodeBarcode(bcUpcSupp2, QStringLiteral("5"), false).Shown, QStringLiteral("05"));
 }
 
