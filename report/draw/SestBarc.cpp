@@ -668,6 +668,7 @@ QString DrawBarcode(QPainter& canvas, const QRect& rect, int type, const QString
     if (showText) {
         canvas.setPen(style.Bars);
         canvas.setBackgroundMode(Qt::TransparentMode);
+        // points counted at 100 pixels per inch: the digits keep to the module at any resolution
         const auto put = [&](int dx, int dy, const QString& s, int points) {
             QFont font(QStringLiteral("Arial"));
             font.setPixelSize(std::max(1, int(std::lround(points * 100.0 / 72.0))));
