@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QImageReader>
+#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -278,21 +279,48 @@ void DrawBarcodeElement(QPainter& canvas, const QRect& rect, int barcodeType, do
     }
 }
 
+namespace {
+
+const platform::TAnsiCodec& Cp1250()
+{
+    static const platform::TAnsiCodec codec{[](const QString& t) { return base::ToCp1250(t); },
+                                            [](const QByteArray& b) { return base::FromCp1250(b); }};
+    return codec;
+}
+
+bool IsMetafile(const QByteArray& head)
+{
+    return (head.size() >= 44 && head.mid(40, 4) == QByteArray(" EMF", 4))
+           || head.startsWith(QByteArray::fromHex("d7cdc69a")) // placeable WMF
+           || head.startsWith(QByteArray::fromHex("01000900")) || head.startsWith(QByteArray::fromHex("02000900"));
+}
+
+} // namespace
+
+bool LoadPictureBytes(const QByteArray& bytes, TPicture& picture)
+{
+    if (IsMetafile(bytes.left(44))) {
+        auto list = std::make_shared<platform::TMetafile>();
+        if (!platform::ReadMetafile(bytes, *list, Cp1250()))
+            return false;
+        picture = TPicture{QImage(), list};
+        return true;
+    }
+    QImage image;
+    if (!image.loadFromData(bytes))
+        return false;
+    picture = TPicture{image, nullptr};
+    return true;
+}
+
 bool LoadPictureFile(const QString& fileName, TPicture& picture)
 {
     QFile file(platform::ResolvePath(fileName));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray head = file.peek(44);
-    const bool emf = head.size() >= 44 && head.mid(40, 4) == QByteArray(" EMF", 4);
-    const bool placeable = head.startsWith(QByteArray::fromHex("d7cdc69a"));
-    const bool wmf = head.size() >= 6 && (head.startsWith(QByteArray::fromHex("01000900"))
-                                          || head.startsWith(QByteArray::fromHex("02000900")));
-    if (emf || placeable || wmf) {
+    if (IsMetafile(file.peek(44))) {
         auto list = std::make_shared<platform::TMetafile>();
-        const platform::TAnsiCodec cp1250{[](const QString& t) { return base::ToCp1250(t); },
-                                          [](const QByteArray& b) { return base::FromCp1250(b); }};
-        if (!platform::ReadMetafile(file, *list, cp1250))
+        if (!platform::ReadMetafile(file, *list, Cp1250()))
             return false;
         picture = TPicture{QImage(), list};
         return true;
@@ -302,6 +330,28 @@ bool LoadPictureFile(const QString& fileName, TPicture& picture)
     if (image.isNull())
         return false;
     picture = TPicture{image, nullptr};
+    return true;
+}
+
+bool SaveMetafileFile(const QString& fileName, const platform::TMetafile& list, bool wmf, QString* error)
+{
+    QByteArray bytes;
+    if (wmf) {
+        if (!platform::WriteWmf(list, bytes, Cp1250())) {
+            if (error)
+                *error = QStringLiteral("Obrázek je pro formát WMF příliš velký.");
+            return false;
+        }
+    } else {
+        bytes = platform::WriteEmf(list);
+    }
+    QSaveFile file(platform::ResolvePath(fileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("Soubor %1 nelze uložit: %2").arg(fileName, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
     return true;
 }
 

@@ -98,6 +98,11 @@ extern const QString RefusedBarcodeText;
 // Reads a picture file: EMF and WMF (Windows-1250 text) as display lists,
 // other formats as images. False when the file holds no picture.
 bool LoadPictureFile(const QString& fileName, TPicture& picture);
+bool LoadPictureBytes(const QByteArray& bytes, TPicture& picture);
+// Saves the list as an EMF or a placeable WMF (through a temporary file, so
+// a failed save leaves an existing file as it was); false with a Czech
+// error text when it cannot.
+bool SaveMetafileFile(const QString& fileName, const platform::TMetafile& list, bool wmf, QString* error = nullptr);
 
 // ---- rounding (R: to the nearest integer, halves to even; ERangeError
 // outside 32 bits)

@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 #include "ui/RaFrmMnu.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPainter>
 
@@ -333,4 +334,49 @@ TEST(DrawHelpersTest, MetafilePicturesLoadForTheMenuWindow)
     ASSERT_TRUE(picture.Metafile);
     EXPECT_EQ(picture.Size(), QSize(96, 48));
     EXPECT_FALSE(LoadPictureFile(QStringLiteral("missing.wmf"), picture));
+}
+
+TEST(DrawHelpersTest, MetafilesSaveAndPicturesLoadFromBytes)
+{
+    TTempDir dir;
+    platform::TMetafile list;
+    list.Bounds = QRect(0, 0, 200, 100);
+    list.Dpi = 100;
+    list.Add(platform::mf::Text{QPoint(10, 50), QStringLiteral("Příliš žluťoučký kůň"), {}, QRect(), false, false});
+    for (bool wmf : {false, true}) {
+        const QString name = wmf ? QStringLiteral("page.wmf") : QStringLiteral("page.emf");
+        QString error;
+        ASSERT_TRUE(SaveMetafileFile(name, list, wmf, &error)) << qPrintable(error);
+        TPicture picture;
+        ASSERT_TRUE(LoadPictureFile(name, picture));
+        ASSERT_TRUE(picture.Metafile);
+        EXPECT_EQ(picture.Metafile->Bounds, list.Bounds);
+        const auto texts = All<platform::mf::Text>(*picture.Metafile);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].Chars, QStringLiteral("Příliš žluťoučký kůň")) << (wmf ? "WMF" : "EMF");
+    }
+    // a list too big for WMF: refused with a message, the old file kept
+    platform::TMetafile huge;
+    huge.Bounds = QRect(0, 0, 70000, 10);
+    QString error;
+    EXPECT_FALSE(SaveMetafileFile(QStringLiteral("page.wmf"), huge, true, &error));
+    EXPECT_FALSE(error.isEmpty());
+    TPicture kept;
+    EXPECT_TRUE(LoadPictureFile(QStringLiteral("page.wmf"), kept));
+
+    QImage png(3, 2, QImage::Format_RGB32);
+    png.fill(Qt::red);
+    QByteArray pngBytes;
+    {
+        QBuffer buffer(&pngBytes);
+        buffer.open(QIODevice::WriteOnly);
+        png.save(&buffer, "PNG");
+    }
+    TPicture picture;
+    ASSERT_TRUE(LoadPictureBytes(pngBytes, picture));
+    EXPECT_EQ(picture.Size(), QSize(3, 2));
+    ASSERT_TRUE(LoadPictureBytes(platform::WriteEmf(list), picture));
+    EXPECT_TRUE(picture.Metafile);
+    EXPECT_FALSE(LoadPictureBytes(QByteArray("not a picture"), picture));
+    EXPECT_FALSE(LoadPictureBytes(platform::WriteEmf(list).left(60), picture));
 }
