@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QFontDatabase>
-#include <QImageReader>
 #include <QSaveFile>
 
 #include <cmath>
@@ -318,19 +317,8 @@ bool LoadPictureFile(const QString& fileName, TPicture& picture)
     QFile file(platform::ResolvePath(fileName));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    if (IsMetafile(file.peek(44))) {
-        auto list = std::make_shared<platform::TMetafile>();
-        if (!platform::ReadMetafile(file, *list, Cp1250()))
-            return false;
-        picture = TPicture{QImage(), list};
-        return true;
-    }
-    QImageReader reader(&file);
-    QImage image = reader.read();
-    if (image.isNull())
-        return false;
-    picture = TPicture{image, nullptr};
-    return true;
+    const QByteArray bytes = file.read(platform::MaxMetafileBytes + 1);
+    return bytes.size() <= platform::MaxMetafileBytes && LoadPictureBytes(bytes, picture);
 }
 
 bool SaveMetafileFile(const QString& fileName, const platform::TMetafile& list, bool wmf, QString* error)
