@@ -38,12 +38,12 @@ void TNerixCanvas::SyncFontResolution()
     const int pixels = std::max(1, int(std::lround(points * FontResolution / 72.0)));
     f.setPixelSize(pixels);
     f.setHintingPreference(QFont::PreferNoHinting);
-    setFont(f);
+    QPainter::setFont(f);
 }
 
-void TNerixCanvas::SetFont(const QFont& font)
+void TNerixCanvas::setFont(const QFont& font)
 {
-    setFont(font);
+    QPainter::setFont(font);
     SyncFontResolution();
 }
 

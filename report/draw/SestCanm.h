@@ -44,8 +44,9 @@ public:
     // The font's pixel height becomes its point size at FontResolution
     // (10 points at 100 give 14, recorded as the height -14).
     void SyncFontResolution();
-    // setFont followed by SyncFontResolution.
-    void SetFont(const QFont& font);
+    // Every font set through the canvas is synchronised at once.
+    void setFont(const QFont& font);
+    void SetFont(const QFont& font) { setFont(font); }
 
     // The picture stretched into rect (copy mode); errors are ignored.
     static void DrawPicture(QPainter& canvas, const QRect& rect, const TPicture& picture);

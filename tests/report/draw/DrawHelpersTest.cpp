@@ -35,6 +35,7 @@ TEST(CanvasTest, FontsAreSizedAtTheCanvasResolution)
         {600, 100, 10, -14}, // whatever the list's own resolution
         {600, 600, 10, -83},
         {100, 100, 8, -11},
+        {600, 100, 12, -17},
     };
     for (const TCase& c : cases) {
         platform::TMetafile list;
@@ -44,7 +45,10 @@ TEST(CanvasTest, FontsAreSizedAtTheCanvasResolution)
             TNerixCanvas canvas(list, c.FontResolution);
             QFont font(QStringLiteral("Arial"));
             font.setPointSize(c.Points);
-            canvas.SetFont(font);
+            if (c.Points == 12)
+                canvas.setFont(font); // the Qt name synchronises too
+            else
+                canvas.SetFont(font);
             canvas.drawText(QPoint(10, 100), QStringLiteral("Úmrtní oznámení"));
         }
         const auto fonts = All<platform::mf::Font>(list);
