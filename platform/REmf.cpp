@@ -49,6 +49,8 @@ enum EmrType : quint32 {
     EmrSetBkColor = 25,
     EmrMoveToEx = 27,
     EmrIntersectClipRect = 30,
+    EmrScaleViewportExtEx = 31,
+    EmrScaleWindowExtEx = 32,
     EmrSaveDc = 33,
     EmrRestoreDc = 34,
     EmrSetWorldTransform = 35,
@@ -60,10 +62,14 @@ enum EmrType : quint32 {
     EmrEllipse = 42,
     EmrRectangle = 43,
     EmrRoundRect = 44,
+    EmrArc = 45,
+    EmrChord = 46,
+    EmrPie = 47,
     EmrLineTo = 54,
     EmrExtSelectClipRgn = 75,
     EmrBitBlt = 76,
     EmrStretchBlt = 77,
+    EmrSetDiBitsToDevice = 80,
     EmrStretchDiBits = 81,
     EmrExtCreateFontIndirectW = 82,
     EmrExtTextOutA = 83,
@@ -408,7 +414,13 @@ private:
         qint32 xDest, yDest, cxDest, cyDest, xSrc, ySrc, cxSrc = 0, cySrc = 0;
         quint32 offBmi, cbBmi, offBits, cbBits, usage, rop;
         r.Skip(16);
-        if (type == EmrStretchDiBits) {
+        if (type == EmrSetDiBitsToDevice) {
+            xDest = r.I32(); yDest = r.I32(); xSrc = r.I32(); ySrc = r.I32();
+            cxSrc = cxDest = r.I32(); cySrc = cyDest = r.I32();
+            offBmi = r.U32(); cbBmi = r.U32(); offBits = r.U32(); cbBits = r.U32();
+            usage = r.U32();
+            rop = SrcCopy;
+        } else if (type == EmrStretchDiBits) {
             xDest = r.I32(); yDest = r.I32(); xSrc = r.I32(); ySrc = r.I32();
             cxSrc = r.I32(); cySrc = r.I32();
             offBmi = r.U32(); cbBmi = r.U32(); offBits = r.U32(); cbBits = r.U32();
@@ -438,13 +450,15 @@ private:
             return false;
         const QImage image = ReadDib(m_data, m_recordStart + offBmi, cbBmi, m_recordStart + offBits, cbBits, usage == 1);
         if (image.isNull())
-            return false;
+            return type == EmrSetDiBitsToDevice; // a band of scan lines is left out, not the file
+        if (cxSrc < 0 || cySrc < 0 || cxDest == 0 || cyDest == 0)
+            return true;
         if (type == EmrBitBlt) {
             cxSrc = cxDest;
             cySrc = cyDest;
         }
         QRect source(xSrc, ySrc, cxSrc, cySrc);
-        if (type == EmrStretchDiBits)
+        if (type == EmrStretchDiBits || type == EmrSetDiBitsToDevice)
             source.moveTop(image.height() - ySrc - cySrc); // measured from the bottom row
         m_list.Add(mf::Bitmap{dest, source, image});
         return true;
@@ -651,11 +665,31 @@ private:
             }
             return true;
         }
+        case EmrArc:
+        case EmrChord:
+        case EmrPie: {
+            const qint32 l = r.I32(), t = r.I32(), rr = r.I32(), b = r.I32();
+            const int sx = r.I32(), sy = r.I32(), ex = r.I32(), ey = r.I32();
+            const TArcKind kind = type == EmrArc ? TArcKind::Arc : type == EmrChord ? TArcKind::Chord : TArcKind::Pie;
+            AddArc(m_list, kind, EdgeRect(l, t, qint64(rr) + 1, qint64(b) + 1), QPoint(sx, sy), QPoint(ex, ey));
+            return true;
+        }
         case EmrExtTextOutA:
         case EmrExtTextOutW: return Text(type, r);
         case EmrBitBlt:
         case EmrStretchBlt:
-        case EmrStretchDiBits: return Blit(type, r);
+        case EmrStretchDiBits:
+        case EmrSetDiBitsToDevice: return Blit(type, r);
+        case EmrScaleViewportExtEx:
+        case EmrScaleWindowExtEx: {
+            const int xNum = r.I32(), xDenom = r.I32(), yNum = r.I32(), yDenom = r.I32();
+            if (xDenom == 0 || yDenom == 0)
+                return true;
+            QSizeF& ext = type == EmrScaleViewportExtEx ? m_map.ViewportExt : m_map.WindowExt;
+            ext = QSizeF(ext.width() * xNum / xDenom, ext.height() * yNum / yDenom);
+            EmitMapping();
+            return true;
+        }
         default: return true; // not drawn by this system
         }
     }

@@ -6,6 +6,9 @@
 #include "platform/RMetafile.h"
 
 #include <QByteArray>
+#include <QPainterPath>
+
+#include <cmath>
 
 #include <cstring>
 #include <utility>
@@ -178,6 +181,35 @@ inline QRect EdgeRect(qint64 l, qint64 t, qint64 r, qint64 b)
     if (b < t)
         std::swap(t, b);
     return QRect(int(l), int(t), int(r - l), int(b - t));
+}
+
+// Arcs, chords and pies: drawn counter-clockwise from the start radial to
+// the end radial of the ellipse in box.
+enum class TArcKind { Arc, Chord, Pie };
+inline void AddArc(TMetafile& list, TArcKind kind, const QRect& box, QPoint start, QPoint end)
+{
+    const QRectF r(box);
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    const QPointF c = r.center();
+    const auto angle = [&](QPoint p) {
+        return std::atan2(-(p.y() - c.y()) / r.height(), (p.x() - c.x()) / r.width()) * 180.0 / M_PI;
+    };
+    const double a0 = angle(start);
+    double sweep = angle(end) - a0;
+    if (sweep <= 0)
+        sweep += 360;
+    QPainterPath path;
+    path.arcMoveTo(r, a0);
+    path.arcTo(r, a0, sweep);
+    QPolygonF outline = path.toSubpathPolygons().value(0);
+    if (kind == TArcKind::Arc) {
+        list.Add(mf::Polyline{outline.toPolygon()});
+        return;
+    }
+    if (kind == TArcKind::Pie)
+        outline.prepend(c);
+    list.Add(mf::Polygon{outline.toPolygon()});
 }
 
 // A blit without a source bitmap fills with the brush, or white or black.

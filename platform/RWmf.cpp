@@ -48,6 +48,9 @@ enum WmfFunction : quint16 {
     MetaPolyPolygon = 0x0538,
     MetaRoundRect = 0x061C,
     MetaCreateRegion = 0x06FF,
+    MetaArc = 0x0817,
+    MetaPie = 0x081A,
+    MetaChord = 0x0830,
     MetaDibBitBlt = 0x0940,
     MetaExtTextOut = 0x0A32,
     MetaDibStretchBlt = 0x0B41,
@@ -281,6 +284,15 @@ private:
             return true;
         }
         case MetaSelectClipRegion: m_list.Add(mf::ResetClip{}); return true;
+        case MetaArc:
+        case MetaPie:
+        case MetaChord: {
+            const int ey = r.I16(), ex = r.I16(), sy = r.I16(), sx = r.I16();
+            const int b = r.I16(), rr = r.I16(), t = r.I16(), l = r.I16();
+            const TArcKind kind = function == MetaArc ? TArcKind::Arc : function == MetaChord ? TArcKind::Chord : TArcKind::Pie;
+            AddArc(m_list, kind, EdgeRect(l, t, rr, b), QPoint(sx, sy), QPoint(ex, ey));
+            return true;
+        }
         case MetaPolygon:
         case MetaPolyline: {
             const QPolygon p = Points(r, r.I16());

@@ -554,3 +554,23 @@ TEST(MetafileTest, ForeignMappingsAndPlainWmf)
     EXPECT_EQ(plain.Dpi, 96);
     EXPECT_EQ(Pixel(plain.Render(QSize(100, 100)), 20, 20), Red);
 }
+
+TEST(MetafileTest, ArcsPiesAndChordsOfForeignFiles)
+{
+    // a pie of the upper right quarter: from the right radial counter-clockwise to the top one
+    QByteArray emf;
+    mfbytes::TByteWriter w(emf);
+    EmfHeader(w);
+    EmfRecord(w, 39, {1, 0, 0x0000ff, 0}); // red brush
+    EmfRecord(w, 37, {1});
+    EmfRecord(w, 37, {qint32(0x80000008)});
+    EmfRecord(w, 47, {0, 0, 99, 99, 100, 50, 50, 0}); // pie
+    EmfRecord(w, 14, {0, 16, 20});
+    TMetafile list;
+    ASSERT_TRUE(ReadEmf(emf, list));
+    const QImage image = list.Render(QSize(100, 100));
+    EXPECT_EQ(Pixel(image, 70, 30), Red);
+    EXPECT_EQ(Pixel(image, 30, 30), White);
+    EXPECT_EQ(Pixel(image, 70, 70), White);
+    EXPECT_EQ(All<mf::Polygon>(list).size(), 1u);
+}
