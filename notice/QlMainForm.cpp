@@ -17,6 +17,8 @@
 #include "platform/RMutex.h"
 #include "platform/RPath.h"
 
+#include "report/draw/SestUtil.h"
+
 #include "ui/RaApplication.h"
 #include "ui/RaHelpLines.h"
 #include "ui/RaIniFile.h"
@@ -354,6 +356,7 @@ int RunMivoQuelo(int argc, char** argv)
     g_programMutex = platform::CreateNamedMutex(QStringLiteral("MivoQUELO"));
     base::InstallGlobalExceptionHandler(&FatalErrorCallback);
     ui::InstallFormsLayer();
+    report::InstallDrawingLayer();
     int result = 0;
     {
         TfrmMivoQuelo mainForm;

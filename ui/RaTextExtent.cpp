@@ -1,29 +1,8 @@
 #include "ui/RaTextExtent.h"
 
 #include <QFontDatabase>
-#include <QFontMetrics>
-#include <QImage>
-
-#include <cmath>
 
 namespace ui {
-
-QPaintDevice* MeasureDevice()
-{
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_RGB32);
-        const int dotsPerMeter = int(std::lround(MeasureDpi / 0.0254));
-        image.setDotsPerMeterX(dotsPerMeter);
-        image.setDotsPerMeterY(dotsPerMeter);
-        return image;
-    }();
-    return &device;
-}
-
-int MeasurePixels(int points)
-{
-    return int(std::lround(points * double(MeasureDpi) / 72.0));
-}
 
 QFont PanelFont(bool bold, int points)
 {
@@ -33,22 +12,15 @@ QFont PanelFont(bool bold, int points)
     return font;
 }
 
-static QFontMetrics Metrics(const QFont& font)
-{
-    QFont f = font;
-    f.setHintingPreference(QFont::PreferNoHinting);
-    return QFontMetrics(f, MeasureDevice());
-}
-
 int TextWidthS(const QFont& font, const QString& text)
 {
-    return Metrics(font).horizontalAdvance(text);
+    return platform::MeasureMetrics(font).horizontalAdvance(text);
 }
 
 int TextHeightS(const QFont& font, const QString& text)
 {
     Q_UNUSED(text);
-    return Metrics(font).height();
+    return platform::MeasureMetrics(font).height();
 }
 
 static bool SkippedFamily(const QString& name)

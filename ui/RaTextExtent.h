@@ -4,6 +4,8 @@
 // the same on any screen.
 #pragma once
 
+#include "platform/RMeasure.h"
+
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -12,12 +14,10 @@ class QPaintDevice;
 
 namespace ui {
 
-constexpr int MeasureDpi = 100;
-
-// The 100-dpi measuring device.
-QPaintDevice* MeasureDevice();
-// Points to pixels of the measuring device.
-int MeasurePixels(int points);
+// The 100-dpi measuring device of the platform layer.
+using platform::MeasureDevice;
+using platform::MeasureDpi;
+using platform::MeasurePixels;
 
 // "Tahoma", 8 points, the font of the wait panels and the progress box.
 QFont PanelFont(bool bold, int points = 8);

@@ -1,0 +1,485 @@
+#include "report/draw/SestUtil.h"
+
+#include "base/RaCodePage.h"
+#include "base/RaFormat.h"
+#include "platform/RMeasure.h"
+#include "platform/RMetafileIo.h"
+#include "platform/RPath.h"
+#include "report/draw/SestBarc.h"
+#include "ui/RaFrmMnu.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QSaveFile>
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace report {
+
+namespace {
+
+constexpr TColor Rgb(int r, int g, int b)
+{
+    return r + 256 * g + 65536 * b;
+}
+
+const char* const ZoomTexts[11] = {"32 %", "40 %", "50 %", "64 %", "75 %", "83 %",
+                                   "100 %", "120 %", "150 %", "200 %", "300 %"};
+const int FontSizes[16] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+
+int Round32(long double value)
+{
+    if (!std::isfinite(double(value)))
+        throw ERangeError();
+    const qint64 r = base::Round(value);
+    if (r < std::numeric_limits<qint32>::min() || r > std::numeric_limits<qint32>::max())
+        throw ERangeError();
+    return int(r);
+}
+
+double UnitFactor(int unit)
+{
+    switch (unit) {
+    case 1: return 2.54;
+    case 2: return 0.6;
+    case 3: return 0.72;
+    case 4: return 1.44;
+    default: return 0;
+    }
+}
+
+bool IsInstalledFont(const QString& name)
+{
+    const QStringList families = QFontDatabase::families();
+    for (const QString& f : families)
+        if (f.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The characters-per-inch number of a text printer font name ("Roman 12cpi"):
+// characters 7 and 8; 0 when they are no number.
+int TextPrinterCpi(const QString& name)
+{
+    bool ok = false;
+    const int cpi = name.mid(6, 2).trimmed().toInt(&ok);
+    return ok ? cpi : 0;
+}
+
+std::map<int, QCursor>& Cursors()
+{
+    static std::map<int, QCursor> cursors;
+    return cursors;
+}
+
+} // namespace
+
+const TColor Palette[PaletteSize] = {
+    Rgb(0, 0, 0),       Rgb(128, 0, 0),   Rgb(0, 128, 0),   Rgb(128, 128, 0), Rgb(0, 0, 128),   Rgb(128, 0, 128),
+    Rgb(0, 128, 128),   Rgb(128, 128, 128), Rgb(192, 192, 192), Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(255, 255, 0),
+    Rgb(0, 0, 255),     Rgb(255, 0, 255), Rgb(0, 255, 255), Rgb(255, 255, 255), Rgb(214, 214, 214)};
+
+const int Charsets[CharsetCount] = {0, 161, 162, 186, 238, 204, 2, 1};
+
+const QString RefusedBarcodeText = QStringLiteral("Chybná data čárového kódu");
+
+QColor ToQColor(TColor color)
+{
+    return QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff);
+}
+
+TColor ToTColor(const QColor& color)
+{
+    return Rgb(color.red(), color.green(), color.blue());
+}
+
+int ColorToPaletteIndex(TColor color)
+{
+    for (int i = 0; i < PaletteSize; ++i)
+        if (Palette[i] == color)
+            return i;
+    return color;
+}
+
+TColor PaletteIndexToColor(int value)
+{
+    if (value < 0)
+        throw ERangeError();
+    return value < PaletteSize ? Palette[value] : value;
+}
+
+TColor MonochromeColor(TColor color, TColor substitute)
+{
+    return color == Rgb(0, 0, 0) || color == Rgb(255, 255, 255) ? color : substitute;
+}
+
+int FontStyleToBits(const QFont& font)
+{
+    return (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0) | (font.strikeOut() ? 8 : 0);
+}
+
+void BitsToFontStyle(QFont& font, int bits)
+{
+    font.setBold(bits & 1);
+    font.setItalic(bits & 2);
+    font.setUnderline(bits & 4);
+    font.setStrikeOut(bits & 8);
+}
+
+int CharsetToIndex(int charset)
+{
+    for (int i = 0; i < CharsetCount; ++i)
+        if (Charsets[i] == charset)
+            return i;
+    return 7;
+}
+
+int IndexToCharset(int index)
+{
+    return index >= 0 && index < CharsetCount ? Charsets[index] : 1;
+}
+
+void SetTemplateFont(TTemplateFont& font, const QString& name, int size, int colorIndex, int styleBits, int charset)
+{
+    QString face = name;
+    if (!IsInstalledFont(name)) {
+        static const struct { const char* Suffix; int CharSet; } suffixes[] = {
+            {" CE", 238}, {" Greek", 161}, {" TUR", 162}, {" Baltic", 186}, {" CYR", 204}};
+        for (const auto& s : suffixes) {
+            const int at = face.indexOf(QLatin1String(s.Suffix));
+            if (at >= 0) {
+                face.remove(at, int(std::strlen(s.Suffix)));
+                charset = s.CharSet;
+                break;
+            }
+        }
+    }
+    if (colorIndex > 16)
+        throw ERangeError();
+    font.Font.setFamily(face);
+    font.Color = PaletteIndexToColor(colorIndex);
+    font.Font.setPointSize(std::max(1, size < 0 ? -size * 72 / 100 : size));
+    BitsToFontStyle(font.Font, styleBits);
+    font.CharSet = charset == 1 ? 238 : charset;
+}
+
+// ---- template fields
+
+QString ReadTemplateField(QString& line)
+{
+    if (line.isEmpty())
+        return {};
+    QString field;
+    qsizetype i = 0;
+    if (line[0] == QLatin1Char('"')) {
+        i = 1;
+        while (i < line.size()) {
+            if (line[i] == QLatin1Char('"')) {
+                if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+                    field += QLatin1Char('"');
+                    i += 2;
+                    continue;
+                }
+                ++i; // the closing quote
+                break;
+            }
+            field += line[i++];
+        }
+    }
+    const qsizetype comma = line.indexOf(QLatin1Char(','), i);
+    field += line.mid(i, comma < 0 ? -1 : comma - i);
+    line = comma < 0 ? QString() : line.mid(comma + 1);
+    return field;
+}
+
+int ReadTemplateInt(QString& line, int defaultValue)
+{
+    const QString field = ReadTemplateField(line);
+    bool ok = false;
+    const int value = field.trimmed().toInt(&ok, 10);
+    return ok ? value : defaultValue;
+}
+
+bool ReadTemplateBool(QString& line, bool defaultValue)
+{
+    return ReadTemplateInt(line, defaultValue ? 1 : 0) != 0;
+}
+
+QString QuoteTemplateText(const QString& text)
+{
+    QString quoted = text;
+    return quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+}
+
+// ---- pictures
+
+void FitPictureRect(QRect& rect, bool stretch, bool keepProportions, double scaleX, double scaleY, int alignment,
+                    QSize picture)
+{
+    if (stretch && !keepProportions)
+        return;
+    const qint64 w = Round32(picture.width() * (long double)scaleX);
+    const qint64 h = Round32(picture.height() * (long double)scaleY);
+    if (w <= 0 || h <= 0)
+        return;
+    const qint64 left = rect.x();
+    const qint64 right = qint64(rect.x()) + rect.width();
+    if (!stretch) {
+        rect.setHeight(int(h));
+        qint64 l = left;
+        if (alignment == 1)
+            l = right - w;
+        else if (alignment == 2)
+            l = (left + right - w) / 2;
+        rect = QRect(int(l), rect.y(), int(w), rect.height());
+        return;
+    }
+    const qint64 rw = rect.width();
+    const qint64 rh = rect.height();
+    if (rw <= 0 || rh <= 0)
+        return;
+    if (h * rw > w * rh) {
+        // relatively taller: narrower, placed by the alignment
+        const qint64 c = w * rh / h;
+        qint64 l = left;
+        if (alignment == 1)
+            l = right - c;
+        else if (alignment == 2)
+            l = (left + right - c) / 2;
+        rect = QRect(int(l), rect.y(), int(c), rect.height());
+    } else {
+        rect.setHeight(int(h * rw / w));
+    }
+}
+
+void DrawBarcodeElement(QPainter& canvas, const QRect& rect, int barcodeType, double zoom, bool checkDigit,
+                        bool showText, bool marks, int barWidth, int angle, const QString& text)
+{
+    try {
+        const int module = std::max(1, Round32((long double)zoom * barWidth / 6.0L));
+        const QString error =
+            DrawBarcode(canvas, rect, barcodeType, text, marks, showText, checkDigit, angle, module);
+        if (error.isEmpty())
+            return;
+        canvas.save();
+        canvas.setPen(QPen(Qt::black, 0));
+        canvas.setBrush(Qt::white);
+        canvas.drawRect(rect.adjusted(0, 0, -1, -1));
+        // the message fits the rectangle at any resolution
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(std::max(1, std::min(rect.height() / 4, rect.width() / 14)));
+        canvas.setFont(font);
+        canvas.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap, RefusedBarcodeText);
+        canvas.restore();
+    } catch (...) {
+        // the element stays as far as it was drawn
+    }
+}
+
+namespace {
+
+const platform::TAnsiCodec& Cp1250()
+{
+    static const platform::TAnsiCodec codec{[](const QString& t) { return base::ToCp1250(t); },
+                                            [](const QByteArray& b) { return base::FromCp1250(b); }};
+    return codec;
+}
+
+bool IsMetafile(const QByteArray& head)
+{
+    return (head.size() >= 44 && head.mid(40, 4) == QByteArray(" EMF", 4))
+           || head.startsWith(QByteArray::fromHex("d7cdc69a")) // placeable WMF
+           || head.startsWith(QByteArray::fromHex("01000900")) || head.startsWith(QByteArray::fromHex("02000900"));
+}
+
+} // namespace
+
+bool LoadPictureBytes(const QByteArray& bytes, TPicture& picture)
+{
+    if (IsMetafile(bytes.left(44))) {
+        auto list = std::make_shared<platform::TMetafile>();
+        if (!platform::ReadMetafile(bytes, *list, Cp1250()))
+            return false;
+        picture = TPicture{QImage(), list};
+        return true;
+    }
+    QImage image;
+    if (!image.loadFromData(bytes))
+        return false;
+    picture = TPicture{image, nullptr};
+    return true;
+}
+
+bool LoadPictureFile(const QString& fileName, TPicture& picture)
+{
+    QFile file(platform::ResolvePath(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.read(platform::MaxMetafileBytes + 1);
+    return bytes.size() <= platform::MaxMetafileBytes && LoadPictureBytes(bytes, picture);
+}
+
+bool SaveMetafileFile(const QString& fileName, const platform::TMetafile& list, bool wmf, QString* error)
+{
+    QByteArray bytes;
+    if (wmf) {
+        if (!platform::WriteWmf(list, bytes, Cp1250())) {
+            if (error)
+                *error = QStringLiteral("Obrázek je pro formát WMF příliš velký.");
+            return false;
+        }
+    } else {
+        bytes = platform::WriteEmf(list);
+    }
+    QSaveFile file(platform::ResolvePath(fileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("Soubor %1 nelze uložit: %2").arg(fileName, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+// ---- rounding
+
+int RoundMul(double a, double b)
+{
+    return Round32((long double)a * b);
+}
+
+int RoundDiv(double a, double b)
+{
+    return Round32((long double)a / b);
+}
+
+int CompareInt(int a, int b)
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// ---- designer units
+
+int InchToUnit(int value, int unit)
+{
+    const double f = UnitFactor(unit);
+    return f > 0 ? Round32((long double)value * f) : value;
+}
+
+QString InchToUnitText(int value, int unit)
+{
+    return QString::number(InchToUnit(value, unit));
+}
+
+int UnitToInch(int value, int unit)
+{
+    const double f = UnitFactor(unit);
+    return f > 0 ? Round32((long double)value / f) : value;
+}
+
+int UnitTextToInch(const QString& text, int currentValue, int unit)
+{
+    int value = 0;
+    if (!base::TryStrToInt(text, value))
+        value = InchToUnit(currentValue, unit);
+    return UnitToInch(value, unit);
+}
+
+// ---- text printer fonts
+
+bool IsTextPrinterFont(const QString& fontName)
+{
+    return fontName.startsWith(QLatin1String("Roman "));
+}
+
+int TextPrinterFontSize(const QFont& font)
+{
+    if (!IsTextPrinterFont(font.family()))
+        return font.pointSize();
+    const int cpi = TextPrinterCpi(font.family());
+    return cpi == 12 ? 10 : cpi == 17 ? 8 : 11;
+}
+
+void ReplaceTextPrinterFont(TTemplateFont& font)
+{
+    if (!IsTextPrinterFont(font.Font.family()))
+        return;
+    const int size = TextPrinterFontSize(font.Font);
+    font.Font.setFamily(QStringLiteral("Courier New"));
+    font.Font.setFixedPitch(true);
+    font.Font.setStyleHint(QFont::TypeWriter);
+    font.Font.setPointSize(size);
+    font.CharSet = 238;
+}
+
+double TextPrinterCharWidth(const QString& fontName, double defaultWidth)
+{
+    if (!IsTextPrinterFont(fontName))
+        return defaultWidth;
+    const int cpi = TextPrinterCpi(fontName);
+    return 100.0 / (cpi > 0 ? cpi : 10); // no number (or 0) means 10 cpi
+}
+
+double TextPrinterLineHeight(const QString& fontName, double defaultHeight)
+{
+    return IsTextPrinterFont(fontName) ? 100.0 / 6.0 : defaultHeight;
+}
+
+// ---- user interface
+
+void FillZoomList(QStringList& list)
+{
+    for (const char* z : ZoomTexts)
+        list << QString::fromLatin1(z);
+}
+
+void FillFontSizes(QStringList& list)
+{
+    for (int s : FontSizes)
+        list << QString::number(s);
+}
+
+QString TrimTextToWidth(const QString& text, const QFont& font, int width)
+{
+    const QFontMetricsF fm = platform::MeasureMetricsF(font);
+    QString t = text;
+    while (!t.isEmpty() && fm.horizontalAdvance(t) > width)
+        t.chop(1);
+    return t;
+}
+
+void LoadDesignerCursors()
+{
+    // inserting an element of a kind: the cross; text and moving their own
+    const Qt::CursorShape shapes[DesignerCursorCount] = {
+        Qt::CrossCursor, Qt::CrossCursor, Qt::CrossCursor, Qt::CrossCursor, Qt::CrossCursor, Qt::CrossCursor,
+        Qt::CrossCursor, Qt::CrossCursor, Qt::CrossCursor, Qt::CrossCursor, Qt::CrossCursor, Qt::CrossCursor,
+        Qt::IBeamCursor, Qt::CrossCursor, Qt::CrossCursor, Qt::CrossCursor, Qt::CrossCursor, Qt::CrossCursor,
+        Qt::CrossCursor, Qt::CrossCursor, Qt::CrossCursor, Qt::SizeAllCursor};
+    for (int i = 0; i < DesignerCursorCount; ++i)
+        Cursors()[i + 1] = QCursor(shapes[i]);
+}
+
+QCursor DesignerCursor(int number)
+{
+    const auto it = Cursors().find(number);
+    return it != Cursors().end() ? it->second : QCursor(Qt::ArrowCursor);
+}
+
+void InstallDrawingLayer()
+{
+    ui::MetafilePictureLoader = [](const QString& fileName) {
+        TPicture picture;
+        if (!LoadPictureFile(fileName, picture))
+            return QImage();
+        if (!picture.Image.isNull())
+            return picture.Image;
+        const QSize size = picture.Metafile->SizeAt(96).boundedTo(QSize(4096, 4096));
+        return size.isEmpty() ? QImage() : picture.Metafile->Render(size);
+    };
+    LoadDesignerCursors();
+}
+
+} // namespace report

@@ -1,0 +1,155 @@
+// Small routines the template reader and writer, the run loop, the output
+// pages and the designer share: the template palette, font styles and
+// character sets, template fields, picture fitting and drawing, barcode
+// drawing at the output's scale, rounding with range checks, the
+// designer's units, the text printer's device fonts and a few fixed lists.
+#pragma once
+
+#include "report/draw/SestCanm.h"
+
+#include <QColor>
+#include <QCursor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace report {
+
+// A range check failed (a value outside its table or outside 32 bits).
+class ERangeError : public std::range_error
+{
+public:
+    ERangeError() : std::range_error("Chyba kontroly rozsahu") {}
+};
+
+// A Windows colour value: red + 256 x green + 65536 x blue.
+using TColor = qint32;
+QColor ToQColor(TColor color);
+TColor ToTColor(const QColor& color);
+
+// ---- colours, styles, character sets
+
+constexpr int PaletteSize = 17;
+extern const TColor Palette[PaletteSize];
+constexpr int CharsetCount = 8;
+extern const int Charsets[CharsetCount];
+
+// The palette index of the colour; a colour not in the palette unchanged.
+int ColorToPaletteIndex(TColor color);
+// The palette colour of 0..16; above 16 the value unchanged; below 0 ERangeError.
+TColor PaletteIndexToColor(int value);
+// Black and white stay, every other colour becomes the substitute.
+TColor MonochromeColor(TColor color, TColor substitute);
+
+// Bold 1, italic 2, underline 4, strike-out 8.
+int FontStyleToBits(const QFont& font);
+void BitsToFontStyle(QFont& font, int bits);
+
+// The index of the character set in the table, 7 when absent; the table's
+// character set of an index, the default (1) above 7.
+int CharsetToIndex(int charset);
+int IndexToCharset(int index);
+
+// A template's font: the Qt font, its palette colour and character set.
+struct TTemplateFont
+{
+    QFont Font;
+    TColor Color = 0;
+    int CharSet = 238;
+};
+
+// Name (an uninstalled name's " CE", " Greek", " TUR", " Baltic" or " CYR"
+// becomes the character set), size (below 0 in 1/100 inch: -s x 72 / 100
+// points), colour index 0..16 (ERangeError above), style bits, character
+// set (1 is taken as 238).
+void SetTemplateFont(TTemplateFont& font, const QString& name, int size, int colorIndex, int styleBits,
+                     int charset);
+
+// ---- template fields
+
+// Takes the next field off the front of the line: a quoted field ends at
+// the next lone quote (doubled quotes stand for one, characters after the
+// closing quote up to the comma are appended), an unquoted one at the next
+// comma; the comma goes with it.
+QString ReadTemplateField(QString& line);
+int ReadTemplateInt(QString& line, int defaultValue);
+bool ReadTemplateBool(QString& line, bool defaultValue);
+// Every double quote doubled.
+QString QuoteTemplateText(const QString& text);
+
+// ---- pictures and barcodes
+
+// The rectangle (x, y, width, height) the picture is drawn into; alignment
+// 1 right, 2 centred, else left. Nothing changes where a size to divide by
+// is 0 or less.
+void FitPictureRect(QRect& rect, bool stretch, bool keepProportions, double scaleX, double scaleY, int alignment,
+                    QSize picture);
+
+// The barcode element drawn with the module R(zoom x barWidth / 6). Data
+// that cannot be drawn gives a frame with "Chybná data čárového kódu";
+// any other failure draws nothing more.
+void DrawBarcodeElement(QPainter& canvas, const QRect& rect, int barcodeType, double zoom, bool checkDigit,
+                        bool showText, bool marks, int barWidth, int angle, const QString& text);
+extern const QString RefusedBarcodeText;
+
+// Reads a picture file: EMF and WMF (Windows-1250 text) as display lists,
+// other formats as images. False when the file holds no picture.
+bool LoadPictureFile(const QString& fileName, TPicture& picture);
+bool LoadPictureBytes(const QByteArray& bytes, TPicture& picture);
+// Saves the list as an EMF or a placeable WMF (through a temporary file, so
+// a failed save leaves an existing file as it was); false with a Czech
+// error text when it cannot.
+bool SaveMetafileFile(const QString& fileName, const platform::TMetafile& list, bool wmf, QString* error = nullptr);
+
+// ---- rounding (R: to the nearest integer, halves to even; ERangeError
+// outside 32 bits)
+
+int RoundMul(double a, double b);
+int RoundDiv(double a, double b);
+int CompareInt(int a, int b);
+
+// ---- designer units: 1 (0,1 mm), 2 (0,1 pica), 3 (point), 4 (10 twips);
+// lengths are held in 1/100 inch
+
+int InchToUnit(int value, int unit);
+QString InchToUnitText(int value, int unit);
+int UnitToInch(int value, int unit);
+// The text as an integer of the unit (the current value when it is not a
+// number), back in 1/100 inch.
+int UnitTextToInch(const QString& text, int currentValue, int unit);
+
+// ---- text printer fonts ("Roman 10cpi" and the like)
+
+bool IsTextPrinterFont(const QString& fontName);
+// Points: 12 cpi 10, 17 cpi 8, other text printer fonts 11; any other font
+// its own size.
+int TextPrinterFontSize(const QFont& font);
+// A text printer font becomes "Courier New", fixed pitch, character set 238.
+void ReplaceTextPrinterFont(TTemplateFont& font);
+// 100 / cpi in 1/100 inch (10 cpi when the name has no number or 0).
+double TextPrinterCharWidth(const QString& fontName, double defaultWidth);
+// Six lines per inch.
+double TextPrinterLineHeight(const QString& fontName, double defaultHeight);
+
+// ---- user interface lists and cursors
+
+void FillZoomList(QStringList& list);
+void FillFontSizes(QStringList& list);
+// Measured on the 100-dpi device: the text loses its last character until
+// it fits the width (or is empty).
+QString TrimTextToWidth(const QString& text, const QFont& font, int width);
+
+constexpr int DesignerCursorCount = 22;
+// Registers the designer's cursors under the numbers 1..22.
+void LoadDesignerCursors();
+// The registered cursor; the arrow for other numbers.
+QCursor DesignerCursor(int number);
+
+// What the drawing layer installs at program start: the metafile reader of
+// the menu window's second logo and the designer's cursors.
+void InstallDrawingLayer();
+
+} // namespace report
