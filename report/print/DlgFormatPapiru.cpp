@@ -2,6 +2,7 @@
 
 #include "platform/RUiService.h"
 #include "report/print/SestPapir.h"
+#include "report/draw/SestUtil.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

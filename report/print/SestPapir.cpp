@@ -449,43 +449,4 @@ int TListFormatu::EditFormat(int i, bool editable, int unit, const QString& unit
     return EditPaperFormat(GetFormat(i), editable, unit, unitName);
 }
 
-// ---- Units ------------------------------------------------------------------------------------
-
-namespace {
-
-double UnitFactor(int unit)
-{
-    switch (unit) {
-    case 1: return 2.54;
-    case 2: return 0.6;
-    case 3: return 0.72;
-    case 4: return 1.44;
-    default: return 1.0;
-    }
-}
-
-} // namespace
-
-int InchToUnit(int value, int unit)
-{
-    return int(base::Round(value * static_cast<long double>(UnitFactor(unit))));
-}
-
-int UnitToInch(int value, int unit)
-{
-    return int(base::Round(value / static_cast<long double>(UnitFactor(unit))));
-}
-
-QString InchToUnitText(int value, int unit)
-{
-    return QString::number(InchToUnit(value, unit));
-}
-
-int UnitTextToInch(const QString& text, int currentValue, int unit)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return UnitToInch(ok ? value : InchToUnit(currentValue, unit), unit);
-}
-
 } // namespace report

@@ -118,11 +118,4 @@ private:
 QString FormatValueText(const TFormatPapiru& format);
 TFormatPapiru ParseFormatValue(const QString& value);
 
-// The designer's length units: 1 0.1 mm, 2 0.1 pica, 3 point, 4 10 twips,
-// any other 1/100 inch.
-int InchToUnit(int value, int unit);
-int UnitToInch(int value, int unit);
-QString InchToUnitText(int value, int unit);
-int UnitTextToInch(const QString& text, int currentValue, int unit);
-
 } // namespace report

@@ -2,6 +2,7 @@
 
 #include "platform/RUiService.h"
 #include "report/print/DlgFormatPapiru.h"
+#include "report/draw/SestUtil.h"
 #include "report/print/SestPapir.h"
 #include "support/TempDir.h"
 
