@@ -501,12 +501,25 @@ void WaitForLockedRecord(int& panel, quint16& counter, TDataFile& file, int kind
     }
 }
 
-void LockRecord(TDataFile& file, quint32 record, quint32 recordLength)
+bool LockRecord(TDataFile& file, quint32 record, quint32 recordLength)
 {
-    if (record == 0 || recordLength == 0)
-        return;
-    if (file.Handle().LockRange(qint64(record - 1) * recordLength, recordLength) == 0)
-        file.State.Flags |= kFlagLocked;
+    if (record == 0 || recordLength == 0 || !file.IsOpen())
+        return false;
+    int panel = 0;
+    quint16 counter = 0;
+    int e = platform::ErrOk;
+    for (;;) {
+        e = file.Handle().LockRange(qint64(record - 1) * recordLength, recordLength);
+        if (e != platform::ErrLockViolation)
+            break;
+        WaitForLockedRecord(panel, counter, file, LockKindWrite, record);
+    }
+    if (counter > 1)
+        CloseInfoPanel(panel);
+    if (e != platform::ErrOk)
+        return false;
+    file.State.Flags |= kFlagLocked;
+    return true;
 }
 
 void UnlockRecord(TDataFile& file, quint32 record, quint32 recordLength)

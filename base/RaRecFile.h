@@ -92,7 +92,10 @@ void WriteRecord(TDataFile& file, quint32 record, const char* buffer);
 void SeekHeadered(TDataFile& file, quint32 index, qint64& offset);
 enum TLockKind { LockKindRead = 1, LockKindWrite = 2, LockKindKey = 3 };
 void WaitForLockedRecord(int& panel, quint16& counter, TDataFile& file, int kind, quint32 record);
-void LockRecord(TDataFile& file, quint32 record, quint32 recordLength);
+// Locks the record's bytes against other handles, waiting while another
+// station holds them (the wait of a locked record); true when it holds the
+// lock, false when the lock cannot be had (file not open, no such record).
+[[nodiscard]] bool LockRecord(TDataFile& file, quint32 record, quint32 recordLength);
 void UnlockRecord(TDataFile& file, quint32 record, quint32 recordLength);
 
 // The read-ahead window of one sequential pass.

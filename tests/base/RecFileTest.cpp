@@ -2,10 +2,15 @@
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
 
+#include "support/ChildProcess.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QThread>
+
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -322,7 +327,7 @@ TEST_F(RecFileReservedTest, ReservedFileOpensOnceReleased)
     EXPECT_EQ(ui.openPanels, 0);
 }
 
-TEST(RecFileTest, LockRecordSetsAndClearsTheFlag)
+TEST(RecFileTest, LockRecordWaitsForTheHolderAndSaysWhetherItHoldsTheLock)
 {
     TTempDir dir;
     TScriptedUi ui;
@@ -331,15 +336,66 @@ TEST(RecFileTest, LockRecordSetsAndClearsTheFlag)
     quint32 count = 0;
     OpenDataFile(a, path, 10, count);
     OpenDataFile(b, path, 10, count);
-    LockRecord(a, 2, 10);
+    ASSERT_TRUE(LockRecord(a, 2, 10));
     EXPECT_TRUE(a.State.Flags & kFlagLocked);
-    LockRecord(b, 2, 10); // refused without a message
-    EXPECT_FALSE(b.State.Flags & kFlagLocked);
-    UnlockRecord(a, 2, 10);
-    EXPECT_FALSE(a.State.Flags & kFlagLocked);
-    LockRecord(b, 2, 10);
+    // the holder lets go during the second wait
+    ui.onSleep = [&](int sleep) {
+        if (sleep == 2)
+            UnlockRecord(a, 2, 10);
+    };
+    EXPECT_TRUE(LockRecord(b, 2, 10));
     EXPECT_TRUE(b.State.Flags & kFlagLocked);
+    EXPECT_FALSE(a.State.Flags & kFlagLocked);
+    EXPECT_EQ(ui.sleeps, 2);
+    ASSERT_FALSE(ui.panelsShown.isEmpty());
+    EXPECT_TRUE(ui.panelsShown.last().endsWith(QStringLiteral("Zápis. Uzamčená věta č. 2")));
+    EXPECT_EQ(ui.openPanels, 0);
     EXPECT_TRUE(ui.boxes.empty());
+
+    TDataFile closed;
+    EXPECT_FALSE(LockRecord(closed, 1, 10)); // refused, not waited for
+    EXPECT_FALSE(LockRecord(b, 0, 10));
+}
+
+namespace {
+
+// Adds one to the number in record 1, n times: lock, read, write, unlock.
+const testing_support::TChildEntryRegistrar lockedCounter("record-locked-counter", [](const QStringList& args) {
+    TScriptedUi ui;
+    ui.onSleep = [](int) { QThread::usleep(200); };
+    TDataFile f;
+    quint32 count = 0;
+    OpenDataFile(f, args.value(0), 12, count);
+    const int n = args.value(1).toInt();
+    for (int i = 0; i < n; ++i) {
+        if (!LockRecord(f, 1, 12))
+            return 3;
+        QByteArray record(12, ' ');
+        ReadRecord(f, 1, record.data());
+        const int value = record.left(10).trimmed().toInt() + 1;
+        WriteRecord(f, 1, (QByteArray::number(value).rightJustified(10, ' ') + "\r\n").constData());
+        UnlockRecord(f, 1, 12);
+    }
+    return 0;
+});
+
+} // namespace
+
+TEST(RecFileTest, LockReadWriteUnlockOfSeveralProcessesLosesNoUpdate)
+{
+    TTempDir dir;
+    const QString path = dir.Write("counter.dat", "         0\r\n");
+    constexpr int Processes = 4;
+    constexpr int Rounds = 500;
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < Processes; ++i)
+        children.push_back(testing_support::StartChild(QStringLiteral("record-locked-counter"),
+                                                       {path, QString::number(Rounds)}));
+    for (auto& child : children) {
+        ASSERT_TRUE(child->waitForFinished(120000));
+        EXPECT_EQ(child->exitCode(), 0);
+    }
+    EXPECT_EQ(dir.Read("counter.dat").left(10).trimmed().toInt(), Processes * Rounds);
 }
 
 TEST(RecFileTest, ReadAheadWindowServesRecordsForwardAndBackward)
