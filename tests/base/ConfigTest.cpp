@@ -7,17 +7,17 @@
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
+#include "support/ZipWriter.h"
 
 #include <QDir>
 #include <QFile>
 
 #include "platform/RPath.h"
 
-#include <minizip/zip.h>
-
 #include <gtest/gtest.h>
 
 using namespace base;
+using testing_support::WriteZip;
 using testing_support::TProgramEnded;
 using testing_support::TRestore;
 using testing_support::TScriptedUi;
@@ -53,21 +53,6 @@ QByteArray ConfigRecord(const TConfigFields& f, const QString& root)
     r[365] = f.printerCodePage;
     r.replace(381, 2, "\r\n");
     return r;
-}
-
-// Writes a zip archive of the given members.
-void WriteZip(const QString& path, const QList<QPair<QByteArray, QByteArray>>& members)
-{
-    zipFile zf = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zf, nullptr);
-    for (const auto& m : members) {
-        zip_fileinfo info {};
-        ASSERT_EQ(zipOpenNewFileInZip(zf, m.first.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                      Z_DEFAULT_COMPRESSION), ZIP_OK);
-        zipWriteInFileInZip(zf, m.second.constData(), unsigned(m.second.size()));
-        zipCloseFileInZip(zf);
-    }
-    zipClose(zf, nullptr);
 }
 
 class ConfigTest : public ::testing::Test
