@@ -169,11 +169,12 @@ void ScanRecordEnds(TDataFile& file, qint64 size, TEngineBlock& block, TRecordEn
 
 } // namespace
 
-static void ReservedFileFatal(const QString& shortName)
+static void ReservedFileFatal(const QString& name, const QString& shortName)
 {
     RemoveKeyHook();
+    SetConcernedFile(name);
     FatalErrorBox(QStringLiteral("Soubor \"") + shortName + QStringLiteral("\" - zakázaný přístup"),
-                  QStringLiteral("TxInit"));
+                  QStringLiteral("TxInit"), platform::ErrSharingViolation);
 }
 
 void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode)
@@ -196,7 +197,7 @@ void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode
         if (e == platform::ErrSharingViolation) {
             if (!WaitForReservedFile(panel, counter, QStringLiteral("Soubor ") + shortName,
                                      QStringLiteral("rezervován.")))
-                ReservedFileFatal(shortName);
+                ReservedFileFatal(FileRecName(file), shortName);
             return false;
         }
         SetConcernedFile(FileRecName(file));
@@ -250,9 +251,11 @@ void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode
             info.count = quint32(count);
         }
         if (!ok) {
-            if (mode == 1)
+            if (mode == 1) {
+                SetConcernedFile(FileRecName(file));
                 FatalErrorBox(QStringLiteral("Fatal -- soubor \"") + shortName + QStringLiteral("\" není datový!"),
                               QString());
+            }
             file.Close();
             mode = -1;
             if (counter > 1)
@@ -269,7 +272,7 @@ void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode
         if (e == platform::ErrSharingViolation) {
             if (!WaitForReservedFile(panel, counter, QStringLiteral("Soubor ") + shortName,
                                      QStringLiteral("rezervován.")))
-                ReservedFileFatal(shortName);
+                ReservedFileFatal(FileRecName(file), shortName);
             continue;
         }
         if (e != 0) {
@@ -430,9 +433,11 @@ void Rrecsfil(TDataFile& file, quint32 r, quint32 n, char* buffer, quint32& reco
             WaitForLockedRecord(panel, counter, file, LockKindRead, r);
             continue;
         }
+        SetConcernedFile(FileRecName(file));
         FatalErrorBox(QStringLiteral("Soubor ") + ShortFileName(FileRecName(file), 50),
                       QStringLiteral("chyba při čtení ") + QString::number(e) + QLatin1Char('\r')
-                          + platform::SystemErrorText(e));
+                          + platform::SystemErrorText(e),
+                      e);
     }
     if (counter > 1)
         CloseInfoPanel(panel);
@@ -478,8 +483,9 @@ void WriteRecord(TDataFile& file, quint32 r, const char* buffer)
             WaitForLockedRecord(panel, counter, file, LockKindWrite, r);
             continue;
         }
+        SetConcernedFile(FileRecName(file));
         FatalErrorBox(QStringLiteral("Soubor ") + ShortFileName(FileRecName(file), 50),
-                      QStringLiteral("chyba při zápisu ") + QString::number(e));
+                      QStringLiteral("chyba při zápisu ") + QString::number(e), e);
     }
     if (counter > 1)
         CloseInfoPanel(panel);
@@ -497,7 +503,8 @@ void WaitForLockedRecord(int& panel, quint16& counter, TDataFile& file, int kind
     ConfirmYesNo(QStringLiteral("Přerušit program? "), QStringLiteral("AN"), answer);
     if (answer == QLatin1Char('A')) {
         RemoveKeyHook();
-        FatalErrorBox(line1, line2);
+        SetConcernedFile(FileRecName(file));
+        FatalErrorBox(line1, line2, platform::ErrLockViolation);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "base/RaShared.h"
 
 #include "platform/RMutex.h"
+#include "platform/RUiService.h"
 #include "platform/RPath.h"
 
 #include "ui/RaApplication.h"
@@ -356,6 +357,7 @@ int RunMivoQuelo(int argc, char** argv)
     }
     ReleaseProgramMutex();
     base::TraceLeave(QStringLiteral("MivoQUELO"));
+    platform::RunExitProcs(result); // a normal end runs them too
     return result;
 }
 
