@@ -198,6 +198,24 @@ TEST_F(ConfigTest, PrinterSettingsTakeDefaultsAndTheSelectedEntry)
     EXPECT_EQ(PrinterPageLines, 65);
 }
 
+TEST_F(ConfigTest, PageLinesThatAreNoCountGive65)
+{
+    WriteConfig({});
+    const struct {
+        const char* field;
+        int lines;
+    } rows[] = {{"  ", 65}, {"00", 65}, {" 0", 65}, {"xy", 65}, {"-5", 65}, {"7a", 65}, {" 7", 7}, {"80", 80}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.field);
+        QByteArray prn(233, ' ');
+        prn.replace(20, 2, row.field);
+        prn.replace(231, 2, "\r\n");
+        dir.Write(QStringLiteral("confprn.txt"), prn);
+        ReloadConfiguration();
+        EXPECT_EQ(PrinterPageLines, row.lines);
+    }
+}
+
 TEST_F(ConfigTest, PrinterMarkerNamesTheWorkRootFolder)
 {
     WriteConfig({});
