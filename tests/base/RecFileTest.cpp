@@ -1,8 +1,10 @@
+#include "base/RaCodePage.h"
 #include "base/RaRecFile.h"
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
 
 #include "support/ChildProcess.h"
+#include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -487,4 +489,39 @@ TEST(RecFileTest, ShortFileNameKeepsTheEndOfThePath)
     };
     for (const Row& r : rows)
         EXPECT_EQ(ShortFileName(QString::fromLatin1(r.name), r.limit), QString::fromLatin1(r.expected)) << r.name;
+}
+
+TEST(RecFileTest, RecordsOfAnotherCodePageAreConvertedBothWaysAndTheCallersBufferStays)
+{
+    const struct {
+        TCodePageConversion conversion;
+        TCodePage disk;
+    } rows[] = {{5, TCodePage::Kamenicky}, {6, TCodePage::Latin2}};
+    const QString text = QStringLiteral("Příliš žluťoučký kůň");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(int(row.conversion));
+        TTempDir dir;
+        TScriptedUi ui;
+        testing_support::TRestore<quint8> dataCodePage(DataCodePage);
+        DataCodePage = row.conversion;
+        const QByteArray onDisk = ToCodePage(text, row.disk) + "\r\n";
+        const QString path = dir.Write("a.dat", onDisk + onDisk);
+        TDataFile f;
+        quint32 count = 0;
+        OpenDataFile(f, path, quint16(onDisk.size()), count);
+        ASSERT_EQ(count, 2u);
+
+        QByteArray record(onDisk.size(), ' ');
+        ReadRecord(f, 1, record.data());
+        EXPECT_EQ(record, ToCp1250(text) + "\r\n");
+
+        const QByteArray written = ToCp1250(QStringLiteral("Úžasně čisté ďáblovo")).leftJustified(onDisk.size() - 2)
+                                   + "\r\n";
+        QByteArray buffer = written;
+        WriteRecord(f, 2, buffer.constData());
+        EXPECT_EQ(buffer, written) << "the caller's record stays in the program's code page";
+        f.Close();
+        EXPECT_EQ(dir.Read("a.dat").mid(onDisk.size()),
+                  ToCodePage(QStringLiteral("Úžasně čisté ďáblovo"), row.disk).leftJustified(onDisk.size() - 2) + "\r\n");
+    }
 }
