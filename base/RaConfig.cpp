@@ -41,10 +41,7 @@ QString FieldText(const QByteArray& record, int offset, int width)
 // A folder field: trailing blanks removed, a separator at the end.
 QString FolderField(const QByteArray& record, int offset)
 {
-    QString folder = FieldText(record, offset, 60);
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-        folder += QLatin1Char('/');
-    return folder;
+    return platform::WithTrailingSeparator(FieldText(record, offset, 60));
 }
 
 bool BlankField(const QByteArray& record, int offset, int width)

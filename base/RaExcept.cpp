@@ -287,10 +287,7 @@ bool SaveReportToFile(const QString& fileName, std::exception_ptr error)
 void WriteExceptionReport(QObject*, std::exception_ptr error)
 {
     try {
-        QString folder = CfgErrorDir;
-        if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-            folder += QLatin1Char('/');
-        SaveReportToFile(folder + DatedReportName(), error ? error : std::current_exception());
+        SaveReportToFile(platform::WithTrailingSeparator(CfgErrorDir) + DatedReportName(), error ? error : std::current_exception());
     } catch (...) {
     }
 }

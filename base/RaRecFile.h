@@ -67,6 +67,19 @@ struct TFileMode {
 };
 extern TFileMode FileMode;
 
+// Sets the run time's file-open mode for its lifetime.
+class TFileModeGuard
+{
+public:
+    explicit TFileModeGuard(TFileMode mode) : m_saved(FileMode) { FileMode = mode; }
+    ~TFileModeGuard() { FileMode = m_saved; }
+    TFileModeGuard(const TFileModeGuard&) = delete;
+    TFileModeGuard& operator=(const TFileModeGuard&) = delete;
+
+private:
+    TFileMode m_saved;
+};
+
 // Opening.
 void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode);
 void TxOpenEx(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode);

@@ -34,6 +34,9 @@ constexpr int ProductCount = 13;
 const std::array<TSetupProduct, ProductCount>& SetupProducts();
 // The row whose letter equals the text exactly; -1 when none.
 int FindProduct(const QString& letter);
+// True when the version argument is there but blank: it would name the
+// product's key itself, and every version would go with it.
+bool EmptyVersionArgument(const QStringList& args);
 
 inline const QString MakerKeyPath = QStringLiteral("\\Software\\Mivo COMPUTERS s.r.o. Hradov\\");
 inline const QString DefaultVersionSubkey = QStringLiteral(" 5.40");

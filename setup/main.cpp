@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (setup::FindProduct(args.value(0)) < 0)
         return 0; // no product: nothing is shown and nothing touched
-    if (args.size() >= 2 && args.at(1).trimmed().isEmpty()) {
+    if (setup::EmptyVersionArgument(args)) {
         base::ErrorBox(QStringLiteral("Verze instalace v parametrech programu je prázdná."),
                        QStringLiteral("Instalační klíč nebyl změněn."), true);
         return 1;

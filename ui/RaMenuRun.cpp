@@ -38,12 +38,6 @@ const QLatin1String KwIntBrow(".INTBROW");
 constexpr int ShellOpened = 42;    // any result above 32 means success
 constexpr int ErrNoAssociation = 31;
 
-QString FirstWord(const QString& line)
-{
-    const qsizetype blank = line.indexOf(QLatin1Char(' '));
-    return blank < 0 ? line : line.left(blank);
-}
-
 QString AfterFirstWord(const QString& line)
 {
     const qsizetype blank = line.indexOf(QLatin1Char(' '));

@@ -65,12 +65,6 @@ QString Short(const QString& text)
     return text.left(ShortStringMax);
 }
 
-QString FirstWord(const QString& line)
-{
-    const qsizetype blank = line.indexOf(QLatin1Char(' '));
-    return blank < 0 ? line : line.left(blank);
-}
-
 // "0" or "False" is false; another number or any other text is true.
 bool HideAppValue(const QString& text)
 {
@@ -183,6 +177,12 @@ QString NormalizeMenuLine(const QString& line)
     text.replace(QLatin1Char('#'), QLatin1Char('&'));
     base::TrimLeadingBlanks(text);
     return DashLineToSeparator(base::TrimRightS(text));
+}
+
+QString FirstWord(const QString& line)
+{
+    const qsizetype blank = line.indexOf(QLatin1Char(' '));
+    return blank < 0 ? line : line.left(blank);
 }
 
 QString MenuLineKeyword(const QString& line)

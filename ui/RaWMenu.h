@@ -85,6 +85,8 @@ TMenuNode* ComponentAt(const TMenuNode& root, int index);
 // only "-" characters becomes "-".
 QString NormalizeMenuLine(const QString& line);
 QString DashLineToSeparator(const QString& text);
+// The line up to its first blank (the whole line without one).
+QString FirstWord(const QString& line);
 // The first word upper-cased when it begins with "." or "@" or ends with
 // ":" (and is not "-"); otherwise empty.
 QString MenuLineKeyword(const QString& line);

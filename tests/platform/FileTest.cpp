@@ -71,10 +71,14 @@ TEST(FileTest, LockedRangeRefusesReadsAndWritesOfOtherHandlesOnly)
     EXPECT_EQ(other.WriteAt(3, "x", 1, &got), ErrLockViolation);
     EXPECT_EQ(owner.ReadAt(0, buf, 10, &got), ErrOk); // the owner is not held up by its own lock
     EXPECT_EQ(owner.WriteAt(3, "x", 1, &got), ErrOk);
+    // the owner's transfers over and around its lock leave the lock as it was
+    EXPECT_EQ(owner.WriteAt(0, "abcdefghij", 10, &got), ErrOk);
+    EXPECT_EQ(other.ReadAt(2, buf, 1, &got), ErrLockViolation);
+    EXPECT_EQ(other.WriteAt(5, "yz", 2, &got), ErrOk); // and hold nothing afterwards
 
     ASSERT_EQ(owner.UnlockRange(2, 3), ErrOk);
     EXPECT_EQ(other.ReadAt(0, buf, 10, &got), ErrOk);
-    EXPECT_EQ(QByteArray(buf, 10), QByteArray("012x456789"));
+    EXPECT_EQ(QByteArray(buf, 10), QByteArray("abcdeyzhij"));
 }
 
 TEST(FileTest, CreationModes)
@@ -207,28 +211,6 @@ TEST(FileTest, AReadOfAnotherProcessNeverSlipsPastARecordLock)
     ASSERT_TRUE(writer->waitForFinished(120000));
     EXPECT_EQ(reader->exitCode(), 0) << "status 6: a half-written record was read";
     EXPECT_EQ(writer->exitCode(), 0);
-}
-
-TEST(FileTest, TransfersKeepTheHandlesOwnLocks)
-{
-    TTempDir dir;
-    const QString f = dir.Write("a.dat", "0123456789");
-    TFileHandle owner, other;
-    ASSERT_EQ(owner.Open(f, TAccess::ReadWrite, TShare::DenyNone, TCreation::OpenExisting), ErrOk);
-    ASSERT_EQ(other.Open(f, TAccess::ReadWrite, TShare::DenyNone, TCreation::OpenExisting), ErrOk);
-    ASSERT_EQ(owner.LockRange(2, 3), ErrOk);
-    char buf[10];
-    qint64 got = 0;
-    // reads and writes over and around the own lock leave it as it was
-    ASSERT_EQ(owner.ReadAt(0, buf, 10, &got), ErrOk);
-    ASSERT_EQ(owner.WriteAt(0, "abcdefghij", 10, &got), ErrOk);
-    EXPECT_EQ(other.ReadAt(2, buf, 1, &got), ErrLockViolation);
-    EXPECT_EQ(other.WriteAt(4, "x", 1, &got), ErrLockViolation);
-    EXPECT_EQ(other.ReadAt(0, buf, 2, &got), ErrOk); // the transfer's own hold is gone
-    EXPECT_EQ(other.WriteAt(5, "yz", 2, &got), ErrOk);
-    ASSERT_EQ(owner.UnlockRange(2, 3), ErrOk);
-    EXPECT_EQ(other.ReadAt(0, buf, 10, &got), ErrOk);
-    EXPECT_EQ(QByteArray(buf, 10), QByteArray("abcdeyzhij"));
 }
 
 TEST(FileTest, TheSystemErrorIsThatOfTheLastCall)
