@@ -389,14 +389,9 @@ TEST(RecFileTest, LockReadWriteUnlockOfSeveralProcessesLosesNoUpdate)
     const QString path = dir.Write("counter.dat", "         0\r\n");
     constexpr int Processes = 4;
     constexpr int Rounds = 500;
-    std::vector<std::unique_ptr<QProcess>> children;
-    for (int i = 0; i < Processes; ++i)
-        children.push_back(testing_support::StartChild(QStringLiteral("record-locked-counter"),
-                                                       {path, QString::number(Rounds)}));
-    for (auto& child : children) {
-        ASSERT_TRUE(child->waitForFinished(120000));
-        EXPECT_EQ(child->exitCode(), 0);
-    }
+    EXPECT_EQ(testing_support::RunChildrenTogether(QStringLiteral("record-locked-counter"), Processes,
+                                                   {path, QString::number(Rounds)}),
+              std::vector<int>(Processes, 0));
     EXPECT_EQ(dir.Read("counter.dat").left(10).trimmed().toInt(), Processes * Rounds);
 }
 

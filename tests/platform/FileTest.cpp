@@ -188,14 +188,9 @@ TEST(FileTest, ExclusiveOpensOfSeveralProcessesNeverOverlap)
     const QString f = dir.Write("counter.dat", QByteArray(8, '\0'));
     constexpr int Processes = 4;
     constexpr int Rounds = 1500;
-    std::vector<std::unique_ptr<QProcess>> children;
-    for (int i = 0; i < Processes; ++i)
-        children.push_back(testing_support::StartChild(QStringLiteral("file-exclusive-counter"),
-                                                       {f, QString::number(Rounds)}));
-    for (auto& child : children) {
-        ASSERT_TRUE(child->waitForFinished(120000));
-        EXPECT_EQ(child->exitCode(), 0);
-    }
+    EXPECT_EQ(testing_support::RunChildrenTogether(QStringLiteral("file-exclusive-counter"), Processes,
+                                                   {f, QString::number(Rounds)}),
+              std::vector<int>(Processes, 0));
     qint64 value = 0;
     std::memcpy(&value, dir.Read("counter.dat").constData(), sizeof value);
     EXPECT_EQ(value, Processes * Rounds) << "every lost increment is an overlap of two exclusive opens";

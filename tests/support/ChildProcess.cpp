@@ -50,15 +50,30 @@ std::unique_ptr<QProcess> StartChild(const QString& entry, const QStringList& ar
     return process;
 }
 
-int RunChild(const QString& entry, const QStringList& args, int timeoutMs)
+static int WaitForChild(QProcess& process, int timeoutMs)
 {
-    const auto process = StartChild(entry, args);
-    if (!process->waitForFinished(timeoutMs) || process->exitStatus() != QProcess::NormalExit) {
-        process->kill();
-        process->waitForFinished(1000);
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished(1000);
         return -1;
     }
-    return process->exitCode();
+    return process.exitCode();
+}
+
+int RunChild(const QString& entry, const QStringList& args, int timeoutMs)
+{
+    return WaitForChild(*StartChild(entry, args), timeoutMs);
+}
+
+std::vector<int> RunChildrenTogether(const QString& entry, int count, const QStringList& args, int timeoutMs)
+{
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < count; ++i)
+        children.push_back(StartChild(entry, args));
+    std::vector<int> statuses;
+    for (auto& child : children)
+        statuses.push_back(WaitForChild(*child, timeoutMs));
+    return statuses;
 }
 
 } // namespace testing_support

@@ -29,5 +29,9 @@ std::unique_ptr<QProcess> StartChild(const QString& entry, const QStringList& ar
 // Starts it and waits; the exit status, or -1 when it did not end normally
 // in time.
 int RunChild(const QString& entry, const QStringList& args, int timeoutMs = 60000);
+// Runs count processes of the entry at the same time; their exit statuses
+// (-1 for one that did not end normally in time).
+std::vector<int> RunChildrenTogether(const QString& entry, int count, const QStringList& args,
+                                     int timeoutMs = 120000);
 
 } // namespace testing_support
