@@ -141,14 +141,15 @@ void GetBuildInfo(TBuildInfo& info)
     info.QtVersion = QT_VERSION_MAJOR + QT_VERSION_MINOR / 100.0L;
 }
 
-void TerminateApplication()
+void TerminateApplication(int exitCode)
 {
+    platform::RunExitProcs(exitCode);
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread()) {
         QCoreApplication::quit();
         QCoreApplication::processEvents();
     }
-    platform::TerminateProgram(0);
+    platform::TerminateProgram(exitCode);
 }
 
 } // namespace base

@@ -52,8 +52,9 @@ struct TBuildInfo {
 };
 void GetBuildInfo(TBuildInfo& info);
 
-// Asks the application to quit, lets pending events run and ends the
-// program through the exit procedures.
-[[noreturn]] void TerminateApplication();
+// Runs the exit procedures with the exit code (while boxes can still be
+// shown), asks the application to quit, lets pending events run and ends
+// the program with that code.
+[[noreturn]] void TerminateApplication(int exitCode);
 
 } // namespace base

@@ -66,7 +66,7 @@ int MessageBoxEx(const QString& caption, const QString& line1, const QString& li
 }
 
 int ErrorBoxCore(const QString& line1, const QString& line2, bool terminate, const QStringList& checkCaptions,
-                 QVector<bool>* checkValues)
+                 QVector<bool>* checkValues, int exitCode)
 {
     const QString line3 = terminate ? QStringLiteral("Končím program. ") : QString();
     const unsigned style = terminate ? platform::MbIconHand : platform::MbIconExclamation;
@@ -74,7 +74,7 @@ int ErrorBoxCore(const QString& line1, const QString& line2, bool terminate, con
     const int result = MessageBoxEx(QStringLiteral("Chyba!"), line1, line2, checkCaptions, checkValues, style, line3);
     if (terminate) {
         BeepError();
-        TerminateApplication();
+        TerminateApplication(exitCode);
     }
     platform::Ui().Beep(platform::TBeep::Info);
     return result;
@@ -85,10 +85,10 @@ int ErrorBox(const QString& line1, const QString& line2, bool terminate)
     return ErrorBoxCore(line1, line2, terminate, {}, nullptr);
 }
 
-void FatalErrorBox(const QString& line1, const QString& line2)
+void FatalErrorBox(const QString& line1, const QString& line2, int exitCode)
 {
-    ErrorBoxCore(line1, line2, true, {}, nullptr);
-    TerminateApplication();
+    ErrorBoxCore(line1, line2, true, {}, nullptr, exitCode);
+    TerminateApplication(exitCode);
 }
 
 int ErrorBox2(const QString& line1, const QString& line2)

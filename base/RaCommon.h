@@ -21,11 +21,16 @@ int MessageBoxEx(const QString& caption, const QString& line1, const QString& li
                  const QStringList& checkCaptions, QVector<bool>* checkValues, unsigned style,
                  const QString& line3 = QString());
 
-// "Chyba!": with terminate the box says "Končím program. " and the program ends.
+// The exit code of a fatal end that has no error code of its own; a fatal
+// end always has one, so that the exit procedure reports it.
+constexpr int FatalEndCode = 1;
+
+// "Chyba!": with terminate the box says "Končím program. " and the program
+// ends with the exit code.
 int ErrorBoxCore(const QString& line1, const QString& line2, bool terminate, const QStringList& checkCaptions,
-                 QVector<bool>* checkValues);
+                 QVector<bool>* checkValues, int exitCode = FatalEndCode);
 int ErrorBox(const QString& line1, const QString& line2, bool terminate);
-[[noreturn]] void FatalErrorBox(const QString& line1, const QString& line2);
+[[noreturn]] void FatalErrorBox(const QString& line1, const QString& line2, int exitCode = FatalEndCode);
 int ErrorBox2(const QString& line1, const QString& line2);
 int ErrorBox1(const QString& line1);
 int InfoBoxCaption(const QString& caption, const QString& line1, const QString& line2,

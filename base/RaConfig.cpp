@@ -41,10 +41,7 @@ QString FieldText(const QByteArray& record, int offset, int width)
 // A folder field: trailing blanks removed, a separator at the end.
 QString FolderField(const QByteArray& record, int offset)
 {
-    QString folder = FieldText(record, offset, 60);
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-        folder += QLatin1Char('/');
-    return folder;
+    return platform::WithTrailingSeparator(FieldText(record, offset, 60));
 }
 
 bool BlankField(const QByteArray& record, int offset, int width)
@@ -253,7 +250,9 @@ void PrinterConfigLoad(bool reload, const QString& fileName)
     }
     int entry = record.at(230) >= '1' && record.at(230) <= '3' ? record.at(230) - '0' : 1;
     const int at = 48 * (entry - 1);
-    if (IsBlank(QByteArrayView(record.constData() + at + 20, 2)))
+    bool linesNumber = false;
+    const int pageLines = FieldText(record, at + 20, 2).trimmed().toInt(&linesNumber);
+    if (!linesNumber || pageLines <= 0) // blank, zero ("00") or no number
         record.replace(at + 20, 2, "65");
     if (!IsBlank(QByteArrayView(record.constData() + at + 22, 4)))
         PrinterPortName = FieldText(record, at + 22, 4);

@@ -30,6 +30,15 @@ enum TConfigField : int {
     CfPrinterCodePage = 365 // 'K' or 'L'
 };
 
+// The product record "configp.txt" beside "config.txt": records of 233
+// bytes; record 1 holds the product's display name and version.
+inline const QString ProductFileName = QStringLiteral("configp.txt");
+constexpr quint16 ProductRecordLength = 233;
+constexpr int PrDisplayName = 3;  // 25 characters
+constexpr int PrVersion = 28;     // 5 characters, right-aligned
+constexpr int DisplayNameWidth = 25;
+constexpr int VersionWidth = 5;
+
 void ReloadConfiguration();
 void LoadPrinterConfiguration();
 void PrinterConfigLoad(bool reload, const QString& fileName);

@@ -46,19 +46,6 @@ bool SetFileAge(const QString& path, const QDateTime& age)
     return file.open(QIODevice::ReadOnly) && file.setFileTime(age, QFileDevice::FileModificationTime);
 }
 
-// Sets the engine's file-open mode for its lifetime.
-class TFileModeGuard
-{
-public:
-    explicit TFileModeGuard(TFileMode mode) : m_saved(FileMode) { FileMode = mode; }
-    ~TFileModeGuard() { FileMode = m_saved; }
-    TFileModeGuard(const TFileModeGuard&) = delete;
-    TFileModeGuard& operator=(const TFileModeGuard&) = delete;
-
-private:
-    TFileMode m_saved;
-};
-
 // Others may read the file being converted (the backup copy does), nobody may write it.
 constexpr TFileMode kConversionMode{platform::TAccess::Read, platform::TShare::DenyWrite};
 

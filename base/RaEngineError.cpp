@@ -7,13 +7,14 @@ namespace base {
 
 TConcernedObject CurrentErrorObject;
 
-ERalunError::ERalunError(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message)
+ERalunError::ERalunError(const QString& message, int code)
+    : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
 {
 }
 
 EInOutError::EInOutError(int code, const QString& message, const QString& fileName)
-    : std::runtime_error(message.toStdString()), m_code(code), m_message(message), m_fileName(fileName)
+    : std::runtime_error(message.toStdString()), m_code(code), m_message(message), m_fileName(fileName),
+      m_osError(platform::LastOsError())
 {
 }
 
@@ -30,7 +31,8 @@ void ClearConcernedObject()
 void RalunError(const QString& procedure, const QString& fileName, int code)
 {
     throw ERalunError(procedure + QStringLiteral(" - soubor \"") + fileName + QStringLiteral("\" Chyba č. ")
-                      + QString::number(code));
+                      + QString::number(code),
+                      code);
 }
 
 void RaiseInOutError(int code, const QString& fileName)
@@ -42,7 +44,9 @@ void RaiseInOutError(int code, const QString& fileName)
 
 void ShowFileNotFound(const QString& name)
 {
-    FatalErrorBox(QStringLiteral("Fatal -- nenalezen soubor \"") + name + QLatin1Char('"'), QString());
+    SetConcernedFile(name);
+    FatalErrorBox(QStringLiteral("Fatal -- nenalezen soubor \"") + name + QLatin1Char('"'), QString(),
+                  platform::ErrFileNotFound);
 }
 
 } // namespace base

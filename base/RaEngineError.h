@@ -10,11 +10,13 @@ namespace base {
 class ERalunError : public std::runtime_error
 {
 public:
-    explicit ERalunError(const QString& message);
+    explicit ERalunError(const QString& message, int code = 0);
     QString Message() const { return m_message; }
+    int Code() const { return m_code; } // the result code that failed; 0 when none
 
 private:
     QString m_message;
+    int m_code;
 };
 
 // The run time's input/output error: raised where a file operation fails
@@ -22,15 +24,18 @@ private:
 class EInOutError : public std::runtime_error
 {
 public:
+    // The system's error number is taken from the file call that failed last.
     EInOutError(int code, const QString& message, const QString& fileName = QString());
     int ErrorCode() const { return m_code; }
     QString Message() const { return m_message; }
     QString FileName() const { return m_fileName; }
+    int OsError() const { return m_osError; }
 
 private:
     int m_code;
     QString m_message;
     QString m_fileName;
+    int m_osError;
 };
 
 // The record file or key the engine is working on; the exit procedure names it.

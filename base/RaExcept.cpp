@@ -79,14 +79,18 @@ void InstallGlobalExceptionHandler(TExceptionCallback callback1, TExceptionCallb
 TExceptionFacts DescribeException(std::exception_ptr error)
 {
     TExceptionFacts f;
-    if (!error)
+    if (!error) {
+        f.exitCode = FatalEndCode;
         return f;
+    }
     try {
         std::rethrow_exception(error);
     } catch (const ERalunError& e) {
         f = {QStringLiteral("ERalunError"), e.Message(), 0, false};
+        f.exitCode = e.Code();
     } catch (const EInOutError& e) {
         f = {QStringLiteral("EInOutError"), e.Message(), e.ErrorCode(), true};
+        f.osError = e.OsError();
     } catch (const std::bad_alloc& e) {
         f = {QStringLiteral("EOutOfMemory"), QStringLiteral("Nedostatek paměti"), 203, false};
     } catch (const std::out_of_range& e) {
@@ -104,15 +108,21 @@ TExceptionFacts DescribeException(std::exception_ptr error)
     } catch (...) {
         f = {QStringLiteral("EExternalException"), QStringLiteral("Neznámá výjimka"), 0, false};
     }
+    if (f.exitCode <= 0 || f.exitCode > 998)
+        f.exitCode = f.errorNumber > 0 && f.errorNumber <= 998 ? f.errorNumber : FatalEndCode;
     return f;
+}
+
+QString OsErrorText(const QString& prefix, int error)
+{
+    if (error == 0)
+        return QString();
+    return prefix + QString::number(error) + QStringLiteral(" - ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString LastOSErrorText(const QString& prefix)
 {
-    const int e = errno;
-    if (e == 0)
-        return QString();
-    return prefix + QString::number(e) + QStringLiteral(" - ") + QString::fromLocal8Bit(std::strerror(e));
+    return OsErrorText(prefix, platform::LastOsError());
 }
 
 void SetControlPathHook(std::function<QString(QObject*)> hook)
@@ -133,7 +143,6 @@ static void Log(const QString& prefix, const QString& text)
 
 void HndProc(const QString& title, QObject* sender, std::exception_ptr error, bool& terminate, QString* detail)
 {
-    const int savedErrno = errno;
     const TExceptionFacts facts = DescribeException(error);
     QString detailText;
     try {
@@ -148,10 +157,8 @@ void HndProc(const QString& title, QObject* sender, std::exception_ptr error, bo
                 Log(two, QStringLiteral("Form: ") + form);
         Log(two, StandardText(facts));
         QString osLine;
-        if (facts.inOutError) {
-            errno = savedErrno;
-            osLine = LastOSErrorText(QStringLiteral("Dle GetLastError: "));
-        }
+        if (facts.inOutError)
+            osLine = OsErrorText(QStringLiteral("Dle GetLastError: "), facts.osError);
         QString codeLine;
         const QString codeText = RunErrorText(facts.errorNumber).trimmed();
         if (facts.errorNumber != 0 && !codeText.isEmpty())
@@ -185,7 +192,7 @@ void HndProc(const QString& title, QObject* sender, std::exception_ptr error, bo
     if (terminate) {
         const QString first = (title.isEmpty() ? QStringLiteral("Došlo k následující chybě: ") : title)
                               + QLatin1Char('\n') + facts.message;
-        ErrorBox(first, h.extraText + QLatin1Char('\n') + detailText, true);
+        FatalErrorBox(first, h.extraText + QLatin1Char('\n') + detailText, facts.exitCode);
     }
 }
 
@@ -198,10 +205,10 @@ void HandleApplicationException(QObject* sender, std::exception_ptr error)
 void ShowExceptionMessage(const QString& title, QObject* sender, std::exception_ptr error, bool terminate)
 {
     QString detail;
-    bool t = terminate;
-    HndProc(QString(), sender, error, t, &detail);
+    bool t = terminate; // with it on, the handler's own box ends the program
+    HndProc(title, sender, error, t, &detail);
     if (!title.isEmpty())
-        ErrorBox(title, QLatin1Char('\n') + detail, terminate);
+        ErrorBox(title + QLatin1Char('\n') + DescribeException(error).message, QLatin1Char('\n') + detail, t);
 }
 
 QString DatedReportName()
@@ -280,10 +287,7 @@ bool SaveReportToFile(const QString& fileName, std::exception_ptr error)
 void WriteExceptionReport(QObject*, std::exception_ptr error)
 {
     try {
-        QString folder = CfgErrorDir;
-        if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-            folder += QLatin1Char('/');
-        SaveReportToFile(folder + DatedReportName(), error ? error : std::current_exception());
+        SaveReportToFile(platform::WithTrailingSeparator(CfgErrorDir) + DatedReportName(), error ? error : std::current_exception());
     } catch (...) {
     }
 }

@@ -32,6 +32,8 @@ struct TExceptionFacts {
     QString message;
     int errorNumber = 0;   // the run-time error number of the class
     bool inOutError = false;
+    int osError = 0;       // an I/O error's system error, taken where it failed
+    int exitCode = 0;      // the program's exit code when it ends on it; never 0
 };
 TExceptionFacts DescribeException(std::exception_ptr error);
 
@@ -40,7 +42,8 @@ TExceptionFacts DescribeException(std::exception_ptr error);
 void HndProc(const QString& title, QObject* sender, std::exception_ptr error, bool& terminate, QString* detail = nullptr);
 // The handler the application's event loop calls.
 void HandleApplicationException(QObject* sender, std::exception_ptr error);
-// Logs, then with a title shows a box of its own.
+// Logs with the title, then with a title shows a box of its own: the title,
+// the exception's text and the run-time error text.
 void ShowExceptionMessage(const QString& title, QObject* sender, std::exception_ptr error, bool terminate);
 
 // The dated report "ddmmhhnn.err" in the error folder; errors are swallowed.
@@ -50,8 +53,10 @@ bool SaveReportToFile(const QString& fileName, std::exception_ptr error);
 QString ExceptionReportText(std::exception_ptr error);
 QString DatedReportName(); // "ddmmhhnn.err" of now
 
-// "<prefix><errno> - <text>", empty when errno is 0.
+// "<prefix><number> - <text>" of the system error of the last file call,
+// empty right after a call that succeeded; OsErrorText of a given number.
 QString LastOSErrorText(const QString& prefix);
+QString OsErrorText(const QString& prefix, int error);
 
 // What the forms layer tells the handler: the description of a sender and
 // the lines of the visible forms ("M - name ("caption")").

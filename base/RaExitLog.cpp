@@ -25,13 +25,6 @@ QString ExitLogName()
     return QStringLiteral("Raexitw.err");
 }
 
-static QString WithSlash(const QString& folder)
-{
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
-        return folder;
-    return folder + QLatin1Char('/');
-}
-
 static bool FolderWritable(const QString& folder)
 {
     return ProbeFolder(folder) == 0;
@@ -70,7 +63,7 @@ bool ExitLogIn(const QString& folder, const QString& prefix, const QString& text
         return false;
     try {
         QString chosen;
-        const QStringList candidates = {folder.isEmpty() ? QStringLiteral("./") : WithSlash(folder),
+        const QStringList candidates = {folder.isEmpty() ? QStringLiteral("./") : platform::WithTrailingSeparator(folder),
                                         QStringLiteral("C:\\MIVOPRAC\\"), QStringLiteral("c:\\")};
         for (const QString& c : candidates) {
             if (FolderWritable(c)) {
@@ -112,7 +105,7 @@ static QString FindErrorTextFile(const QString& folder)
     for (int i = 0; i < folders.size(); ++i) {
         if (i > 0 && folders.at(i).isEmpty())
             continue;
-        const QString path = WithSlash(folders.at(i)) + QStringLiteral("tp6err.msg");
+        const QString path = platform::WithTrailingSeparator(folders.at(i)) + QStringLiteral("tp6err.msg");
         if (FileExistsS(path))
             return path;
     }

@@ -701,13 +701,14 @@ private:
         return true;
     }
 
-    // One to four digits.
+    // One to four digits; a longer run is read to its end and refused.
     bool ScanNumber(int& value, int& digits)
     {
         value = 0;
         digits = 0;
         while (m_pos < m_text.size() && m_text[m_pos].isDigit() && m_text[m_pos].unicode() < 128) {
-            value = value * 10 + (m_text[m_pos].unicode() - '0');
+            if (digits < 4)
+                value = value * 10 + (m_text[m_pos].unicode() - '0');
             ++digits;
             ++m_pos;
         }

@@ -365,9 +365,7 @@ QString KeySwapFolder(const TDataFile& file)
         folder = CfgWorkDir.trimmed();
     if (folder.isEmpty())
         folder = GetFolderOfPath(ExpandPath(file.Name));
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-        folder += QLatin1Char('/');
-    return folder;
+    return platform::WithTrailingSeparator(folder);
 }
 
 class TKeyBuilder

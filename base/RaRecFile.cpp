@@ -172,11 +172,12 @@ void ScanRecordEnds(TDataFile& file, qint64 size, TEngineBlock& block, TRecordEn
 
 } // namespace
 
-static void ReservedFileFatal(const QString& shortName)
+static void ReservedFileFatal(const QString& name, const QString& shortName)
 {
     RemoveKeyHook();
+    SetConcernedFile(name);
     FatalErrorBox(QStringLiteral("Soubor \"") + shortName + QStringLiteral("\" - zakázaný přístup"),
-                  QStringLiteral("TxInit"));
+                  QStringLiteral("TxInit"), platform::ErrSharingViolation);
 }
 
 void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode)
@@ -199,7 +200,7 @@ void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode
         if (e == platform::ErrSharingViolation) {
             if (!WaitForReservedFile(panel, counter, QStringLiteral("Soubor ") + shortName,
                                      QStringLiteral("rezervován.")))
-                ReservedFileFatal(shortName);
+                ReservedFileFatal(FileRecName(file), shortName);
             return false;
         }
         SetConcernedFile(FileRecName(file));
@@ -253,9 +254,11 @@ void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode
             info.count = quint32(count);
         }
         if (!ok) {
-            if (mode == 1)
+            if (mode == 1) {
+                SetConcernedFile(FileRecName(file));
                 FatalErrorBox(QStringLiteral("Fatal -- soubor \"") + shortName + QStringLiteral("\" není datový!"),
                               QString());
+            }
             file.Close();
             mode = -1;
             if (counter > 1)
@@ -272,7 +275,7 @@ void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode
         if (e == platform::ErrSharingViolation) {
             if (!WaitForReservedFile(panel, counter, QStringLiteral("Soubor ") + shortName,
                                      QStringLiteral("rezervován.")))
-                ReservedFileFatal(shortName);
+                ReservedFileFatal(FileRecName(file), shortName);
             continue;
         }
         if (e != 0) {
@@ -435,9 +438,11 @@ void Rrecsfil(TDataFile& file, quint32 r, quint32 n, char* buffer, quint32& reco
             WaitForLockedRecord(panel, counter, file, LockKindRead, r);
             continue;
         }
+        SetConcernedFile(FileRecName(file));
         FatalErrorBox(QStringLiteral("Soubor ") + ShortFileName(FileRecName(file), 50),
                       QStringLiteral("chyba při čtení ") + QString::number(e) + QLatin1Char('\r')
-                          + platform::SystemErrorText(e));
+                          + platform::SystemErrorText(e),
+                      e);
     }
     if (counter > 1)
         CloseInfoPanel(panel);
@@ -483,8 +488,9 @@ void WriteRecord(TDataFile& file, quint32 r, const char* buffer)
             WaitForLockedRecord(panel, counter, file, LockKindWrite, r);
             continue;
         }
+        SetConcernedFile(FileRecName(file));
         FatalErrorBox(QStringLiteral("Soubor ") + ShortFileName(FileRecName(file), 50),
-                      QStringLiteral("chyba při zápisu ") + QString::number(e));
+                      QStringLiteral("chyba při zápisu ") + QString::number(e), e);
     }
     if (counter > 1)
         CloseInfoPanel(panel);
@@ -502,16 +508,30 @@ void WaitForLockedRecord(int& panel, quint16& counter, TDataFile& file, int kind
     ConfirmYesNo(QStringLiteral("Přerušit program? "), QStringLiteral("AN"), answer);
     if (answer == QLatin1Char('A')) {
         RemoveKeyHook();
-        FatalErrorBox(line1, line2);
+        SetConcernedFile(FileRecName(file));
+        FatalErrorBox(line1, line2, platform::ErrLockViolation);
     }
 }
 
-void LockRecord(TDataFile& file, quint32 record, quint32 recordLength)
+bool LockRecord(TDataFile& file, quint32 record, quint32 recordLength)
 {
-    if (record == 0 || recordLength == 0)
-        return;
-    if (file.Handle().LockRange(qint64(record - 1) * recordLength, recordLength) == 0)
-        file.State.Flags |= kFlagLocked;
+    if (record == 0 || recordLength == 0 || !file.IsOpen())
+        return false;
+    int panel = 0;
+    quint16 counter = 0;
+    int e = platform::ErrOk;
+    for (;;) {
+        e = file.Handle().LockRange(qint64(record - 1) * recordLength, recordLength);
+        if (e != platform::ErrLockViolation)
+            break;
+        WaitForLockedRecord(panel, counter, file, LockKindWrite, record);
+    }
+    if (counter > 1)
+        CloseInfoPanel(panel);
+    if (e != platform::ErrOk)
+        return false;
+    file.State.Flags |= kFlagLocked;
+    return true;
 }
 
 void UnlockRecord(TDataFile& file, quint32 record, quint32 recordLength)

@@ -67,6 +67,19 @@ struct TFileMode {
 };
 extern TFileMode FileMode;
 
+// Sets the run time's file-open mode for its lifetime.
+class TFileModeGuard
+{
+public:
+    explicit TFileModeGuard(TFileMode mode) : m_saved(FileMode) { FileMode = mode; }
+    ~TFileModeGuard() { FileMode = m_saved; }
+    TFileModeGuard(const TFileModeGuard&) = delete;
+    TFileModeGuard& operator=(const TFileModeGuard&) = delete;
+
+private:
+    TFileMode m_saved;
+};
+
 // Opening.
 void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode);
 void TxOpenEx(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode);
@@ -92,7 +105,10 @@ void WriteRecord(TDataFile& file, quint32 record, const char* buffer);
 void SeekHeadered(TDataFile& file, quint32 index, qint64& offset);
 enum TLockKind { LockKindRead = 1, LockKindWrite = 2, LockKindKey = 3 };
 void WaitForLockedRecord(int& panel, quint16& counter, TDataFile& file, int kind, quint32 record);
-void LockRecord(TDataFile& file, quint32 record, quint32 recordLength);
+// Locks the record's bytes against other handles, waiting while another
+// station holds them (the wait of a locked record); true when it holds the
+// lock, false when the lock cannot be had (file not open, no such record).
+[[nodiscard]] bool LockRecord(TDataFile& file, quint32 record, quint32 recordLength);
 void UnlockRecord(TDataFile& file, quint32 record, quint32 recordLength);
 
 // Counts the writes of this process into record files, so a key can tell

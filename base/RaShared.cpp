@@ -127,7 +127,7 @@ bool DeleteDataFile(TDataFile& file, quint16 recordLength)
 
 void OpenKeyedFile85(TDataFile& file, TKeyedFile& key, const QString& fileName, int fileMode)
 {
-    const TFileModeGuard mode(fileMode);
+    const TFileModeGuard mode(FileModeFromNumber(fileMode));
     if (key.IsLoaded())
         Delswap(key);
     quint32 count = 0;
@@ -137,9 +137,7 @@ void OpenKeyedFile85(TDataFile& file, TKeyedFile& key, const QString& fileName, 
 
 int ProbeFolder(const QString& folder)
 {
-    QString f = folder;
-    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')) && !f.endsWith(QLatin1Char('\\')))
-        f += QLatin1Char('/');
+    const QString f = platform::WithTrailingSeparator(folder);
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QString name;
     for (int i = 0; i < 8; ++i)
@@ -172,7 +170,7 @@ bool FolderExists(const QString& path)
     QString p = TrimRightS(path);
     if (p.size() <= 1)
         return true;
-    if (p.endsWith(QLatin1Char('/')) || p.endsWith(QLatin1Char('\\')))
+    if (platform::EndsWithSeparator(p))
         p.chop(1);
     return platform::IsFolder(p);
 }

@@ -20,19 +20,6 @@ constexpr int SharingRetryDelay = 2000;
 // The run time's file-open mode as its number.
 TFileMode FileModeFromNumber(int mode);
 
-// Sets the run time's file-open mode for its lifetime.
-class TFileModeGuard
-{
-public:
-    explicit TFileModeGuard(int mode) : m_previous(FileMode) { FileMode = FileModeFromNumber(mode); }
-    ~TFileModeGuard() { FileMode = m_previous; }
-    TFileModeGuard(const TFileModeGuard&) = delete;
-    TFileModeGuard& operator=(const TFileModeGuard&) = delete;
-
-private:
-    TFileMode m_previous;
-};
-
 // The core open of a file whose name is assigned; false when the operator
 // gave up waiting for another station.
 bool Setpriv_(TDataFile& file, quint16 recordLength, bool truncate, bool shared, bool mustExist);

@@ -43,6 +43,7 @@ TLptServices& LptServices()
 // A missing folder is "path not found", a missing file "file not found".
 int OpenError(const QString& path, int error)
 {
+    platform::SetLastOsError(error);
     if (path.isEmpty() || (error == ENOENT && !QFileInfo::exists(QFileInfo(path).absolutePath())))
         return platform::ErrPathNotFound;
     return platform::WinErrorFromErrno(error);
@@ -139,6 +140,7 @@ void TTextFile::Open(int openFlags)
     const int fd = ::open(QFile::encodeName(path).constData(), openFlags | O_CLOEXEC, 0666);
     if (fd < 0)
         Check(OpenError(path, errno));
+    platform::SetLastOsError(0);
     struct stat st {};
     const bool characterDevice = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
     handle = fd;
@@ -231,12 +233,14 @@ int TextFileWrite(TTextFile& file)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            platform::SetLastOsError(errno);
             return platform::WinErrorFromErrno(errno);
         }
         data += n;
         left -= n;
     }
     file.buffer.clear();
+    platform::SetLastOsError(0);
     return platform::ErrOk;
 }
 
@@ -245,8 +249,10 @@ int TextFileClose(TTextFile& file)
     if (file.handle < 0)
         return platform::ErrOk;
     const int result = ::close(file.handle);
+    const int error = result == 0 ? 0 : errno;
     file.handle = -1;
-    return result == 0 ? platform::ErrOk : platform::WinErrorFromErrno(errno);
+    platform::SetLastOsError(error);
+    return platform::WinErrorFromErrno(error);
 }
 
 // ---- Printer device and ports ---------------------------------------------

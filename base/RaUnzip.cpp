@@ -1,15 +1,21 @@
 #include "base/RaUnzip.h"
+#include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaFiles.h"
 
 #include "platform/RFile.h"
 #include "platform/RPath.h"
 
-#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <minizip/unzip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace base {
 
@@ -43,6 +49,8 @@ struct TMember {
     bool folder = false;
     bool encrypted = false;
     qint64 size = 0;
+    // the folders on the way and, unless a folder member, the file's own name
+    QStringList parts;
 };
 
 bool CurrentMember(unzFile zf, TMember& m)
@@ -51,59 +59,127 @@ bool CurrentMember(unzFile zf, TMember& m)
     char name[1024];
     if (unzGetCurrentFileInfo64(zf, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
-    // names are UTF-8 when the archive says so, else the DOS code page of the packer
-    m.name = (info.flag & (1 << 11)) ? QString::fromUtf8(name) : QString::fromLatin1(name);
-    m.folder = m.name.endsWith(QLatin1Char('/'));
+    const QByteArray raw(name, qsizetype(std::min<quint64>(info.size_filename, sizeof name - 1)));
+    // names are UTF-8 when the archive says so, else the packer's DOS code page
+    m.name = (info.flag & (1 << 11)) ? QString::fromUtf8(raw) : FromCodePage(raw, TCodePage::Latin2);
+    m.folder = m.name.endsWith(QLatin1Char('/')) || m.name.endsWith(QLatin1Char('\\'));
     m.encrypted = info.flag & 1;
     m.size = qint64(info.uncompressed_size);
+    m.parts.clear();
+    for (const QString& p : QString(m.name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
+        if (!p.isEmpty() && p != QLatin1String("."))
+            m.parts << p;
     return true;
 }
 
-int ExtractCurrent(unzFile zf, const QString& target, const TUnzipEvents* events)
+// True when a folder on the member's way is a symbolic link in the target:
+// writing through it would write outside the target folder.
+bool PassesThroughLink(const QString& folder, const TMember& m)
 {
-    qint64 done = 0;
-    if (unzOpenCurrentFile(zf) != UNZ_OK)
-        return UzReadError;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        unzCloseCurrentFile(zf);
-        return UzWriteError;
+    QString path = folder;
+    const qsizetype folders = m.folder ? m.parts.size() : m.parts.size() - 1;
+    for (qsizetype i = 0; i < folders; ++i) {
+        path += m.parts.at(i);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return false; // nothing further exists
+        if (S_ISLNK(st.st_mode))
+            return true;
+        path += QLatin1Char('/');
     }
+    return false;
+}
+
+// The member's folder, opened without following links (created when
+// missing); -1 on failure.
+int OpenMemberFolder(int rootFd, const QStringList& folders)
+{
+    int fd = ::dup(rootFd);
+    for (const QString& part : folders) {
+        if (fd < 0)
+            return -1;
+        const QByteArray name = QFile::encodeName(part);
+        if (::mkdirat(fd, name.constData(), 0777) != 0 && errno != EEXIST) {
+            ::close(fd);
+            return -1;
+        }
+        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+// Writes the current member into a new file beside its target and renames it
+// over the target, so a link standing at the target's name is replaced,
+// never followed.
+int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents* events)
+{
+    qint64 written = 0;
+    const int folderFd = OpenMemberFolder(rootFd, m.parts.mid(0, m.parts.size() - 1));
+    if (folderFd < 0)
+        return UzWriteError;
+    const QByteArray target = QFile::encodeName(m.parts.last());
+    QByteArray temporary;
+    int out = -1;
+    for (int attempt = 0; attempt < 10 && out < 0; ++attempt) {
+        temporary = ".unzip-" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        out = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }
+    if (out < 0 || unzOpenCurrentFile(zf) != UNZ_OK) {
+        if (out >= 0) {
+            ::close(out);
+            ::unlinkat(folderFd, temporary.constData(), 0);
+        }
+        ::close(folderFd);
+        return out < 0 ? UzWriteError : UzReadError;
+    }
+    int result = 0;
     char buffer[65536];
     for (;;) {
         const int n = unzReadCurrentFile(zf, buffer, sizeof buffer);
         if (n < 0) {
-            out.cancelWriting();
-            unzCloseCurrentFile(zf);
-            return UzReadError;
+            result = UzReadError;
+            break;
         }
         if (n == 0)
             break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
-            unzCloseCurrentFile(zf);
-            return UzWriteError;
+        for (int done = 0; done < n && result == 0;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                result = UzWriteError;
+            else
+                done += int(w);
         }
-        const qint64 blocksBefore = done / UnzipBlockSize;
-        done += n;
-        for (qint64 b = blocksBefore; events && events->blockDone && b < done / UnzipBlockSize; ++b)
+        if (result != 0)
+            break;
+        const qint64 blocksBefore = written / UnzipBlockSize;
+        written += n;
+        for (qint64 b = blocksBefore; events && events->blockDone && b < written / UnzipBlockSize; ++b)
             events->blockDone();
     }
-    if (unzCloseCurrentFile(zf) == UNZ_CRCERROR) {
-        out.cancelWriting();
-        return UzCrcError;
-    }
-    return out.commit() ? 0 : UzWriteError;
+    if (unzCloseCurrentFile(zf) == UNZ_CRCERROR && result == 0)
+        result = UzCrcError;
+    if (::close(out) != 0 && result == 0)
+        result = UzWriteError;
+    if (result == 0 && ::renameat(folderFd, temporary.constData(), folderFd, target.constData()) != 0)
+        result = UzWriteError;
+    if (result != 0)
+        ::unlinkat(folderFd, temporary.constData(), 0);
+    ::close(folderFd);
+    return result;
 }
 
-// Every member name is checked before anything is written.
-int CheckMembers(unzFile zf)
+// Every member is checked before anything is written.
+int CheckMembers(unzFile zf, const QString& folder)
 {
     for (int r = unzGoToFirstFile(zf); r == UNZ_OK; r = unzGoToNextFile(zf)) {
         TMember m;
         if (!CurrentMember(zf, m))
             return UzZipError;
-        if (!SafeMemberName(m.name))
+        if (!SafeMemberName(m.name) || m.parts.isEmpty() || PassesThroughLink(folder, m))
             return UzProcessing;
         if (m.encrypted)
             return UzEncrypted;
@@ -145,26 +221,34 @@ int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QStr
     unzFile zf = unzOpen64(QFile::encodeName(archive).constData());
     if (!zf)
         return UzNotZip;
-    int result = CheckMembers(zf);
+    int result = CheckMembers(zf, folder);
+    if (result == 0)
+        platform::MakeFolder(folder);
+    const int rootFd = result == 0 ? ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                   : -1;
+    if (result == 0 && rootFd < 0)
+        result = UzWriteError;
     int written = 0;
     for (int r = result == 0 ? unzGoToFirstFile(zf) : UNZ_END_OF_LIST_OF_FILE; r == UNZ_OK && result == 0;
          r = unzGoToNextFile(zf)) {
         TMember m;
         CurrentMember(zf, m);
-        const QString target = folder + QString(m.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (m.folder) {
-            QDir().mkpath(target);
+            const int fd = OpenMemberFolder(rootFd, m.parts);
+            if (fd >= 0)
+                ::close(fd);
             continue;
         }
         if (!masks.isEmpty() && !MatchesAnyMask(m.name, masks, false))
             continue;
-        QDir().mkpath(target.left(target.lastIndexOf(QLatin1Char('/'))));
         if (events && events->fileBegins)
             events->fileBegins(m.name, m.size);
-        result = ExtractCurrent(zf, target, events);
+        result = ExtractCurrent(zf, rootFd, m, events);
         if (result == 0)
             ++written;
     }
+    if (rootFd >= 0)
+        ::close(rootFd);
     unzClose(zf);
     return result < 0 ? result : written;
 }

@@ -11,6 +11,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <openssl/evp.h>
 
 
@@ -250,18 +252,29 @@ quint32 NewUserEntry(TUserFileAccess& file, QByteArray& entry, QByteArray& heade
                      const QByteArray& group)
 {
     header = file.Read(UserHeaderRecord);
-    const quint32 record = quint32(file.Size() / UserRecordLength) + 1;
+    // record 2 belongs to the administrator: user entries start at 3
+    const quint32 record = std::max(quint32(file.Size() / UserRecordLength) + 1, UserFirstEntry);
     SetUserHeaderLength(header, qint32(record) * UserRecordLength);
-    TUserRecord fresh = TUserRecord::Decode(header);
-    fresh.Name = name;
-    fresh.Group = group;
-    fresh.Password.clear();
-    fresh.Refused = false;
-    fresh.TotalRefusals = 0;
-    fresh.RecentRefusals = 0;
-    if (fresh.IsCard())
-        fresh.Kind = ' '; // never a card entry by chance of the header's bytes
-    entry = fresh.Encode(header);
+    const auto freshEntry = [&header](const QByteArray& entryName, const QByteArray& entryGroup) {
+        TUserRecord fresh = TUserRecord::Decode(header);
+        fresh.Name = entryName;
+        fresh.Group = entryGroup;
+        fresh.Password.clear();
+        fresh.Refused = false;
+        fresh.TotalRefusals = 0;
+        fresh.RecentRefusals = 0;
+        if (fresh.IsCard())
+            fresh.Kind = ' '; // never a card entry by chance of the header's bytes
+        return fresh;
+    };
+    if (file.Size() < qint64(UserAdminRecord) * UserRecordLength) {
+        // a file of the header alone gets an administrator entry that no
+        // answer opens, as before it had one
+        TUserRecord admin = freshEntry(QByteArray(), QByteArray());
+        admin.Password = QByteArray(1, DigestMarker);
+        file.Write(UserAdminRecord, admin.Encode(header));
+    }
+    entry = freshEntry(name, group).Encode(header);
     return record;
 }
 

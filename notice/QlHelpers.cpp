@@ -6,6 +6,7 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
+#include "base/RaConfig.h"
 #include "base/RaDates.h"
 #include "base/RaFields.h"
 #include "base/RaFormat.h"
@@ -41,9 +42,9 @@ std::function<QWidget*()> TextViewerControl;
 
 namespace {
 
-const QString ProductFile = QStringLiteral("configp.txt");
-constexpr quint16 ProductRecordLength = 233;
-constexpr int VersionOffset = 28;
+const QString& ProductFile = base::ProductFileName;
+using base::ProductRecordLength;
+constexpr int VersionOffset = base::PrVersion;
 
 constexpr int HelpKeyLength = 3;
 constexpr int HelpTextLength = 80;

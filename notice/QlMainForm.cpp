@@ -15,6 +15,7 @@
 
 #include "platform/RFolderAccess.h"
 #include "platform/RMutex.h"
+#include "platform/RUiService.h"
 #include "platform/RPath.h"
 
 #include "report/draw/SestUtil.h"
@@ -365,6 +366,7 @@ int RunMivoQuelo(int argc, char** argv)
     }
     ReleaseProgramMutex();
     base::TraceLeave(QStringLiteral("MivoQUELO"));
+    platform::RunExitProcs(result); // a normal end runs them too
     return result;
 }
 

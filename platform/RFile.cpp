@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,27 +97,59 @@ static bool Conflicts(int fd, short type, off_t start, off_t len)
     return fl.l_type != F_UNLCK;
 }
 
+static thread_local int t_lastOsError = 0;
+
+int LastOsError()
+{
+    return t_lastOsError;
+}
+
+void SetLastOsError(int error)
+{
+    t_lastOsError = error;
+}
+
+// A result code that came from the system call just made.
+static int Done(int result, int error = 0)
+{
+    t_lastOsError = result == ErrOk ? 0 : error;
+    return result;
+}
+
+static int FromErrno(int error)
+{
+    t_lastOsError = error;
+    return WinErrorFromErrno(error);
+}
+
 TFileHandle::~TFileHandle()
 {
     Close();
 }
 
+// The marks are taken before the others' marks are looked at: of two opens
+// racing each other, at least the later one sees the earlier one's marks.
 int TFileHandle::TakeShareLocks(TAccess access, TShare share)
 {
     const bool reads = access != TAccess::Write;
     const bool writes = access != TAccess::Read;
     const bool deniesRead = share == TShare::DenyRead || share == TShare::Exclusive;
     const bool deniesWrite = share == TShare::DenyWrite || share == TShare::Exclusive;
-    // what we do must not be denied by others, what we deny must not be done by others
-    if ((reads && Conflicts(m_fd, F_WRLCK, kDeniesRead, 1)) || (writes && Conflicts(m_fd, F_WRLCK, kDeniesWrite, 1))
-        || (deniesRead && Conflicts(m_fd, F_WRLCK, kHasRead, 1))
-        || (deniesWrite && Conflicts(m_fd, F_WRLCK, kHasWrite, 1)))
-        return ErrSharingViolation;
     const struct { bool take; off_t at; } marks[] = {
         {reads, kHasRead}, {writes, kHasWrite}, {deniesRead, kDeniesRead}, {deniesWrite, kDeniesWrite}};
+    bool refused = false;
     for (const auto& m : marks)
         if (m.take && SetLock(m_fd, F_RDLCK, m.at, 1) != 0)
-            return ErrSharingViolation;
+            refused = true;
+    // what we do must not be denied by others, what we deny must not be done by others
+    refused = refused || (reads && Conflicts(m_fd, F_WRLCK, kDeniesRead, 1))
+              || (writes && Conflicts(m_fd, F_WRLCK, kDeniesWrite, 1))
+              || (deniesRead && Conflicts(m_fd, F_WRLCK, kHasRead, 1))
+              || (deniesWrite && Conflicts(m_fd, F_WRLCK, kHasWrite, 1));
+    if (refused) {
+        SetLock(m_fd, F_UNLCK, kShareBase, 4);
+        return ErrSharingViolation;
+    }
     return ErrOk;
 }
 
@@ -123,7 +158,7 @@ int TFileHandle::Open(const QString& path, TAccess access, TShare share, TCreati
     Close();
     const QString resolved = ResolvePath(path);
     if (resolved.isEmpty())
-        return ErrPathNotFound;
+        return Done(ErrPathNotFound, ENOENT);
     int flags = O_CLOEXEC | O_RDWR; // read access is needed for the share marks of every opener
     if (access == TAccess::Read)
         flags = O_CLOEXEC | O_RDONLY;
@@ -144,14 +179,14 @@ int TFileHandle::Open(const QString& path, TAccess access, TShare share, TCreati
         if (e == ENOENT) {
             // a missing folder is "path not found", a missing file "file not found"
             const QFileInfo fi(resolved);
-            return QFileInfo::exists(fi.absolutePath()) ? ErrFileNotFound : ErrPathNotFound;
+            return Done(QFileInfo::exists(fi.absolutePath()) ? ErrFileNotFound : ErrPathNotFound, e);
         }
-        return WinErrorFromErrno(e);
+        return FromErrno(e);
     }
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        return ErrAccessDenied;
+        return Done(ErrAccessDenied, EISDIR);
     }
     m_fd = fd;
     m_path = resolved;
@@ -159,14 +194,14 @@ int TFileHandle::Open(const QString& path, TAccess access, TShare share, TCreati
     const int shareResult = TakeShareLocks(access, share);
     if (shareResult != ErrOk) {
         Close();
-        return shareResult;
+        return Done(shareResult, EAGAIN);
     }
     if (creation == TCreation::CreateAlways && ftruncate(m_fd, 0) != 0) {
         const int e = errno;
         Close();
-        return WinErrorFromErrno(e);
+        return FromErrno(e);
     }
-    return ErrOk;
+    return Done(ErrOk);
 }
 
 void TFileHandle::Close()
@@ -174,15 +209,54 @@ void TFileHandle::Close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_ownLocks.clear();
 }
 
-bool TFileHandle::RangeLockedByOthers(qint64 offset, qint64 length, bool forWrite) const
+int TFileHandle::HoldForTransfer(qint64 offset, qint64 length, bool forWrite, std::vector<TRange>& held)
 {
+    held.clear();
     if (length <= 0)
-        return false;
-    // Locks taken by other handles are write locks; a read conflicts with them,
-    // a write with any lock.
-    return Conflicts(m_fd, forWrite ? F_WRLCK : F_RDLCK, offset, length);
+        return ErrOk;
+    // the parts not covered by this handle's own locks (a lock taken over
+    // an own lock would change or drop it)
+    std::vector<TRange> parts{{offset, offset + length}};
+    for (const TRange& own : m_ownLocks) {
+        std::vector<TRange> rest;
+        for (const TRange& p : parts) {
+            if (own.to <= p.from || own.from >= p.to) {
+                rest.push_back(p);
+                continue;
+            }
+            if (p.from < own.from)
+                rest.push_back({p.from, own.from});
+            if (own.to < p.to)
+                rest.push_back({own.to, p.to});
+        }
+        parts.swap(rest);
+    }
+    // Another transfer holds its range only for a moment; a record lock stays.
+    const short type = forWrite ? F_WRLCK : F_RDLCK;
+    for (const TRange& p : parts) {
+        bool taken = false;
+        for (int attempt = 0; attempt < 40 && !taken; ++attempt) {
+            taken = SetLock(m_fd, type, off_t(p.from), off_t(p.to - p.from)) == 0;
+            if (!taken)
+                attempt < 10 ? sched_yield() : usleep(100);
+        }
+        if (!taken) {
+            ReleaseTransfer(held);
+            held.clear();
+            return ErrLockViolation;
+        }
+        held.push_back(p);
+    }
+    return ErrOk;
+}
+
+void TFileHandle::ReleaseTransfer(const std::vector<TRange>& held)
+{
+    for (const TRange& p : held)
+        SetLock(m_fd, F_UNLCK, off_t(p.from), off_t(p.to - p.from));
 }
 
 int TFileHandle::ReadAt(qint64 offset, void* buffer, qint64 n, qint64* got)
@@ -190,29 +264,31 @@ int TFileHandle::ReadAt(qint64 offset, void* buffer, qint64 n, qint64* got)
     if (got)
         *got = 0;
     if (m_fd < 0)
-        return ErrInvalidHandle;
+        return Done(ErrInvalidHandle, EBADF);
     if (m_access == TAccess::Write)
-        return ErrAccessDenied;
-    if (RangeLockedByOthers(offset, n, false))
-        return ErrLockViolation;
+        return Done(ErrAccessDenied, EBADF);
+    std::vector<TRange> held;
+    if (HoldForTransfer(offset, n, false, held) != ErrOk)
+        return Done(ErrLockViolation, EAGAIN);
     qint64 done = 0;
+    int error = 0;
     char* p = static_cast<char*>(buffer);
     while (done < n) {
         const ssize_t r = ::pread(m_fd, p + done, size_t(n - done), off_t(offset + done));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            if (got)
-                *got = done;
-            return WinErrorFromErrno(errno);
+            error = errno;
+            break;
         }
         if (r == 0)
             break;
         done += r;
     }
+    ReleaseTransfer(held);
     if (got)
         *got = done;
-    return ErrOk;
+    return error ? FromErrno(error) : Done(ErrOk);
 }
 
 int TFileHandle::WriteAt(qint64 offset, const void* buffer, qint64 n, qint64* written)
@@ -220,74 +296,105 @@ int TFileHandle::WriteAt(qint64 offset, const void* buffer, qint64 n, qint64* wr
     if (written)
         *written = 0;
     if (m_fd < 0)
-        return ErrInvalidHandle;
+        return Done(ErrInvalidHandle, EBADF);
     if (m_access == TAccess::Read)
-        return ErrAccessDenied;
-    if (RangeLockedByOthers(offset, n, true))
-        return ErrLockViolation;
+        return Done(ErrAccessDenied, EBADF);
+    std::vector<TRange> held;
+    if (HoldForTransfer(offset, n, true, held) != ErrOk)
+        return Done(ErrLockViolation, EAGAIN);
     qint64 done = 0;
+    int error = 0;
     const char* p = static_cast<const char*>(buffer);
     while (done < n) {
         const ssize_t r = ::pwrite(m_fd, p + done, size_t(n - done), off_t(offset + done));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            if (written)
-                *written = done;
-            return WinErrorFromErrno(errno);
+            error = errno;
+            break;
         }
         done += r;
     }
+    ReleaseTransfer(held);
     if (written)
         *written = done;
-    return ErrOk;
+    return error ? FromErrno(error) : Done(ErrOk);
 }
 
 int TFileHandle::Size(qint64* size) const
 {
     *size = 0;
     if (m_fd < 0)
-        return ErrInvalidHandle;
+        return Done(ErrInvalidHandle, EBADF);
     struct stat st {};
     if (fstat(m_fd, &st) != 0)
-        return WinErrorFromErrno(errno);
+        return FromErrno(errno);
     *size = st.st_size;
-    return ErrOk;
+    return Done(ErrOk);
 }
 
 int TFileHandle::Truncate(qint64 size)
 {
     if (m_fd < 0)
-        return ErrInvalidHandle;
+        return Done(ErrInvalidHandle, EBADF);
     if (ftruncate(m_fd, off_t(size)) != 0)
-        return WinErrorFromErrno(errno);
-    return ErrOk;
+        return FromErrno(errno);
+    return Done(ErrOk);
 }
 
 int TFileHandle::Flush()
 {
     if (m_fd < 0)
-        return ErrInvalidHandle;
-    return fsync(m_fd) == 0 ? ErrOk : WinErrorFromErrno(errno);
+        return Done(ErrInvalidHandle, EBADF);
+    return fsync(m_fd) == 0 ? Done(ErrOk) : FromErrno(errno);
 }
 
 int TFileHandle::LockRange(qint64 offset, qint64 length)
 {
     if (m_fd < 0)
-        return ErrInvalidHandle;
+        return Done(ErrInvalidHandle, EBADF);
     if (length <= 0)
-        return ErrInvalidParameter;
+        return Done(ErrInvalidParameter, EINVAL);
     const short type = m_access == TAccess::Read ? F_RDLCK : F_WRLCK;
-    return SetLock(m_fd, type, off_t(offset), off_t(length)) == 0 ? ErrOk : ErrLockViolation;
+    if (SetLock(m_fd, type, off_t(offset), off_t(length)) != 0)
+        return Done(ErrLockViolation, errno);
+    // kept merged, as the system keeps the locks of one handle
+    TRange merged{offset, offset + length};
+    std::vector<TRange> rest;
+    for (const TRange& r : m_ownLocks) {
+        if (r.to < merged.from || r.from > merged.to) {
+            rest.push_back(r);
+            continue;
+        }
+        merged = {std::min(r.from, merged.from), std::max(r.to, merged.to)};
+    }
+    rest.push_back(merged);
+    m_ownLocks.swap(rest);
+    return Done(ErrOk);
 }
 
 int TFileHandle::UnlockRange(qint64 offset, qint64 length)
 {
     if (m_fd < 0)
-        return ErrInvalidHandle;
+        return Done(ErrInvalidHandle, EBADF);
     if (length <= 0)
-        return ErrInvalidParameter;
-    return SetLock(m_fd, F_UNLCK, off_t(offset), off_t(length)) == 0 ? ErrOk : WinErrorFromErrno(errno);
+        return Done(ErrInvalidParameter, EINVAL);
+    if (SetLock(m_fd, F_UNLCK, off_t(offset), off_t(length)) != 0)
+        return FromErrno(errno);
+    const qint64 to = offset + length;
+    std::vector<TRange> rest;
+    for (const TRange& r : m_ownLocks) {
+        if (r.to <= offset || r.from >= to) {
+            rest.push_back(r);
+            continue;
+        }
+        if (r.from < offset)
+            rest.push_back({r.from, offset});
+        if (to < r.to)
+            rest.push_back({to, r.to});
+    }
+    m_ownLocks.swap(rest);
+    return Done(ErrOk);
 }
 
 bool PathExists(const QString& path)
@@ -312,11 +419,11 @@ int DeletePath(const QString& path)
         const int e = errno;
         if (e == EISDIR || e == EPERM) {
             if (::rmdir(native.constData()) == 0)
-                return ErrOk;
+                return Done(ErrOk);
         }
-        return WinErrorFromErrno(e);
+        return FromErrno(e);
     }
-    return ErrOk;
+    return Done(ErrOk);
 }
 
 int RenamePath(const QString& from, const QString& to)
@@ -326,8 +433,8 @@ int RenamePath(const QString& from, const QString& to)
     if (a.isEmpty() || b.isEmpty())
         return ErrPathNotFound;
     if (::rename(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()) != 0)
-        return WinErrorFromErrno(errno);
-    return ErrOk;
+        return FromErrno(errno);
+    return Done(ErrOk);
 }
 
 int MakeFolder(const QString& path, bool withParents)
@@ -338,10 +445,12 @@ int MakeFolder(const QString& path, bool withParents)
     if (QFileInfo(r).isDir())
         return withParents ? ErrOk : ErrAlreadyExists;
     QDir dir;
+    errno = 0;
     const bool ok = withParents ? dir.mkpath(r) : dir.mkdir(r);
     if (ok)
-        return ErrOk;
-    return QFileInfo::exists(QFileInfo(r).absolutePath()) ? ErrAccessDenied : ErrPathNotFound;
+        return Done(ErrOk);
+    const int e = errno;
+    return Done(QFileInfo::exists(QFileInfo(r).absolutePath()) ? ErrAccessDenied : ErrPathNotFound, e ? e : EACCES);
 }
 
 qint64 FileSize64(const QString& path)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <vector>
+
 namespace platform {
 
 // Result codes the engine compares with.
@@ -33,6 +35,11 @@ enum TWinError : int {
 };
 
 int WinErrorFromErrno(int error);
+
+// The system's error number of the last file call of this thread: set where
+// a call fails, 0 after a call that succeeded (never a stale errno).
+int LastOsError();
+void SetLastOsError(int error);
 
 // The system's message text for a result code (Czech).
 QString SystemErrorText(int code);
@@ -69,12 +76,20 @@ public:
     int UnlockRange(qint64 offset, qint64 length);
 
 private:
-    bool RangeLockedByOthers(qint64 offset, qint64 length, bool forWrite) const;
+    struct TRange {
+        qint64 from;
+        qint64 to; // one past the end
+    };
+    // Holds the parts of the range this handle has not locked itself for the
+    // time of one transfer: 0, or 33 when another handle holds a lock there.
+    int HoldForTransfer(qint64 offset, qint64 length, bool forWrite, std::vector<TRange>& held);
+    void ReleaseTransfer(const std::vector<TRange>& held);
     int TakeShareLocks(TAccess access, TShare share);
 
     int m_fd = -1;
     QString m_path;
     TAccess m_access = TAccess::Read;
+    std::vector<TRange> m_ownLocks; // ranges locked by LockRange, kept merged
 };
 
 // Small helpers through the path layer.

@@ -18,6 +18,16 @@ QString LocalWorkRoot()
     return root;
 }
 
+bool EndsWithSeparator(const QString& path)
+{
+    return path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'));
+}
+
+QString WithTrailingSeparator(const QString& folder)
+{
+    return folder.isEmpty() || EndsWithSeparator(folder) ? folder : folder + QLatin1Char('/');
+}
+
 QString NormalizeSeparators(const QString& path)
 {
     QString p = path;

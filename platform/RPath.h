@@ -15,6 +15,12 @@ QString LocalWorkRoot();
 // "\" becomes "/"; nothing else changes.
 QString NormalizeSeparators(const QString& path);
 
+// True when the path ends with "/" or "\".
+bool EndsWithSeparator(const QString& path);
+// The folder with a closing "/" when it has no closing separator; an empty
+// text stays empty (it means the current folder).
+QString WithTrailingSeparator(const QString& folder);
+
 // Drive letters: "C:\MIVOPRAC\..." goes to the local work root, "X:\..." to
 // $MIVO_DRIVE_X when set. An unmapped drive gives an empty string, which every
 // file operation reports as path not found.

@@ -41,10 +41,7 @@ QString FolderText(const QByteArray& config, int offset)
     return base::FromCp1250(base::TrimRightS(FieldBytes(config, offset, FolderWidth)));
 }
 
-bool EndsWithSeparator(const QString& path)
-{
-    return path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'));
-}
+using platform::EndsWithSeparator;
 
 } // namespace
 
@@ -103,6 +100,11 @@ bool TSetupRun::HasStep(TExtraStep step) const
     return product >= 0 && (Product().extraSteps & step) != 0;
 }
 
+bool EmptyVersionArgument(const QStringList& args)
+{
+    return args.size() >= 2 && args.at(1).left(255).trimmed().isEmpty();
+}
+
 bool TSetupRun::ReadArguments(const QStringList& args)
 {
     product = args.isEmpty() ? -1 : FindProduct(args.first());
@@ -114,8 +116,7 @@ bool TSetupRun::ReadArguments(const QStringList& args)
         PutField(displayName, 0, DisplayNameWidth, Product().displayName);
     if (args.size() >= 2)
         versionSubkey = args.at(1).left(255);
-    // an empty version would name the product's key itself, and every version would go with it
-    if (product < 0 || versionSubkey.trimmed().isEmpty())
+    if (product < 0 || EmptyVersionArgument(args))
         return false;
     if (HasStep(StepStationDrive) && args.size() >= 4)
         driveLetter = DriveArgument(args.at(3), driveLetter);

@@ -37,6 +37,9 @@ int FindProduct(const QString& letter);
 // 0 when the arguments name a product; otherwise the exit status (2) and
 // the line that tells why the setup refuses to run.
 int CheckArguments(const QStringList& args, QString& refusal);
+// True when the version argument is there but blank: it would name the
+// product's key itself, and every version would go with it.
+bool EmptyVersionArgument(const QStringList& args);
 
 inline const QString MakerKeyPath = QStringLiteral("\\Software\\Mivo COMPUTERS s.r.o. Hradov\\");
 inline const QString DefaultVersionSubkey = QStringLiteral(" 5.40");

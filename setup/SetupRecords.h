@@ -14,10 +14,10 @@
 namespace setup {
 
 constexpr quint16 ConfigRecordLength = base::ConfigRecordLength;
-constexpr quint16 ProductRecordLength = 233;
+using base::ProductRecordLength;
 
 inline const QString ConfigFileName = QStringLiteral("config.txt");
-inline const QString ProductFileName = QStringLiteral("configp.txt");
+using base::ProductFileName;
 
 // Fields of the configuration record the setup writes, beside the ones the
 // loader names (base::TConfigField).
@@ -36,10 +36,10 @@ constexpr std::array<int, 5> FolderOffsets = {base::CfProgramDir, base::CfDataDi
                                               base::CfWorkDir, base::CfErrorDir};
 
 // Fields of the product record.
-constexpr int PrDisplayName = 3;  // 25
-constexpr int PrVersion = 28;     // 5, right-aligned
-constexpr int DisplayNameWidth = 25;
-constexpr int VersionWidth = 5;
+using base::DisplayNameWidth;
+using base::PrDisplayName;
+using base::PrVersion;
+using base::VersionWidth;
 
 // The configuration record of a new file: blanks, the scrambled blank
 // company name and reserved field, the option letters "AWAA0000 NN10TAN"

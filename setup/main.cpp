@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     base::InitializeEngine();
     ui::InstallFormsLayer();
 
-    if (args.size() >= 2 && args.at(1).trimmed().isEmpty()) {
+    if (setup::EmptyVersionArgument(args)) {
         base::ErrorBox(QStringLiteral("Verze instalace v parametrech programu je prázdná."),
                        QStringLiteral("Instalační klíč nebyl změněn."), true);
         return 1;

@@ -25,6 +25,7 @@ Q_LOGGING_CATEGORY(lcMenuFile, "mvquelo.menu")
 namespace {
 
 constexpr int ShortStringMax = 255;
+constexpr int MaxMenuDepth = 255; // deeper than any menu can be; keeps the depth counters in range
 
 const QLatin1String KwRem(".REM");
 const QLatin1String KwHd(".HD");
@@ -284,7 +285,9 @@ void TMenuFileParser::AddItemLine(const QString& line, const QString& keyword)
     if (keyword.startsWith(QLatin1Char('@'))) {
         bool valid = false;
         const int depth = keyword.mid(1).toInt(&valid);
-        if (valid) {
+        if (valid && (depth < 0 || depth > MaxMenuDepth)) {
+            Log(QStringLiteral("depth out of range left as it was: ") + line);
+        } else if (valid) {
             m_nextDepth = depth;
             m_curDepth = depth;
             m_explicitDepth = true;

@@ -109,17 +109,26 @@ TEST(CmdLineTest, BuildInfoNamesLibraryGeneration11)
     EXPECT_EQ(info.Year.size(), 4);
 }
 
-TEST(CmdLineTest, TerminationRunsTheExitProceduresAndEnds)
+TEST(CmdLineTest, TerminationRunsTheExitProceduresWithTheExitCodeAndEnds)
 {
     TScriptedUi ui;
-    int ran = 0;
-    platform::AddExitProc([&](int) { ++ran; });
-    EXPECT_THROW(TerminateApplication(), TProgramEnded);
-    EXPECT_EQ(ran, 1);
+    QList<int> ran;
+    const auto endsWith = [](auto&& run) {
+        try {
+            run();
+        } catch (const TProgramEnded& ended) {
+            return ended.exitCode;
+        }
+        return -1;
+    };
+    platform::AddExitProc([&](int code) { ran << code; });
+    EXPECT_EQ(endsWith([] { TerminateApplication(5); }), 5);
+    EXPECT_EQ(ran, QList<int>{5});
 
-    platform::AddExitProc([&](int) { ++ran; });
-    EXPECT_THROW(FatalErrorBox(QStringLiteral("Konec"), QString()), TProgramEnded);
-    EXPECT_EQ(ran, 2);
+    platform::AddExitProc([&](int code) { ran << code; });
+    EXPECT_EQ(endsWith([] { FatalErrorBox(QStringLiteral("Konec"), QString()); }), FatalEndCode)
+        << "a fatal end without a code of its own is no success either";
+    EXPECT_EQ(ran, (QList<int>{5, FatalEndCode}));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(ui.boxes.front().text.contains(QStringLiteral("Končím program.")));
 }

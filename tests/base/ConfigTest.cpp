@@ -3,6 +3,8 @@
 #include "base/RaKey.h"
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
+#include "base/RaStation.h"
+#include "base/RaWinVer.h"
 
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
@@ -14,10 +16,10 @@
 
 #include "platform/RPath.h"
 
-
 #include <gtest/gtest.h>
 
 using namespace base;
+using testing_support::WriteZip;
 using testing_support::TProgramEnded;
 using testing_support::TRestore;
 using testing_support::TScriptedUi;
@@ -33,6 +35,7 @@ struct TConfigFields {
     char localWork = ' ';
     char graphic = ' ';
     char printerCodePage = ' ';
+    char station = ' ';
     QByteArray company = "Pohřební služba";
 };
 
@@ -51,6 +54,7 @@ QByteArray ConfigRecord(const TConfigFields& f, const QString& root)
     r[360] = f.printerPlain;
     r[361] = f.localWork;
     r[363] = f.graphic;
+    r[364] = f.station;
     r[365] = f.printerCodePage;
     r.replace(381, 2, "\r\n");
     return r;
@@ -76,6 +80,8 @@ protected:
     TRestore<QString> printerConfigDir{PrinterConfigDir};
     TRestore<QString> controlFile{PrinterControlFile};
     TRestore<QString> portName{PrinterPortName};
+    TRestore<QString> localWorkDir{LocalWorkDir};
+    TRestore<QString> swapDir{EngineSwapDir};
 };
 
 } // namespace
@@ -199,6 +205,24 @@ TEST_F(ConfigTest, PrinterSettingsTakeDefaultsAndTheSelectedEntry)
     EXPECT_EQ(PrinterPageLines, 65);
 }
 
+TEST_F(ConfigTest, PageLinesThatAreNoCountGive65)
+{
+    WriteConfig({});
+    const struct {
+        const char* field;
+        int lines;
+    } rows[] = {{"  ", 65}, {"00", 65}, {" 0", 65}, {"xy", 65}, {"-5", 65}, {"7a", 65}, {" 7", 7}, {"80", 80}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.field);
+        QByteArray prn(233, ' ');
+        prn.replace(20, 2, row.field);
+        prn.replace(231, 2, "\r\n");
+        dir.Write(QStringLiteral("confprn.txt"), prn);
+        ReloadConfiguration();
+        EXPECT_EQ(PrinterPageLines, row.lines);
+    }
+}
+
 TEST_F(ConfigTest, PrinterMarkerNamesTheWorkRootFolder)
 {
     WriteConfig({});
@@ -239,4 +263,80 @@ TEST_F(ConfigTest, HostileOrDamagedFontsArchiveIsRefusedAndKept)
     ReloadConfiguration();
     EXPECT_TRUE(QFile::exists(dir.File(QStringLiteral("fonts.zip"))));
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ConfigTest, TheLocalWorkFolderReplacesTheWorkFolderOnlyWhenAskedAndUsable)
+{
+    const QString local = platform::LocalWorkRoot() + QStringLiteral("PRACOVNI");
+    const QString work = dir.Path() + QStringLiteral("Pracovni/");
+    EngineSwapDir = QStringLiteral("swap/");
+
+    TConfigFields asked;
+    asked.localWork = 'A';
+    WriteConfig(asked); // asked, but the station has no such folder
+    ReloadConfiguration();
+    EXPECT_EQ(LocalWorkDir, work);
+    EXPECT_EQ(CfgWorkDir, work);
+    EXPECT_EQ(EngineSwapDir, QStringLiteral("swap/"));
+
+    ASSERT_TRUE(QDir().mkpath(local));
+    WriteConfig({}); // the folder exists, but the record does not ask for it
+    ReloadConfiguration();
+    EXPECT_EQ(LocalWorkDir, QStringLiteral("C:/MIVOPRAC/PRACOVNI/"));
+    EXPECT_EQ(CfgWorkDir, work);
+
+    WriteConfig(asked);
+    ReloadConfiguration();
+    EXPECT_EQ(CfgWorkDir, QStringLiteral("C:/MIVOPRAC/PRACOVNI/"));
+    EXPECT_EQ(EngineSwapDir, CfgWorkDir);
+    QDir(local).removeRecursively();
+}
+
+TEST_F(ConfigTest, TheStationRecordReplacesFoldersPrinterFilesAndCodePage)
+{
+    // one network card in a fake /sys gives the station address
+    TTempDir sys(false);
+    QDir().mkpath(sys.File(QStringLiteral("class/net/eth0/device")));
+    sys.Write(QStringLiteral("class/net/eth0/address"), "f0:de:f1:00:00:02\n");
+    sys.Write(QStringLiteral("class/net/eth0/type"), "1\n");
+    SetSysfsRoot(sys.Path());
+    ForgetStationIdentity();
+    ASSERT_EQ(GetStationAddressText(), QStringLiteral("F0DEF1000002"));
+
+    QDir(dir.Path()).mkdir(QStringLiteral("Tiskarny"));
+    const auto station = [&](const QByteArray& address, const QByteArray& work, const QByteArray& swap,
+                             const QByteArray& printerFolder, char codePage) {
+        QByteArray r(381, ' ');
+        r.replace(SfAddress, 12, address);
+        r.replace(SfWorkDir, work.size(), work);
+        r.replace(SfSwapDir, swap.size(), swap);
+        r.replace(SfPrinterFile, 8, "moje.txt");
+        r.replace(SfPrinterConfigDir, printerFolder.size(), printerFolder);
+        r[SfPrinterCodePage] = codePage;
+        return r + "\r\n";
+    };
+    const QByteArray printers = (dir.Path() + QStringLiteral("Tiskarny/")).toUtf8();
+    dir.Write(QStringLiteral("nconfig.txt"), station("000000000001", "/jina/", "", "", 'N')
+                                                 + station("F0DEF1000002", "/stanice/prace", "", printers, 'A'));
+    TConfigFields fields;
+    fields.codePage = 'K';
+    fields.station = 'A';
+    WriteConfig(fields);
+    EngineSwapDir = QStringLiteral("swap/");
+    ReloadConfiguration();
+    EXPECT_EQ(CfgWorkDir, QStringLiteral("/stanice/prace/"));
+    EXPECT_EQ(EngineSwapDir, QStringLiteral("swap/")) << "a blank field changes nothing";
+    EXPECT_EQ(LocalWorkDir, dir.Path() + QStringLiteral("Pracovni/"));
+    EXPECT_EQ(PrinterCodePage, 0) << "'A': no conversion for the printer";
+    EXPECT_EQ(PrinterControlFile, QStringLiteral("moje.txt"));
+    EXPECT_EQ(PrinterConfigDir, dir.Path() + QStringLiteral("Tiskarny/"));
+
+    fields.station = ' ';
+    WriteConfig(fields); // the record does not ask for the station's own settings
+    ReloadConfiguration();
+    EXPECT_EQ(CfgWorkDir, dir.Path() + QStringLiteral("Pracovni/"));
+    EXPECT_EQ(PrinterCodePage, 7);
+
+    SetSysfsRoot(QString());
+    ForgetStationIdentity();
 }

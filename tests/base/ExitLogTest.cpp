@@ -1,11 +1,14 @@
 #include "base/RaCodePage.h"
 #include "base/RaEngineError.h"
+#include "base/RaExcept.h"
 #include "base/RaExitLog.h"
 #include "base/RaMemory.h"
+#include "base/RaRecFile.h"
 #include "base/RaSettings.h"
 
 #include "platform/RPath.h"
 
+#include "support/ChildProcess.h"
 #include "support/LogLines.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -137,4 +140,52 @@ TEST(MemoryTest, BudgetBookkeeping)
     EngineFreeMem(nullptr, 0);
     EXPECT_EQ(EngineBudget, 100000);
     EngineBudget = saved;
+}
+
+// ---- fatal ends of a whole program ---------------------------------------------
+
+namespace {
+
+// A program of the engine alone that meets a fatal error in the folder given.
+const testing_support::TChildEntryRegistrar fatalEnd("engine-fatal-end", [](const QStringList& args) {
+    QDir::setCurrent(args.value(0));
+    InitializeEngine();
+    InstallGlobalExceptionHandler({});
+    if (args.value(1) == QLatin1String("missing-file")) {
+        TDataFile f;
+        quint32 count = 0;
+        OpenDataFile(f, QStringLiteral("DATA/none.dat"), 10, count);
+    } else {
+        HandleApplicationException(nullptr, std::make_exception_ptr(EInOutError(5, QStringLiteral("zápis"))));
+    }
+    return 0; // not reached: the program ended above
+});
+
+} // namespace
+
+TEST(ExitLogTest, AFatalEndRunsTheExitProcedureWithItsCode)
+{
+    struct Row {
+        const char* scenario;
+        int exitCode;
+        const char* logged;
+        const char* concerned; // the "Chyba na souboru" line, or nothing
+    } rows[] = {
+        {"missing-file", 2, "  RaExit: Chyba č.  2-", "  Chyba na souboru: DATA/none.dat"},
+        {"exception", 5, "  RaExit: Chyba č.  5-", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.scenario);
+        TTempDir dir;
+        EXPECT_EQ(testing_support::RunChild(QStringLiteral("engine-fatal-end"),
+                                            {dir.Path(), QString::fromLatin1(row.scenario)}),
+                  row.exitCode);
+        const QStringList log = LogLines(dir.File(QStringLiteral("Raexitw.err")));
+        const qsizetype at = log.indexOf(QRegularExpression(
+            QLatin1Char('^') + QRegularExpression::escape(QString::fromUtf8(row.logged)) + QStringLiteral(".* adresa: \\$00000000$")));
+        ASSERT_GE(at, 0) << qPrintable(log.join(QLatin1Char('\n')));
+        if (row.concerned) {
+            EXPECT_EQ(log.value(at + 1), QString::fromUtf8(row.concerned));
+        }
+    }
 }

@@ -1,11 +1,18 @@
+#include "base/RaCodePage.h"
 #include "base/RaRecFile.h"
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
 
+#include "support/ChildProcess.h"
+#include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QThread>
+
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -322,7 +329,7 @@ TEST_F(RecFileReservedTest, ReservedFileOpensOnceReleased)
     EXPECT_EQ(ui.openPanels, 0);
 }
 
-TEST(RecFileTest, LockRecordSetsAndClearsTheFlag)
+TEST(RecFileTest, LockRecordWaitsForTheHolderAndSaysWhetherItHoldsTheLock)
 {
     TTempDir dir;
     TScriptedUi ui;
@@ -331,15 +338,61 @@ TEST(RecFileTest, LockRecordSetsAndClearsTheFlag)
     quint32 count = 0;
     OpenDataFile(a, path, 10, count);
     OpenDataFile(b, path, 10, count);
-    LockRecord(a, 2, 10);
+    ASSERT_TRUE(LockRecord(a, 2, 10));
     EXPECT_TRUE(a.State.Flags & kFlagLocked);
-    LockRecord(b, 2, 10); // refused without a message
-    EXPECT_FALSE(b.State.Flags & kFlagLocked);
-    UnlockRecord(a, 2, 10);
-    EXPECT_FALSE(a.State.Flags & kFlagLocked);
-    LockRecord(b, 2, 10);
+    // the holder lets go during the second wait
+    ui.onSleep = [&](int sleep) {
+        if (sleep == 2)
+            UnlockRecord(a, 2, 10);
+    };
+    EXPECT_TRUE(LockRecord(b, 2, 10));
     EXPECT_TRUE(b.State.Flags & kFlagLocked);
+    EXPECT_FALSE(a.State.Flags & kFlagLocked);
+    EXPECT_EQ(ui.sleeps, 2);
+    ASSERT_FALSE(ui.panelsShown.isEmpty());
+    EXPECT_TRUE(ui.panelsShown.last().endsWith(QStringLiteral("Zápis. Uzamčená věta č. 2")));
+    EXPECT_EQ(ui.openPanels, 0);
     EXPECT_TRUE(ui.boxes.empty());
+
+    TDataFile closed;
+    EXPECT_FALSE(LockRecord(closed, 1, 10)); // refused, not waited for
+    EXPECT_FALSE(LockRecord(b, 0, 10));
+}
+
+namespace {
+
+// Adds one to the number in record 1, n times: lock, read, write, unlock.
+const testing_support::TChildEntryRegistrar lockedCounter("record-locked-counter", [](const QStringList& args) {
+    TScriptedUi ui;
+    ui.onSleep = [](int) { QThread::usleep(200); };
+    TDataFile f;
+    quint32 count = 0;
+    OpenDataFile(f, args.value(0), 12, count);
+    const int n = args.value(1).toInt();
+    for (int i = 0; i < n; ++i) {
+        if (!LockRecord(f, 1, 12))
+            return 3;
+        QByteArray record(12, ' ');
+        ReadRecord(f, 1, record.data());
+        const int value = record.left(10).trimmed().toInt() + 1;
+        WriteRecord(f, 1, (QByteArray::number(value).rightJustified(10, ' ') + "\r\n").constData());
+        UnlockRecord(f, 1, 12);
+    }
+    return 0;
+});
+
+} // namespace
+
+TEST(RecFileTest, LockReadWriteUnlockOfSeveralProcessesLosesNoUpdate)
+{
+    TTempDir dir;
+    const QString path = dir.Write("counter.dat", "         0\r\n");
+    constexpr int Processes = 4;
+    constexpr int Rounds = 500;
+    EXPECT_EQ(testing_support::RunChildrenTogether(QStringLiteral("record-locked-counter"), Processes,
+                                                   {path, QString::number(Rounds)}),
+              std::vector<int>(Processes, 0));
+    EXPECT_EQ(dir.Read("counter.dat").left(10).trimmed().toInt(), Processes * Rounds);
 }
 
 TEST(RecFileTest, ReadAheadWindowServesRecordsForwardAndBackward)
@@ -431,4 +484,39 @@ TEST(RecFileTest, ShortFileNameKeepsTheEndOfThePath)
     };
     for (const Row& r : rows)
         EXPECT_EQ(ShortFileName(QString::fromLatin1(r.name), r.limit), QString::fromLatin1(r.expected)) << r.name;
+}
+
+TEST(RecFileTest, RecordsOfAnotherCodePageAreConvertedBothWaysAndTheCallersBufferStays)
+{
+    const struct {
+        TCodePageConversion conversion;
+        TCodePage disk;
+    } rows[] = {{5, TCodePage::Kamenicky}, {6, TCodePage::Latin2}};
+    const QString text = QStringLiteral("Příliš žluťoučký kůň");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(int(row.conversion));
+        TTempDir dir;
+        TScriptedUi ui;
+        testing_support::TRestore<quint8> dataCodePage(DataCodePage);
+        DataCodePage = row.conversion;
+        const QByteArray onDisk = ToCodePage(text, row.disk) + "\r\n";
+        const QString path = dir.Write("a.dat", onDisk + onDisk);
+        TDataFile f;
+        quint32 count = 0;
+        OpenDataFile(f, path, quint16(onDisk.size()), count);
+        ASSERT_EQ(count, 2u);
+
+        QByteArray record(onDisk.size(), ' ');
+        ReadRecord(f, 1, record.data());
+        EXPECT_EQ(record, ToCp1250(text) + "\r\n");
+
+        const QByteArray written = ToCp1250(QStringLiteral("Úžasně čisté ďáblovo")).leftJustified(onDisk.size() - 2)
+                                   + "\r\n";
+        QByteArray buffer = written;
+        WriteRecord(f, 2, buffer.constData());
+        EXPECT_EQ(buffer, written) << "the caller's record stays in the program's code page";
+        f.Close();
+        EXPECT_EQ(dir.Read("a.dat").mid(onDisk.size()),
+                  ToCodePage(QStringLiteral("Úžasně čisté ďáblovo"), row.disk).leftJustified(onDisk.size() - 2) + "\r\n");
+    }
 }

@@ -190,6 +190,21 @@ TEST_F(UserFileTest, ARefusedNameWithoutEntryGetsAnEntryWithTheDefaultPassword)
     EXPECT_TRUE(Login("TISK", {{IdOk, "MIVO"}}));
 }
 
+TEST_F(UserFileTest, InAFileOfTheHeaderAloneTheFirstEntryIsRecord3AndOpensNoAdministratorMode)
+{
+    WriteUserFile({});
+    ASSERT_TRUE(Login("TISK", {{IdOk, "mivo", F11}, {IdOk, "nove9"}, {IdOk, "nove9"}}));
+    ASSERT_EQ(base::ValidUserRecordCount(), 3);
+    EXPECT_EQ(Stored(3).Name, "TISK");
+    EXPECT_NE(Stored(2).Name, "TISK");
+
+    // the user's password does not open administrator mode, nor does an empty answer
+    ui.boxes.clear();
+    EXPECT_FALSE(Login("TISK", {{IdOk, "NOVE9", F12}, {IdOk, "NOVE9"}, Cancel, Cancel}));
+    EXPECT_FALSE(Login("ADMIN", {{IdOk, "NOVE9"}, {IdOk, ""}, {IdOk, "MIVO"}}));
+    EXPECT_TRUE(Login("TISK", {{IdOk, "NOVE9"}}));
+}
+
 TEST_F(UserFileTest, AMissingOrDamagedFileRefusesEverythingAndStaysAsItIs)
 {
     EXPECT_FALSE(Login("TISK", {{IdOk, "MIVO"}, {IdOk, "MIVO"}, {IdOk, "MIVO"}}));

@@ -347,7 +347,7 @@ TEST(QlHelpersTest, ImagesAndFiles)
     base::TDataFile file;
     file.Assign(dir.File(QStringLiteral("data.txt")));
     {
-        const base::TFileModeGuard readOnly(0x40);
+        const base::TFileModeGuard readOnly(base::FileModeFromNumber(0x40));
         ASSERT_EQ(file.Reset(4), 0);
     }
     CloseDataFileIfOpen(file);

@@ -83,3 +83,23 @@ TEST(PathTest, ListFolderFiltersByMask)
     dir.Write(QStringLiteral("c.txt"), "");
     EXPECT_EQ(platform::ListFolder(dir.Path(), QStringLiteral("*.qle")), QStringList({"a.qle", "b.QLE"}));
 }
+
+TEST(PathTest, TrailingSeparators)
+{
+    const struct {
+        const char* folder;
+        bool ends;
+        const char* with;
+    } rows[] = {
+        {"", false, ""}, // the current folder stays the current folder
+        {"/a/b", false, "/a/b/"},
+        {"/a/b/", true, "/a/b/"},
+        {"C:\\MIVOPRAC\\", true, "C:\\MIVOPRAC\\"},
+        {"C:\\MIVOPRAC", false, "C:\\MIVOPRAC/"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.folder);
+        EXPECT_EQ(platform::EndsWithSeparator(QString::fromLatin1(row.folder)), row.ends);
+        EXPECT_EQ(platform::WithTrailingSeparator(QString::fromLatin1(row.folder)), QString::fromLatin1(row.with));
+    }
+}

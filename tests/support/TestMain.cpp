@@ -1,4 +1,6 @@
 // Test entry: a headless application, test paths, and a private work root.
+#include "support/ChildProcess.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -13,6 +15,8 @@ int main(int argc, char** argv)
     qputenv("MIVOPRAC_DIR", workRoot.path().toUtf8());
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    if (const int status = testing_support::RunChildEntryIfAsked(); status >= 0)
+        return status;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

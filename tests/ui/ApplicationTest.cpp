@@ -6,6 +6,8 @@
 #include "base/RaExcept.h"
 #include "base/RaSettings.h"
 
+#include "platform/RFile.h"
+
 #include "support/Restore.h"
 #include "support/LogLines.h"
 #include "support/ScriptedUi.h"
@@ -102,19 +104,48 @@ TEST_F(ApplicationTest, CallbackMayLetTheProgramGoOn)
 
 TEST_F(ApplicationTest, ShowExceptionMessageWithoutTerminateReturns)
 {
+    platform::TFileHandle h;
     try {
+        ASSERT_EQ(h.Open(dir.File(QStringLiteral("chybí.txt")), platform::TAccess::Read, platform::TShare::DenyNone,
+                         platform::TCreation::OpenExisting),
+                  platform::ErrFileNotFound);
         throw base::EInOutError(5, QStringLiteral("zápis"));
     } catch (...) {
-        errno = 13;
+        // later calls, failed or not, change nothing of what the exception took
+        errno = EPERM;
+        ASSERT_EQ(h.Open(dir.File(QStringLiteral("Raexitw.err")), platform::TAccess::Read, platform::TShare::DenyNone,
+                         platform::TCreation::OpenAlways),
+                  platform::ErrOk);
+        EXPECT_EQ(base::LastOSErrorText(QStringLiteral("x")), QString()) << "nothing failed in the last call";
         base::ShowExceptionMessage(QStringLiteral("Tisk se nezdařil"), nullptr, std::current_exception(), false);
     }
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Tisk se nezdařil")));
+    const QString text = ui.boxes[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Tisk se nezdařil\nzápis\n"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Dle ErrorCode: 5 \u2013 Přístup byl odepřen."))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("Končím program.")));
     const QStringList log = LogLines(dir.File(QStringLiteral("Raexitw.err")));
-    const int os = log.indexOf(QRegularExpression(QStringLiteral("^      Dle GetLastError: 13 - .*")));
+    EXPECT_TRUE(log.contains(QStringLiteral("  Tisk se nezdařil"))) << "the caller's title is logged";
+    const int os = log.indexOf(QRegularExpression(QStringLiteral("^      Dle GetLastError: %1 - .*").arg(ENOENT)));
     const int code = log.indexOf(QRegularExpression(QStringLiteral("^      Dle ErrorCode: 5 - .*")));
-    EXPECT_GE(os, 0);
+    EXPECT_GE(os, 0) << qPrintable(log.join(QLatin1Char('\n')));
     EXPECT_GT(code, os);
+    EXPECT_TRUE(log.contains(QStringLiteral("  Program pokračuje v běhu")));
+}
+
+TEST_F(ApplicationTest, ShowExceptionMessageWithTerminateShowsOneBoxAndEndsWithTheErrorCode)
+{
+    try {
+        base::ShowExceptionMessage(QStringLiteral("Tisk"), nullptr,
+                                   std::make_exception_ptr(base::EInOutError(5, QStringLiteral("zápis"))), true);
+        ADD_FAILURE() << "the program went on";
+    } catch (const TProgramEnded& ended) {
+        EXPECT_EQ(ended.exitCode, 5);
+    }
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Tisk\nzápis\n"))) << qPrintable(ui.boxes[0].text);
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Dle ErrorCode: 5")));
+    EXPECT_TRUE(LogLines(dir.File(QStringLiteral("Raexitw.err"))).contains(QStringLiteral("  Tisk")));
 }
 
 TEST_F(ApplicationTest, ReportGoesToTheWorkRootWhenTheErrorFolderIsMissing)

@@ -319,6 +319,8 @@ TEST(IniFileTest, ReadsDatesInTheFixedFormOnly)
         {"01/02/2024", {}},
         {"01.02.2024 10:00:00", {}}, // a date-time is no date
         {"01.02.20245", {}},
+        {"1.1.9999999999", {}}, // a part of ten digits and more is refused, never overflows
+        {"99999999999999.1.2024", {}},
         {"", {}},
     };
     TTempDir dir;
@@ -351,6 +353,8 @@ TEST(IniFileTest, ReadsTimesAndDateTimesInTheFixedFormOnly)
         {"01.02.202413:05", {}, {}},
         {"24:00:00", {}, {}},
         {"7-05", {}, {}},
+        {"13:05:99999999999", {}, {}},
+        {"01.02.2024 9999999999:05", {}, {}},
         {"", {}, {}},
     };
     const QDateTime fallbackDateTime(QDate(1901, 1, 1), QTime(1, 1));

@@ -221,6 +221,22 @@ TEST(MenuFileTest, ExplicitDepthsAndABadOne)
     EXPECT_EQ(parsed.logged.size(), 1) << "the bad depth is logged";
 }
 
+TEST(MenuFileTest, DepthsOutOfRangeAreRefusedLikeABadOne)
+{
+    for (const char* depth : {"@-2147483648", "@-1", "@2147483647", "@99999999999"}) {
+        TParsed parsed({
+            QStringLiteral("@0 &A"),
+            QStringLiteral("b: B"),
+            QString::fromLatin1(depth) + QStringLiteral(" &E"), // the depths stay: E lands beside B
+            QStringLiteral("@0 &F"),
+        });
+        EXPECT_EQ(Captions(parsed.root), (QStringList{QStringLiteral("&A"), QStringLiteral("&F")})) << depth;
+        EXPECT_EQ(Captions(*parsed.Item(QStringLiteral("A"))), (QStringList{QStringLiteral("&B: B"), QStringLiteral("&E")}))
+            << depth;
+        EXPECT_EQ(parsed.logged.size(), 1) << depth;
+    }
+}
+
 TEST(MenuFileTest, LinesThatCannotBePlacedAreLoggedAndIgnored)
 {
     TParsed parsed({

@@ -122,7 +122,7 @@ TEST_F(MsgFormsTest, ErrorBoxWithTerminateEndsTheProgramAfterOk)
         base::ErrorBox(QStringLiteral("Soubor nelze otevřít"), QStringLiteral("\rDATA.DAT"), true);
         ADD_FAILURE() << "the program went on";
     } catch (const testing_support::TProgramEnded& ended) {
-        EXPECT_EQ(ended.exitCode, 0);
+        EXPECT_EQ(ended.exitCode, base::FatalEndCode);
     }
     EXPECT_TRUE(exitProcRan);
     EXPECT_TRUE(forms.Ending());
