@@ -132,6 +132,17 @@ private:
 
 } // namespace
 
+bool TKeyEventOnce::FirstSight(const QKeyEvent& event)
+{
+    const bool seen = &event == m_last && int(event.type()) == m_lastType && event.key() == m_lastKey
+                      && event.timestamp() == m_lastTimestamp;
+    m_last = &event;
+    m_lastType = int(event.type());
+    m_lastKey = event.key();
+    m_lastTimestamp = event.timestamp();
+    return !seen;
+}
+
 int TKeyRecord::Flags() const
 {
     return ShiftStateToFlags(Modifiers);

@@ -95,6 +95,20 @@ void SendKeyRecord(QObject* receiver, const TKeyRecord& key, bool release = true
 // Posts a key press and release behind the events already queued.
 void PostKey(QObject* receiver, int virtualKey, int flags = 0);
 
+// A key event reaches an application-wide filter once for every widget it
+// propagates to; FirstSight is true only for the first of them.
+class TKeyEventOnce
+{
+public:
+    bool FirstSight(const QKeyEvent& event);
+
+private:
+    const QKeyEvent* m_last = nullptr;
+    int m_lastType = 0;
+    int m_lastKey = 0;
+    quint64 m_lastTimestamp = 0;
+};
+
 // Set by every translation of a key.
 extern bool LastKeyShift;
 extern bool LastKeyAlt;

@@ -546,15 +546,11 @@ protected:
 
 private:
     bool KeyEvent(QObject* watched, QKeyEvent* key);
-    bool FirstSight(const QKeyEvent* key);
     static bool RunFilter(TKeyFilterProc& filter, bool& busy, int& key, Qt::KeyboardModifiers& shift);
     void WindowStateChanged(QWidget* window, Qt::WindowStates old);
     static void BringFormsToFront();
 
-    const QEvent* m_last = nullptr;
-    QEvent::Type m_lastType = QEvent::None;
-    quint64 m_lastTimestamp = 0;
-    int m_lastKey = 0;
+    TKeyEventOnce m_once;
     bool m_keyboardBusy = false;
     bool m_messageBusy = false;
     bool m_redelivering = false;
@@ -562,17 +558,6 @@ private:
 };
 
 QPointer<TApplicationHooks> g_hooks;
-
-bool TApplicationHooks::FirstSight(const QKeyEvent* key)
-{
-    const bool seen = key == m_last && key->type() == m_lastType && key->key() == m_lastKey
-                      && key->timestamp() == m_lastTimestamp;
-    m_last = key;
-    m_lastType = key->type();
-    m_lastKey = key->key();
-    m_lastTimestamp = key->timestamp();
-    return !seen;
-}
 
 bool TApplicationHooks::RunFilter(TKeyFilterProc& filter, bool& busy, int& key, Qt::KeyboardModifiers& shift)
 {
@@ -586,7 +571,7 @@ bool TApplicationHooks::RunFilter(TKeyFilterProc& filter, bool& busy, int& key, 
 
 bool TApplicationHooks::KeyEvent(QObject* watched, QKeyEvent* event)
 {
-    if (m_redelivering || !FirstSight(event))
+    if (m_redelivering || !m_once.FirstSight(*event))
         return false;
     base::RefreshTodayStrings();
     const int original = QtKeyToVirtualKey(event->key(), event->modifiers());
