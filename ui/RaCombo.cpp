@@ -236,6 +236,7 @@ void TRComboBox::SetupEditor()
     editor->setMaxLength(MaxLength() > 0 ? MaxLength() : 32767);
     editor->setMouseTracking(true);
     editor->installEventFilter(this);
+    connect(editor, &QLineEdit::textEdited, this, [this] { TextEdited(); });
 }
 
 // ---- text and settings

@@ -73,6 +73,9 @@ public:
     // OnBeforeExit has run for the current key or exit.
     bool BeforeExitRan() const { return m_beforeExitRan; }
     bool ReadingBarcode() const { return m_reader.Reading(); }
+    // The control is entered (or taken up again, as a reused prompt's
+    // field): no check has run and none is due yet.
+    void EntryStarts();
 
 protected:
     enum class TAct { Ordinary, Move, Swallow, Again };
@@ -106,8 +109,6 @@ protected:
     // key (or the check is done elsewhere), the check runs with no key.
     // False when the control must keep the focus.
     bool MayLeave(bool checkElsewhere);
-    // The control is entered: no check is due yet.
-    void EntryStarts();
     // A character typed or pasted: a later exit is checked again.
     void TextEdited() { m_beforeExitRan = false; }
 
