@@ -145,7 +145,10 @@ QString KeyText(int virtualKey, Qt::KeyboardModifiers modifiers)
     return (modifiers & Qt::ShiftModifier) ? QString(c) : QString(c.toLower());
 }
 
-// Swallows the key events sent through it and counts them.
+// Swallows the key events of a receiver (of every receiver when none is
+// given) and counts them: the posted ones, and the real ones the window
+// system delivers to the focused widget inside it. The shortcut check of a
+// real key is answered too, so no shortcut fires for a discarded key.
 class TKeySwallower : public QObject
 {
 public:
@@ -156,15 +159,28 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         const QEvent::Type t = e->type();
-        if (t != QEvent::KeyPress && t != QEvent::KeyRelease)
+        if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)
             return false;
-        if (m_receiver && watched != m_receiver)
+        if (!Mine(watched))
             return false;
+        if (t == QEvent::ShortcutOverride) {
+            e->accept();
+            return true;
+        }
         ++Count;
         return true;
     }
 
 private:
+    bool Mine(QObject* watched) const
+    {
+        if (!m_receiver || watched == m_receiver)
+            return true;
+        auto* window = qobject_cast<QWidget*>(m_receiver);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return window && widget && window->isAncestorOf(widget);
+    }
+
     QObject* m_receiver;
 };
 
@@ -372,6 +388,10 @@ int FlushKeyMessages(QObject* window)
     app->installEventFilter(&swallower);
     QCoreApplication::sendPostedEvents(window, QEvent::KeyPress);
     QCoreApplication::sendPostedEvents(window, QEvent::KeyRelease);
+    // keys typed during a slow step wait in the window system's queue: they
+    // are delivered now, into the swallower (the other pending events run)
+    for (int pass = 0; pass < 2; ++pass)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     app->removeEventFilter(&swallower);
     return swallower.Count;
 }

@@ -160,8 +160,9 @@ extern std::function<void()> OnInsertModeChanged;
 // fixed-pitch font, else a third of the height.
 int ModeCaretWidth(const QFont& font, bool memo, int& cachedWidth, int& cachedHeight);
 
-// Removes the posted key events of a receiver (of all receivers when none is
-// given); returns how many were removed.
+// Removes the pending key events of a receiver and the widgets inside it (of
+// all receivers when none is given): the posted ones and the keys typed but
+// not yet delivered by the window system; returns how many were removed.
 int FlushKeyMessages(QObject* window = nullptr);
 
 // Sends a key press and release with the modifiers of flags.

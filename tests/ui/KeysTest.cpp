@@ -4,8 +4,13 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -281,4 +286,32 @@ TEST(KeysTest, CzechTopRowBecomesDigits)
     text = QStringLiteral("ĚŠx9-");
     CzechKeysToDigits(text);
     EXPECT_EQ(text, QStringLiteral("23x9-"));
+}
+
+// Keys typed on a real X display while the program is busy; runs only on
+// the xcb platform (QT_QPA_PLATFORM=xcb with DISPLAY and xdotool).
+TEST(KeysTest, FlushDiscardsKeysTypedOnTheDisplayMeanwhile)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    QLineEdit edit;
+    edit.resize(200, 30);
+    edit.show();
+    edit.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    edit.setFocus();
+    auto typeMeanwhile = [](const QString& text) {
+        // the program is busy: nothing is delivered while xdotool types
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                       QStringLiteral("20"), text});
+        QThread::msleep(200);
+    };
+    typeMeanwhile(QStringLiteral("ab"));
+    QTest::qWait(300);
+    ASSERT_EQ(edit.text(), QStringLiteral("ab")) << "keys typed while busy arrive later";
+
+    typeMeanwhile(QStringLiteral("xyz"));
+    EXPECT_GE(FlushKeyMessages(nullptr), 6) << "three presses and three releases";
+    QTest::qWait(300);
+    EXPECT_EQ(edit.text(), QStringLiteral("ab")) << "the flushed keys never arrive";
 }
