@@ -196,6 +196,7 @@ TEST_F(PromptTest, NumberPromptRefusesLettersWhileTypingAndValuesOutsideTheItems
     bool listOpened = false;
     QString chosen;
     OnModal([&](QWidget* dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
         form.AskText->lineEdit()->selectAll();
         QTest::keyClicks(form.AskText, QStringLiteral("12ab"));
         typed = form.AskText->Text();
@@ -228,6 +229,7 @@ TEST_F(PromptTest, OkDoesNotPassARefusedAnswer)
 {
     bool openAfterOk = false;
     OnModal([&](QWidget* dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog)); // focus moves only in the active window
         form.AskText->lineEdit()->selectAll();
         QTest::keyClicks(form.AskText, QStringLiteral("31.02.25"));
         QTest::mouseClick(form.ButtonOK, Qt::LeftButton);
