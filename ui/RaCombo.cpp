@@ -80,7 +80,8 @@ protected:
     {
         QLineEdit::paintEvent(e);
         int width = 0, height = 0;
-        PaintOverwriteCaret(*this, ModeCaretWidth(font(), false, width, height));
+        const QWidget* combo = parentWidget();
+        PaintOverwriteCaret(*this, hasFocus() || (combo && combo->hasFocus()), ModeCaretWidth(font(), false, width, height));
     }
 };
 

@@ -658,7 +658,7 @@ void TRaEdit::inputMethodEvent(QInputMethodEvent* e)
 void TRaEdit::paintEvent(QPaintEvent* e)
 {
     QLineEdit::paintEvent(e);
-    PaintOverwriteCaret(*this, CaretWidth());
+    PaintOverwriteCaret(*this, hasFocus(), CaretWidth());
 }
 
 void TRaEdit::changeEvent(QEvent* e)

@@ -79,9 +79,9 @@ void TypeInputMethodText(QWidget* control, QInputMethodEvent* e,
     }
 }
 
-void PaintOverwriteCaret(QLineEdit& editor, int width)
+void PaintOverwriteCaret(QLineEdit& editor, bool focused, int width)
 {
-    if (InsertMode || !editor.hasFocus() || editor.isReadOnly() || editor.hasSelectedText())
+    if (InsertMode || !focused || editor.isReadOnly() || editor.hasSelectedText())
         return;
     const QRect caret = editor.inputMethodQuery(Qt::ImCursorRectangle).toRect();
     const int height = editor.fontMetrics().height();

@@ -40,8 +40,9 @@ void TypeInputMethodText(QWidget* control, QInputMethodEvent* e,
                          const std::function<void(QInputMethodEvent*)>& widgetEvent);
 
 // The block caret of the overwrite mode, drawn inverted over the character
-// at the caret of a focused line edit; nothing in insert mode.
-void PaintOverwriteCaret(QLineEdit& editor, int width);
+// at the caret of a focused line edit (a combo box's text box has the focus
+// through its combo box); nothing in insert mode.
+void PaintOverwriteCaret(QLineEdit& editor, bool focused, int width);
 
 // Pasted characters as the fields keep them: tabs and no-break spaces
 // become blanks, typographic double quotes straight ones.

@@ -165,32 +165,39 @@ TEST_F(TypingRulesTest, AClickCannotBypassARefusedExit)
     }
 }
 
-TEST_F(TypingRulesTest, OverwriteModeShowsABlockCaret)
+TEST_F(TypingRulesTest, OverwriteModeShowsABlockCaretInEntryFieldsAndComboBoxes)
 {
     TRaEdit* edit = Edit(QStringLiteral("E"));
-    edit->setText(QStringLiteral("MMMM"));
+    auto* combo = Place(new TRComboBox(form.get()), QStringLiteral("C"));
     Show();
-    edit->setFocus();
-    edit->deselect();
-    edit->setCursorPosition(1);
-    auto changedPixels = [&] {
-        InsertMode = true;
-        edit->update();
-        const QImage insert = edit->grab().toImage();
+    for (QLineEdit* editor : {static_cast<QLineEdit*>(edit), combo->lineEdit()}) {
+        QWidget* control = editor == edit ? static_cast<QWidget*>(edit) : combo;
+        editor->setText(QStringLiteral("MMMM"));
+        control->setFocus();
+        editor->deselect();
+        editor->setCursorPosition(1);
+        // the pixels that differ between the insert and the overwrite mode
+        auto changedPixels = [&] {
+            InsertMode = true;
+            editor->update();
+            const QImage insert = editor->grab().toImage();
+            InsertMode = false;
+            editor->update();
+            const QImage overwrite = editor->grab().toImage();
+            int changed = 0;
+            for (int y = 0; y < insert.height(); ++y)
+                for (int x = 0; x < insert.width(); ++x)
+                    if (insert.pixel(x, y) != overwrite.pixel(x, y))
+                        ++changed;
+            return changed;
+        };
+        int width = 0, height = 0;
         InsertMode = false;
-        edit->update();
-        const QImage overwrite = edit->grab().toImage();
-        int changed = 0;
-        for (int y = 0; y < insert.height(); ++y)
-            for (int x = 0; x < insert.width(); ++x)
-                if (insert.pixel(x, y) != overwrite.pixel(x, y))
-                    ++changed;
-        return changed;
-    };
-    const int blockArea = edit->CaretWidth() * edit->fontMetrics().height();
-    InsertMode = false;
-    ASSERT_GT(edit->CaretWidth(), 2);
-    EXPECT_GT(changedPixels(), blockArea / 2) << "the character at the caret is shown inverted";
-    edit->clearFocus();
-    EXPECT_EQ(changedPixels(), 0) << "no caret without the focus";
+        const int blockWidth = ModeCaretWidth(editor->font(), false, width, height);
+        ASSERT_GT(blockWidth, 2);
+        EXPECT_GT(changedPixels(), blockWidth * height / 2)
+            << control->objectName().toStdString() << ": the character at the caret is shown inverted";
+        control->clearFocus();
+        EXPECT_EQ(changedPixels(), 0) << control->objectName().toStdString() << ": no caret without the focus";
+    }
 }
