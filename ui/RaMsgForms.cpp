@@ -339,8 +339,7 @@ protected:
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         if (m_once.FirstSight(*key))
-            platform::KeyHookEvent(QtKeyToVirtualKey(key->key(), key->modifiers()),
-                                   ShiftStateToFlags(key->modifiers()));
+            platform::KeyHookEvent(EventVirtualKey(*key), ShiftStateToFlags(key->modifiers()));
         return QObject::eventFilter(watched, event);
     }
 

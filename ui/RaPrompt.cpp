@@ -550,7 +550,7 @@ bool TApplicationHooks::KeyEvent(QObject* watched, QKeyEvent* event)
     if (m_redelivering || !m_once.FirstSight(*event))
         return false;
     base::RefreshTodayStrings();
-    const int original = QtKeyToVirtualKey(event->key(), event->modifiers());
+    const int original = EventVirtualKey(*event);
     int key = original;
     Qt::KeyboardModifiers shift = event->modifiers();
     const bool release = event->type() == QEvent::KeyRelease;
