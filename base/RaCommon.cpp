@@ -2,6 +2,7 @@
 
 #include "base/RaCmdLine.h"
 #include "base/RaFormat.h"
+#include "base/RaTextFile.h"
 #include "base/RaWinVer.h"
 
 #include "platform/RPath.h"
@@ -10,6 +11,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTime>
 
@@ -91,6 +94,17 @@ void FatalErrorBox(const QString& line1, const QString& line2, int exitCode)
     TerminateApplication(exitCode);
 }
 
+int ErrorBoxFull(const QString& line1, const QString& line2, bool terminate, const QStringList& checkCaptions,
+                 QVector<bool>* checkValues)
+{
+    return ErrorBoxCore(line1, line2, terminate, checkCaptions, checkValues);
+}
+
+int ErrorBoxTimed(const QString& line1, const QString& line2, bool terminate)
+{
+    return ErrorBoxCore(line1, line2, terminate, {}, nullptr);
+}
+
 int ErrorBox2(const QString& line1, const QString& line2)
 {
     return ErrorBoxCore(line1, line2, false, {}, nullptr);
@@ -108,6 +122,17 @@ int InfoBoxCaption(const QString& caption, const QString& line1, const QString& 
 }
 
 int InfoBox(const QString& line1, const QString& line2)
+{
+    return InfoBoxCaption(QStringLiteral("Informace"), line1, line2);
+}
+
+int InfoBoxFull(const QString& line1, const QString& line2, const QStringList& checkCaptions,
+                QVector<bool>* checkValues)
+{
+    return InfoBoxCaption(QStringLiteral("Informace"), line1, line2, checkCaptions, checkValues);
+}
+
+int InfoBoxTimed(const QString& line1, const QString& line2)
 {
     return InfoBoxCaption(QStringLiteral("Informace"), line1, line2);
 }
@@ -330,6 +355,9 @@ qint32 ElapsedHundredths(qint32 start, qint32 now)
 
 static QString g_todayText;
 static QString g_todayCompact;
+static int g_todayYear2 = 0;
+static int g_todayMonth = 0;
+static int g_todayDay = 0;
 
 static QString TwoDigitYear(int year)
 {
@@ -342,20 +370,46 @@ void RefreshTodayStrings()
     DecodeDateToday(y, m, d, w);
     g_todayText = ZeroPad2(d) + QLatin1Char('.') + ZeroPad2(m) + QLatin1Char('.') + TwoDigitYear(y);
     g_todayCompact = CompactDateText(g_todayText);
+    g_todayYear2 = y - 1900 - (y >= 2000 ? 100 : 0);
+    g_todayMonth = m;
+    g_todayDay = d;
+}
+
+// The texts and words are made at their first use.
+static void EnsureTodayStrings()
+{
+    if (g_todayText.isEmpty())
+        RefreshTodayStrings();
 }
 
 QString TodayText()
 {
-    if (g_todayText.isEmpty())
-        RefreshTodayStrings();
+    EnsureTodayStrings();
     return g_todayText;
 }
 
 QString TodayCompact()
 {
-    if (g_todayCompact.isEmpty())
-        RefreshTodayStrings();
+    EnsureTodayStrings();
     return g_todayCompact;
+}
+
+int TodayYear2()
+{
+    EnsureTodayStrings();
+    return g_todayYear2;
+}
+
+int TodayMonth()
+{
+    EnsureTodayStrings();
+    return g_todayMonth;
+}
+
+int TodayDay()
+{
+    EnsureTodayStrings();
+    return g_todayDay;
 }
 
 QString NumToTextDec(int decimals, long double value)
@@ -411,6 +465,40 @@ bool FileExistsS(const QString& path)
     else
         g_lastFindResult = QFileInfo::exists(info.absolutePath()) ? platform::ErrFileNotFound : platform::ErrPathNotFound;
     return g_lastFindResult == 0 && g_lastExistsIoResult == 0 && !namePart.isEmpty();
+}
+
+bool FileIsEmptyByReset(const QString& path)
+{
+    const QString resolved = platform::ResolvePath(path);
+    if (resolved.isEmpty() || !QFileInfo(resolved).isFile())
+        return true;
+    QFile file(resolved);
+    if (!file.open(QIODevice::ReadOnly))
+        return false; // it exists, but cannot be measured: not taken for empty
+    return file.size() == 0;
+}
+
+bool FileEmptyOrMissingChecked(const QString& path)
+{
+    if (GetWindowsVersionCode() <= 10)
+        return FileIsEmptyByReset(path);
+    const QString resolved = platform::ResolvePath(path);
+    if (resolved.isEmpty())
+        return true;
+    const QFileInfo info(resolved);
+    if (info.isFile())
+        return info.size() == 0;
+    if (!info.exists())
+        return true;
+    // the size could not be read: the folder's listing decides
+    const QFileInfoList found = QDir(info.absolutePath()).entryInfoList({info.fileName()}, QDir::Files | QDir::Hidden);
+    return found.isEmpty() || found.first().size() == 0;
+}
+
+bool FileEmptyOrMissing(const QString& path, TTextFile& file)
+{
+    file.Assign(path);
+    return FileEmptyOrMissingChecked(path);
 }
 
 int LastFindResult()

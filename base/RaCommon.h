@@ -10,6 +10,8 @@
 
 namespace base {
 
+class TTextFile;
+
 // Caption typography: "- " becomes an en dash on newer Windows version codes.
 bool TypographyEnabled();
 QString TypographyDashes(const QString& text);
@@ -31,11 +33,19 @@ int ErrorBoxCore(const QString& line1, const QString& line2, bool terminate, con
                  QVector<bool>* checkValues, int exitCode = FatalEndCode);
 int ErrorBox(const QString& line1, const QString& line2, bool terminate);
 [[noreturn]] void FatalErrorBox(const QString& line1, const QString& line2, int exitCode = FatalEndCode);
+// The full form with check boxes, and the form without them.
+int ErrorBoxFull(const QString& line1, const QString& line2, bool terminate, const QStringList& checkCaptions,
+                 QVector<bool>* checkValues);
+int ErrorBoxTimed(const QString& line1, const QString& line2, bool terminate);
 int ErrorBox2(const QString& line1, const QString& line2);
 int ErrorBox1(const QString& line1);
 int InfoBoxCaption(const QString& caption, const QString& line1, const QString& line2,
                    const QStringList& checkCaptions = {}, QVector<bool>* checkValues = nullptr);
 int InfoBox(const QString& line1, const QString& line2 = QString());
+// "Informace" with check boxes, and without them.
+int InfoBoxFull(const QString& line1, const QString& line2, const QStringList& checkCaptions,
+                QVector<bool>* checkValues);
+int InfoBoxTimed(const QString& line1, const QString& line2);
 int InfoBoxChecks(const QString& line1, const QString& line2, const QStringList& checkCaptions,
                   QVector<bool>* checkValues);
 
@@ -93,6 +103,11 @@ qint32 ElapsedHundredths(qint32 start, qint32 now);
 void RefreshTodayStrings();
 QString TodayText();    // "dd.mm.yy"
 QString TodayCompact(); // "ddmmyy"
+// Today as numbers: the year's last two digits (year - 1900, less 100 again
+// from 2000), the month and the day.
+int TodayYear2();
+int TodayMonth();
+int TodayDay();
 
 // Numbers as text.
 QString NumToTextDec(int decimals, long double value);
@@ -107,6 +122,12 @@ QString CompactDateText(const QString& date8);
 bool FileExistsS(const QString& path);
 int LastFindResult();
 int LastExistsIoResult();
+// True when the file is missing or holds no byte. ByReset opens the file to
+// measure it; Checked asks for the size and, when that fails, looks for the
+// file in its folder; FileEmptyOrMissing also assigns the name to the file.
+bool FileIsEmptyByReset(const QString& path);
+bool FileEmptyOrMissingChecked(const QString& path);
+bool FileEmptyOrMissing(const QString& path, TTextFile& file);
 
 QString TrimRightS(const QString& text);
 QByteArray TrimRightS(const QByteArray& text);

@@ -136,7 +136,7 @@ void RemoveBold(QWidget* w)
 int StoredRecordLength(const QString& fileName, quint16 expected)
 {
     try {
-        const base::TFileModeGuard readOnly(base::FileModeSharedRead);
+        const base::TFileModeGuard readOnly(base::FileModeFromNumber(base::FileModeSharedRead));
         base::TDataFile file;
         base::TDataFileInfo info;
         int mode = 0;
@@ -157,7 +157,7 @@ namespace {
 bool ReadProductRecord(QByteArray& record, int fileMode, base::TDataFile& file, quint32& count)
 {
     try {
-        const base::TFileModeGuard mode(fileMode);
+        const base::TFileModeGuard mode(base::FileModeFromNumber(fileMode));
         base::OpenDataFile(file, ProductFile, ProductRecordLength, count);
         file.State.CodePage = 0;
         if (count > 0)

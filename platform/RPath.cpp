@@ -119,11 +119,17 @@ static bool MatchFrom(const QString& n, int i, const QString& m, int j)
             return false;
         }
         if (i >= n.size()) {
-            // a trailing "." with only "*" and "?" after it may match nothing (name without extension)
-            const QString rest = m.mid(j);
-            return rest.startsWith(QLatin1Char('.'))
-                   && std::all_of(rest.begin() + 1, rest.end(),
-                                  [](QChar c) { return c == QLatin1Char('*') || c == QLatin1Char('?'); });
+            // at the name's end "?", "*" and "." may match nothing: "abc" is
+            // matched by "*.???", "*.***" and "abc.t" by "*.t??"
+            for (; j < m.size(); ++j)
+                if (m.at(j) != QLatin1Char('?') && m.at(j) != QLatin1Char('*') && m.at(j) != QLatin1Char('.'))
+                    return false;
+            return true;
+        }
+        if (c == QLatin1Char('?') && n.at(i) == QLatin1Char('.')) {
+            // "?" before the name's dot matches nothing: "ab.txt" and "a??.txt"
+            ++j;
+            continue;
         }
         if (c != QLatin1Char('?') && c != n.at(i))
             return false;

@@ -1,8 +1,10 @@
 #include "ui/RaApplication.h"
 
 #include "base/RaExcept.h"
+#include "ui/RaPanels.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
+#include <QToolButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QFont>
@@ -48,19 +50,26 @@ bool TRApplication::GuardedDelivery(QObject* receiver, const std::function<bool(
     }
 }
 
-// The text of a control that names it in reports: up to the first double blank.
+// The text of a control that names it in reports: the captions of panels,
+// buttons, forms and group boxes and the texts of one-line fields and combo
+// boxes, up to the first double blank. Labels, memos, check boxes and the
+// rest are named only.
 static QString ControlText(QObject* control)
 {
     QString text;
-    if (auto* b = qobject_cast<QAbstractButton*>(control))
+    if (auto* panel = qobject_cast<TRCustomPanel*>(control))
+        text = panel->Caption();
+    else if (auto* b = qobject_cast<QPushButton*>(control))
         text = b->text();
+    else if (auto* t = qobject_cast<QToolButton*>(control))
+        text = t->text();
     else if (auto* e = qobject_cast<QLineEdit*>(control))
         text = e->text();
     else if (auto* c = qobject_cast<QComboBox*>(control))
         text = c->currentText();
     else if (auto* g = qobject_cast<QGroupBox*>(control))
         text = g->title();
-    else if (auto* w = qobject_cast<QWidget*>(control); w && (w->isWindow() || qobject_cast<QFrame*>(control)))
+    else if (auto* w = qobject_cast<QWidget*>(control); w && w->isWindow())
         text = w->windowTitle();
     else
         return QString();

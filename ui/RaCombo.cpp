@@ -9,6 +9,7 @@
 #include "ui/RaTyping.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -20,10 +21,6 @@
 namespace ui {
 
 namespace {
-
-// True while a combo box checks its text on losing the focus: a message box
-// takes the focus meanwhile, and no combo box enters or leaves for it.
-bool g_exitCheckRunning = false;
 
 QPointer<TRComboBox> g_simulCombo;
 
@@ -64,6 +61,28 @@ public:
 private:
     TRComboBox& m_combo;
     TTypOConv m_saved;
+};
+
+// The text box of the edit styles: the block caret of the overwrite mode.
+class TComboLineEdit : public QLineEdit
+{
+public:
+    explicit TComboLineEdit(QWidget* parent) : QLineEdit(parent)
+    {
+        connect(this, &QLineEdit::cursorPositionChanged, this, [this] {
+            if (!InsertMode)
+                update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QLineEdit::paintEvent(e);
+        int width = 0, height = 0;
+        const QWidget* combo = parentWidget();
+        PaintOverwriteCaret(*this, hasFocus() || (combo && combo->hasFocus()), ModeCaretWidth(font(), false, width, height));
+    }
 };
 
 bool IsPanelOrGroupBox(const QWidget* w)
@@ -209,13 +228,16 @@ TRComboBox::~TRComboBox() = default;
 
 void TRComboBox::SetupEditor()
 {
-    QLineEdit* editor = lineEdit();
-    if (!editor)
+    if (!lineEdit())
         return;
+    if (!dynamic_cast<TComboLineEdit*>(lineEdit()))
+        setLineEdit(new TComboLineEdit(this));
+    QLineEdit* editor = lineEdit();
     setCompleter(nullptr);
     editor->setMaxLength(MaxLength() > 0 ? MaxLength() : 32767);
     editor->setMouseTracking(true);
     editor->installEventFilter(this);
+    connect(editor, &QLineEdit::textEdited, this, [this] { TextEdited(); });
 }
 
 // ---- text and settings
@@ -423,21 +445,9 @@ void TRComboBox::DoKeyCatch(TKeyRecord& key, bool& skipk)
 // Only a text the check accepted reaches the variable, as in the entry field.
 void TRComboBox::DoBeforeExit(TKeyRecord& key, bool& noExit)
 {
-    noExit = false;
     m_exitText = Text();
-    bool valid = false;
-    {
-        QScopedValueRollback checking(g_exitCheckRunning, true);
-        valid = CheckValue(false);
-    }
-    if (!valid) {
-        noExit = true;
-        return;
-    }
-    ApplyText(GetConvertedText(), true);
-    m_beforeExitRan = true;
-    if (OnBeforeExit)
-        OnBeforeExit(this, key, noExit);
+    RunExitCheck(
+        this, key, noExit, [this] { return CheckValue(false); }, [this] { ApplyText(GetConvertedText(), true); });
 }
 
 void TRComboBox::DoIniData()
@@ -468,7 +478,12 @@ bool TRComboBox::event(QEvent* e)
         return true;
     if (e->type() == QEvent::KeyPress) {
         e->accept();
-        HandleKeyPress(static_cast<QKeyEvent*>(e));
+        HandleEntryKey(static_cast<QKeyEvent*>(e));
+        return true;
+    }
+    if (e->type() == QEvent::InputMethod) {
+        TypeInputMethodText(this, static_cast<QInputMethodEvent*>(e),
+                            [this](QInputMethodEvent* rest) { QComboBox::event(rest); });
         return true;
     }
     if (e->type() == QEvent::MouseMove)
@@ -476,55 +491,17 @@ bool TRComboBox::event(QEvent* e)
     return QComboBox::event(e);
 }
 
-void TRComboBox::HandleKeyPress(QKeyEvent* e)
+void TRComboBox::KeyArrives(const TKeyRecord& key)
 {
-    TKeyRecord key = KeyRecordFromEvent(*e);
-    // a character without a virtual key (".", "ř") is only typed, as in the entry field
-    if (key.Key == 0 || (OnCtecka && IsReaderControlKey(key))) {
-        OrdinaryKey(e, key);
-        return;
-    }
-    if (m_keyBusy)
-        return; // a key arriving while this combo box still handles one
-    QScopedValueRollback busy(m_keyBusy, true);
+    Q_UNUSED(key);
     ShowKeyHelpLine(*this, this);
-    m_exitCheckPending = true;
-    m_beforeExitRan = false;
-    if (m_reader.Reading() && key.Key == VK_ESCAPE) {
-        m_reader.Cancel();
-        return;
-    }
-    for (;;) {
-        bool skipk = false;
-        DoKeyCatch(key, skipk);
-        if (key.Key == 0)
-            return;
-        if (skipk) {
-            OrdinaryKey(e, key);
-            return;
-        }
-        const TKeyStep step = LookAtKey(key);
-        switch (step.Act) {
-        case TAct::Again: continue;
-        case TAct::Ordinary: OrdinaryKey(e, key); return;
-        case TAct::Swallow: return;
-        case TAct::Move: break;
-        }
-        if (step.Target != OwnIndex(*this) && m_exitCheckPending) {
-            bool noExit = false;
-            DoBeforeExit(key, noExit);
-            if (noExit) {
-                SetFocus();
-                return;
-            }
-            if (m_beforeExitRan && OnBeforeExit) {
-                m_exitCheckPending = false;
-                continue; // the key, maybe changed, once more
-            }
-        }
-        FocusTargetOf(step.Target);
-        return;
-    }
+}
+
+void TRComboBox::FinishMove(QKeyEvent* original, const TKeyRecord& key, int target)
+{
+    Q_UNUSED(original);
+    Q_UNUSED(key);
+    FocusTargetOf(target);
 }
 
 TRComboBox::TKeyStep TRComboBox::FieldStep(const QString& list, TFieldStep step) const
@@ -666,15 +643,15 @@ void TRComboBox::OrdinaryKey(QKeyEvent* original, const TKeyRecord& key)
     const Qt::KeyboardModifiers keypad = key.Keypad ? Qt::KeypadModifier : Qt::NoModifier;
     QKeyEvent changed(QEvent::KeyPress, VirtualKeyToQtKey(key.Key), key.Modifiers | keypad, key.Text);
     QKeyEvent* e = SameKey(KeyRecordFromEvent(*original), key) ? original : &changed;
-    if (OnCtecka) {
-        const TBarcodeReader::TResult read = m_reader.Take(ReaderCharacter(*e));
-        if (read == TBarcodeReader::CodeRead)
-            DoCtecka();
-        if (read != TBarcodeReader::NotMine)
-            return;
-    }
+    if (OnCtecka && ReaderTakes(ReaderCharacter(*e)))
+        return;
     if (lineEdit() && IsPrintableKey(*e)) {
         QString typed = e->text();
+        if (OnKeyPress) {
+            OnKeyPress(this, typed);
+            if (typed.isEmpty())
+                return;
+        }
         if (!AcceptTypedText(m_settings, typed))
             return;
         typed = CasedText(typed);
@@ -895,7 +872,7 @@ bool TRComboBox::eventFilter(QObject* watched, QEvent* e)
 void TRComboBox::focusInEvent(QFocusEvent* e)
 {
     QComboBox::focusInEvent(e);
-    if (m_entered || m_refocusing || m_switching || m_listReturn || g_exitCheckRunning
+    if (m_entered || m_refocusing || m_switching || m_listReturn || ExitCheckRunning()
         || e->reason() == Qt::PopupFocusReason)
         return;
     m_entered = true;
@@ -909,8 +886,7 @@ void TRComboBox::focusInEvent(QFocusEvent* e)
             editor->setSelection(int(converted.size()), -int(converted.size()));
     }
     ShowFormInsertMode(this);
-    m_exitCheckPending = false;
-    m_beforeExitRan = false;
+    EntryStarts();
     m_entryText = Text();
     ShowFocusHelpLine(*this, this);
 }
@@ -927,16 +903,10 @@ void TRComboBox::focusOutEvent(QFocusEvent* e)
 {
     QComboBox::focusOutEvent(e);
     const Qt::FocusReason reason = e->reason();
-    if (!m_entered || m_switching || m_listReturn || g_exitCheckRunning || reason == Qt::ActiveWindowFocusReason
+    if (!m_entered || m_switching || m_listReturn || ExitCheckRunning() || reason == Qt::ActiveWindowFocusReason
         || reason == Qt::PopupFocusReason || FocusStaysWithin())
         return;
-    bool noExit = false;
-    if (!m_beforeExitRan) {
-        TKeyRecord none;
-        DoBeforeExit(none, noExit);
-    }
-    if (noExit) {
-        m_beforeExitRan = false;
+    if (!MayLeave(false)) {
         QScopedValueRollback refocusing(m_refocusing, true);
         setFocus(Qt::OtherFocusReason);
         return;

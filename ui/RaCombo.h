@@ -47,7 +47,10 @@ int DropDownWidth(const QFontMetrics& metrics, const QStringList& items, int dro
 // The list's place at that width, moved left to end at the screen's right edge.
 QRect PlaceDropDown(QRect list, int width, int screenRight);
 
-class TRComboBox : public QComboBox, public TFocusControl, public THelpControl
+// A typed character before the combo box takes it: an emptied text swallows it.
+using TKeyPressEvent = std::function<void(QObject* sender, QString& text)>;
+
+class TRComboBox : public QComboBox, public TFocusControl, public THelpControl, public TEntryKeys
 {
     Q_OBJECT
 
@@ -69,8 +72,7 @@ public:
     bool SetSelBegin = false;
 
     TKeyCatchEvent OnKeyCatch;
-    TOnBfExitEvent OnBeforeExit;
-    TCteckaEvent OnCtecka;
+    TKeyPressEvent OnKeyPress;
     TOnOutCheck OnOutCheck;
     TEditNotify OnEnter;
     TEditNotify OnExit;
@@ -151,10 +153,10 @@ public:
     TRaEdit* ServedEdit() const { return m_served; }
     void SetServedEdit(TRaEdit* edit) { m_served = edit; }
 
-    virtual void DoKeyCatch(TKeyRecord& key, bool& skipk);
-    virtual void DoBeforeExit(TKeyRecord& key, bool& noExit);
+    void DoKeyCatch(TKeyRecord& key, bool& skipk) override;
+    void DoBeforeExit(TKeyRecord& key, bool& noExit) override;
     virtual void DoIniData();
-    virtual void DoCtecka();
+    void DoCtecka() override;
 
     // Takes the focus when it can; a failure is ignored.
     void SetFocus();
@@ -163,6 +165,8 @@ public:
     void hidePopup() override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The height of the text box alone.
+    int EditHeight() const;
 
 protected:
     bool event(QEvent* e) override;
@@ -172,22 +176,20 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void initStyleOption(QStyleOptionComboBox* option) const override;
 
-private:
-    enum class TAct { Ordinary, Move, Swallow, Again };
-    struct TKeyStep {
-        TAct Act = TAct::Ordinary;
-        int Target = -1;
-    };
+    TKeyStep LookAtKey(TKeyRecord& key) override;
+    void OrdinaryKey(QKeyEvent* original, const TKeyRecord& key) override;
+    void FinishMove(QKeyEvent* original, const TKeyRecord& key, int target) override;
+    void KeepFocus() override { SetFocus(); }
+    int OwnTarget() const override { return OwnIndex(*this); }
+    void KeyArrives(const TKeyRecord& key) override;
 
-    void HandleKeyPress(QKeyEvent* e);
-    TKeyStep LookAtKey(TKeyRecord& key);
+private:
     TKeyStep EnterKey();
     TKeyStep EscKey();
     TKeyStep SideKey(TKeyRecord& key);
     TKeyStep EndKey(const TKeyRecord& key);
     TKeyStep F8Key(TKeyRecord& key);
     TKeyStep FieldStep(const QString& list, TFieldStep step) const;
-    void OrdinaryKey(QKeyEvent* original, const TKeyRecord& key);
     void FocusTargetOf(int target);
     // Back from the temporary drop-down list to the simple style.
     void ReturnFromListMode();
@@ -200,7 +202,6 @@ private:
     QString CasedText(const QString& text) const;
     void SetupEditor();
     void PlaceSimpleList();
-    int EditHeight() const;
     void AdjustDropDown();
     bool FocusStaysWithin() const;
 
@@ -219,13 +220,9 @@ private:
     std::unique_ptr<TBoundVariable> m_variable;
     QString m_entryText;
     QString m_exitText;
-    TBarcodeReader m_reader;
     bool m_loading = false;
     bool m_entered = false;
     bool m_refocusing = false;
-    bool m_keyBusy = false;
-    bool m_exitCheckPending = false;
-    bool m_beforeExitRan = false;
     QPointer<TRaEdit> m_served;
 };
 

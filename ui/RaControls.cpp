@@ -1,9 +1,15 @@
 #include "ui/RaControls.h"
 
+#include "ui/RaButtons.h"
+#include "ui/RaCombo.h"
+#include "ui/RaEdit.h"
 #include "ui/RaForm.h"
 #include "ui/RaHelpLines.h"
+#include "ui/RaPanels.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QThread>
 #include <QVariant>
 #include <QWidget>
 
@@ -119,6 +125,33 @@ bool PreviewControlEvent(QEvent* e, THelpControl& help, QObject* sender,
     if (e->type() == QEvent::MouseMove)
         ShowHoverHelpLine(help, sender);
     return false;
+}
+
+void RefreshBoundControls(QWidget* container)
+{
+    if (!container)
+        return;
+    for (QObject* child : container->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w)
+            continue;
+        if (auto* edit = qobject_cast<TRaEdit*>(w))
+            edit->LoadFromVariable();
+        else if (auto* combo = qobject_cast<TRComboBox*>(w))
+            combo->LoadFromVariable();
+        else if (auto* check = qobject_cast<TRCheckBox*>(w))
+            check->LoadFromVariable();
+        else if (auto* label = qobject_cast<TRLabel*>(w))
+            label->LoadFromVariable();
+        else
+            RefreshBoundControls(w);
+    }
+}
+
+bool OnMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 // ---- blinking

@@ -66,6 +66,13 @@ bool AcceptShortcutOverride(QEvent* e);
 bool PreviewControlEvent(QEvent* e, THelpControl& help, QObject* sender,
                          const std::function<bool(const TKeyRecord& key)>& handleKey);
 
+// Reloads every bound entry field, combo box, check box and label inside the
+// container (nested containers first) from its variable.
+void RefreshBoundControls(QWidget* container);
+
+// True on the program's main thread; the panels refuse to appear elsewhere.
+bool OnMainThread();
+
 // The blinking caption of a check box or a label (its "text" property),
 // driven by the shared blink timer.
 class TBlinkCaption

@@ -25,7 +25,6 @@
 
 namespace ui {
 
-TBarcodeSettings BarcodeSettings;
 double SharedCalculatorMemory = 0;
 std::function<void(TRaEdit& field)> SuggestedValuesTakeover;
 
@@ -34,22 +33,10 @@ namespace {
 constexpr QChar Blank = QLatin1Char(' ');
 const QColor DisabledGrey(128, 128, 128);
 
-// True while a field checks its text on losing the focus: the fields the
-// focus passes meanwhile neither enter nor leave.
-bool g_exitCheckRunning = false;
-
-// The caret width of the insert mode and the password character of each
-// field, for every field through one style.
+// The password character of each field, for every field through one style.
 class TEditStyle : public QProxyStyle
 {
 public:
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
-    {
-        if (metric == PM_TextCursorWidth)
-            if (auto* edit = qobject_cast<const TRaEdit*>(widget))
-                return edit->CaretWidth();
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* data) const override
     {
@@ -80,51 +67,6 @@ QString LineEndsToBlanks(QString text)
 
 } // namespace
 
-// ---- the barcode reader
-
-bool IsReaderControlKey(const TKeyRecord& key)
-{
-    return key.Flags() == KfCtrl && (key.Key == 'B' || key.Key == 'C');
-}
-
-QChar ReaderCharacter(const QKeyEvent& e)
-{
-    const TKeyRecord key = KeyRecordFromEvent(e);
-    if (IsReaderControlKey(key))
-        return QChar(key.Key == 'B' ? 2 : 3);
-    return e.text().size() == 1 ? e.text().at(0) : QChar();
-}
-
-TBarcodeReader::TResult TBarcodeReader::Take(QChar c)
-{
-    if (c.isNull())
-        return NotMine;
-    if (c == BarcodeSettings.Start) {
-        m_buffer.clear();
-        m_reading = true;
-        return Swallowed;
-    }
-    if (!m_reading)
-        return NotMine;
-    if (c == BarcodeSettings.End || m_buffer.size() >= BarcodeSettings.CodeLength + 2) {
-        m_reading = false;
-        const qsizetype end = m_buffer.indexOf(BarcodeSettings.End);
-        if (end >= 0)
-            m_buffer.truncate(end);
-        CzechKeysToDigits(m_buffer);
-        return CodeRead;
-    }
-    if (c.unicode() >= 32)
-        m_buffer += c;
-    return Swallowed;
-}
-
-QString TBarcodeReader::Code() const
-{
-    const int length = BarcodeSettings.CodeLength;
-    return m_buffer.left(length).leftJustified(length, Blank);
-}
-
 // ---- the field
 
 TRaEdit::TRaEdit(QWidget* parent, const QString& name) : QLineEdit(parent), TFocusControl(this, TControlKind::Edit)
@@ -134,7 +76,12 @@ TRaEdit::TRaEdit(QWidget* parent, const QString& name) : QLineEdit(parent), TFoc
     setStyle(EditStyle());
     SetMaxLength(0);
     SetGrayDisabledText(true);
-    connect(this, &QLineEdit::textEdited, this, [this] { m_beforeExitRan = false; });
+    connect(this, &QLineEdit::textEdited, this, [this] { TextEdited(); });
+    // the block caret reaches beyond the region Qt repaints for its caret
+    connect(this, &QLineEdit::cursorPositionChanged, this, [this] {
+        if (!InsertMode)
+            update();
+    });
 }
 
 TRaEdit::~TRaEdit() = default;
@@ -338,21 +285,10 @@ void TRaEdit::DoCtecka()
 // leaves the record as it was.
 void TRaEdit::DoBeforeExit(TKeyRecord& key, bool& noExit)
 {
-    noExit = false;
     m_exitText = text();
-    bool valid = false;
-    {
-        QScopedValueRollback checking(g_exitCheckRunning, true);
-        valid = CheckValue(QString(), true);
-    }
-    if (!valid) {
-        noExit = true;
-        return;
-    }
-    ApplyText(GetConvertedText(), true);
-    m_beforeExitRan = true;
-    if (OnBeforeExit)
-        OnBeforeExit(this, key, noExit);
+    RunExitCheck(
+        this, key, noExit, [this] { return CheckValue(QString(), true); },
+        [this] { ApplyText(GetConvertedText(), true); });
 }
 
 void TRaEdit::SetFocus()
@@ -368,64 +304,23 @@ bool TRaEdit::event(QEvent* e)
         return true;
     if (e->type() == QEvent::KeyPress) {
         e->accept();
-        HandleKeyPress(static_cast<QKeyEvent*>(e));
+        HandleEntryKey(static_cast<QKeyEvent*>(e));
         return true;
     }
     return QLineEdit::event(e);
 }
 
-void TRaEdit::HandleKeyPress(QKeyEvent* e)
+void TRaEdit::KeyArrives(const TKeyRecord& key)
 {
-    TKeyRecord key = KeyRecordFromEvent(*e);
-    // a character without a virtual key (".", "ř") is only typed
-    if (key.Key == 0 || (OnCtecka && IsReaderControlKey(key))) {
-        OrdinaryKey(e, key);
-        return;
-    }
-    if (m_keyBusy)
-        return; // a key arriving while this field still handles one
-    QScopedValueRollback busy(m_keyBusy, true);
     m_lastKey = key;
     ShowKeyHelpLine(*this, this);
-    m_exitCheckPending = true;
-    m_beforeExitRan = false;
-    if (m_reader.Reading() && key.Key == VK_ESCAPE) {
-        m_reader.Cancel();
-        return;
-    }
-    for (;;) {
-        bool skipk = false;
-        DoKeyCatch(key, skipk);
-        if (key.Key == 0)
-            return;
-        if (skipk) {
-            OrdinaryKey(e, key);
-            return;
-        }
-        const TKeyStep step = LookAtKey(key);
-        if (step.Act == TAct::Again)
-            continue;
-        if (step.Act == TAct::Ordinary) {
-            OrdinaryKey(e, key);
-            return;
-        }
-        if (step.Target != OwnIndex(*this) && m_exitCheckPending) {
-            bool noExit = false;
-            DoBeforeExit(key, noExit);
-            if (noExit) {
-                SetFocus();
-                return;
-            }
-            if (m_beforeExitRan && OnBeforeExit) {
-                m_exitCheckPending = false;
-                continue; // the key, maybe changed, once more
-            }
-        }
-        FocusTarget(*this, step.Target);
-        if (!StopKey)
-            OrdinaryKey(e, key);
-        return;
-    }
+}
+
+void TRaEdit::FinishMove(QKeyEvent* original, const TKeyRecord& key, int target)
+{
+    FocusTarget(*this, target);
+    if (!StopKey)
+        OrdinaryKey(original, key);
 }
 
 TRaEdit::TKeyStep TRaEdit::LookAtKey(TKeyRecord& key)
@@ -575,14 +470,6 @@ bool TRaEdit::TypeCharacter(QKeyEvent* e)
     return false;
 }
 
-bool TRaEdit::ReaderTakes(QChar c)
-{
-    const TBarcodeReader::TResult result = m_reader.Take(c);
-    if (result == TBarcodeReader::CodeRead)
-        DoCtecka();
-    return result != TBarcodeReader::NotMine;
-}
-
 // ---- paste
 
 void TRaEdit::Paste()
@@ -604,7 +491,7 @@ void TRaEdit::PasteText(const QString& pasted)
     }
     insert(LineEndsToBlanks(pasted));
     CleanPastedCharacters();
-    m_beforeExitRan = false;
+    TextEdited();
 }
 
 void TRaEdit::CleanPastedCharacters()
@@ -659,7 +546,7 @@ void TRaEdit::dropEvent(QDropEvent* e)
 void TRaEdit::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
-    if (m_entered || m_refocusing || g_exitCheckRunning)
+    if (m_entered || m_refocusing || ExitCheckRunning())
         return; // back from another window, or the focus set back after a refused exit
     m_entered = true;
     const bool mouse = e->reason() == Qt::MouseFocusReason;
@@ -679,8 +566,7 @@ void TRaEdit::focusInEvent(QFocusEvent* e)
             selectAll();
     }
     ShowFormInsertMode(this);
-    m_exitCheckPending = false;
-    m_beforeExitRan = false;
+    EntryStarts();
     m_firstClick = mouse; // the click that focused the field is still to come
     m_entryText = text();
     m_entryStored = m_variable ? m_variable->Load() : QString();
@@ -697,17 +583,11 @@ void TRaEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
     const Qt::FocusReason reason = e->reason();
-    if (!m_entered || g_exitCheckRunning || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+    if (!m_entered || ExitCheckRunning() || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
         return;
     // The shared combo box checks the text and fires OnExit when it is left.
     const bool handedOver = HandedToSimulCombo();
-    bool noExit = false;
-    if (!m_beforeExitRan && !handedOver) {
-        TKeyRecord none;
-        DoBeforeExit(none, noExit);
-    }
-    if (noExit) {
-        m_beforeExitRan = false;
+    if (!MayLeave(handedOver)) {
         QScopedValueRollback refocusing(m_refocusing, true);
         setFocus(Qt::OtherFocusReason);
         return;
@@ -768,6 +648,17 @@ void TRaEdit::mouseDoubleClickEvent(QMouseEvent* e)
     key.Text = DblSim == tdsReturn ? QStringLiteral("\r") : QString();
     SendKeyRecord(this, key);
     e->accept();
+}
+
+void TRaEdit::inputMethodEvent(QInputMethodEvent* e)
+{
+    TypeInputMethodText(this, e, [this](QInputMethodEvent* rest) { QLineEdit::inputMethodEvent(rest); });
+}
+
+void TRaEdit::paintEvent(QPaintEvent* e)
+{
+    QLineEdit::paintEvent(e);
+    PaintOverwriteCaret(*this, hasFocus(), CaretWidth());
 }
 
 void TRaEdit::changeEvent(QEvent* e)

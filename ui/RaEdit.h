@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ui/RaControls.h"
+#include "ui/RaEntryKeys.h"
 #include "ui/RaFieldKind.h"
 #include "ui/RaFocus.h"
 #include "ui/RaHelpLines.h"
@@ -27,48 +28,7 @@ class TRaEdit;
 // What a double click does.
 enum TDblSim { tdsNone, tdsReturn, tdsF8 };
 
-// The events of the typed entry controls (this field and the combo box).
-// NoExit keeps the focus; a changed key is looked at once more.
-using TOnBfExitEvent = std::function<void(QObject* sender, TKeyRecord& key, bool& noExit)>;
-// The character field to bind to and its width (null and 0 preset: unbound).
-using TOnIniDataEvent = std::function<void(QObject* sender, char*& field, int& width)>;
-// The code read by the barcode reader, padded with blanks to its length.
-using TCteckaEvent = std::function<void(QObject* sender, const QString& code)>;
 using TEditNotify = std::function<void(QObject* sender)>;
-
-// The barcode reader types the start character, the code and the end character.
-struct TBarcodeSettings {
-    int CodeLength = 13;
-    QChar Start = QChar(2); // Ctrl+B
-    QChar End = QChar(3);   // Ctrl+C
-};
-extern TBarcodeSettings BarcodeSettings;
-
-// Collects what a barcode reader types into a field.
-class TBarcodeReader
-{
-public:
-    enum TResult { NotMine, Swallowed, CodeRead };
-
-    // Every character from the start character to the end one is the
-    // reader's; at the end (or when the buffer is full) the code is read,
-    // with the Czech top-row characters turned back into digits.
-    TResult Take(QChar c);
-    // Esc while reading: the code is dropped.
-    void Cancel() { m_reading = false; }
-    bool Reading() const { return m_reading; }
-    // The code read, cut or padded with blanks to the code length.
-    QString Code() const;
-
-private:
-    QString m_buffer;
-    bool m_reading = false;
-};
-
-// Ctrl+B and Ctrl+C: the reader's start and end characters.
-bool IsReaderControlKey(const TKeyRecord& key);
-// The character a key types for the reader (2 and 3 for Ctrl+B and Ctrl+C).
-QChar ReaderCharacter(const QKeyEvent& e);
 
 // The calculator's memory, shared by every field.
 extern double SharedCalculatorMemory;
@@ -77,7 +37,10 @@ extern double SharedCalculatorMemory;
 // (StrsCombo) by the shared combo box when the field is entered.
 extern std::function<void(TRaEdit& field)> SuggestedValuesTakeover;
 
-class TRaEdit : public QLineEdit, public TFocusControl, public THelpControl
+// The character field to bind to and its width (null and 0 preset: unbound).
+using TOnIniDataEvent = std::function<void(QObject* sender, char*& field, int& width)>;
+
+class TRaEdit : public QLineEdit, public TFocusControl, public THelpControl, public TEntryKeys
 {
     Q_OBJECT
 
@@ -101,8 +64,6 @@ public:
     bool AutoSelect = true;
 
     TKeyCatchEvent OnKeyCatch;
-    TOnBfExitEvent OnBeforeExit;
-    TCteckaEvent OnCtecka;
     TOnOutCheck OnOutCheck;
     TEditNotify OnEnter;
     TEditNotify OnExit;
@@ -159,10 +120,10 @@ public:
     void LoadFromVariable();
     void StoreToVariable();
 
-    virtual void DoKeyCatch(TKeyRecord& key, bool& skipk);
+    void DoKeyCatch(TKeyRecord& key, bool& skipk) override;
     virtual void DoIniData();
-    virtual void DoCtecka();
-    virtual void DoBeforeExit(TKeyRecord& key, bool& noExit);
+    void DoCtecka() override;
+    void DoBeforeExit(TKeyRecord& key, bool& noExit) override;
 
     // Takes the focus when it can; a failure is ignored.
     void SetFocus();
@@ -177,7 +138,6 @@ public:
     QString EntryText() const { return m_entryText; }
     QString ExitText() const { return m_exitText; }
     int ExitCaretColumn() const { return m_exitCaretColumn; }
-    bool ReadingBarcode() const { return m_reader.Reading(); }
     TKeyRecord LastKey() const { return m_lastKey; }
     // The caret for the insert mode: a line, or a block in overwrite mode.
     int CaretWidth() const;
@@ -194,26 +154,24 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+    TKeyStep LookAtKey(TKeyRecord& key) override;
+    void OrdinaryKey(QKeyEvent* original, const TKeyRecord& key) override;
+    void FinishMove(QKeyEvent* original, const TKeyRecord& key, int target) override;
+    void KeepFocus() override { SetFocus(); }
+    int OwnTarget() const override { return OwnIndex(*this); }
+    void KeyArrives(const TKeyRecord& key) override;
 
 private:
-    enum class TAct { Ordinary, Move, Again };
-    struct TKeyStep {
-        TAct Act = TAct::Ordinary;
-        int Target = -1;
-    };
-
-    void HandleKeyPress(QKeyEvent* e);
-    TKeyStep LookAtKey(TKeyRecord& key);
     TKeyStep MoveTo(int target) const { return {TAct::Move, target}; }
     TKeyStep NextField(const QString& list, bool stop);
     TKeyStep PreviousField(const QString& list, bool stop);
     TKeyStep ParentTarget(int virtualKey, bool last);
     TKeyStep EndKey(const TKeyRecord& key);
     TKeyStep F8Key(TKeyRecord& key);
-    void OrdinaryKey(QKeyEvent* original, const TKeyRecord& key);
-    void MoveFocus(int target);
 
-    bool ReaderTakes(QChar c);
     bool TypeCharacter(QKeyEvent* e);
     void CleanPastedCharacters();
     // The shared combo box has taken the field's place.
@@ -236,14 +194,10 @@ private:
     QString m_entryText;
     QString m_entryStored; // the variable's content when the field was entered
     QString m_exitText;
-    TBarcodeReader m_reader;
     bool m_loading = false;
     bool m_entered = false;
     bool m_refocusing = false;
     bool m_firstClick = true;
-    bool m_keyBusy = false;
-    bool m_exitCheckPending = false;
-    bool m_beforeExitRan = false;
     int m_exitCaretColumn = 0;
     mutable int m_caretWidth = 0; // measured at first use
     mutable int m_caretHeight = 0;

@@ -1,4 +1,5 @@
 #include "ui/RaGauge.h"
+#include "ui/RaControls.h"
 #include "ui/RaTextExtent.h"
 #include "ui/RaWaitPanel.h"
 
@@ -129,11 +130,6 @@ static QString DurationText(qint64 ms)
     const qint64 seconds = std::max<qint64>(ms, 0) / 1000;
     return base::ZeroPad2(seconds / 3600) + QLatin1Char(':') + base::ZeroPad2(seconds / 60 % 60) + QLatin1Char(':')
            + base::ZeroPad2(seconds % 60);
-}
-
-static bool OnMainThread()
-{
-    return QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 TDGrmod::TDGrmod(QWidget* form) : QFrame(form && OnMainThread() ? form : nullptr), Clock(SteadyMs)

@@ -1,5 +1,9 @@
 #include "ui/RaKeys.h"
 
+#include "base/RaCodePage.h"
+#include "base/RaCommon.h"
+#include "platform/RKeyboardLayout.h"
+
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -15,6 +19,12 @@ bool LastKeyAlt = false;
 bool LastKeyCtrl = false;
 bool InsertMode = true;
 std::function<void()> OnInsertModeChanged;
+
+std::function<char32_t(int)> LayoutCharProbe = [](int x11Keycode) -> char32_t {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return 0;
+    return platform::LayoutKeyChar(x11Keycode);
+};
 
 std::function<bool()> AltGrProbe = [] {
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::GroupSwitchModifier);
@@ -90,6 +100,34 @@ constexpr std::array<TKeyPair, 5> KeypadOperators{{
     {Qt::Key_Period, VK_DECIMAL},    {Qt::Key_Slash, VK_DIVIDE},
 }};
 
+// The keys whose character depends on the layout: their X key code and
+// what they type on the US layout, unshifted and shifted.
+struct TLayoutKey {
+    int Vk;
+    int Keycode;
+    char Plain;
+    char Shifted;
+};
+
+constexpr std::array<TLayoutKey, 22> LayoutKeys{{
+    {'1', 10, '1', '!'},          {'2', 11, '2', '@'},          {'3', 12, '3', '#'},
+    {'4', 13, '4', '$'},          {'5', 14, '5', '%'},          {'6', 15, '6', '^'},
+    {'7', 16, '7', '&'},          {'8', 17, '8', '*'},          {'9', 18, '9', '('},
+    {'0', 19, '0', ')'},          {VK_OEM_MINUS, 20, '-', '_'}, {VK_OEM_PLUS, 21, '=', '+'},
+    {VK_OEM_4, 34, '[', '{'},     {VK_OEM_6, 35, ']', '}'},     {VK_OEM_1, 47, ';', ':'},
+    {VK_OEM_7, 48, '\'', '"'},    {VK_OEM_3, 49, '`', '~'},     {VK_OEM_5, 51, '\\', '|'},
+    {VK_OEM_COMMA, 59, ',', '<'}, {VK_OEM_PERIOD, 60, '.', '>'}, {VK_OEM_2, 61, '/', '?'},
+    {VK_OEM_102, 94, '<', '>'},
+}};
+
+const TLayoutKey* LayoutKeyOfVk(int vk)
+{
+    for (const TLayoutKey& key : LayoutKeys)
+        if (key.Vk == vk)
+            return &key;
+    return nullptr;
+}
+
 QString KeyText(int virtualKey, Qt::KeyboardModifiers modifiers)
 {
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier))
@@ -107,7 +145,10 @@ QString KeyText(int virtualKey, Qt::KeyboardModifiers modifiers)
     return (modifiers & Qt::ShiftModifier) ? QString(c) : QString(c.toLower());
 }
 
-// Swallows the key events sent through it and counts them.
+// Swallows the key events of a receiver (of every receiver when none is
+// given) and counts them: the posted ones, and the real ones the window
+// system delivers to the focused widget inside it. The shortcut check of a
+// real key is answered too, so no shortcut fires for a discarded key.
 class TKeySwallower : public QObject
 {
 public:
@@ -118,19 +159,43 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         const QEvent::Type t = e->type();
-        if (t != QEvent::KeyPress && t != QEvent::KeyRelease)
+        if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)
             return false;
-        if (m_receiver && watched != m_receiver)
+        if (!Mine(watched))
             return false;
+        if (t == QEvent::ShortcutOverride) {
+            e->accept();
+            return true;
+        }
         ++Count;
         return true;
     }
 
 private:
+    bool Mine(QObject* watched) const
+    {
+        if (!m_receiver || watched == m_receiver)
+            return true;
+        auto* window = qobject_cast<QWidget*>(m_receiver);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return window && widget && window->isAncestorOf(widget);
+    }
+
     QObject* m_receiver;
 };
 
 } // namespace
+
+bool TKeyEventOnce::FirstSight(const QKeyEvent& event)
+{
+    const bool seen = &event == m_last && int(event.type()) == m_lastType && event.key() == m_lastKey
+                      && event.timestamp() == m_lastTimestamp;
+    m_last = &event;
+    m_lastType = int(event.type());
+    m_lastKey = event.key();
+    m_lastTimestamp = event.timestamp();
+    return !seen;
+}
 
 int TKeyRecord::Flags() const
 {
@@ -153,6 +218,21 @@ int QtKeyToVirtualKey(int qtKey, Qt::KeyboardModifiers modifiers)
     for (const TKeyPair& pair : NamedKeys)
         if (pair.Qt == qtKey)
             return pair.Vk;
+    for (const TLayoutKey& key : LayoutKeys)
+        if (key.Vk >= VK_OEM_1 && (qtKey == key.Plain || qtKey == key.Shifted))
+            return key.Vk;
+    return 0;
+}
+
+int EventVirtualKey(const QKeyEvent& event)
+{
+    const int vk = QtKeyToVirtualKey(event.key(), event.modifiers());
+    if (vk != 0 || event.modifiers().testFlag(Qt::KeypadModifier))
+        return vk;
+    const int keycode = int(event.nativeScanCode());
+    for (const TLayoutKey& key : LayoutKeys)
+        if (key.Keycode == keycode)
+            return key.Vk;
     return 0;
 }
 
@@ -176,7 +256,7 @@ int VirtualKeyToQtKey(int virtualKey)
 TKeyRecord KeyRecordFromEvent(const QKeyEvent& event)
 {
     TKeyRecord key;
-    key.Key = QtKeyToVirtualKey(event.key(), event.modifiers());
+    key.Key = EventVirtualKey(event);
     key.Keypad = event.modifiers().testFlag(Qt::KeypadModifier);
     key.Modifiers = event.modifiers() & ~Qt::KeypadModifier;
     if (event.key() == Qt::Key_Backtab)
@@ -308,6 +388,10 @@ int FlushKeyMessages(QObject* window)
     app->installEventFilter(&swallower);
     QCoreApplication::sendPostedEvents(window, QEvent::KeyPress);
     QCoreApplication::sendPostedEvents(window, QEvent::KeyRelease);
+    // keys typed during a slow step wait in the window system's queue: they
+    // are delivered now, into the swallower (the other pending events run)
+    for (int pass = 0; pass < 2; ++pass)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     app->removeEventFilter(&swallower);
     return swallower.Count;
 }
@@ -326,10 +410,18 @@ QChar VirtualKeyToChar(int virtualKey)
 {
     if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD9)
         return QChar('0' + (virtualKey - VK_NUMPAD0));
-    if ((virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z')
-        || virtualKey == VK_SPACE)
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || virtualKey == VK_SPACE)
         return QChar(virtualKey);
-    return {};
+    const TLayoutKey* key = LayoutKeyOfVk(virtualKey);
+    if (!key)
+        return {};
+    const char32_t layout = LayoutCharProbe ? LayoutCharProbe(key->Keycode) : 0;
+    const QChar c = layout > 0 && layout <= 0xFFFF ? QChar(char16_t(layout)) : QChar(QLatin1Char(key->Plain));
+    // upper case as the Czech code page knows it
+    const QByteArray byte = base::ToCp1250(QString(c));
+    if (byte.size() != 1 || base::FromCp1250(byte) != QString(c))
+        return c;
+    return base::FromCp1250(QByteArray(1, base::UpCaseCz(byte.at(0)))).at(0);
 }
 
 void CzechKeysToDigits(QString& text)

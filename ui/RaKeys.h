@@ -72,6 +72,20 @@ constexpr int VK_F12 = 123;
 constexpr int VK_F24 = 135;
 constexpr int VK_NUMLOCK = 144;
 constexpr int VK_SCROLL = 145;
+// The punctuation keys, named by their place on the keyboard; what they
+// type depends on the layout.
+constexpr int VK_OEM_1 = 0xBA;
+constexpr int VK_OEM_PLUS = 0xBB;
+constexpr int VK_OEM_COMMA = 0xBC;
+constexpr int VK_OEM_MINUS = 0xBD;
+constexpr int VK_OEM_PERIOD = 0xBE;
+constexpr int VK_OEM_2 = 0xBF;
+constexpr int VK_OEM_3 = 0xC0;
+constexpr int VK_OEM_4 = 0xDB;
+constexpr int VK_OEM_5 = 0xDC;
+constexpr int VK_OEM_6 = 0xDD;
+constexpr int VK_OEM_7 = 0xDE;
+constexpr int VK_OEM_102 = 0xE2;
 
 // A key the controls may change before it is handled further: Key 0 means
 // the key was consumed. Qt's key events cannot be changed, so a changed
@@ -86,14 +100,33 @@ struct TKeyRecord {
 };
 
 // The virtual key of a Qt key; 0 for keys without one. Keypad digits give
-// VK_NUMPAD0 to VK_NUMPAD9, Backtab gives VK_TAB.
+// VK_NUMPAD0 to VK_NUMPAD9, Backtab gives VK_TAB, the punctuation of the US
+// layout its VK_OEM key.
 int QtKeyToVirtualKey(int qtKey, Qt::KeyboardModifiers modifiers);
+// The virtual key of a key event: as QtKeyToVirtualKey, and for a key that
+// types a character of another layout ("ě", "ů", "§") the key of its place
+// on the keyboard (the digit row, the VK_OEM keys).
+int EventVirtualKey(const QKeyEvent& event);
 int VirtualKeyToQtKey(int virtualKey);
 TKeyRecord KeyRecordFromEvent(const QKeyEvent& event);
 // Sends a key press (and with release also the release) built from the record.
 void SendKeyRecord(QObject* receiver, const TKeyRecord& key, bool release = true);
 // Posts a key press and release behind the events already queued.
 void PostKey(QObject* receiver, int virtualKey, int flags = 0);
+
+// A key event reaches an application-wide filter once for every widget it
+// propagates to; FirstSight is true only for the first of them.
+class TKeyEventOnce
+{
+public:
+    bool FirstSight(const QKeyEvent& event);
+
+private:
+    const QKeyEvent* m_last = nullptr;
+    int m_lastType = 0;
+    int m_lastKey = 0;
+    quint64 m_lastTimestamp = 0;
+};
 
 // Set by every translation of a key.
 extern bool LastKeyShift;
@@ -127,16 +160,22 @@ extern std::function<void()> OnInsertModeChanged;
 // fixed-pitch font, else a third of the height.
 int ModeCaretWidth(const QFont& font, bool memo, int& cachedWidth, int& cachedHeight);
 
-// Removes the posted key events of a receiver (of all receivers when none is
-// given); returns how many were removed.
+// Removes the pending key events of a receiver and the widgets inside it (of
+// all receivers when none is given): the posted ones and the keys typed but
+// not yet delivered by the window system; returns how many were removed.
 int FlushKeyMessages(QObject* window = nullptr);
 
 // Sends a key press and release with the modifiers of flags.
 void SimulateKey(QWidget* window, int flags, int virtualKey);
 
-// Keypad digits give "0" to "9"; other keys the upper-case character of
-// their key cap, or a null character.
+// Keypad digits give "0" to "9", letters and the space themselves; the
+// digit row and the punctuation keys the character of the active layout
+// (upper-cased as UpCaseCz does), or a null character.
 QChar VirtualKeyToChar(int virtualKey);
+// The unshifted character of the active layout for an X key code (0: none
+// known). Replaceable for tests; by default the X server's layout when the
+// program runs on X11, else nothing (the US characters are taken then).
+extern std::function<char32_t(int x11Keycode)> LayoutCharProbe;
 
 // The unshifted top row of the Czech keyboard ("é+ěščřžýáí") as digits 0 to 9.
 void CzechKeysToDigits(QString& text);

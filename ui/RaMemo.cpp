@@ -5,6 +5,7 @@
 #include "ui/RaTyping.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -251,6 +252,11 @@ bool TRMemo::event(QEvent* e)
         DeleteExcessLines();
         UpdateLineColumn();
         return result;
+    }
+    if (e->type() == QEvent::InputMethod) {
+        TypeInputMethodText(this, static_cast<QInputMethodEvent*>(e),
+                            [this](QInputMethodEvent* rest) { QPlainTextEdit::event(rest); });
+        return true;
     }
     return QPlainTextEdit::event(e);
 }

@@ -338,23 +338,13 @@ protected:
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        const bool seen = event == m_last && event->type() == m_lastType && key->key() == m_lastKey
-                          && key->timestamp() == m_lastTimestamp;
-        m_last = event;
-        m_lastType = event->type();
-        m_lastKey = key->key();
-        m_lastTimestamp = key->timestamp();
-        if (!seen)
-            platform::KeyHookEvent(QtKeyToVirtualKey(key->key(), key->modifiers()),
-                                   ShiftStateToFlags(key->modifiers()));
+        if (m_once.FirstSight(*key))
+            platform::KeyHookEvent(EventVirtualKey(*key), ShiftStateToFlags(key->modifiers()));
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    const QEvent* m_last = nullptr;
-    QEvent::Type m_lastType = QEvent::None;
-    int m_lastKey = 0;
-    quint64 m_lastTimestamp = 0;
+    TKeyEventOnce m_once;
 };
 
 } // namespace

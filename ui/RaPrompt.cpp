@@ -6,8 +6,10 @@
 #include "platform/RFile.h"
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
+#include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaControls.h"
+#include "ui/RaPanels.h"
 #include "ui/RaWaitPanel.h"
 
 #include <QApplication>
@@ -16,8 +18,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
 
@@ -42,36 +44,9 @@ QRect ScreenArea(const QWidget* near)
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-bool IsPrintable(const QString& text)
-{
-    return text.size() == 1 && text.at(0).isPrint();
-}
-
 QPointer<TAskForm> g_askForm;
 
 } // namespace
-
-TAskEdit::TAskEdit(TAskForm& form, QWidget* parent) : QLineEdit(parent), m_form(form) {}
-
-bool TAskEdit::event(QEvent* e)
-{
-    if (AcceptShortcutOverride(e))
-        return true;
-    if (e->type() != QEvent::KeyPress)
-        return QLineEdit::event(e);
-    auto* keyEvent = static_cast<QKeyEvent*>(e);
-    const TKeyRecord key = KeyRecordFromEvent(*keyEvent);
-    bool used = m_form.AskTextKeyCatch(key);
-    if (!used && key.Key == VK_RETURN)
-        used = m_form.AskTextBeforeExit(key);
-    if (!used && IsPrintable(key.Text) && !(key.Modifiers & (Qt::ControlModifier | Qt::AltModifier)))
-        used = m_form.AskTextKeyPress(key.Text);
-    if (used) {
-        e->accept();
-        return true;
-    }
-    return QLineEdit::event(e);
-}
 
 TAskForm::TAskForm(QWidget* parent) : TRForm(parent)
 {
@@ -82,62 +57,89 @@ TAskForm::TAskForm(QWidget* parent) : TRForm(parent)
     font.setPixelSize(11);
     setFont(font);
 
-    PanelAsk = new QWidget(this);
+    PanelAsk = new TRPanel(this);
     PanelAsk->setObjectName(QStringLiteral("PanelAsk"));
-    PanelAsk->setFocusPolicy(Qt::StrongFocus);
+    PanelAsk->setFrameShape(QFrame::NoFrame);
+    PanelAsk->setFocusPolicy(Qt::TabFocus); // a click on a button focuses nothing by itself
+    PanelAsk->DirPgUp = QStringLiteral("AskText");
+    PanelAsk->DirPgDn = QStringLiteral("ButtonOK");
+    PanelAsk->DirEsc = QStringLiteral("AskText");
     OznText = new QLabel(PanelAsk);
     OznText->setObjectName(QStringLiteral("OznText"));
     OznText->setTextFormat(Qt::PlainText);
     OznText->installEventFilter(this);
-    AskText = new TAskEdit(*this, PanelAsk);
-    AskText->setObjectName(QStringLiteral("AskText"));
+
+    AskText = new TRComboBox(PanelAsk, QStringLiteral("AskText"));
+    AskText->SetStyle(csSimple);
+    AskText->AutoMaxLen = false;
+    AskText->AutoDropSize = true;
+    AskText->SimulTab = true;
+    AskText->DirEnter = QStringLiteral("ButtonOK"); // Enter leaves the field, so its check runs
+    AskText->SetTypEdit(teString);
+    AskText->SetTypOConv({});
+    AskText->OnEnter = [this](QObject*) { SelectAnswer(); };
+    AskText->OnKeyCatch = [this](QObject*, TKeyRecord& key, bool&) { AskTextKeyCatch(key); };
+    AskText->OnBeforeExit = [this](QObject*, TKeyRecord& key, bool&) { AskTextBeforeExit(key); };
+    AskText->OnKeyPress = [this](QObject*, QString& text) { AskTextKeyPress(text); };
+
     auto makeButton = [this](const char* name, const char* caption) {
-        auto* button = new QPushButton(QString::fromUtf8(caption), PanelAsk);
+        auto* button = new TRBitBtn(PanelAsk);
+        button->setText(QString::fromUtf8(caption));
         button->setObjectName(QLatin1String(name));
         button->setAutoDefault(false);
+        // the click itself moves the focus, so the answer's check runs once
+        button->setFocusPolicy(Qt::TabFocus);
+        connect(button, &QPushButton::clicked, this, [this, button] { ButtonCancelClick(button); });
         return button;
     };
     ButtonOK = makeButton("ButtonOK", "OK");
     ButtonCancel = makeButton("ButtonCancel", "Storno");
     ButtonAkce = makeButton("ButtonAkce", "Akce");
     ButtonAkce->hide();
-    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonCancelClick(ButtonOK); });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(ButtonCancel); });
-
-    m_field.TypEdit = teString;
-    bool autoMaxLen = false;
-    ApplyKindDefaults(m_field, autoMaxLen);
     DoCreate();
+}
+
+const TFieldSettings& TAskForm::Field() const
+{
+    return AskText->Settings();
+}
+
+bool TAskForm::HasCheck() const
+{
+    return AskText->TypOConv().testFlag(tocCheck);
 }
 
 void TAskForm::SetKind(TTypEdit kind)
 {
-    if (kind == m_field.TypEdit)
-        return;
-    m_field.TypEdit = kind;
-    bool autoMaxLen = false;
-    ApplyKindDefaults(m_field, autoMaxLen);
+    if (kind != AskText->TypEdit())
+        AskText->SetTypEdit(kind);
 }
 
 void TAskForm::KeepOnlyCheck()
 {
-    m_field.TypOConv = HasCheck() ? TTypOConv(tocCheck) : TTypOConv();
+    AskText->SetTypOConv(HasCheck() ? TTypOConv(tocCheck) : TTypOConv());
 }
 
 void TAskForm::AddCheck(bool on)
 {
-    m_field.TypOConv.setFlag(tocCheck, on);
+    TTypOConv conversions = AskText->TypOConv();
+    conversions.setFlag(tocCheck, on);
+    AskText->SetTypOConv(conversions);
 }
 
 int TAskForm::Run(const QString& question, QString& answer, int displayLength, int maxLength)
 {
     m_answer = &answer;
-    m_field.MaxLength = qMax(0, maxLength);
+    AskText->clear();
+    AskText->addItems(Items);
+    AskText->SetMaxLength(qMax(0, maxLength));
+    AskText->SetSelBegin = displayLength > 0;
     SetSelBegin = displayLength > 0;
-    AskText->setMaxLength(maxLength > 0 ? maxLength : 32767);
-    AskText->setEchoMode(AskPasswordMode ? QLineEdit::Password : QLineEdit::Normal);
+    AskText->SetCharCase(AskUpperCase && AskText->TypEdit() == teString ? ecUpperCase : ecNormal);
+    AskText->lineEdit()->setEchoMode(AskPasswordMode ? QLineEdit::Password : QLineEdit::Normal);
     OznText->setText(question);
-    AskText->setText(AskUpperCase ? answer.toUpper() : answer);
+    AskText->SetText(AskUpperCase ? answer.toUpper() : answer);
+    AskText->EntryStarts(); // the reused field has checked nothing of this prompt yet
     LayOut(answer, displayLength, maxLength);
     PlaceOverForm();
     PlaceBelowWaitPanels();
@@ -147,7 +149,7 @@ int TAskForm::Run(const QString& question, QString& answer, int displayLength, i
     const int result = RunModal();
     QCoreApplication::processEvents();
     // the reused form keeps no answer, least of all a password
-    AskText->setText(QString());
+    AskText->lineEdit()->setText(QString());
     m_answer = nullptr;
     return result == QDialog::Accepted ? platform::IdOk : platform::IdCancel;
 }
@@ -158,7 +160,7 @@ void TAskForm::LayOut(const QString& answer, int displayLength, int maxLength)
     const QFontMetrics labelMetrics(OznText->font());
     const QFontMetrics fieldMetrics(AskText->font());
     const int n = displayLength > 0 ? displayLength : maxLength;
-    QString sample(qMax(n, 1), m_field.TypEdit == teString ? QLatin1Char('m') : QLatin1Char('9'));
+    QString sample(qMax(n, 1), AskText->TypEdit() == teString ? QLatin1Char('m') : QLatin1Char('9'));
     if (AskUpperCase)
         sample = sample.toUpper();
     int width = fieldMetrics.horizontalAdvance(sample);
@@ -176,7 +178,8 @@ void TAskForm::LayOut(const QString& answer, int displayLength, int maxLength)
         clientWidth = screen.width() - 4;
         width = clientWidth - 2 - fieldLeft;
     }
-    const int fieldHeight = AskText->sizeHint().height();
+    // the simple style's list stays folded away: F8 opens the items as a drop-down list
+    const int fieldHeight = AskText->EditHeight();
     const int labelHeight = OznText->sizeHint().height();
     OznText->setGeometry(LabelLeft, Margin + (fieldHeight - labelHeight) / 2, labelWidth, labelHeight);
     AskText->setGeometry(fieldLeft, Margin, width, fieldHeight);
@@ -184,7 +187,7 @@ void TAskForm::LayOut(const QString& answer, int displayLength, int maxLength)
     const int buttonTop = Margin + fieldHeight + Margin;
     int right = qMin(fieldLeft + width, clientWidth - ButtonGap);
     int buttonHeight = 0;
-    for (QPushButton* button : {ButtonAkce, ButtonCancel, ButtonOK}) {
+    for (TRBitBtn* button : {ButtonAkce, ButtonCancel, ButtonOK}) {
         if (!button->isVisibleTo(this))
             continue;
         const QSize size = button->sizeHint();
@@ -237,78 +240,55 @@ void TAskForm::Activate()
 
 void TAskForm::SelectAnswer()
 {
-    AskText->selectAll();
+    QLineEdit* editor = AskText->lineEdit();
+    editor->selectAll();
     if (SetSelBegin)
-        AskText->setSelection(AskText->text().size(), -AskText->text().size());
+        editor->setSelection(int(editor->text().size()), -int(editor->text().size()));
 }
 
-bool TAskForm::CheckValue(bool quiet)
-{
-    if (!HasCheck() || m_field.MaxLength <= 0)
-        return true;
-    const QString text = AskText->text();
-    if (!ValidateFieldText(text, m_field, !quiet))
-        return false;
-    if (Items.isEmpty())
-        return true;
-    const QString converted = ConvertOutputText(text, m_field);
-    for (const QString& item : Items)
-        if (AllowedValueMatches(item, converted, m_field, true))
-            return true;
-    if (!quiet)
-        base::ErrorBox(QStringLiteral("Hodnota není v oblasti povolených hodnot"), QString(), false);
-    return false;
-}
-
-bool TAskForm::AskTextKeyCatch(const TKeyRecord& key)
+void TAskForm::AskTextKeyCatch(TKeyRecord& key)
 {
     if (key.Key == VK_ESCAPE && ButtonCancel->isEnabled()) {
         AddCheck(false); // leaving by Esc does not validate
         LastPromptKey = 0;
         Finish(QDialog::Rejected);
-        return true;
+        key.Key = 0;
+        return;
     }
     const bool endKey = key.Key == VK_F10 || key.Key == VK_F11 || key.Key == VK_F12;
     if (AskPasswordMode && endKey) {
         LastPromptKey = KeyToCommandNumber(key);
         Finish(QDialog::Accepted);
-        return true;
+        key.Key = 0;
     }
-    return false;
 }
 
-bool TAskForm::AskTextBeforeExit(const TKeyRecord& key)
+// Enter passed the field's own check before: an invalid answer never gets here.
+void TAskForm::AskTextBeforeExit(const TKeyRecord& key)
 {
-    if (key.Key != VK_RETURN)
-        return false;
-    if (CheckValue(false)) {
-        LastPromptKey = 1;
-        Finish(QDialog::Accepted);
-    }
-    return true;
+    if (key.Key != VK_RETURN || !isVisible())
+        return;
+    LastPromptKey = 1;
+    Finish(QDialog::Accepted);
 }
 
-bool TAskForm::AskTextKeyPress(const QString& text)
+void TAskForm::AskTextKeyPress(QString& text)
 {
-    if (AskUpperCase && !OneKey) {
-        AskText->insert(text.toUpper());
-        return true;
-    }
     if (!OneKey)
-        return false;
-    AskText->setText(AskUpperCase ? text.toUpper() : text);
-    if (CheckValue(true))
+        return;
+    AskText->SetText(AskUpperCase ? text.toUpper() : text);
+    text.clear();
+    if (AskText->CheckValue(true))
         PostKey(AskText, VK_RETURN);
-    return true;
 }
 
-void TAskForm::ButtonCancelClick(QPushButton* button)
+// OK and "Storno" take the focus first: the answer field's exit check may
+// keep it, and then the prompt stays.
+void TAskForm::ButtonCancelClick(TRBitBtn* button)
 {
     button->setFocus(Qt::MouseFocusReason);
-    if (!CheckValue(false)) {
-        AskText->setFocus(Qt::OtherFocusReason);
+    if (AskText->hasFocus() || AskText->isAncestorOf(QApplication::focusWidget()))
         return;
-    }
     const bool ok = button == ButtonOK;
     LastPromptKey = ok ? 1 : 0;
     Finish(ok ? QDialog::Accepted : QDialog::Rejected);
@@ -325,12 +305,8 @@ void TAskForm::reject()
 void TAskForm::Finish(int result)
 {
     base::PromptCancelled = result != QDialog::Accepted;
-    if (result == QDialog::Accepted && m_answer) {
-        QString text = AskText->text();
-        if (m_field.MaxLength > 0 && m_field.TypEdit != teString)
-            text = ConvertOutputText(text, m_field);
-        *m_answer = text;
-    }
+    if (result == QDialog::Accepted && m_answer)
+        *m_answer = AskText->Text();
     done(result);
 }
 
@@ -351,8 +327,8 @@ void TAskForm::OznTextMouseDown(int x)
         if (!Items.contains(letter))
             return;
         AskText->setFocus(Qt::MouseFocusReason);
-        AskText->setText(letter);
-        AskText->selectAll();
+        AskText->SetText(letter);
+        AskText->lineEdit()->selectAll();
         return;
     }
 }
@@ -546,15 +522,11 @@ protected:
 
 private:
     bool KeyEvent(QObject* watched, QKeyEvent* key);
-    bool FirstSight(const QKeyEvent* key);
     static bool RunFilter(TKeyFilterProc& filter, bool& busy, int& key, Qt::KeyboardModifiers& shift);
     void WindowStateChanged(QWidget* window, Qt::WindowStates old);
     static void BringFormsToFront();
 
-    const QEvent* m_last = nullptr;
-    QEvent::Type m_lastType = QEvent::None;
-    quint64 m_lastTimestamp = 0;
-    int m_lastKey = 0;
+    TKeyEventOnce m_once;
     bool m_keyboardBusy = false;
     bool m_messageBusy = false;
     bool m_redelivering = false;
@@ -562,17 +534,6 @@ private:
 };
 
 QPointer<TApplicationHooks> g_hooks;
-
-bool TApplicationHooks::FirstSight(const QKeyEvent* key)
-{
-    const bool seen = key == m_last && key->type() == m_lastType && key->key() == m_lastKey
-                      && key->timestamp() == m_lastTimestamp;
-    m_last = key;
-    m_lastType = key->type();
-    m_lastKey = key->key();
-    m_lastTimestamp = key->timestamp();
-    return !seen;
-}
 
 bool TApplicationHooks::RunFilter(TKeyFilterProc& filter, bool& busy, int& key, Qt::KeyboardModifiers& shift)
 {
@@ -586,10 +547,10 @@ bool TApplicationHooks::RunFilter(TKeyFilterProc& filter, bool& busy, int& key, 
 
 bool TApplicationHooks::KeyEvent(QObject* watched, QKeyEvent* event)
 {
-    if (m_redelivering || !FirstSight(event))
+    if (m_redelivering || !m_once.FirstSight(*event))
         return false;
     base::RefreshTodayStrings();
-    const int original = QtKeyToVirtualKey(event->key(), event->modifiers());
+    const int original = EventVirtualKey(*event);
     int key = original;
     Qt::KeyboardModifiers shift = event->modifiers();
     const bool release = event->type() == QEvent::KeyRelease;

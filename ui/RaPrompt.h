@@ -7,7 +7,6 @@
 #include "ui/RaFieldKind.h"
 #include "ui/RaForm.h"
 
-#include <QLineEdit>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -15,9 +14,12 @@
 #include <functional>
 
 class QLabel;
-class QPushButton;
 
 namespace ui {
+
+class TRBitBtn;
+class TRComboBox;
+class TRPanel;
 
 // Switches of the prompts (the login and the letter prompts set them).
 extern bool AskUpperCase;    // answers in upper case
@@ -26,24 +28,6 @@ extern bool AskPasswordMode; // answers shown as "*"; F10, F11 and F12 end the p
 // of the key. Whether it was cancelled is base::PromptCancelled.
 extern int LastPromptKey;
 
-class TAskForm;
-
-// The answer field of the prompt: it sees every key first and hands it to
-// the form.
-class TAskEdit : public QLineEdit
-{
-    Q_OBJECT
-
-public:
-    explicit TAskEdit(TAskForm& form, QWidget* parent);
-
-protected:
-    bool event(QEvent* e) override;
-
-private:
-    TAskForm& m_form;
-};
-
 class TAskForm : public TRForm
 {
     Q_OBJECT
@@ -51,21 +35,23 @@ class TAskForm : public TRForm
 public:
     explicit TAskForm(QWidget* parent = nullptr);
 
-    QWidget* PanelAsk = nullptr;
+    TRPanel* PanelAsk = nullptr;
     QLabel* OznText = nullptr;
-    TAskEdit* AskText = nullptr;
-    QPushButton* ButtonOK = nullptr;
-    QPushButton* ButtonCancel = nullptr;
-    QPushButton* ButtonAkce = nullptr;
+    // The answer: a typed combo box of the simple style, so the kinds, F8,
+    // Ctrl+F8, the typing rules and the allowed values are the combo box's.
+    TRComboBox* AskText = nullptr;
+    TRBitBtn* ButtonOK = nullptr;
+    TRBitBtn* ButtonCancel = nullptr;
+    TRBitBtn* ButtonAkce = nullptr;
 
     // The settings of the answer field; the kind's defaults come only when
     // the kind changes.
-    const TFieldSettings& Field() const { return m_field; }
+    const TFieldSettings& Field() const;
     void SetKind(TTypEdit kind);
     void AddCheck(bool on);
     // A text answer: no output conversion but the check, when it is on.
     void KeepOnlyCheck();
-    bool HasCheck() const { return m_field.TypOConv.testFlag(tocCheck); }
+    bool HasCheck() const;
 
     // Per prompt.
     QStringList Items;
@@ -77,10 +63,11 @@ public:
     // Prepares and runs one prompt; the answer is written only on OK.
     int Run(const QString& question, QString& answer, int displayLength, int maxLength);
 
-    // The handlers of the answer field; true when the key was used up.
-    bool AskTextKeyCatch(const TKeyRecord& key);
-    bool AskTextBeforeExit(const TKeyRecord& key);
-    bool AskTextKeyPress(const QString& text);
+    // The handlers of the answer field.
+    void AskTextKeyCatch(TKeyRecord& key);
+    void AskTextBeforeExit(const TKeyRecord& key);
+    // One-key mode: the character is the answer; an emptied text is used up.
+    void AskTextKeyPress(QString& text);
     // A click on a letter of the bracketed list at the end of the question.
     void OznTextMouseDown(int x);
 
@@ -96,13 +83,10 @@ private:
     void LayOut(const QString& answer, int displayLength, int maxLength);
     void PlaceOverForm();
     void PlaceBelowWaitPanels();
-    // The answer field's own exit check; quiet shows no message.
-    bool CheckValue(bool quiet);
-    void ButtonCancelClick(QPushButton* button);
+    void ButtonCancelClick(TRBitBtn* button);
     void Finish(int result);
     void SelectAnswer();
 
-    TFieldSettings m_field;
     QString* m_answer = nullptr;
     int m_panelTop = -1;
 };

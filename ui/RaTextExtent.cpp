@@ -17,6 +17,25 @@ int TextWidthS(const QFont& font, const QString& text)
     return platform::MeasureMetrics(font).horizontalAdvance(text);
 }
 
+int TextWidthOf(const QFont& font, const QString& text)
+{
+    return TextWidthS(font, text);
+}
+
+int FontStylesToMask(const QFont& font)
+{
+    return (font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) | (font.underline() ? fsUnderline : 0)
+           | (font.strikeOut() ? fsStrikeOut : 0);
+}
+
+void MaskToFontStyles(int mask, QFont& font)
+{
+    font.setBold(mask & fsBold);
+    font.setItalic(mask & fsItalic);
+    font.setUnderline(mask & fsUnderline);
+    font.setStrikeOut(mask & fsStrikeOut);
+}
+
 int TextHeightS(const QFont& font, const QString& text)
 {
     Q_UNUSED(text);

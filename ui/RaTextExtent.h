@@ -23,6 +23,14 @@ using platform::MeasurePixels;
 QFont PanelFont(bool bold, int points = 8);
 
 int TextWidthS(const QFont& font, const QString& text);
+// The width of any text in the font, as TextWidthS measures it.
+int TextWidthOf(const QFont& font, const QString& text);
+
+// A font's styles as a mask: bold 1, italic 2, underline 4, strike-out 8.
+enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+int FontStylesToMask(const QFont& font);
+// Sets the styles of the mask on the font; bits above 8 are ignored.
+void MaskToFontStyles(int mask, QFont& font);
 int TextHeightS(const QFont& font, const QString& text);
 
 // The installed font families: only fixed-pitch ones unless allFonts; never

@@ -5,8 +5,11 @@
 #include "ui/RaCalculator.h"
 #include "ui/RaDatePrompt.h"
 
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 
 namespace ui {
 
@@ -47,6 +50,45 @@ bool AcceptTypedText(const TFieldSettings& settings, QString& typed)
     if (settings.TypEdit == teExtended || settings.TypOConv.testFlag(tocPointToDot))
         typed.replace(QLatin1Char(','), QLatin1Char('.'));
     return true;
+}
+
+void TypeInputMethodText(QWidget* control, QInputMethodEvent* e,
+                         const std::function<void(QInputMethodEvent*)>& widgetEvent)
+{
+    const QString committed = e->commitString();
+    if (committed.isEmpty()) {
+        widgetEvent(e);
+        return;
+    }
+    QInputMethodEvent rest(e->preeditString(), e->attributes());
+    rest.setCommitString(QString(), e->replacementStart(), e->replacementLength());
+    widgetEvent(&rest);
+    e->accept();
+    // each character once, as a key would bring it (its own time stamp
+    // tells the application-wide filters that it is a key of its own)
+    static ulong stamp = 0;
+    for (const char32_t code : committed.toUcs4()) {
+        const QString typed = QString::fromUcs4(&code, 1);
+        const int qtKey = typed.size() == 1 ? int(typed.at(0).toUpper().unicode()) : int(Qt::Key_unknown);
+        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, typed);
+        press.setTimestamp(++stamp);
+        QCoreApplication::sendEvent(control, &press);
+        QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, typed);
+        release.setTimestamp(stamp);
+        QCoreApplication::sendEvent(control, &release);
+    }
+}
+
+void PaintOverwriteCaret(QLineEdit& editor, bool focused, int width)
+{
+    if (InsertMode || !focused || editor.isReadOnly() || editor.hasSelectedText())
+        return;
+    const QRect caret = editor.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const int height = editor.fontMetrics().height();
+    const QRect block(caret.center().x(), caret.center().y() - height / 2, width, height);
+    QPainter painter(&editor);
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.fillRect(block, Qt::white);
 }
 
 QString PlainPastedCharacters(QString text)

@@ -8,8 +8,13 @@
 
 #include <QString>
 
+#include <functional>
+
+class QInputMethodEvent;
 class QKeyEvent;
 class QLineEdit;
+class QPainter;
+class QWidget;
 
 namespace ui {
 
@@ -25,6 +30,19 @@ bool RefuseUnencodable(const QString& text);
 // are refused: a non-digit in a digits field silently, a character 1250
 // cannot hold with its message. A decimal number takes "," as ".".
 bool AcceptTypedText(const TFieldSettings& settings, QString& typed);
+
+// Text of the input method (dead keys, compose, IBus) is typed as keys: the
+// preedit text and a replacement go to the widget as the method asks
+// (through widgetEvent), each committed character then passes the control's
+// own key handling, so its rules (case, allowed characters, length,
+// overwrite mode, line limit) apply to it as to a typed key.
+void TypeInputMethodText(QWidget* control, QInputMethodEvent* e,
+                         const std::function<void(QInputMethodEvent*)>& widgetEvent);
+
+// The block caret of the overwrite mode, drawn inverted over the character
+// at the caret of a focused line edit (a combo box's text box has the focus
+// through its combo box); nothing in insert mode.
+void PaintOverwriteCaret(QLineEdit& editor, bool focused, int width);
 
 // Pasted characters as the fields keep them: tabs and no-break spaces
 // become blanks, typographic double quotes straight ones.

@@ -1,4 +1,5 @@
 #include "ui/RaWaitPanel.h"
+#include "ui/RaControls.h"
 #include "ui/RaForm.h"
 #include "ui/RaTextExtent.h"
 
@@ -48,11 +49,6 @@ static int g_busyPanels = 0;
 int BusyPanelCount()
 {
     return g_busyPanels;
-}
-
-static bool OnMainThread()
-{
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 TPanInfMsg* TPanInfMsg::CreateOn(QWidget* form, bool bold, bool hourglass)

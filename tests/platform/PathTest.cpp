@@ -62,7 +62,17 @@ TEST(PathTest, WildcardsFollowTheDirectorySearch)
         {"abc.qle", "*.qle", true},
         {"abc.qlex", "*.qle", false},
         {"ab", "a?", true},
-        {"a", "a?", false},
+        {"a", "a?", true},            // "?" at the name's end matches nothing
+        {"abc", "*.***", true},
+        {"abc", "*.???", true},
+        {"abc.t", "*.t??", true},
+        {"abc.txt", "*.t??", true},
+        {"abc.tx", "*.t?", true},
+        {"abc.txtx", "*.t??", false},
+        {"ab.txt", "a??.txt", true},  // "?" before the dot matches nothing
+        {"a.b", "a?b", false},        // "?" never matches the dot
+        {"abc", "abc.t??", false},
+        {"abc", "ab", false},
         {"notice", "notice.*", true},
         {"README", "*.***", true},    // a dot followed only by wildcards may end the name
         {"README", "*.?**", true},

@@ -1,12 +1,22 @@
 #include "ui/RaKeys.h"
 
+#include "support/Restore.h"
+
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 using namespace ui;
 
@@ -152,6 +162,62 @@ TEST(KeysTest, KeypadDigitsAreNumpadKeys)
     EXPECT_TRUE(VirtualKeyToChar(VK_F3).isNull());
 }
 
+TEST(KeysTest, PunctuationAndTheDigitRowGiveTheCharacterOfTheActiveLayout)
+{
+    struct Row {
+        const char* why;
+        int vk;
+        const char* us;
+        const char* czech;
+    } rows[] = {
+        {"period", VK_OEM_PERIOD, ".", "."},
+        {"comma", VK_OEM_COMMA, ",", ","},
+        {"minus", VK_OEM_MINUS, "-", "="},
+        {"the key right of L", VK_OEM_1, ";", "Ů"},
+        {"the key right of P", VK_OEM_4, "[", "Ú"},
+        {"digit 2 types ě on the Czech layout", '2', "2", "Ě"},
+        {"digit 1", '1', "1", "+"},
+        {"the key left of 1", VK_OEM_3, "`", ";"},
+        {"the key right of ů", VK_OEM_7, "'", "§"},
+    };
+    // The Czech layout's unshifted characters of those keys.
+    const std::map<int, char32_t> czech{{60, U'.'}, {59, U','}, {20, U'='},  {47, U'ů'}, {34, U'ú'},
+                                        {11, U'ě'}, {10, U'+'}, {49, U';'},  {48, U'§'}};
+    testing_support::TRestore<std::function<char32_t(int)>> probe(LayoutCharProbe);
+    for (const bool withLayout : {false, true}) {
+        LayoutCharProbe = [&](int keycode) -> char32_t {
+            const auto it = czech.find(keycode);
+            return withLayout && it != czech.end() ? it->second : 0;
+        };
+        for (const Row& r : rows)
+            EXPECT_EQ(QString(VirtualKeyToChar(r.vk)), QString::fromUtf8(withLayout ? r.czech : r.us))
+                << r.why << (withLayout ? " (Czech)" : " (no layout known: US)");
+    }
+}
+
+TEST(KeysTest, KeysOfOtherLayoutsGetTheVirtualKeyOfTheirPlace)
+{
+    struct Row {
+        const char* why;
+        int qtKey;
+        quint32 keycode;
+        const char* text;
+        int vk;
+    } rows[] = {
+        {"a period by its Qt key", Qt::Key_Period, 0, ".", VK_OEM_PERIOD},
+        {"a colon", Qt::Key_Colon, 0, ":", VK_OEM_1},
+        {"ě on the digit row", 0x11A, 11, "ě", '2'},
+        {"ů right of L", 0x16E, 47, "ů", VK_OEM_1},
+        {"a letter keeps its own key", Qt::Key_Z, 29, "z", 'Z'},
+        {"a character of no known place", 0x160, 0, "š", 0},
+    };
+    for (const Row& r : rows) {
+        const QKeyEvent e(QEvent::KeyPress, r.qtKey, Qt::NoModifier, r.keycode, 0, 0, QString::fromUtf8(r.text));
+        EXPECT_EQ(EventVirtualKey(e), r.vk) << r.why;
+        EXPECT_EQ(KeyToCommandNumber(EventVirtualKey(e), 0), NoCommand) << r.why << ": no command";
+    }
+}
+
 TEST(KeysTest, FlushRemovesOnlyTheWindowsPostedKeys)
 {
     TKeyRecorder window, other;
@@ -220,4 +286,32 @@ TEST(KeysTest, CzechTopRowBecomesDigits)
     text = QStringLiteral("ĚŠx9-");
     CzechKeysToDigits(text);
     EXPECT_EQ(text, QStringLiteral("23x9-"));
+}
+
+// Keys typed on a real X display while the program is busy; runs only on
+// the xcb platform (QT_QPA_PLATFORM=xcb with DISPLAY and xdotool).
+TEST(KeysTest, FlushDiscardsKeysTypedOnTheDisplayMeanwhile)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    QLineEdit edit;
+    edit.resize(200, 30);
+    edit.show();
+    edit.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    edit.setFocus();
+    auto typeMeanwhile = [](const QString& text) {
+        // the program is busy: nothing is delivered while xdotool types
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                       QStringLiteral("20"), text});
+        QThread::msleep(200);
+    };
+    typeMeanwhile(QStringLiteral("ab"));
+    QTest::qWait(300);
+    ASSERT_EQ(edit.text(), QStringLiteral("ab")) << "keys typed while busy arrive later";
+
+    typeMeanwhile(QStringLiteral("xyz"));
+    EXPECT_GE(FlushKeyMessages(nullptr), 6) << "three presses and three releases";
+    QTest::qWait(300);
+    EXPECT_EQ(edit.text(), QStringLiteral("ab")) << "the flushed keys never arrive";
 }

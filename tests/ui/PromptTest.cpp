@@ -3,6 +3,8 @@
 #include "base/RaCommon.h"
 #include "base/RaSettings.h"
 #include "base/RaUserFile.h"
+#include "ui/RaButtons.h"
+#include "ui/RaCombo.h"
 #include "ui/RaMsgForms.h"
 #include "ui/RaWaitPanel.h"
 #include "ModalHelper.h"
@@ -10,6 +12,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,7 +52,7 @@ TEST_F(PromptTest, LetterPromptAnswersAtOnceWithAnAllowedLetterOnly)
         question = form.OznText->text();
         QTest::keyClick(form.AskText, Qt::Key_X);
         QApplication::processEvents();
-        afterX = form.AskText->text();
+        afterX = form.AskText->Text();
         openAfterX = dialog->isVisible();
         QTest::keyClick(form.AskText, Qt::Key_N);
     });
@@ -70,7 +73,7 @@ TEST_F(PromptTest, AClickOnALetterOfTheListSelectsItWithoutClosing)
     OnModal([&](QWidget* dialog) {
         const int n = int(form.OznText->text().lastIndexOf(QLatin1Char('N')));
         QTest::mouseClick(form.OznText, Qt::LeftButton, {}, QPoint(CharacterX(form, n), form.OznText->height() / 2));
-        afterClick = form.AskText->text();
+        afterClick = form.AskText->Text();
         openAfterClick = dialog->isVisible();
         QTest::keyClick(form.AskText, Qt::Key_Escape);
     });
@@ -102,7 +105,7 @@ TEST_F(PromptTest, PasswordPromptEndsByKeysAndLeavesNoAnswerInTheField)
         SCOPED_TRACE(c.why);
         QLineEdit::EchoMode echo = QLineEdit::Normal;
         OnModal([&](QWidget*) {
-            echo = form.AskText->echoMode();
+            echo = form.AskText->lineEdit()->echoMode();
             QTest::keyClicks(form.AskText, QStringLiteral("tajne"));
             QTest::keyClick(form.AskText, c.key);
         });
@@ -112,7 +115,7 @@ TEST_F(PromptTest, PasswordPromptEndsByKeysAndLeavesNoAnswerInTheField)
         EXPECT_EQ(lastKey, c.lastKey);
         EXPECT_EQ(answer, QString::fromLatin1(c.answer));
         EXPECT_EQ(echo, QLineEdit::Password);
-        EXPECT_TRUE(form.AskText->text().isEmpty()) << "the reused prompt keeps no password";
+        EXPECT_TRUE(form.AskText->Text().isEmpty()) << "the reused prompt keeps no password";
         EXPECT_FALSE(ui::AskPasswordMode);
         EXPECT_FALSE(ui::AskUpperCase);
     }
@@ -121,7 +124,7 @@ TEST_F(PromptTest, PasswordPromptEndsByKeysAndLeavesNoAnswerInTheField)
     OnModal([&](QWidget* dialog) {
         QTest::keyClick(form.AskText, Qt::Key_F12);
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(form.AskText->echoMode(), QLineEdit::Normal);
+        EXPECT_EQ(form.AskText->lineEdit()->echoMode(), QLineEdit::Normal);
         QTest::keyClick(form.AskText, Qt::Key_Escape);
     });
     QString answer;
@@ -135,7 +138,7 @@ TEST_F(PromptTest, StringFieldIsWideEnoughForALongerAnswer)
     QString caption;
     OnModal([&](QWidget* dialog) {
         fieldWidth = form.AskText->width();
-        answerWidth = form.AskText->fontMetrics().horizontalAdvance(form.AskText->text());
+        answerWidth = form.AskText->fontMetrics().horizontalAdvance(form.AskText->Text());
         caption = dialog->windowTitle();
         QTest::keyClick(form.AskText, Qt::Key_Return);
     });
@@ -149,8 +152,8 @@ TEST_F(PromptTest, DatePromptOnASixCharacterFieldShowsDotsAndGivesThemBack)
 {
     QString shown;
     OnModal([&](QWidget*) {
-        shown = form.AskText->text();
-        form.AskText->selectAll();
+        shown = form.AskText->Text();
+        form.AskText->lineEdit()->selectAll();
         QTest::keyClicks(form.AskText, QStringLiteral("24.12.25"));
         QTest::keyClick(form.AskText, Qt::Key_Return);
     });
@@ -158,6 +161,88 @@ TEST_F(PromptTest, DatePromptOnASixCharacterFieldShowsDotsAndGivesThemBack)
     EXPECT_EQ(ui::PromptDate(QStringLiteral("Datum:"), date, 6), IdOk);
     EXPECT_EQ(shown, QStringLiteral("01.02.24"));
     EXPECT_EQ(date, QStringLiteral("241225"));
+}
+
+TEST_F(PromptTest, DatePromptTakesTodayByF8AndTheCalendarByCtrlF8)
+{
+    QString afterF8;
+    bool openAfterF8 = false;
+    QString afterCalendar;
+    OnModal([&](QWidget* dialog) {
+        QTest::keyClick(form.AskText, Qt::Key_F8);
+        afterF8 = form.AskText->Text();
+        openAfterF8 = dialog->isVisible();
+        OnModal([&](QWidget* calendar) {
+            QTest::keyClick(testing_support::KeyTarget(calendar), Qt::Key_Right);
+            QTest::keyClick(testing_support::KeyTarget(calendar), Qt::Key_Return);
+        });
+        form.AskText->SetText(QStringLiteral("28.02.24"));
+        QTest::keyClick(form.AskText, Qt::Key_F8, Qt::ControlModifier);
+        afterCalendar = form.AskText->Text();
+        QTest::keyClick(form.AskText, Qt::Key_Return);
+    });
+    QString date = QStringLiteral("01.01.20");
+    EXPECT_EQ(ui::PromptDate(QStringLiteral("Datum:"), date, 8), IdOk);
+    EXPECT_EQ(afterF8, base::TodayText());
+    EXPECT_TRUE(openAfterF8) << "F8 fills the date and the prompt stays";
+    EXPECT_EQ(afterCalendar, QStringLiteral("29.02.24"));
+    EXPECT_EQ(date, QStringLiteral("29.02.24"));
+}
+
+TEST_F(PromptTest, NumberPromptRefusesLettersWhileTypingAndValuesOutsideTheItemsOnce)
+{
+    QString typed;
+    bool openAfterRefusal = false;
+    bool listOpened = false;
+    QString chosen;
+    OnModal([&](QWidget* dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        form.AskText->lineEdit()->selectAll();
+        QTest::keyClicks(form.AskText, QStringLiteral("12ab"));
+        typed = form.AskText->Text();
+        QTest::keyClick(form.AskText, Qt::Key_Return);
+        openAfterRefusal = dialog->isVisible();
+        QApplication::processEvents(); // the refusal opens the list
+        listOpened = form.AskText->view()->isVisible();
+        QTest::keyClick(form.AskText->view(), Qt::Key_Down);
+        QTest::keyClick(form.AskText->view(), Qt::Key_Return);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents(); // back to the simple style with the item
+        chosen = form.AskText->Text();
+        QTest::keyClick(form.AskText, Qt::Key_Return);
+        if (dialog->isVisible())
+            QTest::keyClick(form.AskText, Qt::Key_Escape); // never left hanging
+    });
+    const QStringList allowed{QStringLiteral("20-30"), QStringLiteral("10")};
+    QString answer = QStringLiteral("5");
+    EXPECT_EQ(ui::PromptValue(QStringLiteral("Počet:"), answer, ui::teDigits, false, &allowed, -1, 3), IdOk);
+    EXPECT_EQ(typed, QStringLiteral("12")) << "letters never reach a digits prompt";
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_TRUE(listOpened);
+    ASSERT_EQ(boxes.boxes.size(), 1u) << "the allowed values are checked once";
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Hodnota není v oblasti povolených hodnot"));
+    EXPECT_EQ(chosen, QStringLiteral("10"));
+    EXPECT_EQ(answer, QStringLiteral("10 ")) << "a number answer is filled to the field's width";
+}
+
+TEST_F(PromptTest, OkDoesNotPassARefusedAnswer)
+{
+    bool openAfterOk = false;
+    OnModal([&](QWidget* dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog)); // focus moves only in the active window
+        form.AskText->lineEdit()->selectAll();
+        QTest::keyClicks(form.AskText, QStringLiteral("31.02.25"));
+        QTest::mouseClick(form.ButtonOK, Qt::LeftButton);
+        openAfterOk = dialog->isVisible();
+        form.AskText->lineEdit()->selectAll();
+        QTest::keyClicks(form.AskText, QStringLiteral("12.03.25"));
+        QTest::mouseClick(form.ButtonOK, Qt::LeftButton);
+    });
+    QString date = QStringLiteral("01.01.20");
+    EXPECT_EQ(ui::PromptDate(QStringLiteral("Datum:"), date, 8), IdOk);
+    EXPECT_TRUE(openAfterOk);
+    EXPECT_EQ(boxes.boxes.size(), 1u) << "one message for one click";
+    EXPECT_EQ(date, QStringLiteral("12.03.25"));
 }
 
 TEST_F(PromptTest, SaveDialogStartsInAnExistingFolderAndRestoresTheCurrentFolder)
