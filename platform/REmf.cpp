@@ -9,7 +9,6 @@
 #include <QPainterPath>
 
 #include <cmath>
-#include <map>
 #include <optional>
 
 namespace platform {
@@ -749,7 +748,7 @@ public:
         End();
         m_w.PatchU32(48, quint32(m_out.size()));
         m_w.PatchU32(52, m_records);
-        m_w.PatchU16(56, quint16(m_nextHandle));
+        m_w.PatchU16(56, quint16(m_handles.End()));
         return m_out;
     }
 
@@ -759,8 +758,7 @@ private:
     TByteWriter m_w;
     qint64 m_start = 0;
     quint32 m_records = 0;
-    quint32 m_nextHandle = 1;
-    std::map<QByteArray, quint32> m_handles; // object bytes -> handle
+    THandleCache m_handles{1}; // handle 0 stands for the file itself
     TMfFont m_font;
 
     void Begin(quint32 type)
@@ -786,20 +784,17 @@ private:
     // Creates the object once (same bytes, same handle) and selects it.
     void Object(quint32 type, const QByteArray& body)
     {
-        const QByteArray key = QByteArray::number(type) + ':' + body;
-        auto it = m_handles.find(key);
-        quint32 handle;
-        if (it != m_handles.end()) {
-            handle = it->second;
-        } else {
-            handle = m_nextHandle < 65535 ? m_nextHandle++ : 65534;
-            m_handles[key] = handle;
+        bool created = false;
+        const int handle = m_handles.Handle(type, body, created);
+        if (handle < 0)
+            return; // the table is full: the object in use stays
+        if (created) {
             Begin(type);
-            m_w.U32(handle);
+            m_w.U32(quint32(handle));
             m_w.Bytes(body);
             End();
         }
-        Simple(EmrSelectObject, {qint32(handle)});
+        Simple(EmrSelectObject, {handle});
     }
 
     void Write(const mf::Font& r)

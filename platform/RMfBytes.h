@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace platform::mfbytes {
@@ -124,6 +125,33 @@ private:
         for (int i = 0; i < n; ++i)
             m_out.append(char((v >> (8 * i)) & 0xff));
     }
+};
+
+// Writers create each pen, brush and font once and select it again later:
+// the handle of an object's bytes; created tells that it is new. -1 when
+// the 16-bit table is full.
+class THandleCache
+{
+public:
+    explicit THandleCache(int first) : m_next(first) {}
+    int Handle(quint32 kind, const QByteArray& body, bool& created)
+    {
+        const QByteArray key = QByteArray::number(kind) + ':' + body;
+        const auto it = m_handles.find(key);
+        created = it == m_handles.end();
+        if (!created)
+            return it->second;
+        if (m_next >= 65535)
+            return -1;
+        m_handles.emplace(key, m_next);
+        return m_next++;
+    }
+    // One more than the highest handle given.
+    int End() const { return m_next; }
+
+private:
+    int m_next;
+    std::map<QByteArray, int> m_handles;
 };
 
 // Colours as Windows stores them: 0x00bbggrr.

@@ -7,7 +7,6 @@
 #include <QFontMetricsF>
 
 #include <cmath>
-#include <map>
 
 namespace platform {
 
@@ -500,7 +499,7 @@ public:
         }
         Record(MetaEof, {});
         m_w.PatchU32(22 + 6, quint32((m_out.size() - 22) / 2));
-        m_w.PatchU16(22 + 10, quint16(m_nextObject));
+        m_w.PatchU16(22 + 10, quint16(m_objects.End()));
         m_w.PatchU32(22 + 12, m_maxRecord);
         result = m_out;
         return true;
@@ -513,9 +512,8 @@ private:
     TByteWriter m_w;
     qint64 m_start = 0;
     quint32 m_maxRecord = 0;
-    int m_nextObject = 0;
     bool m_ok = true;
-    std::map<QByteArray, int> m_objects;
+    THandleCache m_objects{0};
     // what a RestoreDC that ends a clip must bring back
     int m_pen = -1, m_brush = -1, m_font = -1;
     TMfFont m_currentFont;
@@ -555,18 +553,13 @@ private:
 
     int Object(quint16 function, const QByteArray& body)
     {
-        const QByteArray key = QByteArray::number(function) + ':' + body;
-        auto it = m_objects.find(key);
-        int index;
-        if (it != m_objects.end()) {
-            index = it->second;
-        } else {
-            if (m_nextObject >= 65535) {
-                m_ok = false;
-                return 0;
-            }
-            index = m_nextObject++;
-            m_objects[key] = index;
+        bool created = false;
+        const int index = m_objects.Handle(function, body, created);
+        if (index < 0) {
+            m_ok = false;
+            return 0;
+        }
+        if (created) {
             Begin(function);
             m_w.Bytes(body);
             End();

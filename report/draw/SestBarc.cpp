@@ -146,14 +146,6 @@ int Digit(QChar c)
     return c.unicode() - '0';
 }
 
-bool AllDigits(const QString& s)
-{
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 QString Refused(const QString& type, QChar c)
 {
     return QStringLiteral("Čárový kód %1 nemůže obsahovat znak „%2“.").arg(type, QString(c));
