@@ -4,6 +4,7 @@
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "ui/ModalHelper.h"
+#include "ui/RaCombo.h"
 #include "ui/RaPrompt.h"
 
 #include <QLabel>
@@ -50,7 +51,7 @@ TPromptRun RunPrompt(int current, const QString& subject, const std::vector<Qt::
     ui::TAskForm& form = ui::AskForm();
     OnModal([&](QWidget*) {
         run.question = form.OznText->text();
-        run.startAnswer = form.AskText->text();
+        run.startAnswer = form.AskText->Text();
         openPanelsDuringPrompt = ui.openPanels;
         for (Qt::Key key : keys)
             QTest::keyClick(form.AskText, key);
