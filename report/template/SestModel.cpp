@@ -410,14 +410,19 @@ void TTemplateModel::ParsePaper(QString rest)
     paper.Orientation = orientation & 1;
     paper.OrientationByUser = orientation & 2;
     if (VersionMajor > 0) {
-        paper.Width = ReadTemplateInt(rest, 0);
-        paper.Height = ReadTemplateInt(rest, 0);
+        // A paper without size keeps the current one, so nothing divides by it.
+        const int width = ReadTemplateInt(rest, 0);
+        const int height = ReadTemplateInt(rest, 0);
+        if (width > 0)
+            paper.Width = width;
+        if (height > 0)
+            paper.Height = height;
     }
     paper.LeftMargin = ReadTemplateInt(rest, 0);
     paper.RightMargin = ReadTemplateInt(rest, 0);
     paper.TopMargin = ReadTemplateInt(rest, 0);
     paper.BottomMargin = ReadTemplateInt(rest, 0);
-    paper.Columns = std::max(ReadTemplateInt(rest, 1), 1);
+    paper.Columns = std::clamp(ReadTemplateInt(rest, 1), 1, 1000);
     paper.ColumnGap = ReadTemplateInt(rest, 0);
     paper.Twelfth = ReadTemplateInt(rest, 0);
     if (IsDetailReport()) {

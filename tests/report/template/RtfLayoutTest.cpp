@@ -160,6 +160,17 @@ TEST(RtfLayoutTest, RunsOfEqualFormat)
     EXPECT_EQ(wrapped.Lines.GetRadek(1)->FragmentCount(), 1);
 }
 
+TEST(RtfLayoutTest, NumberedParagraphTextStandsInTheHangingIndent)
+{
+    const TLayoutResult r =
+        Layout(QStringLiteral("{\\rtf1\\pnindent360{\\pntext 1.}ab}"), 1000, 0, true, true);
+    const TFragment* f = r.Lines.GetRadek(0)->GetFragment(0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(r.Lines.GetRadek(0)->GetText(), QStringLiteral("1.ab"));
+    // 360 twips are 1728 fine units; after the number the text starts where it began.
+    EXPECT_EQ(f->Positions, (std::vector<qint32>{-1728, -1008, 0, 720, 1440}));
+}
+
 TEST(RtfLayoutTest, LinesThatFit)
 {
     TRadky lines;

@@ -139,6 +139,9 @@ TEST(TemplateElementTest, EveryKindSurvivesWriteAndRead)
     EXPECT_EQ(text.TextOptions, 120) << "bit value 4 is dropped when read";
     EXPECT_EQ(text.Font.Color, Palette[9]);
     EXPECT_EQ(Read(model, lines[1]).Source, 0);
+    EXPECT_EQ(Read(model, QStringLiteral("T,2,7,1,2,3,4,Arial,10,0,0,0,0,238")).Source, 0)
+        << "a field number beyond the field list is field 0";
+    EXPECT_EQ(Read(model, QStringLiteral("T,3,2,1,2,3,4,Arial,10,0,0,0,0,238")).GetValueText(), QStringLiteral("Pole 2"));
     const TSiReportElement named = Read(model, lines[2]);
     EXPECT_EQ(named.Source, 1);
     EXPECT_TRUE(named.SaveToLine(QStringLiteral("T")).startsWith(QStringLiteral("T,2,\"Jmeno, prijmeni\",")))
@@ -269,7 +272,12 @@ TEST(TemplateModelReadTest, InfoLinesAndVersionRules)
         QStringLiteral("X"),
         QString(),
         QStringLiteral("Q,1,2"),
+        QStringLiteral("T,"),
+        QStringLiteral("T"),
     });
+    ASSERT_EQ(model.Oddily().GetOddil(snBody)->GetCount(), 1) << "\"T,\" is an element of kind 0";
+    EXPECT_EQ(model.Oddily().GetOddil(snBody)->GetElement(0)->Kind, ekNone);
+    EXPECT_EQ(model.Oddily().GetOddil(snBody)->GetElement(0)->GetValueText(), QString());
     EXPECT_EQ(model.Popis, QStringLiteral("Popis, sestavy"));
     EXPECT_EQ(model.Paper.Orientation, 1);
     EXPECT_TRUE(model.Paper.OrientationByUser);
