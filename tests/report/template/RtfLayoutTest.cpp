@@ -3,6 +3,8 @@
 // expected positions can be worked out by hand.
 #include "report/template/SestRtfLayout.h"
 
+#include "report/draw/SestCanm.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -197,6 +199,29 @@ TEST(RtfLayoutTest, LinesThatFit)
     TRadky copy;
     copy.CopyRange(lines, 1, 9);
     EXPECT_EQ(copy.Count(), 2);
+}
+
+TEST(RtfLayoutTest, DrawnCharactersStandAtTheirPositions)
+{
+    const TLayoutResult r = Layout(QStringLiteral("ab\ncd"), 100);
+    platform::TMetafile list;
+    list.Dpi = 100;
+    list.Bounds = QRect(0, 0, 827, 1170);
+    {
+        TNerixCanvas canvas(list, 100);
+        DrawLines(canvas, QRect(10, 20, 100, 100), 0, 1, r.Lines, 1, 1, 1, 1, 1);
+    }
+    QList<QPoint> points;
+    QString chars;
+    for (const platform::TMfRecord& record : list.Records)
+        if (const auto* text = std::get_if<platform::mf::Text>(&record)) {
+            points << text->Pos;
+            chars += text->Chars;
+        }
+    // x = 10 + (72 + 0 + 72) / 72; the baseline at the line's bottom: 20 +
+    // 1440 / 72, then 20 more for the second line; b one character (10) on.
+    EXPECT_EQ(chars, QStringLiteral("abcd"));
+    EXPECT_EQ(points, (QList<QPoint>{{12, 40}, {22, 40}, {12, 60}, {22, 60}}));
 }
 
 TEST(RtfLayoutTest, DrawingOnTheMeasuringDevice)

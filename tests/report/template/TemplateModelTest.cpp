@@ -230,6 +230,33 @@ TEST(TemplateModelTest, ValuesOfElements)
     EXPECT_EQ(body->GetElement(3)->GetValueText(), QStringLiteral("12345")) << "the barcode prints its first entry";
 }
 
+TEST(TemplateModelTest, PictureFieldsCopyTheirPicture)
+{
+    class TPictureFields : public TTemplateModel
+    {
+    public:
+        int FieldCount() const override { return 2; }
+        int GetFieldType(int field) const override { return field == 1 ? 15 : 16; }
+        bool GetFieldPicture(int field, TPicture& picture) override
+        {
+            picture.Image = QImage(field + 4, 3, QImage::Format_RGB32);
+            return true;
+        }
+    } model;
+    TSiReportElement photo(&model);
+    photo.LoadFromLine(QStringLiteral("T,2,1,0,0,1,1,Arial,10,0,0,0,0,238"));
+    photo.Value.Text = QStringLiteral("foto.jpg");
+    EXPECT_TRUE(photo.IsPictureValue());
+    EXPECT_EQ(photo.GetValueText(), QStringLiteral("foto.jpg"));
+    ASSERT_TRUE(photo.Picture.has_value());
+    EXPECT_EQ(photo.Picture->Image.width(), 5);
+    TSiReportElement memo(&model);
+    memo.LoadFromLine(QStringLiteral("T,2,0,0,0,1,1,Arial,10,0,0,0,0,238"));
+    EXPECT_TRUE(memo.IsMultiLineValue());
+    memo.GetValueText();
+    EXPECT_FALSE(memo.Picture.has_value());
+}
+
 TEST(TemplateModelTest, PicturesAreFoundThroughThePathLayer)
 {
     TTempDir dir(false);
