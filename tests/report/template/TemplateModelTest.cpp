@@ -289,6 +289,27 @@ TEST(TemplateModelTest, PicturesAreFoundThroughThePathLayer)
               QStringLiteral("x.bmp,y.png,z.wmf,[#Foto]"));
 }
 
+TEST(TemplateModelTest, BackgroundFromTemplateOrComponent)
+{
+    TTempDir dir(false);
+    QImage image(3, 3, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(dir.File(QStringLiteral("pozadi.png"))));
+    TTemplateModel model;
+    model.Background = dir.File(QStringLiteral("none.png"));
+    model.PrintBackground = false;
+    model.SetPredloha({QStringLiteral("I,7,1,1,1,0,0,0,0,") + dir.File(QStringLiteral("POZADI.PNG"))});
+    EXPECT_TRUE(model.BackgroundWanted()) << "the template's own switch";
+    model.LoadBackgroundPicture();
+    ASSERT_TRUE(model.BackgroundPicture.has_value());
+    EXPECT_EQ(model.BackgroundPicture->Image.size(), QSize(3, 3));
+    model.SetPredloha({QStringLiteral("I,7,0,1,0,0,0,0,0,x.png")});
+    EXPECT_FALSE(model.BackgroundWanted()) << "the component's switch";
+    model.Background.clear();
+    model.LoadBackgroundPicture();
+    EXPECT_FALSE(model.BackgroundPicture.has_value()) << "no name: no picture";
+}
+
 TEST(TemplateModelTest, PaintBoxIsRenderedIntoAMetafile)
 {
     class TPainting : public TTemplateModel
