@@ -167,6 +167,43 @@ void SetTemplateFont(TTemplateFont& font, const QString& name, int size, int col
 
 // ---- template fields
 
+namespace {
+
+// Reads a quoted segment starting at line[i] == '"'; i ends behind it.
+void ReadQuotedSegment(const QString& line, qsizetype& i, QString& field)
+{
+    ++i;
+    while (i < line.size()) {
+        if (line[i] == QLatin1Char('"')) {
+            if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+                field += QLatin1Char('"');
+                i += 2;
+                continue;
+            }
+            ++i; // the closing quote
+            return;
+        }
+        field += line[i++];
+    }
+}
+
+// "#13" or "#10" at line[i], not followed by a further digit.
+int LineBreakCodeAt(const QString& line, qsizetype i)
+{
+    if (i + 2 >= line.size() || line[i] != QLatin1Char('#'))
+        return 0;
+    if (i + 3 < line.size() && line[i + 3].isDigit())
+        return 0;
+    const QStringView code = QStringView(line).mid(i + 1, 2);
+    if (code == u"13")
+        return 13;
+    if (code == u"10")
+        return 10;
+    return 0;
+}
+
+} // namespace
+
 QString ReadTemplateField(QString& line)
 {
     if (line.isEmpty())
@@ -174,18 +211,13 @@ QString ReadTemplateField(QString& line)
     QString field;
     qsizetype i = 0;
     if (line[0] == QLatin1Char('"')) {
-        i = 1;
-        while (i < line.size()) {
-            if (line[i] == QLatin1Char('"')) {
-                if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
-                    field += QLatin1Char('"');
-                    i += 2;
-                    continue;
-                }
-                ++i; // the closing quote
-                break;
-            }
-            field += line[i++];
+        ReadQuotedSegment(line, i, field);
+        // Line breaks of a text are written as #13 and #10 between quoted parts.
+        while (const int code = LineBreakCodeAt(line, i)) {
+            field += QChar(code);
+            i += 3;
+            if (i < line.size() && line[i] == QLatin1Char('"'))
+                ReadQuotedSegment(line, i, field);
         }
     }
     const qsizetype comma = line.indexOf(QLatin1Char(','), i);
@@ -211,6 +243,30 @@ QString QuoteTemplateText(const QString& text)
 {
     QString quoted = text;
     return quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+}
+
+QString QuotedTemplateField(const QString& text)
+{
+    QString result = QStringLiteral("\"");
+    bool open = true;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (open)
+                result += QLatin1Char('"');
+            open = false;
+            result += c == QLatin1Char('\r') ? QLatin1String("#13") : QLatin1String("#10");
+            continue;
+        }
+        if (!open)
+            result += QLatin1Char('"');
+        open = true;
+        result += c;
+        if (c == QLatin1Char('"'))
+            result += c;
+    }
+    if (open)
+        result += QLatin1Char('"');
+    return result;
 }
 
 // ---- pictures

@@ -73,12 +73,17 @@ void SetTemplateFont(TTemplateFont& font, const QString& name, int size, int col
 // Takes the next field off the front of the line: a quoted field ends at
 // the next lone quote (doubled quotes stand for one, characters after the
 // closing quote up to the comma are appended), an unquoted one at the next
-// comma; the comma goes with it.
+// comma; the comma goes with it. #13 and #10 right after a closing quote
+// are line breaks, and a quoted part may follow them.
 QString ReadTemplateField(QString& line);
 int ReadTemplateInt(QString& line, int defaultValue);
 bool ReadTemplateBool(QString& line, bool defaultValue);
 // Every double quote doubled.
 QString QuoteTemplateText(const QString& text);
+// The text as a quoted template field: quotes doubled, and every CR or LF
+// written as #13 or #10 outside the quotes ("a"#13#10"b"), so that a text
+// with line breaks stays on its template line and reads back whole.
+QString QuotedTemplateField(const QString& text);
 
 // ---- pictures and barcodes
 

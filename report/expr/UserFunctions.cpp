@@ -157,7 +157,11 @@ QString TRadekFunkce::GetCaption() const
 
 void TRadekFunkce::RenumberReferences(int first, int last)
 {
-    QString& expression = m_definition.Expression;
+    m_definition.Expression = RenumberFunctionReferences(m_definition.Expression, first, last);
+}
+
+QString RenumberFunctionReferences(const QString& expression, int first, int last)
+{
     QString result;
     result.reserve(expression.size());
     bool inText = false; // between apostrophes: a text constant, never a reference
@@ -183,7 +187,7 @@ void TRadekFunkce::RenumberReferences(int first, int last)
             result += expression.mid(i, end - i);
         i = end;
     }
-    expression = result;
+    return result;
 }
 
 // ---- TListFunkci ----

@@ -72,6 +72,10 @@ private:
     TFunctionDefinition m_definition;
 };
 
+// References @first+1 .. @last in the text become one lower; references
+// in text constants stay.
+QString RenumberFunctionReferences(const QString& expression, int first, int last);
+
 // The report's user functions in template order; function i is referenced
 // as @(i + 1).
 class TListFunkci

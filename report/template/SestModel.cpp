@@ -1,0 +1,778 @@
+#include "report/template/SestModel.h"
+
+#include "base/RaCodePage.h"
+#include "platform/RPath.h"
+#include "report/expr/ValueLists.h"
+#include "report/print/SestPapir.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+const char* const FixedTags[FixedSectionCount] = {"Z", "H", "T", "K", "P"};
+
+void RenumberText(QString& text, int first, int last)
+{
+    text = RenumberFunctionReferences(text, first, last);
+}
+
+QString Bool01(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+} // namespace
+
+TDesignerSwitches& DesignerSwitches()
+{
+    static TDesignerSwitches switches;
+    return switches;
+}
+
+// ---- sections
+
+TOddilSestavy::TOddilSestavy(int number) : Number(number) {}
+TOddilSestavy::~TOddilSestavy() = default;
+
+TSiReportElement* TOddilSestavy::GetElement(int n) const
+{
+    return n >= 0 && n < GetCount() ? m_elements[size_t(n)].get() : nullptr;
+}
+
+TSiReportElement& TOddilSestavy::AddElement(std::unique_ptr<TSiReportElement> element)
+{
+    m_elements.push_back(std::move(element));
+    return *m_elements.back();
+}
+
+bool TOddilSestavy::DeleteElement(const TSiReportElement* element)
+{
+    const auto it = std::find_if(m_elements.begin(), m_elements.end(),
+                                 [element](const auto& e) { return e.get() == element; });
+    if (it == m_elements.end())
+        return false;
+    m_elements.erase(it);
+    return true;
+}
+
+void TOddilSestavy::Clear()
+{
+    m_elements.clear();
+}
+
+TListOddilu::TListOddilu()
+{
+    for (int i = 0; i < FixedSectionCount; ++i)
+        m_sections.push_back(std::make_unique<TOddilSestavy>(i));
+}
+
+TOddilSestavy* TListOddilu::GetOddil(int n) const
+{
+    return n >= 0 && n < Count() ? m_sections[size_t(n)].get() : nullptr;
+}
+
+int TListOddilu::IndexOf(const TOddilSestavy* section) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (m_sections[size_t(i)].get() == section)
+            return i;
+    return -1;
+}
+
+TOddilSestavy& TListOddilu::Add(std::unique_ptr<TOddilSestavy> section)
+{
+    m_sections.push_back(std::move(section));
+    return *m_sections.back();
+}
+
+void TListOddilu::Remove(const TOddilSestavy* section)
+{
+    const int i = IndexOf(section);
+    if (i >= FixedSectionCount)
+        m_sections.erase(m_sections.begin() + i);
+}
+
+void TListOddilu::ClearElements()
+{
+    for (const auto& section : m_sections)
+        section->Clear();
+}
+
+// ---- groups
+
+TPolSkup* TListSkupin::GetSkupina(int n) const
+{
+    return n >= 0 && n < Count() ? m_groups[size_t(n)].get() : nullptr;
+}
+
+QString TListSkupin::Name(int n) const
+{
+    return n >= 0 && n < Count() ? m_names.at(n) : QString();
+}
+
+TPolSkup* TListSkupin::GroupOfSection(const TOddilSestavy* section) const
+{
+    for (const auto& group : m_groups)
+        if (group->StartSection == section || group->EndSection == section)
+            return group.get();
+    return nullptr;
+}
+
+TPolSkup& TListSkupin::Add(std::unique_ptr<TPolSkup> group, const QString& name)
+{
+    m_groups.push_back(std::move(group));
+    m_names << name;
+    return *m_groups.back();
+}
+
+std::unique_ptr<TPolSkup> TListSkupin::Take(int n)
+{
+    if (n < 0 || n >= Count())
+        return nullptr;
+    std::unique_ptr<TPolSkup> group = std::move(m_groups[size_t(n)]);
+    m_groups.erase(m_groups.begin() + n);
+    m_names.removeAt(n);
+    return group;
+}
+
+void TListSkupin::CountRecord()
+{
+    bool outerChanged = false;
+    for (const auto& group : m_groups) {
+        ++group->RowInGroup;
+        if (group->Changed) {
+            group->RowInGroup = 1;
+            ++group->GroupNumber;
+            if (outerChanged)
+                group->GroupNumber = 1;
+        }
+        outerChanged = group->Changed;
+    }
+}
+
+// ---- shift points
+
+void TPosuvy::AddPoint(const TSiReportElement* element, int top, int bottom)
+{
+    if (m_points.empty() || top >= m_points.back().Bottom) {
+        m_points.push_back(TPosuv{{element}, top, bottom});
+        return;
+    }
+    for (auto it = m_points.begin(); it != m_points.end(); ++it) {
+        if (it->Top == top) {
+            it->Elements.push_back(element);
+            it->Bottom = std::max(it->Bottom, bottom);
+            return;
+        }
+    }
+    const auto before = std::find_if(m_points.begin(), m_points.end(), [top](const TPosuv& p) { return p.Top > top; });
+    m_points.insert(before, TPosuv{{element}, top, bottom});
+}
+
+int TPosuvy::BandTop(int n) const
+{
+    if (n <= 0 || n > Count())
+        return 0;
+    return m_points[size_t(n - 1)].Bottom;
+}
+
+int TPosuvy::BandHeight(int n) const
+{
+    if (m_points.empty())
+        return n == 0 ? SectionHeight : 0;
+    if (n == 0)
+        return m_points[0].Bottom;
+    if (n > 0 && n < Count())
+        return m_points[size_t(n)].Bottom - m_points[size_t(n - 1)].Bottom;
+    if (n == Count())
+        return SectionHeight - m_points.back().Bottom;
+    return 0;
+}
+
+bool TPosuvy::IsInBand(const TSiReportElement& element, int n) const
+{
+    const int count = Count();
+    if (n == count && count > 0)
+        return element.Top >= m_points.back().Bottom;
+    for (int k = 0; k < count; ++k) {
+        const TPosuv& point = m_points[size_t(k)];
+        if (point.Bottom > element.Top) {
+            const bool own = std::find(point.Elements.begin(), point.Elements.end(), &element) != point.Elements.end();
+            return k == n && !own;
+        }
+    }
+    return false;
+}
+
+// ---- detail list
+
+TTemplateModel* TListDetailu::GetDetail(int n) const
+{
+    return n >= 0 && n < Count() ? m_details[size_t(n)] : nullptr;
+}
+
+void TListDetailu::Add(TTemplateModel* detail)
+{
+    if (detail && std::find(m_details.begin(), m_details.end(), detail) == m_details.end())
+        m_details.push_back(detail);
+}
+
+void TListDetailu::Remove(TTemplateModel* detail)
+{
+    m_details.erase(std::remove(m_details.begin(), m_details.end(), detail), m_details.end());
+}
+
+// ---- the model
+
+TTemplateModel::TTemplateModel() = default;
+
+TTemplateModel::~TTemplateModel()
+{
+    ClearTemplate();
+    SetMasterSestava(nullptr);
+    for (int i = m_details.Count() - 1; i >= 0; --i)
+        m_details.GetDetail(i)->m_master = nullptr;
+}
+
+int TTemplateModel::FieldIndex(const QString&) const
+{
+    return -1;
+}
+
+QString TTemplateModel::GetFieldCaption(int) const
+{
+    return QString();
+}
+
+int TTemplateModel::GetFieldType(int) const
+{
+    return 0;
+}
+
+bool TTemplateModel::GetFieldPicture(int, TPicture&)
+{
+    return false;
+}
+
+bool TTemplateModel::LoadPictureByName(const QString& name, TPicture& picture)
+{
+    return LoadPictureFile(name, picture);
+}
+
+void TTemplateModel::DoPaintBox(QPainter&, int, int, int) {}
+
+void TTemplateModel::SetMasterSestava(TTemplateModel* master)
+{
+    if (m_master == master)
+        return;
+    if (m_master)
+        m_master->m_details.Remove(this);
+    m_master = master;
+    if (m_master)
+        m_master->m_details.Add(this);
+}
+
+void TTemplateModel::SetPredloha(const TPredloha& lines)
+{
+    m_lines = lines;
+    ParseTemplate();
+}
+
+void TTemplateModel::ClearTemplate()
+{
+    m_sections.ClearElements();
+    for (int n = m_groups.Count() - 1; n >= 0; --n)
+        DeleteGroup(n);
+}
+
+void TTemplateModel::ResetTemplateSettings()
+{
+    VersionMajor = 10;
+    VersionMinor = 0;
+    VersionBuild = 4;
+    Paper = TTemplatePaper();
+    Raster = TTemplateRaster();
+    TemplateBackground = TTemplateBackground();
+    DisplayUnit = 0;
+    for (int i = 0; i < FixedSectionCount; ++i) {
+        TOddilSestavy* section = m_sections.GetOddil(i);
+        section->Visible = true;
+        section->Height = 0;
+        section->Options = 0;
+    }
+}
+
+bool TTemplateModel::ParseTemplate()
+{
+    ClearTemplate();
+    ResetTemplateSettings();
+    for (const QString& line : std::as_const(m_lines)) {
+        if (line.size() <= 1)
+            continue;
+        QString rest = line;
+        if (ReadTemplateField(rest) == QLatin1String("I"))
+            ParseInfoLine(rest);
+    }
+    m_functions.Clear();
+    for (const QString& line : std::as_const(m_lines)) {
+        if (line.size() <= 1)
+            continue;
+        QString rest = line;
+        if (ReadTemplateField(rest) == QLatin1String("F"))
+            ParseFunctionLine(rest);
+    }
+    for (int i = 0; i < FixedSectionCount; ++i) {
+        if (IsDetailReport() && (i == snPageHead || i == snPageFoot))
+            continue;
+        ParseElementLines(*m_sections.GetOddil(i), QString::fromLatin1(FixedTags[i]));
+    }
+    QList<qint32> seen;
+    for (int n = 0; n < m_groups.Count(); ++n) {
+        TPolSkup* group = m_groups.GetSkupina(n);
+        if (seen.contains(group->Index))
+            continue; // a repeated group index: its lines went to the first group
+        seen << group->Index;
+        ParseElementLines(*group->StartSection, QStringLiteral("S%1").arg(group->Index));
+        ParseElementLines(*group->EndSection, QStringLiteral("U%1").arg(group->Index));
+    }
+    for (int n = 0; n < m_details.Count(); ++n)
+        ParseDetailLines(n);
+    return true;
+}
+
+void TTemplateModel::ParseInfoLine(QString rest)
+{
+    bool ok = false;
+    const int number = ReadTemplateField(rest).trimmed().toInt(&ok);
+    if (!ok)
+        return;
+    switch (number) {
+    case 0: {
+        const QString description = ReadTemplateField(rest);
+        if (!description.isEmpty())
+            Popis = description;
+        break;
+    }
+    case 1:
+        VersionMajor = ReadTemplateInt(rest, 0);
+        VersionMinor = ReadTemplateInt(rest, 0);
+        VersionBuild = ReadTemplateInt(rest, 0);
+        break;
+    case 2:
+        ParsePaper(rest);
+        break;
+    case 3:
+        ParseSectionInfo(rest);
+        break;
+    case 4: {
+        const int g = ReadTemplateInt(rest, 0);
+        const QString expression = ReadTemplateField(rest);
+        const bool startVisible = ReadTemplateBool(rest, false);
+        const int startHeight = ReadTemplateInt(rest, 0);
+        const bool endVisible = ReadTemplateBool(rest, false);
+        const int endHeight = ReadTemplateInt(rest, 0);
+        const bool newPage = ReadTemplateBool(rest, false);
+        AddGroup(g, expression, startVisible, startHeight, endVisible, endHeight, newPage);
+        break;
+    }
+    case 5:
+        DisplayUnit = ReadTemplateInt(rest, 0);
+        break;
+    case 6:
+        ParseRaster(rest);
+        break;
+    case 7: {
+        TTemplateBackground& b = TemplateBackground;
+        b.Own = ReadTemplateBool(rest, false);
+        b.Print = ReadTemplateBool(rest, false);
+        b.Partial = ReadTemplateBool(rest, false);
+        const int left = ReadTemplateInt(rest, 0);
+        const int top = ReadTemplateInt(rest, 0);
+        const int width = ReadTemplateInt(rest, 0);
+        const int height = ReadTemplateInt(rest, 0);
+        b.Rect = QRect(left, top, width, height);
+        b.PictureName = ReadTemplateField(rest);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TTemplateModel::ParsePaper(QString rest)
+{
+    TTemplatePaper paper = Paper;
+    const int orientation = std::max(ReadTemplateInt(rest, 0), 0);
+    paper.Orientation = orientation & 1;
+    paper.OrientationByUser = orientation & 2;
+    if (VersionMajor > 0) {
+        // A paper without size keeps the current one, so nothing divides by it.
+        const int width = ReadTemplateInt(rest, 0);
+        const int height = ReadTemplateInt(rest, 0);
+        if (width > 0)
+            paper.Width = width;
+        if (height > 0)
+            paper.Height = height;
+    }
+    paper.LeftMargin = ReadTemplateInt(rest, 0);
+    paper.RightMargin = ReadTemplateInt(rest, 0);
+    paper.TopMargin = ReadTemplateInt(rest, 0);
+    paper.BottomMargin = ReadTemplateInt(rest, 0);
+    paper.Columns = std::clamp(ReadTemplateInt(rest, 1), 1, 1000);
+    paper.ColumnGap = ReadTemplateInt(rest, 0);
+    paper.Twelfth = ReadTemplateInt(rest, 0);
+    if (IsDetailReport()) {
+        Paper.Columns = paper.Columns;
+        Paper.ColumnGap = paper.ColumnGap;
+        Paper.Twelfth = paper.Twelfth;
+        return;
+    }
+    Paper = paper;
+    report::Orientation = paper.Orientation;
+    OrientationChangeable = paper.OrientationByUser;
+    if (VersionMajor > 0) {
+        SheetWidth = paper.Width;
+        SheetHeight = paper.Height;
+    }
+    LeftMargin = paper.LeftMargin;
+    RightMargin = paper.RightMargin;
+    TopMargin = paper.TopMargin;
+    BottomMargin = paper.BottomMargin;
+}
+
+void TTemplateModel::ParseSectionInfo(QString rest)
+{
+    const int index = ReadTemplateInt(rest, -1);
+    TOddilSestavy* section = index >= 0 && index < FixedSectionCount ? m_sections.GetOddil(index) : nullptr;
+    if (!section)
+        return;
+    section->Visible = ReadTemplateBool(rest, false);
+    section->Height = std::max(ReadTemplateInt(rest, 0), 0);
+    section->Options = ReadTemplateInt(rest, 0);
+    section->Columns = Paper.Columns;
+    section->ColumnGap = Paper.ColumnGap;
+}
+
+void TTemplateModel::ParseRaster(QString rest)
+{
+    TTemplateRaster& r = Raster;
+    r.CharRaster = ReadTemplateInt(rest, 0) == 1;
+    r.RasterX = ReadTemplateInt(rest, 8);
+    r.RasterY = ReadTemplateInt(rest, 8);
+    if (r.RasterX < 1)
+        r.RasterX = 8;
+    if (r.RasterY < 1)
+        r.RasterY = 8;
+    r.LinePitch = ReadTemplateInt(rest, 0);
+    r.CharPitch = ReadTemplateInt(rest, 1);
+    TDesignerSwitches& switches = DesignerSwitches();
+    switches.First = ReadTemplateInt(rest, switches.First);
+    switches.Second = ReadTemplateInt(rest, switches.Second);
+    r.CellWidth = r.CharPitch == 1 ? 100.0 / 12 : r.CharPitch == 2 ? 6.0 : 10.0;
+    r.CellHeight = r.LinePitch == 1 ? 25.0 : r.LinePitch == 2 ? 100.0 / 3 : 100.0 / 6;
+    if (r.CharRaster) {
+        r.RasterX = int(std::lround(r.CellWidth));
+        r.RasterY = int(std::lround(r.CellHeight));
+    }
+}
+
+void TTemplateModel::ParseFunctionLine(QString rest)
+{
+    ReadTemplateField(rest); // the writer's running number
+    auto function = std::make_unique<TRadekFunkce>(m_functions.Count());
+    TFunctionDefinition d = function->GetDefinition();
+    d.Name = ReadTemplateField(rest);
+    d.Description = ReadTemplateField(rest);
+    d.ValueType = ReadTemplateInt(rest, 0);
+    d.InitialValue = ReadTemplateField(rest);
+    d.ResetAt = ReadTemplateInt(rest, 0);
+    d.Expression = ReadTemplateField(rest);
+    d.Aggregation = ReadTemplateInt(rest, 0);
+    d.Precision = ReadTemplateInt(rest, 15);
+    d.Decimals = ReadTemplateInt(rest, 2);
+    d.NumberFormat = ReadTemplateInt(rest, 2);
+    if (d.NumberFormat < 0 || d.NumberFormat > 4)
+        d.NumberFormat = 2;
+    function->SetDefinition(d);
+    m_functions.Add(std::move(function));
+}
+
+void TTemplateModel::ParseElementLines(TOddilSestavy& section, const QString& tag)
+{
+    for (const QString& line : std::as_const(m_lines)) {
+        if (line.size() <= 1)
+            continue;
+        QString rest = line;
+        if (ReadTemplateField(rest) == tag)
+            AddElementFromLine(section, line);
+    }
+}
+
+void TTemplateModel::ParseDetailLines(int n)
+{
+    const QString tag = QStringLiteral("D%1").arg(n);
+    TPredloha lines;
+    for (const QString& line : std::as_const(m_lines)) {
+        if (line.size() <= 1)
+            continue;
+        QString rest = line;
+        if (ReadTemplateField(rest) == tag)
+            lines << line.mid(line.indexOf(QLatin1Char(',')) + 1);
+    }
+    m_details.GetDetail(n)->SetPredloha(lines);
+}
+
+TSiReportElement& TTemplateModel::AddElementFromLine(TOddilSestavy& section, const QString& line)
+{
+    auto element = std::make_unique<TSiReportElement>(this);
+    element->LoadFromLine(line);
+    return section.AddElement(std::move(element));
+}
+
+TPolSkup& TTemplateModel::AddGroup(int g, const QString& expression, bool startVisible, int startHeight,
+                                   bool endVisible, int endHeight, bool newPage)
+{
+    auto group = std::make_unique<TPolSkup>();
+    group->Expression = FieldNameToReference(expression);
+    group->Index = g;
+    group->NewPage = newPage;
+    // Numbered by position, so that a hand-written index never collides
+    // with the fixed sections.
+    const int position = m_groups.Count();
+    auto start = std::make_unique<TOddilSestavy>(snFirstGroup + 2 * position);
+    start->Height = std::max(startHeight, 0);
+    start->Visible = startVisible;
+    start->GroupValue = GroupSectionValue;
+    auto end = std::make_unique<TOddilSestavy>(snFirstGroup + 2 * position + 1);
+    end->Height = std::max(endHeight, 0);
+    end->Visible = endVisible;
+    end->GroupValue = GroupSectionValue;
+    group->StartSection = &m_sections.Add(std::move(start));
+    group->EndSection = &m_sections.Add(std::move(end));
+    return m_groups.Add(std::move(group), QStringLiteral("Skupina %1").arg(position + 1));
+}
+
+void TTemplateModel::DeleteGroup(int n)
+{
+    std::unique_ptr<TPolSkup> group = m_groups.Take(n);
+    if (!group)
+        return;
+    m_sections.Remove(group->EndSection);
+    m_sections.Remove(group->StartSection);
+}
+
+void TTemplateModel::DeleteFunction(int i)
+{
+    const int count = m_functions.Count();
+    if (i < 0 || i >= count)
+        return;
+    m_functions.DeleteFunkce(i);
+    for (int s = 0; s < m_sections.Count(); ++s) {
+        const TOddilSestavy* section = m_sections.GetOddil(s);
+        for (int e = 0; e < section->GetCount(); ++e) {
+            TSiReportElement* element = section->GetElement(e);
+            RenumberText(element->Condition, i + 1, count);
+            RenumberText(element->Text, i + 1, count);
+            if (element->Kind != ekFunction)
+                continue;
+            if (!element->SourceName.isEmpty()) {
+                element->Source = std::max(m_functions.IndexOfName(element->SourceName), 0);
+            } else if (element->Source == i) {
+                element->Source = -1; // the removed function: prints nothing
+            } else if (element->Source > i) {
+                --element->Source;
+            }
+        }
+    }
+    for (int n = 0; n < m_groups.Count(); ++n)
+        RenumberText(m_groups.GetSkupina(n)->Expression, i + 1, count);
+}
+
+QString TTemplateModel::SectionTag(const TOddilSestavy* section) const
+{
+    const int index = m_sections.IndexOf(section);
+    if (index < 0)
+        return QString();
+    if (index < FixedSectionCount)
+        return QString::fromLatin1(FixedTags[index]);
+    for (int n = 0; n < m_groups.Count(); ++n) {
+        const TPolSkup* group = m_groups.GetSkupina(n);
+        if (group->StartSection == section)
+            return QStringLiteral("S%1").arg(n);
+        if (group->EndSection == section)
+            return QStringLiteral("U%1").arg(n);
+    }
+    return QString();
+}
+
+void TTemplateModel::WriteTemplate(TPredloha& lines) const
+{
+    lines.clear();
+    lines << QStringLiteral("I,0,") + QuotedTemplateField(Popis);
+    lines << QStringLiteral("I,1,10,52,4");
+    const TTemplatePaper& p = Paper;
+    lines << QStringLiteral("I,2,%1,%2,%3,%4,%5,%6,%7,%8,%9,%10")
+                 .arg(p.Orientation + (p.OrientationByUser ? 2 : 0))
+                 .arg(p.Width)
+                 .arg(p.Height)
+                 .arg(p.LeftMargin)
+                 .arg(p.RightMargin)
+                 .arg(p.TopMargin)
+                 .arg(p.BottomMargin)
+                 .arg(p.Columns)
+                 .arg(p.ColumnGap)
+                 .arg(p.Twelfth);
+    for (int i = 0; i < FixedSectionCount; ++i) {
+        const TOddilSestavy* s = m_sections.GetOddil(i);
+        lines << QStringLiteral("I,3,%1,%2,%3,%4").arg(i).arg(Bool01(s->Visible)).arg(s->Height).arg(s->Options);
+    }
+    for (int n = 0; n < m_groups.Count(); ++n) {
+        const TPolSkup* g = m_groups.GetSkupina(n);
+        lines << QStringLiteral("I,4,%1,").arg(n) + QuotedTemplateField(g->Expression)
+                     + QStringLiteral(",%1,%2,%3,%4,%5")
+                           .arg(Bool01(g->StartSection->Visible))
+                           .arg(g->StartSection->Height)
+                           .arg(Bool01(g->EndSection->Visible))
+                           .arg(g->EndSection->Height)
+                           .arg(Bool01(g->NewPage));
+    }
+    lines << QStringLiteral("I,5,%1").arg(DisplayUnit);
+    const TTemplateRaster& r = Raster;
+    lines << QStringLiteral("I,6,%1,%2,%3,%4,%5,%6,%7")
+                 .arg(Bool01(r.CharRaster))
+                 .arg(r.RasterX)
+                 .arg(r.RasterY)
+                 .arg(r.LinePitch)
+                 .arg(r.CharPitch)
+                 .arg(DesignerSwitches().First)
+                 .arg(DesignerSwitches().Second);
+    const TTemplateBackground& b = TemplateBackground;
+    lines << QStringLiteral("I,7,%1,%2,%3,%4,%5,%6,%7,")
+                     .arg(Bool01(b.Own))
+                     .arg(Bool01(b.Print))
+                     .arg(Bool01(b.Partial))
+                     .arg(b.Rect.left())
+                     .arg(b.Rect.top())
+                     .arg(b.Rect.width())
+                     .arg(b.Rect.height())
+                 + TemplateNameField(b.PictureName);
+    for (int i = 0; i < m_functions.Count(); ++i) {
+        const TFunctionDefinition& d = m_functions.GetFunkce(i)->GetDefinition();
+        lines << QStringLiteral("F,%1,").arg(i) + QuotedTemplateField(d.Name) + QLatin1Char(',')
+                     + QuotedTemplateField(d.Description) + QStringLiteral(",%1,").arg(d.ValueType)
+                     + QuotedTemplateField(d.InitialValue) + QStringLiteral(",%1,").arg(d.ResetAt)
+                     + QuotedTemplateField(d.Expression)
+                     + QStringLiteral(",%1,%2,%3,%4")
+                           .arg(d.Aggregation)
+                           .arg(d.Precision)
+                           .arg(d.Decimals)
+                           .arg(d.NumberFormat);
+    }
+    auto writeSection = [&](const TOddilSestavy* section) {
+        const QString tag = SectionTag(section);
+        for (int e = 0; e < section->GetCount(); ++e)
+            lines << section->GetElement(e)->SaveToLine(tag);
+    };
+    for (int i = 0; i < FixedSectionCount; ++i)
+        writeSection(m_sections.GetOddil(i));
+    for (int n = 0; n < m_groups.Count(); ++n) {
+        writeSection(m_groups.GetSkupina(n)->StartSection);
+        writeSection(m_groups.GetSkupina(n)->EndSection);
+    }
+    for (int n = 0; n < m_details.Count(); ++n) {
+        TPredloha detailLines;
+        m_details.GetDetail(n)->WriteTemplate(detailLines);
+        for (const QString& line : std::as_const(detailLines))
+            lines << QStringLiteral("D%1,").arg(n) + line;
+    }
+}
+
+QRect TTemplateModel::BackgroundRect() const
+{
+    const QRect& r = TemplateBackground.Rect;
+    return QRect(r.left(), r.top(), r.width() > 0 ? r.width() : Paper.Width, r.height() > 0 ? r.height() : Paper.Height);
+}
+
+void TTemplateModel::LoadBackgroundPicture()
+{
+    const QString name = TemplateBackground.Own ? TemplateBackground.PictureName : Background;
+    if (name.isEmpty()) {
+        BackgroundPicture.reset();
+        return;
+    }
+    TPicture picture;
+    if (LoadPictureByName(name, picture))
+        BackgroundPicture = std::move(picture);
+    else
+        BackgroundPicture.emplace();
+}
+
+// ---- template files
+
+void TemplateFromBytes(const QByteArray& bytes, TPredloha& lines)
+{
+    lines.clear();
+    const QString text = base::FromCp1250(bytes);
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+            ++end;
+        lines << text.mid(start, end - start);
+        if (end < size && text[end] == QLatin1Char('\r') && end + 1 < size && text[end + 1] == QLatin1Char('\n'))
+            ++end;
+        start = end + 1;
+    }
+}
+
+bool TemplateToBytes(const TPredloha& lines, QByteArray& bytes, QString* error)
+{
+    bytes.clear();
+    for (int i = 0; i < lines.size(); ++i) {
+        bool ok = true;
+        const QByteArray line = base::ToCp1250(lines.at(i), &ok);
+        if (!ok) {
+            if (error)
+                *error = QStringLiteral("Řádek %1 předlohy obsahuje znak, který nelze uložit v kódování Windows-1250.")
+                             .arg(i + 1);
+            return false;
+        }
+        bytes += line;
+        bytes += "\r\n";
+    }
+    return true;
+}
+
+bool LoadTemplateFile(const QString& fileName, TPredloha& lines, QString* error)
+{
+    QFile file(platform::ResolvePath(fileName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Předlohu %1 nelze otevřít: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    TemplateFromBytes(file.readAll(), lines);
+    return true;
+}
+
+bool SaveTemplateFile(const QString& fileName, const TPredloha& lines, QString* error)
+{
+    QByteArray bytes;
+    if (!TemplateToBytes(lines, bytes, error))
+        return false;
+    QSaveFile file(platform::ResolvePath(fileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("Předlohu %1 nelze uložit: %2").arg(fileName, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+} // namespace report
