@@ -389,6 +389,13 @@ void FitPrinterFontToLineHeight()
     if (w > 2)
         w -= 2;
     s.Font.setPixelSize(std::max(1, int(std::lround(double(s.Font.pixelSize()) * s.Height10Cpi / height))));
+    // heights do not scale exactly with the size: step to the size of that height
+    for (int step = 0; step < 8 && TextHeight() != s.Height10Cpi; ++step) {
+        const int size = s.Font.pixelSize() + (TextHeight() < s.Height10Cpi ? 1 : -1);
+        if (size < 1)
+            break;
+        s.Font.setPixelSize(size);
+    }
     const int average = QFontMetrics(s.Font).averageCharWidth();
     if (average > 0 && average != w)
         s.Font.setStretch(std::clamp(int(std::lround(100.0 * w / average)), 1, 4000));

@@ -278,3 +278,27 @@ TEST_F(PrnModeTest, ViewerDialogRangeControls)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PrnModeTest, GraphicMetricsFollowThePitch)
+{
+    Install({});
+    if (!PdfOutputAvailable())
+        GTEST_SKIP() << "the PDF printer needs the Ghostscript library";
+    Printer().SetPrinterIndex(FindPdfPrinter());
+    PrepareGraphicTextPrint();
+    ASSERT_TRUE(CanPrintTextGraphically());
+    TPrintModeSettings& s = PrintModeSettings();
+    EXPECT_GT(s.LineHeight, 2);
+    const int height10 = PrinterLineHeightAt(Pitch10);
+    EXPECT_LT(PrinterLineHeightAt(Pitch17), height10);
+    EXPECT_GT(PrinterCharsPerLine(Pitch17), PrinterCharsPerLine(Pitch10));
+    EXPECT_GT(PrinterLinesPerPageAt(Pitch17), PrinterLinesPerPageAt(Pitch10));
+    s.FitTo10Cpi = true;
+    EXPECT_EQ(PrinterLineHeightAt(Pitch17), height10) << "17 cpi keeps the line height of 10 cpi";
+    EXPECT_GT(PrinterCharsPerLine(Pitch17), PrinterCharsPerLine(Pitch10)) << "with narrower letters";
+    EXPECT_EQ(PrinterLineHeightAt(Pitch10), height10) << "measuring leaves the font as it was";
+}
+
+} // namespace

@@ -166,6 +166,8 @@ protected:
         server = new testing_support::TPrivateCupsServer;
         ready = server->Start() && server->AddQueue("raw") && server->AddQueue("closed")
                 && server->Run("cupsreject", {"closed"}) && server->AddQueue("halted") && server->Pause("halted")
+                && server->AddQueue("direct")
+                && server->Run("lpadmin", {"-p", "direct", "-D", "Pokladna " + DirectPrintTag})
                 && server->SetDefault("raw");
         if (!ready)
             error = server->Error();
@@ -255,6 +257,39 @@ TEST_F(RawJobTest, RefusedJobsRaiseTheirMessages)
         }
         EXPECT_FALSE(file.IsOpen());
     }
+}
+
+// Graphic output to a printer of the direct-printing driver goes out as a
+// raw job, started with the start sequence.
+TEST_F(RawJobTest, TheRunnerSendsATaggedQueueARawJob)
+{
+    PrintModeSettings() = TPrintModeSettings();
+    testing_support::TTempDir config(false);
+    TRestore<QString> configDir(base::PrinterConfigDir);
+    TRestore<QByteArray> init(base::PrinterSequence[0]);
+    TRestore<quint8> codePage(base::PrinterCodePage);
+    TRestore<bool> graphic(base::CfgGraphicPrinting);
+    base::PrinterConfigDir = config.Path();
+    base::PrinterSequence[0] = "<init>";
+    base::PrinterCodePage = 0;
+    const QByteArray before = server->Jobs("direct");
+
+    base::TTextFile file;
+    TPrintModeRequest request;
+    request.showDialog = false;
+    request.graphicProposal = true;
+    request.printerName = QStringLiteral("direct");
+    QChar kind = QLatin1Char('A');
+    int lines = 60;
+    int pitch = Pitch10;
+    ASSERT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 1);
+    EXPECT_TRUE(PrintModeSettings().DirectPrintMode);
+    file.WriteLn("raw text");
+    file.Close();
+    RestorePrintMode();
+    ASSERT_TRUE(server->WaitForJobs());
+    EXPECT_EQ(server->Jobs("direct").mid(before.size()), QByteArray("<init>raw text\r\n"));
+    PrintModeSettings() = TPrintModeSettings();
 }
 
 TEST_F(RawJobTest, APausedQueueReadsPaused)
