@@ -626,7 +626,8 @@ int RunPrintModeDialog(base::TTextFile& file, const TPrintModeRequest& request, 
     s.ToViewerOrDisk = kind != QLatin1Char('A');
     s.GraphicMode = (form.RRadioTypGraf->isChecked() && form.RRadioTypGraf->isEnabled()) || s.PdfOutput;
     base::CfgGraphicPrinting = s.GraphicMode;
-    if (form.RRadioTypText->isChecked() && kind == QLatin1Char('A') && !s.PdfOutput)
+    // without the dialog the caller's code page stands (its text may be encoded already)
+    if (request.showDialog && form.RRadioTypText->isChecked() && kind == QLatin1Char('A') && !s.PdfOutput)
         base::PrinterCodePage = form.RRadioOdces->isChecked() ? 9 : form.RRadioKamen->isChecked() ? 7 : 8;
     pitch = form.RRadioCpi12->isChecked() ? Pitch12
             : form.RRadioCpi17->isChecked() ? Pitch17

@@ -302,3 +302,26 @@ TEST_F(PrnModeTest, GraphicMetricsFollowThePitch)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PrnModeTest, WithoutTheDialogTheCallersCodePageStands)
+{
+    Install({});
+    testing_support::TScriptedUi ui;
+    base::PrinterCodePage = 0; // the caller's text is in the printer's code page already
+    base::TTextFile file;
+    TPrintModeRequest request;
+    request.showDialog = false;
+    QChar kind = QLatin1Char('A');
+    int lines = 60;
+    int pitch = Pitch10;
+    ASSERT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 1);
+    EXPECT_EQ(base::PrinterCodePage, 0);
+    file.Write("\x8A\x9E");
+    file.Close();
+    RestorePrintMode();
+    EXPECT_EQ(dir.Read(QStringLiteral("lp0")), QByteArray("<init>\x8A\x9E")) << "never converted twice";
+}
+
+} // namespace

@@ -158,35 +158,15 @@ TEST_F(DirectListTest, NoPrinterGivesAnEmptyRecord)
 
 // ---- through the private CUPS server ---------------------------------------------
 
-class RawJobTest : public ::testing::Test
+class RawJobTest : public testing_support::TPrivateCupsSuite<RawJobTest>
 {
-protected:
-    static void SetUpTestSuite()
+public:
+    static bool AddQueues(testing_support::TPrivateCupsServer& s)
     {
-        server = new testing_support::TPrivateCupsServer;
-        ready = server->Start() && server->AddQueue("raw") && server->AddQueue("closed")
-                && server->Run("cupsreject", {"closed"}) && server->AddQueue("halted") && server->Pause("halted")
-                && server->AddQueue("direct")
-                && server->Run("lpadmin", {"-p", "direct", "-D", "Pokladna " + DirectPrintTag})
-                && server->SetDefault("raw");
-        if (!ready)
-            error = server->Error();
+        return s.AddQueue("raw") && s.AddQueue("closed") && s.Run("cupsreject", {"closed"}) && s.AddQueue("halted")
+               && s.Pause("halted") && s.AddQueue("direct")
+               && s.Run("lpadmin", {"-p", "direct", "-D", "Pokladna " + DirectPrintTag}) && s.SetDefault("raw");
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-        testing_support::ResetPrinterObject();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(ready) << "the private CUPS server: " << error.toStdString();
-        testing_support::ResetPrinterObject();
-    }
-
-    static inline testing_support::TPrivateCupsServer* server = nullptr;
-    static inline bool ready = false;
-    static inline QString error;
 };
 
 QByteArray AllBytes()
