@@ -117,3 +117,22 @@ TEST(SerialLineTest, AcceptedRates)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SerialLineTest, RatesWithoutATermiosConstant)
+{
+    testing_support::TPty pty;
+    ASSERT_TRUE(pty.Ok());
+    const int fd = ::open(QFile::encodeName(pty.Device()).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    TSerialSettings line;
+    line.BaudRate = 14400;
+    EXPECT_TRUE(SetupSerialLine(fd, line));
+    termios tio {};
+    ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+    EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+    ::close(fd);
+}
+
+} // namespace
