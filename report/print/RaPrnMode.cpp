@@ -731,13 +731,13 @@ int RunPrintModeDialog(base::TTextFile& file, const TPrintModeRequest& request, 
         } catch (...) {
             base::ShowExceptionMessage(QStringLiteral("Nelze otevřít tiskárnu ") + outputName, &form,
                                        std::current_exception(), false);
+            DiskOutputs().erase(&file); // a disk output that failed never replaces the old file
             if (file.IsOpen()) {
                 try {
                     file.Close();
                 } catch (...) {
                 }
             }
-            DiskOutputs().erase(&file);
             QCoreApplication::processEvents();
             return 2;
         }
