@@ -13,7 +13,10 @@
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QTest>
+#include <QTimer>
 
 using namespace report;
 using testing_support::TRestore;
@@ -322,6 +325,68 @@ TEST_F(PrnModeTest, WithoutTheDialogTheCallersCodePageStands)
     file.Close();
     RestorePrintMode();
     EXPECT_EQ(dir.Read(QStringLiteral("lp0")), QByteArray("<init>\x8A\x9E")) << "never converted twice";
+}
+
+} // namespace
+
+namespace {
+
+void OnPrintModeDialog(std::function<void(TSetTiskForm&)> script)
+{
+    QTimer::singleShot(0, [script] {
+        auto* form = dynamic_cast<TSetTiskForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        script(*form);
+    });
+}
+
+TEST_F(PrnModeTest, TheDialogChoosesTheViewerByClicks)
+{
+    Install({});
+    testing_support::TScriptedUi ui;
+    OnPrintModeDialog([](TSetTiskForm& form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Nastavení způsobu tisku"));
+        EXPECT_TRUE(form.RRadioOutPr->isChecked());
+        QTest::mouseClick(form.RRadioOutView, Qt::LeftButton);
+        QTest::mouseClick(form.RRadioCpi17, Qt::LeftButton);
+        QTest::mouseClick(form.ButtonOK, Qt::LeftButton);
+    });
+    base::TTextFile file;
+    TPrintModeRequest request;
+    request.listingFile = dir.File(QStringLiteral("listing.txt"));
+    QChar kind = QLatin1Char('A');
+    int lines = 60;
+    int pitch = Pitch10;
+    ASSERT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 1);
+    EXPECT_EQ(kind, QLatin1Char('N'));
+    EXPECT_EQ(pitch, Pitch17);
+    PrintPitchChosenOn(file);
+    file.Write("x");
+    PrintFormFeed(file, false);
+    file.Close();
+    RestorePrintMode();
+    EXPECT_EQ(dir.Read(QStringLiteral("listing.txt")), QByteArray("<init><17on>x<page>"));
+}
+
+TEST_F(PrnModeTest, EscOnAButtonCancelsTheDialog)
+{
+    Install({});
+    testing_support::TScriptedUi ui;
+    OnPrintModeDialog([](TSetTiskForm& form) {
+        form.ButtonOK->setFocus();
+        QTest::keyClick(form.ButtonOK, Qt::Key_Escape);
+    });
+    base::TTextFile file;
+    TPrintModeRequest request;
+    QChar kind = QLatin1Char('A');
+    int lines = 60;
+    int pitch = Pitch10;
+    base::PrinterCodePage = 7;
+    EXPECT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 2);
+    EXPECT_FALSE(file.IsOpen());
+    RestorePrintMode();
+    EXPECT_EQ(base::PrinterCodePage, 7);
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("lp0"))));
 }
 
 } // namespace
