@@ -165,7 +165,8 @@ public:
     {
         return s.AddQueue("raw") && s.AddQueue("closed") && s.Run("cupsreject", {"closed"}) && s.AddQueue("halted")
                && s.Pause("halted") && s.AddQueue("direct")
-               && s.Run("lpadmin", {"-p", "direct", "-D", "Pokladna " + DirectPrintTag}) && s.SetDefault("raw");
+               && s.Run("lpadmin", {"-p", "direct", "-D", "Pokladna " + DirectPrintTag}) && s.AddQueue("Laser", "Test Laser")
+               && s.SetDefault("raw");
     }
 };
 
@@ -269,6 +270,41 @@ TEST_F(RawJobTest, TheRunnerSendsATaggedQueueARawJob)
     RestorePrintMode();
     ASSERT_TRUE(server->WaitForJobs());
     EXPECT_EQ(server->Jobs("direct").mid(before.size()), QByteArray("<init>raw text\r\n"));
+    PrintModeSettings() = TPrintModeSettings();
+}
+
+// On a queue of a driver, graphic mode prints through the printer canvas.
+TEST_F(RawJobTest, TheRunnerPrintsGraphicallyOnADriversQueue)
+{
+    PrintModeSettings() = TPrintModeSettings();
+    testing_support::TTempDir config(false);
+    TRestore<QString> configDir(base::PrinterConfigDir);
+    TRestore<bool> graphic(base::CfgGraphicPrinting);
+    TRestore<qint16> pageLines(base::PrinterPageLines);
+    base::PrinterConfigDir = config.Path();
+    base::PrinterPageLines = 0;
+    const qsizetype before = server->Jobs("Laser").size();
+
+    base::TTextFile file;
+    TPrintModeRequest request;
+    request.showDialog = false;
+    request.graphicProposal = true;
+    request.printerName = QStringLiteral("Laser");
+    QChar kind = QLatin1Char('A');
+    int lines = 60;
+    int pitch = Pitch10;
+    ASSERT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 1);
+    EXPECT_TRUE(PrintModeSettings().GraphicMode);
+    EXPECT_FALSE(PrintModeSettings().DirectPrintMode);
+    EXPECT_TRUE(base::CfgGraphicPrinting) << "the choice is kept for the next job";
+    EXPECT_GT(lines, 20) << "the lines of an A4 page at 10 cpi, less the reserve";
+    file.WriteLn("graficky");
+    file.Close();
+    RestorePrintMode();
+    ASSERT_TRUE(server->WaitForJobs());
+    EXPECT_GT(server->Jobs("Laser").size(), before);
+    ui::TRIniFile ini(DirectPrintIniFile());
+    EXPECT_TRUE(ini.ValueExists(DirectPrintSection, QStringLiteral("Laser"))) << "the printer joined the list";
     PrintModeSettings() = TPrintModeSettings();
 }
 
