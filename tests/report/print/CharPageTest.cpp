@@ -3,6 +3,9 @@
 #include "base/RaCodePage.h"
 
 #include <QBuffer>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -170,6 +173,43 @@ TEST(CharPageTest, AnEmptyPage)
     out.seek(0);
     page.WritePage(slUndefined, true);
     EXPECT_TRUE(out.data().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Rows of ink in a band of the picture.
+bool InkIn(const QImage& image, int top, int bottom)
+{
+    for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+TEST(CharPageTest, DrawnRowsStandOneLetterHeightApart)
+{
+    TZnakovePole page;
+    page.Setup(100, -1);
+    page.PutText(0, 0, 100, "ABC", 0, 0, 11, 0);
+    page.PutText(0, 34, 100, "DEF", 0, 1, 11, 0); // row 2, bold
+    QImage image(400, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(3937); // 100 dpi
+    image.setDotsPerMeterY(3937);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("Courier New"));
+    font.setPixelSize(20);
+    painter.setFont(font);
+    const int h = QFontMetrics(font, &image).boundingRect(QLatin1Char('X')).height();
+    page.DrawToCanvas(painter, slCP852, true);
+    painter.end();
+    ASSERT_GT(h, 0);
+    EXPECT_TRUE(InkIn(image, 0, h + 2));
+    EXPECT_TRUE(InkIn(image, 2 * h, 3 * h));
+    EXPECT_FALSE(InkIn(image, 4 * h + 4, image.height())) << "nothing below the last row";
 }
 
 } // namespace
