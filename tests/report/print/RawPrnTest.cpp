@@ -168,6 +168,36 @@ public:
                && s.Run("lpadmin", {"-p", "direct", "-D", "Pokladna " + DirectPrintTag}) && s.AddQueue("Laser", "Test Laser")
                && s.SetDefault("raw");
     }
+
+protected:
+    void SetUp() override
+    {
+        TPrivateCupsSuite::SetUp();
+        PrintModeSettings() = TPrintModeSettings();
+        base::PrinterConfigDir = config.Path();
+        base::PrinterPageLines = 0;
+        base::PrinterCodePage = 0;
+    }
+    void TearDown() override { PrintModeSettings() = TPrintModeSettings(); }
+    // Opens the output of a job on the queue without the dialog.
+    int RunWithoutDialog(base::TTextFile& file, const QString& queue, int& lines)
+    {
+        TPrintModeRequest request;
+        request.showDialog = false;
+        request.graphicProposal = true;
+        request.printerName = queue;
+        QChar kind = QLatin1Char('A');
+        int pitch = Pitch10;
+        lines = 60;
+        return RunPrintModeDialog(file, request, kind, lines, pitch);
+    }
+
+    testing_support::TTempDir config{false};
+    TRestore<QString> configDir{base::PrinterConfigDir};
+    TRestore<bool> graphic{base::CfgGraphicPrinting};
+    TRestore<qint16> pageLines{base::PrinterPageLines};
+    TRestore<quint8> codePage{base::PrinterCodePage};
+    TRestore<QByteArray> init{base::PrinterSequence[0]};
 };
 
 QByteArray AllBytes()
@@ -193,13 +223,9 @@ TEST_F(RawJobTest, EveryByteArrivesAsWritten)
 
 TEST_F(RawJobTest, APortMappedToAQueuePrintsThere)
 {
-    testing_support::TTempDir config(false);
-    platform::SetPortMapFile(config.File("mvquelo/ports.ini"));
-    QDir().mkpath(config.Path() + "mvquelo");
-    config.Write("mvquelo/ports.ini", "LPT2=cups:raw\n");
+    platform::SetPortMapFile(config.File("ports.ini"));
+    config.Write("ports.ini", "LPT2=cups:raw\n");
     InstallPortDriver();
-    TRestore<quint8> codePage(base::PrinterCodePage);
-    base::PrinterCodePage = 0;
     const QByteArray before = server->Jobs("raw");
     {
         base::TTextFile file(QStringLiteral("LPT2"));
@@ -244,56 +270,26 @@ TEST_F(RawJobTest, RefusedJobsRaiseTheirMessages)
 // raw job, started with the start sequence.
 TEST_F(RawJobTest, TheRunnerSendsATaggedQueueARawJob)
 {
-    PrintModeSettings() = TPrintModeSettings();
-    testing_support::TTempDir config(false);
-    TRestore<QString> configDir(base::PrinterConfigDir);
-    TRestore<QByteArray> init(base::PrinterSequence[0]);
-    TRestore<quint8> codePage(base::PrinterCodePage);
-    TRestore<bool> graphic(base::CfgGraphicPrinting);
-    base::PrinterConfigDir = config.Path();
     base::PrinterSequence[0] = "<init>";
-    base::PrinterCodePage = 0;
     const QByteArray before = server->Jobs("direct");
-
     base::TTextFile file;
-    TPrintModeRequest request;
-    request.showDialog = false;
-    request.graphicProposal = true;
-    request.printerName = QStringLiteral("direct");
-    QChar kind = QLatin1Char('A');
-    int lines = 60;
-    int pitch = Pitch10;
-    ASSERT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 1);
+    int lines = 0;
+    ASSERT_EQ(RunWithoutDialog(file, QStringLiteral("direct"), lines), 1);
     EXPECT_TRUE(PrintModeSettings().DirectPrintMode);
     file.WriteLn("raw text");
     file.Close();
     RestorePrintMode();
     ASSERT_TRUE(server->WaitForJobs());
     EXPECT_EQ(server->Jobs("direct").mid(before.size()), QByteArray("<init>raw text\r\n"));
-    PrintModeSettings() = TPrintModeSettings();
 }
 
 // On a queue of a driver, graphic mode prints through the printer canvas.
 TEST_F(RawJobTest, TheRunnerPrintsGraphicallyOnADriversQueue)
 {
-    PrintModeSettings() = TPrintModeSettings();
-    testing_support::TTempDir config(false);
-    TRestore<QString> configDir(base::PrinterConfigDir);
-    TRestore<bool> graphic(base::CfgGraphicPrinting);
-    TRestore<qint16> pageLines(base::PrinterPageLines);
-    base::PrinterConfigDir = config.Path();
-    base::PrinterPageLines = 0;
     const qsizetype before = server->Jobs("Laser").size();
-
     base::TTextFile file;
-    TPrintModeRequest request;
-    request.showDialog = false;
-    request.graphicProposal = true;
-    request.printerName = QStringLiteral("Laser");
-    QChar kind = QLatin1Char('A');
-    int lines = 60;
-    int pitch = Pitch10;
-    ASSERT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 1);
+    int lines = 0;
+    ASSERT_EQ(RunWithoutDialog(file, QStringLiteral("Laser"), lines), 1);
     EXPECT_TRUE(PrintModeSettings().GraphicMode);
     EXPECT_FALSE(PrintModeSettings().DirectPrintMode);
     EXPECT_TRUE(base::CfgGraphicPrinting) << "the choice is kept for the next job";
@@ -305,7 +301,6 @@ TEST_F(RawJobTest, TheRunnerPrintsGraphicallyOnADriversQueue)
     EXPECT_GT(server->Jobs("Laser").size(), before);
     ui::TRIniFile ini(DirectPrintIniFile());
     EXPECT_TRUE(ini.ValueExists(DirectPrintSection, QStringLiteral("Laser"))) << "the printer joined the list";
-    PrintModeSettings() = TPrintModeSettings();
 }
 
 TEST_F(RawJobTest, APausedQueueReadsPaused)
