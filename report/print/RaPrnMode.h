@@ -42,6 +42,15 @@ struct TPrintModeSettings {
 // The one record of the program.
 TPrintModeSettings& PrintModeSettings();
 
+// The names the viewer and the notice program know these settings by: the
+// same storage, not copies.
+inline int& ChosenPrintPitch() { return PrintModeSettings().Pitch; }
+inline bool& LineHeightBy10Cpi() { return PrintModeSettings().FitTo10Cpi; }
+inline bool& GraphicTextPrinting() { return PrintModeSettings().GraphicMode; }
+inline bool& GraphicPrintMode() { return PrintModeSettings().GraphicMode; }
+inline bool& PrinterEscapesOn() { return PrintModeSettings().TextMode; }
+inline bool& ViewPrintToPdf() { return PrintModeSettings().PdfOutput; }
+
 // Eight control sequences: 1 12 cpi on, 2 off, 3 17 cpi on, 4 off, 5 page
 // break, 6 a form feed, 7 20 cpi on, 8 off.
 QByteArray* EscapeTable();

@@ -390,3 +390,25 @@ TEST_F(PrnModeTest, EscOnAButtonCancelsTheDialog)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PrintModeNamesTest, TheOtherNamesAreTheSameStorage)
+{
+    PrintModeSettings() = TPrintModeSettings();
+    ChosenPrintPitch() = Pitch17;
+    LineHeightBy10Cpi() = true;
+    GraphicTextPrinting() = false;
+    PrinterEscapesOn() = false;
+    ViewPrintToPdf() = true;
+    const TPrintModeSettings& s = PrintModeSettings();
+    EXPECT_EQ(s.Pitch, Pitch17);
+    EXPECT_TRUE(s.FitTo10Cpi);
+    EXPECT_FALSE(s.GraphicMode);
+    EXPECT_FALSE(GraphicPrintMode());
+    EXPECT_FALSE(s.TextMode);
+    EXPECT_TRUE(s.PdfOutput);
+    PrintModeSettings() = TPrintModeSettings();
+}
+
+} // namespace
