@@ -780,6 +780,14 @@ int RunPrintModeSimple(base::TTextFile& file, const QString& listingFile, const 
     return RunPrintModeDialog(file, request, kind, linesPerPage, pitch);
 }
 
+int RunTestPagePrintMode(base::TTextFile& file, int& linesPerPage)
+{
+    QChar kind = QLatin1Char('A');
+    int pitch = Pitch10;
+    return RunPrintModeSimple(file, QString(), QString(), false, false, base::CfgGraphicPrinting, true, QChar(), kind,
+                              linesPerPage, pitch);
+}
+
 void RestorePrintMode()
 {
     TPrintModeSettings& s = PrintModeSettings();

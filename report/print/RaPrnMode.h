@@ -124,6 +124,10 @@ int RunPrintModeDialog(base::TTextFile& file, const TPrintModeRequest& request, 
 int RunPrintModeSimple(base::TTextFile& file, const QString& listingFile, const QString& printerName, bool append,
                        bool showDialog, bool graphicProposal, bool textMode, QChar codePageLetter, QChar& kind,
                        int& linesPerPage, int& pitch);
+// The printer test page's way in ("OPTTESTTISK"): the runner with no printer
+// name, no append, no dialog, graphic mode as configured, text mode and
+// 10 cpi; the output goes to the printer (kind 'A').
+int RunTestPagePrintMode(base::TTextFile& file, int& linesPerPage);
 // The lines of a job's page: the lines left less the reserve; at least 1.
 int ComputeJobLines(base::TTextFile& file, int requestedLines);
 // Puts back the code page, the page lines and the fit flag that the job took

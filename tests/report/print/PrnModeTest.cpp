@@ -308,18 +308,15 @@ TEST_F(PrnModeTest, GraphicMetricsFollowThePitch)
 
 namespace {
 
-TEST_F(PrnModeTest, WithoutTheDialogTheCallersCodePageStands)
+TEST_F(PrnModeTest, TheTestPageKeepsItsCodePage)
 {
     Install({});
     testing_support::TScriptedUi ui;
-    base::PrinterCodePage = 0; // the caller's text is in the printer's code page already
+    base::PrinterCodePage = 0; // the test page's samples are in the printer's code page already
+    base::CfgGraphicPrinting = false;
     base::TTextFile file;
-    TPrintModeRequest request;
-    request.showDialog = false;
-    QChar kind = QLatin1Char('A');
     int lines = 60;
-    int pitch = Pitch10;
-    ASSERT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 1);
+    ASSERT_EQ(RunTestPagePrintMode(file, lines), 1);
     EXPECT_EQ(base::PrinterCodePage, 0);
     file.Write("\x8A\x9E");
     file.Close();
