@@ -193,19 +193,22 @@ TEST_F(PrnModeTest, RunnerWithoutDialogOpensEachKind)
         if (row.result != 1)
             continue;
         EXPECT_FALSE(PrintModeSettings().GraphicMode);
-        if (row.kind == QLatin1Char('D'))
+        if (row.kind == QLatin1Char('D')) {
             EXPECT_EQ(dir.Read(QStringLiteral("old.txt")), QByteArray("old contents"))
                 << "the old file stays until the new one is complete";
+        }
         file.Write("text");
         file.Close();
         RestorePrintMode();
         EXPECT_EQ(base::PrinterCodePage, 8) << "the job's code page is put back";
         const QByteArray written = dir.Read(QString::fromLatin1(row.file));
         EXPECT_TRUE(written.endsWith("text")) << row.file << ": " << written.constData();
-        if (row.kind == QLatin1Char('A'))
+        if (row.kind == QLatin1Char('A')) {
             EXPECT_TRUE(written.startsWith("<init>")) << "the start sequence goes to a printer";
-        if (row.kind == QLatin1Char('D'))
-            EXPECT_EQ(written, QByteArray("<init>text").right(written.size()));
+        }
+        if (row.kind == QLatin1Char('D')) {
+            EXPECT_EQ(written, QByteArray("<init>text")) << "the new file replaced the old one";
+        }
     }
     EXPECT_TRUE(ui.boxes.empty());
 }
