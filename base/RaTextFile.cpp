@@ -34,6 +34,12 @@ TPortDevicePath& PortDevicePathHook()
     return hook;
 }
 
+TPortQueueOpen& PortQueueOpenHook()
+{
+    static TPortQueueOpen hook;
+    return hook;
+}
+
 TLptServices& LptServices()
 {
     static TLptServices services;
@@ -135,8 +141,17 @@ void TTextFile::Open(int openFlags)
         Check(openFunc(*this));
         return;
     }
-    const TPortDevicePath& portPath = PortDevicePathHook();
-    const QString path = platform::ResolvePath(IsPortFileName(m_name) && portPath ? portPath(m_name) : m_name);
+    QString path = m_name;
+    if (IsPortFileName(m_name)) {
+        if (const TTextRoutine queueOpen = PortQueueOpenHook() ? PortQueueOpenHook()(m_name) : nullptr) {
+            Check(queueOpen(*this));
+            return;
+        }
+        path = PortDevicePathHook() ? PortDevicePathHook()(m_name) : QString();
+        if (path.isEmpty())
+            Check(platform::ErrFileNotFound);
+    }
+    path = platform::ResolvePath(path);
     const int fd = ::open(QFile::encodeName(path).constData(), openFlags | O_CLOEXEC, 0666);
     if (fd < 0)
         Check(OpenError(path, errno));
@@ -209,11 +224,33 @@ void TTextFile::Close()
     constexpr int FileNotOpen = 103;
     if (!m_open)
         Check(FileNotOpen);
-    const int written = inOutFunc ? inOutFunc(*this) : 0;
-    const int closed = closeFunc ? closeFunc(*this) : 0;
-    m_open = false;
-    buffer.clear();
-    inOutFunc = flushFunc = closeFunc = nullptr;
+    // a routine that raises still leaves the file closed
+    const auto forget = [this] {
+        m_open = false;
+        buffer.clear();
+        inOutFunc = flushFunc = closeFunc = nullptr;
+    };
+    int written = 0;
+    int closed = 0;
+    try {
+        written = inOutFunc ? inOutFunc(*this) : 0;
+    } catch (...) {
+        try {
+            if (closeFunc)
+                closeFunc(*this);
+        } catch (...) {
+            // the first failure is the one to report
+        }
+        forget();
+        throw;
+    }
+    try {
+        closed = closeFunc ? closeFunc(*this) : 0;
+    } catch (...) {
+        forget();
+        throw;
+    }
+    forget();
     Check(written ? written : closed);
 }
 
@@ -322,6 +359,11 @@ int PrinterDeviceOutput(TTextFile& file)
     if (result != platform::ErrOk)
         file.buffer.clear();
     return result;
+}
+
+void SetPortQueueOpenHook(TPortQueueOpen hook)
+{
+    PortQueueOpenHook() = std::move(hook);
 }
 
 void SetLptServices(TLptServices services)

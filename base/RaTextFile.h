@@ -103,10 +103,15 @@ bool IsPortFileName(const QString& name);
 // The port driver: opens the port for a text file whose name is a port.
 using TOpenPrinterPort = std::function<void(const QString& portName, TTextFile& file)>;
 void SetOpenPrinterPortHook(TOpenPrinterPort hook);
-// The port map: the device path that a port name is opened as; without it a
-// port name is opened as a plain file of that name.
+// The port map: the device path that a port name is opened as. A port that
+// maps to no path (or no port map at all) fails to open with result 2: a port
+// name never becomes a plain file of that name.
 using TPortDevicePath = std::function<QString(const QString& portName)>;
 void SetPortDevicePathHook(TPortDevicePath hook);
+// A port mapped to a printer queue: the open routine of the queue's device,
+// or none when the port is no queue (then the device path is opened).
+using TPortQueueOpen = std::function<TTextRoutine(const QString& portName)>;
+void SetPortQueueOpenHook(TPortQueueOpen hook);
 
 // Installs the printer output driver in a text file opened for output: every
 // output is converted by PrinterCodePage (unless DevNoConversion), copied to

@@ -19,6 +19,7 @@
 #include "platform/RPath.h"
 
 #include "report/draw/SestUtil.h"
+#include "report/print/RaPorts.h"
 
 #include "ui/RaApplication.h"
 #include "ui/RaHelpLines.h"
@@ -358,6 +359,7 @@ int RunMivoQuelo(int argc, char** argv)
     base::InstallGlobalExceptionHandler(&FatalErrorCallback);
     ui::InstallFormsLayer();
     report::InstallDrawingLayer();
+    report::InstallPortDriver();
     int result = 0;
     {
         TfrmMivoQuelo mainForm;

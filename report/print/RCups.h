@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -19,6 +20,34 @@ struct TCupsDestination {
     bool IsRaw() const;
 };
 
+// What the server says of one queue, for the printer's information.
+struct TCupsAttributes {
+    QString Info;         // printer-info: the comment
+    QString Location;     // printer-location
+    QString MakeAndModel; // the driver
+    QString DeviceUri;    // without user information
+    int State = 3;        // printer-state: 3 idle, 4 processing, 5 stopped
+    QStringList Reasons;  // printer-state-reasons
+    int QueuedJobs = 0;
+    bool Accepting = true;
+};
+
+// The steps of a raw job, in order; a failing step names itself.
+enum class TRawStep { Open, StartDocument, StartPage, Write, EndPage, EndDocument };
+
+// One raw job on a queue: the bytes go to the printer as they are.
+class TRawJob
+{
+public:
+    virtual ~TRawJob() = default;
+    // False when the server did not take all the bytes.
+    virtual bool Write(const char* data, qint64 length) = 0;
+    // Ends the document; false when the server refuses it.
+    virtual bool Finish() = 0;
+    // Cancels the job (after any failure).
+    virtual void Cancel() = 0;
+};
+
 class TCupsService
 {
 public:
@@ -29,6 +58,10 @@ public:
     virtual QString ServerDefault() = 0;
     // The queue's default resolution in dots per inch, 0 when it does not say.
     virtual int Resolution(const QString& queue) = 0;
+    // The queue's attributes; false when the server does not know it.
+    virtual bool Attributes(const QString& queue, TCupsAttributes& attributes);
+    // Starts a raw job of one document; null with the failed step otherwise.
+    virtual std::unique_ptr<TRawJob> StartRawJob(const QString& queue, const QString& title, TRawStep& failed);
 };
 
 // The service in use: libcups unless a test put another in place.

@@ -721,6 +721,22 @@ void AssignPrnToPdf(base::TTextFile& file, const QString& targetFileName, bool i
     printer.FixPageOrigin = fixPageOrigin;
 }
 
+QPoint PrnTextPosition(const base::TTextFile& file)
+{
+    const auto it = TextDevices().find(&file);
+    return it == TextDevices().end() ? QPoint() : QPoint(it->second.x, it->second.y);
+}
+
+void SetPrnTextPosition(base::TTextFile& file, QPoint position)
+{
+    auto it = TextDevices().find(&file);
+    if (it == TextDevices().end())
+        return;
+    it->second.x = position.x();
+    it->second.y = position.y();
+    it->second.lineHeight = 0;
+}
+
 int NextTabPosition(int x, int t)
 {
     t = std::max(1, t);

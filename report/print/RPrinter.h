@@ -173,6 +173,11 @@ void AssignPrn(base::TTextFile& file);
 // requested PDF is never printed on paper.
 void AssignPrnToPdf(base::TTextFile& file, const QString& targetFileName, bool interactive, bool fixPageOrigin);
 
+// The position of the text file's printer device on its page, in device
+// pixels from the printable area's top left.
+QPoint PrnTextPosition(const base::TTextFile& file);
+void SetPrnTextPosition(base::TTextFile& file, QPoint position);
+
 // Where a tab moves x to with the tab step t (at least 1).
 int NextTabPosition(int x, int t);
 // How many characters of the text fit in the width (0 when none does).

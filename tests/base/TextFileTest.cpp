@@ -30,6 +30,7 @@ protected:
         SetLptServices({});
         SetOpenPrinterPortHook({});
         SetPortDevicePathHook({});
+        SetPortQueueOpenHook({});
         SetWindowsVersionCodeOverride(0);
     }
 
@@ -155,6 +156,23 @@ TEST_F(TextFileTest, APortNameGoesToThePortDriverThroughThePortMap)
     EXPECT_EQ(m_dir.Read(QStringLiteral("device-lpt2")), QByteArray("x"));
     EXPECT_FALSE(QFile::exists(m_dir.File(QStringLiteral("lpt2"))));
     EXPECT_TRUE(QFile::exists(m_dir.File(QStringLiteral("LPT0"))));
+}
+
+TEST_F(TextFileTest, APortThatMapsToNothingNeverBecomesAPlainFile)
+{
+    for (const bool withMap : {false, true}) {
+        if (withMap)
+            SetPortDevicePathHook([](const QString&) { return QString(); });
+        TTextFile file(QStringLiteral("LPT1"));
+        try {
+            file.Rewrite();
+            ADD_FAILURE() << "a port without a device opened";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode(), 2);
+        }
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_FALSE(QFile::exists(m_dir.File(QStringLiteral("LPT1")))) << withMap;
+    }
 }
 
 // ---- Parallel-port readiness ----------------------------------------------

@@ -16,34 +16,17 @@ using namespace report;
 
 namespace {
 
-// One private server for the whole suite: starting cupsd takes a moment.
-class CupsServerTest : public ::testing::Test
+class CupsServerTest : public testing_support::TPrivateCupsSuite<CupsServerTest>
 {
-protected:
-    static void SetUpTestSuite()
+public:
+    static bool AddQueues(testing_support::TPrivateCupsServer& s)
     {
-        server = new testing_support::TPrivateCupsServer;
-        ready = server->Start() && server->AddQueue("Laser", "Test Laser") && server->AddQueue("raw")
-                && server->AddQueue("Stopped") && server->Pause("Stopped") && server->SetDefault("Laser");
-        if (!ready)
-            error = server->Error();
+        return s.AddQueue("Laser", "Test Laser") && s.AddQueue("raw") && s.AddQueue("Stopped") && s.Pause("Stopped")
+               && s.SetDefault("Laser");
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-        testing_support::ResetPrinterObject();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(ready) << "the private CUPS server: " << error.toStdString();
-        testing_support::ResetPrinterObject();
-    }
-    void TearDown() override { SetGhostscriptLibraryCandidates({}); }
 
-    static inline testing_support::TPrivateCupsServer* server = nullptr;
-    static inline bool ready = false;
-    static inline QString error;
+protected:
+    void TearDown() override { SetGhostscriptLibraryCandidates({}); }
 };
 
 int Index(const QString& name)

@@ -6,6 +6,8 @@
 #include "report/print/RPrinter.h"
 #include "report/print/RaPrnPdf.h"
 
+#include "support/PrivateCups.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -79,6 +81,36 @@ protected:
     }
 
     std::shared_ptr<TFakeCups::TState> cups = std::make_shared<TFakeCups::TState>();
+};
+
+// One private CUPS server for a whole suite (starting cupsd takes a moment);
+// the suite puts its queues in place in its static AddQueues.
+template <class TSuite>
+class TPrivateCupsSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new TPrivateCupsServer;
+        ready = server->Start() && TSuite::AddQueues(*server);
+        if (!ready)
+            error = server->Error();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+        ResetPrinterObject();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(ready) << "the private CUPS server: " << error.toStdString();
+        ResetPrinterObject();
+    }
+
+    static inline TPrivateCupsServer* server = nullptr;
+    static inline bool ready = false;
+    static inline QString error;
 };
 
 } // namespace testing_support

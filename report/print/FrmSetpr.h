@@ -1,0 +1,113 @@
+// The print-mode dialog "Nastavení způsobu tisku": printer or port with its
+// description and status, graphic or text mode, pitch, code-page conversion
+// of text mode and the output. The print-mode runner creates it once, keeps
+// it, sets its controls, shows it (or only applies it) and reads it back.
+#pragma once
+
+#include "ui/RaForm.h"
+
+#include <QStringList>
+
+namespace ui {
+class TRButton;
+class TRCheckBox;
+class TRComboBox;
+class TRGroupBox;
+class TRLabel;
+class TRPanel;
+class TRRadioButton;
+} // namespace ui
+
+namespace report {
+
+// The printer description of the two print dialogs.
+struct TPrinterPanel {
+    ui::TRPanel* PrSetPanel = nullptr;
+    ui::TRComboBox* ComboPrint = nullptr;
+    ui::TRButton* ButtonPrint = nullptr;
+    ui::TRLabel* LabTyp = nullptr;
+    ui::TRLabel* LabStav = nullptr;
+    ui::TRLabel* LabTPort = nullptr;
+    ui::TRLabel* LabTOr = nullptr;
+    ui::TRLabel* LabKomentar = nullptr;
+    void Build(QWidget* parent);
+    // The current printer's driver, port, comment, status and orientation;
+    // the combo shows the printers. False when no device of it can be made.
+    bool DescribePrinter(const QStringList& printers, bool& listShowsPorts, int copies);
+    // The text printer on PrinterPortName; the combo shows the ports.
+    void DescribePort(const QStringList& ports, bool& listShowsPorts);
+    // The combo's choice: the port name, or the printer chosen by its name.
+    void TakeComboChoice(bool listShowsPorts);
+};
+
+// Whether the conversion tables "racnv.fnt" of the current folder hold the
+// text-mode conversions (more than 8 records of 128 bytes).
+bool ConversionTablesPresent();
+
+class TSetTiskForm : public ui::TRForm
+{
+public:
+    explicit TSetTiskForm(QWidget* parent = nullptr);
+    ~TSetTiskForm() override;
+
+    TPrinterPanel Panel;
+    ui::TRComboBox*& ComboPrint = Panel.ComboPrint;
+    ui::TRGroupBox* RGroupOutPr;
+    ui::TRRadioButton* RRadioOutPr;
+    ui::TRRadioButton* RRadioOutPdf;
+    ui::TRRadioButton* RRadioOutView;
+    ui::TRRadioButton* RRadioOutDisk;
+    ui::TRGroupBox* RGroupTypPr;
+    ui::TRRadioButton* RRadioTypGraf;
+    ui::TRRadioButton* RRadioTypText;
+    ui::TRGroupBox* RGroupChrSiz;
+    ui::TRRadioButton* RRadioCpi10;
+    ui::TRRadioButton* RRadioCpi12;
+    ui::TRRadioButton* RRadioCpi17;
+    ui::TRRadioButton* RRadioCpi20;
+    ui::TRCheckBox* RCheckStVys;
+    ui::TRGroupBox* RGroupConv;
+    ui::TRRadioButton* RRadioOdces;
+    ui::TRRadioButton* RRadioKamen;
+    ui::TRRadioButton* RRadioLatin2;
+    ui::TRButton* ButtonOK;
+    ui::TRButton* ButtonCancel;
+    ui::TRButton* ButtonPDF;
+    int PrintDialogCopies = 1;
+
+    bool SettingUp = false;
+    bool ListShowsPorts = false;
+    QStringList PrinterNames;
+    QStringList PortNames;
+    // the printer chosen last, by name: the list of queues may change meanwhile
+    QString RememberedPrinter;
+    bool SelectNamedPrinter = true;
+    bool TextModeFlag = true;
+    QString PrinterToSelect;
+    QString ChosenPrinterName;
+
+    void FormActivate();
+    void FormClose();
+    // False keeps the form open (OK with PDF while PDF output is missing).
+    bool RFormCloseQuery(int result);
+    void UpdateControls();
+    void UpdatePitchFit();
+    void FillLists();
+    void ShowPrinterDescription();
+    void ButtonPDFClick();
+    void ButtonPrintClick();
+    void ComboPrintChange();
+    void RRadioOutPrEnter();
+
+    void done(int result) override;
+
+private:
+    void PlaceOutputOptions();
+};
+
+// The dialog of the print-mode runner: made at the first use, then kept.
+TSetTiskForm& SetTiskForm();
+// Frees the kept dialog (program end, tests).
+void FreeSetTiskForm();
+
+} // namespace report

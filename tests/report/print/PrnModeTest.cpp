@@ -1,0 +1,414 @@
+#include "PrintFixture.h"
+
+#include "base/RaSettings.h"
+#include "base/RaTextFile.h"
+#include "report/print/FrmSetpr.h"
+#include "report/print/FrmViePr.h"
+#include "ui/RaEdit.h"
+#include "report/print/RaPrnMode.h"
+#include "ui/RaButtons.h"
+#include "ui/RaPanels.h"
+
+#include "support/Restore.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+using namespace report;
+using testing_support::TRestore;
+
+namespace {
+
+class PrnModeTest : public testing_support::TFakeCupsTest
+{
+protected:
+    void SetUp() override
+    {
+        TFakeCupsTest::SetUp();
+        PrintModeSettings() = TPrintModeSettings();
+        base::PrinterSequence[0] = "<init>";
+        base::PrinterSequence[1] = "<17on>";
+        base::PrinterSequence[2] = "<17off>";
+        base::PrinterSequence[3] = "<12on>";
+        base::PrinterSequence[4] = "<12off>";
+        base::PrinterSequence[8] = "<page>";
+        base::PrinterSequence2Copy = "<20on>";
+        base::PrinterSequence3Copy = QByteArray("<20\0off>", 8);
+        base::PrinterCodePage = 0;
+        base::PrinterPageLines = 0;
+        base::PrinterPortName = QStringLiteral("LPT1");
+        LoadPrinterEscapes();
+        base::SetPortDevicePathHook([this](const QString& port) {
+            return port == QLatin1String("LPT1") ? dir.File(QStringLiteral("lp0")) : QString();
+        });
+    }
+    void TearDown() override
+    {
+        base::SetPortDevicePathHook({});
+        PrintModeSettings() = TPrintModeSettings();
+        TFakeCupsTest::TearDown();
+    }
+    // What the pitch switch writes in text mode.
+    QByteArray PitchBytes(int code, bool on, bool toDisk = false)
+    {
+        TPrintModeSettings& s = PrintModeSettings();
+        s.GraphicMode = false;
+        s.TextMode = true;
+        s.ToViewerOrDisk = toDisk;
+        base::TTextFile file(dir.File(QStringLiteral("out")));
+        file.Rewrite();
+        SetPitch(file, code, on);
+        file.Close();
+        return dir.Read(QStringLiteral("out"));
+    }
+
+    testing_support::TTempDir dir;
+    TRestore<QByteArray> s0{base::PrinterSequence[0]}, s1{base::PrinterSequence[1]}, s2{base::PrinterSequence[2]},
+        s3{base::PrinterSequence[3]}, s4{base::PrinterSequence[4]}, s8{base::PrinterSequence[8]};
+    TRestore<QByteArray> c2{base::PrinterSequence2Copy}, c3{base::PrinterSequence3Copy};
+    TRestore<quint8> codePage{base::PrinterCodePage};
+    TRestore<qint16> pageLines{base::PrinterPageLines};
+    TRestore<QString> port{base::PrinterPortName};
+    TRestore<bool> graphic{base::CfgGraphicPrinting};
+};
+
+TEST_F(PrnModeTest, PitchSequencesInTextMode)
+{
+    const struct {
+        int code;
+        bool on;
+        const char* bytes;
+    } rows[] = {
+        {Pitch10, true, "<17off><12off><17off><12off>"},
+        {Pitch10, false, "<17off><12off><17off><12off>"},
+        {Pitch12, true, "<12on>"},
+        {Pitch12, false, "<12off>"},
+        {Pitch17, true, "<17on>"},
+        {Pitch17, false, "<17off>"},
+        {Pitch20, true, "<20on>"},
+        {0, true, ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(PitchBytes(row.code, row.on), QByteArray(row.bytes)) << row.code << " " << row.on;
+    EXPECT_EQ(PitchBytes(Pitch20, false), QByteArray("<20\0off>", 8)) << "a zero byte goes to a printer";
+    EXPECT_EQ(PitchBytes(Pitch20, false, true), QByteArray()) << "but never into a file for the viewer";
+
+    PrintModeSettings().TextMode = false;
+    PrintModeSettings().GraphicMode = false;
+    base::TTextFile file(dir.File(QStringLiteral("none")));
+    file.Rewrite();
+    SetPitch(file, Pitch12, true);
+    file.Close();
+    EXPECT_TRUE(dir.Read(QStringLiteral("none")).isEmpty()) << "neither mode writes nothing";
+}
+
+TEST_F(PrnModeTest, FindEscapeAndPageBreak)
+{
+    const QByteArray text = "ab<17on>cd<12on>ef<page>gh\fij";
+    const struct {
+        qsizetype start, end;
+        int number;
+        qsizetype before;
+    } rows[] = {
+        {0, text.size(), 3, 2},  // 17 cpi on comes first
+        {3, text.size(), 1, 7},  // from inside it, the next one is 12 cpi on
+        {16, text.size(), 5, 2}, // the page break
+        {25, text.size(), 6, 1}, // a lone form feed
+        {0, 5, 0, 5},            // a sequence cut by the end is not found
+    };
+    for (const auto& row : rows) {
+        const TEscapeHit hit = FindEscapeInText(text, row.end, row.start);
+        EXPECT_EQ(hit.number, row.number) << row.start;
+        EXPECT_EQ(hit.before, row.before) << row.start;
+    }
+    int length = -1;
+    EXPECT_EQ(FindPageBreak(text, &length), 19);
+    EXPECT_EQ(length, 6);
+    EXPECT_EQ(FindPageBreak(QByteArray("abc\fd"), &length), 4);
+    EXPECT_EQ(length, 1);
+    EXPECT_EQ(FindPageBreak(QByteArray("abc"), &length), 0);
+}
+
+TEST_F(PrnModeTest, WithoutPrinterCharsPerLineIs400AndJobsHaveALine)
+{
+    Install({});
+    SetGhostscriptLibraryCandidates({QStringLiteral("/nonexistent/libgs.so")});
+    Install({});
+    EXPECT_FALSE(CanPrintTextGraphically());
+    EXPECT_EQ(PrinterCharsPerLine(Pitch17), 400);
+    base::TTextFile file(dir.File(QStringLiteral("x")));
+    PrintModeSettings().GraphicMode = false;
+    EXPECT_GE(ComputeJobLines(file, 60), 1);
+}
+
+TEST_F(PrnModeTest, RestoreWithoutAJobChangesNothing)
+{
+    base::PrinterCodePage = 7;
+    RestorePrintMode();
+    EXPECT_EQ(base::PrinterCodePage, 7) << "a caller's code page is never overwritten";
+}
+
+// The runner without the dialog, for each output kind, with no printer: the
+// output goes to the port, the viewer's file or the disk file.
+TEST_F(PrnModeTest, RunnerWithoutDialogOpensEachKind)
+{
+    Install({});
+    SetGhostscriptLibraryCandidates({QStringLiteral("/nonexistent/libgs.so")});
+    Install({});
+    testing_support::TScriptedUi ui;
+    dir.Write(QStringLiteral("old.txt"), "old contents");
+    const struct {
+        QChar kind;
+        bool pdf;
+        int result;
+        const char* file; // where the text goes
+        QChar kindAfter;
+    } rows[] = {
+        {QLatin1Char('A'), false, 1, "lp0", QLatin1Char('A')},
+        {QLatin1Char('n'), false, 1, "listing.txt", QLatin1Char('N')},
+        {QLatin1Char('D'), false, 1, "old.txt", QLatin1Char('D')},
+        {QLatin1Char('A'), true, 2, "", QLatin1Char('A')}, // PDF without Ghostscript
+    };
+    for (const auto& row : rows) {
+        base::TTextFile file;
+        TPrintModeRequest request;
+        request.listingFile = dir.File(QStringLiteral("listing.txt"));
+        request.diskFile = dir.File(QStringLiteral("old.txt"));
+        request.pdfRequested = row.pdf;
+        request.pdfFile = dir.File(QStringLiteral("out.pdf"));
+        request.showDialog = false;
+        request.graphicProposal = true;
+        request.textMode = true;
+        request.codePageLetter = QLatin1Char('W');
+        QChar kind = row.kind;
+        int lines = 60;
+        int pitch = Pitch10;
+        base::PrinterCodePage = 8;
+        EXPECT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), row.result) << row.kind.toLatin1();
+        EXPECT_EQ(kind, row.kindAfter);
+        if (row.result != 1)
+            continue;
+        EXPECT_FALSE(PrintModeSettings().GraphicMode);
+        if (row.kind == QLatin1Char('D')) {
+            EXPECT_EQ(dir.Read(QStringLiteral("old.txt")), QByteArray("old contents"))
+                << "the old file stays until the new one is complete";
+        }
+        file.Write("text");
+        file.Close();
+        RestorePrintMode();
+        EXPECT_EQ(base::PrinterCodePage, 8) << "the job's code page is put back";
+        const QByteArray written = dir.Read(QString::fromLatin1(row.file));
+        EXPECT_TRUE(written.endsWith("text")) << row.file << ": " << written.constData();
+        if (row.kind == QLatin1Char('A')) {
+            EXPECT_TRUE(written.startsWith("<init>")) << "the start sequence goes to a printer";
+        }
+        if (row.kind == QLatin1Char('D')) {
+            EXPECT_EQ(written, QByteArray("<init>text")) << "the new file replaced the old one";
+        }
+    }
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(PrnModeTest, AnUnmappedPortFailsWithTheOpenMessage)
+{
+    Install({});
+    base::PrinterPortName = QStringLiteral("LPT7");
+    testing_support::TScriptedUi ui;
+    base::TTextFile file;
+    TPrintModeRequest request;
+    request.showDialog = false;
+    QChar kind = QLatin1Char('A');
+    int lines = 60;
+    int pitch = Pitch10;
+    EXPECT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 2);
+    EXPECT_FALSE(file.IsOpen());
+    TSetTiskForm& form = SetTiskForm();
+    EXPECT_FALSE(form.RRadioOutView->isEnabled()) << "no listing file: no viewer";
+    EXPECT_FALSE(form.RRadioOutPdf->isEnabled()) << "and no PDF";
+    EXPECT_TRUE(form.ButtonPDF->isHidden());
+    ASSERT_FALSE(ui.boxes.empty());
+    const QString shown = ui.boxes.front().caption + QLatin1Char('|') + ui.boxes.front().text;
+    EXPECT_TRUE(shown.contains(QStringLiteral("Nelze otevřít tiskárnu LPT7"))) << shown.toStdString();
+}
+
+TEST_F(PrnModeTest, ALockedPitchDisablesThePitchGroup)
+{
+    Install({});
+    testing_support::TScriptedUi ui;
+    base::TTextFile file;
+    TPrintModeRequest request;
+    request.showDialog = false;
+    request.listingFile = dir.File(QStringLiteral("l.txt"));
+    QChar kind = QLatin1Char('N');
+    int lines = 60;
+    int pitch = 989; // 10 cpi, locked
+    ASSERT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 1);
+    file.Close();
+    EXPECT_EQ(pitch, Pitch10);
+    TSetTiskForm& form = SetTiskForm();
+    EXPECT_FALSE(form.RGroupChrSiz->isEnabled());
+    EXPECT_TRUE(form.RRadioCpi10->isChecked());
+    EXPECT_TRUE(form.RRadioOutPdf->isEnabled()) << "a listing file can go to PDF";
+    EXPECT_EQ(&form, &SetTiskForm()) << "the dialog is made once and kept";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PrnModeTest, ViewerDialogRangeControls)
+{
+    Install({});
+    report::TViewPrForm& form = report::ViewPrintForm();
+    form.RRadioTypGraf->setChecked(true);
+    form.FormActivate();
+    form.RCheckEndFil->setChecked(false);
+    form.RCheckEndFilClick();
+    form.RaEditPages->SetText(QStringLiteral("1"));
+    EXPECT_FALSE(form.RaEditLines->isEnabled()) << "a page count leaves the line count out";
+    form.RaEditPages->SetText(QStringLiteral("0"));
+    EXPECT_TRUE(form.RaEditLines->isEnabled()) << "no pages: the line count counts";
+    form.RCheckEndFil->setChecked(true);
+    form.RCheckEndFilClick();
+    EXPECT_FALSE(form.RaEditPages->isEnabled());
+    EXPECT_FALSE(form.RaEditLines->isEnabled());
+    EXPECT_FALSE(form.RRadioBegFescue->isEnabled()) << "no pointer line in the viewer";
+    EXPECT_TRUE(form.RRadioTypText->isChecked()) << "no printer: text mode";
+    EXPECT_FALSE(form.RRadioTypGraf->isEnabled());
+    EXPECT_EQ(form.Panel.LabTyp->text(), QStringLiteral("Textová tiskárna"));
+    EXPECT_EQ(&form, &report::ViewPrintForm());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PrnModeTest, GraphicMetricsFollowThePitch)
+{
+    Install({});
+    if (!PdfOutputAvailable())
+        GTEST_SKIP() << "the PDF printer needs the Ghostscript library";
+    Printer().SetPrinterIndex(FindPdfPrinter());
+    PrepareGraphicTextPrint();
+    ASSERT_TRUE(CanPrintTextGraphically());
+    TPrintModeSettings& s = PrintModeSettings();
+    EXPECT_GT(s.LineHeight, 2);
+    const int height10 = PrinterLineHeightAt(Pitch10);
+    EXPECT_LT(PrinterLineHeightAt(Pitch17), height10);
+    EXPECT_GT(PrinterCharsPerLine(Pitch17), PrinterCharsPerLine(Pitch10));
+    EXPECT_GT(PrinterLinesPerPageAt(Pitch17), PrinterLinesPerPageAt(Pitch10));
+    s.FitTo10Cpi = true;
+    EXPECT_EQ(PrinterLineHeightAt(Pitch17), height10) << "17 cpi keeps the line height of 10 cpi";
+    EXPECT_GT(PrinterCharsPerLine(Pitch17), PrinterCharsPerLine(Pitch10)) << "with narrower letters";
+    EXPECT_EQ(PrinterLineHeightAt(Pitch10), height10) << "measuring leaves the font as it was";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PrnModeTest, TheTestPageKeepsItsCodePage)
+{
+    Install({});
+    testing_support::TScriptedUi ui;
+    base::PrinterCodePage = 0; // the test page's samples are in the printer's code page already
+    base::CfgGraphicPrinting = false;
+    base::TTextFile file;
+    int lines = 60;
+    ASSERT_EQ(RunTestPagePrintMode(file, lines), 1);
+    EXPECT_EQ(base::PrinterCodePage, 0);
+    file.Write("\x8A\x9E");
+    file.Close();
+    RestorePrintMode();
+    EXPECT_EQ(dir.Read(QStringLiteral("lp0")), QByteArray("<init>\x8A\x9E")) << "never converted twice";
+}
+
+} // namespace
+
+namespace {
+
+void OnPrintModeDialog(std::function<void(TSetTiskForm&)> script)
+{
+    QTimer::singleShot(0, [script] {
+        auto* form = dynamic_cast<TSetTiskForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        script(*form);
+    });
+}
+
+TEST_F(PrnModeTest, TheDialogChoosesTheViewerByClicks)
+{
+    Install({});
+    testing_support::TScriptedUi ui;
+    OnPrintModeDialog([](TSetTiskForm& form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Nastavení způsobu tisku"));
+        EXPECT_TRUE(form.RRadioOutPr->isChecked());
+        QTest::mouseClick(form.RRadioOutView, Qt::LeftButton);
+        QTest::mouseClick(form.RRadioCpi17, Qt::LeftButton);
+        QTest::mouseClick(form.ButtonOK, Qt::LeftButton);
+    });
+    base::TTextFile file;
+    TPrintModeRequest request;
+    request.listingFile = dir.File(QStringLiteral("listing.txt"));
+    QChar kind = QLatin1Char('A');
+    int lines = 60;
+    int pitch = Pitch10;
+    ASSERT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 1);
+    EXPECT_EQ(kind, QLatin1Char('N'));
+    EXPECT_EQ(pitch, Pitch17);
+    PrintPitchChosenOn(file);
+    file.Write("x");
+    PrintFormFeed(file, false);
+    file.Close();
+    RestorePrintMode();
+    EXPECT_EQ(dir.Read(QStringLiteral("listing.txt")), QByteArray("<init><17on>x<page>"));
+}
+
+TEST_F(PrnModeTest, EscOnAButtonCancelsTheDialog)
+{
+    Install({});
+    testing_support::TScriptedUi ui;
+    OnPrintModeDialog([](TSetTiskForm& form) {
+        form.ButtonOK->setFocus();
+        QTest::keyClick(form.ButtonOK, Qt::Key_Escape);
+    });
+    base::TTextFile file;
+    TPrintModeRequest request;
+    QChar kind = QLatin1Char('A');
+    int lines = 60;
+    int pitch = Pitch10;
+    base::PrinterCodePage = 7;
+    EXPECT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 2);
+    EXPECT_FALSE(file.IsOpen());
+    RestorePrintMode();
+    EXPECT_EQ(base::PrinterCodePage, 7);
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("lp0"))));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PrintModeNamesTest, TheOtherNamesAreTheSameStorage)
+{
+    PrintModeSettings() = TPrintModeSettings();
+    ChosenPrintPitch() = Pitch17;
+    LineHeightBy10Cpi() = true;
+    GraphicTextPrinting() = false;
+    PrinterEscapesOn() = false;
+    ViewPrintToPdf() = true;
+    const TPrintModeSettings& s = PrintModeSettings();
+    EXPECT_EQ(s.Pitch, Pitch17);
+    EXPECT_TRUE(s.FitTo10Cpi);
+    EXPECT_FALSE(s.GraphicMode);
+    EXPECT_FALSE(GraphicPrintMode());
+    EXPECT_FALSE(s.TextMode);
+    EXPECT_TRUE(s.PdfOutput);
+    PrintModeSettings() = TPrintModeSettings();
+}
+
+} // namespace
