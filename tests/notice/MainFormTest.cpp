@@ -76,7 +76,7 @@ TEST_F(MainFormTest, CommandWordsAreFoundWhateverTheirCase)
 TEST_F(MainFormTest, WindowsNotBuiltYetSayTheyAreNotAvailable)
 {
     TfrmMivoQuelo form;
-    for (const char* command : {"OPTINFOMAN", "optinfowoman", "OPTSETPARAM"}) {
+    for (const char* command : {"OPTCONFPRN", "opttesttisk"}) {
         ui.boxes.clear();
         form.RaMencCallInt(nullptr, QString::fromLatin1(command));
         ASSERT_EQ(ui.boxes.size(), 1u) << command;
