@@ -110,4 +110,13 @@ void TActionPanel::RunChosen()
     }
 }
 
+ui::TRStatusBar* CreateHelpStatusBar(QWidget* parent)
+{
+    auto* bar = new ui::TRStatusBar(parent);
+    bar->setObjectName(QStringLiteral("rsbHelp"));
+    bar->SetSimplePanel(true);
+    bar->setFixedHeight(19);
+    return bar;
+}
+
 } // namespace notice

@@ -15,6 +15,7 @@ class TRBitBtn;
 class TRButton;
 class TRComboBox;
 class TRLabel;
+class TRStatusBar;
 } // namespace ui
 
 namespace notice {
@@ -47,5 +48,8 @@ public:
     // its empty item and takes the focus.
     void RunChosen();
 };
+
+// The status bar "rsbHelp" of a form, one panel for its help lines.
+ui::TRStatusBar* CreateHelpStatusBar(QWidget* parent);
 
 } // namespace notice

@@ -1,5 +1,6 @@
 #include "notice/QlFontDialogs.h"
 
+#include "notice/QlActionPanel.h"
 #include "notice/QlHelpers.h"
 #include "notice/QlParam.h"
 #include "ui/RaButtons.h"
@@ -9,6 +10,8 @@
 #include "ui/RaPanels.h"
 
 #include <QGridLayout>
+
+#include <array>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -18,8 +21,6 @@ TfrmQlFonty* frmQlFonty = nullptr;
 TfrmQlJazyk* frmQlJazyk = nullptr;
 
 namespace {
-
-const QString KindCaption[3] = {QStringLiteral("Verš"), QStringLiteral("Jméno"), QStringLiteral("Texty")};
 
 ui::TRLabel* Heading(QWidget* parent, const QString& text)
 {
@@ -40,13 +41,28 @@ ui::TRBitBtn* Button(QWidget* parent, const QString& name, const QString& text, 
     return button;
 }
 
-ui::TRStatusBar* HelpBar(QWidget* parent)
+// OK, Storno and Výchozí; Storno, Esc and the close box cancel.
+void AddDialogButtons(ui::TRForm& form, QVBoxLayout* layout, const std::array<const char*, 3>& helps,
+                      ui::TRBitBtn*& ok, ui::TRBitBtn*& storno, ui::TRBitBtn*& vychozi)
 {
-    auto* bar = new ui::TRStatusBar(parent);
-    bar->setObjectName(QStringLiteral("rsbHelp"));
-    bar->SetSimplePanel(true);
-    bar->setFixedHeight(19);
-    return bar;
+    auto* buttons = new QHBoxLayout;
+    ok = Button(&form, QStringLiteral("rbbOK"), QStringLiteral("OK"), QString::fromLatin1(helps[0]));
+    storno = Button(&form, QStringLiteral("rbbStorno"), QStringLiteral("Storno"), QString::fromLatin1(helps[1]));
+    vychozi = Button(&form, QStringLiteral("rbbVychozi"), QStringLiteral("Výchozí"), QString::fromLatin1(helps[2]));
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(storno);
+    buttons->addWidget(vychozi);
+    layout->addLayout(buttons);
+    storno->OnClick = [&form](QObject*) { form.reject(); };
+    const auto escape = [&form](ui::TKeyRecord& key) {
+        if (key.Key == ui::VK_ESCAPE) {
+            key.Key = 0;
+            form.reject();
+        }
+    };
+    storno->OnKeyCatch = [escape](QObject*, ui::TKeyRecord& key, bool&) { escape(key); };
+    form.OnKeyDown = escape;
 }
 
 } // namespace
@@ -63,56 +79,22 @@ TfrmQlFonty::TfrmQlFonty(QWidget* parent) : ui::TRForm(parent)
     group->setObjectName(QStringLiteral("rgbPismo"));
     group->setTitle(QStringLiteral("Písmo pro tisk oznámení"));
     auto* grid = new QGridLayout(group);
+    BuildFontRows(group, grid, FontName, FontSize, FontBold, FontItalic);
     for (int i = 0; i < 3; ++i) {
-        auto* label = new ui::TRLabel(group);
-        label->setText(KindCaption[i]);
-        grid->addWidget(label, i, 0);
-        FontName[i] = new ui::TRComboBox(group, FontNameKey(i));
-        FontName[i]->SetStyle(ui::csOwnerDrawFixed);
-        FontName[i]->HelpKey = QStringLiteral("A%1").arg(25 + i);
-        FontSize[i] = new ui::TRComboBox(group, FontSizeKey(i));
-        FontSize[i]->SetStyle(ui::csOwnerDrawFixed);
-        FontSize[i]->HelpKey = QStringLiteral("A%1").arg(21 + i);
-        FontSize[i]->UserStr = FontNameKey(i);
-        FontBold[i] = new ui::TRSpeedButton(group);
-        FontBold[i]->setObjectName(FontBoldKey(i));
-        FontBold[i]->setText(QStringLiteral("B"));
-        FontBold[i]->setCheckable(true);
-        FontBold[i]->HelpKey = QStringLiteral("A%1").arg(29 + i);
-        FontBold[i]->UserStr = FontNameKey(i);
-        FontItalic[i] = new ui::TRSpeedButton(group);
-        FontItalic[i]->setObjectName(FontItalicKey(i));
-        FontItalic[i]->setText(QStringLiteral("I"));
-        FontItalic[i]->setCheckable(true);
-        FontItalic[i]->HelpKey = QStringLiteral("A%1").arg(32 + i);
-        FontItalic[i]->UserStr = FontNameKey(i);
-        grid->addWidget(FontName[i], i, 1);
-        grid->addWidget(FontSize[i], i, 2);
-        grid->addWidget(FontBold[i], i, 3);
-        grid->addWidget(FontItalic[i], i, 4);
         connect(FontName[i], &QComboBox::currentIndexChanged, this, [this, i] { ShowSample(i); });
         FontName[i]->OnEnter = [this, i](QObject*) { ShowSample(i); };
         FontSize[i]->OnEnter = [this, i](QObject*) { ShowSample(i); };
         connect(FontBold[i], &QToolButton::toggled, this, [this, i] { ShowSample(i); });
         connect(FontItalic[i], &QToolButton::toggled, this, [this, i] { ShowSample(i); });
     }
-    grid->setColumnStretch(1, 1);
     layout->addWidget(group);
     rlDemoText = new ui::TRLabel(this);
     rlDemoText->setObjectName(QStringLiteral("rlDemoText"));
     rlDemoText->setText(QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy!"));
     rlDemoText->setMinimumHeight(40);
     layout->addWidget(rlDemoText, 0, Qt::AlignCenter);
-    auto* buttons = new QHBoxLayout;
-    rbbOK = Button(this, QStringLiteral("rbbOK"), QStringLiteral("OK"), QStringLiteral("F01"));
-    rbbStorno = Button(this, QStringLiteral("rbbStorno"), QStringLiteral("Storno"), QStringLiteral("F02"));
-    rbbVychozi = Button(this, QStringLiteral("rbbVychozi"), QStringLiteral("Výchozí"), QStringLiteral("F03"));
-    buttons->addStretch();
-    buttons->addWidget(rbbOK);
-    buttons->addWidget(rbbStorno);
-    buttons->addWidget(rbbVychozi);
-    layout->addLayout(buttons);
-    rsbHelp = HelpBar(this);
+    AddDialogButtons(*this, layout, {"F01", "F02", "F03"}, rbbOK, rbbStorno, rbbVychozi);
+    rsbHelp = CreateHelpStatusBar(this);
     layout->addWidget(rsbHelp);
 
     rbbOK->OnClick = [this](QObject*) {
@@ -128,27 +110,18 @@ TfrmQlFonty::TfrmQlFonty(QWidget* parent) : ui::TRForm(parent)
         }
         accept();
     };
-    rbbStorno->OnClick = [this](QObject*) { reject(); };
-    rbbStorno->OnKeyCatch = [this](QObject*, ui::TKeyRecord& key, bool&) {
-        if (key.Key == ui::VK_ESCAPE) {
-            key.Key = 0;
-            reject();
-        }
-    };
     rbbVychozi->OnClick = [this](QObject*) {
         if (frmQlParam) {
             frmQlParam->DefaultFonts();
             CopyFromParameters();
         }
     };
-    OnKeyDown = [this](ui::TKeyRecord& key) {
-        if (key.Key == ui::VK_ESCAPE) {
-            key.Key = 0;
-            reject();
-        }
-    };
     PrepareProgramForm(*this, true);
     CopyFromParameters();
+    if (frmQlParam) {
+        m_remembered = frmQlParam->Fonts();
+        m_rememberedSet = true;
+    }
     DoCreate();
 }
 
@@ -223,16 +196,8 @@ TfrmQlJazyk::TfrmQlJazyk(QWidget* parent) : ui::TRForm(parent)
     rcbJazyk->SetStyle(ui::csOwnerDrawFixed);
     rcbJazyk->HelpKey = QStringLiteral("A28");
     layout->addWidget(rcbJazyk);
-    auto* buttons = new QHBoxLayout;
-    rbbOK = Button(this, QStringLiteral("rbbOK"), QStringLiteral("OK"), QStringLiteral("G01"));
-    rbbStorno = Button(this, QStringLiteral("rbbStorno"), QStringLiteral("Storno"), QStringLiteral("G02"));
-    rbbVychozi = Button(this, QStringLiteral("rbbVychozi"), QStringLiteral("Výchozí"), QStringLiteral("G03"));
-    buttons->addStretch();
-    buttons->addWidget(rbbOK);
-    buttons->addWidget(rbbStorno);
-    buttons->addWidget(rbbVychozi);
-    layout->addLayout(buttons);
-    rsbHelp = HelpBar(this);
+    AddDialogButtons(*this, layout, {"G01", "G02", "G03"}, rbbOK, rbbStorno, rbbVychozi);
+    rsbHelp = CreateHelpStatusBar(this);
     layout->addWidget(rsbHelp);
 
     rbbOK->OnClick = [this](QObject*) {
@@ -240,21 +205,18 @@ TfrmQlJazyk::TfrmQlJazyk(QWidget* parent) : ui::TRForm(parent)
             frmQlParam->SetLanguage(rcbJazyk->Text());
         accept();
     };
-    rbbStorno->OnClick = [this](QObject*) { reject(); };
     rbbVychozi->OnClick = [this](QObject*) {
         if (frmQlParam) {
             frmQlParam->DefaultLanguage();
             CopyFromParameters();
         }
     };
-    OnKeyDown = [this](ui::TKeyRecord& key) {
-        if (key.Key == ui::VK_ESCAPE) {
-            key.Key = 0;
-            reject();
-        }
-    };
     PrepareProgramForm(*this, true);
     CopyFromParameters();
+    if (frmQlParam) {
+        m_remembered = frmQlParam->Language();
+        m_rememberedSet = true;
+    }
     DoCreate();
 }
 

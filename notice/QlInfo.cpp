@@ -502,7 +502,6 @@ void TfrmQlInfo::BuildForm()
         rmPozustali[i] = new ui::TRMemo(rgbPozustali);
         rmPozustali[i]->setObjectName(QStringLiteral("rmPozustali%1").arg(i + 1));
         rmPozustali[i]->MaxLines = 9;
-        rmPozustali[i]->HelpKey = QStringLiteral("I26");
         rmPozustali[i]->setFixedHeight(120);
         rmPozustali[i]->setTabChangesFocus(true);
         mourners->addWidget(rmPozustali[i], 1, i);
@@ -541,10 +540,7 @@ void TfrmQlInfo::BuildForm()
     Actions->OnCommand = [this](QChar command) { RunCommand(command); };
     layout->addWidget(Actions);
 
-    rsbHelp = new ui::TRStatusBar(this);
-    rsbHelp->setObjectName(QStringLiteral("rsbHelp"));
-    rsbHelp->SetSimplePanel(true);
-    rsbHelp->setFixedHeight(19);
+    rsbHelp = CreateHelpStatusBar(this);
     layout->addWidget(rsbHelp);
 
     connect(rlbOsloveni, &QListWidget::itemEntered, this, [this] { rsbHelp->SetSimpleText(rlbOsloveni->toolTip()); });

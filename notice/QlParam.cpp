@@ -59,6 +59,44 @@ const QString KindCaption[3] = {QStringLiteral("Verš"), QStringLiteral("Jméno"
 
 } // namespace
 
+void BuildFontRows(QWidget* group, QGridLayout* grid, ui::TRComboBox* (&names)[3], ui::TRComboBox* (&sizes)[3],
+                   ui::TRSpeedButton* (&bold)[3], ui::TRSpeedButton* (&italic)[3])
+{
+    static const char* const nameHelp[3] = {"A25", "A26", "A27"};
+    static const char* const sizeHelp[3] = {"A21", "A22", "A23"};
+    static const char* const boldHelp[3] = {"A29", "A30", "A31"};
+    static const char* const italicHelp[3] = {"A32", "A33", "A34"};
+    const auto toggle = [group](const QString& name, const QString& text, const char* help) {
+        auto* button = new ui::TRSpeedButton(group);
+        button->setObjectName(name);
+        button->setText(text);
+        button->setCheckable(true);
+        button->HelpKey = QString::fromLatin1(help);
+        button->UserStr = name;
+        return button;
+    };
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new ui::TRLabel(group);
+        label->setText(KindCaption[i]);
+        names[i] = new ui::TRComboBox(group, FontNameKey(i));
+        names[i]->SetStyle(ui::csOwnerDrawFixed);
+        names[i]->HelpKey = QString::fromLatin1(nameHelp[i]);
+        sizes[i] = new ui::TRComboBox(group, FontSizeKey(i));
+        sizes[i]->SetStyle(ui::csOwnerDrawFixed);
+        sizes[i]->HelpKey = QString::fromLatin1(sizeHelp[i]);
+        bold[i] = toggle(FontBoldKey(i), QStringLiteral("B"), boldHelp[i]);
+        italic[i] = toggle(FontItalicKey(i), QStringLiteral("I"), italicHelp[i]);
+        // the row's name control, for the handlers of its size and toggles
+        sizes[i]->UserStr = bold[i]->UserStr = italic[i]->UserStr = FontNameKey(i);
+        grid->addWidget(label, i, 0);
+        grid->addWidget(names[i], i, 1);
+        grid->addWidget(sizes[i], i, 2);
+        grid->addWidget(bold[i], i, 3);
+        grid->addWidget(italic[i], i, 4);
+    }
+    grid->setColumnStretch(1, 1);
+}
+
 void LimitToStoredText(QWidget* control)
 {
     QLineEdit* line = qobject_cast<QLineEdit*>(control);
@@ -153,10 +191,7 @@ TfrmQlParam::TfrmQlParam(QWidget* parent) : ui::TRForm(parent)
             close();
     };
     layout->addWidget(Actions);
-    rsbHelp = new ui::TRStatusBar(this);
-    rsbHelp->setObjectName(QStringLiteral("rsbHelp"));
-    rsbHelp->SetSimplePanel(true);
-    rsbHelp->setFixedHeight(19);
+    rsbHelp = CreateHelpStatusBar(this);
     layout->addWidget(rsbHelp);
 
     PrepareProgramForm(*this, true);
@@ -247,32 +282,11 @@ void TfrmQlParam::BuildGeneralTab(QWidget* page)
     pismo->setObjectName(QStringLiteral("rgbPismo"));
     pismo->setTitle(QStringLiteral("Písmo pro tisk oznámení"));
     auto* pismoLayout = new QGridLayout(pismo);
-    for (int i = 0; i < 3; ++i) {
-        pismoLayout->addWidget(label(pismo, KindCaption[i]), i, 0);
-        FontName[i] = new ui::TRComboBox(pismo, FontNameKey(i));
-        FontName[i]->SetStyle(ui::csOwnerDrawFixed);
-        FontName[i]->HelpKey = QStringLiteral("A%1").arg(25 + i);
+    BuildFontRows(pismo, pismoLayout, FontName, FontSize, FontBold, FontItalic);
+    for (int i = 0; i < 3; ++i)
         FontName[i]->OnBeforeExit = [combo = FontName[i]](QObject*, ui::TKeyRecord&, bool&) {
             ValidateFontName(combo, QString());
         };
-        FontSize[i] = new ui::TRComboBox(pismo, FontSizeKey(i));
-        FontSize[i]->SetStyle(ui::csOwnerDrawFixed);
-        FontSize[i]->HelpKey = QStringLiteral("A%1").arg(21 + i);
-        FontBold[i] = new ui::TRSpeedButton(pismo);
-        FontBold[i]->setObjectName(FontBoldKey(i));
-        FontBold[i]->setText(QStringLiteral("B"));
-        FontBold[i]->setCheckable(true);
-        FontBold[i]->HelpKey = QStringLiteral("A%1").arg(29 + i);
-        FontItalic[i] = new ui::TRSpeedButton(pismo);
-        FontItalic[i]->setObjectName(FontItalicKey(i));
-        FontItalic[i]->setText(QStringLiteral("I"));
-        FontItalic[i]->setCheckable(true);
-        FontItalic[i]->HelpKey = QStringLiteral("A%1").arg(32 + i);
-        pismoLayout->addWidget(FontName[i], i, 1);
-        pismoLayout->addWidget(FontSize[i], i, 2);
-        pismoLayout->addWidget(FontBold[i], i, 3);
-        pismoLayout->addWidget(FontItalic[i], i, 4);
-    }
     pismoLayout->setColumnStretch(1, 1);
     grid->addWidget(pismo, 2, 0, 1, 2);
     grid->setRowStretch(3, 1);
@@ -300,7 +314,9 @@ void TfrmQlParam::BuildGridTab(const QString& caption, int index)
         grid->verticalHeader()->setDefaultSectionSize(18);
         grid->setItemDelegate(new TPhraseCellDelegate(grid));
         grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
-        SetHelpKeyword(grid, QStringLiteral("A%1").arg(2 + index * 2 + sex, 2, 10, QLatin1Char('0')));
+        static const char* const keywords[16] = {"A02", "A03", "A04", "A05", "A06", "A07", "A08", "A09",
+                                                 "A10", "A11", "A12", "A13", "A14", "A15", "A16", "A17"};
+        SetHelpKeyword(grid, QString::fromLatin1(keywords[index * 2 + sex]));
         sheetLayout->addWidget(grid);
         sub->AddPage(sheet, sex == 0 ? QStringLiteral("Muž") : QStringLiteral("Žena"));
         Grids.append(grid);

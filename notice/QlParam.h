@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class QGridLayout;
 class QTabWidget;
 
 namespace ui {
@@ -47,6 +48,11 @@ public:
 // Limits a text control to what a stored value can hold: 255 characters
 // and Windows-1250; a refused character is reported in Czech.
 void LimitToStoredText(QWidget* lineEditOrCombo);
+
+// The three rows "Verš", "Jméno", "Texty" of the font controls (name list,
+// size list, bold and italic toggles), named like their keys.
+void BuildFontRows(QWidget* group, QGridLayout* grid, ui::TRComboBox* (&names)[3], ui::TRComboBox* (&sizes)[3],
+                   ui::TRSpeedButton* (&bold)[3], ui::TRSpeedButton* (&italic)[3]);
 
 // The names of the sixteen grids, in the order of their sections.
 const QStringList& PhraseGridNames();

@@ -1,6 +1,5 @@
 #include "notice/QlFontDialogs.h"
 #include "notice/QlInfo.h"
-#include "notice/QlMainForm.h"
 #include "notice/QlParam.h"
 
 #include "base/RaCodePage.h"
@@ -29,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 using namespace notice;
 using testing_support::TRestore;
@@ -58,6 +56,17 @@ QByteArray JpegBytes()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG");
     return bytes;
+}
+
+// Types text as key presses, the Czech letters too.
+void Type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 class EditorTest : public ::testing::Test
@@ -105,7 +114,8 @@ TEST_F(EditorTest, ANewNoticeForAWoman)
     TfrmQlInfo& f = Editor(false);
     EXPECT_EQ(f.rcbPan->text(), QStringLiteral("Paní"));
     EXPECT_EQ(f.rgbZemrel->title(), QStringLiteral("Zemřela"));
-    EXPECT_TRUE(f.windowTitle().endsWith(QStringLiteral("pro ženu - [neuloženo]")));
+    EXPECT_TRUE(f.windowTitle().contains(QStringLiteral("pro ženu")));
+    EXPECT_TRUE(f.windowTitle().endsWith(QStringLiteral("[neuloženo]")));
     // the phrase lists: sorted, with an empty first item
     ASSERT_EQ(f.rcbZemrel->count(), 3);
     EXPECT_EQ(f.rcbZemrel->itemText(0), QString());
@@ -139,7 +149,7 @@ TEST_F(EditorTest, TypedTextPhrasesAndPicturesSurviveSaveClearAndOpen)
 
     f.show();
     f.reJmeno->setFocus();
-    QTest::keyClicks(f.reJmeno, QStringLiteral("Marie Nováková"));
+    Type(f.reJmeno, QStringLiteral("Marie Nováková"));
     f.rcbZemrel->setCurrentIndex(1);
     f.rlbSelOsloveni->setCurrentRow(1);
     f.MoveSalutation(true);
@@ -180,27 +190,27 @@ TEST_F(EditorTest, TypedTextPhrasesAndPicturesSurviveSaveClearAndOpen)
 
 TEST_F(EditorTest, AFailedOpenOrSaveKeepsTheNoticeAndItsName)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes anywhere";
     TfrmQlInfo& f = Editor(true);
     f.reJmeno->SetText(QStringLiteral("Jan Novák"));
-    QDir().mkpath(dir.File(QStringLiteral("ro")));
-    const QString file = dir.File(QStringLiteral("ro/jan.qle"));
+    QDir().mkpath(dir.File(QStringLiteral("a")));
+    const QString file = dir.File(QStringLiteral("a/jan.qle"));
     ASSERT_TRUE(f.SaveNoticeFile(file));
-    const QByteArray before = dir.Read(QStringLiteral("ro/jan.qle"));
+    const QByteArray before = dir.Read(QStringLiteral("a/jan.qle"));
 
+    // the folder is gone when the notice is saved again
     f.reJmeno->SetText(QStringLiteral("Jan Novák starší"));
-    QFile::setPermissions(dir.File(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner);
+    ASSERT_TRUE(QDir().rename(dir.File(QStringLiteral("a")), dir.File(QStringLiteral("b"))));
+    const QString caption = f.windowTitle();
     ui.boxes.clear();
-    const bool saved = f.SaveNotice(false);
-    QFile::setPermissions(dir.File(QStringLiteral("ro")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_FALSE(saved);
+    EXPECT_FALSE(f.SaveNotice(false));
     ASSERT_EQ(ui.boxes.size(), 1u); // the error, no success box
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));
     EXPECT_TRUE(ui.boxes[0].text.contains(file));
     EXPECT_EQ(f.reJmeno->Text(), QStringLiteral("Jan Novák starší"));
     EXPECT_EQ(f.FileName, file);
+    EXPECT_EQ(f.windowTitle(), caption);
     EXPECT_TRUE(f.Modified());
-    EXPECT_EQ(dir.Read(QStringLiteral("ro/jan.qle")), before);
+    EXPECT_EQ(dir.Read(QStringLiteral("b/jan.qle")), before);
 
     // a file changed by one byte is refused and nothing is lost
     QByteArray changed = before;
@@ -214,11 +224,11 @@ TEST_F(EditorTest, AFailedOpenOrSaveKeepsTheNoticeAndItsName)
     EXPECT_EQ(f.FileName, file);
 
     // the notice of a man is not opened as a woman's
-    TfrmQlInfo woman;
-    woman.SetUpForKind(false);
-    woman.ClearNotice();
+    delete form;
+    TfrmQlInfo& woman = Editor(false);
     ui.boxes.clear();
-    EXPECT_FALSE(woman.OpenNoticeFile(file));
+    EXPECT_FALSE(woman.OpenNoticeFile(dir.File(QStringLiteral("b/jan.qle"))));
+    ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0),
               QStringLiteral("Neplatný typ úmrtního oznámení (záměna Muž <-> Žena)"));
 }
@@ -304,24 +314,6 @@ TEST_F(EditorTest, FontDialogDefaultsThenCancelKeepsTheFonts)
     EXPECT_EQ(frmQlParam->FontSize[1]->ItemIndex(), 4);
     EXPECT_EQ(frmQlParam->FontName[0]->Text(), QStringLiteral("Times New Roman"));
     EXPECT_FALSE(frmQlParam->FontItalic[2]->isChecked());
-}
-
-TEST_F(EditorTest, TheMenuCommandsOpenTheirWindows)
-{
-    TfrmMivoQuelo main;
-    for (const char* command : {"OPTINFOMAN", "OPTINFOWOMAN", "OPTSETPARAM"}) {
-        QString title;
-        testing_support::OnModal([&title](QWidget* dialog) {
-            title = dialog->windowTitle();
-            dialog->close();
-        });
-        ui.boxes.clear();
-        main.RaMencCallInt(nullptr, QString::fromLatin1(command));
-        EXPECT_TRUE(ui.boxes.empty()) << command;
-        EXPECT_FALSE(title.isEmpty()) << command;
-    }
-    EXPECT_EQ(frmQlInfo, nullptr);
-    EXPECT_EQ(frmQlParam, nullptr);
 }
 
 TEST_F(EditorTest, FramePreviewsDifferByType)

@@ -1,4 +1,6 @@
+#include "notice/QlInfo.h"
 #include "notice/QlMainForm.h"
+#include "notice/QlParam.h"
 
 #include "base/RaCodePage.h"
 #include "base/RaConfig.h"
@@ -83,6 +85,24 @@ TEST_F(MainFormTest, WindowsNotBuiltYetSayTheyAreNotAvailable)
         EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Informace"));
         EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Tato funkce zatím není k dispozici."))) << command;
     }
+}
+
+TEST_F(MainFormTest, NoticeCommandsOpenTheirWindows)
+{
+    TfrmMivoQuelo form;
+    for (const char* command : {"OPTINFOMAN", "OPTINFOWOMAN", "OPTSETPARAM"}) {
+        QString title;
+        testing_support::OnModal([&title](QWidget* dialog) {
+            title = dialog->windowTitle();
+            dialog->close();
+        });
+        ui.boxes.clear();
+        form.RaMencCallInt(nullptr, QString::fromLatin1(command));
+        EXPECT_TRUE(ui.boxes.empty()) << command;
+        EXPECT_FALSE(title.isEmpty()) << command;
+    }
+    EXPECT_EQ(frmQlInfo, nullptr);
+    EXPECT_EQ(frmQlParam, nullptr);
 }
 
 TEST_F(MainFormTest, CleanUpCommandsAskForTheirPasswords)

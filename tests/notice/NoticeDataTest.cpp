@@ -295,21 +295,24 @@ TEST_F(NoticeDataTest, ValuesThatCannotBeStoredAreRefusedWholeBeforeWriting)
     EXPECT_EQ(dir.Read(QStringLiteral("keep.qle")), before);
 }
 
-TEST_F(NoticeDataTest, ASaveIntoAReadOnlyFolderLeavesTheOldFile)
+TEST_F(NoticeDataTest, AFailedSaveLeavesTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes anywhere";
-    QDir().mkpath(dir.File(QStringLiteral("ro")));
-    const QString file = dir.File(QStringLiteral("ro/n.qle"));
+    const QString file = dir.File(QStringLiteral("n.qle"));
     QString error;
     ASSERT_TRUE(SaveNoticeData(file, FullNotice(), false, error));
-    const QByteArray before = dir.Read(QStringLiteral("ro/n.qle"));
-    QFile::setPermissions(dir.File(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner);
-    TNotice other;
-    EXPECT_FALSE(SaveNoticeData(file, other, false, error));
+    const QByteArray before = dir.Read(QStringLiteral("n.qle"));
+    // a folder in the way of the temporary file's rename
+    QDir().mkpath(dir.File(QStringLiteral("d.qle")));
+    EXPECT_FALSE(SaveNoticeData(dir.File(QStringLiteral("d.qle")), TNotice(), false, error));
     EXPECT_FALSE(error.isEmpty());
-    QFile::setPermissions(dir.File(QStringLiteral("ro")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(dir.Read(QStringLiteral("ro/n.qle")), before);
+    EXPECT_FALSE(SaveNoticeData(dir.File(QStringLiteral("nic/n.qle")), TNotice(), false, error));
+    EXPECT_EQ(dir.Read(QStringLiteral("n.qle")), before);
+    if (geteuid() != 0) {
+        QFile::setPermissions(dir.Path(), QFile::ReadOwner | QFile::ExeOwner);
+        EXPECT_FALSE(SaveNoticeData(file, TNotice(), false, error));
+        QFile::setPermissions(dir.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(dir.Read(QStringLiteral("n.qle")), before);
+    }
 }
 
 TEST_F(NoticeDataTest, ProposedNames)
