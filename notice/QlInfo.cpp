@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace notice {
@@ -543,6 +544,11 @@ void TfrmQlInfo::BuildForm()
     rsbHelp = CreateHelpStatusBar(this);
     layout->addWidget(rsbHelp);
 
+    // PgDn goes to the command list, PgUp back to the name
+    auto* toCommands = new QShortcut(QKeySequence(Qt::Key_PageDown), this);
+    connect(toCommands, &QShortcut::activated, this, [this] { ui::TryFocusControl(this, Actions->RComBRid); });
+    auto* toName = new QShortcut(QKeySequence(Qt::Key_PageUp), this);
+    connect(toName, &QShortcut::activated, this, [this] { ui::TryFocusControl(this, reJmeno); });
     connect(rlbOsloveni, &QListWidget::itemEntered, this, [this] { rsbHelp->SetSimpleText(rlbOsloveni->toolTip()); });
     ShowFramePreview();
     UpdateBackgroundControls();
@@ -774,7 +780,7 @@ bool TfrmQlInfo::SaveNotice(bool saveAs)
         if (forced)
             name = base::CfgDataDir + ProposedNoticeFileName(reJmeno->Text(), reUmrti->Text());
         const QString title = saveAs ? QStringLiteral("Uložit soubor jako...") : QStringLiteral("Uložit soubor");
-        if (ui::PromptSaveFileName(title, name, 255, QStringLiteral("Soubor s úmrtním oznámením (*.qle)|*.qle")) != 1)
+        if (ui::PromptSaveFileName(title, name, 255, QStringLiteral("Soubor s úmrtním oznámením (*.qle)")) != 1)
             return false;
         if (name.trimmed().isEmpty())
             return false;

@@ -14,6 +14,7 @@
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
+#include "support/TypeText.h"
 #include "ui/ModalHelper.h"
 
 #include <QApplication>
@@ -56,17 +57,6 @@ QByteArray JpegBytes()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG");
     return bytes;
-}
-
-// Types text as key presses, the Czech letters too.
-void Type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 128)
-            QTest::keyClick(widget, char(c.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
 }
 
 class EditorTest : public ::testing::Test
@@ -149,7 +139,7 @@ TEST_F(EditorTest, TypedTextPhrasesAndPicturesSurviveSaveClearAndOpen)
 
     f.show();
     f.reJmeno->setFocus();
-    Type(f.reJmeno, QStringLiteral("Marie Nováková"));
+    testing_support::TypeText(f.reJmeno, QStringLiteral("Marie Nováková"));
     f.rcbZemrel->setCurrentIndex(1);
     f.rlbSelOsloveni->setCurrentRow(1);
     f.MoveSalutation(true);
