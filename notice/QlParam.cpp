@@ -19,6 +19,9 @@
 #include "ui/RaTyping.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -191,6 +194,22 @@ TfrmQlParam::TfrmQlParam(QWidget* parent) : ui::TRForm(parent)
             close();
     };
     layout->addWidget(Actions);
+    // PgDn goes to the command list and PgUp to the company name; in a
+    // phrase grid they page the grid
+    const auto jump = [this](int key, QWidget* target) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [this, key, target] {
+            QWidget* focused = focusWidget();
+            if (qobject_cast<QAbstractItemView*>(focused)) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QCoreApplication::sendEvent(focused, &press);
+            } else {
+                ui::TryFocusControl(this, target);
+            }
+        });
+    };
+    jump(Qt::Key_PageDown, Actions->RComBRid);
+    jump(Qt::Key_PageUp, reNazevFirmy);
     rsbHelp = CreateHelpStatusBar(this);
     layout->addWidget(rsbHelp);
 
