@@ -287,8 +287,14 @@ void TfrmQlInfo::BuildForm()
     layout->setContentsMargins(6, 6, 6, 2);
     auto* rpZadani = new ui::TRPanel(this);
     rpZadani->setObjectName(QStringLiteral("rpZadani"));
-    auto* upper = new QGridLayout(rpZadani);
+    rpZadani->DirPgUp = QStringLiteral("reJmeno");
+    rpZadani->DirPgDn = QStringLiteral("RComBRid");
+    rpZadani->DirEsc = QStringLiteral("RComBRid");
+    auto* zadani = new QVBoxLayout(rpZadani);
+    zadani->setContentsMargins(2, 2, 2, 2);
+    auto* upper = new QGridLayout;
     upper->setContentsMargins(0, 0, 0, 0);
+    zadani->addLayout(upper);
     layout->addWidget(rpZadani);
 
     // basic data
@@ -448,10 +454,10 @@ void TfrmQlInfo::BuildForm()
     death->setColumnStretch(6, 1);
     death->addWidget(reZemrel, 2, 0, 1, 7);
     rcbZemrel->OnKeyCatch = [this](QObject*, ui::TKeyRecord& key, bool&) { LongTextKey(rcbZemrel, key); };
-    layout->addWidget(rgbZemrel);
+    zadani->addWidget(rgbZemrel);
 
     // farewell
-    auto* rgbRozlouceni = new ui::TRGroupBox(this);
+    auto* rgbRozlouceni = new ui::TRGroupBox(rpZadani);
     rgbRozlouceni->setObjectName(QStringLiteral("rgbRozlouceni"));
     rgbRozlouceni->setTitle(QStringLiteral("Poslední rozloučení"));
     auto* farewell = new QGridLayout(rgbRozlouceni);
@@ -490,10 +496,10 @@ void TfrmQlInfo::BuildForm()
             reCasRozlouceni->SetText(*time);
         }
     };
-    layout->addWidget(rgbRozlouceni);
+    zadani->addWidget(rgbRozlouceni);
 
     // mourners
-    auto* rgbPozustali = new ui::TRGroupBox(this);
+    auto* rgbPozustali = new ui::TRGroupBox(rpZadani);
     rgbPozustali->setObjectName(QStringLiteral("rgbPozustali"));
     rgbPozustali->setTitle(QStringLiteral("Jménem pozůstalých"));
     auto* mourners = new QGridLayout(rgbPozustali);
@@ -509,7 +515,7 @@ void TfrmQlInfo::BuildForm()
     }
     rcbOstatni = PhraseCombo(rgbPozustali, QStringLiteral("rcbOstatni"), QStringLiteral("I27"));
     mourners->addWidget(rcbOstatni, 2, 0, 1, 3);
-    layout->addWidget(rgbPozustali);
+    zadani->addWidget(rgbPozustali);
 
     // the action panel
     Actions = new TActionPanel(this,

@@ -208,8 +208,31 @@ TfrmQlParam::TfrmQlParam(QWidget* parent) : ui::TRForm(parent)
             }
         });
     };
+    rpcParam->DirPgDn = QStringLiteral("RComBRid");
+    rpcParam->DirPgUp = QStringLiteral("reNazevFirmy");
     jump(Qt::Key_PageDown, Actions->RComBRid);
     jump(Qt::Key_PageUp, reNazevFirmy);
+    // Ctrl+PgDn and Ctrl+PgUp step through "Obecné" and the sixteen phrase
+    // lists (each tab's man, then woman) and put the focus into the list
+    const auto step = [this](int delta) {
+        int view = rpcParam->currentIndex() == 0 ? 0 : 1 + (rpcParam->currentIndex() - 1) * 2
+                                                           + SubPages.at(rpcParam->currentIndex() - 1)->currentIndex();
+        view = (view + delta + 17) % 17;
+        rpcParam->setCurrentIndex(view == 0 ? 0 : 1 + (view - 1) / 2);
+        if (view == 0) {
+            ui::TryFocusControl(this, reNazevFirmy);
+            return;
+        }
+        SubPages.at((view - 1) / 2)->setCurrentIndex((view - 1) % 2);
+        ui::TRStringGrid* grid = Grids.at(view - 1);
+        grid->setFocus();
+        if (!grid->currentIndex().isValid())
+            grid->setCurrentCell(0, 0);
+    };
+    m_stepList = step;
+    // the controls take every key for themselves, so the keys are looked at
+    // before they reach them
+    qApp->installEventFilter(this);
     rsbHelp = CreateHelpStatusBar(this);
     layout->addWidget(rsbHelp);
 
@@ -228,6 +251,22 @@ TfrmQlParam::TfrmQlParam(QWidget* parent) : ui::TRForm(parent)
 }
 
 TfrmQlParam::~TfrmQlParam() = default;
+
+bool TfrmQlParam::eventFilter(QObject* watched, QEvent* e)
+{
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) && isActiveWindow()
+        && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->modifiers() == Qt::ControlModifier
+            && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
+            if (e->type() == QEvent::KeyPress)
+                m_stepList(key->key() == Qt::Key_PageDown ? 1 : -1);
+            e->accept();
+            return true;
+        }
+    }
+    return ui::TRForm::eventFilter(watched, e);
+}
 
 void TfrmQlParam::BuildGeneralTab(QWidget* page)
 {

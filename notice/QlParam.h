@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 
+#include <functional>
 #include <memory>
 
 class QGridLayout;
@@ -117,6 +118,8 @@ public:
 protected:
     void Activate() override;
     void closeEvent(QCloseEvent* e) override;
+    // Ctrl+PgDn and Ctrl+PgUp: the next or previous phrase list.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void BuildGeneralTab(QWidget* page);
@@ -125,6 +128,7 @@ private:
 
     bool m_modified = false;
     bool m_loading = false;
+    std::function<void(int delta)> m_stepList;
 };
 
 extern TfrmQlParam* frmQlParam;
