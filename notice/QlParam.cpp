@@ -194,19 +194,11 @@ TfrmQlParam::TfrmQlParam(QWidget* parent) : ui::TRForm(parent)
             close();
     };
     layout->addWidget(Actions);
-    // PgDn goes to the command list and PgUp to the company name; in a
-    // phrase grid they page the grid
+    // PgDn goes to the command list and PgUp to the company name, from the
+    // phrase grids too
     const auto jump = [this](int key, QWidget* target) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, this, [this, key, target] {
-            QWidget* focused = focusWidget();
-            if (qobject_cast<QAbstractItemView*>(focused)) {
-                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-                QCoreApplication::sendEvent(focused, &press);
-            } else {
-                ui::TryFocusControl(this, target);
-            }
-        });
+        connect(shortcut, &QShortcut::activated, this, [this, target] { ui::TryFocusControl(this, target); });
     };
     rpcParam->DirPgDn = QStringLiteral("RComBRid");
     rpcParam->DirPgUp = QStringLiteral("reNazevFirmy");
@@ -257,6 +249,16 @@ bool TfrmQlParam::eventFilter(QObject* watched, QEvent* e)
     if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) && isActiveWindow()
         && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
         const auto* key = static_cast<QKeyEvent*>(e);
+        // the grids page with PgDn and PgUp themselves: here the keys jump
+        const bool inGrid = qobject_cast<QAbstractItemView*>(static_cast<QWidget*>(watched)) != nullptr;
+        if (inGrid && key->modifiers() == Qt::NoModifier
+            && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
+            if (e->type() == QEvent::KeyPress)
+                ui::TryFocusControl(this, key->key() == Qt::Key_PageDown ? static_cast<QWidget*>(Actions->RComBRid)
+                                                                          : static_cast<QWidget*>(reNazevFirmy));
+            e->accept();
+            return true;
+        }
         if (key->modifiers() == Qt::ControlModifier
             && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
             if (e->type() == QEvent::KeyPress)

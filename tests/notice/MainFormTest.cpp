@@ -90,7 +90,7 @@ TEST_F(MainFormTest, WindowsNotBuiltYetSayTheyAreNotAvailable)
 TEST_F(MainFormTest, NoticeCommandsOpenTheirWindows)
 {
     TfrmMivoQuelo form;
-    for (const char* command : {"OPTINFOMAN", "OPTINFOWOMAN", "OPTSETPARAM"}) {
+    for (const char* command : {"OPTINFOMAN", "OPTSETPARAM", "OPTINFOWOMAN", "OPTSETPARAM", "OPTINFOMAN"}) {
         QString title;
         testing_support::OnModal([&title](QWidget* dialog) {
             title = dialog->windowTitle();

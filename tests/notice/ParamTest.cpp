@@ -8,10 +8,13 @@
 #include "ui/RaEdit.h"
 #include "ui/RaIniFile.h"
 #include "ui/RaSmallComponents.h"
+#include "ui/RaPanels.h"
+#include "notice/QlActionPanel.h"
 
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
+#include "support/TypeText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -183,6 +186,35 @@ TEST_F(ParamTest, UnsavedEditsAreAskedAbout)
     EXPECT_FALSE(frmQlParam->MayClose());
     EXPECT_EQ(ui.boxes.back().text.section(QLatin1Char('\n'), 0, 0),
               QStringLiteral("Nastavení parametrů nebylo uloženo. Uložit?"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ParamTest, APhraseTypedIntoAGridIsWritten)
+{
+    CreateNoticeParametersForm();
+    frmQlParam->show();
+    QApplication::setActiveWindow(frmQlParam);
+    QApplication::processEvents();
+    ui::TRStringGrid* grid = frmQlParam->Grid(QStringLiteral("rsgTypZena"));
+    frmQlParam->rpcParam->setCurrentIndex(1);
+    frmQlParam->SubPages.at(0)->setCurrentIndex(1);
+    grid->setFocus();
+    grid->setCurrentCell(5, 0);
+    QApplication::processEvents();
+    for (const QChar c : QStringLiteral("S hlubokou bolestí")) // each key to the widget in focus, as typed
+        testing_support::TypeText(QApplication::focusWidget(), QString(c));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(frmQlParam->GridLines(QStringLiteral("rsgTypZena")), QStringList{QStringLiteral("S hlubokou bolestí")});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    EXPECT_EQ(QApplication::focusWidget(), frmQlParam->Actions->RComBRid);
+    ASSERT_TRUE(frmQlParam->SaveSettings());
+    const ui::TRMemIniFile ini(dir.File(QStringLiteral("MVQuelo.ini")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("rsgTypZena"), QStringLiteral("Line0"), QString()),
+              QStringLiteral("'S hlubokou bolestí'"));
 }
 
 } // namespace
