@@ -1,6 +1,8 @@
 #include "notice/QlFontDialogs.h"
 #include "notice/QlInfo.h"
 #include "notice/QlParam.h"
+#include "platform/RMetafile.h"
+#include "report/draw/SestUtil.h"
 
 #include "base/RaCodePage.h"
 #include "base/RaSettings.h"
@@ -22,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSet>
@@ -304,6 +307,55 @@ TEST_F(EditorTest, FontDialogDefaultsThenCancelKeepsTheFonts)
     EXPECT_EQ(frmQlParam->FontSize[1]->ItemIndex(), 4);
     EXPECT_EQ(frmQlParam->FontName[0]->Text(), QStringLiteral("Times New Roman"));
     EXPECT_FALSE(frmQlParam->FontItalic[2]->isChecked());
+}
+
+TEST_F(EditorTest, MetafilePicturesStayMetafilesAndBrokenOnesAreDropped)
+{
+    TfrmQlInfo& f = Editor(true);
+    platform::TMetafile list;
+    list.Bounds = QRect(0, 0, 200, 100);
+    list.Dpi = 100;
+    list.Add(platform::mf::Text{QPoint(10, 50), QStringLiteral("Kříž"), {}, QRect(), false, false});
+    for (const char* name : {"kriz.emf", "kriz.wmf"}) {
+        const QString file = dir.File(QString::fromLatin1(name));
+        QString error;
+        ASSERT_TRUE(report::SaveMetafileFile(file, list, QString::fromLatin1(name).endsWith(QStringLiteral("wmf")), &error));
+        TfrmQlInfo::ChooseFile = [&](const QString&, const QString&, const QString&) { return file; };
+        f.ChoosePicture(f.iObrazek);
+        EXPECT_EQ(f.iObrazek->Picture().Bytes, dir.Read(QString::fromLatin1(name))) << name;
+        EXPECT_FALSE(f.iObrazek->Image().isNull()) << name;
+    }
+    const QString broken = dir.Write(QStringLiteral("broken.png"), "not a picture");
+    TfrmQlInfo::ChooseFile = [&](const QString&, const QString&, const QString&) { return broken; };
+    f.ChoosePicture(f.iObrazek);
+    EXPECT_TRUE(f.iObrazek->IsEmpty());
+    EXPECT_TRUE(ui.boxes.empty()); // dropped without a message
+}
+
+TEST_F(EditorTest, FieldsTakeWholeTextsUpTo255Characters)
+{
+    TfrmQlInfo& f = Editor(true);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QApplication::processEvents();
+    f.reJmeno->setFocus();
+    testing_support::TypeText(f.reJmeno, QStringLiteral("Jan Novák"));
+    f.reJmeno->selectAll();
+    testing_support::TypeText(f.reJmeno, QStringLiteral("Marie Nováková"));
+    EXPECT_EQ(f.reJmeno->Text(), QStringLiteral("Marie Nováková"));
+    f.rcbZemrel->setEditText(QStringLiteral("Zemřel náhle a nečekaně"));
+    EXPECT_EQ(f.Notice().Zemrel, QStringLiteral("Zemřel náhle a nečekaně"));
+    f.reDodatek->SetText(QString(300, QLatin1Char('x')));
+    EXPECT_EQ(f.reDodatek->Text().size(), 255);
+    EXPECT_EQ(f.reDodatek->MaxLength(), 255);
+    EXPECT_EQ(f.rcbVers->lineEdit()->maxLength(), 255);
+
+    // F5 in the death line asks for a long text
+    ui.promptAnswers.push_back({platform::IdOk, QStringLiteral("Zemřel po dlouhé těžké nemoci, kterou statečně snášel"), 1});
+    f.rcbZemrel->setFocus();
+    QTest::keyClick(f.rcbZemrel->lineEdit(), Qt::Key_F5);
+    EXPECT_EQ(ui.promptsShown.value(0), QStringLiteral("Zadejte text:"));
+    EXPECT_EQ(f.rcbZemrel->currentText(), QStringLiteral("Zemřel po dlouhé těžké nemoci, kterou statečně snášel"));
 }
 
 TEST_F(EditorTest, FramePreviewsDifferByType)
