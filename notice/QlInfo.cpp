@@ -27,6 +27,8 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -555,6 +557,10 @@ void TfrmQlInfo::BuildForm()
     connect(toCommands, &QShortcut::activated, this, [this] { ui::TryFocusControl(this, Actions->RComBRid); });
     auto* toName = new QShortcut(QKeySequence(Qt::Key_PageUp), this);
     connect(toName, &QShortcut::activated, this, [this] { ui::TryFocusControl(this, reJmeno); });
+    // Ctrl+PgDn and Ctrl+PgUp turn the graphics tabs and go to the frame
+    // list or the picture's "..." button; the controls take every key, so
+    // the keys are looked at before they reach them
+    qApp->installEventFilter(this);
     connect(rlbOsloveni, &QListWidget::itemEntered, this, [this] { rsbHelp->SetSimpleText(rlbOsloveni->toolTip()); });
     ShowFramePreview();
     UpdateBackgroundControls();
@@ -950,6 +956,27 @@ void TfrmQlInfo::Activate()
     reJmeno->setFocus();
     reJmeno->selectAll();
     ui::TRForm::Activate();
+}
+
+bool TfrmQlInfo::eventFilter(QObject* watched, QEvent* e)
+{
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) && isActiveWindow()
+        && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->modifiers() == Qt::ControlModifier
+            && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
+            if (e->type() == QEvent::KeyPress) {
+                const int count = rpcGrafika->count();
+                const int page = (rpcGrafika->currentIndex() + (key->key() == Qt::Key_PageDown ? 1 : -1) + count) % count;
+                rpcGrafika->setCurrentIndex(page);
+                QWidget* const targets[4] = {rcbTypRamecku, rbAddObrazek, rbAddPortret, rbAddPozadi};
+                ui::TryFocusControl(this, targets[page]);
+            }
+            e->accept();
+            return true;
+        }
+    }
+    return ui::TRForm::eventFilter(watched, e);
 }
 
 void TfrmQlInfo::closeEvent(QCloseEvent* e)

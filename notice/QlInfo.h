@@ -168,6 +168,8 @@ public:
 protected:
     void Activate() override;
     void closeEvent(QCloseEvent* e) override;
+    // Ctrl+PgDn and Ctrl+PgUp: the next or previous graphics tab.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void BuildForm();
