@@ -2,7 +2,9 @@
 
 #include "notice/QlCleanup.h"
 #include "notice/QlHelpers.h"
+#include "notice/QlInfo.h"
 #include "notice/QlInfoSyst.h"
+#include "notice/QlParam.h"
 #include "notice/QlShortcut.h"
 
 #include "base/RaCommon.h"
@@ -126,9 +128,9 @@ void TfrmMivoQuelo::FillCommandTable()
          [] { DeleteChosenFiles({base::CfgReportDir, QStringLiteral("*.lst")}, 1, 2, QLatin1Char('S')); }},
         {QStringLiteral("OPTCONFPRN"), notYet},
         {QStringLiteral("OPTTESTTISK"), notYet},
-        {QStringLiteral("OPTSETPARAM"), notYet},
-        {QStringLiteral("OPTINFOMAN"), notYet},
-        {QStringLiteral("OPTINFOWOMAN"), notYet},
+        {QStringLiteral("OPTSETPARAM"), [] { ShowNoticeParameters(); }},
+        {QStringLiteral("OPTINFOMAN"), [] { ShowNoticeEditor(true); }},
+        {QStringLiteral("OPTINFOWOMAN"), [] { ShowNoticeEditor(false); }},
     };
 }
 
@@ -288,20 +290,7 @@ void TfrmMivoQuelo::CreateDesktopShortcut()
 
 int NoticeAgeLimit()
 {
-    const QString file = base::CfgProgramDir + QStringLiteral("MVQuelo.ini");
-    if (!base::FileExistsS(file))
-        return 0;
-    try {
-        const ui::TRMemIniFile ini(platform::ResolvePath(file));
-        QString value = ini.ReadString(QStringLiteral("Main"), QStringLiteral("reSmazat"), QString()).trimmed();
-        if (value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))
-            value = value.mid(1, value.size() - 2).trimmed();
-        bool ok = false;
-        const int days = value.toInt(&ok);
-        return ok ? days : 0;
-    } catch (...) {
-        return 0;
-    }
+    return ParametersAgeLimit();
 }
 
 int DeleteNoticesOlderThan(const QString& folder, int days, const QDateTime& now)

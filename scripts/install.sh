@@ -25,9 +25,13 @@ install -m 0755 "$build/mvquelo" "$build/mivopath" "$target"
 # the installation's files; what an operator changed stays as it is
 fresh_user_file=no
 [ -e "${target}mivo.sys" ] || fresh_user_file=yes
+# so do the notice parameters
+fresh_parameters=no
+[ -e "${target}MVQuelo.ini" ] || fresh_parameters=yes
 cp -rn "$build/data/." "$target"
 # the passwords are changed by every user of the installation's group
 [ "$fresh_user_file" = no ] || chmod 0664 "${target}mivo.sys"
+[ "$fresh_parameters" = no ] || chmod 0664 "${target}MVQuelo.ini"
 for folder in Data Sestavy Pracovni Chyby FORMULAR OBRAZKY; do
   mkdir -p "$target$folder"
 done

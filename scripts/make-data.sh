@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the installation's data files from their UTF-8 sources: the menu file
-# and the maker's settings as Windows-1250 text with CR LF line ends, and
+# and the maker's settings and the notice parameters "MVQuelo.ini" as
+# Windows-1250 text with CR LF line ends, and
 # the help-lines record file (85-byte records: a key of 3 characters, the
 # text in 80, CR LF). A help line whose key or text is too long stops the
 # build; a file is replaced only when it was made whole.
@@ -8,7 +9,7 @@ set -euo pipefail
 src="$1"
 out="$2"
 mkdir -p "$out"
-for name in mvquelo.mnu vyrobce.ini; do
+for name in mvquelo.mnu vyrobce.ini MVQuelo.ini; do
   iconv -f UTF-8 -t CP1250 "$src/$name" | sed 's/$/\r/' > "$out/$name.tmp"
   mv "$out/$name.tmp" "$out/$name"
 done

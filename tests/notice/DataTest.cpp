@@ -4,6 +4,7 @@
 #include "notice/QlHelpers.h"
 #include "notice/QlMainForm.h"
 #include "notice/QlNoticeFile.h"
+#include "notice/QlParam.h"
 
 #include "base/RaCodePage.h"
 #include "base/RaKey.h"
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -171,8 +173,37 @@ TEST(DataTest, EveryShippedFileReachesTheBuild)
         ++copied;
     }
     EXPECT_GE(copied, 4) << "background, logo and the icon in two forms";
-    for (const char* made : {"mvquelo.mnu", "MVQuelo.hlw", "vyrobce.ini", "mivo.sys"})
+    for (const char* made : {"mvquelo.mnu", "MVQuelo.hlw", "vyrobce.ini", "mivo.sys", "MVQuelo.ini", "MVQuelo.lng"})
         EXPECT_TRUE(QFile::exists(BuiltData() + QString::fromLatin1(made))) << made;
+}
+
+// The shipped notice parameters: every phrase grid for a man and a woman,
+// in Windows-1250 with CR LF, read by the parameters form; the shipped
+// translation file passes its guard and offers its language.
+TEST(DataTest, TheShippedParametersAndTranslationFiles)
+{
+    const QByteArray ini = ReadAll(BuiltData() + QStringLiteral("MVQuelo.ini"));
+    EXPECT_TRUE(ini.startsWith("[Main]\r\n")) << "CR LF";
+    EXPECT_TRUE(base::FromCp1250(ini).contains(QStringLiteral("Zemřela náhle a nečekaně"))) << "Windows-1250";
+    TTempDir dir;
+    TScriptedUi ui;
+    TRestore<QString> programDir{base::CfgProgramDir};
+    base::CfgProgramDir = dir.Path();
+    dir.Write(QStringLiteral("MVQuelo.ini"), ini);
+    dir.Write(QStringLiteral("MVQuelo.lng"), ReadAll(BuiltData() + QStringLiteral("MVQuelo.lng")));
+    CreateNoticeParametersForm();
+    for (const QString& grid : PhraseGridNames())
+        EXPECT_GE(frmQlParam->GridLines(grid).size(), 3) << grid.toStdString();
+    EXPECT_TRUE(frmQlParam->rcbJazyk->isEnabled());
+    EXPECT_GE(frmQlParam->rcbJazyk->findText(QStringLiteral("Slovenčina")), 1);
+    EXPECT_EQ(frmQlParam->FontName[1]->Text(), QStringLiteral("Times New Roman"));
+    FreeNoticeParametersForm();
+    const std::unique_ptr<ui::TRMemIniFile> lng = OpenGuardedLanguageFile();
+    ASSERT_NE(lng, nullptr);
+    EXPECT_EQ(lng->ReadStringS(QStringLiteral("Slovenčina"), QStringLiteral("dne"), QString()), QStringLiteral("dňa"));
+    for (const char* picture : {"kriz.png", "svicka.png", "vetev.png"})
+        EXPECT_FALSE(QImage(BuiltData() + QStringLiteral("OBRAZKY/") + QString::fromLatin1(picture)).isNull()) << picture;
+    EXPECT_TRUE(ui.boxes.empty());
 }
 
 // A fresh installation's password items answer to the default password,

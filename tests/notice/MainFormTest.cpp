@@ -1,4 +1,6 @@
+#include "notice/QlInfo.h"
 #include "notice/QlMainForm.h"
+#include "notice/QlParam.h"
 
 #include "base/RaCodePage.h"
 #include "base/RaConfig.h"
@@ -76,13 +78,31 @@ TEST_F(MainFormTest, CommandWordsAreFoundWhateverTheirCase)
 TEST_F(MainFormTest, WindowsNotBuiltYetSayTheyAreNotAvailable)
 {
     TfrmMivoQuelo form;
-    for (const char* command : {"OPTINFOMAN", "optinfowoman", "OPTSETPARAM"}) {
+    for (const char* command : {"OPTCONFPRN", "opttesttisk"}) {
         ui.boxes.clear();
         form.RaMencCallInt(nullptr, QString::fromLatin1(command));
         ASSERT_EQ(ui.boxes.size(), 1u) << command;
         EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Informace"));
         EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Tato funkce zatím není k dispozici."))) << command;
     }
+}
+
+TEST_F(MainFormTest, NoticeCommandsOpenTheirWindows)
+{
+    TfrmMivoQuelo form;
+    for (const char* command : {"OPTINFOMAN", "OPTSETPARAM", "OPTINFOWOMAN", "OPTSETPARAM", "OPTINFOMAN"}) {
+        QString title;
+        testing_support::OnModal([&title](QWidget* dialog) {
+            title = dialog->windowTitle();
+            dialog->close();
+        });
+        ui.boxes.clear();
+        form.RaMencCallInt(nullptr, QString::fromLatin1(command));
+        EXPECT_TRUE(ui.boxes.empty()) << command;
+        EXPECT_FALSE(title.isEmpty()) << command;
+    }
+    EXPECT_EQ(frmQlInfo, nullptr);
+    EXPECT_EQ(frmQlParam, nullptr);
 }
 
 TEST_F(MainFormTest, CleanUpCommandsAskForTheirPasswords)

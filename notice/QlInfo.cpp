@@ -1,0 +1,1001 @@
+#include "notice/QlInfo.h"
+
+#include "base/RaCommon.h"
+#include "base/RaFields.h"
+#include "base/RaSettings.h"
+#include "base/RaSysUtil.h"
+#include "notice/QlActionPanel.h"
+#include "notice/QlFontDialogs.h"
+#include "notice/QlHelpers.h"
+#include "notice/QlNoticeFile.h"
+#include "notice/QlParam.h"
+#include "platform/RPath.h"
+#include "report/draw/SestCanm.h"
+#include "report/draw/SestUtil.h"
+#include "ui/RaButtons.h"
+#include "ui/RaCombo.h"
+#include "ui/RaControls.h"
+#include "ui/RaEdit.h"
+#include "ui/RaFileChooser.h"
+#include "ui/RaHelpLines.h"
+#include "ui/RaIniFile.h"
+#include "ui/RaKeys.h"
+#include "ui/RaMemo.h"
+#include "ui/RaPanels.h"
+#include "ui/RaPrompt.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace notice {
+
+TfrmQlInfo* frmQlInfo = nullptr;
+
+namespace {
+
+constexpr int PictureFolderLength = 68;
+const QString SaveQuestion = QStringLiteral("Úmrtní oznámení nebylo uloženo. Uložit?");
+
+QString ChooseWithFileChooser(const QString& folder, const QString& mask, const QString& caption)
+{
+    int position = 0;
+    int count = 0;
+    QStringList result;
+    ui::ShowFileChooser(0, 0, folder + mask, &position, count, true, result, caption);
+    if (ui::SelectionCancelled || result.isEmpty() || result.first().trimmed().isEmpty())
+        return QString();
+    const QString chosen = result.first();
+    return QFileInfo(chosen).isAbsolute() ? chosen : folder + chosen;
+}
+
+ui::TRLabel* Label(QWidget* parent, const QString& text)
+{
+    auto* label = new ui::TRLabel(parent);
+    label->setText(text);
+    return label;
+}
+
+ui::TRaEdit* TextEdit(QWidget* parent, const QString& name, const QString& help)
+{
+    auto* edit = new ui::TRaEdit(parent, name);
+    edit->HelpKey = help;
+    LimitToStoredText(edit);
+    return edit;
+}
+
+ui::TRComboBox* PhraseCombo(QWidget* parent, const QString& name, const QString& help)
+{
+    auto* combo = new ui::TRComboBox(parent, name);
+    combo->SetStyle(ui::csDropDown);
+    combo->HelpKey = help;
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMinimumContentsLength(30);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    LimitToStoredText(combo);
+    return combo;
+}
+
+ui::TRCheckBox* Check(QWidget* parent, const QString& name, const QString& text, const QString& help)
+{
+    auto* box = new ui::TRCheckBox(parent);
+    box->setObjectName(name);
+    box->setText(text);
+    box->HelpKey = help;
+    return box;
+}
+
+ui::TRButton* SmallButton(QWidget* parent, const QString& name, const QString& text, const QString& help)
+{
+    auto* button = new ui::TRButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->HelpKey = help;
+    button->setFixedWidth(32);
+    return button;
+}
+
+ui::TRaEdit* DateEdit(QWidget* parent, const QString& name, const QString& help)
+{
+    auto* edit = new ui::TRaEdit(parent, name);
+    edit->AutoMaxLen = false;
+    edit->SetTypEdit(ui::teDatum);
+    edit->SetMaxLength(8);
+    edit->HelpKey = help;
+    edit->setMaximumWidth(80);
+    return edit;
+}
+
+QStringList MemoLines(const ui::TRMemo* memo)
+{
+    QString text = memo->toPlainText();
+    if (text.isEmpty())
+        return {};
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+std::function<QString(const QString&, const QString&, const QString&)> TfrmQlInfo::ChooseFile = ChooseWithFileChooser;
+
+// ---- pictures
+
+TNoticeImage::TNoticeImage(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(128, 128);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+bool TNoticeImage::SetPicture(const TNoticePicture& picture)
+{
+    report::TPicture decoded;
+    QImage image;
+    if (!picture.Bytes.isEmpty() && report::LoadPictureBytes(picture.Bytes, decoded)) {
+        if (!decoded.Image.isNull())
+            image = decoded.Image;
+        else if (decoded.Metafile) {
+            const QSize size = decoded.Metafile->SizeAt(96).boundedTo(QSize(2048, 2048));
+            if (!size.isEmpty())
+                image = decoded.Metafile->Render(size);
+        }
+    }
+    if (image.isNull()) {
+        Clear();
+        return false;
+    }
+    m_picture = picture;
+    m_image = image;
+    update();
+    return true;
+}
+
+void TNoticeImage::Clear()
+{
+    m_picture = TNoticePicture();
+    m_image = QImage();
+    update();
+}
+
+void TNoticeImage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(Qt::gray);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (m_image.isNull())
+        return;
+    const QSize size = m_image.size().scaled(this->size() - QSize(4, 4), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, m_image);
+}
+
+const QStringList FrameTypeNames = {
+    QStringLiteral("00 - bez rámečku"),
+    QStringLiteral("01 - silný jednoduchý černý"),
+    QStringLiteral("02 - silný jednoduchý šedý"),
+    QStringLiteral("03 - silný dvojitý černý"),
+    QStringLiteral("04 - silný dvojitý šedý"),
+    QStringLiteral("05 - silný dvojitý černo/šedý"),
+    QStringLiteral("06 - silný dvojitý šedo/černý"),
+    QStringLiteral("07 - silný jednoduchý levo/dolní černý"),
+    QStringLiteral("08 - silný jednoduchý levo/dolní šedý"),
+    QStringLiteral("09 - silný dvojitý levo/dolní černý"),
+    QStringLiteral("10 - silný dvojitý levo/dolní černo/šedý"),
+    QStringLiteral("11 - silný dvojitý levo/dolní šedo/černý"),
+    QStringLiteral("12 - slabý jednoduchý černý"),
+    QStringLiteral("13 - slabý jednoduchý šedý"),
+    QStringLiteral("14 - slabý dvojitý černý"),
+    QStringLiteral("15 - slabý dvojitý šedý"),
+    QStringLiteral("16 - slabý dvojitý černo/šedý"),
+    QStringLiteral("17 - slabý dvojitý šedo/černý"),
+    QStringLiteral("18 - slabý jednoduchý levo/dolní černý"),
+    QStringLiteral("19 - slabý jednoduchý levo/dolní šedý"),
+    QStringLiteral("20 - slabý dvojitý levo/dolní černý"),
+    QStringLiteral("21 - slabý dvojitý levo/dolní černo/šedý"),
+    QStringLiteral("22 - slabý dvojitý levo/dolní šedo/černý"),
+};
+
+QImage FramePreview(int type)
+{
+    QImage image(128, 128, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (type <= 0 || type >= FrameTypeNames.size())
+        return image;
+    // the two digits' words: thick or thin, single or double, all sides or
+    // left and bottom only, and the colours of the outer and inner line
+    const QString name = FrameTypeNames.at(type);
+    const bool thick = name.contains(QStringLiteral("silný"));
+    const bool twin = name.contains(QStringLiteral("dvojitý"));
+    const bool leftBottom = name.contains(QStringLiteral("levo/dolní"));
+    const QColor black(0, 0, 0), grey(150, 150, 150);
+    QColor outer = black, inner = black;
+    if (name.endsWith(QStringLiteral("černo/šedý")))
+        inner = grey;
+    else if (name.endsWith(QStringLiteral("šedo/černý")))
+        outer = grey;
+    else if (name.endsWith(QStringLiteral("šedý")))
+        outer = inner = grey;
+    const int pen = thick ? 6 : 2;
+    QPainter painter(&image);
+    const auto draw = [&](int inset, const QColor& colour) {
+        painter.setPen(QPen(colour, pen, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        const QRect r(inset, inset, 127 - 2 * inset, 127 - 2 * inset);
+        if (leftBottom) {
+            painter.drawLine(r.topLeft(), r.bottomLeft());
+            painter.drawLine(r.bottomLeft(), r.bottomRight());
+        } else {
+            painter.drawRect(r);
+        }
+    };
+    draw(10, outer);
+    if (twin)
+        draw(10 + pen + (thick ? 5 : 4), inner);
+    return image;
+}
+
+std::optional<QString> FarewellTimeText(const QString& text, int length)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QString();
+    QDateTime value = ParseDateTimeText(trimmed, QDateTime());
+    if (!value.isValid()) {
+        // a bare hour, as "9" or "14"
+        bool ok = false;
+        const int hour = trimmed.toInt(&ok);
+        if (!ok || hour < 0 || hour > 23 || trimmed.size() > 2)
+            return std::nullopt;
+        value = QDateTime(QDate(1899, 12, 30), QTime(hour, 0));
+    }
+    const QTime time = value.time();
+    if (length == 2)
+        return QStringLiteral("%1").arg(time.hour(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(time.hour(), 2, 10, QLatin1Char('0')).arg(time.minute(), 2, 10, QLatin1Char('0'));
+}
+
+// ---- the form
+
+TfrmQlInfo::TfrmQlInfo(QWidget* parent) : ui::TRForm(parent)
+{
+    setObjectName(QStringLiteral("frmQlInfo"));
+    setWindowTitle(QStringLiteral("Zadání údajů a tvorba úmrtního oznámení"));
+    CreateNoticeParametersForm();
+    Translation = OpenGuardedLanguageFile();
+    BuildForm();
+    PrepareProgramForm(*this, true);
+    DoCreate();
+}
+
+TfrmQlInfo::~TfrmQlInfo()
+{
+    FreeNoticeParametersForm();
+}
+
+void TfrmQlInfo::BuildForm()
+{
+    setFixedWidth(760);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 2);
+    auto* rpZadani = new ui::TRPanel(this);
+    rpZadani->setObjectName(QStringLiteral("rpZadani"));
+    rpZadani->DirPgUp = QStringLiteral("reJmeno");
+    rpZadani->DirPgDn = QStringLiteral("RComBRid");
+    rpZadani->DirEsc = QStringLiteral("RComBRid");
+    auto* zadani = new QVBoxLayout(rpZadani);
+    zadani->setContentsMargins(2, 2, 2, 2);
+    auto* upper = new QGridLayout;
+    upper->setContentsMargins(0, 0, 0, 0);
+    zadani->addLayout(upper);
+    layout->addWidget(rpZadani);
+
+    // basic data
+    rgbZakladni = new ui::TRGroupBox(rpZadani);
+    rgbZakladni->setObjectName(QStringLiteral("rgbZakladni"));
+    rgbZakladni->setTitle(QStringLiteral("Základní údaje"));
+    auto* basic = new QGridLayout(rgbZakladni);
+    reJmeno = TextEdit(rgbZakladni, QStringLiteral("reJmeno"), QStringLiteral("I01"));
+    reDodatek = TextEdit(rgbZakladni, QStringLiteral("reDodatek"), QStringLiteral("I02"));
+    rcbTypOznameni = PhraseCombo(rgbZakladni, QStringLiteral("rcbTypOznameni"), QStringLiteral("I03"));
+    rcbVers = PhraseCombo(rgbZakladni, QStringLiteral("rcbVers"), QStringLiteral("I04"));
+    basic->addWidget(Label(rgbZakladni, QStringLiteral("Jméno")), 0, 0);
+    basic->addWidget(reJmeno, 0, 1);
+    basic->addWidget(Label(rgbZakladni, QStringLiteral("Dodatek ke jménu")), 1, 0);
+    basic->addWidget(reDodatek, 1, 1);
+    basic->addWidget(Label(rgbZakladni, QStringLiteral("Typ oznámení")), 2, 0);
+    basic->addWidget(rcbTypOznameni, 2, 1);
+    basic->addWidget(Label(rgbZakladni, QStringLiteral("Verš")), 3, 0);
+    basic->addWidget(rcbVers, 3, 1);
+    upper->addWidget(rgbZakladni, 0, 0);
+
+    // graphics
+    auto* rgbGrafika = new ui::TRGroupBox(rpZadani);
+    rgbGrafika->setObjectName(QStringLiteral("rgbGrafika"));
+    rgbGrafika->setTitle(QStringLiteral("Grafické prvky"));
+    auto* graphicsLayout = new QVBoxLayout(rgbGrafika);
+    rpcGrafika = new ui::TRPageControl(rgbGrafika);
+    rpcGrafika->setObjectName(QStringLiteral("rpcGrafika"));
+    graphicsLayout->addWidget(rpcGrafika);
+    {
+        auto* page = new ui::TRTabSheet(rpcGrafika);
+        page->setObjectName(QStringLiteral("tsRamecek"));
+        auto* l = new QGridLayout(page);
+        rcbTypRamecku = new ui::TRComboBox(page, QStringLiteral("rcbTypRamecku"));
+        rcbTypRamecku->SetStyle(ui::csOwnerDrawFixed);
+        rcbTypRamecku->addItems(FrameTypeNames);
+        rcbTypRamecku->HelpKey = QStringLiteral("I09");
+        iRamecek = new QLabel(page);
+        iRamecek->setObjectName(QStringLiteral("iRamecek"));
+        iRamecek->setFixedSize(128, 128);
+        l->addWidget(Label(page, QStringLiteral("Typ rámečku")), 0, 0);
+        l->addWidget(rcbTypRamecku, 1, 0);
+        l->addWidget(iRamecek, 0, 1, 3, 1);
+        l->setRowStretch(2, 1);
+        rpcGrafika->AddPage(page, QStringLiteral("Rámeček"));
+        connect(rcbTypRamecku, &QComboBox::currentIndexChanged, this, [this] { ShowFramePreview(); });
+    }
+    const auto picturePage = [this](const QString& pageName, const QString& caption, const QString& stem,
+                                    TNoticeImage*& image, ui::TRButton*& add, ui::TRButton*& find,
+                                    ui::TRButton*& del, const QStringList& helps) {
+        auto* page = new ui::TRTabSheet(rpcGrafika);
+        page->setObjectName(pageName);
+        auto* l = new QGridLayout(page);
+        image = new TNoticeImage(page);
+        image->setObjectName(QStringLiteral("i") + stem);
+        add = SmallButton(page, QStringLiteral("rbAdd") + stem, QStringLiteral("..."), helps.at(0));
+        find = SmallButton(page, QStringLiteral("rbFnd") + stem, QStringLiteral("__"), helps.at(1));
+        del = SmallButton(page, QStringLiteral("rbDel") + stem, QStringLiteral("X"), helps.at(2));
+        l->addWidget(image, 0, 0, 4, 1);
+        l->addWidget(add, 0, 1);
+        l->addWidget(find, 1, 1);
+        l->addWidget(del, 2, 1);
+        rpcGrafika->AddPage(page, caption);
+        TNoticeImage* target = image;
+        add->OnClick = [this, target](QObject*) { ChoosePicture(target); };
+        find->OnClick = [this, target](QObject*) { ChoosePicture(target); };
+        del->OnClick = [this, target](QObject*) { DeletePicture(target); };
+        return l;
+    };
+    QGridLayout* pageLayout = picturePage(QStringLiteral("tsObrazek"), QStringLiteral("Strana"), QStringLiteral("Obrazek"),
+                                          iObrazek, rbAddObrazek, rbFndObrazek, rbDelObrazek,
+                                          {QStringLiteral("I05"), QStringLiteral("I06"), QStringLiteral("I07")});
+    rcbZamenit = Check(iObrazek->parentWidget(), QStringLiteral("rcbZamenit"), QStringLiteral("Zaměnit pozici obrázku s veršem"),
+                       QStringLiteral("I08"));
+    pageLayout->addWidget(rcbZamenit, 4, 0, 1, 2);
+    pageLayout = picturePage(QStringLiteral("tsPortret"), QStringLiteral("Střed"), QStringLiteral("Portret"), iPortret,
+                             rbAddPortret, rbFndPortret, rbDelPortret,
+                             {QStringLiteral("I42"), QStringLiteral("I43"), QStringLiteral("I44")});
+    rcbProhodit = Check(iPortret->parentWidget(), QStringLiteral("rcbProhodit"), QStringLiteral("Zaměnit pozici obrázku s veršem"),
+                        QStringLiteral("I46"));
+    pageLayout->addWidget(rcbProhodit, 4, 0, 1, 2);
+    pageLayout = picturePage(QStringLiteral("tsPozadi"), QStringLiteral("Pozadí"), QStringLiteral("Pozadi"), iPozadi,
+                             rbAddPozadi, rbFndPozadi, rbDelPozadi,
+                             {QStringLiteral("I38"), QStringLiteral("I39"), QStringLiteral("I40")});
+    m_jasCaption = QStringLiteral("Vlastní zesvětlení obrázku");
+    rcbJasPozadi = Check(iPozadi->parentWidget(), QStringLiteral("rcbJasPozadi"), m_jasCaption, QStringLiteral("I45"));
+    sbJasPozadi = new QScrollBar(Qt::Horizontal, iPozadi->parentWidget());
+    sbJasPozadi->setObjectName(QStringLiteral("sbJasPozadi"));
+    sbJasPozadi->setRange(0, 255);
+    sbJasPozadi->setPageStep(8);
+    pageLayout->addWidget(rcbJasPozadi, 4, 0, 1, 2);
+    pageLayout->addWidget(sbJasPozadi, 5, 0, 1, 2);
+    connect(rcbJasPozadi, &QCheckBox::toggled, this, [this] { UpdateBackgroundControls(); });
+    connect(sbJasPozadi, &QScrollBar::valueChanged, this, [this] { UpdateBackgroundControls(); });
+    rgbGrafika->setFixedHeight(230);
+    upper->addWidget(rgbGrafika, 0, 1, 2, 1);
+
+    // salutations
+    auto* rgbOsloveni = new ui::TRGroupBox(rpZadani);
+    rgbOsloveni->setObjectName(QStringLiteral("rgbOsloveni"));
+    rgbOsloveni->setTitle(QStringLiteral("Oslovení"));
+    auto* sal = new QGridLayout(rgbOsloveni);
+    rlbOsloveni = new ui::TRListBox(rgbOsloveni);
+    rlbOsloveni->setObjectName(QStringLiteral("rlbOsloveni"));
+    rlbOsloveni->setToolTip(QStringLiteral("Vybraná oslovení"));
+    SetHelpKeyword(rlbOsloveni, QStringLiteral("I10"));
+    rlbSelOsloveni = new ui::TRListBox(rgbOsloveni);
+    rlbSelOsloveni->setObjectName(QStringLiteral("rlbSelOsloveni"));
+    SetHelpKeyword(rlbSelOsloveni, QStringLiteral("I13"));
+    rbAddOsloveni = SmallButton(rgbOsloveni, QStringLiteral("rbAddOsloveni"), QStringLiteral("<<"), QStringLiteral("I11"));
+    rbDelOsloveni = SmallButton(rgbOsloveni, QStringLiteral("rbDelOsloveni"), QStringLiteral(">>"), QStringLiteral("I12"));
+    rcbPan = Check(rgbOsloveni, QStringLiteral("rcbPan"), QStringLiteral("Pan"), QStringLiteral("I14"));
+    for (ui::TRListBox* list : {rlbOsloveni, rlbSelOsloveni})
+        list->setFixedHeight(70);
+    sal->addWidget(rlbOsloveni, 0, 0, 2, 1);
+    sal->addWidget(rbAddOsloveni, 0, 1);
+    sal->addWidget(rbDelOsloveni, 1, 1);
+    sal->addWidget(rlbSelOsloveni, 0, 2, 2, 1);
+    sal->addWidget(rcbPan, 2, 0);
+    rbAddOsloveni->OnClick = [this](QObject*) { MoveSalutation(true); };
+    rbDelOsloveni->OnClick = [this](QObject*) { MoveSalutation(false); };
+    connect(rlbSelOsloveni, &QListWidget::itemDoubleClicked, this, [this] { MoveSalutation(true); });
+    connect(rlbOsloveni, &QListWidget::itemDoubleClicked, this, [this] { MoveSalutation(false); });
+    for (ui::TRListBox* list : {rlbOsloveni, rlbSelOsloveni})
+        list->OnKeyCatch = [this, list](QObject*, ui::TKeyRecord& key, bool&) {
+            if (key.Key == ui::VK_RETURN && key.Modifiers == Qt::NoModifier) {
+                MoveSalutation(list == rlbSelOsloveni);
+                key.Key = 0;
+            }
+        };
+    upper->addWidget(rgbOsloveni, 1, 0);
+
+    // death line
+    rgbZemrel = new ui::TRGroupBox(rpZadani);
+    rgbZemrel->setObjectName(QStringLiteral("rgbZemrel"));
+    rgbZemrel->setTitle(QStringLiteral("Zemřel"));
+    auto* death = new QGridLayout(rgbZemrel);
+    rcbZemrel = PhraseCombo(rgbZemrel, QStringLiteral("rcbZemrel"), QStringLiteral("I16"));
+    rcbUmrtiDne = Check(rgbZemrel, QStringLiteral("rcbUmrtiDne"), QStringLiteral("dne"), QStringLiteral("I34"));
+    reUmrti = DateEdit(rgbZemrel, QStringLiteral("reUmrti"), QStringLiteral("I17"));
+    reVek = new ui::TRaEdit(rgbZemrel, QStringLiteral("reVek"));
+    reVek->AutoMaxLen = false;
+    reVek->SetTypEdit(ui::teWord);
+    reVek->SetMaxLength(3);
+    reVek->SetTypOConv({});
+    reVek->SetAlignment(Qt::AlignRight);
+    reVek->setMaximumWidth(45);
+    rcbNedozitych = Check(rgbZemrel, QStringLiteral("rcbNedozitych"), QStringLiteral("nedožitých"), QStringLiteral("I18"));
+    reZemrel = TextEdit(rgbZemrel, QStringLiteral("reZemrel"), QStringLiteral("I41"));
+    death->addWidget(rcbZemrel, 0, 0, 1, 7);
+    death->addWidget(rcbUmrtiDne, 1, 0);
+    death->addWidget(reUmrti, 1, 1);
+    death->addWidget(Label(rgbZemrel, QStringLiteral("ve věku")), 1, 2);
+    death->addWidget(rcbNedozitych, 1, 3);
+    death->addWidget(reVek, 1, 4);
+    death->addWidget(Label(rgbZemrel, QStringLiteral("let")), 1, 5);
+    death->setColumnStretch(6, 1);
+    death->addWidget(reZemrel, 2, 0, 1, 7);
+    rcbZemrel->OnKeyCatch = [this](QObject*, ui::TKeyRecord& key, bool&) { LongTextKey(rcbZemrel, key); };
+    zadani->addWidget(rgbZemrel);
+
+    // farewell
+    auto* rgbRozlouceni = new ui::TRGroupBox(rpZadani);
+    rgbRozlouceni->setObjectName(QStringLiteral("rgbRozlouceni"));
+    rgbRozlouceni->setTitle(QStringLiteral("Poslední rozloučení"));
+    auto* farewell = new QGridLayout(rgbRozlouceni);
+    rcbRozlouceni = PhraseCombo(rgbRozlouceni, QStringLiteral("rcbRozlouceni"), QStringLiteral("I21"));
+    rcbRozlouceniDne = Check(rgbRozlouceni, QStringLiteral("rcbRozlouceniDne"), QStringLiteral("dne"), QStringLiteral("I35"));
+    reDatumRozlouceni = DateEdit(rgbRozlouceni, QStringLiteral("reDatumRozlouceni"), QStringLiteral("I22"));
+    reCasRozlouceni = new ui::TRaEdit(rgbRozlouceni, QStringLiteral("reCasRozlouceni"));
+    reCasRozlouceni->AutoMaxLen = false;
+    reCasRozlouceni->SetMaxLength(5);
+    reCasRozlouceni->SetTypOConv({});
+    reCasRozlouceni->HelpKey = QStringLiteral("I23");
+    reCasRozlouceni->setMaximumWidth(60);
+    rcbTypHod = new ui::TRComboBox(rgbRozlouceni, QStringLiteral("rcbTypHod"));
+    rcbTypHod->SetStyle(ui::csOwnerDrawFixed);
+    rcbTypHod->addItems({QStringLiteral("hod."), QStringLiteral("hodin"), QStringLiteral("hodinu"), QStringLiteral("hodiny"),
+                         QStringLiteral("h.")});
+    rcbTypHod->HelpKey = QStringLiteral("I36");
+    rcbMistoRozlouceni = PhraseCombo(rgbRozlouceni, QStringLiteral("rcbMistoRozlouceni"), QStringLiteral("I24"));
+    farewell->addWidget(rcbRozlouceni, 0, 0, 1, 6);
+    farewell->addWidget(rcbRozlouceniDne, 1, 0);
+    farewell->addWidget(reDatumRozlouceni, 1, 1);
+    farewell->addWidget(Label(rgbRozlouceni, QStringLiteral("v")), 1, 2);
+    farewell->addWidget(reCasRozlouceni, 1, 3);
+    farewell->addWidget(rcbTypHod, 1, 4);
+    farewell->setColumnStretch(5, 1);
+    farewell->addWidget(rcbMistoRozlouceni, 2, 0, 1, 6);
+    rcbRozlouceni->OnKeyCatch = [this](QObject*, ui::TKeyRecord& key, bool&) { LongTextKey(rcbRozlouceni, key); };
+    reCasRozlouceni->OnKeyCatch = [this](QObject*, ui::TKeyRecord& key, bool&) { FarewellTimeKey(key); };
+    reCasRozlouceni->OnBeforeExit = [this](QObject*, ui::TKeyRecord&, bool& noExit) {
+        const std::optional<QString> time = FarewellTimeText(reCasRozlouceni->Text(), reCasRozlouceni->MaxLength());
+        if (!time) {
+            noExit = true;
+            base::ErrorBox(QStringLiteral("Chybně zadaný čas!"), QString(), false);
+            reCasRozlouceni->selectAll();
+        } else {
+            reCasRozlouceni->SetText(*time);
+        }
+    };
+    zadani->addWidget(rgbRozlouceni);
+
+    // mourners
+    auto* rgbPozustali = new ui::TRGroupBox(rpZadani);
+    rgbPozustali->setObjectName(QStringLiteral("rgbPozustali"));
+    rgbPozustali->setTitle(QStringLiteral("Jménem pozůstalých"));
+    auto* mourners = new QGridLayout(rgbPozustali);
+    rcbJmenem = PhraseCombo(rgbPozustali, QStringLiteral("rcbJmenem"), QStringLiteral("I25"));
+    mourners->addWidget(rcbJmenem, 0, 0, 1, 3);
+    for (int i = 0; i < 3; ++i) {
+        rmPozustali[i] = new ui::TRMemo(rgbPozustali);
+        rmPozustali[i]->setObjectName(QStringLiteral("rmPozustali%1").arg(i + 1));
+        rmPozustali[i]->MaxLines = 9;
+        rmPozustali[i]->setFixedHeight(120);
+        rmPozustali[i]->setTabChangesFocus(true);
+        mourners->addWidget(rmPozustali[i], 1, i);
+    }
+    rcbOstatni = PhraseCombo(rgbPozustali, QStringLiteral("rcbOstatni"), QStringLiteral("I27"));
+    mourners->addWidget(rcbOstatni, 2, 0, 1, 3);
+    zadani->addWidget(rgbPozustali);
+
+    // the action panel
+    Actions = new TActionPanel(this,
+                               {QStringLiteral(" "), QStringLiteral("U - Uložit soubor"), QStringLiteral("A - Uložit jako..."),
+                                QStringLiteral("O - Otevřít soubor"), QStringLiteral("X - Vyčistit údaje"),
+                                QStringLiteral("N - Náhled oznámení"), QStringLiteral("T - Tisk oznámení"),
+                                QStringLiteral("F - Nastavení písma"), QStringLiteral("J - Nastavení jazyka"),
+                                QStringLiteral("*  - Konec práce")},
+                               {{QStringLiteral("U"), QStringLiteral("- uložit soubor")},
+                                {QStringLiteral("A"), QStringLiteral("- uložit jako...")},
+                                {QStringLiteral("O"), QStringLiteral("- otevřít soubor")},
+                                {QStringLiteral("X"), QStringLiteral("- vyčistit údaje")},
+                                {QStringLiteral("N"), QStringLiteral("- náhled oznámení")},
+                                {QStringLiteral("T"), QStringLiteral("- tisk oznámení")},
+                                {QStringLiteral("F"), QStringLiteral("- nastavení písma")},
+                                {QStringLiteral("*"), QStringLiteral("- konec práce")},
+                                {QStringLiteral("F8"), QStringLiteral("- nabídka")}},
+                               3);
+    Actions->setObjectName(QStringLiteral("rpTlac"));
+    const QStringList buttonHelps = {QStringLiteral("I28"), QStringLiteral("I29"), QStringLiteral("I30"),
+                                     QStringLiteral("I31"), QStringLiteral("I32"), QStringLiteral("I33"),
+                                     QStringLiteral("I37"), QStringLiteral("O14"), QStringLiteral("O23")};
+    for (int i = 0; i < Actions->Buttons.size(); ++i)
+        Actions->Buttons.at(i)->HelpKey = buttonHelps.at(i);
+    Actions->Buttons.last()->OnClick = [this](QObject*) {
+        if (ui::TryFocusControl(this, Actions->RComBRid))
+            ui::PostKey(Actions->RComBRid, ui::VK_LEFT);
+    };
+    Actions->OnCommand = [this](QChar command) { RunCommand(command); };
+    layout->addWidget(Actions);
+
+    rsbHelp = CreateHelpStatusBar(this);
+    layout->addWidget(rsbHelp);
+
+    // PgDn goes to the command list, PgUp back to the name
+    auto* toCommands = new QShortcut(QKeySequence(Qt::Key_PageDown), this);
+    connect(toCommands, &QShortcut::activated, this, [this] { ui::TryFocusControl(this, Actions->RComBRid); });
+    auto* toName = new QShortcut(QKeySequence(Qt::Key_PageUp), this);
+    connect(toName, &QShortcut::activated, this, [this] { ui::TryFocusControl(this, reJmeno); });
+    // Ctrl+PgDn and Ctrl+PgUp turn the graphics tabs and go to the frame
+    // list or the picture's "..." button; the controls take every key, so
+    // the keys are looked at before they reach them
+    qApp->installEventFilter(this);
+    connect(rlbOsloveni, &QListWidget::itemEntered, this, [this] { rsbHelp->SetSimpleText(rlbOsloveni->toolTip()); });
+    ShowFramePreview();
+    UpdateBackgroundControls();
+}
+
+void TfrmQlInfo::FillPhraseList(ui::TRComboBox* combo, const QString& grid)
+{
+    QStringList lines = frmQlParam ? frmQlParam->GridLines(grid) : QStringList();
+    lines.sort(Qt::CaseInsensitive);
+    const QString text = combo->Text();
+    const bool blocked = combo->blockSignals(true);
+    combo->clear();
+    combo->addItem(QString());
+    combo->addItems(lines);
+    combo->setCurrentIndex(-1);
+    combo->setEditText(text);
+    combo->blockSignals(blocked);
+}
+
+void TfrmQlInfo::FillSalutations(const QStringList& chosen)
+{
+    const QString grid = Man ? QStringLiteral("rsgOsloveniMuz") : QStringLiteral("rsgOsloveniZena");
+    QStringList available = frmQlParam ? frmQlParam->GridLines(grid) : QStringList();
+    available.sort(Qt::CaseInsensitive);
+    for (const QString& item : chosen)
+        available.removeAll(item);
+    rlbSelOsloveni->clear();
+    rlbSelOsloveni->addItems(available);
+    rlbOsloveni->clear();
+    rlbOsloveni->addItems(chosen);
+}
+
+void TfrmQlInfo::SetUpForKind(bool man)
+{
+    Man = man;
+    UpdateCaption();
+    rcbPan->setText(man ? QStringLiteral("Pan") : QStringLiteral("Paní"));
+    rcbPan->HelpKey = man ? QStringLiteral("I14") : QStringLiteral("I15");
+    rgbZemrel->setTitle(man ? QStringLiteral("Zemřel") : QStringLiteral("Zemřela"));
+    reVek->HelpKey = man ? QStringLiteral("I19") : QStringLiteral("I20");
+    const QString sex = man ? QStringLiteral("Muz") : QStringLiteral("Zena");
+    FillPhraseList(rcbTypOznameni, QStringLiteral("rsgTyp") + sex);
+    FillPhraseList(rcbVers, QStringLiteral("rsgVers") + sex);
+    FillPhraseList(rcbZemrel, QStringLiteral("rsgZemrel") + sex);
+    FillPhraseList(rcbRozlouceni, QStringLiteral("rsgRozlouceni") + sex);
+    FillPhraseList(rcbMistoRozlouceni, QStringLiteral("rsgMisto") + sex);
+    FillPhraseList(rcbJmenem, QStringLiteral("rsgJmenem") + sex);
+    FillPhraseList(rcbOstatni, QStringLiteral("rsgOstatni") + sex);
+    FillSalutations({});
+}
+
+void TfrmQlInfo::UpdateCaption()
+{
+    QString caption = QStringLiteral("Zadání údajů a tvorba úmrtního oznámení pro ") +
+                      (Man ? QStringLiteral("muže") : QStringLiteral("ženu"));
+    if (FileName.trimmed().isEmpty())
+        caption += QStringLiteral(" - [neuloženo]");
+    else
+        caption += QStringLiteral(" - [") + QFileInfo(FileName).fileName() + QLatin1Char(']');
+    setWindowTitle(caption);
+}
+
+TNotice TfrmQlInfo::Notice() const
+{
+    TNotice n;
+    n.Obrazek = iObrazek->Picture();
+    n.Zamenit = rcbZamenit->isChecked();
+    n.TypRamecku = std::max(0, rcbTypRamecku->currentIndex());
+    n.Portret = iPortret->Picture();
+    n.Prohodit = rcbProhodit->isChecked();
+    n.Pozadi = iPozadi->Picture();
+    n.JasPozadi = rcbJasPozadi->isChecked();
+    n.SbJasPozadi = sbJasPozadi->value();
+    n.Jmeno = reJmeno->Text();
+    n.Dodatek = reDodatek->Text();
+    n.TypOznameni = rcbTypOznameni->currentText();
+    n.Vers = rcbVers->currentText();
+    for (int i = 0; i < rlbOsloveni->count(); ++i)
+        n.Osloveni.append(rlbOsloveni->item(i)->text());
+    n.Pan = rcbPan->isChecked();
+    n.Zemrel = rcbZemrel->currentText();
+    n.UmrtiDne = rcbUmrtiDne->isChecked();
+    n.Umrti = reUmrti->Text();
+    n.Nedozitych = rcbNedozitych->isChecked();
+    n.Vek = reVek->Text().trimmed();
+    n.ZemrelDalsi = reZemrel->Text();
+    n.Rozlouceni = rcbRozlouceni->currentText();
+    n.RozlouceniDne = rcbRozlouceniDne->isChecked();
+    n.DatumRozlouceni = reDatumRozlouceni->Text();
+    n.CasRozlouceni = reCasRozlouceni->Text();
+    n.TypHod = std::max(0, rcbTypHod->currentIndex());
+    n.MistoRozlouceni = rcbMistoRozlouceni->currentText();
+    n.CasRozlouceniFormat = reCasRozlouceni->MaxLength() == 2 ? 2 : 5;
+    n.Jmenem = rcbJmenem->currentText();
+    for (int i = 0; i < 3; ++i)
+        n.Pozustali[i] = MemoLines(rmPozustali[i]);
+    n.Ostatni = rcbOstatni->currentText();
+    if (frmQlParam) {
+        n.Fonts = frmQlParam->Fonts();
+        n.Jazyk = frmQlParam->Language();
+    }
+    return n;
+}
+
+void TfrmQlInfo::SetNotice(const TNotice& n)
+{
+    iObrazek->SetPicture(n.Obrazek);
+    iPortret->SetPicture(n.Portret);
+    iPozadi->SetPicture(n.Pozadi);
+    rcbZamenit->setChecked(n.Zamenit);
+    rcbTypRamecku->SetItemIndex(n.TypRamecku);
+    rcbProhodit->setChecked(n.Prohodit);
+    rcbJasPozadi->setChecked(n.JasPozadi);
+    sbJasPozadi->setValue(n.SbJasPozadi);
+    reJmeno->SetText(n.Jmeno);
+    reDodatek->SetText(n.Dodatek);
+    rcbTypOznameni->setEditText(n.TypOznameni);
+    rcbVers->setEditText(n.Vers);
+    FillSalutations(n.Osloveni);
+    rcbPan->setChecked(n.Pan);
+    rcbZemrel->setEditText(n.Zemrel);
+    rcbUmrtiDne->setChecked(n.UmrtiDne);
+    reUmrti->SetText(n.Umrti);
+    rcbNedozitych->setChecked(n.Nedozitych);
+    reVek->SetText(n.Vek);
+    reZemrel->SetText(n.ZemrelDalsi);
+    rcbRozlouceni->setEditText(n.Rozlouceni);
+    rcbRozlouceniDne->setChecked(n.RozlouceniDne);
+    reDatumRozlouceni->SetText(n.DatumRozlouceni);
+    reCasRozlouceni->SetMaxLength(n.CasRozlouceniFormat);
+    reCasRozlouceni->SetText(n.CasRozlouceni);
+    rcbTypHod->SetItemIndex(n.TypHod);
+    rcbMistoRozlouceni->setEditText(n.MistoRozlouceni);
+    rcbJmenem->setEditText(n.Jmenem);
+    for (int i = 0; i < 3; ++i)
+        rmPozustali[i]->setPlainText(n.Pozustali[i].join(QLatin1Char('\n')));
+    rcbOstatni->setEditText(n.Ostatni);
+    UpdateBackgroundControls();
+    ShowFramePreview();
+}
+
+void TfrmQlInfo::MarkSaved()
+{
+    m_saved = Notice();
+}
+
+bool TfrmQlInfo::Modified() const
+{
+    return !(Notice() == m_saved);
+}
+
+void TfrmQlInfo::ClearNotice()
+{
+    ui::TRMemIniFile empty(base::CfgWorkDir + base::RandomName8() + QStringLiteral(".$$$"));
+    empty.Clear();
+    SetNotice(ReadNoticeIni(empty, Man, true));
+    if (frmQlParam) {
+        frmQlParam->DefaultFonts();
+        frmQlParam->DefaultLanguage();
+    }
+    FileName.clear();
+    UpdateCaption();
+    MarkSaved();
+}
+
+bool TfrmQlInfo::OpenNoticeFile(const QString& fileName)
+{
+    TNotice notice;
+    QString error;
+    int panel = 0;
+    base::ShowWaitPanel(panel, QStringLiteral("Probíhá otevření úmrtního oznámení"), QString());
+    const TNoticeLoad result = LoadNoticeData(fileName, Man, false, notice, error);
+    base::CloseInfoPanel(panel);
+    if (result != TNoticeLoad::Loaded) {
+        base::ErrorBox(error, result == TNoticeLoad::Unreadable ? fileName : QString(), false);
+        return false;
+    }
+    SetNotice(notice);
+    if (frmQlParam) {
+        // the notice's own fonts and language; what it lacks comes from the parameters
+        ui::TRMemIniFile ini(fileName);
+        frmQlParam->LoadFonts(&ini, QStringLiteral("rgbPismo"));
+        frmQlParam->LoadLanguage(&ini, QStringLiteral("rgbTisk"), true);
+    }
+    FileName = fileName;
+    UpdateCaption();
+    MarkSaved();
+    return true;
+}
+
+bool TfrmQlInfo::OpenNotice()
+{
+    if (!MayLeaveNotice())
+        return false;
+    const QString chosen = ChooseFile(base::CfgDataDir, QStringLiteral("*.qle"), QStringLiteral("Otevřít soubor"));
+    if (chosen.isEmpty())
+        return false;
+    return OpenNoticeFile(chosen);
+}
+
+bool TfrmQlInfo::SaveNoticeFile(const QString& fileName)
+{
+    int panel = 0;
+    base::ShowWaitPanel(panel, QStringLiteral("Probíhá uložení úmrtního oznámení"), QString());
+    QString error;
+    const bool saved = SaveNoticeData(fileName, Notice(), Man, error);
+    base::CloseInfoPanel(panel);
+    if (!saved) {
+        base::ErrorBox(QStringLiteral("Úmrtní oznámení nelze uložit do souboru ") + fileName, error, false);
+        return false;
+    }
+    FileName = fileName;
+    UpdateCaption();
+    MarkSaved();
+    base::InfoBox(QStringLiteral("Uložení úmrtního oznámení bylo provedeno"), QString());
+    return true;
+}
+
+bool TfrmQlInfo::SaveNotice(bool saveAs)
+{
+    const QString problem = NoticeProblem(Notice());
+    if (!problem.isEmpty()) {
+        base::ErrorBox(problem, QString(), false);
+        return false;
+    }
+    QString name = FileName;
+    const bool forced = name.trimmed().isEmpty();
+    if (saveAs || forced) {
+        if (forced)
+            name = base::CfgDataDir + ProposedNoticeFileName(reJmeno->Text(), reUmrti->Text());
+        const QString title = saveAs ? QStringLiteral("Uložit soubor jako...") : QStringLiteral("Uložit soubor");
+        if (ui::PromptSaveFileName(title, name, 255, QStringLiteral("Soubor s úmrtním oznámením (*.qle)")) != 1)
+            return false;
+        if (name.trimmed().isEmpty())
+            return false;
+    }
+    return SaveNoticeFile(WithNoticeExtension(name));
+}
+
+void TfrmQlInfo::ShowFontDialog()
+{
+    ShowNoticeFontDialog();
+}
+
+void TfrmQlInfo::ShowLanguageDialog()
+{
+    ShowNoticeLanguageDialog();
+}
+
+void TfrmQlInfo::RunCommand(QChar command)
+{
+    switch (command.unicode()) {
+    case '*':
+        close();
+        break;
+    case 'A':
+        SaveNotice(true);
+        break;
+    case 'U':
+        SaveNotice(false);
+        break;
+    case 'O':
+        OpenNotice();
+        break;
+    case 'X':
+        if (MayLeaveNotice())
+            ClearNotice();
+        break;
+    case 'F':
+        ShowFontDialog();
+        break;
+    case 'J':
+        ShowLanguageDialog();
+        break;
+    case 'N':
+    case 'T':
+        // the notice's printing road comes with the notice template
+        base::InfoBox(QStringLiteral("Tato funkce zatím není k dispozici."), QString());
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmQlInfo::ChoosePicture(TNoticeImage* image)
+{
+    const QString folder = (base::CfgProgramDir + QStringLiteral("OBRAZKY/")).left(PictureFolderLength);
+    const QString chosen = ChooseFile(folder, QStringLiteral("*.*"), QStringLiteral("Vyberte obrázek"));
+    if (!chosen.isEmpty()) {
+        QFile file(platform::ResolvePath(chosen));
+        TNoticePicture picture;
+        if (file.open(QIODevice::ReadOnly)) {
+            picture.Bytes = file.readAll();
+            picture.FileName = QFileInfo(chosen).fileName();
+        }
+        if (!image->SetPicture(picture))
+            DeletePicture(image);
+    }
+    if (image == iPozadi)
+        UpdateBackgroundControls();
+}
+
+void TfrmQlInfo::DeletePicture(TNoticeImage* image)
+{
+    image->Clear();
+    if (image == iPozadi) {
+        rcbJasPozadi->setChecked(false);
+        sbJasPozadi->setValue(sbJasPozadi->minimum());
+        UpdateBackgroundControls();
+    }
+}
+
+void TfrmQlInfo::UpdateBackgroundControls()
+{
+    rcbJasPozadi->setEnabled(!iPozadi->IsEmpty());
+    sbJasPozadi->setEnabled(rcbJasPozadi->isEnabled() && rcbJasPozadi->isChecked());
+    const double percent = double(sbJasPozadi->value() - sbJasPozadi->minimum()) /
+                           double(sbJasPozadi->maximum() - sbJasPozadi->minimum()) * 100.0;
+    rcbJasPozadi->setText(m_jasCaption + QStringLiteral(" (") + QString::number(percent, 'f', 1) + QStringLiteral("%)"));
+}
+
+void TfrmQlInfo::MoveSalutation(bool intoChosen)
+{
+    ui::TRListBox* source = intoChosen ? rlbSelOsloveni : rlbOsloveni;
+    ui::TRListBox* target = intoChosen ? rlbOsloveni : rlbSelOsloveni;
+    const int row = source->currentRow();
+    if (row < 0 || base::IsZeroOrBlank(source->item(row)->text()))
+        return;
+    if (intoChosen) {
+        QStringList chosen;
+        for (int i = 0; i < target->count(); ++i)
+            chosen.append(target->item(i)->text());
+        chosen.append(source->item(row)->text());
+        const QString problem = StoredListProblem(chosen);
+        if (!problem.isEmpty()) {
+            base::ErrorBox(QStringLiteral("Oslovení: ") + problem, QString(), false);
+            return;
+        }
+    }
+    target->addItem(source->item(row)->text());
+    delete source->takeItem(row);
+}
+
+void TfrmQlInfo::ShowFramePreview()
+{
+    iRamecek->setPixmap(QPixmap::fromImage(FramePreview(rcbTypRamecku->currentIndex())));
+}
+
+void TfrmQlInfo::FarewellTimeKey(ui::TKeyRecord& key)
+{
+    if (key.Key == ui::VK_F5 && key.Modifiers == Qt::NoModifier) {
+        reCasRozlouceni->SetMaxLength(reCasRozlouceni->MaxLength() == 2 ? 5 : 2);
+        if (const auto time = FarewellTimeText(reCasRozlouceni->Text(), reCasRozlouceni->MaxLength()))
+            reCasRozlouceni->SetText(*time);
+        reCasRozlouceni->selectAll();
+        key.Key = 0;
+    } else if (key.Key == ui::VK_F8 && key.Modifiers == Qt::NoModifier) {
+        const QTime now = QTime::currentTime();
+        reCasRozlouceni->SetText(reCasRozlouceni->MaxLength() == 2 ? now.toString(QStringLiteral("hh"))
+                                                                    : now.toString(QStringLiteral("hh:mm")));
+        key.Key = ui::VK_RETURN;
+    }
+}
+
+void TfrmQlInfo::LongTextKey(ui::TRComboBox* combo, ui::TKeyRecord& key)
+{
+    if (key.Key != ui::VK_F5 || key.Modifiers != Qt::NoModifier)
+        return;
+    QString text = combo->currentText();
+    if (base::AskString(QStringLiteral("Zadejte text:"), text, StoredValueLimit) == 1)
+        combo->setEditText(text);
+    if (combo->lineEdit())
+        combo->lineEdit()->selectAll();
+    key.Key = 0;
+}
+
+bool TfrmQlInfo::MayLeaveNotice()
+{
+    if (!Modified())
+        return true;
+    QChar answer = QLatin1Char('A');
+    if (!base::ConfirmYesNoAnswered(SaveQuestion, QStringLiteral("AN"), answer))
+        return false;
+    if (answer == QLatin1Char('N'))
+        return true;
+    return SaveNotice(false);
+}
+
+void TfrmQlInfo::Activate()
+{
+    ui::AssignHelpContext(this, &HelpLinesFile, &HelpLinesKey, rsbHelp);
+    ui::RefreshBoundControls(this);
+    reJmeno->setFocus();
+    reJmeno->selectAll();
+    ui::TRForm::Activate();
+}
+
+bool TfrmQlInfo::eventFilter(QObject* watched, QEvent* e)
+{
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) && isActiveWindow()
+        && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->modifiers() == Qt::ControlModifier
+            && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
+            if (e->type() == QEvent::KeyPress) {
+                const int count = rpcGrafika->count();
+                const int page = (rpcGrafika->currentIndex() + (key->key() == Qt::Key_PageDown ? 1 : -1) + count) % count;
+                rpcGrafika->setCurrentIndex(page);
+                QWidget* const targets[4] = {rcbTypRamecku, rbAddObrazek, rbAddPortret, rbAddPozadi};
+                ui::TryFocusControl(this, targets[page]);
+            }
+            e->accept();
+            return true;
+        }
+    }
+    return ui::TRForm::eventFilter(watched, e);
+}
+
+void TfrmQlInfo::closeEvent(QCloseEvent* e)
+{
+    if (isVisible() && !MayLeaveNotice()) {
+        e->ignore();
+        return;
+    }
+    ui::TRForm::closeEvent(e);
+}
+
+void ShowNoticeEditor(bool man)
+{
+    frmQlInfo = new TfrmQlInfo;
+    frmQlInfo->SetUpForKind(man);
+    frmQlInfo->ClearNotice();
+    frmQlInfo->RunModal();
+    delete frmQlInfo;
+    frmQlInfo = nullptr;
+}
+
+} // namespace notice

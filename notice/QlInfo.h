@@ -1,0 +1,189 @@
+// The notice editor: the window in which one death notice for a man or a
+// woman is composed, saved to a notice file, opened, cleared and given its
+// fonts and print language. While it is open the notice parameters form is
+// kept hidden as the source of its phrase lists, fonts and language.
+#pragma once
+
+#include "notice/QlNoticeData.h"
+#include "ui/RaForm.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QScrollBar;
+
+namespace ui {
+class TRaEdit;
+class TRBitBtn;
+class TRButton;
+class TRCheckBox;
+class TRComboBox;
+class TRGroupBox;
+class TRListBox;
+class TRMemIniFile;
+class TRMemo;
+class TRPageControl;
+class TRStatusBar;
+struct TKeyRecord;
+} // namespace ui
+
+namespace notice {
+
+class TActionPanel;
+
+// A picture of the notice shown proportionally, kept as the bytes of the
+// file it came from.
+class TNoticeImage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TNoticeImage(QWidget* parent = nullptr);
+
+    const TNoticePicture& Picture() const { return m_picture; }
+    // Decodes the bytes by their content (PNG, JPEG, BMP, ICO, EMF, WMF);
+    // false, with the image cleared, when they hold no picture.
+    bool SetPicture(const TNoticePicture& picture);
+    void Clear();
+    bool IsEmpty() const { return m_picture.IsEmpty(); }
+    QImage Image() const { return m_image; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    TNoticePicture m_picture;
+    QImage m_image;
+};
+
+// A 128 x 128 preview of a frame type 0-22.
+QImage FramePreview(int type);
+extern const QStringList FrameTypeNames;
+
+// The farewell time rewritten in its format ("hh" for length 2, else
+// "hh:nn"); empty stays empty; nullopt when the text reads as no time.
+std::optional<QString> FarewellTimeText(const QString& text, int length);
+
+class TfrmQlInfo : public ui::TRForm
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmQlInfo(QWidget* parent = nullptr);
+    ~TfrmQlInfo() override;
+
+    bool Man = true;
+    QString FileName; // the current notice file, empty while not saved
+    std::unique_ptr<ui::TRMemIniFile> Translation;
+
+    ui::TRGroupBox* rgbZakladni = nullptr;
+    ui::TRaEdit* reJmeno = nullptr;
+    ui::TRaEdit* reDodatek = nullptr;
+    ui::TRComboBox* rcbTypOznameni = nullptr;
+    ui::TRComboBox* rcbVers = nullptr;
+
+    ui::TRPageControl* rpcGrafika = nullptr;
+    ui::TRComboBox* rcbTypRamecku = nullptr;
+    QLabel* iRamecek = nullptr;
+    TNoticeImage* iObrazek = nullptr;
+    TNoticeImage* iPortret = nullptr;
+    TNoticeImage* iPozadi = nullptr;
+    ui::TRButton* rbAddObrazek = nullptr;
+    ui::TRButton* rbFndObrazek = nullptr;
+    ui::TRButton* rbDelObrazek = nullptr;
+    ui::TRButton* rbAddPortret = nullptr;
+    ui::TRButton* rbFndPortret = nullptr;
+    ui::TRButton* rbDelPortret = nullptr;
+    ui::TRButton* rbAddPozadi = nullptr;
+    ui::TRButton* rbFndPozadi = nullptr;
+    ui::TRButton* rbDelPozadi = nullptr;
+    ui::TRCheckBox* rcbZamenit = nullptr;
+    ui::TRCheckBox* rcbProhodit = nullptr;
+    ui::TRCheckBox* rcbJasPozadi = nullptr;
+    QScrollBar* sbJasPozadi = nullptr;
+
+    ui::TRListBox* rlbOsloveni = nullptr;
+    ui::TRListBox* rlbSelOsloveni = nullptr;
+    ui::TRButton* rbAddOsloveni = nullptr;
+    ui::TRButton* rbDelOsloveni = nullptr;
+    ui::TRCheckBox* rcbPan = nullptr;
+
+    ui::TRGroupBox* rgbZemrel = nullptr;
+    ui::TRComboBox* rcbZemrel = nullptr;
+    ui::TRCheckBox* rcbUmrtiDne = nullptr;
+    ui::TRaEdit* reUmrti = nullptr;
+    ui::TRaEdit* reVek = nullptr;
+    ui::TRCheckBox* rcbNedozitych = nullptr;
+    ui::TRaEdit* reZemrel = nullptr;
+
+    ui::TRComboBox* rcbRozlouceni = nullptr;
+    ui::TRCheckBox* rcbRozlouceniDne = nullptr;
+    ui::TRaEdit* reDatumRozlouceni = nullptr;
+    ui::TRaEdit* reCasRozlouceni = nullptr;
+    ui::TRComboBox* rcbTypHod = nullptr;
+    ui::TRComboBox* rcbMistoRozlouceni = nullptr;
+
+    ui::TRComboBox* rcbJmenem = nullptr;
+    ui::TRMemo* rmPozustali[3] = {};
+    ui::TRComboBox* rcbOstatni = nullptr;
+
+    TActionPanel* Actions = nullptr;
+    ui::TRStatusBar* rsbHelp = nullptr;
+
+    // How files are chosen: folder, mask and caption give the chosen path
+    // (empty when cancelled). The file chooser unless a test replaces it.
+    static std::function<QString(const QString& folder, const QString& mask, const QString& caption)> ChooseFile;
+
+    void SetUpForKind(bool man);
+    void UpdateCaption();
+    void ClearNotice();
+    bool OpenNotice();
+    bool SaveNotice(bool saveAs);
+    bool OpenNoticeFile(const QString& fileName);
+    bool SaveNoticeFile(const QString& fileName);
+    void ShowFontDialog();
+    void ShowLanguageDialog();
+    void RunCommand(QChar command);
+
+    // The fields as a notice, and a notice put into the fields.
+    TNotice Notice() const;
+    void SetNotice(const TNotice& notice);
+
+    void ChoosePicture(TNoticeImage* image);
+    void DeletePicture(TNoticeImage* image);
+    void UpdateBackgroundControls();
+    void MoveSalutation(bool intoChosen);
+    void ShowFramePreview();
+
+    // Changes since the last clear, open or save.
+    bool Modified() const;
+    // The question about unsaved changes; false when the work goes on.
+    bool MayLeaveNotice();
+
+protected:
+    void Activate() override;
+    void closeEvent(QCloseEvent* e) override;
+    // Ctrl+PgDn and Ctrl+PgUp: the next or previous graphics tab.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void BuildForm();
+    void FillPhraseList(ui::TRComboBox* combo, const QString& grid);
+    void FillSalutations(const QStringList& chosen);
+    void FarewellTimeKey(ui::TKeyRecord& key);
+    void LongTextKey(ui::TRComboBox* combo, ui::TKeyRecord& key);
+    void MarkSaved();
+
+    TNotice m_saved;
+    QString m_jasCaption;
+};
+
+extern TfrmQlInfo* frmQlInfo;
+void ShowNoticeEditor(bool man);
+
+} // namespace notice

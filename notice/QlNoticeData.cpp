@@ -1,0 +1,465 @@
+#include "notice/QlNoticeData.h"
+
+#include "base/RaCodePage.h"
+#include "base/RaFields.h"
+#include "base/RaSettings.h"
+#include "base/RaSysUtil.h"
+#include "notice/QlHelpers.h"
+#include "notice/QlNoticeFile.h"
+#include "platform/RPath.h"
+#include "ui/RaIniFile.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace notice {
+
+namespace {
+
+const QString KindSuffix[3] = {QStringLiteral("Vers"), QStringLiteral("Jmeno"), QStringLiteral("Texty")};
+
+const QString SInfo = QStringLiteral("frmQlInfo");
+const QString SObrazek = QStringLiteral("rgbObrazek");
+const QString SPortret = QStringLiteral("rgbPortret");
+const QString SPozadi = QStringLiteral("rgbPozadi");
+const QString SZakladni = QStringLiteral("rgbZakladni");
+const QString SOsloveni = QStringLiteral("rgbOsloveni");
+const QString SZemrel = QStringLiteral("rgbZemrel");
+const QString SRozlouceni = QStringLiteral("rgbRozlouceni");
+const QString SPozustali = QStringLiteral("rgbPozustali");
+const QString SPismo = QStringLiteral("rgbPismo");
+const QString STisk = QStringLiteral("rgbTisk");
+const QString KSoubor = QStringLiteral("iSoubor");
+
+bool NeedsQuotes(const QString& item)
+{
+    for (const QChar c : item)
+        if (c.unicode() <= 0x20 || c == QLatin1Char('"') || c == QLatin1Char('|'))
+            return true;
+    return false;
+}
+
+// Plain values lose their edge blanks on reading, so they are written trimmed.
+void WritePlain(ui::TCustomIniFile& ini, const QString& section, const QString& key, const QString& value)
+{
+    ini.WriteString(section, key, value.trimmed());
+}
+
+void WriteList(ui::TRMemIniFile& ini, const QString& section, const QString& key, const QStringList& items)
+{
+    ini.WriteStringS(section, key, JoinDelimited(items));
+}
+
+QStringList ReadList(const ui::TRMemIniFile& ini, const QString& section, const QString& key)
+{
+    return SplitDelimited(ini.ReadStringS(section, key, QString()));
+}
+
+void WritePicture(ui::TRMemIniFile& ini, const QString& section, const QString& key, const TNoticePicture& picture)
+{
+    ini.WriteString(section, key, PictureHex(picture.Bytes));
+    WritePlain(ini, section, KSoubor, picture.IsEmpty() ? QString() : picture.FileName);
+}
+
+TNoticePicture ReadPicture(const ui::TRMemIniFile& ini, const QString& section, const QString& key)
+{
+    TNoticePicture picture;
+    const QString name = ini.ReadString(section, KSoubor, QString());
+    if (base::IsZeroOrBlank(name))
+        return picture;
+    // only the base name is kept: no folder of the file reaches the disk
+    picture.FileName = QFileInfo(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+    picture.Bytes = PictureFromHex(ini.ReadString(section, key, QString()));
+    if (picture.Bytes.isEmpty())
+        picture.FileName.clear();
+    return picture;
+}
+
+int IndexAtLeastZero(const ui::TCustomIniFile& ini, const QString& section, const QString& key)
+{
+    const int value = ini.ReadInteger(section, key, -1);
+    return value < 1 ? 0 : value;
+}
+
+} // namespace
+
+bool TNoticeFonts::operator==(const TNoticeFonts& other) const
+{
+    for (int i = 0; i < 3; ++i)
+        if (Name[i] != other.Name[i] || Size[i] != other.Size[i] || Bold[i] != other.Bold[i]
+            || Italic[i] != other.Italic[i])
+            return false;
+    return true;
+}
+
+QString FontNameKey(int kind) { return QStringLiteral("rcbFontName") + KindSuffix[kind]; }
+QString FontSizeKey(int kind) { return QStringLiteral("rcbFontSize") + KindSuffix[kind]; }
+QString FontBoldKey(int kind) { return QStringLiteral("rcbFontBold") + KindSuffix[kind]; }
+QString FontItalicKey(int kind) { return QStringLiteral("rcbFontItalic") + KindSuffix[kind]; }
+
+TNoticeFonts ReadNoticeFonts(const ui::TCustomIniFile& ini, const QString& section)
+{
+    TNoticeFonts fonts;
+    for (int i = 0; i < 3; ++i) {
+        fonts.Size[i] = IndexAtLeastZero(ini, section, FontSizeKey(i));
+        fonts.Name[i] = ini.ReadString(section, FontNameKey(i), QString());
+        fonts.Bold[i] = ini.ReadBool(section, FontBoldKey(i), i == TNoticeFonts::Jmeno);
+        fonts.Italic[i] = ini.ReadBool(section, FontItalicKey(i), false);
+    }
+    return fonts;
+}
+
+void WriteNoticeFonts(ui::TCustomIniFile& ini, const QString& section, const TNoticeFonts& fonts)
+{
+    for (int i = 0; i < 3; ++i)
+        ini.WriteInteger(section, FontSizeKey(i), fonts.Size[i]);
+    for (int i = 0; i < 3; ++i)
+        WritePlain(ini, section, FontNameKey(i), fonts.Name[i]);
+    for (int i = 0; i < 3; ++i)
+        ini.WriteBool(section, FontBoldKey(i), fonts.Bold[i]);
+    for (int i = 0; i < 3; ++i)
+        ini.WriteBool(section, FontItalicKey(i), fonts.Italic[i]);
+}
+
+QString JoinDelimited(const QStringList& items)
+{
+    if (items.size() == 1 && items.first().isEmpty())
+        return QStringLiteral("\"\"");
+    QStringList parts;
+    for (const QString& item : items) {
+        if (NeedsQuotes(item))
+            parts.append(QLatin1Char('"') + QString(item).replace(QLatin1Char('"'), QStringLiteral("\"\""))
+                         + QLatin1Char('"'));
+        else
+            parts.append(item);
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+QStringList SplitDelimited(const QString& text)
+{
+    QStringList items;
+    const qsizetype n = text.size();
+    qsizetype p = 0;
+    const auto blank = [&](qsizetype i) { return i < n && text.at(i).unicode() >= 1 && text.at(i).unicode() <= 0x20; };
+    while (blank(p))
+        ++p;
+    while (p < n) {
+        QString item;
+        if (text.at(p) == QLatin1Char('"')) {
+            ++p;
+            while (p < n) {
+                if (text.at(p) == QLatin1Char('"')) {
+                    if (p + 1 < n && text.at(p + 1) == QLatin1Char('"')) {
+                        item += QLatin1Char('"');
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                item += text.at(p++);
+            }
+            // anything up to the next delimiter after a closed quote is dropped
+            while (p < n && text.at(p).unicode() > 0x20 && text.at(p) != QLatin1Char('|'))
+                ++p;
+        } else {
+            const qsizetype start = p;
+            while (p < n && text.at(p).unicode() > 0x20 && text.at(p) != QLatin1Char('|'))
+                ++p;
+            item = text.mid(start, p - start);
+        }
+        items.append(item);
+        while (blank(p))
+            ++p;
+        if (p < n && text.at(p) == QLatin1Char('|')) {
+            if (p + 1 == n)
+                items.append(QString());
+            do
+                ++p;
+            while (blank(p));
+        }
+    }
+    return items;
+}
+
+QString StoredTextProblem(const QString& text)
+{
+    const qsizetype bad = base::FirstUnencodable(text, base::TCodePage::Windows1250);
+    if (bad >= 0)
+        return QStringLiteral("Znak \"%1\" nelze uložit (kódování Windows-1250).").arg(text.at(bad));
+    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
+        return QStringLiteral("Text nesmí obsahovat konec řádku.");
+    if (text.size() > StoredValueLimit)
+        return QStringLiteral("Text je delší než %1 znaků.").arg(StoredValueLimit);
+    return QString();
+}
+
+QString StoredListProblem(const QStringList& items)
+{
+    for (const QString& item : items) {
+        const qsizetype bad = base::FirstUnencodable(item, base::TCodePage::Windows1250);
+        if (bad >= 0)
+            return QStringLiteral("Znak \"%1\" nelze uložit (kódování Windows-1250).").arg(item.at(bad));
+    }
+    if (JoinDelimited(items).size() > StoredValueLimit)
+        return QStringLiteral("Seznam je po uložení delší než %1 znaků.").arg(StoredValueLimit);
+    return QString();
+}
+
+QString NoticeProblem(const TNotice& n)
+{
+    const std::pair<QString, const QString*> texts[] = {
+        {QStringLiteral("Jméno"), &n.Jmeno},
+        {QStringLiteral("Dodatek ke jménu"), &n.Dodatek},
+        {QStringLiteral("Typ oznámení"), &n.TypOznameni},
+        {QStringLiteral("Verš"), &n.Vers},
+        {QStringLiteral("Zemřel(a)"), &n.Zemrel},
+        {QStringLiteral("Datum úmrtí"), &n.Umrti},
+        {QStringLiteral("Věk"), &n.Vek},
+        {QStringLiteral("Další řádek"), &n.ZemrelDalsi},
+        {QStringLiteral("Poslední rozloučení"), &n.Rozlouceni},
+        {QStringLiteral("Datum rozloučení"), &n.DatumRozlouceni},
+        {QStringLiteral("Čas rozloučení"), &n.CasRozlouceni},
+        {QStringLiteral("Místo obřadu"), &n.MistoRozlouceni},
+        {QStringLiteral("Jménem pozůstalých"), &n.Jmenem},
+        {QStringLiteral("Ostatní"), &n.Ostatni},
+    };
+    for (const auto& [caption, text] : texts) {
+        const QString problem = StoredTextProblem(*text);
+        if (!problem.isEmpty())
+            return caption + QStringLiteral(": ") + problem;
+    }
+    const std::pair<QString, const QStringList*> lists[] = {
+        {QStringLiteral("Oslovení"), &n.Osloveni},
+        {QStringLiteral("Pozůstalí (1. sloupec)"), &n.Pozustali[0]},
+        {QStringLiteral("Pozůstalí (2. sloupec)"), &n.Pozustali[1]},
+        {QStringLiteral("Pozůstalí (3. sloupec)"), &n.Pozustali[2]},
+    };
+    for (const auto& [caption, list] : lists) {
+        const QString problem = StoredListProblem(*list);
+        if (!problem.isEmpty())
+            return caption + QStringLiteral(": ") + problem;
+    }
+    for (const TNoticePicture* picture : {&n.Obrazek, &n.Portret, &n.Pozadi}) {
+        const QString problem = StoredTextProblem(picture->FileName);
+        if (!problem.isEmpty())
+            return QStringLiteral("Název souboru obrázku: ") + problem;
+    }
+    return QString();
+}
+
+QString PictureHex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+QByteArray PictureFromHex(const QString& hex)
+{
+    const auto digit = [](QChar c) {
+        const ushort u = c.unicode();
+        if (u >= '0' && u <= '9')
+            return int(u - '0');
+        if (u >= 'A' && u <= 'F')
+            return int(u - 'A' + 10);
+        if (u >= 'a' && u <= 'f')
+            return int(u - 'a' + 10);
+        return -1;
+    };
+    QByteArray bytes;
+    bytes.reserve(hex.size() / 2);
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
+        const int h = digit(hex.at(i));
+        const int l = digit(hex.at(i + 1));
+        if (h < 0 || l < 0)
+            break;
+        bytes.append(char(h * 16 + l));
+    }
+    return bytes;
+}
+
+void WriteNoticeIni(ui::TRMemIniFile& ini, const TNotice& n, bool man, const QString& versionText,
+                    const QDateTime& savedAt)
+{
+    WritePlain(ini, SInfo, QStringLiteral("Version"), versionText);
+    ui::IniWriteDateTime(ini, SInfo, QStringLiteral("DateTime"), savedAt);
+    ini.WriteBool(SInfo, QStringLiteral("EditMan"), man);
+    // the guard's places; their lines do not count in the guarded text
+    ini.WriteString(SInfo, QStringLiteral("FileSize"), QString());
+    ini.WriteString(SInfo, QStringLiteral("FileCRC"), QString());
+
+    WritePicture(ini, SObrazek, QStringLiteral("iObrazek"), n.Obrazek);
+    ini.WriteBool(SObrazek, QStringLiteral("rcbZamenit"), n.Zamenit);
+    ini.WriteInteger(SObrazek, QStringLiteral("rcbTypRamecku"), n.TypRamecku);
+    WritePicture(ini, SPortret, QStringLiteral("iPortret"), n.Portret);
+    ini.WriteBool(SPortret, QStringLiteral("rcbProhodit"), n.Prohodit);
+    WritePicture(ini, SPozadi, QStringLiteral("iPozadi"), n.Pozadi);
+    ini.WriteBool(SPozadi, QStringLiteral("rcbJasPozadi"), n.JasPozadi);
+    ini.WriteInteger(SPozadi, QStringLiteral("sbJasPozadi"), n.SbJasPozadi);
+
+    ini.WriteStringS(SZakladni, QStringLiteral("reJmeno"), n.Jmeno);
+    ini.WriteStringS(SZakladni, QStringLiteral("reDodatek"), n.Dodatek);
+    ini.WriteStringS(SZakladni, QStringLiteral("rcbTypOznameni"), n.TypOznameni);
+    ini.WriteStringS(SZakladni, QStringLiteral("rcbVers"), n.Vers);
+    WriteList(ini, SOsloveni, QStringLiteral("rlbOsloveni"), n.Osloveni);
+    ini.WriteBool(SOsloveni, QStringLiteral("rcbPan"), n.Pan);
+
+    ini.WriteStringS(SZemrel, QStringLiteral("rcbZemrel"), n.Zemrel);
+    ini.WriteBool(SZemrel, QStringLiteral("rcbUmrtiDne"), n.UmrtiDne);
+    WritePlain(ini, SZemrel, QStringLiteral("reUmrti"), n.Umrti);
+    ini.WriteBool(SZemrel, QStringLiteral("rcbNedozitych"), n.Nedozitych);
+    WritePlain(ini, SZemrel, QStringLiteral("reVek"), n.Vek);
+    ini.WriteStringS(SZemrel, QStringLiteral("reZemrel"), n.ZemrelDalsi);
+
+    ini.WriteStringS(SRozlouceni, QStringLiteral("rcbRozlouceni"), n.Rozlouceni);
+    ini.WriteBool(SRozlouceni, QStringLiteral("rcbRozlouceniDne"), n.RozlouceniDne);
+    WritePlain(ini, SRozlouceni, QStringLiteral("reDatumRozlouceni"), n.DatumRozlouceni);
+    WritePlain(ini, SRozlouceni, QStringLiteral("reCasRozlouceni"), n.CasRozlouceni);
+    ini.WriteInteger(SRozlouceni, QStringLiteral("rcbTypHod"), n.TypHod);
+    ini.WriteStringS(SRozlouceni, QStringLiteral("rcbMistoRozlouceni"), n.MistoRozlouceni);
+    ini.WriteInteger(SRozlouceni, QStringLiteral("reCasRozlouceniFormat"), n.CasRozlouceniFormat);
+
+    ini.WriteStringS(SPozustali, QStringLiteral("rcbJmenem"), n.Jmenem);
+    for (int i = 0; i < 3; ++i)
+        WriteList(ini, SPozustali, QStringLiteral("rmPozustali%1").arg(i + 1), n.Pozustali[i]);
+    ini.WriteStringS(SPozustali, QStringLiteral("rcbOstatni"), n.Ostatni);
+
+    WriteNoticeFonts(ini, SPismo, n.Fonts);
+    WritePlain(ini, STisk, QStringLiteral("rcbJazyk"), n.Jazyk);
+
+    QString size, crc;
+    NoticeTextSizeCrc(&ini, size, crc);
+    ini.WriteString(SInfo, QStringLiteral("FileSize"), size);
+    ini.WriteString(SInfo, QStringLiteral("FileCRC"), crc);
+}
+
+TNotice ReadNoticeIni(const ui::TRMemIniFile& ini, bool man, bool useDefaults)
+{
+    TNotice n;
+    n.Obrazek = ReadPicture(ini, SObrazek, QStringLiteral("iObrazek"));
+    n.Portret = ReadPicture(ini, SPortret, QStringLiteral("iPortret"));
+    n.Pozadi = ReadPicture(ini, SPozadi, QStringLiteral("iPozadi"));
+    n.Zamenit = ini.ReadBool(SObrazek, QStringLiteral("rcbZamenit"), false);
+    n.TypRamecku = std::min(IndexAtLeastZero(ini, SObrazek, QStringLiteral("rcbTypRamecku")), 22);
+    n.Prohodit = ini.ReadBool(SPortret, QStringLiteral("rcbProhodit"), false);
+    n.JasPozadi = ini.ReadBool(SPozadi, QStringLiteral("rcbJasPozadi"), false);
+    n.SbJasPozadi = std::clamp(ini.ReadInteger(SPozadi, QStringLiteral("sbJasPozadi"), 0), 0, 255);
+
+    n.Jmeno = ini.ReadStringS(SZakladni, QStringLiteral("reJmeno"), QString());
+    n.Dodatek = ini.ReadStringS(SZakladni, QStringLiteral("reDodatek"), QString());
+    n.TypOznameni = ini.ReadStringS(SZakladni, QStringLiteral("rcbTypOznameni"), QString());
+    n.Vers = ini.ReadStringS(SZakladni, QStringLiteral("rcbVers"), QString());
+    n.Osloveni = ReadList(ini, SOsloveni, QStringLiteral("rlbOsloveni"));
+    n.Pan = ini.ReadBool(SOsloveni, QStringLiteral("rcbPan"), true);
+
+    n.Zemrel = ini.ReadStringS(SZemrel, QStringLiteral("rcbZemrel"), QString());
+    n.UmrtiDne = ini.ReadBool(SZemrel, QStringLiteral("rcbUmrtiDne"), true);
+    n.Umrti = ini.ReadString(SZemrel, QStringLiteral("reUmrti"), QString());
+    n.Nedozitych = ini.ReadBool(SZemrel, QStringLiteral("rcbNedozitych"), false);
+    n.Vek = ini.ReadString(SZemrel, QStringLiteral("reVek"), QString());
+    n.ZemrelDalsi = ini.ReadStringS(SZemrel, QStringLiteral("reZemrel"), QString());
+
+    n.Rozlouceni = ini.ReadStringS(SRozlouceni, QStringLiteral("rcbRozlouceni"), QString());
+    n.RozlouceniDne = ini.ReadBool(SRozlouceni, QStringLiteral("rcbRozlouceniDne"), true);
+    n.DatumRozlouceni = ini.ReadString(SRozlouceni, QStringLiteral("reDatumRozlouceni"), QString());
+    n.CasRozlouceni = ini.ReadString(SRozlouceni, QStringLiteral("reCasRozlouceni"), QString());
+    n.TypHod = std::min(IndexAtLeastZero(ini, SRozlouceni, QStringLiteral("rcbTypHod")), 4);
+    n.MistoRozlouceni = ini.ReadStringS(SRozlouceni, QStringLiteral("rcbMistoRozlouceni"), QString());
+    n.CasRozlouceniFormat = ini.ReadInteger(SRozlouceni, QStringLiteral("reCasRozlouceniFormat"), 5);
+    if (n.CasRozlouceniFormat != 2 && n.CasRozlouceniFormat != 5)
+        n.CasRozlouceniFormat = 5;
+
+    n.Jmenem = ini.ReadStringS(SPozustali, QStringLiteral("rcbJmenem"), QString());
+    for (int i = 0; i < 3; ++i)
+        n.Pozustali[i] = ReadList(ini, SPozustali, QStringLiteral("rmPozustali%1").arg(i + 1));
+    n.Ostatni = ini.ReadStringS(SPozustali, QStringLiteral("rcbOstatni"), QString());
+
+    n.Fonts = ReadNoticeFonts(ini, SPismo);
+    n.Jazyk = ini.ReadString(STisk, QStringLiteral("rcbJazyk"), QString());
+
+    // notices of the old program put the death line's opening word in the
+    // template; it now belongs to the text
+    if (!useDefaults) {
+        const QString version = ini.ReadString(SInfo, QStringLiteral("Version"), ProgramVersionText());
+        const QString joined = n.Zemrel.trimmed() + n.Umrti.trimmed() + n.Vek.trimmed();
+        if (VersionTextToNumber(version) <= 1.00L && !base::IsZeroOrBlank(joined))
+            n.Zemrel = (man ? QStringLiteral("Zemřel ") : QStringLiteral("Zemřela ")) + n.Zemrel;
+    }
+    return n;
+}
+
+QString CheckNoticeIni(const ui::TRMemIniFile& ini, bool man)
+{
+    const QString version = ini.ReadString(SInfo, QStringLiteral("Version"), ProgramVersionText());
+    if (VersionTextToNumber(version) > ProgramVersionNumber())
+        return QStringLiteral("Neplatná verze úmrtního oznámení");
+    if (ini.ReadInteger(SInfo, QStringLiteral("EditMan"), -1) != (man ? 1 : 0))
+        return QStringLiteral("Neplatný typ úmrtního oznámení (záměna Muž <-> Žena)");
+    QString size, crc;
+    NoticeTextSizeCrc(&ini, size, crc);
+    if (ini.ReadString(SInfo, QStringLiteral("FileSize"), QString()) != size)
+        return QStringLiteral("Nesouhlasí velikost souboru s úmrtním oznámením");
+    if (ini.ReadString(SInfo, QStringLiteral("FileCRC"), QString()) != crc)
+        return QStringLiteral("Nesouhlasí CRC souboru s úmrtním oznámením");
+    return QString();
+}
+
+bool SaveNoticeData(const QString& fileName, const TNotice& notice, bool man, QString& error)
+{
+    error = NoticeProblem(notice);
+    if (!error.isEmpty())
+        return false;
+    try {
+        // an empty INI file that takes the target's name: the old file is
+        // not read and stays until the new one replaces it whole
+        ui::TRMemIniFile ini(base::CfgWorkDir + base::RandomName8() + QStringLiteral(".$$$"));
+        ini.Clear();
+        ini.Rename(fileName, false);
+        WriteNoticeIni(ini, notice, man, ProgramVersionText(), QDateTime::currentDateTime());
+        ini.UpdateFile();
+    } catch (const ui::EIniFileException& e) {
+        error = e.Message();
+        return false;
+    }
+    return true;
+}
+
+TNoticeLoad LoadNoticeData(const QString& fileName, bool man, bool skipChecks, TNotice& notice, QString& error)
+{
+    error.clear();
+    if (!skipChecks && !QFileInfo::exists(platform::ResolvePath(fileName))) {
+        error = QStringLiteral("Soubor s úmrtním oznámením nebyl nalezen");
+        return TNoticeLoad::Missing;
+    }
+    try {
+        const ui::TRMemIniFile ini(fileName);
+        if (!skipChecks) {
+            error = CheckNoticeIni(ini, man);
+            if (!error.isEmpty())
+                return TNoticeLoad::Refused;
+        }
+        notice = ReadNoticeIni(ini, man, false);
+    } catch (const ui::EIniFileException& e) {
+        error = e.Message();
+        return TNoticeLoad::Unreadable;
+    }
+    return TNoticeLoad::Loaded;
+}
+
+QString ProposedNoticeFileName(const QString& jmeno, const QString& umrti)
+{
+    QString name = jmeno.trimmed();
+    if (!name.isEmpty() && !umrti.trimmed().isEmpty())
+        name += QStringLiteral(" (") + umrti.trimmed() + QStringLiteral(").qle");
+    return ReplaceFileNameChars(name);
+}
+
+QString WithNoticeExtension(const QString& name)
+{
+    if (name.endsWith(QStringLiteral(".qle"), Qt::CaseInsensitive))
+        return name;
+    return name + QStringLiteral(".qle");
+}
+
+} // namespace notice

@@ -1,0 +1,220 @@
+#include "notice/QlParam.h"
+#include "notice/QlNoticeFile.h"
+
+#include "base/RaCodePage.h"
+#include "base/RaSettings.h"
+#include "ui/RaButtons.h"
+#include "ui/RaCombo.h"
+#include "ui/RaEdit.h"
+#include "ui/RaIniFile.h"
+#include "ui/RaSmallComponents.h"
+#include "ui/RaPanels.h"
+#include "notice/QlActionPanel.h"
+
+#include "support/Restore.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+#include "support/TypeText.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+
+using namespace notice;
+using testing_support::TRestore;
+using testing_support::TScriptedUi;
+using testing_support::TTempDir;
+
+namespace {
+
+// A guarded translation file with one language.
+void WriteLanguageFile(const QString& path, const QString& language)
+{
+    ui::TRMemIniFile ini(path);
+    ini.SetCaseSensitive(true);
+    ini.WriteString(QStringLiteral("Main"), QStringLiteral("FileSize"), QString());
+    ini.WriteString(QStringLiteral("Main"), QStringLiteral("FileCRC"), QString());
+    ini.WriteString(language, QStringLiteral("Zpracováno systémem"), QStringLiteral("'Spracované systémom'"));
+    QString size, crc;
+    NoticeTextSizeCrc(&ini, size, crc);
+    ini.WriteString(QStringLiteral("Main"), QStringLiteral("FileSize"), size);
+    ini.WriteString(QStringLiteral("Main"), QStringLiteral("FileCRC"), crc);
+    ini.UpdateFile();
+}
+
+class ParamTest : public ::testing::Test
+{
+protected:
+    ParamTest() { base::CfgProgramDir = dir.Path(); }
+    ~ParamTest() override { FreeNoticeParametersForm(); }
+
+    void WriteIni(const QByteArray& text) { dir.Write(QStringLiteral("MVQuelo.ini"), text); }
+    QString Cell(const QString& grid, int row)
+    {
+        const QTableWidgetItem* item = frmQlParam->Grid(grid)->item(row, 0);
+        return item ? item->text() : QString();
+    }
+
+    TTempDir dir;
+    TScriptedUi ui;
+    TRestore<QString> programDir{base::CfgProgramDir};
+};
+
+TEST_F(ParamTest, GridsCloseUpAndSaveOnlyTheirLines)
+{
+    WriteIni("[rsgTypMuz]\r\nLine0='A'\r\nLine2='  '\r\nLine3='B'\r\n\r\n[rsgVersZena]\r\nLine0='V'\r\n");
+    CreateNoticeParametersForm();
+    EXPECT_EQ(Cell(QStringLiteral("rsgTypMuz"), 0), QStringLiteral("A"));
+    EXPECT_EQ(Cell(QStringLiteral("rsgTypMuz"), 1), QStringLiteral("B"));
+    EXPECT_EQ(Cell(QStringLiteral("rsgTypMuz"), 2), QString());
+    EXPECT_EQ(frmQlParam->GridLines(QStringLiteral("rsgTypMuz")), (QStringList{"A", "B"}));
+    EXPECT_EQ(frmQlParam->Grid(QStringLiteral("rsgTypMuz"))->rowCount(), 100);
+
+    frmQlParam->Grid(QStringLiteral("rsgVersZena"))->item(0, 0)->setText(QStringLiteral("   "));
+    ASSERT_TRUE(frmQlParam->SaveSettings());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Nastavení parametrů bylo zapsáno"));
+    const ui::TRMemIniFile ini(dir.File(QStringLiteral("MVQuelo.ini")));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("rsgTypMuz")), (QStringList{"Line0", "Line1"}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("rsgTypMuz"), QStringLiteral("Line1"), QString()), QStringLiteral("'B'"));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("rsgVersZena")));
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("Main"), QStringLiteral("rcbFontItalicTexty")));
+}
+
+TEST_F(ParamTest, OldKeysAreMigratedAndGoneAfterASave)
+{
+    WriteLanguageFile(dir.File(QStringLiteral("MVQuelo.lng")), QStringLiteral("Slovenčina"));
+    WriteIni("[Main]\r\nrcbFontVers=1\r\nrcbFontJmeno=3\r\nrcbFontTexty=2\r\nrcbJazyk=1\r\n");
+    CreateNoticeParametersForm();
+    EXPECT_EQ(frmQlParam->FontSize[0]->Text(), QStringLiteral("11"));
+    EXPECT_EQ(frmQlParam->FontSize[1]->Text(), QStringLiteral("31"));
+    EXPECT_EQ(frmQlParam->FontSize[2]->Text(), QStringLiteral("12"));
+    EXPECT_EQ(frmQlParam->rcbJazyk->Text(), QStringLiteral("Slovenčina"));
+    EXPECT_TRUE(frmQlParam->rcbJazyk->isEnabled());
+    ASSERT_TRUE(frmQlParam->SaveSettings());
+    const ui::TRMemIniFile ini(dir.File(QStringLiteral("MVQuelo.ini")));
+    const QString main = QStringLiteral("Main");
+    for (const char* old : {"rcbFontVers", "rcbFontJmeno", "rcbFontTexty"})
+        EXPECT_FALSE(ini.ValueExists(main, QString::fromLatin1(old))) << old;
+    EXPECT_EQ(ini.ReadInteger(main, QStringLiteral("rcbFontSizeVers"), -1), 1);
+    EXPECT_EQ(ini.ReadInteger(main, QStringLiteral("rcbFontSizeJmeno"), -1), 3);
+    EXPECT_EQ(ini.ReadInteger(main, QStringLiteral("rcbFontSizeTexty"), -1), 2);
+    EXPECT_EQ(ini.ReadString(main, QStringLiteral("rcbJazyk"), QString()), QStringLiteral("Slovenčina"));
+}
+
+TEST_F(ParamTest, DefaultsOfAMissingFileAndALanguageWithoutItsFile)
+{
+    WriteIni("[Main]\r\nrcbJazyk=Slovenčina\r\nrcbFontSizeJmeno=-1\r\nrcbFontNameVers=Žádné takové písmo\r\n");
+    CreateNoticeParametersForm();
+    EXPECT_FALSE(frmQlParam->rcbJazyk->isEnabled());
+    EXPECT_EQ(frmQlParam->rcbJazyk->Text(), QStringLiteral("Česky"));
+    EXPECT_EQ(frmQlParam->FontSize[1]->Text(), QStringLiteral("28"));
+    EXPECT_TRUE(frmQlParam->FontBold[1]->isChecked());
+    EXPECT_FALSE(frmQlParam->FontBold[0]->isChecked());
+    EXPECT_EQ(frmQlParam->FontName[0]->Text(), QStringLiteral("Arial")); // never blank
+    for (const char* name : {"Times New Roman", "Courier New", "Tahoma", "Verdana"})
+        EXPECT_GE(frmQlParam->FontName[2]->findText(QString::fromLatin1(name)), 0) << name;
+    EXPECT_TRUE(frmQlParam->rcbMivo->isChecked());
+    EXPECT_EQ(frmQlParam->reSmazat->Text(), QStringLiteral("0"));
+    FreeNoticeParametersForm();
+
+    QFile::remove(dir.File(QStringLiteral("MVQuelo.ini")));
+    CreateNoticeParametersForm();
+    EXPECT_EQ(frmQlParam->FontSize[1]->Text(), QStringLiteral("28"));
+    EXPECT_EQ(frmQlParam->GridLines(QStringLiteral("rsgTypMuz")), QStringList());
+}
+
+TEST_F(ParamTest, TheAgeLimitComesThroughTheParametersLoader)
+{
+    EXPECT_EQ(ParametersAgeLimit(), 0);
+    WriteIni("[Main]\r\nreSmazat='30'\r\n");
+    EXPECT_EQ(ParametersAgeLimit(), 30);
+    EXPECT_EQ(frmQlParam, nullptr); // the loader's form is gone again
+    WriteIni("[Main]\r\nreSmazat=\r\n");
+    EXPECT_EQ(ParametersAgeLimit(), 0);
+}
+
+TEST_F(ParamTest, TheCellEditorTakes255CharactersOf1250Only)
+{
+    CreateNoticeParametersForm();
+    ui::TRStringGrid* grid = frmQlParam->Grid(QStringLiteral("rsgOstatniZena"));
+    TPhraseCellDelegate delegate;
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(delegate.createEditor(grid->viewport(), option, grid->model()->index(0, 0)));
+    auto* line = qobject_cast<QLineEdit*>(editor.get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->maxLength(), 255);
+    QString text = QStringLiteral("mañana");
+    int pos = 0;
+    EXPECT_EQ(line->validator()->validate(text, pos), QValidator::Invalid);
+    text = QStringLiteral("Děkujeme všem");
+    EXPECT_EQ(line->validator()->validate(text, pos), QValidator::Acceptable);
+    line->setText(QString(300, QLatin1Char('x')));
+    EXPECT_EQ(line->text().size(), 255);
+    QApplication::processEvents(); // the refusal's message
+}
+
+TEST_F(ParamTest, AFailedSaveKeepsEverythingAndSaysWhy)
+{
+    QDir().mkpath(dir.File(QStringLiteral("prog")));
+    base::CfgProgramDir = dir.File(QStringLiteral("prog/"));
+    dir.Write(QStringLiteral("prog/MVQuelo.ini"), "[Main]\r\nreNazevFirmy='Firma'\r\n");
+    CreateNoticeParametersForm();
+    frmQlParam->reNazevFirmy->SetText(QStringLiteral("Nová firma"));
+    // the folder is gone when the settings are written
+    ASSERT_TRUE(QDir().rename(dir.File(QStringLiteral("prog")), dir.File(QStringLiteral("moved"))));
+    EXPECT_FALSE(frmQlParam->SaveSettings());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("MVQuelo.ini")));
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));
+    EXPECT_EQ(frmQlParam->reNazevFirmy->Text(), QStringLiteral("Nová firma"));
+    EXPECT_EQ(dir.Read(QStringLiteral("moved/MVQuelo.ini")), QByteArray("[Main]\r\nreNazevFirmy='Firma'\r\n"));
+}
+
+TEST_F(ParamTest, UnsavedEditsAreAskedAbout)
+{
+    CreateNoticeParametersForm();
+    EXPECT_TRUE(frmQlParam->MayClose());
+    frmQlParam->reNazevFirmy->setFocus();
+    QTest::keyClicks(frmQlParam->reNazevFirmy, QStringLiteral("x"));
+    ui.answers.push_back(platform::IdCancel);
+    EXPECT_FALSE(frmQlParam->MayClose());
+    EXPECT_EQ(ui.boxes.back().text.section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Nastavení parametrů nebylo uloženo. Uložit?"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ParamTest, APhraseTypedIntoAGridIsWritten)
+{
+    CreateNoticeParametersForm();
+    frmQlParam->show();
+    QApplication::setActiveWindow(frmQlParam);
+    QApplication::processEvents();
+    ui::TRStringGrid* grid = frmQlParam->Grid(QStringLiteral("rsgTypZena"));
+    frmQlParam->rpcParam->setCurrentIndex(1);
+    frmQlParam->SubPages.at(0)->setCurrentIndex(1);
+    grid->setFocus();
+    grid->setCurrentCell(5, 0);
+    QApplication::processEvents();
+    for (const QChar c : QStringLiteral("S hlubokou bolestí")) // each key to the widget in focus, as typed
+        testing_support::TypeText(QApplication::focusWidget(), QString(c));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(frmQlParam->GridLines(QStringLiteral("rsgTypZena")), QStringList{QStringLiteral("S hlubokou bolestí")});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    EXPECT_EQ(QApplication::focusWidget(), frmQlParam->Actions->RComBRid);
+    ASSERT_TRUE(frmQlParam->SaveSettings());
+    const ui::TRMemIniFile ini(dir.File(QStringLiteral("MVQuelo.ini")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("rsgTypZena"), QStringLiteral("Line0"), QString()),
+              QStringLiteral("'S hlubokou bolestí'"));
+}
+
+} // namespace
