@@ -64,7 +64,39 @@ void BrowseSetSearchColumn()
     if (!state)
         return;
     const int column = state->CurrentColumn;
-    if (column < 1 || column > kMaxBrowseColumns || column > int(state->Columns.size()))
+    if (column < 1 || column > kMaxBrowseColumns)
+        return;
+    if (!state->Table.empty()) {
+        if (column > int(state->Table.size()))
+            return;
+        const TBrowseColumn& c = state->Table[size_t(column - 1)];
+        const int ls = c.ShownLength();
+        const bool converted = bool(c.ToText);
+        int compare = ls;
+        if (c.LN < ls && !converted)
+            compare = c.LN;
+        int maxLength = c.LN;
+        if (c.LN < ls && converted)
+            maxLength = ls;
+        SearchFieldPos = quint16(std::clamp(c.FieldOffset, 0, 65535));
+        BrowseSearchSettings.FieldWidth = quint16(std::max(compare, 0));
+        BrowseSearchSettings.LeftAlign = c.LF;
+        BrowseSearchSettings.MaxLength = quint16(std::clamp(maxLength, 0, 80));
+        SearchTextHook = c.ToText;
+        const bool inWindow = (column >= state->FirstScrollColumn && column <= state->LastVisibleColumn)
+                              || (column >= state->FirstFrozen && column <= state->LastFrozen);
+        BrowseSearchSettings.ColumnSearchable = c.HID == 0 && inWindow && (c.HasField() || converted);
+        SearchMode = quint16(state->SearchModeOf ? state->SearchModeOf() : 2);
+        SearchRecordHook = state->RowToRecord;
+        if (size_t(column) <= state->Columns.size()) {
+            state->Columns[size_t(column - 1)].Width = BrowseSearchSettings.FieldWidth;
+            state->Columns[size_t(column - 1)].FieldPos = SearchFieldPos;
+            state->Columns[size_t(column - 1)].ToText = c.ToText;
+        }
+        BrowseSearchSettings.SearchColumn = column;
+        return;
+    }
+    if (column > int(state->Columns.size()))
         return;
     const TBrowseStateColumn& c = state->Columns[size_t(column - 1)];
     SearchFieldPos = c.FieldPos;
