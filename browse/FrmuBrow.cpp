@@ -212,7 +212,9 @@ void TBrowForm::Prepare(TBrowseHeader& header, QObject* menuItem, const QString&
                           build.Generation, menuItem != nullptr, monitor, size.width(), size.height());
     const QString newFile = BrowseSettingsFileName(BrowseSettingsFolder ? BrowseSettingsFolder() : QString(),
                                                    m_source ? m_source->NamIni : QString(), suffix);
-    const bool reload = fresh || newSection != m_section || newFile != m_settingsFile
+    // A new working block gets the stored layout again: the window's kept
+    // settings were applied to the block that has ended.
+    const bool reload = fresh || s.FreshRun || newSection != m_section || newFile != m_settingsFile
                         || (m_source && m_source->AlwaysReadIni && m_source->Nesting == 1);
     m_section = newSection;
     m_settingsFile = newFile;

@@ -940,6 +940,7 @@ bool PrepareBrowse(TBrowseHeader& header, std::vector<TBrowseColumn>& columns, i
         BrowseSearchSettings.Anywhere = s.SavedSearchInside;
     }
     TBrowseWork& s = *header.State;
+    s.FreshRun = fresh;
     ++s.UseCount;
     s.ColumnCount = count;
     if (fresh)

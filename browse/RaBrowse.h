@@ -97,6 +97,7 @@ struct TBrowseWork : base::TBrowseState {
     qint32 MarkCount = 0;
     quint32 SavedKeyCount = 0;
     bool KeyCountReplaced = false;
+    bool FreshRun = false;  // the block was made for this run (no kept state)
 
     TBrowseColumn& Column(int n) { return Table[size_t(n - 1)]; }
     const TBrowseColumn& Column(int n) const { return Table[size_t(n - 1)]; }
