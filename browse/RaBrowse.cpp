@@ -534,15 +534,13 @@ static int FindText(const QByteArray& field, const QByteArray& text, bool inside
 {
     if (text.isEmpty() || field.size() < text.size())
         return -1;
-    if (!inside) {
-        const QByteArray head = field.left(text.size());
-        if (exact)
-            return head == text ? 0 : -1;
-        return base::FindInBufferNoCase(text, head) == 0 ? 0 : -1;
-    }
-    if (exact)
-        return int(field.indexOf(text));
-    return base::FindInBufferNoCase(text, field);
+    QByteArray pattern = text;
+    if (!exact)
+        for (char& c : pattern)
+            c = base::UpCaseCz(c);
+    const QByteArray where = inside ? field : field.left(text.size());
+    const int at = exact ? int(where.indexOf(pattern)) : base::FindInBufferNoCase(pattern, where) - 1;
+    return inside || at == 0 ? at : -1;
 }
 
 static QByteArray ColumnCompareText(const TBrowseColumn& c, const QByteArray& record)
