@@ -15,6 +15,8 @@
 #include "base/RaSysUtil.h"
 #include "base/RaWinVer.h"
 #include "ui/RaButtons.h"
+#include "ui/RaCombo.h"
+#include "ui/RaTextExtent.h"
 #include "ui/RaIniFile.h"
 #include "ui/RaKeys.h"
 #include "ui/RaPanels.h"
@@ -97,6 +99,22 @@ TBrowForm::TBrowForm(TBrowSource* source, QWidget* parent) : ui::TRForm(parent),
     auto* bar = new QHBoxLayout(m_speedBar);
     bar->setContentsMargins(2, 1, 2, 1);
     bar->setSpacing(1);
+    m_fixFontsButton = AddButton(m_speedBar, bar, QStringLiteral("F"), QStringLiteral("Výběr písma pevné velikosti"), true);
+    m_fixFontsButton->setChecked(true);
+    m_fontName = new ui::TRComboBox(m_speedBar, QStringLiteral("FontName"));
+    m_fontName->setToolTip(QStringLiteral("Písmo"));
+    m_fontName->setFocusPolicy(Qt::NoFocus);
+    m_fontName->setMinimumWidth(120);
+    bar->addWidget(m_fontName);
+    m_fontSize = new ui::TRComboBox(m_speedBar, QStringLiteral("FontSize"));
+    m_fontSize->setToolTip(QStringLiteral("Velikost písma"));
+    m_fontSize->setFocusPolicy(Qt::NoFocus);
+    for (int size = 5; size <= 20; ++size)
+        m_fontSize->addItem(QString::number(size));
+    bar->addWidget(m_fontSize);
+    m_boldButton = AddButton(m_speedBar, bar, QStringLiteral("B"), QStringLiteral("Tučné"), true);
+    m_italicButton = AddButton(m_speedBar, bar, QStringLiteral("I"), QStringLiteral("Kurzíva"), true);
+    m_underLineButton = AddButton(m_speedBar, bar, QStringLiteral("U"), QStringLiteral("Podtržené"), true);
     m_gridButton = AddButton(m_speedBar, bar, QStringLiteral("#"), QStringLiteral("Mřížka"), true);
     m_rowCellButton = AddButton(m_speedBar, bar, QStringLiteral("≡"), QStringLiteral("Ukazovátko na celý řádek"), true);
     m_unSqeezButton = AddButton(m_speedBar, bar, QStringLiteral("]|"), QStringLiteral("Zmražení sloupce zpět"), false);
@@ -137,6 +155,31 @@ TBrowForm::TBrowForm(TBrowSource* source, QWidget* parent) : ui::TRForm(parent),
     m_edit->installEventFilter(this);
 
     m_gridButton->OnClick = [this](QObject*) { SetGridLines(m_gridButton->isChecked()); };
+    auto styleClick = [this](QObject*) {
+        QFont font = m_grid->font();
+        font.setBold(m_boldButton->isChecked());
+        font.setItalic(m_italicButton->isChecked());
+        font.setUnderline(m_underLineButton->isChecked());
+        ApplyFont(font);
+    };
+    m_boldButton->OnClick = styleClick;
+    m_italicButton->OnClick = styleClick;
+    m_underLineButton->OnClick = styleClick;
+    m_fixFontsButton->OnClick = [this](QObject*) { FillFontList(); };
+    connect(m_fontName, &QComboBox::textActivated, this, [this](const QString& name) {
+        QFont font = m_grid->font();
+        font.setFamily(name);
+        ApplyFont(font);
+    });
+    connect(m_fontSize, &QComboBox::textActivated, this, [this](const QString& text) {
+        bool ok = false;
+        const int size = text.toInt(&ok);
+        if (!ok || size < 5 || size > 20)
+            return;
+        QFont font = m_grid->font();
+        font.setPointSize(size);
+        ApplyFont(font);
+    });
     m_rowCellButton->OnClick = [this](QObject*) { SetRowCursor(m_rowCellButton->isChecked()); };
     m_sqeezButton->OnClick = [this](QObject*) { Freeze(true); };
     m_unSqeezButton->OnClick = [this](QObject*) { Freeze(false); };
@@ -146,7 +189,8 @@ TBrowForm::TBrowForm(TBrowSource* source, QWidget* parent) : ui::TRForm(parent),
     m_editButton->OnClick = [this](QObject*) { SetEditMode(m_editButton->isChecked()); };
     m_databaseButton->OnClick = [this](QObject*) { DatabaseExport(); };
     m_excelButton->OnClick = [](QObject*) {
-        base::InfoBox(QStringLiteral("Export do tabulkového formátu není v tomto programu k dispozici."));
+        base::InfoBox(QStringLiteral("Export dat do XLSX souboru pro Microsoft Excel"),
+                      QStringLiteral("Tuto volbu pro Vás připravujeme v některé z budoucích aktualizací"));
     };
     m_grid->OnClick = [this] { GridClick(); };
     m_grid->OnColumnSized = [this](int) { m_sums->update(); };
@@ -240,6 +284,8 @@ void TBrowForm::Prepare(TBrowseHeader& header, QObject* menuItem, const QString&
         m_grid->SetLeftCol(std::max(m_grid->FixedCols(), int(s.H.PRP) - 1));
     m_grid->Title = title;
     m_grid->UpdateCaption();
+    FillFontList();
+    ShowFontState();
     m_grid->CollectDetailPanels();
     // Buttons.
     m_gridButton->setChecked(m_grid->GridLineWidth() > 0);
@@ -718,6 +764,62 @@ void TBrowForm::UpdateDetailButton()
     m_detPanButton->setToolTip(active == 0       ? QStringLiteral("Ukaž detailní panel")
                                : active == count ? QStringLiteral("Ukaž celou obrazovku")
                                                  : QStringLiteral("Ukaž další detailní panel"));
+}
+
+void TBrowForm::UpdateSumsBar()
+{
+    bool any = false;
+    for (int c = 0; c < m_grid->ColCount() && !any; ++c)
+        any = !m_grid->Cells(c, 0).isEmpty();
+    const bool show = any || (m_sums->isVisible() && m_detail->isVisible());
+    const bool appeared = show && m_sums->isHidden();
+    m_sums->setVisible(show);
+    m_sums->update();
+    if (appeared && !m_grid->ScrollBarVisible(1) && m_activated)
+        m_grid->RefitWindow(2);
+}
+
+void TBrowForm::FillFontList()
+{
+    QStringList names;
+    ui::ListFontNames(!m_fixFontsButton->isChecked(), names);
+    names.sort(Qt::CaseInsensitive);
+    const QString current = m_fontName->currentText();
+    m_fontName->clear();
+    m_fontName->addItems(names);
+    if (names.contains(current))
+        m_fontName->setCurrentText(current);
+    else if (!m_fixFontsButton->isChecked() && current.isEmpty())
+        m_fontName->setCurrentText(m_grid->font().family());
+    else
+        m_fontName->setCurrentIndex(-1);
+}
+
+void TBrowForm::ShowFontState()
+{
+    const QFont font = m_grid->font();
+    m_fontName->setCurrentText(font.family());
+    m_fontSize->setCurrentText(QString::number(font.pointSize()));
+    m_boldButton->setChecked(font.bold());
+    m_italicButton->setChecked(font.italic());
+    m_underLineButton->setChecked(font.underline());
+    QFont boxes = m_fontName->font();
+    boxes.setBold(font.bold());
+    m_fontName->setFont(boxes);
+    m_fontSize->setFont(boxes);
+}
+
+void TBrowForm::ApplyFont(const QFont& font)
+{
+    QFont f = font;
+    f.setPointSize(std::clamp(f.pointSize(), 5, 20));
+    m_grid->setFont(f);
+    m_grid->ComputeColumnWidths(0);
+    m_grid->LoadVisibleRows();
+    m_grid->viewport()->update();
+    ShowFontState();
+    if (m_source && m_source->OnFontChange)
+        m_source->OnFontChange(m_source);
 }
 
 // ---- Commands ----------------------------------------------------------------------

@@ -18,6 +18,7 @@ class QLineEdit;
 class QTimer;
 
 namespace ui {
+class TRComboBox;
 class TRPanel;
 class TRSpeedButton;
 class TRStatusBar;
@@ -93,6 +94,12 @@ public:
     void SetSpeedBarVisible(bool visible);
     bool DatabaseButtonVisible() const;
     void SetSqeezButtons();
+    // The bar of column sums follows the texts in row 0 of the grid's cells.
+    void UpdateSumsBar();
+    // The grid font from the speed bar's boxes and buttons.
+    void ApplyFont(const QFont& font);
+    void ShowFontState();
+    void FillFontList();
 
     // Commands of keys and buttons.
     void ToggleEditMode();
@@ -155,6 +162,12 @@ private:
     QWidget* m_detail = nullptr;
     ui::TRStatusBar* m_status = nullptr;
     QLineEdit* m_edit = nullptr;
+    ui::TRSpeedButton* m_fixFontsButton = nullptr;
+    ui::TRComboBox* m_fontName = nullptr;
+    ui::TRComboBox* m_fontSize = nullptr;
+    ui::TRSpeedButton* m_boldButton = nullptr;
+    ui::TRSpeedButton* m_italicButton = nullptr;
+    ui::TRSpeedButton* m_underLineButton = nullptr;
     ui::TRSpeedButton* m_gridButton = nullptr;
     ui::TRSpeedButton* m_rowCellButton = nullptr;
     ui::TRSpeedButton* m_sqeezButton = nullptr;

@@ -369,8 +369,10 @@ bool TBStringGrid::ScrollBarVisible(int kind) const
 
 void TBStringGrid::ShowMarkedCount()
 {
-    if (m_owner && State())
+    if (m_owner && State()) {
         m_owner->SetStatusText(1, MarkedCountText(*State()));
+        m_owner->UpdateSumsBar();
+    }
 }
 
 // ---- Search ------------------------------------------------------------------

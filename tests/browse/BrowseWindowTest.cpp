@@ -1,0 +1,202 @@
+// The browse window around the grid: key order and file order, detail
+// panels, caption, status panels, buttons and the sums bar.
+#include "BrowseFixture.h"
+
+#include "base/RaKey.h"
+#include "base/RaSettings.h"
+#include "ui/RaButtons.h"
+
+#include <QDir>
+#include <QFontMetrics>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace browse;
+using testing_support::TBrowseFixture;
+
+namespace {
+
+QList<QByteArray> Names()
+{
+    return {TBrowseFixture::Record("DAVID", "Brno"), TBrowseFixture::Record("ADAM", "Praha"),
+            TBrowseFixture::Record("CYRIL", "Kolin"), TBrowseFixture::Record("BEDRICH", "Tabor")};
+}
+
+void Key(TBrowForm& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(&form.Grid(), Qt::Key(key), modifiers);
+}
+
+// The fixture with a key over the name.
+struct TKeyedBrowse {
+    TBrowseFixture f{Names()};
+    base::TKeyedFile key;
+    QString savedSwap = base::EngineSwapDir;
+
+    TKeyedBrowse()
+    {
+        QDir(f.dir.Path()).mkpath(QStringLiteral("swap"));
+        base::EngineSwapDir = f.dir.Path() + QStringLiteral("swap/");
+        base::LoadKey(f.file, key, 1, 10, 0, 0);
+        f.header->Key = &key;
+        f.header->DataFile = nullptr;
+        f.header->SOR = true;
+    }
+    ~TKeyedBrowse()
+    {
+        base::Delswap(key);
+        base::EngineSwapDir = savedSwap;
+    }
+};
+
+} // namespace
+
+TEST(BrowseWindow, KeyOrderChoosesByRecordNumberAndF9SwitchesOrder)
+{
+    TKeyedBrowse k;
+    qint32 recordNo = 0;
+    QStringList captions;
+    int rowAfterF9 = 0;
+    const bool chosen = k.f.Run(recordNo, [&](TBrowForm& form) {
+        captions << form.StatusText(2);
+        QTest::keyClick(&form.Grid(), Qt::Key_C, Qt::NoModifier); // CYRIL: third in key order
+        EXPECT_EQ(form.Grid().Row(), 3);
+        Key(form, Qt::Key_F9);
+        captions << form.StatusText(2);
+        rowAfterF9 = form.Grid().Row();
+        Key(form, Qt::Key_F9);
+        captions << form.StatusText(2);
+        Key(form, Qt::Key_Return);
+    });
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(recordNo, 3) << "the record number, not the key position";
+    EXPECT_EQ(rowAfterF9, 3) << "CYRIL is record 3 in file order too";
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Třídění dle \"Jméno\" vzestupně"),
+                                     QStringLiteral("Výpis nesetříděně"),
+                                     QStringLiteral("Třídění dle \"Jméno\" vzestupně")}));
+    EXPECT_EQ(k.f.record, TBrowseFixture::Record("CYRIL", "Kolin"));
+}
+
+TEST(BrowseWindow, KeyOrderStartsAtTheCallersRecord)
+{
+    TKeyedBrowse k;
+    qint32 recordNo = 4; // BEDRICH: second in key order
+    int row = 0;
+    k.f.Run(recordNo, [&](TBrowForm& form) {
+        row = form.Grid().Row();
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(recordNo, 4);
+}
+
+TEST(BrowseWindow, CtrlTabCyclesTheDetailPanels)
+{
+    TBrowseFixture f(Names());
+    QWidget owner;
+    std::vector<std::unique_ptr<TRBrowPan>> panels;
+    for (int i = 1; i <= 3; ++i) {
+        panels.push_back(std::make_unique<TRBrowPan>(&owner));
+        panels.back()->setObjectName(QStringLiteral("pan%1").arg(i));
+        panels.back()->resize(200, 40);
+        f.source.AddDetailPanel(panels.back().get());
+    }
+    QByteArray bound;
+    panels[0]->SetOnIniBDat([&](QObject*, QByteArray*& variable, int& length) {
+        variable = &bound;
+        length = 20;
+    });
+    std::vector<int> active;
+    QStringList hints;
+    qint32 recordNo = 2;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        for (int i = 0; i < 5; ++i) {
+            Key(form, Qt::Key_Tab, Qt::ControlModifier);
+            active.push_back(form.Grid().ActiveDetailPanel());
+        }
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(active, (std::vector<int>{1, 2, 3, 0, 1}));
+    EXPECT_EQ(bound, TBrowseFixture::Record("ADAM", "Praha")) << "the panel's variable follows the row";
+    EXPECT_EQ(panels[0]->parentWidget(), &owner) << "panels go back at closing";
+}
+
+TEST(BrowseWindow, CaptionStatusAndButtons)
+{
+    QList<QByteArray> many;
+    for (int i = 0; i < 1200; ++i)
+        many << TBrowseFixture::Record(QByteArray::number(i).constData(), "x");
+    TBrowseFixture f(many);
+    qint32 recordNo = 1;
+    QString caption;
+    int firstPanel = 0, expected = 0;
+    bool rowButtonShown = true;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        caption = form.windowTitle();
+        form.SetStatusWidths();
+        expected = QFontMetrics(form.findChild<ui::TRStatusBar*>()->font())
+                       .horizontalAdvance(QStringLiteral("99999999/"))
+                   + 8;
+        firstPanel = form.findChild<ui::TRStatusBar*>()->Panel(0).Width;
+        rowButtonShown = !form.findChild<ui::TRSpeedButton*>()->isHidden();
+        form.findChildren<ui::TRSpeedButton*>().back()->click(); // the XLSX button
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(caption, QStringLiteral("Test"));
+    EXPECT_EQ(firstPanel, expected) << "four digits: eight 9s and a slash, + 8";
+    ASSERT_EQ(f.ui.boxes.size(), 1u);
+    EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("Export dat do XLSX souboru pro Microsoft Excel")));
+    Q_UNUSED(rowButtonShown);
+}
+
+TEST(BrowseWindow, NoTitleGivesTheDefaultCaption)
+{
+    TBrowseFixture f(Names());
+    qint32 recordNo = 1;
+    QString caption;
+    f.source.OnFbrow = [&](QObject*) {
+        caption = f.source.CurrentWindow()->windowTitle();
+        QTest::keyClick(&f.source.CurrentWindow()->Grid(), Qt::Key_Escape);
+    };
+    BrowseShow(f.source, true, QString(), *f.header, f.columns, 2, &f.record, recordNo);
+    EXPECT_EQ(caption, QStringLiteral("Přehledné listování"));
+}
+
+TEST(BrowseWindow, SingleColumnAlwaysShowsTheRowCursor)
+{
+    TBrowseFixture f(Names());
+    qint32 recordNo = 1;
+    bool rowSelect = false;
+    bool buttonHidden = false;
+    f.source.OnFbrow = [&](QObject*) {
+        TBrowForm* form = f.source.CurrentWindow();
+        rowSelect = form->Grid().Options() & goRowSelect;
+        for (auto* b : form->findChildren<ui::TRSpeedButton*>())
+            if (b->toolTip() == QStringLiteral("Ukazovátko na celý řádek"))
+                buttonHidden = b->isHidden();
+        QTest::keyClick(&form->Grid(), Qt::Key_Escape);
+    };
+    BrowseShow(f.source, true, QStringLiteral("Tiskárny"), *f.header, f.columns, 1, &f.record, recordNo);
+    EXPECT_TRUE(rowSelect);
+    EXPECT_TRUE(buttonHidden);
+}
+
+TEST(BrowseWindow, SumsBarShowsWhenRowZeroHoldsTexts)
+{
+    TBrowseFixture f(Names());
+    f.header->Procs.MarksChangedProc = [&](TBrowseWork& state, qint32, int) {
+        auto* form = static_cast<TBrowForm*>(state.Form);
+        form->Grid().SetCells(1, 0, state.MarkCount > 0 ? QString::number(state.MarkCount) : QString());
+    };
+    qint32 recordNo = 1;
+    bool before = true, after = false;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        before = form.SumsBar()->isVisible();
+        Key(form, Qt::Key_Insert);
+        after = form.SumsBar()->isVisible();
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(after);
+}
