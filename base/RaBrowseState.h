@@ -130,10 +130,12 @@ constexpr int kColumnDescriptionLength = 61;
 // set has decimals. A number outside the set gives a blank line.
 void FillColumnDescription(const std::vector<TBrowseColumn>& columns, int n, QByteArray& record);
 
-// Whether a search may read the key's records in record order through the
-// read-ahead window: the file holds more records than one window and at most
-// 15 % of neighbouring entries point more than one window apart. Decided
-// once per built key and kept in its BrowseOrderState (1 yes, 2 no).
+// Whether a search must read the key's records one by one rather than in
+// blocks of the read-ahead window: yes while the read-ahead switch is off,
+// for search modes other than 1 and 2 and for a key without entries; no
+// when the file fits in one window; otherwise yes when more than 15 % of
+// neighbouring entries point more than one window apart. Decided once per
+// built key and kept in its BrowseOrderState (1 yes, 2 no).
 bool BrowseKeyOrderSequential(TKeyedFile& key);
 
 // Copies the current browse column into the engine's search settings: the

@@ -851,6 +851,29 @@ int BrowseFindColumnById(const TBrowseWork& s, int id)
     return 0;
 }
 
+void SkipLabelRows(TBrowseWork& s, qint32& row, bool back)
+{
+    if (!s.H.Procs.RecordTextProc || s.RowCount < 1)
+        return;
+    int wraps = 0;
+    QByteArray record;
+    for (qint32 steps = 0; steps <= s.RowCount && wraps < 3; ++steps) {
+        QString text;
+        if (BrowseReadRecord(s, row, record))
+            s.H.Procs.RecordTextProc(record, text);
+        if (text.isEmpty())
+            return;
+        row += back ? -1 : 1;
+        if (row > s.RowCount) {
+            row = 1;
+            ++wraps;
+        } else if (row < 1) {
+            row = s.RowCount;
+            ++wraps;
+        }
+    }
+}
+
 // ---- Date columns -----------------------------------------------------------
 
 void DateColumnText(const QByteArray& data, int length, bool leftAlign, QByteArray& text)

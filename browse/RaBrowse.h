@@ -186,6 +186,11 @@ bool IsColumnPermutation(const std::vector<int>& ids);
 void ResetBrowseLayout(TBrowseWork& state);
 int BrowseFindColumnById(const TBrowseWork& state, int id);
 
+// Moves a row off label rows (rows whose record gives a RecordTextProc
+// text), backwards when back is set, wrapping around; gives up after three
+// wraps.
+void SkipLabelRows(TBrowseWork& state, qint32& row, bool back);
+
 // A six-character date field as the eight-character date text.
 void DateColumnText(const QByteArray& data, int length, bool leftAlign, QByteArray& text);
 void ApplyDateColumns(TBrowseWork& state, int visibleRow);

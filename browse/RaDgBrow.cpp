@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -32,6 +33,13 @@ using base::BrowseSearchSettings;
 namespace {
 constexpr QRgb clHotLight = qRgb(0, 102, 204);
 int g_paintNesting = 0;
+
+QString TrimRightText(QString text)
+{
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
 
 bool NavigationKey(int key)
 {
@@ -843,6 +851,48 @@ void TBStringGrid::SetSearchForRow()
     }
 }
 
+void TBStringGrid::SkipLabels(bool back)
+{
+    TBrowseWork* s = State();
+    if (!s || !s->H.Procs.RecordTextProc)
+        return;
+    qint32 row = Row();
+    SkipLabelRows(*s, row, back);
+    if (row != Row())
+        SetRow(row);
+}
+
+bool TBStringGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return TRAStringGrid::viewportEvent(event);
+    // The hint of a cell: its text when it is wider than the cell, or the
+    // column's hint over a title.
+    TBrowseWork* s = State();
+    auto* help = static_cast<QHelpEvent*>(event);
+    int column = -1, row = -1;
+    MouseToCell(help->pos().x(), help->pos().y(), column, row);
+    if (!s || column < 0 || row < 0 || column >= int(s->Table.size())) {
+        QToolTip::hideText();
+        return true;
+    }
+    const bool label = row >= 1 && IsLabelLine(*s, row - TopRow() + 1);
+    if (label)
+        column = std::max(0, BrowseFindColumnById(*s, 1) - 1);
+    QString text;
+    if (row == 0 && !s->Column(column + 1).HNT.trimmed().isEmpty())
+        text = s->Column(column + 1).HNT.trimmed();
+    else
+        text = TrimRightText(CellText(*s, TopRow(), row, column));
+    const int room = label ? viewport()->width() : ColWidth(column);
+    if (text.isEmpty() || QFontMetrics(font()).horizontalAdvance(text) <= room) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), text, viewport(), CellRect(column, row));
+    return true;
+}
+
 void TBStringGrid::DoCtecka()
 {
     if (m_owner && m_owner->Source() && m_owner->Source()->OnCtecka)
@@ -937,6 +987,7 @@ void TBStringGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers, const QSt
             SetRow(RowCount() - 1);
         else
             GridKey(key, Qt::NoModifier);
+        SkipLabels(true);
         return;
     case Qt::Key_Down:
         if (ctrl && shift) {
@@ -953,6 +1004,7 @@ void TBStringGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers, const QSt
             SetRow(1);
         else
             GridKey(key, Qt::NoModifier);
+        SkipLabels(false);
         return;
     case Qt::Key_Left:
     case Qt::Key_Right:

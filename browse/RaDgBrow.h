@@ -96,6 +96,7 @@ protected:
     void TopLeftChanged() override;
     void ColumnMoved(int from, int to) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void IncrementalSearch(char ch);
@@ -116,6 +117,7 @@ private:
     void InstallSearchFilter();
     void RemoveSearchFilter();
     void DoCtecka();
+    void SkipLabels(bool back);
 
     TBrowForm* m_owner;
     bool m_searchBusy = false;
