@@ -714,7 +714,9 @@ void TBrowForm::ShowSortOrder()
 {
     if (TBrowseWork* s = State()) {
         s->SortCaption = SortOrderText(*s);
-        SetStatusText(2, base::TypographyDashes(s->SortCaption));
+        const QString text = base::TypographyDashes(s->SortCaption);
+        SetStatusText(2, text);
+        m_status->SetPanelWidth(2, std::max(50, QFontMetrics(m_status->font()).horizontalAdvance(text) + 10));
     }
 }
 

@@ -200,3 +200,29 @@ TEST(BrowseWindow, SumsBarShowsWhenRowZeroHoldsTexts)
     EXPECT_FALSE(before);
     EXPECT_TRUE(after);
 }
+
+TEST(BrowseWindow, LabelRowsAreShownWholeAndSkipped)
+{
+    TBrowseFixture f({TBrowseFixture::Record("ADAM", "Praha"), TBrowseFixture::Record("--", "Brno"),
+                      TBrowseFixture::Record("EVA", "Kolin")},
+                     QStringLiteral("ozn=true lsp=15"));
+    f.header->Procs.RecordTextProc = [](const QByteArray& record, QString& text) {
+        if (record.startsWith("--"))
+            text = QStringLiteral("Pobočka ") + QString::fromLatin1(record.mid(10, 8)).trimmed();
+    };
+    qint32 recordNo = 1;
+    int rowAfterDown = 0, rowAfterUp = 0;
+    QString label;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        form.Grid().LoadVisibleRows();
+        label = CellText(*form.State(), form.Grid().TopRow(), 2, 0).trimmed();
+        Key(form, Qt::Key_Down);
+        rowAfterDown = form.Grid().Row();
+        Key(form, Qt::Key_Up);
+        rowAfterUp = form.Grid().Row();
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(label, QStringLiteral("Pobočka Brno"));
+    EXPECT_EQ(rowAfterDown, 3);
+    EXPECT_EQ(rowAfterUp, 1);
+}
