@@ -122,6 +122,7 @@ public:
     void GridColumnMoved(int from, int to);
     void RememberMouse(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
     void ForgetMouse();
+    bool MouseButtonHeld() const { return m_mouseButtons != Qt::NoButton; }
 
     // Detail panels and bars.
     void AdoptDetailPanel(TRBrowPan* panel);

@@ -968,7 +968,7 @@ void TBStringGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers, const QSt
         CloseBrowse(false);
         return;
     case Qt::Key_Escape:
-        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        if (m_owner && m_owner->MouseButtonHeld())
             return;
         CloseBrowse(true);
         return;

@@ -224,3 +224,19 @@ TEST(BrowseRun, ModalBrowsePutsTheKeyFiltersBack)
     EXPECT_EQ(calls, 1);
     ui::MessageKeyFilter = nullptr;
 }
+
+TEST(BrowseRun, EscWhileAMouseButtonIsHeldDoesNotClose)
+{
+    TBrowseFixture f(Names());
+    qint32 recordNo = 1;
+    bool openAfterEsc = false;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        const QPoint cell = form.Grid().CellRect(1, 2).center();
+        QTest::mousePress(form.Grid().viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        Key(form, Qt::Key_Escape);
+        openAfterEsc = form.isVisible() && !form.Closing();
+        QTest::mouseRelease(form.Grid().viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(openAfterEsc);
+}

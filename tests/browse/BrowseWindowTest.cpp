@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -225,4 +226,79 @@ TEST(BrowseWindow, LabelRowsAreShownWholeAndSkipped)
     EXPECT_EQ(label, QStringLiteral("Pobočka Brno"));
     EXPECT_EQ(rowAfterDown, 3);
     EXPECT_EQ(rowAfterUp, 1);
+}
+
+TEST(BrowseWindow, EnterInEditModeMovesRightOrDown)
+{
+    TBrowseFixture f(Names());
+    BrowseColumnDefine(f.columns, 1, QStringLiteral("ed=true"), 1);
+    BrowseColumnDefine(f.columns, 2, QStringLiteral("ed=true up=true"), 11);
+    qint32 recordNo = 1;
+    std::vector<std::pair<int, int>> cells;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        Key(form, Qt::Key_Insert, Qt::ShiftModifier);
+        cells.push_back({form.Grid().Col(), form.Grid().Row()});
+        QTest::keyClick(form.Editor(), Qt::Key_Return);
+        cells.push_back({form.Grid().Col(), form.Grid().Row()});
+        QTest::keyClick(form.Editor(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+        form.Editor()->setText(QStringLiteral("olomouc"));
+        QTest::keyClick(form.Editor(), Qt::Key_Return);
+        cells.push_back({form.Grid().Col(), form.Grid().Row()});
+        QTest::keyClick(form.Editor(), Qt::Key_Escape);
+        QTest::keyClick(&form.Grid(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(cells, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {1, 2}}));
+    EXPECT_EQ(f.dir.Read(QStringLiteral("data.dat")).mid(10, 8), QByteArray("OLOMOUC "));
+}
+
+TEST(BrowseWindow, RefreshPicksUpRecordsAppendedByOthers)
+{
+    TBrowseFixture f(Names());
+    qint32 recordNo = 1;
+    int before = 0, after = 0;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        before = form.Grid().RowCount();
+        base::TDataFile other;
+        quint32 count = 0;
+        base::OpenDataFile(other, f.dir.File(QStringLiteral("data.dat")), 20, count);
+        base::WriteRecord(other, 5, TBrowseFixture::Record("EMIL", "Zlin").constData());
+        other.Close();
+        Key(form, Qt::Key_R, Qt::ControlModifier);
+        after = form.Grid().RowCount();
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(after, before + 1);
+}
+
+TEST(BrowseWindow, CtrlClickMarksAndDoubleClickChooses)
+{
+    TBrowseFixture f(Names());
+    qint32 recordNo = 1;
+    int marks = 0;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        const QPoint row3 = form.Grid().CellRect(1, 3).center();
+        QTest::mouseClick(form.Grid().viewport(), Qt::LeftButton, Qt::ControlModifier, row3);
+        marks = form.State()->MarkCount;
+        QTest::mouseDClick(form.Grid().viewport(), Qt::LeftButton, Qt::NoModifier, row3);
+    });
+    EXPECT_EQ(marks, 1);
+    EXPECT_EQ(recordNo, 3);
+}
+
+TEST(BrowseWindow, WholeTableSearchFindsTheTextInAnotherColumn)
+{
+    TBrowseFixture f(Names());
+    f.ui.promptAnswers.push_back({platform::IdOk, QStringLiteral("tab")});
+    qint32 recordNo = 1;
+    int row = 0, searchColumn = 0;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        Key(form, Qt::Key_F, Qt::ControlModifier);
+        row = form.Grid().Row();
+        searchColumn = form.State()->CurrentColumn;
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(row, 4) << "Tabor";
+    EXPECT_EQ(searchColumn, 2);
+    ASSERT_FALSE(f.ui.promptsShown.isEmpty());
+    EXPECT_TRUE(f.ui.promptsShown.first().startsWith(QStringLiteral("Vyhledání:")));
 }
