@@ -384,6 +384,8 @@ void TBrowForm::FirstActivation()
         s->H.Procs.MarksChangedProc(*s, 1, 255);
     m_grid->ShowMarkedCount();
     ShowSortOrder();
+    BrowseSearchSettings.Anywhere = m_searchInside;
+    BrowseSearchSettings.Forward = m_searchForward;
     m_refitPending = false;
     m_grid->ShowRowCentred(s->CurrentRecord);
     m_grid->setFocus();
@@ -443,6 +445,8 @@ void TBrowForm::done(int result)
         m_closeLastText = s->LastReplaceText;
     }
     m_closing = true;
+    m_searchInside = BrowseSearchSettings.Anywhere;
+    m_searchForward = BrowseSearchSettings.Forward;
     m_grid->RestoreDetailPanels();
     BrowseSearchSettings.FindText.clear();
     Context = BrowseSearchSettings;
@@ -535,7 +539,7 @@ bool TBrowForm::LoadSettings()
         settings.FontName = m_grid->font().family();
         settings.FontSize = std::clamp(m_grid->font().pointSize(), 5, 20);
         settings.LastFStr = s->LastReplaceText;
-        settings.SearchInside = BrowseSearchSettings.Anywhere;
+        settings.SearchInside = m_searchInside;
         settings.ColVyh = std::clamp(s->CurrentColumn, 1, int(s->Table.size()));
         settings.ColPrp = std::clamp<int>(s->H.PRP, 1, int(s->Table.size()));
         settings.GridLineWidth = m_grid->GridLineWidth() > 0 ? 1 : 0;
@@ -581,7 +585,7 @@ bool TBrowForm::LoadSettings()
                 if (panel->objectName() == settings.ActiveDetail)
                     m_source->InitDetPan = panel;
         s->LastReplaceText = settings.LastFStr;
-        BrowseSearchSettings.Anywhere = settings.SearchInside;
+        m_searchInside = settings.SearchInside;
         s->CurrentColumn = settings.ColVyh;
         s->H.PRP = quint8(settings.ColPrp);
         s->FirstScrollColumn = quint16(settings.ColPrp);
@@ -629,7 +633,7 @@ void TBrowForm::SaveSettings()
         out.ActiveDetail = m_closeDetail;
         out.DetPanActiv = m_grid->ActiveDetailPanel();
         out.LastFStr = m_closeLastText;
-        out.SearchInside = BrowseSearchSettings.Anywhere;
+        out.SearchInside = m_searchInside;
         out.ColVyh = m_closeSearchColumn;
         out.ColPrp = m_closeFirstColumn;
         out.FixFontsButton = true;
@@ -885,6 +889,10 @@ void TBrowForm::RefreshContext()
     if (!s)
         return;
     if (s->H.Key && !s->Virtual()) {
+        if (!base::GetKeyRefreshOff() && !s->H.Key->NoRefresh && s->H.SPC == 0) {
+            quint32 count = 0;
+            base::RefreshKey(*s->H.Key, count, false);
+        }
         const qint32 before = s->RowCount;
         s->RowCount = s->H.SPC != 0 ? s->H.SPC : qint32(s->H.Key->EntryCount);
         if (before != s->RowCount) {

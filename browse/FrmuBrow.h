@@ -190,6 +190,9 @@ private:
     bool m_refitPending = true;
     bool m_activated = false;
     bool m_modal = false;
+    // The search mode and direction of this window, kept between its runs.
+    bool m_searchInside = false;
+    bool m_searchForward = true;
     ui::TKeyFilterProc m_savedKeyboardFilter, m_savedMessageFilter;
     bool m_filtersReplaced = false;
     Qt::KeyboardModifiers m_mouseModifiers;

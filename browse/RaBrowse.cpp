@@ -184,9 +184,7 @@ TBrowseWork* CurrentBrowse()
 void MakeBrowseCurrent(TBrowseWork* state)
 {
     BrowseSearchSettings.State = state;
-    base::CurrentKey = state && !state->FileOrder() && !state->Virtual() ? state->H.Key
-                       : state                                          ? state->H.Key
-                                                                        : nullptr;
+    base::CurrentKey = state && !state->Virtual() ? state->H.Key : nullptr;
 }
 
 quint32 RowToRecord(const TBrowseWork& s, qint32 row)
@@ -1039,7 +1037,11 @@ bool PrepareBrowse(TBrowseHeader& header, std::vector<TBrowseColumn>& columns, i
     s.Columns.assign(s.Table.size(), base::TBrowseStateColumn{});
     MakeBrowseCurrent(&s);
     LayoutColumns(s);
-    BrowseCycleSearchColumn(s, 0);
+    // The starting search column must be searchable.
+    if (s.CurrentColumn >= 1 && s.CurrentColumn <= count && !Searchable(s.Column(s.CurrentColumn)))
+        BrowseCycleSearchColumn(s, 't');
+    else
+        BrowseCycleSearchColumn(s, 0);
     AllocMarkBitmap(s);
     if (s.UseCount == 1) {
         if (s.Virtual())

@@ -240,3 +240,24 @@ TEST(BrowseRun, EscWhileAMouseButtonIsHeldDoesNotClose)
     });
     EXPECT_TRUE(openAfterEsc);
 }
+
+TEST(BrowseRun, SearchInsideStaysWithTheWindow)
+{
+    TBrowseFixture f(Names());
+    qint32 recordNo = 1;
+    f.Run(recordNo, [](TBrowForm& form) {
+        Key(form, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(base::BrowseSearchSettings.Anywhere) << "the caller's settings come back";
+    bool inside = false;
+    int row = 0;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        inside = base::BrowseSearchSettings.Anywhere;
+        QTest::keyClick(&form.Grid(), Qt::Key_Y, Qt::NoModifier); // only inside: CYRIL
+        row = form.Grid().Row();
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(row, 3);
+}

@@ -302,3 +302,27 @@ TEST(BrowseWindow, WholeTableSearchFindsTheTextInAnotherColumn)
     ASSERT_FALSE(f.ui.promptsShown.isEmpty());
     EXPECT_TRUE(f.ui.promptsShown.first().startsWith(QStringLiteral("Vyhledání:")));
 }
+
+TEST(BrowseWindow, RefreshBringsTheKeyUpToDate)
+{
+    TKeyedBrowse k;
+    qint32 recordNo = 0;
+    int before = 0, after = 0, rowOfAaron = 0;
+    k.f.Run(recordNo, [&](TBrowForm& form) {
+        before = form.Grid().RowCount();
+        base::TDataFile other;
+        quint32 count = 0;
+        base::OpenDataFile(other, k.f.dir.File(QStringLiteral("data.dat")), 20, count);
+        base::WriteRecord(other, 5, TBrowseFixture::Record("AARON", "Zlin").constData());
+        other.Close();
+        Key(form, Qt::Key_R, Qt::ControlModifier);
+        after = form.Grid().RowCount();
+        QTest::keyClick(&form.Grid(), Qt::Key_A, Qt::NoModifier);
+        QTest::keyClick(&form.Grid(), Qt::Key_A, Qt::NoModifier);
+        rowOfAaron = form.Grid().Row();
+        Key(form, Qt::Key_Return);
+    });
+    EXPECT_EQ(after, before + 1);
+    EXPECT_EQ(rowOfAaron, 1) << "AARON sorts first";
+    EXPECT_EQ(recordNo, 5);
+}
