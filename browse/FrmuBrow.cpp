@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -301,6 +302,16 @@ void TBrowForm::Prepare(TBrowseHeader& header, QObject* menuItem, const QString&
     m_excelButton->setVisible(m_source ? m_source->ShowExcelButton : true);
     m_databaseButton->setVisible(m_source ? m_source->ShowDatabaseButton : true);
     UpdateDetailButton();
+    // The calling form's own button moves onto the speed bar.
+    if (m_source && m_source->UserButton
+        && (m_source->UserButton->parentWidget() == m_source || m_source->UserButton->parentWidget() == m_speedBar)) {
+        m_source->UserButton->setParent(m_speedBar);
+        m_source->UserButton->setAutoRaise(true);
+        m_source->UserButton->setFixedHeight(m_excelButton->sizeHint().height());
+        if (auto* bar = qobject_cast<QHBoxLayout*>(m_speedBar->layout()))
+            bar->insertWidget(bar->count() - 1, m_source->UserButton);
+        m_source->UserButton->show();
+    }
     SetSqeezButtons();
     if (m_source && !m_source->ColMoving)
         m_grid->SetOptions(m_grid->Options() & ~goColMoving);

@@ -145,7 +145,11 @@ void TBStringGrid::DrawCell(QPainter& painter, int column, int row, const QRect&
     painter.setFont(font());
     const QFontMetrics metrics(font());
     const int x = cell.left() + 2;
-    const int y = cell.top() + 2 + metrics.ascent();
+    const bool centred = m_owner && m_owner->Source() && m_owner->Source()->RowHeightPercentRatio != 100;
+    const int y = centred ? cell.top() + (cell.height() - metrics.height()) / 2 + metrics.ascent()
+                          : cell.top() + 2 + metrics.ascent();
+    TBrowSource* source = m_owner ? m_owner->Source() : nullptr;
+    const bool pendingCell = row == Row() && (searchColumn || label) && !BrowseSearchSettings.FindText.isEmpty();
     painter.setClipRect(cell);
     if (row == 0 && RowHeight(0) != DefaultRowHeight()) {
         const QString title = c.LNS.trimmed().isEmpty() ? c.NS : c.LNS;
@@ -171,6 +175,26 @@ void TBStringGrid::DrawCell(QPainter& painter, int column, int row, const QRect&
         painter.fillRect(QRect(hx, cell.top(), hw, cell.height()), hitBack);
         painter.drawText(hx, y, hit);
         painter.drawText(hx + hw, y, after);
+    } else if (source && source->OnDrawCharColor && row >= std::max(1, FixedRows()) && column >= FixedCols()
+               && !pendingCell) {
+        // Character by character in the colours the handler gives.
+        int cx = x;
+        for (int i = 0; i < text.size(); ++i) {
+            QColor charBack = back, charFore = fore;
+            bool skip = false;
+            source->OnDrawCharColor(this, charBack, charFore, column, row, text, i + 1, skip, state);
+            if (skip && i == 0) {
+                painter.drawText(x, y, text);
+                break;
+            }
+            const QString ch = text.mid(i, 1);
+            const int w = metrics.horizontalAdvance(ch);
+            painter.fillRect(QRect(cx, cell.top(), w, cell.height()), charBack);
+            painter.setPen(charFore);
+            painter.drawText(cx, y, ch);
+            cx += w;
+        }
+        painter.setPen(fore);
     } else {
         painter.drawText(x, y, text);
     }

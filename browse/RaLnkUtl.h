@@ -70,6 +70,11 @@ public:
     std::function<void(QObject*)> OnEditEnter, OnEditSet, OnEditExit, OnEditIn, OnEditOut;
     std::function<void(QObject*)> OnFbrow;
     std::function<void(QObject*, QColor& back, QColor& fore, int column, int row, unsigned state)> OnDrawCellColor;
+    // Colours of each character of a data cell; skip on the first character
+    // draws the cell's text at once in the cell's colours.
+    std::function<void(QObject*, QColor& back, QColor& fore, int column, int row, const QString& text, int index,
+                       bool& skip, unsigned state)>
+        OnDrawCharColor;
     std::function<void(QObject*, int index, TRBrowPan* panel, bool changed)> OnDetPanChange;
     std::function<void(QObject*)> OnDetPanInit;
     std::function<void(QObject*)> OnFontChange;

@@ -326,3 +326,21 @@ TEST(BrowseWindow, RefreshBringsTheKeyUpToDate)
     EXPECT_EQ(rowOfAaron, 1) << "AARON sorts first";
     EXPECT_EQ(recordNo, 5);
 }
+
+TEST(BrowseWindow, CharacterColoursComeFromTheSource)
+{
+    TBrowseFixture f(Names());
+    int calls = 0;
+    f.source.OnDrawCharColor = [&](QObject*, QColor&, QColor& fore, int, int, const QString&, int index, bool&,
+                                   unsigned) {
+        ++calls;
+        if (index == 1)
+            fore = Qt::green;
+    };
+    qint32 recordNo = 1;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        form.Grid().viewport()->grab();
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_GT(calls, 0);
+}
