@@ -3,6 +3,7 @@
 #include "BrowseFixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -259,5 +260,37 @@ TEST(BrowseRun, SearchInsideStaysWithTheWindow)
         Key(form, Qt::Key_Escape);
     });
     EXPECT_TRUE(inside);
+    EXPECT_EQ(row, 3);
+}
+
+TEST(BrowseRun, BarcodeReaderInputGoesToTheSource)
+{
+    TBrowseFixture f(Names());
+    QString code;
+    f.source.OnCtecka = [&](QObject*, const QString& text) { code = text; };
+    qint32 recordNo = 1;
+    int row = 0;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        Key(form, Qt::Key_B, Qt::ControlModifier);
+        QTest::keyClicks(&form.Grid(), QStringLiteral("859"));
+        Key(form, Qt::Key_C, Qt::ControlModifier);
+        row = form.Grid().Row();
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(code, QStringLiteral("859").leftJustified(13, QLatin1Char(' ')));
+    EXPECT_EQ(row, 1) << "the code's characters do not search";
+}
+
+TEST(BrowseRun, ClipboardTextIsSearched)
+{
+    TBrowseFixture f(Names());
+    QGuiApplication::clipboard()->setText(QStringLiteral("cyr"));
+    qint32 recordNo = 1;
+    int row = 0;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        Key(form, Qt::Key_V, Qt::ControlModifier);
+        row = form.Grid().Row();
+        Key(form, Qt::Key_Escape);
+    });
     EXPECT_EQ(row, 3);
 }
