@@ -344,3 +344,45 @@ TEST(BrowseWindow, CharacterColoursComeFromTheSource)
     });
     EXPECT_GT(calls, 0);
 }
+
+TEST(BrowseWindow, NestedBrowseOfTheSameSourceRunsInASecondWindow)
+{
+    TBrowseFixture f(Names());
+    std::unique_ptr<TBrowseHeader> inner;
+    QByteArray innerRecord;
+    BrowseHeaderInit(inner, &innerRecord, QStringLiteral("vyh=1"), QString(), QString(), nullptr, &f.file, {});
+    std::vector<TBrowseColumn> innerColumns;
+    BrowseColumnsAlloc(innerColumns, 1);
+    BrowseColumnDefine(innerColumns, 1, QStringLiteral("ns=\"Obec\" ln=8"), 11);
+    int depth = 0;
+    qint32 innerNo = 1;
+    bool innerChosen = false;
+    int windowsInside = 0, outerMarks = -1;
+    TBrowForm* outerForm = nullptr;
+    TBrowForm* innerForm = nullptr;
+    f.source.OnFbrow = [&](QObject*) {
+        TBrowForm* form = f.source.CurrentWindow();
+        if (++depth == 1) {
+            outerForm = form;
+            QTest::keyClick(&form->Grid(), Qt::Key_Insert);
+            innerChosen = BrowseShow(f.source, true, QStringLiteral("Obce"), *inner, innerColumns, 1, &innerRecord,
+                                     innerNo);
+            outerMarks = form->State()->MarkCount;
+            QTest::keyClick(&form->Grid(), Qt::Key_Escape);
+        } else {
+            innerForm = form;
+            windowsInside = int(f.source.Windows().size());
+            QTest::keyClick(&form->Grid(), Qt::Key_Down);
+            QTest::keyClick(&form->Grid(), Qt::Key_Return);
+        }
+    };
+    qint32 recordNo = 1;
+    BrowseShow(f.source, true, QStringLiteral("Test"), *f.header, f.columns, 2, &f.record, recordNo);
+    EXPECT_TRUE(innerChosen);
+    EXPECT_EQ(innerNo, 2);
+    EXPECT_EQ(innerRecord, TBrowseFixture::Record("ADAM", "Praha"));
+    EXPECT_EQ(windowsInside, 2);
+    EXPECT_NE(innerForm, outerForm);
+    EXPECT_EQ(outerMarks, 1) << "the outer browse keeps its marks";
+    EXPECT_EQ(f.source.Windows().size(), 1u) << "the nested window is freed";
+}
