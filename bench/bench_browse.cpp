@@ -105,8 +105,10 @@ void BM_BrowsePageDownThrough(benchmark::State& state)
     for (auto _ : state) {
         grid.SetRow(1);
         while (grid.Row() < grid.RowCount() - 1) {
+            // As a key press would: the key, then the event loop paints.
             grid.HandleKey(Qt::Key_PageDown, Qt::NoModifier, QString());
             grid.viewport()->repaint();
+            QCoreApplication::processEvents();
             ++pages;
         }
     }
