@@ -26,9 +26,9 @@ static qint64 WindowRecords(const TKeyedFile& key)
     return records;
 }
 
-// Whether neighbouring entries point more than window records apart at most
-// as often as 15 % of the entries.
-static bool MostlyInRecordOrder(TKeyedFile& key, qint64 window)
+// Whether more neighbouring entries than 15 % of the entries point more than
+// window records apart (the walk stops as soon as that is certain).
+static bool ScatteredBeyond(TKeyedFile& key, qint64 window)
 {
     const quint32 limit = key.EntryCount / 100 * 15;
     const int keyBytes = key.Len1 + key.Len2;
@@ -42,20 +42,24 @@ static bool MostlyInRecordOrder(TKeyedFile& key, qint64 window)
         previous = record;
         return apart <= limit;
     });
-    return apart <= limit;
+    return apart > limit;
 }
 
 bool BrowseKeyOrderSequential(TKeyedFile& key)
 {
     if (key.BrowseOrderState != 0)
         return key.BrowseOrderState == 1;
-    bool sequential = false;
-    if (key.IsLoaded() && key.EntryCount > 0 && key.DataFile) {
-        const qint64 window = WindowRecords(key);
-        sequential = window > 0 && qint64(key.RecCount) > window && MostlyInRecordOrder(key, window);
+    key.BrowseOrderState = 1;
+    if (!ReadAheadEnabled || (SearchMode != 1 && SearchMode != 2) || (SearchMode == 2 && !SearchRecordHook)
+        || key.SegCount == 0 || key.EntryCount == 0 || !key.DataFile)
+        return true;
+    const qint64 window = WindowRecords(key);
+    if (window <= 0 || qint64(key.RecCount) <= window) {
+        key.BrowseOrderState = 2;
+        return false;
     }
-    key.BrowseOrderState = sequential ? 1 : 2;
-    return sequential;
+    key.BrowseOrderState = ScatteredBeyond(key, window) ? 1 : 2;
+    return key.BrowseOrderState == 1;
 }
 
 void BrowseSetSearchColumn()
@@ -64,7 +68,39 @@ void BrowseSetSearchColumn()
     if (!state)
         return;
     const int column = state->CurrentColumn;
-    if (column < 1 || column > kMaxBrowseColumns || column > int(state->Columns.size()))
+    if (column < 1 || column > kMaxBrowseColumns)
+        return;
+    if (!state->Table.empty()) {
+        if (column > int(state->Table.size()))
+            return;
+        const TBrowseColumn& c = state->Table[size_t(column - 1)];
+        const int ls = c.ShownLength();
+        const bool converted = bool(c.ToText);
+        int compare = ls;
+        if (c.LN < ls && !converted)
+            compare = c.LN;
+        int maxLength = c.LN;
+        if (c.LN < ls && converted)
+            maxLength = ls;
+        SearchFieldPos = quint16(std::clamp(c.FieldOffset, 0, 65535));
+        BrowseSearchSettings.FieldWidth = quint16(std::max(compare, 0));
+        BrowseSearchSettings.LeftAlign = c.LF;
+        BrowseSearchSettings.MaxLength = quint16(std::clamp(maxLength, 0, 80));
+        SearchTextHook = c.ToText;
+        const bool inWindow = (column >= state->FirstScrollColumn && column <= state->LastVisibleColumn)
+                              || (column >= state->FirstFrozen && column <= state->LastFrozen);
+        BrowseSearchSettings.ColumnSearchable = c.HID == 0 && inWindow && (c.HasField() || converted);
+        SearchMode = quint16(state->SearchModeOf ? state->SearchModeOf() : 2);
+        SearchRecordHook = state->RowToRecord;
+        if (size_t(column) <= state->Columns.size()) {
+            state->Columns[size_t(column - 1)].Width = BrowseSearchSettings.FieldWidth;
+            state->Columns[size_t(column - 1)].FieldPos = SearchFieldPos;
+            state->Columns[size_t(column - 1)].ToText = c.ToText;
+        }
+        BrowseSearchSettings.SearchColumn = column;
+        return;
+    }
+    if (column > int(state->Columns.size()))
         return;
     const TBrowseStateColumn& c = state->Columns[size_t(column - 1)];
     SearchFieldPos = c.FieldPos;

@@ -137,7 +137,7 @@ qint32 TRecordSearch::Run(qint32 start)
 bool TRecordSearch::SearchRange(qint32 from, qint32 to)
 {
     if (SearchMode == 2 && m_key && !m_window.buffer.IsEmpty())
-        m_sequential = BrowseKeyOrderSequential(*m_key);
+        m_sequential = !BrowseKeyOrderSequential(*m_key); // no: the records are read in blocks
     const bool up = m_settings.Forward;
     if (up ? from > to : from < to)
         return false;

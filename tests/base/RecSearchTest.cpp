@@ -191,7 +191,7 @@ TEST_F(RecSearchTest, EscEndsALongSearchWithoutAPosition)
     EXPECT_EQ(env.ui.openPanels, 0);
 }
 
-TEST_F(RecSearchTest, KeyOrderIsSequentialOnlyWhenNeighboursLieClose)
+TEST_F(RecSearchTest, KeyOrderIsReadRecordByRecordOnlyWhenNeighboursLieApart)
 {
     std::vector<QByteArray> inOrder;
     for (int i = 0; i < 20000; ++i)
@@ -199,22 +199,43 @@ TEST_F(RecSearchTest, KeyOrderIsSequentialOnlyWhenNeighboursLieClose)
     struct Row {
         const char* why;
         std::vector<QByteArray> keys;
-        bool sequential;
+        bool oneByOne;
     } rows[] = {
-        {"key order is record order", inOrder, true},
-        {"scattered", NumberedKeys(20000), false},
-        {"fits in one window", std::vector<QByteArray>(inOrder.begin(), inOrder.begin() + 100), false},
+        {"key order is record order: blocks", inOrder, false},
+        {"scattered: one by one", NumberedKeys(20000), true},
+        {"fits in one window: blocks", std::vector<QByteArray>(inOrder.begin(), inOrder.begin() + 100), false},
     };
+    const bool savedReadAhead = ReadAheadEnabled;
+    ReadAheadEnabled = true;
+    SearchMode = 2;
+    SearchRecordHook = [](qint32 position) { return quint32(position); };
     for (const Row& r : rows) {
         TKeyEnvironment local;
         TDataFile f;
         OpenFile(f, local.WriteFile("k.dat", Records(r.keys, 20)), 20);
         TKeyedFile k;
         LoadKey(f, k, 1, 7, 0, 0);
-        EXPECT_EQ(BrowseKeyOrderSequential(k), r.sequential) << r.why;
-        EXPECT_EQ(k.BrowseOrderState, r.sequential ? 1 : 2) << r.why;
+        EXPECT_EQ(BrowseKeyOrderSequential(k), r.oneByOne) << r.why;
+        EXPECT_EQ(k.BrowseOrderState, r.oneByOne ? 1 : 2) << r.why;
         EXPECT_EQ(k.NoRefresh, 0) << r.why;
     }
+    ReadAheadEnabled = savedReadAhead;
+    SearchRecordHook = nullptr;
+}
+
+TEST_F(RecSearchTest, KeyOrderAnswersYesWhileReadAheadIsOffAndKeepsTheAnswer)
+{
+    const bool savedReadAhead = ReadAheadEnabled;
+    ReadAheadEnabled = false;
+    TDataFile f;
+    OpenFile(f, env.WriteFile("k.dat", Records({"A", "B"}, 20)), 20);
+    TKeyedFile k;
+    LoadKey(f, k, 1, 1, 0, 0);
+    EXPECT_TRUE(BrowseKeyOrderSequential(k));
+    EXPECT_EQ(k.BrowseOrderState, 1);
+    ReadAheadEnabled = true;
+    EXPECT_TRUE(BrowseKeyOrderSequential(k)) << "the stored answer, without looking at the key";
+    ReadAheadEnabled = savedReadAhead;
 }
 
 TEST(SorarrTest, SortsRecordsByTheirBytes)
