@@ -351,6 +351,7 @@ void TKeyMerge::Run()
     if (m_length > kMaxSortEntry)
         EntryTooLong("Sormultiar", int(m_length));
     ReserveSwapBase(m_key);
+    TakeSharedBuffer(); // the runs read the swap files
     EnsureSharedBuffer(m_key.FullSegBytes);
     SortSegments();
     OpenRuns();
@@ -470,7 +471,7 @@ void TKeyMerge::MergeTo(platform::TFileHandle& out, const QString& name)
 
 void TKeyMerge::LayBack(platform::TFileHandle& in, const QString& name)
 {
-    CachedSwapName.clear();
+    TakeSharedBuffer();
     qint64 position = 0;
     for (int s = 1; s <= m_key.SegCount; ++s) {
         const qint64 bytes = qint64(m_key.SegEntries[s]) * m_length;
@@ -612,8 +613,8 @@ void TKeyInsert::Grow(int segment)
 void TKeyInsert::MakeSwapped(int segment)
 {
     ReserveSwapBase(m_key);
+    TakeSharedBuffer();
     EnsureSharedBuffer(m_key.FullSegBytes);
-    CachedSwapName.clear();
     std::memcpy(SharedSegBuffer(), m_key.Segments[segment], size_t(m_key.SegEntries[segment]) * size_t(m_e));
     EngineFreeMem(m_key.Segments[segment], m_key.SegBytes[segment]);
     m_key.Segments[segment] = nullptr;
@@ -645,7 +646,7 @@ void TKeyInsert::InsertInto(int segment, const char* entry, char* dropLast)
     std::memcpy(at, entry, size_t(m_e));
     m_key.SegEntries[segment] = n + 1;
     if (m_key.IsSwapped(segment))
-        WriteKeySegment(m_key, segment, m_e);
+        SwappedSegmentChanged(m_key, segment); // written once the buffer is wanted for another segment
 }
 
 // Inserts the entry of one record; false when the key had to be built again
