@@ -1,7 +1,9 @@
 // Times a program's start on an X display: from starting it to the first
 // window of the kind asked for being mapped, watched through the root
-// window's map events (no polling interval). "menu" waits for a popup (an
-// override-redirect window: an open menu), "window" for a top-level window.
+// window's map events (no polling interval). "window" waits for a top-level
+// window; "menu" for a popup (an override-redirect window: an open menu),
+// giving the input focus to each top-level window as it maps, as a window
+// manager would, since a program may open its menu only once it is active.
 // The program is ended then. Prints the milliseconds, or fails after the
 // time limit.
 //
@@ -47,9 +49,15 @@ int main(int argc, char** argv)
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && bool(event.xmap.override_redirect) == popup) {
+            if (event.type != MapNotify)
+                continue;
+            if (bool(event.xmap.override_redirect) == popup) {
                 found = elapsed();
                 break;
+            }
+            if (popup) {
+                XSetInputFocus(display, event.xmap.window, RevertToParent, CurrentTime);
+                XFlush(display);
             }
         }
         if (found >= 0)

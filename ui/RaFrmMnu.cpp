@@ -59,16 +59,21 @@ TStretchImage::TStretchImage(QWidget* parent) : QWidget(parent)
 void TStretchImage::SetPicture(const QImage& picture)
 {
     m_picture = picture;
+    m_sized = QImage();
     update();
 }
 
-void TStretchImage::paintEvent(QPaintEvent*)
+// The picture is scaled once for each size of the widget, not at every
+// paint: a paint then copies only the part it repaints.
+void TStretchImage::paintEvent(QPaintEvent* e)
 {
-    if (m_picture.isNull())
+    if (m_picture.isNull() || width() <= 0 || height() <= 0)
         return;
+    if (m_sized.size() != size())
+        m_sized = m_picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform); // the shipped logo is drawn at twice its size
-    painter.drawImage(rect(), m_picture);
+    painter.drawImage(e->rect(), m_sized, e->rect());
 }
 
 QImage TileBackground(const QImage& picture)
@@ -149,10 +154,10 @@ void TFrmMnu::CreateComponents()
 void TFrmMnu::FormCreate()
 {
     m_rebuilding = false;
-    MivoBack->SetPicture(TileBackground(ShippedPicture(BackgroundFile, DefaultBackground())));
+    MivoBack->SetPicture(TileBackground(ShippedPicture(BackgroundFile, &DefaultBackground)));
     MivoBack->setGeometry(m_client->rect());
     MivoBack->lower();
-    Image1->SetPicture(ShippedPicture(LogoFile, DefaultLogo()));
+    Image1->SetPicture(ShippedPicture(LogoFile, &DefaultLogo));
     MakeWhiteTransparent(MivoLabel2, FormFont(13, true));
     MivoLabel2->setText(MakerText());
     MakeWhiteTransparent(MivoLabel1, FormFont(13));

@@ -38,6 +38,7 @@ protected:
 
 private:
     QImage m_picture;
+    QImage m_sized; // the picture at the widget's size
 };
 
 // The background picture made about 150 rows high: with h rows and
