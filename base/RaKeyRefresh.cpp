@@ -141,8 +141,8 @@ private:
 };
 
 // Quicksort over entries 1..n reached through cursors of an accessor: the
-// middle entry of a range is the pivot, short ranges are finished by
-// insertion. A range that lies within one block of memory is sorted there
+// median of the first, middle and last entry of a range is the pivot, short
+// ranges are finished by insertion. A range that lies within one block of memory is sorted there
 // with plain pointers.
 template <class TAccess, class TLess>
 class TEntryQuickSort
@@ -166,7 +166,7 @@ public:
             }
             TCursor i = m_access.At(first);
             TCursor j = m_access.At(last);
-            CopyEntry(m_pivot, m_access.At(first + (last - first) / 2).p, size_t(m_length));
+            CopyEntry(m_pivot, MedianOfThree(i.p, m_access.At(first + (last - first) / 2).p, j.p), size_t(m_length));
             do {
                 while (m_less(m_pivot, j.p))
                     m_access.Prev(j);
@@ -194,6 +194,13 @@ public:
 
 private:
     static constexpr qint64 kInsertionLimit = 12;
+
+    const char* MedianOfThree(const char* a, const char* b, const char* c) const
+    {
+        if (m_less(a, b))
+            return m_less(b, c) ? b : (m_less(a, c) ? c : a);
+        return m_less(a, c) ? a : (m_less(b, c) ? c : b);
+    }
 
     void Exchange(char* a, char* b)
     {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # MVQuelo's start against a trivial Qt program with a menu bar, side by side
 # on a virtual display: milliseconds from starting each program to its main
-# window being mapped, timed by bench_startup_poll from the display's map
-# events. Medians of several runs, taken in turns.
+# window being mapped and to its first menu being open, timed by
+# bench_startup_poll from the display's map events. Medians of several runs,
+# taken in turns. MVQuelo opens its first menu once its window is active, so
+# the installation must be set up (MivoPath has run).
 #
 #   bench/startup.sh <program folder of an installation> [build-dir] [display]
 #   RUNS=9 bench/startup.sh ~/MVQuelo/
@@ -28,14 +30,21 @@ export DISPLAY=$display QT_QPA_PLATFORM=xcb
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 poll="$build/bench/bench_startup_poll"
-program=() anchor=()
 cd "$folder"
-for _ in $(seq "$runs"); do
-    program+=("$("$poll" window 10000 ./mvquelo)")
-    anchor+=("$("$poll" window 10000 "$build/bench/bench_startup_anchor")")
+report() { # what, then the runs of MVQuelo and of the anchor
+    local what=$1 p a
+    shift
+    p=$(printf '%s\n' "${program[@]}" | median)
+    a=$(printf '%s\n' "${anchor[@]}" | median)
+    echo "to the $what: MVQuelo $p ms, trivial Qt program $a ms, x$(awk -v p="$p" -v a="$a" 'BEGIN { printf "%.2f", p / a }')"
+    echo "  MVQuelo runs: ${program[*]}"
+    echo "  anchor runs:  ${anchor[*]}"
+}
+for mode in window menu; do
+    program=() anchor=()
+    for _ in $(seq "$runs"); do
+        program+=("$("$poll" $mode 10000 ./mvquelo)")
+        anchor+=("$("$poll" $mode 10000 "$build/bench/bench_startup_anchor")")
+    done
+    [ $mode = window ] && report "main window mapped" || report "first menu open"
 done
-p=$(printf '%s\n' "${program[@]}" | median)
-a=$(printf '%s\n' "${anchor[@]}" | median)
-echo "MVQuelo to its main window: $p ms (runs: ${program[*]})"
-echo "trivial Qt program with a menu bar: $a ms (runs: ${anchor[*]})"
-awk -v p="$p" -v a="$a" 'BEGIN { printf "ratio: x%.2f\n", p / a }'
