@@ -34,10 +34,10 @@ QString ShippedFilePath(const QString& name)
     return platform::ResolvePath(folder + name);
 }
 
-QImage ShippedPicture(const QString& name, QImage (*fallback)())
+QImage ShippedPicture(const QString& name, const QImage& fallback)
 {
     const QImage picture(ShippedFilePath(name));
-    return picture.isNull() ? fallback() : picture;
+    return picture.isNull() ? fallback : picture;
 }
 
 TMakerSettings ReadMakerSettings()

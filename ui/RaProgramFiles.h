@@ -15,9 +15,8 @@ extern QString ShippedFilesFolder;
 
 // The path of a shipped file, found whatever the case of its name.
 QString ShippedFilePath(const QString& name);
-// The shipped picture, or the fallback's when it is missing or unreadable
-// (the fallback is drawn only then).
-QImage ShippedPicture(const QString& name, QImage (*fallback)());
+// The shipped picture, or the fallback when it is missing or unreadable.
+QImage ShippedPicture(const QString& name, const QImage& fallback);
 
 // The maker's texts and the addresses the programs open: section "Vyrobce"
 // of "vyrobce.ini" (keys "Firma", "Adresa", "Mail", "Web", "WebProgramu",
