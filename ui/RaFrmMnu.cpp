@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 namespace ui {
 
 std::function<QImage(const QString& fileName)> MetafilePictureLoader = [](const QString& fileName) {
@@ -76,7 +78,12 @@ void TStretchImage::LoadPicture(const QString& path, std::function<QImage(const 
 {
     SetPicture(QImage());
     m_finish = std::move(finish);
-    m_loading = std::async(std::launch::async, [path] { return QImage(path); });
+    m_loading = std::async(std::launch::async, [this, path] {
+        QImage read(path);
+        // painted once it is there; the window does not wait for it
+        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+        return read;
+    });
 }
 
 void TStretchImage::TakeLoadedPicture() const
@@ -91,6 +98,8 @@ void TStretchImage::TakeLoadedPicture() const
 // paint: a paint then copies only the part it repaints.
 void TStretchImage::paintEvent(QPaintEvent* e)
 {
+    if (m_loading.valid() && m_loading.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return; // what lies below shows until the picture is read
     TakeLoadedPicture();
     if (m_picture.isNull() || width() <= 0 || height() <= 0)
         return;

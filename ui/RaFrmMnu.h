@@ -34,8 +34,9 @@ public:
     QImage Picture() const;
     void SetPicture(const QImage& picture);
     // Reads the picture file in a worker thread while the program goes on
-    // starting; the first paint or Picture() waits for it and takes
-    // finish(what was read: null when the file is missing or unreadable).
+    // starting and paints it once it is read; Picture() waits for it. The
+    // picture is finish(what was read: null when the file is missing or
+    // unreadable).
     void LoadPicture(const QString& path, std::function<QImage(const QImage&)> finish);
 
 protected:

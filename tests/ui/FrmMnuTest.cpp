@@ -86,6 +86,29 @@ TEST(FrmMnuTest, TheStretchedPictureFillsItsWidgetAtEachSize)
     EXPECT_EQ(image.grab().toImage().pixel(20, 20), qRgb(255, 255, 255));
 }
 
+// A picture read in the background is painted once it is there; a missing
+// file gives what the finishing step makes of nothing.
+TEST(FrmMnuTest, APictureReadInTheBackgroundIsPaintedWhenRead)
+{
+    testing_support::TTempDir dir;
+    QImage green(8, 8, QImage::Format_RGB32);
+    green.fill(qRgb(0, 200, 0));
+    const QString path = dir.Path() + QStringLiteral("green.png");
+    ASSERT_TRUE(green.save(path));
+    TStretchImage image;
+    image.resize(50, 50);
+    image.LoadPicture(path, [](const QImage& read) { return read; });
+    image.show();
+    QTRY_COMPARE_WITH_TIMEOUT(image.grab().toImage().pixel(25, 25), qRgb(0, 200, 0), 5000);
+    EXPECT_EQ(image.Picture().size(), QSize(8, 8));
+
+    TStretchImage missing;
+    missing.LoadPicture(dir.Path() + QStringLiteral("none.png"), [](const QImage& read) {
+        return read.isNull() ? QImage(3, 4, QImage::Format_RGB32) : read;
+    });
+    EXPECT_EQ(missing.Picture().size(), QSize(3, 4));
+}
+
 TEST(FrmMnuTest, CreationOfTheWindow)
 {
     testing_support::TTempDir dir;
