@@ -23,6 +23,8 @@ qint64 SegBufSize = 0;
 QString CachedSwapName;
 int LoadedKeyCount = 0;
 TKeyedFile* CurrentKey = nullptr;
+TKeyedFile* ChangedSwapKey = nullptr;
+int ChangedSwapSegment = 0;
 
 // --- the key block ---------------------------------------------------------
 
@@ -62,6 +64,7 @@ static void ReleaseSharedBuffer()
 {
     if (!KeySharedSegmentBuffer)
         return;
+    FlushSharedSegment();
     void* block = KeySharedSegmentBuffer;
     KeySharedSegmentBuffer = nullptr; // so that EngineFreeMem gives the block back to the heap
     EngineFreeMem(block, SegBufSize);
@@ -210,6 +213,8 @@ static void NoteSegmentEdges(TKeyedFile& key, int segment, const char* memory, i
 
 void ReadSwappedEntries(TKeyedFile& key, int segment, quint32 first, quint32 count, char* buffer)
 {
+    if (ChangedSwapKey == &key && ChangedSwapSegment == segment)
+        FlushSharedSegment(); // the file must hold what the buffer holds
     const QString name = SwapFileName(key, segment);
     std::unique_ptr<platform::TFileHandle>& file = key.SwapReaders[segment];
     if (!file) {
@@ -238,8 +243,8 @@ void LoadKeySegment(TKeyedFile& key, int segment)
     const QString name = SwapFileName(key, segment);
     if (name == CachedSwapName)
         return;
+    TakeSharedBuffer(); // the buffer's contents change now
     EnsureSharedBuffer(key.SegBytes[segment]);
-    CachedSwapName.clear(); // the buffer's contents change now
     platform::TFileHandle file;
     int e = file.Open(name, platform::TAccess::Read, platform::TShare::DenyNone, platform::TCreation::OpenExisting);
     if (e != 0)
@@ -256,24 +261,74 @@ void LoadKeySegment(TKeyedFile& key, int segment)
 
 void WriteKeySegment(TKeyedFile& key, int segment, int entryLength)
 {
+    if (ChangedSwapKey == &key && ChangedSwapSegment == segment)
+        ChangedSwapKey = nullptr; // written now
     key.SwapReaders[segment].reset();
     const QString name = SwapFileName(key, segment);
     const char* memory = key.IsSwapped(segment) ? SharedSegBuffer() : key.Segments[segment];
     const qint64 bytes = qint64(key.SegEntries[segment]) * entryLength;
+    // written over, not emptied first: cutting a file to nothing makes the
+    // file system push its pages to the disk when it is closed
     platform::TFileHandle file;
     int e = file.Open(name, platform::TAccess::ReadWrite, platform::TShare::DenyNone,
-                      platform::TCreation::CreateAlways);
+                      platform::TCreation::OpenAlways);
     qint64 written = 0;
     if (e == 0 && bytes > 0)
         e = file.WriteAt(0, memory, bytes, &written);
     if (e == 0 && written < bytes)
         e = platform::ErrDiskFull;
+    qint64 size = 0;
+    if (e == 0)
+        e = file.Size(&size);
+    if (e == 0 && size > bytes)
+        e = file.Truncate(bytes);
     if (e != 0) {
         CachedSwapName.clear();
         RaiseInOutError(e, name);
     }
     CachedSwapName = name;
     NoteSegmentEdges(key, segment, memory, entryLength);
+}
+
+void SwappedSegmentChanged(TKeyedFile& key, int segment)
+{
+    const int e = key.EntryLength();
+    const quint32 n = key.SegEntries[segment];
+    const char* memory = SharedSegBuffer();
+    ChangedSwapKey = &key;
+    ChangedSwapSegment = segment;
+    // the edges are what searches and insertions look at without the
+    // entries; the block index is noted again when the file is written
+    key.SwapBlockFirst[segment].clear();
+    if (n == 0) {
+        key.SwapFirst[segment].clear();
+        key.SwapLast[segment].clear();
+        return;
+    }
+    const auto note = [e](QByteArray& edge, const char* entry) {
+        if (edge.size() == e)
+            std::memcpy(edge.data(), entry, size_t(e)); // no allocation per insertion
+        else
+            edge = QByteArray(entry, e);
+    };
+    note(key.SwapFirst[segment], memory);
+    note(key.SwapLast[segment], memory + qint64(n - 1) * e);
+}
+
+void FlushSharedSegment()
+{
+    if (!ChangedSwapKey)
+        return;
+    TKeyedFile& key = *ChangedSwapKey;
+    const int segment = ChangedSwapSegment;
+    ChangedSwapKey = nullptr;
+    WriteKeySegment(key, segment, key.EntryLength());
+}
+
+void TakeSharedBuffer()
+{
+    FlushSharedSegment();
+    CachedSwapName.clear();
 }
 
 char* SegmentMemory(TKeyedFile& key, int segment)
@@ -529,7 +584,7 @@ void TKeyBuilder::ReadRecords()
     const qint64 usable = buffer.Size() > 2000 + qint64(m_recordLength) ? buffer.Size() - 2000 : buffer.Size();
     const quint32 perRead = quint32(std::max<qint64>(usable / m_recordLength, 1));
     if (m_key.IsSwapped(1))
-        CachedSwapName.clear(); // segment 1 is filled in the shared buffer
+        TakeSharedBuffer(); // segment 1 is filled in the shared buffer
     m_pump.start();
     quint32 next = 1;
     while (next <= m_key.RecCount) {
@@ -605,7 +660,7 @@ void TKeyBuilder::CompleteSegment()
     ++m_segment;
     m_filled = 0;
     if (m_segment <= m_key.SegCount && m_key.IsSwapped(m_segment))
-        CachedSwapName.clear();
+        TakeSharedBuffer();
 }
 
 void TKeyBuilder::DropUnusedSegments()
@@ -712,6 +767,8 @@ void Delswap(TKeyedFile& key)
     if (!key.IsLoaded())
         return;
     const QString dataName = key.DataFileName;
+    if (ChangedSwapKey == &key)
+        ChangedSwapKey = nullptr; // its files go now
     for (int s = 1; s <= key.SegCount; ++s) {
         key.SwapReaders[s].reset();
         key.SwapBlockFirst[s].clear();

@@ -89,6 +89,11 @@ extern qint64 SegBufSize;
 extern QString CachedSwapName; // swap file whose segment is in the shared buffer now
 extern int LoadedKeyCount;
 extern TKeyedFile* CurrentKey; // the key being worked on
+// A swapped segment whose entries were changed in the shared buffer and are
+// not yet in its swap file (null: none). Inserting a run of entries into it
+// then writes the file once, when the buffer is wanted for other entries.
+extern TKeyedFile* ChangedSwapKey;
+extern int ChangedSwapSegment;
 
 char* SharedSegBuffer();
 
@@ -99,6 +104,14 @@ quint32 SwapBlockEntries(int entryLength);
 void ReadSwappedEntries(TKeyedFile& key, int segment, quint32 first, quint32 count, char* buffer);
 // Makes the shared buffer at least size bytes (its contents are dropped).
 void EnsureSharedBuffer(qint64 size);
+// Notes that the entries of a swapped segment in the shared buffer were
+// changed (its count may differ); its swap file is written later.
+void SwappedSegmentChanged(TKeyedFile& key, int segment);
+// Writes a changed swapped segment out of the shared buffer into its file.
+void FlushSharedSegment();
+// Before other entries are put into the shared buffer: writes a changed
+// segment out and forgets which segment the buffer holds.
+void TakeSharedBuffer();
 
 // Sets CurrentKey for its lifetime and puts the previous one back.
 class TCurrentKeyGuard

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace base {
@@ -39,6 +40,26 @@ void TsKeyFileHandle(TKeyedFile&)
 
 namespace {
 
+// The bytes from position i on, the first of them the most significant.
+inline quint64 BigEndianWord(const char* p)
+{
+    return qFromBigEndian<quint64>(p);
+}
+
+// Copies one entry of n bytes in machine words; entries of at least eight
+// bytes end with a word that may overlap the one before.
+inline void CopyEntry(char* to, const char* from, size_t n)
+{
+    if (n < 8) {
+        std::memcpy(to, from, n);
+        return;
+    }
+    size_t i = 0;
+    for (; i + 8 < n; i += 8)
+        std::memcpy(to + i, from + i, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+}
+
 // The order of whole entries (record number included), so it is total.
 struct TEntryOrder {
     int length = 0;
@@ -49,18 +70,23 @@ struct TEntryOrder {
     {
         if (collate)
             return CollatedLess(a, b, length, descending);
-        int r = 0;
-        if (length >= 8) {
-            // the first eight bytes as one big-endian number decide almost always
-            const quint64 x = qFromBigEndian<quint64>(a);
-            const quint64 y = qFromBigEndian<quint64>(b);
+        if (length < 8) {
+            const int r = std::memcmp(a, b, size_t(length));
+            return descending ? r > 0 : r < 0;
+        }
+        // word by word as big-endian numbers; the last word may overlap the
+        // one before, whose bytes are equal by then
+        int i = 0;
+        for (;; i += 8) {
+            if (i + 8 > length)
+                i = length - 8;
+            const quint64 x = BigEndianWord(a + i);
+            const quint64 y = BigEndianWord(b + i);
             if (x != y)
                 return descending ? x > y : x < y;
-            r = std::memcmp(a + 8, b + 8, size_t(length - 8));
-        } else {
-            r = std::memcmp(a, b, size_t(length));
+            if (i + 8 >= length)
+                return false;
         }
-        return descending ? r > 0 : r < 0;
     }
 };
 
@@ -69,41 +95,98 @@ TEntryOrder OrderOf(const TKeyedFile& key)
     return TEntryOrder{key.EntryLength(), key.Descending != 0, key.Collate != 0};
 }
 
+// The orders a sort is made for, so that the comparison of two entries is
+// inlined into it: entries of eight bytes or more compare word by word as
+// big-endian numbers (TEntryOrder::Less), shorter or collated ones as the
+// general order does.
+template <bool Descending>
+struct TWordLess {
+    int length;
+    bool operator()(const char* a, const char* b) const
+    {
+        const quint64 x = BigEndianWord(a);
+        const quint64 y = BigEndianWord(b);
+        if (x != y) [[likely]]
+            return Descending ? x > y : x < y;
+        return TEntryOrder{length, Descending, false}.Less(a, b);
+    }
+};
+
+struct TGeneralLess {
+    TEntryOrder order;
+    bool operator()(const char* a, const char* b) const { return order.Less(a, b); }
+};
+
+// Entries of one block of memory; a cursor is the entry's address.
+class TContiguousEntries
+{
+public:
+    struct TCursor {
+        char* p;
+    };
+
+    TContiguousEntries(char* base, qint64 length) : m_base(base), m_length(length) {}
+    TCursor At(qint64 index) const { return {m_base + (index - 1) * m_length}; }
+    qint64 IndexOf(const TCursor& c) const { return (c.p - m_base) / m_length + 1; }
+    static bool NotAfter(const TCursor& a, const TCursor& b) { return a.p <= b.p; }
+    static bool Same(const TCursor& a, const TCursor& b) { return a.p == b.p; }
+    void Next(TCursor& c) const { c.p += m_length; }
+    void Prev(TCursor& c) const { c.p -= m_length; }
+    // Entries first..last lie in one block of memory: their first one.
+    char* Contiguous(qint64 first, qint64) const { return At(first).p; }
+
+private:
+    char* m_base;
+    qint64 m_length;
+};
+
 // Quicksort over entries 1..n reached through cursors of an accessor: the
-// middle entry of a range is the pivot, short ranges are finished by
-// insertion.
-template <class TAccess>
+// median of the first, middle and last entry of a range is the pivot, short
+// ranges are finished by insertion. A range that lies within one block of memory is sorted there
+// with plain pointers.
+template <class TAccess, class TLess>
 class TEntryQuickSort
 {
 public:
     using TCursor = typename TAccess::TCursor;
 
-    TEntryQuickSort(const TAccess& access, TEntryOrder order) : m_access(access), m_order(order) {}
+    TEntryQuickSort(const TAccess& access, TLess less, int length) : m_access(access), m_less(less), m_length(length)
+    {
+    }
 
     void Sort(qint64 first, qint64 last)
     {
         while (last - first >= kInsertionLimit) {
+            if constexpr (!std::is_same_v<TAccess, TContiguousEntries>) {
+                if (char* block = m_access.Contiguous(first, last)) {
+                    const TContiguousEntries entries(block, m_length);
+                    TEntryQuickSort<TContiguousEntries, TLess>(entries, m_less, m_length).Sort(1, last - first + 1);
+                    return;
+                }
+            }
             TCursor i = m_access.At(first);
             TCursor j = m_access.At(last);
-            std::memcpy(m_pivot, m_access.At(first + (last - first) / 2).p, size_t(m_order.length));
+            CopyEntry(m_pivot, MedianOfThree(i.p, m_access.At(first + (last - first) / 2).p, j.p), size_t(m_length));
             do {
-                while (m_order.Less(m_pivot, j.p))
+                while (m_less(m_pivot, j.p))
                     m_access.Prev(j);
-                while (m_order.Less(i.p, m_pivot))
+                while (m_less(i.p, m_pivot))
                     m_access.Next(i);
-                if (i.index <= j.index) {
+                if (m_access.NotAfter(i, j)) {
                     Exchange(i.p, j.p);
                     m_access.Next(i);
                     m_access.Prev(j);
                 }
-            } while (i.index <= j.index);
+            } while (m_access.NotAfter(i, j));
             // the smaller part by recursion keeps the stack shallow
-            if (j.index - first < last - i.index) {
-                Sort(first, j.index);
-                first = i.index;
+            const qint64 iIndex = m_access.IndexOf(i);
+            const qint64 jIndex = m_access.IndexOf(j);
+            if (jIndex - first < last - iIndex) {
+                Sort(first, jIndex);
+                first = iIndex;
             } else {
-                Sort(i.index, last);
-                last = j.index;
+                Sort(iIndex, last);
+                last = jIndex;
             }
         }
         InsertionSort(first, last);
@@ -112,85 +195,82 @@ public:
 private:
     static constexpr qint64 kInsertionLimit = 12;
 
+    const char* MedianOfThree(const char* a, const char* b, const char* c) const
+    {
+        if (m_less(a, b))
+            return m_less(b, c) ? b : (m_less(a, c) ? c : a);
+        return m_less(a, c) ? a : (m_less(b, c) ? c : b);
+    }
+
     void Exchange(char* a, char* b)
     {
         if (a == b)
             return;
-        const size_t n = size_t(m_order.length);
-        std::memcpy(m_swap, a, n);
-        std::memcpy(a, b, n);
-        std::memcpy(b, m_swap, n);
+        const size_t n = size_t(m_length);
+        CopyEntry(m_swap, a, n);
+        CopyEntry(a, b, n);
+        CopyEntry(b, m_swap, n);
     }
 
     void InsertionSort(qint64 first, qint64 last)
     {
         if (last <= first)
             return;
-        const size_t n = size_t(m_order.length);
+        const size_t n = size_t(m_length);
         TCursor k = m_access.At(first);
-        while (k.index < last) {
+        const TCursor end = m_access.At(last);
+        const TCursor begin = k;
+        while (!m_access.Same(k, end)) {
             const TCursor previous = k;
             m_access.Next(k);
-            if (!m_order.Less(k.p, previous.p))
+            if (!m_less(k.p, previous.p))
                 continue;
-            std::memcpy(m_swap, k.p, n);
+            CopyEntry(m_swap, k.p, n);
             TCursor to = k;
             TCursor from = previous;
             for (;;) {
-                std::memcpy(to.p, from.p, n);
+                CopyEntry(to.p, from.p, n);
                 to = from;
-                if (to.index == first)
+                if (m_access.Same(to, begin))
                     break;
                 m_access.Prev(from);
-                if (!m_order.Less(m_swap, from.p))
+                if (!m_less(m_swap, from.p))
                     break;
             }
-            std::memcpy(to.p, m_swap, n);
+            CopyEntry(to.p, m_swap, n);
         }
     }
 
     const TAccess& m_access;
-    TEntryOrder m_order;
+    TLess m_less;
+    int m_length;
     char m_pivot[kMaxSortEntry];
     char m_swap[kMaxSortEntry];
 };
 
-// Entries of one block of memory.
-class TContiguousEntries
+// Sorts entries first..last of an accessor in the order given.
+template <class TAccess>
+void SortEntries(const TAccess& access, TEntryOrder order, qint64 first, qint64 last)
 {
-public:
-    struct TCursor {
-        qint64 index;
-        char* p;
-    };
-
-    TContiguousEntries(char* base, qint64 length) : m_base(base), m_length(length) {}
-    TCursor At(qint64 index) const { return {index, m_base + (index - 1) * m_length}; }
-    void Next(TCursor& c) const
-    {
-        ++c.index;
-        c.p += m_length;
-    }
-    void Prev(TCursor& c) const
-    {
-        --c.index;
-        c.p -= m_length;
-    }
-
-private:
-    char* m_base;
-    qint64 m_length;
-};
+    if (order.collate || order.length < 8)
+        TEntryQuickSort<TAccess, TGeneralLess>(access, TGeneralLess{order}, order.length).Sort(first, last);
+    else if (order.descending)
+        TEntryQuickSort<TAccess, TWordLess<true>>(access, TWordLess<true>{order.length}, order.length).Sort(first, last);
+    else
+        TEntryQuickSort<TAccess, TWordLess<false>>(access, TWordLess<false>{order.length}, order.length)
+            .Sort(first, last);
+}
 
 // Entries of segments 1..last as one sequence; cursors step from the end of
-// one segment to the start of the next.
+// one segment to the start of the next and carry their segment's bounds.
 class TSegmentedEntries
 {
 public:
     struct TCursor {
-        qint64 index;
         int segment; // from 0
         char* p;
+        char* begin;
+        char* end;
     };
 
     TSegmentedEntries(TKeyedFile& key, int last) : m_length(key.EntryLength())
@@ -207,30 +287,65 @@ public:
 
     TCursor At(qint64 index) const
     {
-        const qint64 i = index - 1;
-        const int s = int(std::upper_bound(m_starts.begin(), m_starts.end(), i) - m_starts.begin() - 1);
-        return {index, s, m_memory[size_t(s)] + (i - m_starts[size_t(s)]) * m_length};
+        const size_t s = SegmentOf(index);
+        return {int(s), m_memory[s] + (index - 1 - m_starts[s]) * m_length, m_memory[s], m_end[s]};
     }
+    qint64 IndexOf(const TCursor& c) const
+    {
+        return m_starts[size_t(c.segment)] + (c.p - c.begin) / m_length + 1;
+    }
+    static bool NotAfter(const TCursor& a, const TCursor& b)
+    {
+        return a.segment < b.segment || (a.segment == b.segment && a.p <= b.p);
+    }
+    static bool Same(const TCursor& a, const TCursor& b) { return a.segment == b.segment && a.p == b.p; }
     void Next(TCursor& c) const
     {
-        ++c.index;
         c.p += m_length;
-        while (c.p == m_end[size_t(c.segment)] && c.segment + 1 < int(m_memory.size())) {
-            ++c.segment;
-            c.p = m_memory[size_t(c.segment)];
-        }
+        if (c.p == c.end) [[unlikely]]
+            Enter(c, c.segment + 1, true);
     }
     void Prev(TCursor& c) const
     {
-        --c.index;
-        while (c.p == m_memory[size_t(c.segment)] && c.segment > 0) {
-            --c.segment;
-            c.p = m_end[size_t(c.segment)];
-        }
-        c.p -= m_length;
+        if (c.p == c.begin) [[unlikely]]
+            Enter(c, c.segment - 1, false);
+        else
+            c.p -= m_length;
+    }
+    // Entries first..last in one segment: their first one; else null.
+    char* Contiguous(qint64 first, qint64 last) const
+    {
+        const size_t s = SegmentOf(first);
+        if (last - 1 - m_starts[s] >= qint64(m_end[s] - m_memory[s]) / m_length)
+            return nullptr;
+        return m_memory[s] + (first - 1 - m_starts[s]) * m_length;
     }
 
 private:
+    size_t SegmentOf(qint64 index) const
+    {
+        return size_t(std::upper_bound(m_starts.begin(), m_starts.end(), index - 1) - m_starts.begin() - 1);
+    }
+
+    // Moves a cursor that left its segment into the next non-empty one the
+    // way it went; past either end of the sequence it stays in its segment,
+    // one entry beyond it.
+    void Enter(TCursor& c, int segment, bool forward) const
+    {
+        const int count = int(m_memory.size());
+        while (segment >= 0 && segment < count && m_memory[size_t(segment)] == m_end[size_t(segment)])
+            segment += forward ? 1 : -1;
+        if (segment < 0 || segment >= count) {
+            if (!forward)
+                c.p -= m_length; // before the first entry: never dereferenced
+            return;
+        }
+        c.segment = segment;
+        c.begin = m_memory[size_t(segment)];
+        c.end = m_end[size_t(segment)];
+        c.p = forward ? c.begin : c.end - m_length;
+    }
+
     qint64 m_length;
     std::vector<char*> m_memory;
     std::vector<char*> m_end;
@@ -252,8 +367,7 @@ void Sorqkey(char* segment, int entryLength, quint32 count, bool descending, boo
         return;
     if (entryLength > kMaxSortEntry)
         EntryTooLong("Sorqkey", entryLength);
-    const TContiguousEntries entries(segment, entryLength);
-    TEntryQuickSort<TContiguousEntries>(entries, TEntryOrder{entryLength, descending, collate}).Sort(1, count);
+    SortEntries(TContiguousEntries(segment, entryLength), TEntryOrder{entryLength, descending, collate}, 1, count);
 }
 
 void Sor_multiar(TKeyedFile& key)
@@ -283,8 +397,7 @@ void Sor_multiar(TKeyedFile& key)
     const int e = key.EntryLength();
     if (e > kMaxSortEntry)
         EntryTooLong("Sormultiar", e);
-    const TSegmentedEntries entries(key, last);
-    TEntryQuickSort<TSegmentedEntries>(entries, OrderOf(key)).Sort(1, total);
+    SortEntries(TSegmentedEntries(key, last), OrderOf(key), 1, total);
     key.SortedWhole = 1;
     if (swappedSegment != 0)
         WriteKeySegment(key, swappedSegment, e);
@@ -351,6 +464,7 @@ void TKeyMerge::Run()
     if (m_length > kMaxSortEntry)
         EntryTooLong("Sormultiar", int(m_length));
     ReserveSwapBase(m_key);
+    TakeSharedBuffer(); // the runs read the swap files
     EnsureSharedBuffer(m_key.FullSegBytes);
     SortSegments();
     OpenRuns();
@@ -470,7 +584,7 @@ void TKeyMerge::MergeTo(platform::TFileHandle& out, const QString& name)
 
 void TKeyMerge::LayBack(platform::TFileHandle& in, const QString& name)
 {
-    CachedSwapName.clear();
+    TakeSharedBuffer();
     qint64 position = 0;
     for (int s = 1; s <= m_key.SegCount; ++s) {
         const qint64 bytes = qint64(m_key.SegEntries[s]) * m_length;
@@ -612,8 +726,8 @@ void TKeyInsert::Grow(int segment)
 void TKeyInsert::MakeSwapped(int segment)
 {
     ReserveSwapBase(m_key);
+    TakeSharedBuffer();
     EnsureSharedBuffer(m_key.FullSegBytes);
-    CachedSwapName.clear();
     std::memcpy(SharedSegBuffer(), m_key.Segments[segment], size_t(m_key.SegEntries[segment]) * size_t(m_e));
     EngineFreeMem(m_key.Segments[segment], m_key.SegBytes[segment]);
     m_key.Segments[segment] = nullptr;
@@ -645,7 +759,7 @@ void TKeyInsert::InsertInto(int segment, const char* entry, char* dropLast)
     std::memcpy(at, entry, size_t(m_e));
     m_key.SegEntries[segment] = n + 1;
     if (m_key.IsSwapped(segment))
-        WriteKeySegment(m_key, segment, m_e);
+        SwappedSegmentChanged(m_key, segment); // written once the buffer is wanted for another segment
 }
 
 // Inserts the entry of one record; false when the key had to be built again

@@ -1,11 +1,18 @@
-// Keys over large record files: building, searching and walking a key over
-// 1,000,000 records of 100 bytes with a 20-byte key of random text, and,
-// when MVQUELO_BENCH_KEYS_5M is set, over 5,000,000 records, which passes the
-// engine's memory budget so segments are swapped.
+// Keys over large record files against the floor and a peer: building,
+// searching and walking a key over 1,000,000 records of 100 bytes with a
+// 20-byte key, and, when MVQUELO_BENCH_KEYS_5M is set, over 5,000,000
+// records, which passes the engine's memory budget so segments are swapped.
+// Two kinds of keys: random capitals, and keys that look like names (a
+// surname and a first name out of short lists, so many entries share long
+// prefixes). The floor is the same entries sorted in one array with
+// std::sort and searched with std::lower_bound; the peer is SQLite through its
+// C library (CREATE INDEX, and lookups in one transaction with its default
+// cache). Appends picked up by a refresh of a key with swapped segments are
+// timed against the same appends without swapping.
 //
-// MVQUELO_BENCH_KEYS_FILE names a record file to use instead of generating
-// one (the comparison script hands over the file it sorted). With
-// "--generate <file> <records>" the program writes such a file and ends.
+// Each benchmark runs as several fresh repetitions; the comparison script
+// reads their medians. "--generate <file> <records> [names]" writes a record
+// file and ends; MVQUELO_BENCH_KEYS_DIR keeps the generated files there.
 #include "base/RaKey.h"
 #include "base/RaKeyRefresh.h"
 #include "base/RaKeySearch.h"
@@ -19,14 +26,15 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,13 +43,39 @@ namespace {
 constexpr int kLength = 100;
 constexpr int kKeyLength = 20;
 constexpr int kSearches = 100000;
+constexpr int kRepetitions = 5;
 
-// Record n of the generated file: 20 random capitals, a blank, filler, CR LF.
-void MakeRecord(quint64& seed, char* record)
+enum class TKind { Random, Names };
+
+quint64 Next(quint64& seed)
 {
-    for (int i = 0; i < kKeyLength; ++i) {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        record[i] = char('A' + (seed >> 33) % 26);
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return seed >> 33;
+}
+
+// A record: the key, a blank, filler, CR LF. A name key is a surname (10),
+// a first name (7) and three letters, blank-padded.
+void MakeRecord(quint64& seed, TKind kind, char* record)
+{
+    static const char* const surnames[] = {"NOVAK",    "SVOBODA", "NOVOTNY", "DVORAK",  "CERNY",   "PROCHAZKA",
+                                           "KUCERA",   "VESELY",  "HORAK",   "NEMEC",   "MAREK",   "POSPISIL",
+                                           "POKORNY",  "HAJEK",   "KRAL",    "JELINEK", "RUZICKA", "BENES",
+                                           "FIALA",    "SEDLACEK", "DOLEZAL", "ZEMAN",  "KOLAR",   "NAVRATIL",
+                                           "CERMAK",   "VANEK",   "URBAN",   "BLAHA",   "KRIZ",    "KOVAR"};
+    static const char* const names[] = {"JAN",   "JIRI",  "PETR",   "JOSEF", "PAVEL", "MARTIN",
+                                        "TOMAS", "JAROSLAV", "MIROSLAV", "MARIE", "JANA", "EVA",
+                                        "HANA",  "ANNA",  "LENKA",  "KATERINA", "VERA", "LUCIE"};
+    std::memset(record, ' ', kKeyLength);
+    if (kind == TKind::Random) {
+        for (int i = 0; i < kKeyLength; ++i)
+            record[i] = char('A' + Next(seed) % 26);
+    } else {
+        const char* surname = surnames[Next(seed) % std::size(surnames)];
+        const char* name = names[Next(seed) % std::size(names)];
+        std::memcpy(record, surname, std::min<size_t>(std::strlen(surname), 10));
+        std::memcpy(record + 10, name, std::min<size_t>(std::strlen(name), 7));
+        for (int i = 17; i < kKeyLength; ++i)
+            record[i] = char('A' + Next(seed) % 26);
     }
     record[kKeyLength] = ' ';
     std::memset(record + kKeyLength + 1, 'x', kLength - kKeyLength - 3);
@@ -49,7 +83,7 @@ void MakeRecord(quint64& seed, char* record)
     record[kLength - 1] = '\n';
 }
 
-bool Generate(const QString& path, qint64 records)
+bool Generate(const QString& path, qint64 records, TKind kind)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -59,7 +93,7 @@ bool Generate(const QString& path, qint64 records)
     for (qint64 done = 0; done < records;) {
         const qint64 n = std::min<qint64>(10000, records - done);
         for (qint64 i = 0; i < n; ++i)
-            MakeRecord(seed, block.data() + i * kLength);
+            MakeRecord(seed, kind, block.data() + i * kLength);
         file.write(block.constData(), n * kLength);
         done += n;
     }
@@ -73,28 +107,31 @@ double PeakRssMiB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-// The record file of one size: the one named by the environment when it has
-// that many records, else one generated into a temporary folder.
-class TBenchFile
+// The folder of the generated files and the swap files: the one named by
+// the environment, else a temporary one for the whole run.
+QString WorkDir()
 {
-public:
-    explicit TBenchFile(qint64 records)
-    {
-        const QString given = qEnvironmentVariable("MVQUELO_BENCH_KEYS_FILE");
-        if (!given.isEmpty() && QFile(given).size() == records * kLength) {
-            path = given;
-        } else {
-            path = m_dir.path() + QStringLiteral("/keys.dat");
-            Generate(path, records);
-        }
-        base::EngineSwapDir = m_dir.path() + QLatin1Char('/');
-    }
+    static QTemporaryDir temporary;
+    static const QString dir = [] {
+        const QString given = qEnvironmentVariable("MVQUELO_BENCH_KEYS_DIR");
+        return given.isEmpty() ? temporary.path() : given;
+    }();
+    return dir;
+}
 
-    QString path;
-
-private:
-    QTemporaryDir m_dir;
-};
+// The record file of one size and kind, generated once.
+QString BenchFile(qint64 records, TKind kind)
+{
+    const QString path =
+        WorkDir()
+        + QStringLiteral("/keys-%1-%2.dat")
+              .arg(records)
+              .arg(kind == TKind::Random ? QStringLiteral("random") : QStringLiteral("names"));
+    if (QFile(path).size() != records * kLength)
+        Generate(path, records, kind);
+    base::EngineSwapDir = WorkDir() + QLatin1Char('/');
+    return path;
+}
 
 struct TOpenKey {
     base::TDataFile file;
@@ -114,12 +151,12 @@ void Report(benchmark::State& state, qint64 items)
     state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
 
-void BuildKey(benchmark::State& state, qint64 records)
+void BuildKey(benchmark::State& state, qint64 records, TKind kind)
 {
-    TBenchFile bench(records);
+    const QString path = BenchFile(records, kind);
     base::TDataFile file;
     quint32 count = 0;
-    base::OpenDataFile(file, bench.path, kLength, count);
+    base::OpenDataFile(file, path, kLength, count);
     int swapped = 0;
     for (auto _ : state) {
         base::TKeyedFile key;
@@ -131,15 +168,51 @@ void BuildKey(benchmark::State& state, qint64 records)
     state.counters["swapped_segments"] = swapped;
 }
 
+using TFloorEntry = std::array<char, kKeyLength + 3>;
+
+// The same entries as a key's (key bytes and a 3-byte record number) in one
+// array, read from the file in blocks as a build reads it.
+void ReadEntries(const QString& path, qint64 records, std::vector<TFloorEntry>& entries)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    entries.resize(size_t(records));
+    QByteArray block(65535 / kLength * kLength, '\0');
+    qint64 r = 0;
+    while (r < records) {
+        const qint64 got = file.read(block.data(), block.size()) / kLength;
+        if (got <= 0)
+            break;
+        for (qint64 i = 0; i < got; ++i, ++r) {
+            std::memcpy(entries[size_t(r)].data(), block.constData() + i * kLength, kKeyLength);
+            base::EncodeRecordNumber(3, quint32(r + 1), entries[size_t(r)].data() + kKeyLength);
+        }
+    }
+}
+
+// The floor of a build: read, extract, std::sort.
+void BuildFloor(benchmark::State& state, qint64 records, TKind kind)
+{
+    const QString path = BenchFile(records, kind);
+    for (auto _ : state) {
+        std::vector<TFloorEntry> entries;
+        ReadEntries(path, records, entries);
+        std::sort(entries.begin(), entries.end());
+        benchmark::DoNotOptimize(entries.data());
+    }
+    Report(state, records);
+}
+
 // The search values: keys of records spread over the file, or, with missing,
 // the same keys with their last letter made lower case, which no record has.
-std::vector<QByteArray> SearchValues(base::TDataFile& file, qint64 records, int searches, bool missing)
+std::vector<QByteArray> SearchValues(const QString& path, qint64 records, bool missing)
 {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
     std::vector<QByteArray> values;
-    QByteArray record(kLength, '\0');
-    for (int i = 0; i < searches; ++i) {
-        base::ReadRecord(file, quint32(qint64(i) * 7919 % records + 1), record.data());
-        QByteArray value = record.left(kKeyLength);
+    for (int i = 0; i < kSearches; ++i) {
+        file.seek(qint64(i) * 7919 % records * kLength);
+        QByteArray value = file.read(kKeyLength);
         if (missing)
             value[kKeyLength - 1] = char(value[kKeyLength - 1] | 0x20);
         values.push_back(value);
@@ -147,13 +220,20 @@ std::vector<QByteArray> SearchValues(base::TDataFile& file, qint64 records, int 
     return values;
 }
 
-// Searches with the automatic refresh on, as the program runs.
-void FindKeys(benchmark::State& state, qint64 records, int searches, bool missing = false)
+void CheckFound(benchmark::State& state, qint64 found, bool missing)
 {
-    TBenchFile bench(records);
-    TOpenKey open(bench.path);
+    if (found != (missing ? 0 : qint64(state.iterations()) * kSearches))
+        state.SkipWithError("a search gave the wrong answer");
+    Report(state, kSearches);
+}
+
+// Searches with the automatic refresh on, as the program runs.
+void FindKeys(benchmark::State& state, qint64 records, TKind kind, bool missing)
+{
+    const QString path = BenchFile(records, kind);
+    TOpenKey open(path);
     base::AutoRefreshKeys = true;
-    const std::vector<QByteArray> values = SearchValues(open.file, records, searches, missing);
+    const std::vector<QByteArray> values = SearchValues(path, records, missing);
     qint64 found = 0;
     for (auto _ : state) {
         for (const QByteArray& value : values) {
@@ -161,48 +241,113 @@ void FindKeys(benchmark::State& state, qint64 records, int searches, bool missin
             found += base::Findlkey(number, open.key, value, position, segment) != 0;
         }
     }
-    if (found != (missing ? 0 : qint64(state.iterations()) * searches))
-        state.SkipWithError("a search gave the wrong answer");
-    Report(state, searches);
+    CheckFound(state, found, missing);
 }
 
-// The floor: the same entries (key bytes and a 3-byte record number) sorted
-// in one array in memory and searched with std::lower_bound.
-void FindFloor(benchmark::State& state, qint64 records, int searches, bool missing = false)
+void FindFloor(benchmark::State& state, qint64 records, TKind kind, bool missing)
 {
-    constexpr int e = kKeyLength + 3;
-    TBenchFile bench(records);
-    base::TDataFile file;
-    quint32 count = 0;
-    base::OpenDataFile(file, bench.path, kLength, count);
-    std::vector<std::array<char, e>> entries(static_cast<size_t>(records));
-    QByteArray record(kLength, '\0');
-    for (qint64 r = 0; r < records; ++r) {
-        base::ReadRecord(file, quint32(r + 1), record.data());
-        std::memcpy(entries[size_t(r)].data(), record.constData(), kKeyLength);
-        base::EncodeRecordNumber(3, quint32(r + 1), entries[size_t(r)].data() + kKeyLength);
-    }
+    const QString path = BenchFile(records, kind);
+    std::vector<TFloorEntry> entries;
+    ReadEntries(path, records, entries);
     std::sort(entries.begin(), entries.end());
-    const std::vector<QByteArray> values = SearchValues(file, records, searches, missing);
+    const std::vector<QByteArray> values = SearchValues(path, records, missing);
     qint64 found = 0;
     for (auto _ : state) {
         for (const QByteArray& value : values) {
             const auto it = std::lower_bound(entries.begin(), entries.end(), value,
-                                             [](const std::array<char, e>& entry, const QByteArray& v) {
+                                             [](const TFloorEntry& entry, const QByteArray& v) {
                                                  return std::memcmp(entry.data(), v.constData(), kKeyLength) < 0;
                                              });
             found += it != entries.end() && std::memcmp(it->data(), value.constData(), kKeyLength) == 0;
         }
     }
-    if (found != (missing ? 0 : qint64(state.iterations()) * searches))
-        state.SkipWithError("a search gave the wrong answer");
-    Report(state, searches);
+    CheckFound(state, found, missing);
 }
+
+// --- SQLite ----------------------------------------------------------------
+
+void Exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: %s\n", error ? error : "?");
+        sqlite3_free(error);
+        std::abort();
+    }
+}
+
+// A database beside the records with one table of the keys, filled once:
+// the table, not the index, is what the peer starts from.
+QString SqliteTable(qint64 records, TKind kind)
+{
+    const QString path = BenchFile(records, kind);
+    const QString dbPath = path + QStringLiteral(".sqlite");
+    if (QFile::exists(dbPath))
+        return dbPath;
+    sqlite3* db = nullptr;
+    sqlite3_open(dbPath.toLocal8Bit().constData(), &db);
+    Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; CREATE TABLE t(k BLOB); BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t(k) VALUES(?)", -1, &insert, nullptr);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    for (qint64 r = 0; r < records; ++r) {
+        const QByteArray record = file.read(kLength);
+        sqlite3_bind_blob(insert, 1, record.constData(), kKeyLength, SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+    return dbPath;
+}
+
+void SqliteIndex(benchmark::State& state, qint64 records, TKind kind)
+{
+    const QString dbPath = SqliteTable(records, kind);
+    sqlite3* db = nullptr;
+    sqlite3_open(dbPath.toLocal8Bit().constData(), &db);
+    Exec(db, "PRAGMA synchronous=OFF; DROP INDEX IF EXISTS tk");
+    for (auto _ : state) {
+        Exec(db, "CREATE INDEX tk ON t(k)");
+        state.PauseTiming();
+        Exec(db, "DROP INDEX tk");
+        state.ResumeTiming();
+    }
+    sqlite3_close(db);
+    Report(state, records);
+}
+
+void SqliteFind(benchmark::State& state, qint64 records, TKind kind, bool missing)
+{
+    const QString dbPath = SqliteTable(records, kind);
+    sqlite3* db = nullptr;
+    sqlite3_open(dbPath.toLocal8Bit().constData(), &db);
+    Exec(db, "PRAGMA synchronous=OFF; CREATE INDEX IF NOT EXISTS tk ON t(k)");
+    const std::vector<QByteArray> values = SearchValues(BenchFile(records, kind), records, missing);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE k = ?", -1, &select, nullptr);
+    qint64 found = 0;
+    for (auto _ : state) {
+        Exec(db, "BEGIN");
+        for (const QByteArray& value : values) {
+            sqlite3_bind_blob(select, 1, value.constData(), kKeyLength, SQLITE_STATIC);
+            found += sqlite3_step(select) == SQLITE_ROW;
+            sqlite3_reset(select);
+        }
+        Exec(db, "COMMIT");
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    CheckFound(state, found, missing);
+}
+
+// --- walking and appending -------------------------------------------------
 
 void WalkKey(benchmark::State& state, qint64 records)
 {
-    TBenchFile bench(records);
-    TOpenKey open(bench.path);
+    TOpenKey open(BenchFile(records, TKind::Random));
     base::AutoRefreshKeys = true;
     char buffer[kKeyLength];
     for (auto _ : state) {
@@ -214,35 +359,90 @@ void WalkKey(benchmark::State& state, qint64 records)
     Report(state, records);
 }
 
-void BM_BuildKey1M(benchmark::State& state) { BuildKey(state, 1000000); }
-void BM_FindKey1M(benchmark::State& state) { FindKeys(state, 1000000, kSearches); }
-void BM_FindMissingKey1M(benchmark::State& state) { FindKeys(state, 1000000, kSearches, true); }
-void BM_FindFloor1M(benchmark::State& state) { FindFloor(state, 1000000, kSearches); }
-void BM_FindMissingFloor1M(benchmark::State& state) { FindFloor(state, 1000000, kSearches, true); }
-void BM_WalkKey1M(benchmark::State& state) { WalkKey(state, 1000000); }
-void BM_BuildKey5MSwapped(benchmark::State& state) { BuildKey(state, 5000000); }
-void BM_FindKey5MSwapped(benchmark::State& state) { FindKeys(state, 5000000, kSearches); }
-void BM_WalkKey5MSwapped(benchmark::State& state) { WalkKey(state, 5000000); }
+// 1,000 records that sort after all others appended to a file of 100,000 and
+// taken into its key by a refresh; the budget decides how much is swapped.
+void AppendKeys(benchmark::State& state, qint32 budget)
+{
+    constexpr qint64 records = 100000;
+    constexpr int appended = 1000;
+    const QString source = BenchFile(records, TKind::Random);
+    const QString path = WorkDir() + QStringLiteral("/append.dat");
+    QByteArray more(appended * kLength, '\0');
+    quint64 seed = 77;
+    for (int i = 0; i < appended; ++i) {
+        MakeRecord(seed, TKind::Random, more.data() + i * kLength);
+        more[i * kLength] = 'Z';
+        more[i * kLength + 1] = 'Z';
+    }
+    const qint32 savedBudget = base::EngineBudget;
+    int swapped = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        QFile::copy(source, path);
+        base::EngineBudget = budget;
+        {
+            TOpenKey open(path);
+            swapped = base::CountSwappedSegments(open.key);
+            QFile file(path);
+            file.open(QIODevice::Append);
+            file.write(more);
+            file.close();
+            state.ResumeTiming();
+            quint32 count = 0;
+            base::RefreshKey(open.key, count, false);
+            state.PauseTiming();
+            if (count != records + appended)
+                state.SkipWithError("the appended records were not taken");
+        }
+        base::EngineBudget = savedBudget;
+        state.ResumeTiming();
+    }
+    Report(state, appended);
+    state.counters["swapped_segments"] = swapped;
+}
+
+template <class TFunc>
+void Add(const std::string& name, TFunc func)
+{
+    benchmark::RegisterBenchmark(name.c_str(), func)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
+}
+
+void Register(qint64 records, const std::string& tag)
+{
+    for (const TKind kind : {TKind::Random, TKind::Names}) {
+        const std::string k = tag + (kind == TKind::Random ? "Random" : "Names");
+        Add("BM_BuildKey" + k, [=](benchmark::State& s) { BuildKey(s, records, kind); });
+        Add("BM_BuildFloor" + k, [=](benchmark::State& s) { BuildFloor(s, records, kind); });
+        Add("BM_SqliteIndex" + k, [=](benchmark::State& s) { SqliteIndex(s, records, kind); });
+        for (const bool missing : {false, true}) {
+            const std::string m = (missing ? "Missing" : "") + k;
+            Add("BM_FindKey" + m, [=](benchmark::State& s) { FindKeys(s, records, kind, missing); });
+            Add("BM_FindFloor" + m, [=](benchmark::State& s) { FindFloor(s, records, kind, missing); });
+            Add("BM_SqliteFind" + m, [=](benchmark::State& s) { SqliteFind(s, records, kind, missing); });
+        }
+    }
+    Add("BM_WalkKey" + tag, [=](benchmark::State& s) { WalkKey(s, records); });
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], "--generate") == 0)
-        return Generate(QString::fromLocal8Bit(argv[2]), std::atoll(argv[3])) ? 0 : 1;
-
-    BENCHMARK(BM_BuildKey1M)->Unit(benchmark::kMillisecond)->Iterations(3);
-    BENCHMARK(BM_FindKey1M)->Unit(benchmark::kMillisecond)->Iterations(3);
-    BENCHMARK(BM_FindMissingKey1M)->Unit(benchmark::kMillisecond)->Iterations(3);
-    BENCHMARK(BM_FindFloor1M)->Unit(benchmark::kMillisecond)->Iterations(3);
-    BENCHMARK(BM_FindMissingFloor1M)->Unit(benchmark::kMillisecond)->Iterations(3);
-    BENCHMARK(BM_WalkKey1M)->Unit(benchmark::kMillisecond)->Iterations(3);
-    if (!qEnvironmentVariableIsEmpty("MVQUELO_BENCH_KEYS_5M")) {
-        BENCHMARK(BM_BuildKey5MSwapped)->Unit(benchmark::kMillisecond)->Iterations(1);
-        BENCHMARK(BM_FindKey5MSwapped)->Unit(benchmark::kMillisecond)->Iterations(1);
-        BENCHMARK(BM_WalkKey5MSwapped)->Unit(benchmark::kMillisecond)->Iterations(1);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--generate") == 0) {
+        const TKind kind = argc == 5 && std::strcmp(argv[4], "names") == 0 ? TKind::Names : TKind::Random;
+        return Generate(QString::fromLocal8Bit(argv[2]), std::atoll(argv[3]), kind) ? 0 : 1;
     }
+    Register(1000000, "1M");
+    Add("BM_AppendKeysSwapped", [](benchmark::State& s) { AppendKeys(s, 120000); });
+    Add("BM_AppendKeysInMemory", [](benchmark::State& s) { AppendKeys(s, base::kEngineBudgetStart); });
+    if (!qEnvironmentVariableIsEmpty("MVQUELO_BENCH_KEYS_5M"))
+        Register(5000000, "5MSwapped");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Building and searching a key against sorting the same key column with
-# sort(1). Generates a record file (100-byte records, a 20-byte key of random
-# text at the start), times "LC_ALL=C sort -k1,1" on it, runs the key
-# benchmark on the same file and prints the ratios.
+# Keys against the floor and the peers, in one run: building a key against
+# reading + extracting + std::sort of the same entries, SQLite's CREATE INDEX
+# and sort(1) of the key column; lookups (existing and missing keys apart)
+# against std::lower_bound and SQLite in one transaction; appends into a key
+# with swapped segments against the same appends without swapping. Random
+# keys and keys that look like names (many equal prefixes) side by side.
+# Every figure is the median of several fresh runs.
 #
 #   scripts/bench-keys-vs-sort.sh [build-dir]
-#   RECORDS=5000000 scripts/bench-keys-vs-sort.sh   # the run past the memory budget
+#   RECORDS=5000000 scripts/bench-keys-vs-sort.sh   # the run past the memory budget (swapping)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-bench}
 records=${RECORDS:-1000000}
+runs=5
 
 case $records in
 1000000) tag=1M ;;
@@ -26,32 +30,53 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-file=$work/keys.dat
-"$build/bench/bench_keys" --generate "$file" "$records"
-cat "$file" >/dev/null # both read from the page cache
+export MVQUELO_BENCH_KEYS_DIR=$work
 
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 seconds() {
     local TIMEFORMAT=%R
     { time "$@" >/dev/null 2>&1; } 2>&1
 }
-sort_s=$(seconds env LC_ALL=C sort -k1,1 "$file" -o /dev/null)
-sort1_s=$(seconds env LC_ALL=C sort --parallel=1 -k1,1 "$file" -o /dev/null)
 
+# sort(1) of the key column only (20 bytes a line), as the key holds it
+declare -A sort_ms sort1_ms
+for kind in random names; do
+    file=$work/keys-$records-$kind.dat
+    "$build/bench/bench_keys" --generate "$file" "$records" "$kind"
+    cut -c1-20 "$file" >"$work/column-$kind.txt"
+    for _ in $(seq $runs); do seconds env LC_ALL=C sort "$work/column-$kind.txt" -o /dev/null; done \
+        | median >"$work/s" && sort_ms[$kind]=$(awk '{ print $1 * 1000 }' "$work/s")
+    for _ in $(seq $runs); do seconds env LC_ALL=C sort --parallel=1 "$work/column-$kind.txt" -o /dev/null; done \
+        | median >"$work/s" && sort1_ms[$kind]=$(awk '{ print $1 * 1000 }' "$work/s")
+done
+
+filter="$tag"
+[ "$tag" = 1M ] && filter="$tag|Append"
 csv=$work/bench.csv
-MVQUELO_BENCH_KEYS_FILE=$file "$build/bench/bench_keys" --benchmark_filter="$tag" \
-    --benchmark_out="$csv" --benchmark_out_format=csv
+"$build/bench/bench_keys" --benchmark_filter="$filter" --benchmark_out="$csv" --benchmark_out_format=csv >&2
 
-# real_time in milliseconds of one benchmark
-ms() { awk -F, -v name="\"BM_$1$tag" 'index($1, name) == 1 { print $3 }' "$csv"; }
-build_ms=$(ms BuildKey)
-find_ms=$(ms FindKey)
+# median real time in milliseconds of one benchmark
+ms() { awk -F, -v name="\"BM_$1/" 'index($1, name) == 1 && $1 ~ /_median"$/ { print $3 }' "$csv"; }
 
-awk -v s="$sort_s" -v s1="$sort1_s" -v b="$build_ms" -v f="$find_ms" -v n="$records" 'BEGIN {
-    printf "records:                         %d\n", n
-    printf "sort -k1,1 (default threads):    %.0f ms\n", s * 1000
-    printf "sort -k1,1 --parallel=1:         %.0f ms\n", s1 * 1000
-    printf "key build:                       %.0f ms\n", b
-    printf "key build + searches:            %.0f ms\n", b + f
-    printf "sort / key build:                %.2f (parallel=1: %.2f)\n", s * 1000 / b, s1 * 1000 / b
-    printf "sort / (key build + searches):   %.2f (parallel=1: %.2f)\n", s * 1000 / (b + f), s1 * 1000 / (b + f)
-}'
+echo
+echo "records: $records (medians of $runs fresh runs; ratios are to the floor)"
+for kind in Random Names; do
+    k=$(echo "$kind" | tr 'A-Z' 'a-z')
+    awk -v kind="$kind" -v b="$(ms "BuildKey$tag$kind")" -v f="$(ms "BuildFloor$tag$kind")" \
+        -v q="$(ms "SqliteIndex$tag$kind")" -v s="${sort_ms[$k]}" -v s1="${sort1_ms[$k]}" 'BEGIN {
+        printf "\n%s keys\n", kind
+        printf "  build          key %8.0f ms  x%.2f | floor (read + extract + std::sort) %6.0f ms | SQLite CREATE INDEX %6.0f ms  x%.2f | sort of the key column %6.0f ms (one thread %6.0f ms)\n", b, b / f, f, q, q / f, s, s1
+    }'
+    for missing in "" Missing; do
+        awk -v what="$( [ -n "$missing" ] && echo missing || echo existing )" -v k="$(ms "FindKey$missing$tag$kind")" \
+            -v f="$(ms "FindFloor$missing$tag$kind")" -v q="$(ms "SqliteFind$missing$tag$kind")" 'BEGIN {
+            n = 100000
+            printf "  search %-8s key %8.3f us x%.2f | floor (std::lower_bound) %8.3f us | SQLite (one transaction) %8.3f us  x%.2f\n", what, k * 1000 / n, k / f, f * 1000 / n, q * 1000 / n, q / f
+        }'
+    done
+done
+if [ "$tag" = 1M ]; then
+    awk -v s="$(ms AppendKeysSwapped)" -v m="$(ms AppendKeysInMemory)" 'BEGIN {
+        printf "\n1,000 appends at the end of a 100,000-record key taken by a refresh: swapped %.1f ms, in memory %.1f ms (x%.2f)\n", s, m, s / m
+    }'
+fi

@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev libssl-dev libminizip-dev
   fonts-liberation fonts-dejavu-core xdg-utils
   libcups2-dev cups-daemon cups-client ghostscript libgs-dev poppler-utils
+  libsqlite3-dev
 )
 
 missing=()

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 namespace ui {
 
 std::function<QImage(const QString& fileName)> MetafilePictureLoader = [](const QString& fileName) {
@@ -56,19 +58,56 @@ TStretchImage::TStretchImage(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QImage TStretchImage::Picture() const
+{
+    TakeLoadedPicture();
+    return m_picture;
+}
+
 void TStretchImage::SetPicture(const QImage& picture)
 {
+    if (m_loading.valid())
+        m_loading.wait(); // its result is not wanted any more
+    m_loading = {};
     m_picture = picture;
+    m_sized = QImage();
     update();
 }
 
-void TStretchImage::paintEvent(QPaintEvent*)
+void TStretchImage::LoadPicture(const QString& path, std::function<QImage(const QImage&)> finish)
 {
-    if (m_picture.isNull())
+    SetPicture(QImage());
+    m_finish = std::move(finish);
+    m_loading = std::async(std::launch::async, [this, path] {
+        QImage read(path);
+        // painted once it is there; the window does not wait for it
+        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+        return read;
+    });
+}
+
+void TStretchImage::TakeLoadedPicture() const
+{
+    if (!m_loading.valid())
         return;
+    const QImage read = m_loading.get();
+    m_picture = m_finish ? m_finish(read) : read;
+}
+
+// The picture is scaled once for each size of the widget, not at every
+// paint: a paint then copies only the part it repaints.
+void TStretchImage::paintEvent(QPaintEvent* e)
+{
+    if (m_loading.valid() && m_loading.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return; // what lies below shows until the picture is read
+    TakeLoadedPicture();
+    if (m_picture.isNull() || width() <= 0 || height() <= 0)
+        return;
+    if (m_sized.size() != size())
+        m_sized = m_picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform); // the shipped logo is drawn at twice its size
-    painter.drawImage(rect(), m_picture);
+    painter.drawImage(e->rect(), m_sized, e->rect());
 }
 
 QImage TileBackground(const QImage& picture)
@@ -136,6 +175,12 @@ void TFrmMnu::CreateComponents()
     Image1 = new TStretchImage(m_client);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(16, 16, 207, 82);
+    // the shipped pictures are read while the window is being made
+    MivoBack->LoadPicture(ShippedFilePath(BackgroundFile), [](const QImage& read) {
+        return TileBackground(read.isNull() ? DefaultBackground() : read);
+    });
+    Image1->LoadPicture(ShippedFilePath(LogoFile),
+                        [](const QImage& read) { return read.isNull() ? DefaultLogo() : read; });
     LogoImage2 = new TStretchImage(m_client);
     LogoImage2->setObjectName(QStringLiteral("LogoImage2"));
     LogoImage2->setGeometry(16, 119, 207, 82);
@@ -149,10 +194,8 @@ void TFrmMnu::CreateComponents()
 void TFrmMnu::FormCreate()
 {
     m_rebuilding = false;
-    MivoBack->SetPicture(TileBackground(ShippedPicture(BackgroundFile, DefaultBackground())));
     MivoBack->setGeometry(m_client->rect());
     MivoBack->lower();
-    Image1->SetPicture(ShippedPicture(LogoFile, DefaultLogo()));
     MakeWhiteTransparent(MivoLabel2, FormFont(13, true));
     MivoLabel2->setText(MakerText());
     MakeWhiteTransparent(MivoLabel1, FormFont(13));

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <future>
 
 class QCloseEvent;
 class QResizeEvent;
@@ -30,14 +31,24 @@ class TStretchImage : public QWidget
 public:
     explicit TStretchImage(QWidget* parent = nullptr);
 
-    QImage Picture() const { return m_picture; }
+    QImage Picture() const;
     void SetPicture(const QImage& picture);
+    // Reads the picture file in a worker thread while the program goes on
+    // starting and paints it once it is read; Picture() waits for it. The
+    // picture is finish(what was read: null when the file is missing or
+    // unreadable).
+    void LoadPicture(const QString& path, std::function<QImage(const QImage&)> finish);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    QImage m_picture;
+    void TakeLoadedPicture() const;
+
+    mutable QImage m_picture;
+    mutable std::future<QImage> m_loading;
+    std::function<QImage(const QImage&)> m_finish;
+    QImage m_sized; // the picture at the widget's size
 };
 
 // The background picture made about 150 rows high: with h rows and

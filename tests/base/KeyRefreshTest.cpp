@@ -206,6 +206,61 @@ TEST(KeyRefreshTest, InsertionKeepsTheWholeKeyInOrder)
     }
 }
 
+// Appended entries of a swapped segment stay in the shared buffer until it
+// is wanted for another segment: whatever takes the buffer over (a search in
+// another key, a rebuild, a resort) must find them written.
+TEST(KeyRefreshTest, ABatchOfAppendsGivesTheKeyARebuildGives)
+{
+    struct Row {
+        const char* why;
+        bool atTheEnd; // the appended keys sort after all others
+        int appended;  // an entry sorted in before the end passes through every later segment
+    } rows[] = {
+        {"appended at the end of the order", true, 1500},
+        {"appended all through the order", false, 300},
+    };
+    for (const Row& r : rows) {
+        TKeyEnvironment env;
+        std::vector<QByteArray> keys = NumberedKeys(30000);
+        TDataFile f;
+        OpenFile(f, env.WriteFile("a.dat", Records(keys, 20)), 20);
+        EngineBudget = 100000;
+        TKeyedFile key, other;
+        LoadKey(f, key, 1, 7, 0, 0);
+        LoadKey(f, other, 2, 6, 0, 0);
+        ASSERT_GT(CountSwappedSegments(key), 2) << r.why;
+        std::vector<QByteArray> more = NumberedKeys(r.appended, 4242);
+        if (r.atTheEnd)
+            for (QByteArray& k : more)
+                k[0] = 'Z';
+        env.Append("a.dat", Records(more, 20));
+        keys.insert(keys.end(), more.begin(), more.end());
+        EXPECT_EQ(Find(key, more.back().leftJustified(7, ' ')), quint32(keys.size())) << r.why;
+        EXPECT_EQ(key.EntryCount, keys.size()) << r.why;
+        // the other key's segments go through the same buffer
+        EXPECT_NE(Find(other, keys[17].mid(1).leftJustified(6, ' ')), 0u) << r.why;
+        EXPECT_NE(Find(other, more[3].mid(1).leftJustified(6, ' ')), 0u) << r.why;
+        TKeyedFile rebuilt;
+        LoadKey(f, rebuilt, 1, 7, 0, 0);
+        const std::vector<TEntry> expected = Expected(keys, 7, false);
+        EXPECT_EQ(Walk(rebuilt), expected) << r.why;
+        EXPECT_EQ(Walk(key), expected) << r.why;
+        for (size_t i = 0; i < keys.size(); i += 97)
+            EXPECT_NE(Find(key, keys[i].leftJustified(7, ' ')), 0u) << r.why << " " << i;
+        // one more batch, then the merge of a resort reads the swap files
+        std::vector<QByteArray> last = NumberedKeys(r.appended / 5, 777);
+        if (r.atTheEnd)
+            for (QByteArray& k : last)
+                k[0] = 'Z';
+        env.Append("a.dat", Records(last, 20));
+        keys.insert(keys.end(), last.begin(), last.end());
+        EXPECT_NE(Find(key, last.front().leftJustified(7, ' ')), 0u) << r.why;
+        key.Descending = 1;
+        ResortKey(key);
+        EXPECT_EQ(Walk(key), Expected(keys, 7, true)) << r.why;
+    }
+}
+
 TEST(KeyRefreshTest, AddKeyEntryCountsTheRecordSoTheRefreshDoesNotAddItAgain)
 {
     TKeyEnvironment env;

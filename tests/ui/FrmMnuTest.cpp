@@ -59,6 +59,56 @@ TEST(FrmMnuTest, BackgroundTiling)
         EXPECT_EQ(tiled.pixel(3, y), Striped(7, 30).pixel(3, y % 30)) << "row " << y;
 }
 
+// The stretched picture fills the widget at every size it is given, and a
+// new picture replaces the one drawn before.
+TEST(FrmMnuTest, TheStretchedPictureFillsItsWidgetAtEachSize)
+{
+    QImage quarters(2, 2, QImage::Format_RGB32);
+    quarters.setPixel(0, 0, qRgb(255, 0, 0));
+    quarters.setPixel(1, 0, qRgb(0, 255, 0));
+    quarters.setPixel(0, 1, qRgb(0, 0, 255));
+    quarters.setPixel(1, 1, qRgb(255, 255, 0));
+    TStretchImage image;
+    image.SetPicture(quarters);
+    for (const QSize size : {QSize(100, 60), QSize(300, 200), QSize(40, 40)}) {
+        image.resize(size);
+        const QImage shown = image.grab().toImage();
+        ASSERT_EQ(shown.size(), size);
+        const int w = size.width(), h = size.height();
+        EXPECT_EQ(shown.pixel(2, 2), qRgb(255, 0, 0)) << w;
+        EXPECT_EQ(shown.pixel(w - 3, 2), qRgb(0, 255, 0)) << w;
+        EXPECT_EQ(shown.pixel(2, h - 3), qRgb(0, 0, 255)) << w;
+        EXPECT_EQ(shown.pixel(w - 3, h - 3), qRgb(255, 255, 0)) << w;
+    }
+    QImage white(1, 1, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    image.SetPicture(white);
+    EXPECT_EQ(image.grab().toImage().pixel(20, 20), qRgb(255, 255, 255));
+}
+
+// A picture read in the background is painted once it is there; a missing
+// file gives what the finishing step makes of nothing.
+TEST(FrmMnuTest, APictureReadInTheBackgroundIsPaintedWhenRead)
+{
+    testing_support::TTempDir dir;
+    QImage green(8, 8, QImage::Format_RGB32);
+    green.fill(qRgb(0, 200, 0));
+    const QString path = dir.Path() + QStringLiteral("green.png");
+    ASSERT_TRUE(green.save(path));
+    TStretchImage image;
+    image.resize(50, 50);
+    image.LoadPicture(path, [](const QImage& read) { return read; });
+    image.show();
+    QTRY_COMPARE_WITH_TIMEOUT(image.grab().toImage().pixel(25, 25), qRgb(0, 200, 0), 5000);
+    EXPECT_EQ(image.Picture().size(), QSize(8, 8));
+
+    TStretchImage missing;
+    missing.LoadPicture(dir.Path() + QStringLiteral("none.png"), [](const QImage& read) {
+        return read.isNull() ? QImage(3, 4, QImage::Format_RGB32) : read;
+    });
+    EXPECT_EQ(missing.Picture().size(), QSize(3, 4));
+}
+
 TEST(FrmMnuTest, CreationOfTheWindow)
 {
     testing_support::TTempDir dir;
