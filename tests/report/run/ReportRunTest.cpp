@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 using namespace report;
 
 namespace {
@@ -124,4 +126,104 @@ TEST_F(TRunFixture, PageBreakShowsPreviousRecordInFootAndNewRecordInHead)
                                    "  1 0,999 100x20 Strana\n"
                                    "  5 100,999 100x20 2\n"
                                    "  2 200,999 200x20 D\n"));
+}
+
+TEST_F(TRunFixture, GroupEndsBeforeStartsWithTheirOwnRecordsValues)
+{
+    Data({{"Praha", "A"}, {"Praha", "B"}, {"Brno", "C"}});
+    const QString dump = Run({
+        Section(snPageHead, false, 0),
+        Section(snPageFoot, false, 0),
+        Section(snBody, true, 20),
+        QStringLiteral("I,4,0,\"Mesto\",1,20,1,20,0"),
+        El("S0", 2, "0", 0, 0, 200, 20),
+        El("U0", 1, "0", 0, 0, 100, 20, "Konec"),
+        El("U0", 2, "0", 100, 0, 200, 20),
+        El("T", 2, "1", 50, 0, 100, 20),
+    });
+    EXPECT_EQ(dump.toStdString(), std::string("page 1\n"
+                                              "  2 0,0 200x20 Praha\n"
+                                              "  2 50,20 100x20 A\n"
+                                              "  2 50,40 100x20 B\n"
+                                              "  1 0,60 100x20 Konec\n"
+                                              "  2 100,60 200x20 Praha\n"
+                                              "  2 0,80 200x20 Brno\n"
+                                              "  2 50,100 100x20 C\n"
+                                              "  1 0,120 100x20 Konec\n"
+                                              "  2 100,120 200x20 Brno\n"));
+}
+
+TEST_F(TRunFixture, GrowingTextRunsOverPagesWithHeadsFeetAndPageNumbers)
+{
+    QStringList words;
+    for (int i = 1; i <= 150; ++i)
+        words << QStringLiteral("Řádek %1").arg(i);
+    Data({{"Praha", words.join(QLatin1Char('\n'))}});
+    TPredloha lines = PagedTemplate(60);
+    lines.removeAt(lines.indexOf(El("T", 2, "1", 200, 0, 200, 20)));
+    lines << El("T", 2, "1", 200, 0, 200, 20, QString(), toMultiLine | toVariableHeight)
+          << El("T", 1, "0", 0, 40, 100, 20, "Pod textem");
+    const QString dump = Run(lines);
+    // Every page holds head, a piece of the text and foot; what stands below
+    // the text in its section follows the last piece.
+    const QStringList pages = dump.split(QStringLiteral("page "), Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 3);
+    int total = 0;
+    for (int p = 0; p < pages.size(); ++p) {
+        const QString& page = pages[p];
+        EXPECT_TRUE(page.contains(QStringLiteral("  5 100,999 100x20 %1\n").arg(p + 1))) << page.toStdString();
+        if (p > 0)
+            EXPECT_TRUE(page.contains(QStringLiteral("  5 0,0 100x20 %1\n").arg(p + 1))) << page.toStdString();
+        const QRegularExpression piece(QStringLiteral("  2 200,(\\d+) 200x(\\d+) \\S+ \\d+ \\[(\\d+) lines\\]"));
+        const auto m = piece.match(page);
+        ASSERT_TRUE(m.hasMatch()) << page.toStdString();
+        EXPECT_LE(m.captured(1).toInt() + m.captured(2).toInt(), 999) << "no piece runs into the foot";
+        if (p > 0)
+            EXPECT_EQ(m.captured(1).toInt(), 40) << "a continued piece starts below the head";
+        total += m.captured(3).toInt();
+    }
+    EXPECT_EQ(total, 150);
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("Pod textem")));
+    EXPECT_FALSE(pages.first().contains(QStringLiteral("Pod textem")));
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("Konec")));
+}
+
+TEST_F(TRunFixture, PageCountIsTheFinalNumberOfPagesOnEveryPage)
+{
+    Data({{"Praha", "A"}, {"Praha", "B"}, {"Brno", "C"}, {"Brno", "D"}, {"Brno", "E"}, {"Brno", "F"}, {"Brno", "G"}});
+    TPredloha lines = PagedTemplate(300);
+    lines << El("P", 5, "4", 400, 0, 100, 20);
+    const QString dump = Run(lines);
+    EXPECT_EQ(dump.count(QStringLiteral("page ")), 3);
+    EXPECT_EQ(dump.count(QStringLiteral("  5 400,999 100x20 3\n")), 3) << dump.toStdString();
+}
+
+TEST_F(TRunFixture, EndPageStopsProducingPages)
+{
+    std::vector<std::pair<QString, QString>> rows;
+    for (int i = 0; i < 20; ++i)
+        rows.push_back({QStringLiteral("Praha"), QString::number(i)});
+    Data(rows);
+    report.EndPage = 2;
+    Run(PagedTemplate(300));
+    EXPECT_EQ(report.Vystup().PageCount(), 2);
+}
+
+TEST_F(TRunFixture, ALineTallerThanAPageIsPlacedAndThePageCapStopsTheRun)
+{
+    QStringList many;
+    for (int i = 0; i < 400; ++i)
+        many << QStringLiteral("x");
+    Data({{"Praha", many.join(QLatin1Char('\n'))}});
+    std::vector<TSestError> errors;
+    report.OnError = [&](TSestava&, TSestError e) {
+        errors.push_back(e);
+        return true;
+    };
+    report.PageCap = 5;
+    TPredloha lines = PagedTemplate(60);
+    lines << El("T", 2, "1", 200, 30, 200, 20, QString(), toMultiLine | toVariableHeight);
+    Run(lines, seJina);
+    EXPECT_EQ(errors, std::vector<TSestError>{seJina});
+    EXPECT_LE(report.Vystup().PageCount(), 6);
 }
