@@ -227,3 +227,73 @@ TEST_F(TRunFixture, ALineTallerThanAPageIsPlacedAndThePageCapStopsTheRun)
     EXPECT_EQ(errors, std::vector<TSestError>{seJina});
     EXPECT_LE(report.Vystup().PageCount(), 6);
 }
+
+TEST_F(TRunFixture, ThreeColumnsGoAcrossAndAGroupBreakClosesTheRow)
+{
+    Data({{"Praha", "A"}, {"Praha", "B"}, {"Praha", "C"}, {"Praha", "D"}, {"Brno", "E"}});
+    const QString dump = Run({
+        QStringLiteral("I,2,0,826,1169,50,50,70,70,3,0,0"),
+        Section(snPageHead, false, 0),
+        Section(snPageFoot, false, 0),
+        Section(snBody, true, 20),
+        QStringLiteral("I,4,0,\"Mesto\",0,0,1,20,0"),
+        El("U0", 2, "0", 0, 0, 200, 20),
+        El("T", 2, "1", 0, 0, 100, 20),
+    });
+    // The printable width is 726: columns start 242 apart.
+    EXPECT_EQ(dump.toStdString(), std::string("page 1\n"
+                                              "  2 0,0 100x20 A\n"
+                                              "  2 242,0 100x20 B\n"
+                                              "  2 484,0 100x20 C\n"
+                                              "  2 0,20 100x20 D\n"
+                                              "  2 0,40 200x20 Praha\n"
+                                              "  2 0,60 100x20 E\n"
+                                              "  2 0,80 200x20 Brno\n"));
+}
+
+TEST_F(TRunFixture, ReportEndAtTheBottomMovesToANewPageWhenItDoesNotFit)
+{
+    Data({{"Praha", "A"}, {"Praha", "B"}, {"Praha", "C"}});
+    TPredloha lines = PagedTemplate(300);
+    lines[3] = Section(snReportEnd, true, 100, soBit1);
+    const QString dump = Run(lines);
+    // Three bodies end at 940; 1029 - 100 - 30 = 899 lies above that.
+    EXPECT_EQ(dump.count(QStringLiteral("page ")), 2);
+    const QString second = dump.mid(dump.indexOf(QStringLiteral("page 2")));
+    EXPECT_TRUE(second.contains(QStringLiteral("  1 0,899 200x20 Konec\n"))) << dump.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("  5 0,0 100x20 2\n")));
+}
+
+TEST_F(TRunFixture, ADetailReportPrintsItsRecordsInPlaceOfItsElement)
+{
+    Data({{"Praha", "A"}, {"Brno", "B"}});
+    TSestavaD detail;
+    detail.SetMasterSestava(&report);
+    detail.SetFieldNames({QStringLiteral("Polozka")});
+    int step = 0;
+    detail.OnGetData = [&](TSestavaD& d) { d.FieldValues = QStringList{QStringLiteral("p%1").arg(step)}; };
+    detail.OnStepData = [&](TSestavaD&, TStepDir dir) {
+        step = dir == sdFirst ? 1 : step + 1;
+        return step <= 2 ? (step == 1 ? srBof : srOK) : srEof;
+    };
+    const QString dump = Run({
+        QStringLiteral("D0,") + Section(snBody, true, 20),
+        QStringLiteral("D0,") + El("T", 2, "0", 10, 0, 100, 20),
+        Section(snPageHead, false, 0),
+        Section(snPageFoot, false, 0),
+        Section(snBody, true, 50),
+        El("T", 2, "1", 0, 0, 100, 20),
+        El("T", 15, "0", 0, 20, 300, 10),
+        El("T", 1, "0", 0, 30, 100, 20, "Pod"),
+    });
+    EXPECT_EQ(dump.toStdString(), std::string("page 1\n"
+                                              "  2 0,0 100x20 A\n"
+                                              "  2 10,20 100x20 p1\n"
+                                              "  2 10,40 100x20 p2\n"
+                                              "  1 0,60 100x20 Pod\n"
+                                              "  2 0,80 100x20 B\n"
+                                              "  2 10,100 100x20 p1\n"
+                                              "  2 10,120 100x20 p2\n"
+                                              "  1 0,140 100x20 Pod\n"));
+    detail.SetMasterSestava(nullptr);
+}
