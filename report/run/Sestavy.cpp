@@ -510,3 +510,45 @@ TSestError TSestava::EditAt(const QRect& rect, int position, int windowState)
 }
 
 } // namespace report
+
+namespace report {
+
+void TSestDetail::DoVypoctiFunkce()
+{
+    if (OnVypoctiFunkce)
+        OnVypoctiFunkce(*this);
+}
+
+void TSestDetail::DoTiskOddilu(int section, bool& print)
+{
+    if (OnTiskOddilu)
+        OnTiskOddilu(*this, section, print);
+}
+
+bool TSestDetail::LoadPictureByName(const QString& name, TPicture& picture)
+{
+    if (TTemplateModel* master = MasterSestava())
+        return master->LoadPictureByName(name, picture);
+    return TSestavaD::LoadPictureByName(name, picture);
+}
+
+TSestError TSestDetail::EditOwned()
+{
+    TReportServices* services = ReportServices();
+    if (!services)
+        return Failed(seJina);
+    const bool disable = !HasDetails() && !HasDataEvent();
+    if (disable)
+        m_bridge.DisableControls();
+    auto enable = qScopeGuard([&] {
+        if (disable)
+            m_bridge.EnableControls();
+    });
+    LoadFieldLists();
+    LoadTemplate(false);
+    const TSestError result = TSestError(services->Edit(*this, QRect(), 0, 2));
+    BindHost();
+    return result;
+}
+
+} // namespace report

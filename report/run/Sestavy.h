@@ -115,3 +115,25 @@ private:
 };
 
 } // namespace report
+
+namespace report {
+
+// A detail report: prints inside its master's body, at the place of a
+// detail element, once for every record of the master. It has no page head
+// or foot of its own, and asks its master for pictures and for saving.
+class TSestDetail : public TSestavaD
+{
+public:
+    std::function<void(TSestDetail&)> OnVypoctiFunkce;
+    std::function<void(TSestDetail&, int, bool&)> OnTiskOddilu;
+
+    bool IsDetail() const override { return true; }
+    void DoVypoctiFunkce() override;
+    void DoTiskOddilu(int section, bool& print) override;
+    bool LoadPictureByName(const QString& name, TPicture& picture) override;
+    // The designer for this detail, with the data's controls disabled
+    // while it loads its fields.
+    TSestError EditOwned();
+};
+
+} // namespace report

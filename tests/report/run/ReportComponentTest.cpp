@@ -332,3 +332,46 @@ TEST(DataBridgeTest, AClosedTableIsOpenedOnAskAndClosedAfterTheRun)
     EXPECT_EQ(report.PrepareRun(), seJina);
     EXPECT_EQ(ui.boxes.back().text, QStringLiteral("Ke zdroji dat není připojena žádná tabulka."));
 }
+
+TEST_F(TComponentFixture, CancellingTheProgressEndsTheRunWithThree)
+{
+    TFakeServices services;
+    report.IsStored = true;
+    report.SetPredloha({
+        QStringLiteral("I,3,2,1,20,0"),
+        QStringLiteral("I,3,3,1,20,0"),
+        QStringLiteral("T,1,0,0,0,100,20,Arial,10,0,0,0,0,238,\"Ahoj\",0,0,0,\"\",0,\"\""),
+        QStringLiteral("K,1,0,0,0,100,20,Arial,10,0,0,0,0,238,\"Konec\",0,0,0,\"\",0,\"\""),
+    });
+    int bodies = 0;
+    report.OnStepData = [&](TSestavaD&, TStepDir) { return bodies < 100 ? srOK : srEof; };
+    report.OnTiskOddilu = [&](TSestava&, int section, bool&) {
+        if (section == snBody && ++bodies == 3)
+            services.cancel = true;
+    };
+    EXPECT_EQ(report.PrepareRun(), sePreruseno);
+    EXPECT_EQ(bodies, 3);
+    EXPECT_FALSE(DumpOutput(report.Vystup()).contains(QStringLiteral("Konec")));
+    EXPECT_EQ(errors, std::vector<TSestError>{sePreruseno});
+}
+
+TEST_F(TComponentFixture, AnotherOutputDuringARunIsRefusedAsBusy)
+{
+    TFakeServices services;
+    report.IsStored = true;
+    report.SetPredloha(SmallTemplate);
+    TSestError nested = seOK;
+    report.OnTiskOddilu = [&](TSestava& r, int, bool&) { nested = r.PreviewAt(QRect(), 0, 0, 100, 0); };
+    EXPECT_EQ(report.PreviewAt(QRect(), 0, 0, 100, 0), TSestError(1));
+    EXPECT_EQ(nested, seBusy);
+    EXPECT_EQ(services.previewPages, 1);
+}
+
+TEST_F(TComponentFixture, AReportNameKeepsItsCaseAndGetsThePtsExtension)
+{
+    report.SetReportName(QStringLiteral("Podklady/Parte.TXT"));
+    EXPECT_EQ(report.GetReportName(), QStringLiteral("Podklady/Parte.pts"));
+    report.SetReportDir(QStringLiteral("sestavy"));
+    EXPECT_EQ(report.ReportDir, QStringLiteral("sestavy/"));
+    EXPECT_EQ(report.GetTemplatePath(), QStringLiteral("sestavy/Podklady/Parte.pts"));
+}
