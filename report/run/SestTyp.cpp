@@ -478,13 +478,8 @@ TSestError TSestavaTyp::GenerateReport(bool topLevel)
         m_output->SetPageRange(StartPage, EndPage, Popis, ExportLanguage, PrintCopies);
         m_output->SetCurrentPage(0);
     }
-    if (m_capReached) {
-        // A run that would not end: what was made stays for a look, the
-        // operation fails.
-        result = seJina;
-        if (topLevel)
-            ReportError(seJina);
-    }
+    if (m_capReached)
+        result = seJina; // a run that would not end: the operation fails
     return result;
 }
 

@@ -223,7 +223,9 @@ TEST_F(TRunFixture, ALineTallerThanAPageIsPlacedAndThePageCapStopsTheRun)
     report.PageCap = 5;
     TPredloha lines = PagedTemplate(60);
     lines << El("T", 2, "1", 200, 30, 200, 20, QString(), toMultiLine | toVariableHeight);
-    Run(lines, seJina);
+    report.IsStored = true;
+    report.SetPredloha(lines);
+    EXPECT_EQ(report.PrepareRun(), seJina);
     EXPECT_EQ(errors, std::vector<TSestError>{seJina});
     EXPECT_LE(report.Vystup().PageCount(), 6);
 }
@@ -296,4 +298,34 @@ TEST_F(TRunFixture, ADetailReportPrintsItsRecordsInPlaceOfItsElement)
                                               "  2 10,120 100x20 p2\n"
                                               "  1 0,140 100x20 Pod\n"));
     detail.SetMasterSestava(nullptr);
+}
+
+TEST_F(TRunFixture, AGrowingPaintBoxContinuesOnTheNextPage)
+{
+    Data({{"Praha", "A"}});
+    std::vector<int> heights;
+    report.OnPaintBoxSize = [&](TSestavaD&, int, int, int height, int& position, int& next, QPainter& canvas) {
+        heights.push_back(height);
+        canvas.drawLine(0, 0, 10, 10);
+        if (heights.size() == 1) {
+            position = 1; // more to come
+        } else {
+            position = 0;
+            next = 150;
+        }
+    };
+    TPredloha lines = PagedTemplate(60);
+    lines << QStringLiteral("T,13,0,0,30,300,20,,0,0,0,0,0,0,\"\",0,0,0,\"\",0,\"\"");
+    report.SetPredloha(lines);
+    report.Oddily().GetOddil(snBody)->GetElement(2)->SetVariableHeight(true);
+    report.Oddily().GetOddil(snBody)->GetElement(2)->BrushStyle = 1;
+    ASSERT_EQ(report.GenerateReport(true), seOK);
+    const QString dump = DumpOutput(report.Vystup());
+    ASSERT_EQ(heights.size(), 2u);
+    EXPECT_EQ(heights[0], 1029 - 30 - 90) << "the room left above the foot";
+    EXPECT_EQ(heights[1], 1029 - 30 - 40) << "a whole page below the head";
+    EXPECT_TRUE(dump.contains(QStringLiteral("  13 0,90 300x909  [picture ]\n"))) << dump.toStdString();
+    EXPECT_TRUE(dump.contains(QStringLiteral("  13 0,40 300x150  [picture ]\n"))) << dump.toStdString();
+    // The section goes on below the box's last part: 40 + 150 - 30 - 20 + 60.
+    EXPECT_TRUE(dump.contains(QStringLiteral("  1 0,200 200x20 Konec\n"))) << dump.toStdString();
 }
