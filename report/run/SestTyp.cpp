@@ -1,6 +1,7 @@
 #include "report/run/SestTyp.h"
 
 #include "base/RaFormat.h"
+#include "platform/RPath.h"
 #include "report/draw/SestUtil.h"
 #include "report/expr/Evaluator.h"
 #include "report/print/SestPapir.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <cmath>
@@ -171,6 +173,38 @@ TSestError TSestavaTyp::SaveTemplateAs()
 {
     TSestavaTyp* master = Master();
     return master ? master->SaveTemplateAs() : seJina;
+}
+
+void TSestavaTyp::GetPictureNames(QStringList& list)
+{
+    if (TSestavaTyp* master = IsDetail() ? Master() : nullptr) {
+        master->GetPictureNames(list);
+        return;
+    }
+    static const QStringList masks = {
+        QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"),
+        QStringLiteral("*.gif"), QStringLiteral("*.emf"), QStringLiteral("*.wmf"), QStringLiteral("*.ico"),
+    };
+    const QString folder = TemplateFolder.isEmpty() ? QStringLiteral("./") : TemplateFolder;
+    for (const QString& mask : masks)
+        list << platform::ListFolder(folder, mask);
+}
+
+bool TSestavaTyp::LoadPictureByName(const QString& name, TPicture& picture)
+{
+    if (TSestavaTyp* master = IsDetail() ? Master() : nullptr)
+        return master->LoadPictureByName(name, picture);
+    try {
+        if (!TemplateFolder.isEmpty() && !platform::IsAbsolutePath(name)
+            && QFileInfo::exists(platform::ResolvePath(TemplateFolder + name))
+            && LoadPictureFile(TemplateFolder + name, picture))
+            return true;
+        if (QFileInfo::exists(platform::ResolvePath(name)) && LoadPictureFile(name, picture))
+            return true;
+    } catch (...) {
+    }
+    picture = TPicture();
+    return false;
 }
 
 qint32 TSestavaTyp::GetReferenceValue(quint16 code, TCalcType& value)

@@ -98,6 +98,10 @@ public:
     virtual TSestError SaveTemplate();
     virtual TSestError SaveTemplateAs();
     virtual void DoPreparePicture(TPicture&, int, int) {}
+    // The picture files of the template's folder (a detail asks its master).
+    virtual void GetPictureNames(QStringList& list);
+    // Looks in the template's folder first, then takes the name as given.
+    bool LoadPictureByName(const QString& name, TPicture& picture) override;
 
     // ---- the data hooks of the model
     int FieldCount() const override { return int(FieldNames.size()); }

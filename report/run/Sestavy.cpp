@@ -260,6 +260,21 @@ void TSestava::DoPreparePicture(TPicture& picture, int width, int height)
         OnPreparePicture(*this, picture, width, height);
 }
 
+void TSestava::GetPictureNames(QStringList& list)
+{
+    if (OnNactiSeznamObrazu)
+        OnNactiSeznamObrazu(*this, list);
+    else
+        TSestavaD::GetPictureNames(list);
+}
+
+bool TSestava::LoadPictureByName(const QString& name, TPicture& picture)
+{
+    if (OnNactiObraz)
+        return OnNactiObraz(*this, name, picture);
+    return TSestavaD::LoadPictureByName(name, picture);
+}
+
 void TSestava::ReportError(TSestError error)
 {
     if (OnError)

@@ -72,6 +72,8 @@ public:
     std::function<void(TSestava&, int, bool&)> OnTiskOddilu;
     std::function<void(TSestava&)> OnVypoctiFunkce;
     std::function<void(TSestava&, TPicture&, int, int)> OnPreparePicture;
+    std::function<void(TSestava&, QStringList&)> OnNactiSeznamObrazu;
+    std::function<bool(TSestava&, const QString&, TPicture&)> OnNactiObraz;
     std::function<void(TSestava&)> BeforePrint, AfterPrint, BeforePreview, AfterPreview, BeforeEdit, AfterEdit;
     std::function<bool(TSestava&, TSestError)> OnError;
 
@@ -87,6 +89,8 @@ public:
     void DoVypoctiFunkce() override;
     void DoSetPredloha() override;
     void DoPreparePicture(TPicture& picture, int width, int height) override;
+    void GetPictureNames(QStringList& list) override;
+    bool LoadPictureByName(const QString& name, TPicture& picture) override;
 
     TSestError LoadTemplate(bool ask) override;
     TSestError SaveTemplate() override;

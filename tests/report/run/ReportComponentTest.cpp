@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -374,4 +375,24 @@ TEST_F(TComponentFixture, AReportNameKeepsItsCaseAndGetsThePtsExtension)
     report.SetReportDir(QStringLiteral("sestavy"));
     EXPECT_EQ(report.ReportDir, QStringLiteral("sestavy/"));
     EXPECT_EQ(report.GetTemplatePath(), QStringLiteral("sestavy/Podklady/Parte.pts"));
+}
+
+TEST_F(TComponentFixture, PicturesAreLookedForInTheTemplatesFolderFirst)
+{
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.File(QStringLiteral("logo.png"))));
+    dir.Write(QStringLiteral("poznamka.txt"), "x");
+    ui.answers.push_back(platform::IdYes);
+    ASSERT_EQ(report.LoadTemplate(true), seOK);
+    QStringList names;
+    report.GetPictureNames(names);
+    EXPECT_EQ(names, QStringList{QStringLiteral("logo.png")});
+    TPicture picture;
+    EXPECT_TRUE(report.LoadPictureByName(QStringLiteral("logo.png"), picture));
+    EXPECT_EQ(picture.Image.size(), QSize(4, 4));
+    EXPECT_FALSE(report.LoadPictureByName(QStringLiteral("neni.png"), picture));
+    EXPECT_TRUE(picture.IsEmpty());
+    report.OnNactiObraz = [](TSestava&, const QString& name, TPicture&) { return name == QStringLiteral("z.db"); };
+    EXPECT_TRUE(report.LoadPictureByName(QStringLiteral("z.db"), picture));
 }
