@@ -316,6 +316,15 @@ TSestError TSestavaTyp::SaveAllPages(TPageFileFormat format, const QString& file
     return Failed(TSestError(services->WriteFile(*this, format, fileName, -1, background, fullPaper)));
 }
 
+TSestError TSestavaTyp::SavePage(TPageFileFormat format, const QString& fileName, int page, bool background,
+                                 bool fullPaper)
+{
+    TReportServices* services = ReportServices();
+    if (!services || page < 0 || page >= m_output->PageCount())
+        return Failed(seJina);
+    return Failed(TSestError(services->WriteFile(*this, format, fileName, page, background, fullPaper)));
+}
+
 TSestError TSestavaTyp::EditAt(const QRect& rect, int position, int windowState)
 {
     TReportServices* services = ReportServices();

@@ -115,6 +115,15 @@ public:
     virtual TSestError ExportPdf(const QString& fileName, bool interactive, bool ask, bool offer);
     virtual TSestError SaveAllPages(TPageFileFormat format, const QString& fileName, bool background, bool fullPaper);
     virtual TSestError EditAt(const QRect& rect, int position, int windowState);
+    // One page (from 0) of the current output, without a run; 9 for a page
+    // outside the output.
+    TSestError SavePage(TPageFileFormat format, const QString& fileName, int page, bool background, bool fullPaper);
+    // Designed position, maximised, 100 %.
+    TSestError Preview() { return PreviewAt(QRect(), 0, 2, 100, 0); }
+    TSestError Print(int printerIndex) { return PrintTo(printerIndex, QString()); }
+    // The current printer (the services select the default one for -1).
+    TSestError PrintDefault() { return Print(-1); }
+    TSestError Edit() { return EditAt(QRect(), 0, 2); }
 
     // The evaluator host's answer for this report.
     qint32 GetReferenceValue(quint16 code, TCalcType& value);

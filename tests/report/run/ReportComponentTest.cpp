@@ -189,7 +189,11 @@ TEST_F(TComponentFixture, PrintingFromBeforePrintIsRefusedAsBusy)
     services.writeResult = seWriteFile;
     EXPECT_EQ(report.SaveAllPages(TPageFileFormat::Emf, dir.File(QStringLiteral("a.emf")), false, false),
               seWriteFile);
-    EXPECT_EQ(errors, (std::vector<TSestError>{seBusy, sePreruseno, seWriteFile}));
+    services.writeResult = seOK;
+    EXPECT_EQ(report.SavePage(TPageFileFormat::Emf, dir.File(QStringLiteral("b.emf")), 0, false, false), seOK);
+    EXPECT_EQ(report.SavePage(TPageFileFormat::Emf, dir.File(QStringLiteral("b.emf")), 1, false, false), seJina)
+        << "a page outside the output";
+    EXPECT_EQ(errors, (std::vector<TSestError>{seBusy, sePreruseno, seWriteFile, seJina}));
 }
 
 TEST(ReportHostTest, HostCodesAnswerFromTheReport)
