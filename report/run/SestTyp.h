@@ -64,7 +64,7 @@ public:
 
     // Replaces the template; the output (which points at the old elements)
     // is cleared first. ERangeError when a line cannot be read.
-    void SetPredloha(const TPredloha& lines);
+    void SetPredloha(const TPredloha& lines) override;
 
     // ---- numbered operations
     virtual QString GetReportName() const { return QString(); }

@@ -400,3 +400,16 @@ TEST_F(TComponentFixture, PicturesAreLookedForInTheTemplatesFolderFirst)
     report.OnNactiObraz = [](TSestava&, const QString& name, TPicture&) { return name == QStringLiteral("z.db"); };
     EXPECT_TRUE(report.LoadPictureByName(QStringLiteral("z.db"), picture));
 }
+
+TEST_F(TComponentFixture, ReplacingTheTemplateAnywayClearsTheOutput)
+{
+    report.SetPredloha(SmallTemplate);
+    ASSERT_EQ(report.GenerateReport(true), seOK);
+    ASSERT_EQ(report.Vystup().PageCount(), 1);
+    int notified = 0;
+    report.OnSetPredloha = [&](TSestava&) { ++notified; };
+    TTemplateModel& model = report; // as the designer holds it
+    model.SetPredloha(SmallTemplate);
+    EXPECT_EQ(report.Vystup().PageCount(), 0);
+    EXPECT_EQ(notified, 1);
+}
