@@ -329,3 +329,17 @@ TEST_F(TRunFixture, AGrowingPaintBoxContinuesOnTheNextPage)
     // The section goes on below the box's last part: 40 + 150 - 30 - 20 + 60.
     EXPECT_TRUE(dump.contains(QStringLiteral("  1 0,200 200x20 Konec\n"))) << dump.toStdString();
 }
+
+TEST_F(TRunFixture, RecordLimitsAndTheCurrentRecordOnly)
+{
+    Data({{"Praha", "A"}, {"Brno", "B"}, {"Most", "C"}});
+    const TPredloha lines = {Section(snPageHead, false, 0), Section(snPageFoot, false, 0), Section(snBody, true, 20),
+                             El("T", 2, "1", 0, 0, 100, 20)};
+    report.MaxRecords = 1;
+    EXPECT_EQ(Run(lines).toStdString(), std::string("page 1\n  2 0,0 100x20 A\n"));
+    report.MaxRecords = 0;
+    report.TiskJedenZaznam = true;
+    data.Next();
+    EXPECT_EQ(Run(lines).toStdString(), std::string("page 1\n  2 0,0 100x20 B\n"));
+    EXPECT_EQ(data.RecNo(), 1) << "the data is not stepped";
+}
