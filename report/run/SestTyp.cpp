@@ -25,7 +25,14 @@ bool FootOnLastPage(const TOddilSestavy& foot)
     return foot.Visible && !(foot.Options & soBit0) && !(foot.Options & soBit1);
 }
 
+int g_runsActive = 0;
+
 } // namespace
+
+bool TSestavaTyp::AnyRunning()
+{
+    return g_runsActive > 0;
+}
 
 TSestavaTyp::TSestavaTyp()
     : m_ownOutput(std::make_unique<TSestVystup>()),
@@ -411,7 +418,11 @@ void TSestavaTyp::CloseColumnRow()
 TSestError TSestavaTyp::GenerateReport(bool topLevel)
 {
     ++m_running;
-    auto done = qScopeGuard([this] { --m_running; });
+    ++g_runsActive;
+    auto done = qScopeGuard([this] {
+        --m_running;
+        --g_runsActive;
+    });
     std::unique_ptr<TDeviceMeasure> previous = std::move(m_measure);
     m_measure = std::make_unique<TDeviceMeasure>();
     auto restore = qScopeGuard([&] { m_measure = std::move(previous); });

@@ -132,6 +132,8 @@ public:
     // ---- the run
     TSestError GenerateReport(bool topLevel);
     bool IsRunning() const { return m_running > 0; }
+    // Whether a run of any report is going on in the process.
+    static bool AnyRunning();
     bool SingleLongPage = false;
 
     // Run steps.

@@ -401,7 +401,7 @@ TSestError TSestava::SaveTemplateAs()
 
 TSestError TSestava::PrepareRun()
 {
-    if (IsRunning())
+    if (AnyRunning())
         return Failed(seBusy);
     TSestError result = seJina;
     bool bookmarked = false;
@@ -441,7 +441,7 @@ bool TSestava::OutputBusy()
 
 TSestError TSestava::RunOutput(const std::function<TSestError()>& output)
 {
-    if (g_outputBusy || IsRunning())
+    if (g_outputBusy || AnyRunning())
         return Failed(seBusy);
     g_outputBusy = true;
     auto free = qScopeGuard([] { g_outputBusy = false; });
@@ -469,7 +469,7 @@ TSestError TSestava::ExportPdf(const QString& fileName, bool interactive, bool a
 
 TSestError TSestava::SaveAllPages(TPageFileFormat format, const QString& fileName, bool background, bool fullPaper)
 {
-    if (g_outputBusy || IsRunning())
+    if (g_outputBusy || AnyRunning())
         return Failed(seBusy);
     const TSestError result = PrepareRun();
     if (result != seOK)
@@ -479,7 +479,7 @@ TSestError TSestava::SaveAllPages(TPageFileFormat format, const QString& fileNam
 
 TSestError TSestava::PreviewAt(const QRect& rect, int position, int windowState, int zoomPercent, int fitMode)
 {
-    if (g_outputBusy || IsRunning())
+    if (g_outputBusy || AnyRunning())
         return Failed(seBusy);
     if (BeforePreview)
         BeforePreview(*this);
@@ -497,7 +497,7 @@ TSestError TSestava::PreviewAt(const QRect& rect, int position, int windowState,
 
 TSestError TSestava::EditAt(const QRect& rect, int position, int windowState)
 {
-    if (g_outputBusy || IsRunning())
+    if (g_outputBusy || AnyRunning())
         return Failed(seBusy);
     if (BeforeEdit)
         BeforeEdit(*this);

@@ -370,6 +370,14 @@ TEST_F(TComponentFixture, AnotherOutputDuringARunIsRefusedAsBusy)
     EXPECT_EQ(report.PreviewAt(QRect(), 0, 0, 100, 0), TSestError(1));
     EXPECT_EQ(nested, seBusy);
     EXPECT_EQ(services.previewPages, 1);
+    TSestava other;
+    other.IsStored = true;
+    other.OnGetData = [](TSestavaD&) {};
+    other.SetPredloha(SmallTemplate);
+    report.OnTiskOddilu = [&](TSestava&, int, bool&) { nested = other.PreviewAt(QRect(), 0, 0, 100, 0); };
+    nested = seOK;
+    EXPECT_EQ(report.PreviewAt(QRect(), 0, 0, 100, 0), TSestError(1));
+    EXPECT_EQ(nested, seBusy) << "no other report's output during a run";
 }
 
 TEST_F(TComponentFixture, AReportNameKeepsItsCaseAndGetsThePtsExtension)
