@@ -238,7 +238,7 @@ public:
 
     // Replaces the lines and rebuilds the model; ERangeError when a line
     // cannot be read (the lines read so far stay in the model).
-    void SetPredloha(const TPredloha& lines);
+    virtual void SetPredloha(const TPredloha& lines);
     const TPredloha& Predloha() const { return m_lines; }
     // Builds the model from the lines; returns true.
     bool ParseTemplate();
