@@ -30,7 +30,7 @@ TActionPanel::TActionPanel(QWidget* parent, const QStringList& items,
     RComBRid->UserStr = QStringLiteral("*");
     RComBRid->TextEsc = QStringLiteral("*");
     RComBRid->HelpKey = QStringLiteral("O11");
-    RComBRid->setMinimumWidth(200);
+    RComBRid->setMinimumWidth(150);
     RBitRid = new ui::TRBitBtn(this);
     RBitRid->setObjectName(QStringLiteral("RBitRid"));
     RBitRid->setText(QStringLiteral("OK"));
@@ -55,6 +55,7 @@ TActionPanel::TActionPanel(QWidget* parent, const QStringList& items,
         button->setFocusPolicy(Qt::NoFocus);
         auto* text = new ui::TRLabel(this);
         text->setText(label);
+        text->setMinimumWidth(text->sizeHint().width()); // the whole caption, never cut
         grid->addWidget(button, i / perRow, (i % perRow) * 2);
         grid->addWidget(text, i / perRow, (i % perRow) * 2 + 1);
         Buttons.append(button);
