@@ -1,6 +1,9 @@
 #include "notice/QlPrinterSettings.h"
 
 #include "base/RaConfig.h"
+#include "browse/FrmuBrow.h"
+#include "browse/RaDgBrow.h"
+#include "browse/RaLnkUtl.h"
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
 #include "platform/RPortMap.h"
@@ -162,6 +165,53 @@ TEST_F(PrinterSettingsTest, TheSecondActiveEntryWritesItsModel)
     EXPECT_TRUE(form.RaEdcpr_t1[2]->isVisible()) << "all three rows show";
     ASSERT_TRUE(Save(form));
     EXPECT_TRUE(config.Read(QStringLiteral("rapresc.txt")).startsWith("\x1b" "E\r\n\x1b(s16.67H\r\n"));
+}
+
+TEST_F(PrinterSettingsTest, F8ChoosesAModelAndKeepsWhatWasTyped)
+{
+    config.Write(QStringLiteral("confprn.txt"), SettingsRecord(Entry("EPSON", "65", "", "")));
+    TfrmZvCnfTisk form(true);
+    Open(form);
+    form.RaEdcpr_t2[0]->SetText(QStringLiteral("55"));
+    for (const bool choose : {false, true}) {
+        form.bsConfPrn->OnFbrow = [&form, choose](QObject*) {
+            browse::TBrowForm* browser = form.bsConfPrn->CurrentWindow();
+            ASSERT_NE(browser, nullptr);
+            // key order: EPSON, HP, TOKENS; the browse keeps its place between runs
+            QTest::keyClick(&browser->Grid(), Qt::Key_Down);
+            QTest::keyClick(&browser->Grid(), choose ? Qt::Key_Return : Qt::Key_Escape);
+        };
+        QTest::keyClick(form.RaEdcpr_t1[0], Qt::Key_F8);
+        QApplication::setActiveWindow(&form); // the form is active again: nothing is read anew
+        QTest::qWait(20);
+        EXPECT_EQ(form.RaEdcpr_t1[0]->Text().trimmed(), choose ? QStringLiteral("TOKENS") : QStringLiteral("EPSON"));
+        EXPECT_EQ(form.RaEdcpr_t2[0]->Text().trimmed(), QStringLiteral("55"));
+    }
+    ASSERT_TRUE(Save(form));
+    EXPECT_EQ(config.Read(QStringLiteral("confprn.txt")), SettingsRecord(Entry("TOKENS", "55", "", "")));
+}
+
+TEST_F(PrinterSettingsTest, LinesAbove72AreRefusedAndAnErasedNameBlanksItsEntry)
+{
+    config.Write(QStringLiteral("confprn.txt"), SettingsRecord(Entry("EPSON", "65", "LPT2", "", 'K')));
+    TfrmZvCnfTisk form(true);
+    Open(form);
+    for (const auto& [typed, refused] : {std::pair{"80", true}, {"72", false}, {"9", false}}) {
+        ui.boxes.clear();
+        form.RaEdcpr_t2[0]->setFocus();
+        form.RaEdcpr_t2[0]->SetText(QString::fromLatin1(typed));
+        form.RaEdcpr_t1[0]->setFocus();
+        QTest::qWait(20);
+        EXPECT_EQ(!ui.boxes.empty() && ui.boxes[0].text == QStringLiteral("Číslo nemůže být větší než 72"), refused)
+            << typed;
+        EXPECT_EQ(form.RaEdcpr_t2[0]->hasFocus(), refused) << typed;
+    }
+    EXPECT_EQ(form.Settings().mid(20, 2), QByteArray(" 9"));
+    form.RaEdcpr_t1[0]->setFocus();
+    form.RaEdcpr_t1[0]->SetText(QString());
+    form.RaEdcpr_t2[0]->setFocus();
+    QTest::qWait(20);
+    EXPECT_EQ(form.Settings().left(48), QByteArray(48, ' ')) << "lines, port and code-page letter go with the name";
 }
 
 TEST_F(PrinterSettingsTest, ControlFileNamesAreBareNames)
