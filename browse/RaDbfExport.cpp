@@ -3,6 +3,7 @@
 #include "FrmuBrow.h"
 #include "RaBrowse.h"
 #include "RaCodePageNames.h"
+#include "RaColumnChooser.h"
 #include "RaExport.h"
 
 #include "base/RaBrowseState.h"
@@ -99,6 +100,8 @@ QByteArray DbfRecord(const QByteArray& rowLine, const std::vector<TDbfField>& fi
 bool ExportBrowseToDbf(const QString& fileName, TBrowseWork& s, base::TCodePageConversion codePage, bool chooseFields,
                        bool offer)
 {
+    if (chooseFields && !BrowseColumnChooser(QString(), s, 255))
+        return false;
     const QString keptExportDir = base::CfgExportDir;
     struct TRestoreExportDir {
         const QString& kept;
@@ -126,12 +129,9 @@ bool ExportBrowseToDbf(const QString& fileName, TBrowseWork& s, base::TCodePageC
     const qint32 total = onlyMarked ? s.MarkCount : s.RowCount;
 
     // the fields: the chooser when asked, else the columns marked for export
-    if (chooseFields && BrowseColumnChooserHook && s.Form) {
-        if (auto* form = qobject_cast<TBrowForm*>(s.Form);
-            form && !BrowseColumnChooserHook(*form, QStringLiteral("Výběr polí pro export do ") + FormatName
-                                                       + QStringLiteral(" souboru")))
-            return false;
-    }
+    if (chooseFields
+        && !BrowseColumnChooser(QStringLiteral("Výběr polí pro export do ") + FormatName + QStringLiteral(" souboru"), s, 1))
+        return false;
     bool anyChosen = false;
     for (const TBrowseColumn& c : s.Table)
         anyChosen = anyChosen || (c.ExportFlags & 1);

@@ -1,4 +1,5 @@
 // MVQuelo: composing, saving and printing death notices.
+#include "browse/RaColumnChooser.h"
 #include "browse/RaDbfExport.h"
 #include "browse/RaExport.h"
 #include "notice/QlMainForm.h"
@@ -7,5 +8,6 @@ int main(int argc, char** argv)
 {
     browse::InstallExportHooks();
     browse::InstallDbfExportHook();
+    browse::InstallColumnChooserHook();
     return notice::RunMivoQuelo(argc, argv);
 }

@@ -1,4 +1,7 @@
+#include "browse/FrmuBrow.h"
 #include "browse/RaBrowse.h"
+#include "browse/RaColumnChooser.h"
+#include "browse/RaDgBrow.h"
 #include "browse/RaCodePageNames.h"
 #include "browse/RaDbfExport.h"
 #include "browse/RaLnkUtl.h"
@@ -12,6 +15,7 @@
 #include "support/TempDir.h"
 
 #include <QDate>
+#include <QTest>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -130,6 +134,58 @@ TEST_F(DbfExportTest, AFailedWriteLeavesTheOldFileAndSaysWhy)
     EXPECT_FALSE(ExportBrowseToDbf(target, *CurrentBrowse(), 0, false, false));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("nelze zapsat")));
+}
+
+TEST_F(DbfExportTest, TheChooserPicksTheFields)
+{
+    Open("Novák     050398  123\r\n");
+    const struct {
+        bool unmarkFirst;
+        Qt::Key end;
+        bool exported;
+        int headerLength;
+    } rows[] = {{true, Qt::Key_Return, true, 97}, {false, Qt::Key_Escape, false, 0}};
+    for (const auto& row : rows) {
+        QFile::remove(dir.File(QStringLiteral("out.dbf")));
+        int premarked = -1;
+        QString title;
+        ColumnChooserShownHook = [&](TBrowForm& chooser) {
+            premarked = chooser.State()->MarkCount;
+            title = chooser.windowTitle();
+            if (row.unmarkFirst)
+                QTest::keyClick(&chooser.Grid(), Qt::Key_Insert);
+            QTest::keyClick(&chooser.Grid(), row.end);
+        };
+        for (TBrowseColumn& c : CurrentBrowse()->Table)
+            c.ExportFlags = c.SavedExportFlags = 0;
+        EXPECT_EQ(ExportBrowseToDbf(dir.File(QStringLiteral("out.dbf")), *CurrentBrowse(), 0, true, false), row.exported);
+        ColumnChooserShownHook = {};
+        EXPECT_EQ(premarked, 3) << "every shown column is proposed";
+        EXPECT_EQ(title, QStringLiteral("Výběr polí pro export do DBF souboru"));
+        if (row.exported) {
+            const QByteArray bytes = dir.Read(QStringLiteral("out.dbf"));
+            EXPECT_EQ(int(bytes.at(8)), row.headerLength) << "two fields";
+            EXPECT_EQ(bytes.mid(32, 10), QByteArray("Datum_naro"));
+            EXPECT_EQ(CurrentBrowse()->Column(1).SavedExportFlags, 1) << "the left-out field is remembered";
+        }
+    }
+}
+
+TEST(ChooserRows, TheLayoutOfARow)
+{
+    TBrowseWork s;
+    s.Table.resize(2);
+    s.Table[0].NS = QStringLiteral("Jméno");
+    s.Table[0].LN = 20;
+    s.Table[0].ED = true;
+    s.Table[0].UP = true;
+    s.Table[1].NS = QStringLiteral("Cena");
+    s.Table[1].LN = 9;
+    s.Table[1].TP = 12;
+    s.Table[1].DC = 2;
+    s.Table[1].LF = true;
+    EXPECT_EQ(base::FromCp1250(ChooserRow(s, 1)).toStdString(), std::string("     1Jméno                         Řetězec  20        20A A "));
+    EXPECT_EQ(base::FromCp1250(ChooserRow(s, 2)).toStdString(), std::string("     2Cena                          Číslo     6.2       9 A  "));
 }
 
 TEST(DbfBytes, DatesKindsAndFieldNames)
