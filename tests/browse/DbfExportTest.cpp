@@ -11,6 +11,8 @@
 #include "base/RaCommon.h"
 #include "base/RaRecFile.h"
 
+#include "BrowseFixture.h"
+#include "ExportFixture.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -169,6 +171,39 @@ TEST_F(DbfExportTest, TheChooserPicksTheFields)
             EXPECT_EQ(CurrentBrowse()->Column(1).SavedExportFlags, 1) << "the left-out field is remembered";
         }
     }
+}
+
+TEST(DbfExportWindow, CtrlDInTheBrowseExportsThroughTheDialogs)
+{
+    testing_support::TBrowseFixture f({testing_support::TBrowseFixture::Record("ADAM", "Praha"),
+                                       testing_support::TBrowseFixture::Record("EVA", "Brno")});
+    testing_support::TExportFixture e;
+    const QString target = e.dir.File(QStringLiteral("Sestavy/lide.dbf"));
+    e.dialogAnswers.push_back(target);
+    const auto savedPrompt = CodePageChoicePrompt;
+    QStringList asked;
+    CodePageChoicePrompt = [&](const QString& question, const QString&, QChar&) {
+        asked << question;
+        base::PromptCancelled = false;
+        return 1;
+    };
+    const auto savedHook = BrowseDatabaseExportHook;
+    InstallDbfExportHook();
+    ColumnChooserShownHook = [](TBrowForm& chooser) { QTest::keyClick(&chooser.Grid(), Qt::Key_Return); };
+    qint32 recordNo = 1;
+    f.Run(recordNo, [](TBrowForm& form) {
+        QTest::keyClick(&form.Grid(), Qt::Key_D, Qt::ControlModifier);
+        QTest::keyClick(&form.Grid(), Qt::Key_Escape);
+    });
+    ColumnChooserShownHook = {};
+    BrowseDatabaseExportHook = savedHook;
+    CodePageChoicePrompt = savedPrompt;
+    ASSERT_EQ(e.dialogs.size(), 1u);
+    EXPECT_EQ(asked.size(), 1) << "only the conversion is asked: nothing is marked";
+    const QByteArray bytes = e.dir.Read(QStringLiteral("Sestavy/lide.dbf"));
+    ASSERT_GT(bytes.size(), 32);
+    EXPECT_EQ(int(bytes.at(4)), 2);
+    EXPECT_TRUE(bytes.endsWith(" ADAM      Praha    EVA       Brno    \x1a"));
 }
 
 TEST(ChooserRows, TheLayoutOfARow)
