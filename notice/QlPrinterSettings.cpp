@@ -248,6 +248,8 @@ void TfrmZvCnfTisk::Activate()
         for (const QString& arg : QCoreApplication::arguments().mid(1)) {
             if (arg == QLatin1String("1"))
                 AllThreePrinters = true;
+            else if (arg == QLatin1String("$"))
+                base::CfgProgramDir = base::PrinterConfigDir.left(60); // until the configuration is read again
         }
         for (int i = 0; i < 3; ++i) {
             RaEdcpr_t1[i]->BindVariable(m_settings, kPrinterEntryLength * i, kNameLength);
