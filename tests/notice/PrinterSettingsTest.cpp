@@ -214,6 +214,25 @@ TEST_F(PrinterSettingsTest, LinesAbove72AreRefusedAndAnErasedNameBlanksItsEntry)
     EXPECT_EQ(form.Settings().left(48), QByteArray(48, ' ')) << "lines, port and code-page letter go with the name";
 }
 
+TEST_F(PrinterSettingsTest, TheControlFileFieldTakesOnlyABareName)
+{
+    config.Write(QStringLiteral("confprn.txt"), SettingsRecord(Entry("EPSON", "65", "", "")));
+    TfrmZvCnfTisk form(true);
+    Open(form);
+    for (const auto& [typed, refused] : {std::pair{"../jinam.txt", true}, {"moje.txt", false}}) {
+        ui.boxes.clear();
+        form.reESC->setFocus();
+        form.reESC->SetText(QString::fromLatin1(typed));
+        form.RaEdcpr_t1[0]->setFocus();
+        QTest::qWait(20);
+        EXPECT_EQ(!ui.boxes.empty() && ui.boxes[0].text == QStringLiteral("Neplatné jméno souboru"), refused) << typed;
+        EXPECT_EQ(PrinterControlFileName, refused ? DefaultControlFileName : QString::fromLatin1(typed));
+    }
+    ASSERT_TRUE(Save(form));
+    EXPECT_TRUE(QFile::exists(config.File(QStringLiteral("moje.txt"))));
+    EXPECT_FALSE(QFile::exists(config.Path() + QStringLiteral("../jinam.txt")));
+}
+
 TEST_F(PrinterSettingsTest, ControlFileNamesAreBareNames)
 {
     const struct {
