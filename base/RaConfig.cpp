@@ -258,8 +258,12 @@ void PrinterConfigLoad(bool reload, const QString& fileName)
         PrinterPortName = FieldText(record, at + 22, 4);
     const QChar digit = PrinterPortName.size() >= 4 ? PrinterPortName.at(3) : QChar();
     PrinterPortIndex = digit.isDigit() ? quint8(digit.digitValue() - 1) : 0;
-    if (!IsBlank(QByteArrayView(record.constData() + at + 26, 12)))
-        PrinterControlFile = FieldText(record, at + 26, 12);
+    if (!IsBlank(QByteArrayView(record.constData() + at + 26, 12))) {
+        // a bare file name in the printer folder, never a path elsewhere
+        const QString name = FieldText(record, at + 26, 12).trimmed();
+        if (IsBareFileName(name))
+            PrinterControlFile = name;
+    }
     ApplyPrinterCodePageOption(QLatin1Char(record.at(at + 38)));
     PrinterPageLines = qint16(FieldText(record, at + 20, 2).trimmed().toInt());
     if (IsBlank(QByteArrayView(record.constData() + at + 39, 2)))
@@ -268,6 +272,13 @@ void PrinterConfigLoad(bool reload, const QString& fileName)
     const int lines = FieldText(record, at + 39, 2).trimmed().toInt(&number);
     PrinterEntryLines = number ? lines : 2147483647;
     LoadPrinterControlFile(folder + PrinterControlFile);
+}
+
+bool IsBareFileName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && !name.contains(QLatin1Char(':')) && name != QLatin1String(".") && !name.contains(QLatin1String(".."))
+           && !name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?'));
 }
 
 void ReloadConfiguration()

@@ -46,6 +46,8 @@ void ConfigLoad();
 void ConvFilConfig(const QString& fileName);
 void ApplyPrinterCodePageOption(QChar letter);
 void LoadPrinterControlFile(const QString& path);
+// A file name without folder parts, "..", drive letters or wildcards.
+bool IsBareFileName(const QString& name);
 void InstallFontsArchive();
 // The fonts archive is looked for again (the next run's state, for tests).
 void ResetFontsArchiveFlag();

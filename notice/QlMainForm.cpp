@@ -5,6 +5,7 @@
 #include "notice/QlInfo.h"
 #include "notice/QlInfoSyst.h"
 #include "notice/QlParam.h"
+#include "notice/QlPrinterSettings.h"
 #include "notice/QlShortcut.h"
 
 #include "base/RaCommon.h"
@@ -112,7 +113,6 @@ void TfrmMivoQuelo::FormCreate()
 
 void TfrmMivoQuelo::FillCommandTable()
 {
-    const auto notYet = [this] { NotAvailableYet(); };
     Commands = {
         {QStringLiteral("OPTMAKESHORTCUT"), [this] { CreateDesktopShortcut(); }},
         {QStringLiteral("OPTINFOSYST"), [] { ShowSystemInfo(); }},
@@ -126,8 +126,8 @@ void TfrmMivoQuelo::FillCommandTable()
          [] { DeleteOldWorkFiles({base::CfgWorkDir, QStringLiteral("0:0:-1"), QStringLiteral("*")}, 2, 3, QLatin1Char('P')); }},
         {QStringLiteral("OPTDELSES"),
          [] { DeleteChosenFiles({base::CfgReportDir, QStringLiteral("*.lst")}, 1, 2, QLatin1Char('S')); }},
-        {QStringLiteral("OPTCONFPRN"), notYet},
-        {QStringLiteral("OPTTESTTISK"), notYet},
+        {QStringLiteral("OPTCONFPRN"), [] { ShowTextPrinterSettings(true); }},
+        {QStringLiteral("OPTTESTTISK"), [] { PrintTextTestPage(); }},
         {QStringLiteral("OPTSETPARAM"), [] { ShowNoticeParameters(); }},
         {QStringLiteral("OPTINFOMAN"), [] { ShowNoticeEditor(true); }},
         {QStringLiteral("OPTINFOWOMAN"), [] { ShowNoticeEditor(false); }},

@@ -1,9 +1,13 @@
 // MVQuelo: composing, saving and printing death notices.
+#include "browse/RaColumnChooser.h"
+#include "browse/RaDbfExport.h"
 #include "browse/RaExport.h"
 #include "notice/QlMainForm.h"
 
 int main(int argc, char** argv)
 {
     browse::InstallExportHooks();
+    browse::InstallDbfExportHook();
+    browse::InstallColumnChooserHook();
     return notice::RunMivoQuelo(argc, argv);
 }

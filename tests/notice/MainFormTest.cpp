@@ -75,16 +75,30 @@ TEST_F(MainFormTest, CommandWordsAreFoundWhateverTheirCase)
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("test_notice")); // settings folders keep their name
 }
 
-TEST_F(MainFormTest, WindowsNotBuiltYetSayTheyAreNotAvailable)
+TEST_F(MainFormTest, PrinterCommandsOpenTheSettingsAndThePortPrompt)
 {
     TfrmMivoQuelo form;
-    for (const char* command : {"OPTCONFPRN", "opttesttisk"}) {
+    TRestore<QString> printerDir{base::PrinterConfigDir};
+    const struct {
+        const char* command;
+        const char* title;
+    } rows[] = {{"OPTCONFPRN", "Nastavení tiskárny"}, {"opttesttisk", ""}};
+    for (const auto& row : rows) {
         ui.boxes.clear();
-        form.RaMencCallInt(nullptr, QString::fromLatin1(command));
-        ASSERT_EQ(ui.boxes.size(), 1u) << command;
-        EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Informace"));
-        EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Tato funkce zatím není k dispozici."))) << command;
+        QString title;
+        testing_support::OnModal([&title](QWidget* dialog) {
+            title = dialog->windowTitle();
+            dialog->close();
+        });
+        form.RaMencCallInt(nullptr, QString::fromLatin1(row.command));
+        for (const auto& box : ui.boxes)
+            EXPECT_FALSE(box.text.startsWith(QStringLiteral("Tato funkce zatím není k dispozici."))) << row.command;
+        if (*row.title)
+            EXPECT_EQ(title, QString::fromUtf8(row.title));
+        else
+            EXPECT_FALSE(title.isEmpty()) << "the port prompt shows, closing it prints nothing";
     }
+    EXPECT_TRUE(QFile::exists(dir.File(QStringLiteral("confprn.txt"))));
 }
 
 TEST_F(MainFormTest, NoticeCommandsOpenTheirWindows)

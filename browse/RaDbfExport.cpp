@@ -1,0 +1,229 @@
+#include "RaDbfExport.h"
+
+#include "FrmuBrow.h"
+#include "RaBrowse.h"
+#include "RaCodePageNames.h"
+#include "RaColumnChooser.h"
+#include "RaExport.h"
+
+#include "base/RaBrowseState.h"
+#include "base/RaCommon.h"
+#include "base/RaNumbers.h"
+#include "base/RaRecFile.h"
+#include "base/RaReplaceFile.h"
+#include "base/RaSettings.h"
+#include "base/RaSysUtil.h"
+#include "platform/RPath.h"
+
+#include <QFileInfo>
+#include <QtEndian>
+
+namespace browse {
+
+namespace {
+
+void PutUInt16(QByteArray& out, int at, quint16 value)
+{
+    qToLittleEndian<quint16>(value, out.data() + at);
+}
+
+const QString FormatName = QStringLiteral("DBF");
+
+} // namespace
+
+char DbfFieldType(int tp, int decimals)
+{
+    const int kind = base::ColumnKindDigit(tp);
+    if (decimals > 0)
+        return 'N';
+    if (kind == 9)
+        return 'D';
+    return kind <= 1 ? 'C' : 'N';
+}
+
+QByteArray DbfHeader(const std::vector<TDbfField>& fields, quint32 records, const QDate& today)
+{
+    QByteArray h(32, '\0');
+    h[0] = 3;
+    h[1] = char(today.year() % 100);
+    h[2] = char(today.month());
+    h[3] = char(today.day());
+    qToLittleEndian<quint32>(records, h.data() + 4);
+    PutUInt16(h, 8, quint16(32 * (fields.size() + 1) + 1));
+    int recordLength = 1;
+    for (const TDbfField& f : fields)
+        recordLength += f.Length;
+    PutUInt16(h, 10, quint16(recordLength));
+    return h;
+}
+
+QByteArray DbfFieldDescriptor(const TDbfField& field, base::TCodePageConversion conversion)
+{
+    QByteArray d(32, '\0');
+    QByteArray name = base::ToCp1250(field.Caption.left(10));
+    base::ConvertCodePage(name.data(), name.size(), conversion);
+    name.replace(' ', '_');
+    d.replace(0, qMin<qsizetype>(name.size(), 10), name.left(10));
+    d[11] = field.Type;
+    d[16] = char(field.Length);
+    d[17] = char(field.Decimals);
+    return d;
+}
+
+QByteArray DbfDateText(const QByteArray& shown)
+{
+    if (shown.trimmed().isEmpty())
+        return QByteArray(shown.size(), ' ');
+    QByteArray digits;
+    for (char c : shown)
+        if (c != '.')
+            digits += c;
+    if (digits.size() != 6)
+        return shown;
+    const QByteArray year = digits.mid(4, 2);
+    const bool y2000 = year.trimmed().toInt() < 35;
+    return (y2000 ? "20" : "19") + year + digits.mid(2, 2) + digits.left(2);
+}
+
+QByteArray DbfRecord(const QByteArray& rowLine, const std::vector<TDbfField>& fields)
+{
+    QByteArray r(1, ' ');
+    for (const TDbfField& f : fields) {
+        QByteArray text = rowLine.mid(f.RowPos - 1, f.Length).leftJustified(f.Length, ' ', true);
+        if (f.Type == 'D' && f.Length == 8)
+            text = DbfDateText(text);
+        r += text;
+    }
+    return r;
+}
+
+bool ExportBrowseToDbf(const QString& fileName, TBrowseWork& s, base::TCodePageConversion codePage, bool chooseFields,
+                       bool offer)
+{
+    if (chooseFields && !BrowseColumnChooser(QString(), s, 255))
+        return false;
+    const QString keptExportDir = base::CfgExportDir;
+    struct TRestoreExportDir {
+        const QString& kept;
+        ~TRestoreExportDir() { base::CfgExportDir = kept; }
+    } restoreExportDir{keptExportDir};
+    if (base::CfgExportDir.isEmpty())
+        base::CfgExportDir = base::CfgReportDir;
+
+    // the proposal: the browsed file's name, or "nabidka.txt" in the data folder
+    QString proposal = base::CfgDataDir + QStringLiteral("nabidka.txt");
+    if (s.H.DataFile && !s.H.DataFile->Name.contains(QLatin1Char('$')) && !s.H.DataFile->Name.isEmpty())
+        proposal = s.H.DataFile->Name;
+
+    bool onlyMarked = false;
+    if (s.MarkCount > 0) {
+        QChar answer = QLatin1Char('A');
+        base::PromptCancelled = false;
+        // the system's letter prompt, as the conversion question asks
+        CodePageChoicePrompt(QStringLiteral("Exportovat do ") + FormatName + QStringLiteral(" souboru pouze označené věty?"),
+                             QStringLiteral("AN"), answer);
+        if (base::PromptCancelled)
+            return false;
+        onlyMarked = answer == QLatin1Char('A');
+    }
+    const qint32 total = onlyMarked ? s.MarkCount : s.RowCount;
+
+    // the fields: the chooser when asked, else the columns marked for export
+    if (chooseFields
+        && !BrowseColumnChooser(QStringLiteral("Výběr polí pro export do ") + FormatName + QStringLiteral(" souboru"), s, 1))
+        return false;
+    bool anyChosen = false;
+    for (const TBrowseColumn& c : s.Table)
+        anyChosen = anyChosen || (c.ExportFlags & 1);
+    if (!anyChosen)
+        for (TBrowseColumn& c : s.Table)
+            if (c.HID == 0)
+                c.ExportFlags |= 1;
+    std::vector<TDbfField> fields;
+    for (const TBrowseColumn& c : s.Table) {
+        if (!(c.ExportFlags & 1) || c.RowPos == 0)
+            continue;
+        TDbfField f;
+        f.Caption = c.NS;
+        f.Type = DbfFieldType(c.TP, c.DC);
+        f.Length = quint8(c.ShownLength());
+        f.Decimals = c.DC;
+        f.RowPos = c.RowPos;
+        fields.push_back(f);
+    }
+    if (fields.empty())
+        return false;
+
+    QString target = fileName;
+    base::TCodePageConversion conversion = codePage;
+    if (target.isEmpty()) {
+        const QString base = QFileInfo(proposal).completeBaseName().toLower();
+        target = base::CfgExportDir + base + QStringLiteral(".dbf");
+        if (!AskExportFileName(target, 255, base, QStringLiteral("RaBrow"), FormatName, true))
+            return false;
+        base::PromptCancelled = false;
+        conversion = AskCodePageConversion(codePage, QStringLiteral("export do ") + FormatName);
+        if (base::PromptCancelled)
+            return false;
+    }
+
+    int box = 0;
+    int step = 1;
+    base::ProgressOpen(box, QStringLiteral("Probíhá export do souboru \"") + target + QLatin1Char('"'),
+                       QStringLiteral("vět"), step, total);
+    base::TThousandsForKindAGuard grouping(false);
+    QByteArray body;
+    quint32 written = 0;
+    qint32 counted = 0;
+    QString readError;
+    QByteArray record;
+    const QByteArray shownRows = s.RowText;
+    for (qint32 row = 0; row < s.RowCount; ++row) {
+        if (onlyMarked && !RowMarked(s, row + 1))
+            continue;
+        if (!BrowseReadRecord(s, row + 1, record)) {
+            readError = QStringLiteral("Větu číslo %1 nelze přečíst").arg(row + 1);
+            break;
+        }
+        FillRow(row, 1);
+        ++counted;
+        if (step > 0 && counted % step == 0)
+            base::ProgressStep(box, counted);
+        QByteArray line = s.RowText.left(s.RowLength);
+        if (!line.isEmpty() && line.at(0) == 1)
+            continue; // a label row
+        base::ConvertCodePage(line.data(), line.size(), conversion);
+        body += DbfRecord(line, fields);
+        ++written;
+    }
+    body += '\x1a';
+    s.RowText = shownRows; // the grid's lines as they were
+    base::ProgressClose(box, QString(), false);
+    if (!readError.isEmpty()) {
+        base::ErrorBox(QStringLiteral("Export do souboru DBF byl přerušen"), readError, false);
+        return false;
+    }
+    QByteArray bytes = DbfHeader(fields, written, QDate::currentDate());
+    for (const TDbfField& f : fields)
+        bytes += DbfFieldDescriptor(f, conversion);
+    bytes += '\x0d';
+    bytes += body;
+    QString error;
+    if (!base::WriteReplacing(target, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, &error)) {
+        base::ErrorBox(QStringLiteral("Soubor ") + target + QStringLiteral(" nelze zapsat"), error, false);
+        return false;
+    }
+    if (offer)
+        OfferExportedFile(target, QStringLiteral("RaBrow"), FormatName, false);
+    return true;
+}
+
+void InstallDbfExportHook()
+{
+    BrowseDatabaseExportHook = [](TBrowForm& form) {
+        if (TBrowseWork* s = form.State())
+            ExportBrowseToDbf(QString(), *s, 0, true, true);
+    };
+}
+
+} // namespace browse
