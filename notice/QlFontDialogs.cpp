@@ -98,16 +98,8 @@ TfrmQlFonty::TfrmQlFonty(QWidget* parent) : ui::TRForm(parent)
     layout->addWidget(rsbHelp);
 
     rbbOK->OnClick = [this](QObject*) {
-        if (frmQlParam) {
-            TNoticeFonts fonts;
-            for (int i = 0; i < 3; ++i) {
-                fonts.Name[i] = FontName[i]->Text();
-                fonts.Size[i] = FontSize[i]->ItemIndex();
-                fonts.Bold[i] = FontBold[i]->isChecked();
-                fonts.Italic[i] = FontItalic[i]->isChecked();
-            }
-            frmQlParam->SetFonts(fonts);
-        }
+        if (frmQlParam)
+            frmQlParam->SetFonts(ReadFontRows(FontName, FontSize, FontBold, FontItalic));
         accept();
     };
     rbbVychozi->OnClick = [this](QObject*) {

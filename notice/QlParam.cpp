@@ -581,16 +581,22 @@ void TfrmQlParam::ValidateFontName(ui::TRComboBox* combo, const QString& name)
         combo->SetItemIndex(combo->findText(QStringLiteral("Arial"), Qt::MatchFixedString));
 }
 
-TNoticeFonts TfrmQlParam::Fonts() const
+TNoticeFonts ReadFontRows(ui::TRComboBox* const (&names)[3], ui::TRComboBox* const (&sizes)[3],
+                          ui::TRSpeedButton* const (&bolds)[3], ui::TRSpeedButton* const (&italics)[3])
 {
     TNoticeFonts fonts;
     for (int i = 0; i < 3; ++i) {
-        fonts.Name[i] = FontName[i]->Text();
-        fonts.Size[i] = FontSize[i]->ItemIndex();
-        fonts.Bold[i] = FontBold[i]->isChecked();
-        fonts.Italic[i] = FontItalic[i]->isChecked();
+        fonts.Name[i] = names[i]->Text();
+        fonts.Size[i] = sizes[i]->ItemIndex();
+        fonts.Bold[i] = bolds[i]->isChecked();
+        fonts.Italic[i] = italics[i]->isChecked();
     }
     return fonts;
+}
+
+TNoticeFonts TfrmQlParam::Fonts() const
+{
+    return ReadFontRows(FontName, FontSize, FontBold, FontItalic);
 }
 
 void TfrmQlParam::SetFonts(const TNoticeFonts& fonts)

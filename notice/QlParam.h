@@ -54,6 +54,9 @@ void LimitToStoredText(QWidget* lineEditOrCombo);
 // size list, bold and italic toggles), named like their keys.
 void BuildFontRows(QWidget* group, QGridLayout* grid, ui::TRComboBox* (&names)[3], ui::TRComboBox* (&sizes)[3],
                    ui::TRSpeedButton* (&bold)[3], ui::TRSpeedButton* (&italic)[3]);
+// The fonts the three rows show.
+TNoticeFonts ReadFontRows(ui::TRComboBox* const (&names)[3], ui::TRComboBox* const (&sizes)[3],
+                          ui::TRSpeedButton* const (&bolds)[3], ui::TRSpeedButton* const (&italics)[3]);
 
 // The names of the sixteen grids, in the order of their sections.
 const QStringList& PhraseGridNames();

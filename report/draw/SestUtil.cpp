@@ -2,6 +2,7 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaFormat.h"
+#include "base/RaReplaceFile.h"
 #include "platform/RMeasure.h"
 #include "platform/RMetafileIo.h"
 #include "platform/RPath.h"
@@ -10,7 +11,6 @@
 
 #include <QFile>
 #include <QFontDatabase>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -389,14 +389,12 @@ bool SaveMetafileFile(const QString& fileName, const platform::TMetafile& list, 
     } else {
         bytes = platform::WriteEmf(list);
     }
-    QSaveFile file(platform::ResolvePath(fileName));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Soubor %1 nelze uložit: %2").arg(fileName, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    QString reason;
+    const bool written = base::WriteReplacing(
+        fileName, [&bytes](QIODevice& device) { return device.write(bytes) == bytes.size(); }, &reason);
+    if (!written && error)
+        *error = QStringLiteral("Soubor %1 nelze uložit: %2").arg(fileName, reason);
+    return written;
 }
 
 // ---- rounding

@@ -1,13 +1,13 @@
 #include "report/template/SestModel.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaReplaceFile.h"
 #include "platform/RPath.h"
 #include "report/expr/ValueLists.h"
 #include "report/print/SestPapir.h"
 
 #include <QFile>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -765,14 +765,12 @@ bool SaveTemplateFile(const QString& fileName, const TPredloha& lines, QString* 
     QByteArray bytes;
     if (!TemplateToBytes(lines, bytes, error))
         return false;
-    QSaveFile file(platform::ResolvePath(fileName));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Předlohu %1 nelze uložit: %2").arg(fileName, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    QString reason;
+    const bool written = base::WriteReplacing(
+        fileName, [&bytes](QIODevice& device) { return device.write(bytes) == bytes.size(); }, &reason);
+    if (!written && error)
+        *error = QStringLiteral("Předlohu %1 nelze uložit: %2").arg(fileName, reason);
+    return written;
 }
 
 } // namespace report
