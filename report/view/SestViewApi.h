@@ -1,0 +1,26 @@
+// The output operations of the view layer, as the report services of the
+// programs call them. Each returns a TSestError value (0 success).
+#pragma once
+
+#include "report/run/SestServices.h"
+
+#include <QRect>
+#include <QString>
+
+namespace report {
+
+class TSestavaTyp;
+
+// Graphic or text printing of the report's output on printer `printerIndex`
+// of the printer object (or on the port `portName` for text printing).
+int PrintReportOutput(TSestavaTyp& report, int printerIndex, const QString& portName);
+// Writes the output as a PDF file; a failure when no PDF came out.
+int PrintReportOutputPdf(TSestavaTyp& report, const QString& fileName, bool interactive);
+// Page pictures, spool, HTML, RTF and text output of the report's output.
+int WriteReportOutputFile(TSestavaTyp& report, TPageFileFormat format, const QString& fileName, int page,
+                          bool background, bool fullPaper);
+// The preview window, modal; 1 when closed with "Zavřít náhled", 0 otherwise.
+int ShowReportPreview(TSestavaTyp& report, const QRect& rect, int position, int windowState, int zoomPercent,
+                      int fitMode, bool allowEdit);
+
+} // namespace report
