@@ -103,9 +103,9 @@ TSestPrintDlg::TSestPrintDlg(QWidget* parent) : QDialog(parent)
     ComboBoxPredloha->SetReportMask(QStringLiteral("*.pts"));
     BtnEdit = Button(QStringLiteral("Upravit..."), GroupBoxForm, "BtnEdit", QRect(368, 16, 88, 25));
     LReportName = Label(QStringLiteral("Název:"), GroupBoxForm, 12, 44, 45, "LReportName");
-    LabelReportName = Label(QStringLiteral("-"), GroupBoxForm, 60, 44, 190, "LabelReportName");
+    LabelReportName = Label(QStringLiteral("-"), GroupBoxForm, 60, 44, 170, "LabelReportName");
     CheckBoxSetDefault = Named(new QCheckBox(QStringLiteral("Nastavit jako výchozí formulář"), GroupBoxForm),
-                               "CheckBoxSetDefault", QRect(256, 43, 200, 17));
+                               "CheckBoxSetDefault", QRect(236, 43, 225, 17));
 
     const int buttonsTop = 283;
     const int printLeft = FormWidth - GroupLeft - 3 * ButtonWidth - 2 * ButtonGap;

@@ -101,6 +101,18 @@ TEST_F(TRunSafetyFixture, ReportReleasedDuringPrintingIsFreedAfterTheWholeOperat
     EXPECT_TRUE(freed);
 }
 
+TEST_F(TRunSafetyFixture, FreeingABusyReportStopsInsteadOfRunningOnInFreedMemory)
+{
+    EXPECT_DEATH(
+        {
+            auto* report = new TSestavaTyp;
+            report->SetPredloha(BodyTemplate);
+            services.onMessages = [report] { delete report; };
+            report->GenerateReport(true);
+        },
+        "freed in the middle of its own run");
+}
+
 TEST_F(TRunSafetyFixture, IdleReportIsReleasedAtOnce)
 {
     bool freed = false;
