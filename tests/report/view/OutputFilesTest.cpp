@@ -1,5 +1,7 @@
 // The file forms of a report's output: page pictures, the spool stream and
 // its reader, character text, HTML and RTF, and the component's exports.
+#include "base/RaCodePage.h"
+#include "platform/RMeasure.h"
 #include "report/print/SestPapir.h"
 #include "report/run/SestTyp.h"
 #include "report/view/SestViewApi.h"
@@ -273,6 +275,24 @@ TEST_F(TOutputFixture, GoldenHtml)
     EXPECT_EQ(html.toStdString(), expected.toStdString());
 }
 
+TEST_F(TOutputFixture, HtmlLineWiderThanItsElementIsCutFromTheEnd)
+{
+    TSestVystup output;
+    TSiReportElement& text = Element(ekText);
+    text.CharPitch = 20;
+    const QString whole = QStringLiteral("Dlouhý text, který se do políčka nevejde");
+    AddText(output, text, 0, QRect(0, 0, 60, 20), {{Frag(whole, "Arial", 10, 0)}});
+    QByteArray html;
+    ASSERT_TRUE(WriteHtmlPage(output, html, QString(), 0, QStringLiteral("p.bmp")));
+    // Letter spacing: the pitch less 10 x 11 div 16.
+    ASSERT_TRUE(html.contains(" letter-spacing: 14px; font: 10pt Arial; color: #000000\">")) << html.toStdString();
+    const QString shown = base::FromCp1250(html.mid(html.indexOf("#000000\">") + 9).chopped(7));
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_LT(shown.size(), whole.size());
+    EXPECT_TRUE(whole.startsWith(shown)) << shown.toStdString();
+    EXPECT_LE(platform::MeasureMetricsF(text.Font.Font).horizontalAdvance(shown), 60);
+}
+
 TEST_F(TOutputFixture, HtmlPicturesOfAllPagesHaveTheirOwnNames)
 {
     TTempDir dir;
@@ -423,6 +443,21 @@ TEST_F(TExportFixture, TextOutputCancelledOrWritten)
     const QByteArray text = ReadAll(dir.File("out.txt"));
     EXPECT_TRUE(text.contains("Strana jedna")) << text.toStdString();
     EXPECT_TRUE(text.contains("Strana dv\xec")) << text.toStdString();
+}
+
+TEST_F(TExportFixture, TextOutputLeavesPicturesOut)
+{
+    TSiReportElement& field = Element(ekField);
+    auto piece = std::make_unique<TVystPrvek>(&field, 20, 300, 400, 20);
+    TRadky lines;
+    lines.GetRadek(lines.AddLine(0, 1440, 0, 0))->Fragments = {Frag(QStringLiteral("obrazek"), "Arial", 10, 0)};
+    piece->SetLines(lines);
+    piece->SetPictureName(QStringLiteral("logo.bmp"));
+    report.Vystup().AddElement(std::move(piece), 0);
+    ASSERT_EQ(WriteReportOutputFile(report, TPageFileFormat::Text, dir.File("out.txt"), -1, false, false), 0);
+    const QByteArray text = ReadAll(dir.File("out.txt"));
+    EXPECT_TRUE(text.contains("Strana jedna"));
+    EXPECT_FALSE(text.contains("obrazek"));
 }
 
 TEST_F(TExportFixture, SpoolAndRtfFiles)
