@@ -110,6 +110,10 @@ public:
     QString GetFieldCaption(int field) const override;
     int GetFieldType(int) const override { return 0; }
 
+    // Loads the background picture and hands it with its rectangle and
+    // whether it is wanted to the output.
+    void ApplyOutputBackground();
+
     // ---- output operations; without registered services they give 9
     virtual TSestError PreviewAt(const QRect& rect, int position, int windowState, int zoomPercent, int fitMode);
     virtual TSestError PrintTo(int printerIndex, const QString& portName);

@@ -96,11 +96,7 @@ int WriteReportOutputFile(TSestavaTyp& report, TPageFileFormat format, const QSt
     const int pages = output.PageCount();
     if (page >= pages || pages == 0 || fileName.isEmpty())
         return seJina;
-    report.LoadBackgroundPicture();
-    const QRect r = report.BackgroundRect();
-    output.SetBackground(report.BackgroundPicture ? &*report.BackgroundPicture : nullptr,
-                         QRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()),
-                         report.BackgroundWanted());
+    report.ApplyOutputBackground();
     const int shown = output.CurrentPage;
     int result = seOK;
     switch (format) {

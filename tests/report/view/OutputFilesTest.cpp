@@ -2,6 +2,7 @@
 // its reader, character text, HTML and RTF, and the component's exports.
 #include "base/RaCodePage.h"
 #include "platform/RMeasure.h"
+#include "platform/RMetafileIo.h"
 #include "report/print/SestPapir.h"
 #include "report/run/SestTyp.h"
 #include "report/view/SestViewApi.h"
@@ -458,6 +459,24 @@ TEST_F(TExportFixture, TextOutputLeavesPicturesOut)
     const QByteArray text = ReadAll(dir.File("out.txt"));
     EXPECT_TRUE(text.contains("Strana jedna"));
     EXPECT_FALSE(text.contains("obrazek"));
+}
+
+TEST_F(TExportFixture, BackgroundGoesIntoThePictureWhenAsked)
+{
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.File("pozadi.png")));
+    report.Background = dir.File("pozadi.png");
+    report.PrintBackground = true;
+    auto bitmaps = [&](bool background) {
+        EXPECT_EQ(WriteReportOutputFile(report, TPageFileFormat::Emf, dir.File("b.emf"), 0, background, false), 0);
+        platform::TMetafile list;
+        EXPECT_TRUE(platform::ReadMetafile(ReadAll(dir.File("b.emf")), list));
+        return std::count_if(list.Records.begin(), list.Records.end(),
+                             [](const platform::TMfRecord& r) { return std::holds_alternative<platform::mf::Bitmap>(r); });
+    };
+    EXPECT_EQ(bitmaps(true), 1);
+    EXPECT_EQ(bitmaps(false), 0);
 }
 
 TEST_F(TExportFixture, SpoolAndRtfFiles)
