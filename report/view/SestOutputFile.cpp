@@ -96,6 +96,10 @@ int WriteReportOutputFile(TSestavaTyp& report, TPageFileFormat format, const QSt
     const int pages = output.PageCount();
     if (page >= pages || pages == 0 || fileName.isEmpty())
         return seJina;
+    // A stored output holds finished pictures only: no texts to write.
+    if (output.ShowingStored
+        && (format == TPageFileFormat::Html || format == TPageFileFormat::Rtf || format == TPageFileFormat::Text))
+        return seJina;
     report.ApplyOutputBackground();
     const int shown = output.CurrentPage;
     int result = seOK;

@@ -400,6 +400,17 @@ TEST_F(TExportFixture, PageOutsideTheOutputGives9)
     EXPECT_FALSE(QFile::exists(dir.File("a.emf")));
     TSestavaTyp empty;
     EXPECT_EQ(WriteReportOutputFile(empty, TPageFileFormat::Emf, dir.File("a.emf"), -1, false, false), 9);
+
+    // A stored output has pictures only: pictures and spool, but no texts.
+    ASSERT_EQ(WriteReportOutputFile(report, TPageFileFormat::Spool, dir.File("a.spl"), -1, false, false), 0);
+    QFile spool(dir.File("a.spl"));
+    ASSERT_TRUE(spool.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(LoadSpool(report.Vystup(), spool));
+    for (TPageFileFormat format : {TPageFileFormat::Html, TPageFileFormat::Rtf, TPageFileFormat::Text})
+        EXPECT_EQ(WriteReportOutputFile(report, format, dir.File("s.out"), -1, false, false), 9);
+    EXPECT_EQ(WriteReportOutputFile(report, TPageFileFormat::Emf, dir.File("s.emf"), 1, false, false), 0);
+    EXPECT_EQ(WriteReportOutputFile(report, TPageFileFormat::Spool, dir.File("s.spl"), -1, false, false), 0);
+    EXPECT_EQ(ReadAll(dir.File("s.spl")), ReadAll(dir.File("a.spl")));
 }
 
 TEST_F(TExportFixture, AllPagesIntoReadOnlyFolderGives6)
