@@ -8,7 +8,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -40,16 +39,6 @@ bool IsTextElement(const TVystPrvek& element)
 {
     const int kind = element.GetKind();
     return IsTextKind(kind) && !(kind == ekField && element.HasPicture);
-}
-
-// The name with its extension (if any) replaced by the tail.
-QString ReplaceExtension(const QString& name, const QString& tail)
-{
-    const QFileInfo info(name);
-    QString stem = name;
-    if (!info.suffix().isEmpty() && !info.fileName().startsWith(QLatin1Char('.') + info.suffix()))
-        stem.chop(info.suffix().size() + 1);
-    return stem + tail;
 }
 
 QString WithSlash(const QString& folder)
@@ -177,7 +166,7 @@ bool WriteHtmlPage(const TSestVystup& output, QByteArray& out, const QString& pi
     if (!page)
         return false;
     for (int k = 1; k <= page->GetCount(); ++k) {
-        const QString pictureName = ReplaceExtension(pictureBaseName, QString::number(k) + QStringLiteral(".bmp"));
+        const QString pictureName = WithoutExtension(pictureBaseName) + QString::number(k) + QStringLiteral(".bmp");
         QByteArray fragment;
         if (!WriteHtmlFragment(*page->GetPrvek(k - 1), 0, 0, fragment, pictureName, pictureFolder, error))
             return false;

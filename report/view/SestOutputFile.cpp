@@ -7,7 +7,6 @@
 #include "base/RaReplaceFile.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 
 namespace report {
 
@@ -22,13 +21,6 @@ QString FolderOf(const QString& fileName)
 QString NameOf(const QString& fileName)
 {
     return fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// The file name without its extension (the case as chosen).
-QString StemOf(const QString& name)
-{
-    const QString suffix = QFileInfo(name).suffix();
-    return suffix.isEmpty() || name.size() == suffix.size() + 1 ? name : name.left(name.size() - suffix.size() - 1);
 }
 
 bool WritePicture(TSestVystup& output, const QString& fileName, int page, bool wmf, bool background, bool fullPaper)
@@ -134,7 +126,7 @@ int WriteReportOutputFile(TSestavaTyp& report, TPageFileFormat format, const QSt
     }
     case TPageFileFormat::Html: {
         if (page >= 0) {
-            result = WriteHtmlFile(output, fileName, page, StemOf(NameOf(fileName)) + QStringLiteral(".bmp"))
+            result = WriteHtmlFile(output, fileName, page, WithoutExtension(NameOf(fileName)) + QStringLiteral(".bmp"))
                          ? seOK
                          : seWriteFile;
             break;
@@ -142,7 +134,7 @@ int WriteReportOutputFile(TSestavaTyp& report, TPageFileFormat format, const QSt
         // Every page's pictures take the page number and an underscore
         // before their own number, so no two pages share a picture name.
         const QStringList own{QStringLiteral(".html"), QStringLiteral(".htm")};
-        const QString stem = StemOf(NameOf(fileName));
+        const QString stem = WithoutExtension(NameOf(fileName));
         for (int i = 0; i < pages && result == seOK; ++i) {
             const QString name = NumberedFileName(fileName, i + 1, own, QStringLiteral(".html"));
             const QString pictures = stem + QString::number(i + 1) + QStringLiteral("_.bmp");

@@ -84,17 +84,21 @@ bool IsWmfFileName(const QString& fileName)
     return fileName.endsWith(QLatin1String(".wmf"), Qt::CaseInsensitive);
 }
 
-QString NumberedFileName(const QString& fileName, int number, const QStringList& extensions,
-                         const QString& defaultExtension)
+QString WithoutExtension(const QString& fileName)
 {
     const QFileInfo info(fileName);
     const QString suffix = info.suffix();
-    QString extension = defaultExtension;
-    if (!suffix.isEmpty() && extensions.contains(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
-        extension = QLatin1Char('.') + suffix;
-    QString stem = fileName;
-    if (!suffix.isEmpty())
-        stem.chop(suffix.size() + 1);
+    if (suffix.isEmpty() || info.fileName().size() == suffix.size() + 1)
+        return fileName;
+    return fileName.left(fileName.size() - suffix.size() - 1);
+}
+
+QString NumberedFileName(const QString& fileName, int number, const QStringList& extensions,
+                         const QString& defaultExtension)
+{
+    const QString stem = WithoutExtension(fileName);
+    const QString own = fileName.mid(stem.size());
+    const QString extension = !own.isEmpty() && extensions.contains(own, Qt::CaseInsensitive) ? own : defaultExtension;
     return stem + QString::number(number) + extension;
 }
 

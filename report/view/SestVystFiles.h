@@ -29,6 +29,9 @@ bool SavePageMetafile(TSestVystup& output, QIODevice& stream, int pageIndex, boo
                       bool enhanced);
 // Whether the name asks for the plain metafile format (".wmf" in any case).
 bool IsWmfFileName(const QString& fileName);
+// The name without its extension ("a.b.emf" gives "a.b"; a name that is
+// only an extension, such as ".bmp", stays whole).
+QString WithoutExtension(const QString& fileName);
 // The name with its extension replaced by the number and then the name's
 // own extension when that is one of `extensions` (any case), else
 // `defaultExtension` ("a.emf" and 2 give "a2.emf", "A.WMF" "A2.WMF").
