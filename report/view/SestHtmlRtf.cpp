@@ -6,8 +6,6 @@
 #include "report/draw/SestUtil.h"
 #include "report/print/SestPapir.h"
 
-#include <QBuffer>
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 
