@@ -288,8 +288,13 @@ qint32 TSestavaTyp::GetReferenceValue(quint16 code, TCalcType& value)
 
 void TSestavaTyp::PrepareOutputForShow()
 {
-    LoadBackgroundPicture();
     m_output->SetPageRange(StartPage, EndPage, Popis, ExportLanguage, PrintCopies);
+    ApplyOutputBackground();
+}
+
+void TSestavaTyp::ApplyOutputBackground()
+{
+    LoadBackgroundPicture();
     const QRect r = BackgroundRect();
     m_output->SetBackground(BackgroundPicture ? &*BackgroundPicture : nullptr,
                             QRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()),

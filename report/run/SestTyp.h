@@ -9,6 +9,7 @@
 #pragma once
 
 #include "report/expr/CalcHost.h"
+#include "report/print/SestZnakPole.h"
 #include "report/run/SestData.h"
 #include "report/run/SestServices.h"
 #include "report/run/SestVyst.h"
@@ -31,7 +32,7 @@ enum TSestError : qint32 {
     seWriteFile = 6, seBusy = 7, seCteniSpl = 8, seJina = 9,
 };
 
-enum TSestLanguage : qint32 { slUndefined, slASCII, slCP867, slCP852, slCP1250, slISO88592 };
+// The export code pages of text output are TSestLanguage of the character page.
 
 // Host codes answered by the report besides those of the evaluator.
 enum : quint16 { hcNone = 1 };
@@ -108,6 +109,10 @@ public:
     int FieldIndex(const QString& name) const override { return IndexOfField(name); }
     QString GetFieldCaption(int field) const override;
     int GetFieldType(int) const override { return 0; }
+
+    // Loads the background picture and hands it with its rectangle and
+    // whether it is wanted to the output.
+    void ApplyOutputBackground();
 
     // ---- output operations; without registered services they give 9
     virtual TSestError PreviewAt(const QRect& rect, int position, int windowState, int zoomPercent, int fitMode);

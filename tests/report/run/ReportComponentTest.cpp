@@ -2,6 +2,7 @@
 // host, the registered services, output pages and the data bridge.
 #include "report/print/SestPapir.h"
 #include "report/run/Sestavy.h"
+#include "support/FakeReportServices.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -14,6 +15,7 @@
 
 using namespace report;
 using testing_support::TScriptedUi;
+using testing_support::TFakeServices;
 using testing_support::TTempDir;
 
 namespace {
@@ -28,44 +30,6 @@ QByteArray ReadAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
-
-// Services that record what they were asked.
-struct TFakeServices : TReportServices {
-    TFakeServices() { RegisterReportServices(this); }
-    ~TFakeServices() override { RegisterReportServices(nullptr); }
-    int ProgressStart(const QString&) override { return 1; }
-    void ProgressRecord(int, int) override {}
-    bool ProgressCancelled(int) override { return cancel; }
-    void ProgressEnd(int) override {}
-    void ProcessMessages() override {}
-    int Preview(TSestavaTyp& report, const QRect&, int, int, int, int, bool) override
-    {
-        previewPages = report.Vystup().PageCount();
-        return 1;
-    }
-    int Print(TSestavaTyp&, int, const QString&) override
-    {
-        ++prints;
-        return printResult;
-    }
-    int PrintPdf(TSestavaTyp&, const QString&, bool) override { return 0; }
-    int WriteFile(TSestavaTyp&, TPageFileFormat, const QString&, int, bool, bool) override { return writeResult; }
-    int Edit(TSestavaTyp&, const QRect&, int, int) override { return 0; }
-    bool AskTemplateFileName(QString& name) override
-    {
-        name = chosen;
-        return true;
-    }
-    bool AskExportFileName(QString&, const QString&, const QString&) override { return false; }
-    void OfferExportedFile(const QString&, const QString&, const QString&) override {}
-
-    bool cancel = false;
-    int prints = 0;
-    int printResult = 0;
-    int writeResult = 0;
-    int previewPages = -1;
-    QString chosen;
-};
 
 struct TComponentFixture : ::testing::Test {
     void SetUp() override
