@@ -14,11 +14,6 @@ int PrintReportOutputPdf(TSestavaTyp&, const QString&, bool)
     return 9;
 }
 
-int WriteReportOutputFile(TSestavaTyp&, TPageFileFormat, const QString&, int, bool, bool)
-{
-    return 9;
-}
-
 int ShowReportPreview(TSestavaTyp&, const QRect&, int, int, int, int, bool)
 {
     return 9;
