@@ -2,6 +2,7 @@
 
 #include "RaExport.h"
 
+#include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaFormat.h"
 #include "base/RaNumbers.h"
@@ -887,6 +888,119 @@ bool SaveSheetHtml(const TRvSheet& sheet, const QString& title, const QString& f
     return base::WriteReplacing(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, &error);
 }
 
+namespace {
+
+// Text for RTF: control characters escaped, other characters as Unicode
+// with their Windows-1250 byte (or "?") for readers without Unicode.
+QByteArray RtfText(const QString& text)
+{
+    QByteArray out;
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            out += '\\';
+            out += char(u);
+        } else if (u == '\t') {
+            out += "\\tab ";
+        } else if (u == '\r' || u == '\n') {
+            out += "\\line ";
+        } else if (u < 0x20) {
+            continue;
+        } else if (u < 0x80) {
+            out += char(u);
+        } else {
+            bool ok = false;
+            const QByteArray b = base::ToCp1250(QString(c), &ok);
+            out += "\\u" + QByteArray::number(qint16(u)) + "\\'"
+                   + (ok && b.size() == 1 ? QByteArray(1, b.at(0)).toHex() : QByteArray("3f"));
+        }
+    }
+    return out;
+}
+
+QByteArray RtfBorder(const char* side, quint8 kind)
+{
+    if (kind == 0)
+        return {};
+    return QByteArray("\\clbrdr") + side + (kind == 2 ? "\\brdrdb\\brdrw30" : "\\brdrs\\brdrw10");
+}
+
+} // namespace
+
+QByteArray SheetToRtf(const TRvSheet& sheet)
+{
+    // A4 in twips; margins of 0.25 inch
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}}\n";
+    out += sheet.Landscape ? "\\paperw16838\\paperh11906\\landscape" : "\\paperw11906\\paperh16838";
+    out += "\\margl360\\margr360\\margt360\\margb360\\f0\\fs20\n";
+    const int lastRow = sheet.LastRow();
+    const int lastColumn = std::max(1, sheet.LastColumn());
+    std::vector<int> right(size_t(lastColumn) + 1, 0); // right edge of each column in twips
+    for (int c = 1; c <= lastColumn; ++c) {
+        const auto w = sheet.ColumnWidths.find(c);
+        const double chars = w != sheet.ColumnWidths.end() ? w->second : 8.43;
+        right[size_t(c)] = right[size_t(c - 1)] + int((chars * 7 + 5) * 15);
+    }
+    std::map<TRvSheet::TPos, int> spanEnd;
+    std::set<TRvSheet::TPos> covered;
+    for (const TRvSheet::TMerge& m : sheet.Merges) {
+        spanEnd[{m.Row1, m.Column1}] = m.Column2;
+        for (int r = m.Row1; r <= m.Row2; ++r)
+            for (int c = m.Column1; c <= m.Column2; ++c)
+                if (r != m.Row1 || c != m.Column1)
+                    covered.insert({r, c});
+    }
+    for (int r = 1; r <= lastRow; ++r) {
+        int last = 0;
+        for (int c = 1; c <= lastColumn; ++c)
+            if (sheet.Cells.count({r, c}) || sheet.Borders.count({r, c}))
+                last = c;
+        if (last == 0) {
+            out += "\\pard\\par\n";
+            continue;
+        }
+        QByteArray definition = "\\trowd\\trgaph70";
+        QByteArray contents;
+        for (int c = 1; c <= last; ++c) {
+            if (covered.count({r, c}))
+                continue;
+            const auto span = spanEnd.find({r, c});
+            const int endColumn = span != spanEnd.end() ? std::min(span->second, lastColumn) : c;
+            const auto b = sheet.Borders.find({r, c});
+            if (b != sheet.Borders.end())
+                definition += RtfBorder("t", b->second.Top) + RtfBorder("b", b->second.Bottom)
+                              + RtfBorder("l", b->second.Left) + RtfBorder("r", b->second.Right);
+            definition += "\\cellx" + QByteArray::number(right[size_t(endColumn)]);
+            const auto cell = sheet.Cells.find({r, c});
+            const int align = sheet.EffectiveAlign(r, c);
+            const TRvCell* value = cell != sheet.Cells.end() ? &cell->second : nullptr;
+            contents += "\\pard\\intbl";
+            contents += align == rvcaRight || (align == 0 && value && value->Kind >= TRvCell::ckNumber
+                                               && value->Kind <= TRvCell::ckTime)
+                            ? "\\qr"
+                            : align == rvcaCenter ? "\\qc" : "\\ql";
+            contents += '{';
+            if (value && value->Bold)
+                contents += "\\b";
+            if (value && value->Size > 0)
+                contents += "\\fs" + QByteArray::number(int(value->Size * 2));
+            contents += ' ';
+            if (value)
+                contents += RtfText(DisplayText(*value, sheet.EffectiveFormat(r, c)));
+            contents += "}\\cell\n";
+        }
+        out += definition + '\n' + contents + "\\row\n";
+    }
+    out += "}\n";
+    return out;
+}
+
+bool SaveSheetRtf(const TRvSheet& sheet, const QString& fileName, QString& error)
+{
+    const QByteArray bytes = SheetToRtf(sheet);
+    return base::WriteReplacing(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, &error);
+}
+
 // ---- The export --------------------------------------------------------------
 
 bool RvExportFile(QString fileName, const QString& title, const TRvListing* listing, TRvExcelFile& record,
@@ -903,11 +1017,11 @@ bool RvExportFile(QString fileName, const QString& title, const TRvListing* list
         return false;
     const TExportFormat format = ExportFormatOfFileName(fileName);
     const QString formatText = ExportFormatText(fileName);
-    if (format != efXlsx && format != efHtml) {
-        // no writer of Excel 97-2003 workbooks or RTF documents exists here
-        base::ErrorBox(QStringLiteral("Export do ") + formatText + QStringLiteral(" souboru nelze provést"),
-                       QStringLiteral("Tato verze zapisuje jen sešity XLSX (Excel 2007 a vyšší) a webové stránky "
-                                      "HTML: zvolte soubor s příponou .xlsx, .htm nebo .html"),
+    if (format == efXls) {
+        // no writer of Excel 97-2003 workbooks exists here
+        base::ErrorBox(QStringLiteral("Export do XLS souboru (Excel 97-2003) nelze provést"),
+                       QStringLiteral("Tato verze zapisuje sešity XLSX (Excel 2007 a vyšší), webové stránky HTML a "
+                                      "dokumenty RTF: zvolte soubor s příponou .xlsx, .htm, .html nebo .rtf"),
                        false);
         return false;
     }
@@ -925,8 +1039,9 @@ bool RvExportFile(QString fileName, const QString& title, const TRvListing* list
         base::ShowWaitPanel(panel,
                             QStringLiteral("Probíhá optimalizace a uložení ") + formatText + QStringLiteral(" souboru"),
                             QStringLiteral("Počet řádků v souboru včetně záhlaví: ") + GroupedCount(lastRow));
-        saved = format == efXlsx ? SaveSheetXlsx(sheet, fileName, error)
-                                 : SaveSheetHtml(sheet, sheetTitle, fileName, error);
+        saved = format == efXlsx   ? SaveSheetXlsx(sheet, fileName, error)
+                : format == efHtml ? SaveSheetHtml(sheet, sheetTitle, fileName, error)
+                                   : SaveSheetRtf(sheet, fileName, error);
     } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());
     } catch (...) {

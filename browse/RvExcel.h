@@ -2,10 +2,11 @@
 // says where each column stands in a line and which lines are data rows or
 // merged caption rows; the writer builds one formatted sheet (title,
 // captions, data, footer and notes) and saves it as an Office Open XML
-// workbook (.xlsx, through libxlsxwriter) or as an HTML page, chosen by the
-// file's extension. Excel 97-2003 workbooks and RTF documents cannot be
-// written here: such a name is refused with a box, never written in
-// another format. The file is written aside and renamed over the target.
+// workbook (.xlsx, through libxlsxwriter), an HTML page or an RTF document,
+// chosen by the file's extension. Excel 97-2003 workbooks cannot be written
+// here: such a name (any other extension included) is refused with a box,
+// never written in another format. The file is written aside and renamed
+// over the target.
 #pragma once
 
 #include "RvColumns.h"
@@ -94,6 +95,8 @@ void BuildListingSheet(TRvSheet& sheet, const QString& fileName, const QString& 
 bool SaveSheetXlsx(const TRvSheet& sheet, const QString& fileName, QString& error);
 bool SaveSheetHtml(const TRvSheet& sheet, const QString& title, const QString& fileName, QString& error);
 QByteArray SheetToHtml(const TRvSheet& sheet, const QString& title);
+bool SaveSheetRtf(const TRvSheet& sheet, const QString& fileName, QString& error);
+QByteArray SheetToRtf(const TRvSheet& sheet);
 
 // The export. An empty file name is asked for. True when the file was saved.
 // A refusal (no columns, a wrapping listing) gives false without a box; a

@@ -324,7 +324,10 @@ TEST_F(SpreadsheetExportTest, AListingBecomesAWorkbookWithItsValuesAndLayout)
     const TWorkbook book = ReadXlsx(target, dir.File(QStringLiteral("x")));
     ASSERT_TRUE(book.ok);
     EXPECT_EQ(book.sheetName, QStringLiteral("Platby 1_2"));
-    auto cell = [&](const char* ref) { return book.cells.count(QString::fromLatin1(ref)) ? book.cells.at(QString::fromLatin1(ref)) : TReadCell(); };
+    auto cell = [&](const char* ref) {
+        const auto found = book.cells.find(QString::fromLatin1(ref));
+        return found != book.cells.end() ? found->second : TReadCell();
+    };
     EXPECT_EQ(cell("A1").value, QStringLiteral("Přehled plateb"));
     EXPECT_TRUE(cell("A1").bold);
     EXPECT_TRUE(book.merges.contains(QStringLiteral("A1:C1")));
@@ -408,9 +411,28 @@ TEST_F(SpreadsheetExportTest, HtmlIsEscapedAndDeclaresItsCharacterSet)
     EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
 }
 
+TEST_F(SpreadsheetExportTest, RtfHoldsTheTableWithEscapedText)
+{
+    TRvExcelFile record = ListingRecord();
+    TRvListing listing = Listing(record);
+    listing.Lines[3] = QStringLiteral("Žák {x}\\   31.12.21      7,00");
+    ASSERT_TRUE(RvExportFile(dir.File(QStringLiteral("platby.rtf")), QString(), &listing, record, {}, false));
+    const QByteArray rtf = dir.Read(QStringLiteral("platby.rtf"));
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1250"));
+    EXPECT_TRUE(rtf.endsWith("}\n"));
+    EXPECT_TRUE(rtf.contains("\\u381\\'8e\\u225\\'e1k \\{x\\}\\\\")) << "Žák {x}\\";
+    EXPECT_TRUE(rtf.contains("P\\u345\\'f8ehled plateb"));
+    EXPECT_TRUE(rtf.contains("{ 1\\u160\\'a0234,50}")) << "the amount in its number format";
+    EXPECT_TRUE(rtf.contains("{ 31.12.21}"));
+    EXPECT_TRUE(rtf.contains("05.03.98"));
+    EXPECT_TRUE(rtf.contains("\\brdrdb")) << "the framed table";
+    EXPECT_EQ(rtf.count("\\row"), 9) << "title, captions, four records, footer and two notes; the empty rows as paragraphs";
+    EXPECT_EQ(rtf.count("\\pard\\par"), 2);
+}
+
 TEST_F(SpreadsheetExportTest, FormatsWithoutAWriterAreRefusedAndNothingIsWritten)
 {
-    for (const char* name : {"old.xls", "list.rtf", "list.csv"}) {
+    for (const char* name : {"old.xls", "list.csv"}) {
         ui.boxes.clear();
         TRvExcelFile record = ListingRecord();
         TRvListing listing = Listing(record);
@@ -418,7 +440,8 @@ TEST_F(SpreadsheetExportTest, FormatsWithoutAWriterAreRefusedAndNothingIsWritten
         dir.Write(QString::fromLatin1(name), "kept");
         EXPECT_FALSE(RvExportFile(target, QString(), &listing, record, {}, false)) << name;
         ASSERT_EQ(ui.boxes.size(), 1u) << name;
-        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("nelze provést"))) << ui.boxes[0].text.toStdString();
+        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Export do XLS souboru (Excel 97-2003) nelze provést")))
+            << ui.boxes[0].text.toStdString();
         EXPECT_EQ(dir.Read(QString::fromLatin1(name)), QByteArray("kept")) << name;
     }
 }
