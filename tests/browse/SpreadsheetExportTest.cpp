@@ -44,6 +44,7 @@ struct TWorkbook {
     QStringList merges;
     QString sheetName;
     QString header;
+    QByteArray sheetXml, commentsXml;
     bool ok = false;
 };
 
@@ -116,7 +117,9 @@ TWorkbook ReadXlsx(const QString& file, const QString& scratch)
             if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("sheet"))
                 book.sheetName = x.attributes().value(QLatin1String("name")).toString();
     }
-    QXmlStreamReader x(ReadMember(folder, QStringLiteral("xl/worksheets/sheet1.xml")));
+    book.sheetXml = ReadMember(folder, QStringLiteral("xl/worksheets/sheet1.xml"));
+    book.commentsXml = ReadMember(folder, QStringLiteral("xl/comments1.xml"));
+    QXmlStreamReader x(book.sheetXml);
     QString ref;
     while (!x.atEnd()) {
         x.readNext();
@@ -354,6 +357,9 @@ TEST_F(SpreadsheetExportTest, AListingBecomesAWorkbookWithItsValuesAndLayout)
     EXPECT_EQ(cell("A10").value, QStringLiteral("První poznámka"));
     EXPECT_EQ(cell("A11").value, QStringLiteral("Druhá"));
     EXPECT_EQ(book.header, QStringLiteral("&L&D, &T&C&A&RStránka &P z &N"));
+    EXPECT_TRUE(book.commentsXml.contains("Příjmení")) << "the caption's comment";
+    EXPECT_TRUE(book.sheetXml.contains("ySplit=\"3\"")) << "panes frozen below the captions";
+    EXPECT_EQ(book.sheetXml.count("outlineLevel=\"1\""), 4) << "the data rows are grouped";
     // the hook saw the captions (row 0) and the data cells
     EXPECT_TRUE(std::find(hooked.begin(), hooked.end(), std::make_tuple(0, 2, QStringLiteral("Datum"))) != hooked.end());
     EXPECT_TRUE(std::find(hooked.begin(), hooked.end(), std::make_tuple(1, 1, QStringLiteral("Novák"))) != hooked.end());
@@ -554,16 +560,19 @@ TEST(SpreadsheetBrowse, ARecordThatCannotBeReadStopsTheExport)
                                        testing_support::TBrowseFixture::Record("IVAN", "Cheb")});
     qint32 recordNo = 1;
     const QString dbf = f.dir.File(QStringLiteral("out.dbf"));
+    const QString xlsx = f.dir.File(QStringLiteral("out.xlsx"));
     f.Run(recordNo, [&](TBrowForm& form) {
         QFile(f.dir.File(QStringLiteral("data.dat"))).resize(40); // the third record is gone
         EXPECT_FALSE(ExportBrowseToDbf(dbf, *form.State(), 0, false, false));
         EXPECT_EQ(form.State()->ReadAhead, nullptr) << "the read-ahead window is closed";
+        EXPECT_FALSE(ExportBrowseToXlsx(xlsx, *form.State(), false, false));
         QTest::keyClick(&form.Grid(), Qt::Key_Escape);
     });
     EXPECT_FALSE(QFile::exists(dbf));
-    ASSERT_FALSE(f.ui.boxes.empty());
-    EXPECT_TRUE(f.ui.boxes.back().text.contains(QStringLiteral("Větu číslo 3 nelze přečíst")))
-        << f.ui.boxes.back().text.toStdString();
+    EXPECT_FALSE(QFile::exists(xlsx));
+    ASSERT_EQ(f.ui.boxes.size(), 2u);
+    for (const auto& box : f.ui.boxes)
+        EXPECT_TRUE(box.text.contains(QStringLiteral("Větu číslo 3 nelze přečíst"))) << box.text.toStdString();
 }
 
 } // namespace
