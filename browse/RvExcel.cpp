@@ -778,8 +778,7 @@ QString DisplayText(const TRvCell& cell, const QString& format)
     case TRvCell::ckDate: {
         QString pattern = format;
         pattern.replace(QStringLiteral("mm"), QStringLiteral("MM"));
-        return cell.Date.toString(pattern.isEmpty() || pattern == QLatin1String("General") ? QStringLiteral("dd.MM.yyyy")
-                                                                                            : pattern);
+        return cell.Date.toString(pattern.startsWith(QLatin1String("dd")) ? pattern : QStringLiteral("dd.MM.yyyy"));
     }
     case TRvCell::ckTime: {
         QString pattern = format;
