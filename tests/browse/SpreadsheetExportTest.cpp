@@ -575,4 +575,34 @@ TEST(SpreadsheetBrowse, ARecordThatCannotBeReadStopsTheExport)
         EXPECT_TRUE(box.text.contains(QStringLiteral("Větu číslo 3 nelze přečíst"))) << box.text.toStdString();
 }
 
+TEST(SpreadsheetBrowse, AnExportInFileOrderReadsThroughTheReadAheadWindow)
+{
+    testing_support::TBrowseFixture f({testing_support::TBrowseFixture::Record("ADAM", "Praha"),
+                                       testing_support::TBrowseFixture::Record("EVA", "Brno"),
+                                       testing_support::TBrowseFixture::Record("IVAN", "Cheb")});
+    qint32 recordNo = 1;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        TBrowseWork& s = *form.State();
+        ASSERT_EQ(s.AccessMode, 1);
+        base::TReadAhead window;
+        base::AllocReadAhead(window, f.file.RecSize);
+        s.ReadAhead = &window;
+        QByteArray record;
+        ASSERT_TRUE(ReadRecordForExport(s, 1, record));
+        // another station changes record 3: the window still holds what it read
+        QFile data(f.dir.File(QStringLiteral("data.dat")));
+        ASSERT_TRUE(data.open(QIODevice::ReadWrite));
+        data.seek(40);
+        data.write("OTTO");
+        data.close();
+        ASSERT_TRUE(ReadRecordForExport(s, 3, record));
+        EXPECT_TRUE(record.startsWith("IVAN")) << "read in one block with record 1";
+        s.ReadAhead = nullptr;
+        base::FreeReadAhead(window);
+        ASSERT_TRUE(ReadRecordForExport(s, 3, record));
+        EXPECT_TRUE(record.startsWith("OTTO")) << "without the window every read goes to the file";
+        QTest::keyClick(&form.Grid(), Qt::Key_Escape);
+    });
+}
+
 } // namespace
