@@ -9,6 +9,7 @@
 namespace base {
 
 TBrowseSearchSettings BrowseSearchSettings;
+bool SpreadsheetExportEnabled = false;
 bool BrowseSearchUsed = false;
 bool BrowseKeyChanged = false;
 

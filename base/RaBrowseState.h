@@ -114,6 +114,9 @@ struct TBrowseSearchSettings {
 };
 
 extern TBrowseSearchSettings BrowseSearchSettings;
+// The switch of every spreadsheet export (the Excel buttons and keys of the
+// browse window and the text viewer, the listing capture); off.
+extern bool SpreadsheetExportEnabled;
 extern bool BrowseSearchUsed;  // set by every record search, never cleared
 extern bool BrowseKeyChanged;  // raised whenever a key refresh changed a key
 

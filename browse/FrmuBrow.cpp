@@ -40,6 +40,7 @@ using base::BrowseSearchSettings;
 
 std::function<QString()> BrowseSettingsFolder = [] { return base::GetProgramFolder(); };
 std::function<void(TBrowForm& form)> BrowseDatabaseExportHook;
+std::function<void(TBrowForm& form)> BrowseSpreadsheetExportHook;
 std::function<bool(TBrowForm& form, const QString& title)> BrowseColumnChooserHook;
 
 namespace {
@@ -189,10 +190,7 @@ TBrowForm::TBrowForm(TBrowSource* source, QWidget* parent) : ui::TRForm(parent),
     m_detPanButton->OnClick = [this](QObject*) { m_grid->NextDetailPanel(); };
     m_editButton->OnClick = [this](QObject*) { SetEditMode(m_editButton->isChecked()); };
     m_databaseButton->OnClick = [this](QObject*) { DatabaseExport(); };
-    m_excelButton->OnClick = [](QObject*) {
-        base::InfoBox(QStringLiteral("Export dat do XLSX souboru pro Microsoft Excel"),
-                      QStringLiteral("Tuto volbu pro Vás připravujeme v některé z budoucích aktualizací"));
-    };
+    m_excelButton->OnClick = [this](QObject*) { SpreadsheetExport(); };
     m_grid->OnClick = [this] { GridClick(); };
     m_grid->OnColumnSized = [this](int) { m_sums->update(); };
     m_grid->SetColor(Qt::white);
@@ -935,6 +933,19 @@ void TBrowForm::ColumnList()
     } else {
         RefreshContext();
     }
+}
+
+void TBrowForm::SpreadsheetExport()
+{
+    if (m_excelButton->isHidden() || !m_excelButton->isEnabled())
+        return;
+    if (!base::SpreadsheetExportEnabled) {
+        base::InfoBox(QStringLiteral("Export dat do XLSX souboru pro Microsoft Excel"),
+                      QStringLiteral("Tuto volbu pro Vás připravujeme v některé z budoucích aktualizací"));
+        return;
+    }
+    if (BrowseSpreadsheetExportHook)
+        BrowseSpreadsheetExportHook(*this);
 }
 
 void TBrowForm::DatabaseExport()

@@ -43,6 +43,8 @@ bool RunBrowseForm(QObject* menuItem, TBrowSource& source, bool modal, TBrowseHe
 extern std::function<QString()> BrowseSettingsFolder;
 // The DBF export of the browse (set by the export) and the column list.
 extern std::function<void(TBrowForm& form)> BrowseDatabaseExportHook;
+// The Excel button's export, run when the spreadsheet switch is on.
+extern std::function<void(TBrowForm& form)> BrowseSpreadsheetExportHook;
 extern std::function<bool(TBrowForm& form, const QString& title)> BrowseColumnChooserHook;
 
 class TBrowForm : public ui::TRForm
@@ -108,6 +110,9 @@ public:
     bool GridEditCheck();
     void ColumnList();
     void DatabaseExport();
+    // The Excel button: the spreadsheet export when the switch is on, else
+    // the box that says it is not offered.
+    void SpreadsheetExport();
     void DefaultShape();
     void RefreshContext();
     void Freeze(bool more);

@@ -226,11 +226,19 @@ static bool ReadRecordNumber(TBrowseWork& s, quint32 record, QByteArray& buffer)
     if (!file || record < 1 || record > base::RecordCount(*file))
         return false;
     try {
-        base::ReadRecord(*file, record, buffer.data());
+        if (s.ReadAhead && s.AccessMode == 1)
+            base::ReadRecordCached(*file, record, buffer.data(), *s.ReadAhead);
+        else
+            base::ReadRecord(*file, record, buffer.data());
     } catch (...) {
         return false;
     }
     return true;
+}
+
+bool ReadRecordForExport(TBrowseWork& s, quint32 record, QByteArray& buffer)
+{
+    return ReadRecordNumber(s, record, buffer);
 }
 
 bool BrowseReadRecord(TBrowseWork& s, qint32 row, QByteArray& buffer)

@@ -5,6 +5,8 @@
 // entries BrowseShow and BrowseRun.
 #pragma once
 
+#include "RvColumns.h"
+
 #include "base/RaBrowseState.h"
 
 #include <QByteArray>
@@ -20,6 +22,7 @@ class QObject;
 namespace base {
 class TDataFile;
 class TKeyedFile;
+struct TReadAhead;
 } // namespace base
 
 namespace browse {
@@ -67,6 +70,10 @@ struct TBrowseHeader {
     qint32 SPC = 0;
     quint16 SPV = 0;
     std::shared_ptr<TBrowseWork> State; // kept between runs with SVS
+    // Only the export reads these: the default export file name (it may
+    // carry a folder) and the cell hook handed to the spreadsheet writer.
+    QString ExportFileName;
+    TRvCellHook ExportCellProc;
 };
 
 // The working block of a running (or kept) browse. It is the engine's
@@ -98,6 +105,9 @@ struct TBrowseWork : base::TBrowseState {
     quint32 SavedKeyCount = 0;
     bool KeyCountReplaced = false;
     bool FreshRun = false;  // the block was made for this run (no kept state)
+    // While an export walks a browse in file order, records are read
+    // through this window (ReadRecordForExport); none otherwise.
+    base::TReadAhead* ReadAhead = nullptr;
 
     TBrowseColumn& Column(int n) { return Table[size_t(n - 1)]; }
     const TBrowseColumn& Column(int n) const { return Table[size_t(n - 1)]; }
@@ -155,6 +165,9 @@ bool IsLabelLine(const TBrowseWork& state, int visibleRow);
 quint32 RowToRecord(const TBrowseWork& state, qint32 row);
 qint32 RecordToRow(const TBrowseWork& state, quint32 record);
 bool BrowseReadRecord(TBrowseWork& state, qint32 row, QByteArray& buffer);
+// Reads a record of the browsed file through the state's read-ahead window
+// (a plain read when there is none); false when it cannot be read.
+bool ReadRecordForExport(TBrowseWork& state, quint32 record, QByteArray& buffer);
 int BrowseSearchMode(const TBrowseWork& state);
 void BrowseCycleSearchColumn(TBrowseWork& state, char direction);
 void LayoutColumns(TBrowseWork& state);

@@ -40,7 +40,15 @@ QByteArray DbfRecord(const QByteArray& rowLine, const std::vector<TDbfField>& fi
 // box then says why; the old file stays as it was).
 bool ExportBrowseToDbf(const QString& fileName, TBrowseWork& browse, base::TCodePageConversion codePage,
                        bool chooseFields, bool offer);
-// The browse window's Database button and Ctrl+D.
+// The export of a running browse into a DBF table or, with spreadsheet, into
+// a workbook through the spreadsheet writer (the file's extension chooses
+// its format there). An empty file name asks for it (and, for DBF, for the
+// conversion). False when cancelled, refused or not written (a box then
+// says why).
+bool ExportBrowse(const QString& fileName, TBrowseWork& browse, base::TCodePageConversion codePage, bool chooseFields,
+                  bool offer, bool spreadsheet);
+bool ExportBrowseToXlsx(const QString& fileName, TBrowseWork& browse, bool chooseFields, bool offer);
+// The browse window's Database button and Ctrl+D, and its Excel button.
 void InstallDbfExportHook();
 
 } // namespace browse

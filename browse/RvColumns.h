@@ -6,9 +6,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
+#include <QTime>
 #include <QtGlobal>
 
+#include <functional>
 #include <vector>
 
 namespace browse {
@@ -82,5 +85,29 @@ struct TRvExcelFile {
     qint64 TextSize = 0;
 };
 void ClearExcelFile(TRvExcelFile& record);
+
+// One cell of the sheet the spreadsheet writer builds, as a cell hook sees it.
+struct TRvCell {
+    enum TKind { ckEmpty, ckText, ckNumber, ckDate, ckTime, ckFormula };
+    TKind Kind = ckEmpty;
+    QString Text;        // text, or the formula without "="
+    double Number = 0;
+    QDate Date;
+    QTime Time;
+    // What the cell shows apart from its column: a number format of its own
+    // (empty: the column's), bold, a type size (0: the sheet's) and the
+    // horizontal alignment (-1 the column's, 0 general, else TRvColumnAlign).
+    QString NumberFormat;
+    bool Bold = false;
+    double Size = 0;
+    int HAlign = -1;
+
+    void SetText(const QString& text) { Kind = text.isEmpty() ? ckEmpty : ckText; Text = text; }
+    // The value as text, as the measuring of widths reads it.
+    QString ValueText() const;
+};
+// Called for every caption cell (row 0) and data cell (row = sheet row - 3)
+// with the sheet column counted from 1.
+using TRvCellHook = std::function<void(TRvCell& cell, int row, int column)>;
 
 } // namespace browse

@@ -1,8 +1,12 @@
 #include "QlPrinterSettings.h"
 
+#include "QlActionPanel.h"
+#include "QlHelpers.h"
+
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaConfig.h"
+#include "base/RaEngineError.h"
 #include "base/RaFields.h"
 #include "base/RaFiles.h"
 #include "base/RaKey.h"
@@ -21,6 +25,7 @@
 #include "ui/RaCombo.h"
 #include "ui/RaControls.h"
 #include "ui/RaEdit.h"
+#include "ui/RaHelpLines.h"
 #include "ui/RaPanels.h"
 #include "ui/RaPrompt.h"
 
@@ -131,7 +136,7 @@ TfrmZvCnfTisk::TfrmZvCnfTisk(bool showControlFileField, QWidget* parent)
         grid->addWidget(l, 0, column);
         return l;
     };
-    head(QStringLiteral("Tiskárna"), 1);
+    head(QStringLiteral("Tiskárna"), 1)->HelpKey = QStringLiteral("S40");
     head(QStringLiteral("Počet řádků na stránku"), 2);
     RLabPorty = head(QStringLiteral("Port"), 3);
     for (int i = 0; i < 3; ++i) {
@@ -142,9 +147,12 @@ TfrmZvCnfTisk::TfrmZvCnfTisk(bool showControlFileField, QWidget* parent)
         grid->addWidget(number, i + 1, 0);
         RaEdcpr_t1[i] = new ui::TRaEdit(this, QStringLiteral("RaEdcpr_t1_") + n);
         RaEdcpr_t2[i] = new ui::TRaEdit(this, QStringLiteral("RaEdcpr_t2_") + n);
+        RaEdcpr_t1[i]->HelpKey = QStringLiteral("041");
+        RaEdcpr_t2[i]->HelpKey = QStringLiteral("042");
         RaEdcpr_t2[i]->SetTypEdit(ui::teDigits);
         RaEdcpr_t2[i]->SetAlignment(Qt::AlignRight);
         RComBcpr_t3[i] = new ui::TRComboBox(this, QStringLiteral("RComBcpr_t3_") + n);
+        RComBcpr_t3[i]->HelpKey = QStringLiteral("043");
         RComBcpr_t3[i]->setEditable(true);
         RComBcpr_t3[i]->SetCharCase(ui::ecUpperCase);
         for (int d = 1; d <= 9; ++d)
@@ -175,6 +183,7 @@ TfrmZvCnfTisk::TfrmZvCnfTisk(bool showControlFileField, QWidget* parent)
     grid->addWidget(rlESC, 5, 1);
     reESC = new ui::TRaEdit(this, QStringLiteral("reESC"));
     reESC->SetAlignment(Qt::AlignRight);
+    reESC->HelpKey = QStringLiteral("045");
     reESC->OnExit = [this](QObject*) { ControlFileLeft(); };
     grid->addWidget(reESC, 5, 2);
 
@@ -182,19 +191,24 @@ TfrmZvCnfTisk::TfrmZvCnfTisk(bool showControlFileField, QWidget* parent)
     layout->addLayout(actions);
     auto* enter = new ui::TRLabel(this);
     enter->setText(QStringLiteral("Zadejte"));
+    enter->HelpKey = QStringLiteral("L92");
     actions->addWidget(enter);
     RComBRid = new ui::TRComboBox(this, QStringLiteral("RComBRid"));
     RComBRid->addItems({QStringLiteral(" "), QStringLiteral("Z  - Zápis věty"), QStringLiteral("*  - Konec práce")});
     RComBRid->TextEsc = QStringLiteral("*");
+    RComBRid->HelpKey = QStringLiteral("O11");
     RComBRid->installEventFilter(this);
     actions->addWidget(RComBRid);
     RButZ = new ui::TRButton(this);
     RButZ->setText(QStringLiteral("Z"));
     RButKon = new ui::TRButton(this);
     RButKon->setText(QStringLiteral("*"));
+    RButZ->HelpKey = QStringLiteral("O12");
+    RButKon->HelpKey = QStringLiteral("O14");
     RBitRid = new ui::TRBitBtn(this);
     RBitRid->setObjectName(QStringLiteral("RBitRid"));
     RBitRid->setText(QStringLiteral("OK"));
+    RBitRid->HelpKey = QStringLiteral("O20");
     actions->addWidget(RButZ);
     actions->addWidget(RButKon);
     actions->addWidget(RBitRid);
@@ -211,7 +225,11 @@ TfrmZvCnfTisk::TfrmZvCnfTisk(bool showControlFileField, QWidget* parent)
         RaEdcpr_t2[i]->hide();
         RComBcpr_t3[i]->hide();
     }
+    RStatBarHelp = CreateHelpStatusBar(this);
+    RStatBarHelp->setObjectName(QStringLiteral("RStatBarHelp"));
+    layout->addWidget(RStatBarHelp);
     DoCreate();
+    PrepareProgramForm(*this, true);
 }
 
 TfrmZvCnfTisk::~TfrmZvCnfTisk()
@@ -267,6 +285,7 @@ void TfrmZvCnfTisk::Activate()
     }
     ApplyPortVisibility();
     UpdatePortControls();
+    ui::AssignHelpContext(this, &HelpLinesFile, &HelpLinesKey, RStatBarHelp);
     ui::RefreshBoundControls(this);
     ui::TRForm::Activate();
 }
@@ -535,6 +554,21 @@ void TfrmZvCnfTisk::closeEvent(QCloseEvent* e)
 
 void ShowTextPrinterSettings(bool showControlFileField)
 {
+    // Only one station edits the settings: the file is opened exclusively
+    // (made when missing); while another station holds it the operator is
+    // asked whether to wait, and giving up opens nothing.
+    {
+        base::TDataFile settings;
+        settings.Assign((base::PrinterConfigDir + PrinterSettingsFileName).left(72));
+        try {
+            if (!base::OpenExclusive(settings, kSettingsRecordLength))
+                return;
+        } catch (const base::ERalunError& e) {
+            base::ErrorBox(QStringLiteral("Soubor nastavení tiskárny nelze otevřít"), e.Message(), false);
+            return;
+        }
+        settings.Close();
+    }
     TfrmZvCnfTisk form(showControlFileField);
     form.RunModal();
 }

@@ -87,6 +87,7 @@ public:
     ui::TRButton* RButZ = nullptr;
     ui::TRButton* RButKon = nullptr;
     ui::TRBitBtn* RBitRid = nullptr;
+    ui::TRStatusBar* RStatBarHelp = nullptr;
     browse::TBrowSource* bsConfPrn = nullptr;
 
     // The record buffer the fields are bound to.

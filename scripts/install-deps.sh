@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libgl-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libssl-dev libminizip-dev
+  zlib1g-dev libssl-dev libminizip-dev libxlsxwriter-dev
   fonts-liberation fonts-dejavu-core xdg-utils
   libcups2-dev cups-daemon cups-client ghostscript libgs-dev poppler-utils
   libsqlite3-dev

@@ -1,4 +1,5 @@
 #include "notice/QlPrinterSettings.h"
+#include "notice/QlHelpers.h"
 
 #include "base/RaConfig.h"
 #include "browse/FrmuBrow.h"
@@ -11,6 +12,11 @@
 #include "report/print/RaPrnMode.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
+#include "base/RaCodePage.h"
+#include "ui/RaPanels.h"
+#include "platform/RFile.h"
+#include "platform/RUiService.h"
+#include "base/RaShared.h"
 
 #include "report/print/PrintFixture.h"
 #include "support/Pty.h"
@@ -20,6 +26,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +196,77 @@ TEST_F(PrinterSettingsTest, F8ChoosesAModelAndKeepsWhatWasTyped)
     }
     ASSERT_TRUE(Save(form));
     EXPECT_EQ(config.Read(QStringLiteral("confprn.txt")), SettingsRecord(Entry("TOKENS", "55", "", "")));
+}
+
+TEST_F(PrinterSettingsTest, AnotherStationsHoldAsksWhetherToWaitAndGivingUpOpensNothing)
+{
+    config.Write(QStringLiteral("confprn.txt"), SettingsRecord(Entry("EPSON", "65", "", "")));
+    platform::TFileHandle holder; // another station edits the settings
+    ASSERT_EQ(holder.Open(config.File(QStringLiteral("confprn.txt")), platform::TAccess::ReadWrite,
+                          platform::TShare::Exclusive, platform::TCreation::OpenExisting),
+              0);
+    ui.answers = {platform::IdNo};
+    bool shown = false;
+    QTimer guard; // goes with the test, so it cannot fire in a later one
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (auto* form = qobject_cast<TfrmZvCnfTisk*>(QApplication::activeModalWidget())) {
+            shown = true;
+            form->done(0);
+        }
+    });
+    guard.start(50);
+    ShowTextPrinterSettings(true);
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, QStringLiteral("V síti tento soubor nelze otevřít. Čekat?"));
+    holder.Close();
+}
+
+TEST_F(PrinterSettingsTest, AFreeOrMissingSettingsFileOpensTheWindowAndIsMade)
+{
+    bool shown = false;
+    QTimer guard; // goes with the test, so it cannot fire in a later one
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (auto* form = qobject_cast<TfrmZvCnfTisk*>(QApplication::activeModalWidget())) {
+            shown = true;
+            form->done(0); // closing would read the configuration again
+        }
+    });
+    guard.start(50);
+    ShowTextPrinterSettings(true);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(QFile::exists(config.File(QStringLiteral("confprn.txt"))));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(PrinterSettingsTest, TheFieldsShowTheirHelpLinesOnTheStatusBar)
+{
+    auto record = [](const QByteArray& key, const QString& text) {
+        return key.leftJustified(3, ' ') + base::ToCp1250(text).leftJustified(80, ' ') + "\r\n";
+    };
+    program.Write(QStringLiteral("MVQuelo.hlw"), record("041", QStringLiteral("Název tiskárny"))
+                                                     + record("042", QStringLiteral("Počet řádků"))
+                                                     + record("O11", QStringLiteral("Výběr příkazu")));
+    base::OpenKeyedFile85(HelpLinesFile, HelpLinesKey, program.File(QStringLiteral("MVQuelo.hlw")));
+    {
+        TfrmZvCnfTisk form(true);
+        Open(form);
+        ASSERT_NE(form.RStatBarHelp, nullptr);
+        const struct {
+            QWidget* field;
+            const char* help;
+        } rows[] = {{form.RaEdcpr_t2[0], "Počet řádků"}, {form.RComBRid, "Výběr příkazu"},
+                    {form.RaEdcpr_t1[0], "Název tiskárny"}};
+        for (const auto& row : rows) {
+            row.field->setFocus();
+            QTest::qWait(10);
+            EXPECT_EQ(form.RStatBarHelp->HelpText().trimmed(), QString::fromUtf8(row.help));
+        }
+    }
+    HelpLinesFile.Close();
+    base::Delswap(HelpLinesKey);
 }
 
 TEST_F(PrinterSettingsTest, LinesAbove72AreRefusedAndAnErasedNameBlanksItsEntry)

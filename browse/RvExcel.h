@@ -1,0 +1,108 @@
+// The spreadsheet export of a fixed-width text listing: the export record
+// says where each column stands in a line and which lines are data rows or
+// merged caption rows; the writer builds one formatted sheet (title,
+// captions, data, footer and notes) and saves it as an Office Open XML
+// workbook (.xlsx, through libxlsxwriter), an HTML page or an RTF document,
+// chosen by the file's extension. Excel 97-2003 workbooks cannot be written
+// here: such a name (any other extension included) is refused with a box,
+// never written in another format. The file is written aside and renamed
+// over the target.
+#pragma once
+
+#include "RvColumns.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <vector>
+
+namespace browse {
+
+// The listing: the lines of a text control and whether it wraps them.
+struct TRvListing {
+    QStringList Lines;
+    bool WordWrap = false;
+};
+
+// The sheet the writer builds, before it is saved in one of the formats.
+struct TRvSheet {
+    struct TColumnStyle {
+        QString NumberFormat = QStringLiteral("General");
+        int HAlign = 0; // 0 general, else TRvColumnAlign
+    };
+    struct TBorders {
+        quint8 Top = 0, Bottom = 0, Left = 0, Right = 0; // 0 none, 1 thin, 2 double
+    };
+    struct TMerge {
+        int Row1, Column1, Row2, Column2;
+    };
+    struct TComment {
+        QString Text;
+        int Width = 0, Height = 0; // pixels
+    };
+    using TPos = std::pair<int, int>; // sheet row and column, from 1
+
+    QString Name;
+    bool Landscape = false;
+    QString PageHeader;
+    std::map<TPos, TRvCell> Cells;
+    std::map<TPos, TBorders> Borders;
+    std::map<TPos, TComment> Comments;
+    std::map<int, TColumnStyle> ColumnStyles;
+    std::map<int, double> ColumnWidths; // characters of the standard font
+    std::map<int, double> RowHeights;   // points
+    std::map<int, bool> CentredRows;    // rows aligned to the middle
+    std::vector<TMerge> Merges;
+    int FreezeRow = 0;                  // rows above the split
+    int GroupFirst = 0, GroupLast = 0;  // rows grouped one level
+    int SelectRow = 0, SelectColumn = 0;
+
+    TRvCell& Cell(int row, int column) { return Cells[{row, column}]; }
+    // Merges a range; a range starting at the same cell is replaced.
+    void Merge(int row1, int column1, int row2, int column2);
+    int LastRow() const;
+    int LastColumn() const; // the used range's last column (0 when empty)
+    // What a cell shows as its format: its own, else its column's.
+    QString EffectiveFormat(int row, int column) const;
+    int EffectiveAlign(int row, int column) const;
+};
+
+// The standard row height in points and the width units of the sheet.
+constexpr double kRvStandardRowHeight = 15.0;
+double PixelsToColumnWidth(double pixels);
+
+bool CheckExportRowLimit(const TRvRows& rows, const QString& fileName);
+void NormalizeSheetNames(const QString& defaultTitle, QString& title, QString& sheetName);
+QString ColumnNumberFormat(const TRvColumn& column, bool grouping);
+void TextToCellValue(const QString& text, const TRvColumn& column, QChar thousandsKind, TRvCell& cell,
+                     QString& measureText, QChar separator);
+// Column letters of a sheet column counted from 1 (1 "A", 27 "AA").
+QString SheetColumnLetters(int column);
+void FillFormulaTemplate(const QString& text, int row, int column, TRvCell& cell, QString& measureText,
+                         int digitCount);
+void FrameHeaderRow(TRvSheet& sheet, int headerRow, int lastRow);
+void WriteSheetFooter(TRvSheet& sheet, int& row, const QString& footerText);
+
+// Builds the sheet of a listing (the steps of the export without the file
+// dialog, the checks and the saving). titleWidth gets the width the title
+// needs; lastRow the last sheet row of the data.
+void BuildListingSheet(TRvSheet& sheet, const QString& fileName, const QString& title, const TRvListing& listing,
+                       TRvExcelFile& record, const TRvCellHook& cellHook, int& lastRow);
+
+// The two file writers; false with a Czech reason. The target is replaced
+// only when the whole file was written.
+bool SaveSheetXlsx(const TRvSheet& sheet, const QString& fileName, QString& error);
+bool SaveSheetHtml(const TRvSheet& sheet, const QString& title, const QString& fileName, QString& error);
+QByteArray SheetToHtml(const TRvSheet& sheet, const QString& title);
+bool SaveSheetRtf(const TRvSheet& sheet, const QString& fileName, QString& error);
+QByteArray SheetToRtf(const TRvSheet& sheet);
+
+// The export. An empty file name is asked for. True when the file was saved.
+// A refusal (no columns, a wrapping listing) gives false without a box; a
+// format that cannot be written, too many rows or a failed save give false
+// after a box that says why.
+bool RvExportFile(QString fileName, const QString& title, const TRvListing* listing, TRvExcelFile& record,
+                  const TRvCellHook& cellHook, bool offer);
+
+} // namespace browse

@@ -1,0 +1,608 @@
+#include "browse/FrmuBrow.h"
+#include "browse/RaBrowse.h"
+#include "browse/RaCodePageNames.h"
+#include "browse/RaColumnChooser.h"
+#include "browse/RaDbfExport.h"
+#include "browse/RvExcel.h"
+
+#include "base/RaBrowseState.h"
+#include "base/RaCodePage.h"
+#include "base/RaRecFile.h"
+#include "base/RaUnzip.h"
+
+#include "BrowseFixture.h"
+#include "ExportFixture.h"
+#include "support/Restore.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace browse;
+
+namespace {
+
+// ---- reading a saved workbook back ---------------------------------------------
+
+struct TReadCell {
+    QString type;    // "s" shared string, "n" number, "str" formula result, "f" formula
+    QString value;   // the string, or the number as stored
+    QString formula;
+    QString format;  // the number format's code
+    bool bold = false;
+};
+
+struct TWorkbook {
+    std::map<QString, TReadCell> cells; // by reference ("A1")
+    QStringList merges;
+    QString sheetName;
+    QString header;
+    QByteArray sheetXml, commentsXml;
+    bool ok = false;
+};
+
+QByteArray ReadMember(const QString& folder, const QString& name)
+{
+    QFile f(folder + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TWorkbook ReadXlsx(const QString& file, const QString& scratch)
+{
+    TWorkbook book;
+    QDir(scratch).removeRecursively();
+    QDir().mkpath(scratch);
+    if (!base::UnzipFolder(file, scratch + QLatin1Char('/'), QStringLiteral("*")))
+        return book;
+    const QString folder = scratch + QLatin1Char('/');
+    QStringList shared;
+    {
+        QXmlStreamReader x(ReadMember(folder, QStringLiteral("xl/sharedStrings.xml")));
+        QString current;
+        bool inSi = false;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == QLatin1String("si")) {
+                inSi = true;
+                current.clear();
+            } else if (x.isStartElement() && x.name() == QLatin1String("t") && inSi) {
+                current += x.readElementText();
+            } else if (x.isEndElement() && x.name() == QLatin1String("si")) {
+                shared << current;
+                inSi = false;
+            }
+        }
+    }
+    std::map<int, QString> numberFormats = {{0, QStringLiteral("General")}, {49, QStringLiteral("@")}};
+    std::vector<std::pair<int, int>> xfs; // number format id, font id
+    std::vector<bool> fontBold;
+    {
+        QXmlStreamReader x(ReadMember(folder, QStringLiteral("xl/styles.xml")));
+        bool inCellXfs = false, inFonts = false;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement()) {
+                if (x.name() == QLatin1String("numFmt"))
+                    numberFormats[x.attributes().value(QLatin1String("numFmtId")).toInt()] =
+                        x.attributes().value(QLatin1String("formatCode")).toString();
+                else if (x.name() == QLatin1String("cellXfs"))
+                    inCellXfs = true;
+                else if (x.name() == QLatin1String("fonts"))
+                    inFonts = true;
+                else if (inFonts && x.name() == QLatin1String("font"))
+                    fontBold.push_back(false);
+                else if (inFonts && x.name() == QLatin1String("b"))
+                    fontBold.back() = true;
+                else if (inCellXfs && x.name() == QLatin1String("xf"))
+                    xfs.push_back({x.attributes().value(QLatin1String("numFmtId")).toInt(),
+                                   x.attributes().value(QLatin1String("fontId")).toInt()});
+            } else if (x.isEndElement()) {
+                if (x.name() == QLatin1String("cellXfs"))
+                    inCellXfs = false;
+                else if (x.name() == QLatin1String("fonts"))
+                    inFonts = false;
+            }
+        }
+    }
+    {
+        QXmlStreamReader x(ReadMember(folder, QStringLiteral("xl/workbook.xml")));
+        while (!x.atEnd())
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("sheet"))
+                book.sheetName = x.attributes().value(QLatin1String("name")).toString();
+    }
+    book.sheetXml = ReadMember(folder, QStringLiteral("xl/worksheets/sheet1.xml"));
+    book.commentsXml = ReadMember(folder, QStringLiteral("xl/comments1.xml"));
+    QXmlStreamReader x(book.sheetXml);
+    QString ref;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == QLatin1String("c")) {
+            ref = x.attributes().value(QLatin1String("r")).toString();
+            TReadCell& c = book.cells[ref];
+            c.type = x.attributes().hasAttribute(QLatin1String("t")) ? x.attributes().value(QLatin1String("t")).toString()
+                                                                     : QStringLiteral("n");
+            const int style = x.attributes().value(QLatin1String("s")).toInt();
+            if (style >= 0 && size_t(style) < xfs.size()) {
+                c.format = numberFormats[xfs[size_t(style)].first];
+                const int font = xfs[size_t(style)].second;
+                c.bold = font >= 0 && size_t(font) < fontBold.size() && fontBold[size_t(font)];
+            }
+        } else if (x.name() == QLatin1String("v")) {
+            TReadCell& c = book.cells[ref];
+            const QString v = x.readElementText();
+            c.value = c.type == QLatin1String("s") ? shared.value(v.toInt()) : v;
+        } else if (x.name() == QLatin1String("f")) {
+            book.cells[ref].formula = x.readElementText();
+        } else if (x.name() == QLatin1String("mergeCell")) {
+            book.merges << x.attributes().value(QLatin1String("ref")).toString();
+        } else if (x.name() == QLatin1String("oddHeader")) {
+            book.header = x.readElementText();
+        }
+    }
+    book.ok = true;
+    return book;
+}
+
+// A listing of three columns: name 10, date 8 ("dd.mm.yy"), amount 9 with two
+// decimals and digit grouping; a caption line is merged across the row.
+TRvExcelFile ListingRecord()
+{
+    TRvColumnsObj b(1);
+    b.AddColumn(QStringLiteral("Jméno"), 10, rvcfString, 0, rvcaNone, 0, 1, false, 0, QStringLiteral("Příjmení"), 0);
+    b.AddColumn(QStringLiteral("Datum"), 8, rvcfDate, 8, rvcaNone, 0, 1, false, 0, QString(), 0);
+    b.AddColumn(QStringLiteral("Částka"), 9, rvcfNumber, 2, rvcaNone, 0, 1, false, 0, QString(), 0);
+    TRvExcelFile r;
+    r.Title = QStringLiteral("Přehled plateb");
+    r.SheetName = QStringLiteral("Platby 1/2");
+    r.Columns = b.Columns;
+    r.ColumnCount = 3;
+    r.ThousandsKind = QLatin1Char('A');
+    r.Separator = QLatin1Char('.');
+    r.Notes = QStringLiteral("První poznámka\rDruhá");
+    return r;
+}
+
+TRvListing Listing(TRvExcelFile& r)
+{
+    TRvListing l;
+    l.Lines << QStringLiteral("Hlavička, která se neexportuje")
+            << QStringLiteral("Novák      05.03.98  1.234,50")
+            << QStringLiteral("Skupina B")
+            << QStringLiteral("Dvořák     31.12.21      7,00")
+            << QStringLiteral("Zelený     xx.yy.zz  neplatné");
+    for (int n : {2, 3, 4, 5})
+        SetExportLineFlag(r.Rows, n, true);
+    SetMergeLineFlag(r.Rows, 3, true);
+    r.RowEntryCount = qint32(r.Rows.size());
+    r.LineCount = qint32(l.Lines.size());
+    return l;
+}
+
+// ---- conversions ------------------------------------------------------------------
+
+TEST(SpreadsheetCells, TextsBecomeNumbersDatesAndTimes)
+{
+    auto column = [](quint8 format, quint8 decimals) {
+        TRvColumn c;
+        c.Format = format;
+        c.Decimals = decimals;
+        return c;
+    };
+    const struct {
+        QString text;
+        TRvColumn column;
+        QChar kind, separator;
+        TRvCell::TKind expected;
+        double number;
+        QDate date;
+        QTime time;
+    } rows[] = {
+        {QStringLiteral("1.234"), column(rvcfNumber, 0), QLatin1Char('A'), QLatin1Char('.'), TRvCell::ckNumber, 1234},
+        {QStringLiteral("1,5"), column(rvcfNumber, 1), QLatin1Char('A'), QLatin1Char('.'), TRvCell::ckNumber, 1.5},
+        {QStringLiteral(" 1.234.567,25 "), column(rvcfNumber, 2), QLatin1Char('A'), QLatin1Char('.'),
+         TRvCell::ckNumber, 1234567.25},
+        {QStringLiteral("-12,5"), column(rvcfNumber, 1), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckNumber, -12.5},
+        {QStringLiteral("1 000"), column(rvcfNumber, 0), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckText},
+        {QStringLiteral("311299"), column(rvcfDate, 6), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckDate, 0,
+         QDate(1999, 12, 31)},
+        {QStringLiteral("05.03.21"), column(rvcfDate, 8), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckDate, 0,
+         QDate(2021, 3, 5)},
+        {QStringLiteral("05.03.1934"), column(rvcfDate, 10), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckDate, 0,
+         QDate(2034, 3, 5)},
+        {QStringLiteral("31.02.21"), column(rvcfDate, 8), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckText},
+        {QStringLiteral("0930"), column(rvcfTime, 4), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckTime, 0, {},
+         QTime(9, 30, 0)},
+        {QStringLiteral("17:05"), column(rvcfTime, 5), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckTime, 0, {},
+         QTime(17, 5, 0)},
+        {QStringLiteral("235959"), column(rvcfTime, 6), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckTime, 0, {},
+         QTime(23, 59, 59)},
+        {QStringLiteral("   "), column(rvcfNumber, 0), QLatin1Char('A'), QLatin1Char('.'), TRvCell::ckEmpty},
+    };
+    for (const auto& row : rows) {
+        TRvCell cell;
+        QString measure;
+        TextToCellValue(row.text, row.column, row.kind, cell, measure, row.separator);
+        EXPECT_EQ(cell.Kind, row.expected) << row.text.toStdString();
+        if (row.expected == TRvCell::ckNumber)
+            EXPECT_DOUBLE_EQ(cell.Number, row.number) << row.text.toStdString();
+        if (row.expected == TRvCell::ckDate)
+            EXPECT_EQ(cell.Date, row.date) << row.text.toStdString();
+        if (row.expected == TRvCell::ckTime)
+            EXPECT_EQ(cell.Time, row.time) << row.text.toStdString();
+        if (row.expected == TRvCell::ckText)
+            EXPECT_EQ(cell.Text, row.text.trimmed());
+    }
+    TRvCell cell;
+    QString measure;
+    TextToCellValue(QStringLiteral("1234567,5"), column(rvcfNumber, 2), QLatin1Char('A'), cell, measure,
+                    QLatin1Char('.'));
+    EXPECT_EQ(measure, QStringLiteral("1 234 567,50")) << "the measuring text is the grouped number";
+}
+
+TEST(SpreadsheetCells, FormatsNamesAndFormulas)
+{
+    const struct {
+        quint8 format, decimals;
+        bool grouping;
+        const char* expected;
+    } formats[] = {{rvcfString, 0, false, "@"},        {rvcfDate, 6, false, "ddmmyy"},
+                   {rvcfDate, 10, false, "dd.mm.yyyy"}, {rvcfDate, 8, false, "dd.mm.yy"},
+                   {rvcfTime, 4, false, "hhmm"},        {rvcfTime, 5, false, "hh:mm"},
+                   {rvcfTime, 6, false, "hhmmss"},      {rvcfTime, 8, false, "hh:mm:ss"},
+                   {rvcfNumber, 2, true, "#,##0.00"},   {rvcfNumber, 0, false, "0"}};
+    for (const auto& f : formats) {
+        TRvColumn c;
+        c.Format = f.format;
+        c.Decimals = f.decimals;
+        EXPECT_EQ(ColumnNumberFormat(c, f.grouping), QString::fromLatin1(f.expected));
+    }
+    QString title = QStringLiteral("   ");
+    QString sheet = QStringLiteral(" a[1]:b*c?d/e\\f ");
+    NormalizeSheetNames(QStringLiteral("Výchozí"), title, sheet);
+    EXPECT_EQ(title, QStringLiteral("Výchozí"));
+    EXPECT_EQ(sheet, QStringLiteral("a_1__b_c_d_e_f"));
+    EXPECT_EQ(SheetColumnLetters(1), QStringLiteral("A"));
+    EXPECT_EQ(SheetColumnLetters(27), QStringLiteral("AA"));
+    EXPECT_EQ(SheetColumnLetters(703), QStringLiteral("AAA"));
+    TRvCell cell;
+    QString measure;
+    FillFormulaTemplate(QStringLiteral(" =SUM(A%RowNumber%:%ColNumber%5) "), 7, 28, cell, measure, 4);
+    EXPECT_EQ(cell.Kind, TRvCell::ckFormula);
+    EXPECT_EQ(cell.Text, QStringLiteral("=SUM(A7:AB5)"));
+    EXPECT_EQ(measure, QStringLiteral("9999"));
+}
+
+TEST(SpreadsheetLimit, RowsAreCountedAgainstTheFormatsLimit)
+{
+    testing_support::TScriptedUi ui;
+    auto rowsOf = [](int lines) {
+        TRvRows rows;
+        for (int n = 1; n <= lines; ++n)
+            SetExportLineFlag(rows, n, true);
+        return rows;
+    };
+    EXPECT_TRUE(CheckExportRowLimit(rowsOf(65531), QStringLiteral("a.xls")));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_FALSE(CheckExportRowLimit(rowsOf(65532), QStringLiteral("a.xls")));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Maximální povolený počet řádků v XLS souboru včetně záhlaví je 65536")))
+        << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Export do XLS souboru pro MS Excel nelze provést")));
+    EXPECT_TRUE(CheckExportRowLimit(rowsOf(65532), QStringLiteral("a.xlsx")));
+}
+
+// ---- whole exports with the switch on ------------------------------------------
+
+class SpreadsheetExportTest : public ::testing::Test
+{
+protected:
+    testing_support::TTempDir dir;
+    testing_support::TScriptedUi ui;
+    testing_support::TRestore<bool> enabled{base::SpreadsheetExportEnabled};
+    void SetUp() override { base::SpreadsheetExportEnabled = true; }
+};
+
+TEST_F(SpreadsheetExportTest, AListingBecomesAWorkbookWithItsValuesAndLayout)
+{
+    TRvExcelFile record = ListingRecord();
+    TRvListing listing = Listing(record);
+    std::vector<std::tuple<int, int, QString>> hooked;
+    const TRvCellHook hook = [&](TRvCell& cell, int row, int column) {
+        hooked.emplace_back(row, column, cell.ValueText());
+        if (row == 4 && column == 1)
+            cell.Bold = true;
+    };
+    const QString target = dir.File(QStringLiteral("platby.xlsx"));
+    ASSERT_TRUE(RvExportFile(target, QStringLiteral("Výchozí"), &listing, record, hook, false));
+    EXPECT_TRUE(ui.boxes.empty());
+    const TWorkbook book = ReadXlsx(target, dir.File(QStringLiteral("x")));
+    ASSERT_TRUE(book.ok);
+    EXPECT_EQ(book.sheetName, QStringLiteral("Platby 1_2"));
+    auto cell = [&](const char* ref) {
+        const auto found = book.cells.find(QString::fromLatin1(ref));
+        return found != book.cells.end() ? found->second : TReadCell();
+    };
+    EXPECT_EQ(cell("A1").value, QStringLiteral("Přehled plateb"));
+    EXPECT_TRUE(cell("A1").bold);
+    EXPECT_TRUE(book.merges.contains(QStringLiteral("A1:C1")));
+    EXPECT_EQ(cell("A3").value, QStringLiteral("Jméno"));
+    EXPECT_EQ(cell("C3").value, QStringLiteral("Částka"));
+    EXPECT_TRUE(cell("B3").bold);
+    // Novák: text, the date as a serial number, the grouped amount as a number
+    EXPECT_EQ(cell("A4").value, QStringLiteral("Novák"));
+    EXPECT_EQ(cell("B4").value.toDouble(), 35859.0) << "5 March 1998";
+    EXPECT_EQ(cell("B4").format, QStringLiteral("dd.mm.yy"));
+    EXPECT_EQ(cell("C4").value.toDouble(), 1234.5);
+    EXPECT_EQ(cell("C4").format, QStringLiteral("#,##0.00"));
+    // the merged caption line keeps its whole text in column 1
+    EXPECT_EQ(cell("A5").value, QStringLiteral("Skupina B"));
+    EXPECT_TRUE(book.merges.contains(QStringLiteral("A5:C5")));
+    EXPECT_EQ(cell("B6").value.toDouble(), 44561.0) << "31 December 2021";
+    EXPECT_EQ(cell("C6").value.toDouble(), 7.0);
+    // what does not convert stays text
+    EXPECT_EQ(cell("B7").type, QStringLiteral("s"));
+    EXPECT_EQ(cell("B7").value, QStringLiteral("xx.yy.zz"));
+    EXPECT_EQ(cell("C7").value, QStringLiteral("neplatné"));
+    // footer, then one empty row and the notes
+    EXPECT_TRUE(cell("A8").value.startsWith(QStringLiteral("Vygenerováno dne "))) << cell("A8").value.toStdString();
+    EXPECT_EQ(cell("A10").value, QStringLiteral("První poznámka"));
+    EXPECT_EQ(cell("A11").value, QStringLiteral("Druhá"));
+    EXPECT_EQ(book.header, QStringLiteral("&L&D, &T&C&A&RStránka &P z &N"));
+    EXPECT_TRUE(book.commentsXml.contains("Příjmení")) << "the caption's comment";
+    EXPECT_TRUE(book.sheetXml.contains("ySplit=\"3\"")) << "panes frozen below the captions";
+    EXPECT_EQ(book.sheetXml.count("outlineLevel=\"1\""), 4) << "the data rows are grouped";
+    // the hook saw the captions (row 0) and the data cells
+    EXPECT_TRUE(std::find(hooked.begin(), hooked.end(), std::make_tuple(0, 2, QStringLiteral("Datum"))) != hooked.end());
+    EXPECT_TRUE(std::find(hooked.begin(), hooked.end(), std::make_tuple(1, 1, QStringLiteral("Novák"))) != hooked.end());
+    EXPECT_TRUE(QDir(dir.Path()).entryList(QDir::Files).filter(QStringLiteral("platby.xlsx")).size() == 1)
+        << "no temporary file stays";
+}
+
+TEST_F(SpreadsheetExportTest, MaxRowsNewRowsAndTheTitleWidth)
+{
+    TRvColumnsObj b(1);
+    b.AddColumn(QStringLiteral("A"), 3, rvcfNumber, 0, rvcaNone, 0, 1, false, 0, QString(), 0);
+    b.AddColumn(QStringLiteral("B"), 3, rvcfString, 0, rvcaNone, 0, 1, true, 0, QString(), 0);
+    TRvExcelFile record;
+    record.Title = QStringLiteral("Velmi dlouhý nadpis sestavy, který je širší než oba sloupce dohromady");
+    record.Columns = b.Columns;
+    record.ColumnCount = 2;
+    record.MaxRows = 10;
+    TRvListing listing;
+    for (int n = 1; n <= 20; ++n) {
+        listing.Lines << QStringLiteral("%1 x%2").arg(n, 3).arg(n);
+        SetExportLineFlag(record.Rows, n, true);
+    }
+    TRvSheet sheet;
+    int lastRow = 0;
+    BuildListingSheet(sheet, QStringLiteral("t.xlsx"), record.Title, listing, record, {}, lastRow);
+    EXPECT_EQ(lastRow, 13) << "ten sheet rows below the header";
+    EXPECT_DOUBLE_EQ(sheet.Cell(4, 1).Number, 1);
+    EXPECT_EQ(sheet.Cell(5, 1).Text, QStringLiteral("x1")) << "the second column starts a further row";
+    EXPECT_DOUBLE_EQ(sheet.Cell(12, 1).Number, 5);
+    EXPECT_EQ(sheet.Cell(13, 1).Text, QStringLiteral("x5"));
+    // the one column of the first output row is widened to the title's width at once
+    ASSERT_EQ(sheet.ColumnWidths.size(), 1u);
+    EXPECT_GT(sheet.ColumnWidths[1], 40.0);
+    EXPECT_TRUE(sheet.Merges.empty()) << "one column: the title is not merged";
+}
+
+TEST_F(SpreadsheetExportTest, HtmlIsEscapedAndDeclaresItsCharacterSet)
+{
+    TRvColumnsObj b(1);
+    b.AddColumn(QStringLiteral("Text <b>"), 12, rvcfString, 0, rvcaNone, 0, 1, false, 0, QString(), 0);
+    TRvExcelFile record;
+    record.Title = QStringLiteral("Žluťoučký & spol.");
+    record.Columns = b.Columns;
+    record.ColumnCount = 1;
+    TRvListing listing;
+    listing.Lines << QStringLiteral("<script>&x\"");
+    SetExportLineFlag(record.Rows, 1, true);
+    const QString target = dir.File(QStringLiteral("list.html"));
+    ASSERT_TRUE(RvExportFile(target, QString(), &listing, record, {}, false));
+    const QString html = QString::fromUtf8(dir.Read(QStringLiteral("list.html")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<meta charset=\"utf-8\">")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Žluťoučký &amp; spol.")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Text &lt;b&gt;")));
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;script&gt;&amp;x&quot;")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
+}
+
+TEST_F(SpreadsheetExportTest, RtfHoldsTheTableWithEscapedText)
+{
+    TRvExcelFile record = ListingRecord();
+    TRvListing listing = Listing(record);
+    listing.Lines[3] = QStringLiteral("Žák {x}\\   31.12.21      7,00");
+    ASSERT_TRUE(RvExportFile(dir.File(QStringLiteral("platby.rtf")), QString(), &listing, record, {}, false));
+    const QByteArray rtf = dir.Read(QStringLiteral("platby.rtf"));
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1250"));
+    EXPECT_TRUE(rtf.endsWith("}\n"));
+    EXPECT_TRUE(rtf.contains("\\u381\\'8e\\u225\\'e1k \\{x\\}\\\\")) << "Žák {x}\\";
+    EXPECT_TRUE(rtf.contains("P\\u345\\'f8ehled plateb"));
+    EXPECT_TRUE(rtf.contains("{ 1\\u160\\'a0234,50}")) << "the amount in its number format";
+    EXPECT_TRUE(rtf.contains("{ 31.12.21}"));
+    EXPECT_TRUE(rtf.contains("05.03.98"));
+    EXPECT_TRUE(rtf.contains("\\brdrdb")) << "the framed table";
+    EXPECT_EQ(rtf.count("\\row"), 9) << "title, captions, four records, footer and two notes; the empty rows as paragraphs";
+    EXPECT_EQ(rtf.count("\\pard\\par"), 2);
+}
+
+TEST_F(SpreadsheetExportTest, FormatsWithoutAWriterAreRefusedAndNothingIsWritten)
+{
+    for (const char* name : {"old.xls", "list.csv"}) {
+        ui.boxes.clear();
+        TRvExcelFile record = ListingRecord();
+        TRvListing listing = Listing(record);
+        const QString target = dir.File(QString::fromLatin1(name));
+        dir.Write(QString::fromLatin1(name), "kept");
+        EXPECT_FALSE(RvExportFile(target, QString(), &listing, record, {}, false)) << name;
+        ASSERT_EQ(ui.boxes.size(), 1u) << name;
+        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Export do XLS souboru (Excel 97-2003) nelze provést")))
+            << ui.boxes[0].text.toStdString();
+        EXPECT_EQ(dir.Read(QString::fromLatin1(name)), QByteArray("kept")) << name;
+    }
+}
+
+TEST_F(SpreadsheetExportTest, AFailedSaveSaysWhyAndLeavesNothingBehind)
+{
+    TRvExcelFile record = ListingRecord();
+    TRvListing listing = Listing(record);
+    EXPECT_FALSE(RvExportFile(dir.File(QStringLiteral("missing/out.xlsx")), QString(), &listing, record, {}, false));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("se nezdařil"))) << ui.boxes[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("missing/out.xlsx"))));
+    // refusals without a box: no columns, a wrapping listing
+    ui.boxes.clear();
+    listing.WordWrap = true;
+    EXPECT_FALSE(RvExportFile(dir.File(QStringLiteral("a.xlsx")), QString(), &listing, record, {}, false));
+    record.ColumnCount = 2;
+    listing.WordWrap = false;
+    EXPECT_FALSE(RvExportFile(dir.File(QStringLiteral("a.xlsx")), QString(), &listing, record, {}, false));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("a.xlsx"))));
+}
+
+TEST_F(SpreadsheetExportTest, AnExistingWorkbookIsReplacedWhole)
+{
+    dir.Write(QStringLiteral("platby.xlsx"), "old");
+    TRvExcelFile record = ListingRecord();
+    TRvListing listing = Listing(record);
+    ASSERT_TRUE(RvExportFile(dir.File(QStringLiteral("platby.xlsx")), QString(), &listing, record, {}, false));
+    EXPECT_TRUE(dir.Read(QStringLiteral("platby.xlsx")).startsWith("PK"));
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files).size(), 1);
+}
+
+// ---- the browse window's Excel button ------------------------------------------
+
+TEST(SpreadsheetBrowse, TheExcelButtonSaysItIsNotOfferedWhileTheSwitchIsOff)
+{
+    testing_support::TBrowseFixture f({testing_support::TBrowseFixture::Record("ADAM", "Praha")});
+    ASSERT_FALSE(base::SpreadsheetExportEnabled);
+    bool exported = false;
+    const auto savedHook = BrowseSpreadsheetExportHook;
+    BrowseSpreadsheetExportHook = [&](TBrowForm&) { exported = true; };
+    qint32 recordNo = 1;
+    f.Run(recordNo, [](TBrowForm& form) {
+        form.SpreadsheetExport();
+        QTest::keyClick(&form.Grid(), Qt::Key_Escape);
+    });
+    BrowseSpreadsheetExportHook = savedHook;
+    EXPECT_FALSE(exported);
+    ASSERT_EQ(f.ui.boxes.size(), 1u);
+    EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("Export dat do XLSX souboru pro Microsoft Excel")));
+}
+
+TEST(SpreadsheetBrowse, WithTheSwitchOnTheButtonExportsTheBrowse)
+{
+    testing_support::TBrowseFixture f({testing_support::TBrowseFixture::Record("ADAM", "Praha"),
+                                       testing_support::TBrowseFixture::Record("EVA", "Brno"),
+                                       testing_support::TBrowseFixture::Record("IVAN", "Cheb")});
+    testing_support::TExportFixture e;
+    testing_support::TRestore<bool> enabled(base::SpreadsheetExportEnabled);
+    base::SpreadsheetExportEnabled = true;
+    const QString target = e.dir.File(QStringLiteral("Sestavy/lide.xlsx"));
+    e.dialogAnswers.push_back(target);
+    const auto savedHooks = std::make_pair(BrowseDatabaseExportHook, BrowseSpreadsheetExportHook);
+    InstallDbfExportHook();
+    ColumnChooserShownHook = [](TBrowForm& chooser) { QTest::keyClick(&chooser.Grid(), Qt::Key_Return); };
+    int hookCalls = 0;
+    f.header->ExportCellProc = [&](TRvCell&, int, int) { ++hookCalls; };
+    qint32 recordNo = 1;
+    f.Run(recordNo, [](TBrowForm& form) {
+        form.SpreadsheetExport();
+        QTest::keyClick(&form.Grid(), Qt::Key_Escape);
+    });
+    ColumnChooserShownHook = {};
+    BrowseDatabaseExportHook = savedHooks.first;
+    BrowseSpreadsheetExportHook = savedHooks.second;
+    ASSERT_EQ(e.dialogs.size(), 1u);
+    EXPECT_TRUE(e.dialogs[0].start.endsWith(QStringLiteral("data.xlsx"))) << e.dialogs[0].start.toStdString();
+    const TWorkbook book = ReadXlsx(target, e.dir.File(QStringLiteral("x")));
+    ASSERT_TRUE(book.ok);
+    EXPECT_EQ(book.sheetName, QStringLiteral("lide"));
+    EXPECT_EQ(book.cells.at(QStringLiteral("A3")).value, QStringLiteral("Jméno"));
+    EXPECT_EQ(book.cells.at(QStringLiteral("B3")).value, QStringLiteral("Obec"));
+    EXPECT_EQ(book.cells.at(QStringLiteral("A4")).value, QStringLiteral("ADAM"));
+    EXPECT_EQ(book.cells.at(QStringLiteral("B6")).value, QStringLiteral("Cheb"));
+    EXPECT_EQ(hookCalls, 2 + 3 * 2) << "two captions and six data cells";
+}
+
+TEST(SpreadsheetBrowse, TheHeadersExportNameProposesItsFolderAndName)
+{
+    testing_support::TBrowseFixture f({testing_support::TBrowseFixture::Record("ADAM", "Praha")});
+    testing_support::TExportFixture e;
+    QDir().mkpath(e.dir.File(QStringLiteral("jinde")));
+    qint32 recordNo = 1;
+    f.header->ExportFileName = e.dir.File(QStringLiteral("jinde/Seznam.txt"));
+    const QString keptFolder = base::CfgExportDir;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        EXPECT_FALSE(ExportBrowseToDbf(QString(), *form.State(), 0, false, false)) << "the dialog is cancelled";
+        QTest::keyClick(&form.Grid(), Qt::Key_Escape);
+    });
+    ASSERT_EQ(e.dialogs.size(), 1u);
+    EXPECT_EQ(e.dialogs[0].start, e.dir.File(QStringLiteral("jinde/Seznam.dbf")));
+    EXPECT_EQ(base::CfgExportDir, keptFolder) << "the export folder is put back";
+}
+
+TEST(SpreadsheetBrowse, ARecordThatCannotBeReadStopsTheExport)
+{
+    testing_support::TBrowseFixture f({testing_support::TBrowseFixture::Record("ADAM", "Praha"),
+                                       testing_support::TBrowseFixture::Record("EVA", "Brno"),
+                                       testing_support::TBrowseFixture::Record("IVAN", "Cheb")});
+    qint32 recordNo = 1;
+    const QString dbf = f.dir.File(QStringLiteral("out.dbf"));
+    const QString xlsx = f.dir.File(QStringLiteral("out.xlsx"));
+    f.Run(recordNo, [&](TBrowForm& form) {
+        QFile(f.dir.File(QStringLiteral("data.dat"))).resize(40); // the third record is gone
+        EXPECT_FALSE(ExportBrowseToDbf(dbf, *form.State(), 0, false, false));
+        EXPECT_EQ(form.State()->ReadAhead, nullptr) << "the read-ahead window is closed";
+        EXPECT_FALSE(ExportBrowseToXlsx(xlsx, *form.State(), false, false));
+        QTest::keyClick(&form.Grid(), Qt::Key_Escape);
+    });
+    EXPECT_FALSE(QFile::exists(dbf));
+    EXPECT_FALSE(QFile::exists(xlsx));
+    ASSERT_EQ(f.ui.boxes.size(), 2u);
+    for (const auto& box : f.ui.boxes)
+        EXPECT_TRUE(box.text.contains(QStringLiteral("Větu číslo 3 nelze přečíst"))) << box.text.toStdString();
+}
+
+TEST(SpreadsheetBrowse, AnExportInFileOrderReadsThroughTheReadAheadWindow)
+{
+    testing_support::TBrowseFixture f({testing_support::TBrowseFixture::Record("ADAM", "Praha"),
+                                       testing_support::TBrowseFixture::Record("EVA", "Brno"),
+                                       testing_support::TBrowseFixture::Record("IVAN", "Cheb")});
+    qint32 recordNo = 1;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        TBrowseWork& s = *form.State();
+        ASSERT_EQ(s.AccessMode, 1);
+        base::TReadAhead window;
+        base::AllocReadAhead(window, f.file.RecSize);
+        s.ReadAhead = &window;
+        QByteArray record;
+        ASSERT_TRUE(ReadRecordForExport(s, 1, record));
+        // another station changes record 3: the window still holds what it read
+        QFile data(f.dir.File(QStringLiteral("data.dat")));
+        ASSERT_TRUE(data.open(QIODevice::ReadWrite));
+        data.seek(40);
+        data.write("OTTO");
+        data.close();
+        ASSERT_TRUE(ReadRecordForExport(s, 3, record));
+        EXPECT_TRUE(record.startsWith("IVAN")) << "read in one block with record 1";
+        s.ReadAhead = nullptr;
+        base::FreeReadAhead(window);
+        ASSERT_TRUE(ReadRecordForExport(s, 3, record));
+        EXPECT_TRUE(record.startsWith("OTTO")) << "without the window every read goes to the file";
+        QTest::keyClick(&form.Grid(), Qt::Key_Escape);
+    });
+}
+
+} // namespace
