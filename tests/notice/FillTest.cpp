@@ -2,6 +2,7 @@
 #include "notice/QlTemplate.h"
 
 #include "base/RaCodePage.h"
+#include "report/run/Sestavy.h"
 #include "report/template/SestModel.h"
 #include "report/template/SestRtfLayout.h"
 #include "ui/RaIniFile.h"
@@ -557,4 +558,35 @@ TEST(NoticeFillTest, PicturesFittedAtUpTo300Dpi)
     EXPECT_EQ(QColor(filled.E("mvqPozadi").Picture->Image.pixel(50, 50)), QColor(30, 30, 30));
     EXPECT_EQ(filled.E("mvqObrazek").Picture->Image.size(), QSize(100, 50)); // taken as it is
     EXPECT_EQ(filled.E("mvqObrazek").TextOptions, 1);                       // kept to the right
+}
+
+TEST(NoticeFillTest, ReportRunPrintsTheFilledNotice)
+{
+    report::TSestava report;
+    report.IsStored = true;
+    report.TiskJedenZaznam = true;
+    report.SetPredloha(NoticeTemplateLines());
+    TNoticeFillData data = BaseData();
+    data.Notice.TypOznameni = QStringLiteral("S bolestí oznamujeme, že nás opustil");
+    data.Notice.Jmeno = QStringLiteral("Jan Novák");
+    data.Notice.Zemrel = QStringLiteral("zemřel");
+    data.Notice.Umrti = QStringLiteral("5.1.2026");
+    data.Notice.Vek = QStringLiteral("85");
+    data.Notice.Pozustali[0] = {QStringLiteral("Marie, manželka")};
+    data.Notice.TypRamecku = 1;
+    int bodies = 0;
+    report.OnTiskOddilu = [&](report::TSestava& r, int section, bool& print) {
+        bodies += section == report::snBody;
+        ptQueloTiskOddilu(r, section, print, data);
+    };
+    ASSERT_EQ(report.GenerateReport(true), report::seOK);
+    EXPECT_EQ(bodies, 1);
+    ASSERT_EQ(report.Vystup().PageCount(), 1);
+    const QString dump = report::DumpOutput(report.Vystup());
+    EXPECT_TRUE(dump.contains(QStringLiteral("Jan Novák"))) << dump.toStdString();
+    EXPECT_TRUE(dump.contains(Nbsp(QStringLiteral("dne~5.~ledna~2026"))));
+    EXPECT_TRUE(dump.contains(QStringLiteral("Marie, manželka")));
+    EXPECT_TRUE(dump.contains(QStringLiteral("48,424 684x20 pan")));
+    EXPECT_EQ(dump.count(QStringLiteral("\n  8 ")), 4) << "the four outer sides, no inner ones";
+    EXPECT_FALSE(dump.contains(QStringLiteral("Zpracováno"))) << "no credit line unless asked";
 }
