@@ -11,6 +11,7 @@
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
 #include "ui/RaIniFile.h"
+#include "ui/RaMemo.h"
 #include "ui/RaProgramFiles.h"
 
 #include <QPainter>
@@ -722,6 +723,26 @@ void ptQueloTiskOddilu(report::TSestava& report, int section, bool& print, const
     }
     report::TDeviceMeasure measure;
     FillNoticeBody(report, data, measure, w, h);
+}
+
+void TrimMournerMemos(TfrmQlInfo& editor)
+{
+    for (ui::TRMemo* memo : editor.rmPozustali) {
+        QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+        const qsizetype count = lines.size();
+        while (!lines.isEmpty() && base::IsZeroOrBlank(lines.last()))
+            lines.removeLast();
+        if (lines.size() != count)
+            memo->setPlainText(lines.join(QLatin1Char('\n')));
+    }
+}
+
+void ptQueloTiskOddilu(TfrmQlInfo& editor, report::TSestava& report, int section, bool& print)
+{
+    if (section != report::snBody)
+        return;
+    TrimMournerMemos(editor);
+    ptQueloTiskOddilu(report, section, print, NoticeFillData(editor));
 }
 
 } // namespace notice

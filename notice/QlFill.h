@@ -196,6 +196,12 @@ private:
 // The section handler of the notice report: fills the body (section 2),
 // measuring on the 100-dpi device; the section's print flag is left alone.
 void ptQueloTiskOddilu(report::TSestava& report, int section, bool& print, const TNoticeFillData& data);
+// The same with the values of the open editor; first the trailing blank or
+// zero lines of its three mourner memos are deleted.
+void ptQueloTiskOddilu(TfrmQlInfo& editor, report::TSestava& report, int section, bool& print);
+// Deletes the trailing lines that are blank or zero from the editor's
+// mourner memos.
+void TrimMournerMemos(TfrmQlInfo& editor);
 // The same on any template model with the page size given (tests).
 void FillNoticeBody(report::TTemplateModel& report, const TNoticeFillData& data, report::TTextMeasure& measure,
                     int pageWidth, int pageHeight);
