@@ -85,6 +85,7 @@ TEST(NoticeFillTest, DateText)
         {"5.1.2026", true, "dne~5.~ledna~2026 "},
         {"05.12.2026", false, "5.~prosince~2026 "},
         {"28.2.2025", true, "dne~28.~února~2025 "},
+        {"05.01.26", true, "dne~5.~ledna~2026 "}, // as the date field holds it
         {"  ", true, ""},
         {"", false, ""},
         {"zítra", true, ""},      // does not read: nothing, never today
