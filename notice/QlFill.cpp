@@ -15,6 +15,7 @@
 #include "ui/RaProgramFiles.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -600,8 +601,13 @@ bool TNoticeFiller::FillMivo(TSiReportElement& e)
 {
     if (!m_data.Mivo)
         return false;
+    // the address as printed on paper: without the scheme and the final "/"
+    QString web = m_data.MakerWeb.trimmed();
+    web.remove(QRegularExpression(QStringLiteral("^[a-zA-Z]+://")));
+    while (web.endsWith(QLatin1Char('/')))
+        web.chop(1);
     const QString text = m_data.Translator.Translate(QStringLiteral("Zpracováno systémem"))
-                         + QStringLiteral(" Mivo QUELO - ") + m_data.MakerWeb;
+                         + QStringLiteral(" Mivo QUELO - ") + web;
     if (!SetElementText(&e, text, false))
         return false;
     if (m_frame.LeftBottom()) {

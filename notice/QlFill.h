@@ -102,7 +102,7 @@ struct TNoticeFillData {
     int TimeLength = 5; // the farewell time field's length (2: hours only)
     QString NazevFirmy; // the company name printed at the bottom
     bool Mivo = false;  // the credit line is printed
-    QString MakerWeb;   // the web address in the credit line
+    QString MakerWeb;   // the maker's web address (printed without scheme)
     TNoticeTranslator Translator;
 };
 

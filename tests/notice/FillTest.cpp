@@ -354,7 +354,7 @@ TEST(NoticeFillTest, FrameTypeTwentyThinDoubleLeftAndBottom)
     data.Notice.Ostatni = QStringLiteral("Děkujeme");
     data.NazevFirmy = QStringLiteral("Pohřební služba");
     data.Mivo = true;
-    data.MakerWeb = QStringLiteral("www.mivo.example");
+    data.MakerWeb = QStringLiteral("https://www.mivo.example/");
     TFilled filled(data);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(filled.E(FrameIds[i]).Printable, i % 4 == 0 || i % 4 == 3) << FrameIds[i];
