@@ -129,7 +129,9 @@ TEST(NoticeFillTest, Translation)
     const QString file = dir.Write(
         QStringLiteral("MVQuelo.lng"),
         base::ToCp1250(QStringLiteral("[Slovensky]\r\ndne='dňa'\r\nledna='januára'\r\nve='vo'\r\n"
-                                      "hodin='hodín'\r\na='a tiež'\r\n")));
+                                      "hodin='hodín'\r\na='a tiež'\r\npan='pán'\r\n"
+                                      "Zpracováno systémem='Spracované systémom'\r\n"
+                                      "ve věku nedožitých='vo veku nedožitých'\r\nlet='rokov'\r\n")));
     ui::TRMemIniFile ini(file);
     ini.SetCaseSensitive(true);
     const TNoticeTranslator slovak(&ini, QStringLiteral("Slovensky"));
@@ -141,6 +143,19 @@ TEST(NoticeFillTest, Translation)
     EXPECT_EQ(JoinSalutations({QStringLiteral("A"), QStringLiteral("B")}, slovak), QStringLiteral("A a tiež B"));
     const TNoticeTranslator czech(&ini, QStringLiteral("Česky"));
     EXPECT_EQ(DateText(QStringLiteral("5.1.2026"), true, czech), Nbsp(QStringLiteral("dne~5.~ledna~2026 ")));
+
+    TNoticeFillData data = BaseData();
+    data.Translator = slovak;
+    data.Notice.TypOznameni = QStringLiteral("Oznamujeme");
+    data.Notice.Zemrel = QStringLiteral("zomrel");
+    data.Notice.Vek = QStringLiteral("60");
+    data.Notice.Nedozitych = true;
+    data.Mivo = true;
+    data.MakerWeb = QStringLiteral("www.mivo.example");
+    TFilled filled(data);
+    EXPECT_EQ(filled.E("mvqPan").GetText(), QStringLiteral("pán"));
+    EXPECT_EQ(filled.E("mvqZemrel").GetText(), Nbsp(QStringLiteral("zomrel vo veku nedožitých~60~rokov.")));
+    EXPECT_EQ(filled.E("mvqMivo").GetText(), QStringLiteral("Spracované systémom Mivo QUELO - www.mivo.example"));
 }
 
 TEST(NoticeFillTest, BoldMarks)
