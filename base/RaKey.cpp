@@ -160,6 +160,22 @@ QString SwapFileName(const TKeyedFile& key, int segment)
     return SwapPath(key, key.SwapNo[segment]);
 }
 
+bool SwapSegmentInBuffer(const TKeyedFile& key, int segment)
+{
+    // compared piece by piece: a search must not build the name each time
+    const QStringView cached(CachedSwapName);
+    const qsizetype dir = key.SwapDir.size();
+    const qsizetype base = key.SwapBase.size();
+    if (cached.size() != dir + base + 4 || !cached.startsWith(key.SwapDir)
+        || cached.mid(dir, base) != QStringView(key.SwapBase) || cached.mid(dir + base, 2) != u".$")
+        return false;
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    const int number = key.SwapNo[segment];
+    if (number < 0 || number > 255)
+        return false;
+    return cached[dir + base + 2] == QChar(digits[number >> 4]) && cached[dir + base + 3] == QChar(digits[number & 15]);
+}
+
 static QString DrawSwapBase(const QString& folder)
 {
     QString base;

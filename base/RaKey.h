@@ -159,6 +159,8 @@ void Delswap(TKeyedFile& key);
 
 // Swapping.
 QString SwapFileName(const TKeyedFile& key, int segment);
+// Whether the segment's swap file is the one whose entries the shared buffer holds.
+bool SwapSegmentInBuffer(const TKeyedFile& key, int segment);
 // The key's swap folder and base name with ".$" and the number in two hex digits.
 QString SwapPath(const TKeyedFile& key, int number);
 void LoadKeySegment(TKeyedFile& key, int segment);

@@ -156,7 +156,8 @@ static qint64 SearchSwappedBlocks(TKeyedFile& key, int segment, QByteArrayView v
     const quint32 block = lo - 1;
     const quint32 start = block * per + 1;
     const quint32 count = std::min(per, n - block * per);
-    QByteArray entries(qsizetype(count) * e, Qt::Uninitialized);
+    static QByteArray entries; // kept between searches: no allocation per lookup
+    entries.resize(qsizetype(count) * e);
     ReadSwappedEntries(key, segment, start, count, entries.data());
     const quint32 p = SearchSegment(entries.constData(), value, count, descending, key.RecNoWidth, collate);
     if (p == 0)
@@ -194,7 +195,7 @@ quint32 Findlkey(quint32& recordNumber, TKeyedFile& key, QByteArrayView part1, q
             break;
         if (skip < 0)
             continue;
-        if (key.IsSwapped(s) && SwapFileName(key, s) != CachedSwapName) {
+        if (key.IsSwapped(s) && !SwapSegmentInBuffer(key, s)) {
             QByteArray entry;
             const qint64 found = SearchSwappedBlocks(key, s, value, c, entry);
             if (found > 0) {

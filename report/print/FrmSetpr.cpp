@@ -6,6 +6,7 @@
 #include "report/print/RaPrnMode.h"
 #include "report/print/RaPrnPdf.h"
 #include "report/print/RaRawPrn.h"
+#include "report/print/SestPapir.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaKeys.h"
@@ -14,9 +15,13 @@
 #include "platform/RFile.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QRadioButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace report {
 
@@ -262,8 +267,10 @@ TSetTiskForm::TSetTiskForm(QWidget* parent) : ui::TRForm(parent)
             done(QDialog::Accepted);
         }
     };
-    for (ui::TRRadioButton* r : findChildren<ui::TRRadioButton*>())
+    for (ui::TRRadioButton* r : findChildren<ui::TRRadioButton*>()) {
         r->OnKeyCatch = radioKeys;
+        r->installEventFilter(this);
+    }
     OnActivate = [this] { FormActivate(); };
 
     // FormCreate
@@ -399,9 +406,44 @@ void TSetTiskForm::ButtonPDFClick()
     ButtonOK->click();
 }
 
+bool FocusCheckedOption(QWidget* entered)
+{
+    auto* radio = qobject_cast<QRadioButton*>(entered);
+    if (!radio || radio->isChecked() || !radio->parentWidget())
+        return false;
+    for (QRadioButton* other : radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+        if (other->isChecked() && other->isVisible() && other->isEnabled()) {
+            other->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    return false;
+}
+
+bool TSetTiskForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && !SettingUp) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // a group is entered from outside by Tab or Shift+Tab; arrows and clicks choose
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            FocusCheckedOption(qobject_cast<QWidget*>(watched));
+    }
+    return ui::TRForm::eventFilter(watched, event);
+}
+
+void TSetTiskForm::showEvent(QShowEvent* event)
+{
+    ui::TRForm::showEvent(event);
+    FocusCheckedOption(focusWidget());
+}
+
 void TSetTiskForm::ButtonPrintClick()
 {
-    // the printer's own settings have no dialog of ours; the description is read anew
+    // the printer's own dialog: printer, copies and orientation
+    if (RRadioTypGraf->isChecked()) {
+        TPrinter& printer = Printer();
+        if (ShowPrinterDialog(printer.PrinterIndex()))
+            PrintDialogCopies = std::max(1, printer.Copies());
+    }
     ShowPrinterDescription();
     if (RRadioTypGraf->isChecked()) {
         const QSignalBlocker block(ComboPrint);

@@ -40,6 +40,11 @@ struct TPrinterPanel {
     void TakeComboChoice(bool listShowsPorts);
 };
 
+// Entering a group of options: when the option that takes the focus is not
+// the checked one, the checked option of its group gets the focus instead.
+// True when the focus moved.
+bool FocusCheckedOption(QWidget* entered);
+
 // Whether the conversion tables "racnv.fnt" of the current folder hold the
 // text-mode conversions (more than 8 records of 128 bytes).
 bool ConversionTablesPresent();
@@ -100,6 +105,10 @@ public:
     void RRadioOutPrEnter();
 
     void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void PlaceOutputOptions();

@@ -368,6 +368,40 @@ TEST_F(PrnModeTest, TheDialogChoosesTheViewerByClicks)
     EXPECT_EQ(dir.Read(QStringLiteral("listing.txt")), QByteArray("<init><17on>x<page>"));
 }
 
+// Tab into a group lands on its checked option; a click on another option stays there.
+TEST_F(PrnModeTest, EnteringAGroupFocusesItsCheckedOption)
+{
+    Install({});
+    testing_support::TScriptedUi ui;
+    OnPrintModeDialog([](TSetTiskForm& form) {
+        struct TClose {
+            TSetTiskForm& form;
+            ~TClose() { form.done(QDialog::Rejected); }
+        } close{form};
+        ui::TRRadioButton* checked = nullptr;
+        ui::TRRadioButton* other = nullptr;
+        for (ui::TRRadioButton* r : {form.RRadioCpi10, form.RRadioCpi12, form.RRadioCpi17, form.RRadioCpi20})
+            if (r->isChecked())
+                checked = r;
+            else if (r->isVisible() && r->isEnabled())
+                other = r;
+        ASSERT_NE(checked, nullptr);
+        ASSERT_NE(other, nullptr);
+        form.ButtonOK->setFocus();
+        other->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(form.focusWidget(), checked);
+        other->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(form.focusWidget(), other);
+    });
+    base::TTextFile file;
+    TPrintModeRequest request;
+    QChar kind = QLatin1Char('A');
+    int lines = 60;
+    int pitch = Pitch10;
+    EXPECT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 2);
+    RestorePrintMode();
+}
+
 TEST_F(PrnModeTest, EscOnAButtonCancelsTheDialog)
 {
     Install({});
