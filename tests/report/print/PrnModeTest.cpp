@@ -387,6 +387,8 @@ TEST_F(PrnModeTest, EnteringAGroupFocusesItsCheckedOption)
                 other = r;
         ASSERT_NE(checked, nullptr);
         ASSERT_NE(other, nullptr);
+        form.activateWindow(); // focus events reach an active window only
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         form.ButtonOK->setFocus();
         other->setFocus(Qt::TabFocusReason);
         EXPECT_EQ(form.focusWidget(), checked);
