@@ -207,10 +207,17 @@ TFormNerixReportZoom::TFormNerixReportZoom(QWidget* parent) : QDialog(parent)
     m_ok = button(QStringLiteral("BitBtn3"), QStringLiteral("Tisknout"), 240);
     m_cancel = button(QStringLiteral("BitBtn2"), QStringLiteral("Storno"), 348);
 
-    connect(m_cut, &QRadioButton::clicked, this, [this] { OptionClicked(TFitMedium::Cut); });
-    connect(m_zoom, &QRadioButton::clicked, this, [this] { OptionClicked(TFitMedium::Zoom); });
-    connect(m_multi, &QRadioButton::clicked, this, [this] { OptionClicked(TFitMedium::Multi); });
-    connect(m_turn, &QCheckBox::clicked, this, &TFormNerixReportZoom::TurnClicked);
+    // arrow keys check the next option without a click
+    auto option = [this](QRadioButton* b, TFitMedium::TOption o) {
+        connect(b, &QRadioButton::toggled, this, [this, o](bool on) {
+            if (on)
+                OptionClicked(o);
+        });
+    };
+    option(m_cut, TFitMedium::Cut);
+    option(m_zoom, TFitMedium::Zoom);
+    option(m_multi, TFitMedium::Multi);
+    connect(m_turn, &QCheckBox::toggled, this, &TFormNerixReportZoom::TurnClicked);
     connect(m_printer, &QPushButton::clicked, this, &TFormNerixReportZoom::PrinterClicked);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
