@@ -56,11 +56,11 @@ void MarkReport(TSestavaTyp& report, const QString& word)
 }
 
 // The glyphs' box starts at the line's left edge and a little below its top.
-void ExpectMark(QPointF at)
+void ExpectMark(QPointF at, QPointF shift = QPointF())
 {
-    EXPECT_NEAR(at.x(), 180.0, 2.0);
-    EXPECT_GE(at.y(), 266.4 - 1.0);
-    EXPECT_LE(at.y(), 266.4 + 7.0) << "within the 12-point line";
+    EXPECT_NEAR(at.x(), 180.0 + shift.x(), 2.0);
+    EXPECT_GE(at.y(), 266.4 + shift.y() - 1.0);
+    EXPECT_LE(at.y(), 266.4 + shift.y() + 7.0) << "within the 12-point line";
 }
 
 // Report services whose progress window is cancelled at once.
@@ -121,7 +121,17 @@ TEST_F(PrintReportPdfTest, APlacedMarkLiesInThePdfWhereThePageSettingsPutIt)
     MarkReport(report, "Znacka");
     const QString target = out.File("značka.pdf");
     ASSERT_EQ(PrintReportOutputPdf(report, target, false), seOK);
-    ExpectMark(WordPosition(target, "Znacka"));
+    const QPointF at = WordPosition(target, "Znacka");
+    ExpectMark(at);
+
+    // the notice editor's print offsets move everything printed
+    ReportPrintOffsetX = 100;
+    ReportPrintOffsetY = -50;
+    ASSERT_EQ(PrintReportOutputPdf(report, target, false), seOK);
+    const QPointF moved = WordPosition(target, "Znacka");
+    ResetPageSettings();
+    EXPECT_NEAR(moved.x() - at.x(), 72.0, 0.5) << "one inch right";
+    EXPECT_NEAR(moved.y() - at.y(), -36.0, 0.5) << "half an inch up";
 }
 
 TEST_F(PrintReportPdfTest, NoPdfIsAFailureAndThePrinterIsRestored)
