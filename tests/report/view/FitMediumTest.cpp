@@ -210,17 +210,27 @@ TEST(FitQuestionTest, AskFitToMediumAnswersFromTheDialog)
         QTimer::singleShot(0, [keys] {
             QWidget* modal = QApplication::activeModalWidget();
             ASSERT_NE(modal, nullptr);
+            QApplication::setActiveWindow(modal);
             for (Qt::Key key : keys)
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal, key);
+                QTest::keyClick(QApplication::focusWidget(), key);
         });
     };
+    // without a printer the medium is the sheet itself, here turned against a
+    // landscape paper of 1169 x 826
+    Orientation = 1;
     int down = 0, across = 0, percent = 0;
     press({Qt::Key_Down, Qt::Key_Return});
     EXPECT_TRUE(AskFitToMedium(down, across, percent));
     EXPECT_EQ(down, 1);
     EXPECT_EQ(across, 1);
-    EXPECT_EQ(percent, 100) << "without a printer the medium is the sheet itself";
+    EXPECT_EQ(percent, 70) << "826 * 100 div 1169";
+    press({Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+    EXPECT_TRUE(AskFitToMedium(down, across, percent));
+    EXPECT_EQ(across, 2);
+    EXPECT_EQ(down, 1);
+    EXPECT_EQ(percent, 100);
 
     press({Qt::Key_Escape});
     EXPECT_FALSE(AskFitToMedium(down, across, percent));
+    ResetPageSettings();
 }

@@ -11,9 +11,12 @@
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
 
 using namespace report;
 using testing_support::Queue;
@@ -28,13 +31,23 @@ QString RunTool(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The top left of a word on the first page in points, from pdftotext's boxes.
-QPointF WordPosition(const QString& pdf, const QString& word)
+// The top left of a word in points, from pdftotext's boxes of one page or all.
+QPointF WordPosition(const QString& pdf, const QString& word, int page = 0)
 {
-    const QString html = RunTool("pdftotext", {"-bbox", pdf, "-"});
+    QStringList arguments = {"-bbox"};
+    if (page > 0)
+        arguments << "-f" << QString::number(page) << "-l" << QString::number(page);
+    const QString html = RunTool("pdftotext", arguments << pdf << "-");
     const QRegularExpression re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>" + word + "</word>");
     const QRegularExpressionMatch m = re.match(html);
     return m.hasMatch() ? QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QPointF(-1, -1);
+}
+
+int PdfPages(const QString& pdf)
+{
+    const QRegularExpression re("^Pages:\\s*(\\d+)", QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = re.match(RunTool("pdfinfo", {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 QString El(int left, int top, const QString& text)
@@ -132,6 +145,34 @@ TEST_F(PrintReportPdfTest, APlacedMarkLiesInThePdfWhereThePageSettingsPutIt)
     ResetPageSettings();
     EXPECT_NEAR(moved.x() - at.x(), 72.0, 0.5) << "one inch right";
     EXPECT_NEAR(moved.y() - at.y(), -36.0, 0.5) << "half an inch up";
+}
+
+TEST_F(PrintReportPdfTest, AnA3PageTiledOverFourA4Sheets)
+{
+    Install({});
+    SheetWidth = 1169;
+    SheetHeight = 1652;
+    report.SetPredloha({QStringLiteral("I,3,0,1,400,0"), El(200, 300, "Prvni"), El(900, 300, "Druha"),
+                        El(200, 1300, "Treti")});
+    ASSERT_EQ(report.GenerateReport(true), seOK);
+    // the medium (A4) is smaller than the paper: the fit question comes, and
+    // the keys choose several sheets
+    QTimer::singleShot(0, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        QApplication::setActiveWindow(modal);
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return})
+            QTest::keyClick(QApplication::focusWidget(), key);
+    });
+    const QString target = out.File("a3.pdf");
+    ASSERT_EQ(PrintReportOutputPdf(report, target, false), seOK);
+    EXPECT_EQ(PdfPages(target), 4) << "2 sheets across and 2 down";
+    ExpectMark(WordPosition(target, "Prvni", 1));
+    // each further sheet starts the medium less both margins further on:
+    // 826 - 100 across, 1169 - 140 down
+    const double across = (900 - 726) * 0.72 - 200 * 0.72, down = (1300 - 1029) * 0.72 - 300 * 0.72;
+    ExpectMark(WordPosition(target, "Druha", 2), QPointF(across, 0));
+    ExpectMark(WordPosition(target, "Treti", 3), QPointF(0, down));
 }
 
 TEST_F(PrintReportPdfTest, NoPdfIsAFailureAndThePrinterIsRestored)
