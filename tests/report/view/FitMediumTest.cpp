@@ -1,4 +1,5 @@
 // The fit-to-medium arithmetic and its dialog, driven by keys.
+#include "report/print/PrintFixture.h"
 #include "report/print/SestPapir.h"
 #include "report/view/SestZpr.h"
 
@@ -233,4 +234,52 @@ TEST(FitQuestionTest, AskFitToMediumAnswersFromTheDialog)
     press({Qt::Key_Escape});
     EXPECT_FALSE(AskFitToMedium(down, across, percent));
     ResetPageSettings();
+}
+
+// ---- the printer's orientation ------------------------------------------------------------
+
+namespace {
+
+class FitOrientationTest : public testing_support::TFakeCupsTest
+{
+protected:
+    void SetUp() override
+    {
+        TFakeCupsTest::SetUp();
+        ResetPageSettings();
+        Install({testing_support::Queue("Laser")}, "Laser");
+        SelectReportPrinter(-1);
+        ASSERT_TRUE(PrinterAvailable);
+        Printer().SetOrientation(TPrinterOrientation::poPortrait);
+    }
+    void TearDown() override
+    {
+        ResetPageSettings();
+        TFakeCupsTest::TearDown();
+    }
+    // Ticks "Otočit médium v tiskárně" and ends the dialog with the key.
+    void TurnAndEnd(int key)
+    {
+        TFormNerixReportZoom form;
+        form.SetMedium(800, 1100, 0);
+        form.SetInfo(826, 1169, 50, 50, 70, 70);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget()->objectName(), "CheckBox1");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        EXPECT_FALSE(form.isVisible());
+    }
+};
+
+} // namespace
+
+TEST_F(FitOrientationTest, OnlyPrintingWithTheMediumTurnedTurnsThePrinter)
+{
+    TurnAndEnd(Qt::Key_Escape);
+    EXPECT_EQ(Printer().Orientation(), TPrinterOrientation::poPortrait) << "cancelled: the printer stays";
+    TurnAndEnd(Qt::Key_Return);
+    EXPECT_EQ(Printer().Orientation(), TPrinterOrientation::poLandscape);
 }
