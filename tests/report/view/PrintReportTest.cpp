@@ -175,6 +175,36 @@ TEST_F(PrintReportPdfTest, AnA3PageTiledOverFourA4Sheets)
     ExpectMark(WordPosition(target, "Treti", 3), QPointF(0, down));
 }
 
+TEST_F(PrintReportPdfTest, CancellingTheFitQuestionIsACancel)
+{
+    Install({});
+    SheetWidth = 1169;
+    SheetHeight = 1652;
+    MarkReport(report, "Znacka");
+    QTimer::singleShot(0, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        QApplication::setActiveWindow(modal);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(PrintReportOutputPdf(report, out.File("a3.pdf"), false), sePreruseno);
+    EXPECT_FALSE(QFile::exists(out.File("a3.pdf")));
+}
+
+TEST_F(PrintReportPdfTest, APrinterErrorIsShownAndGivesNine)
+{
+    Install({Queue("Laser")}, "Laser");
+    MarkReport(report, "Znacka");
+    TPrinter& p = Printer();
+    // the virtual PDF printer draws only into a named file
+    EXPECT_EQ(PrintReportOutput(report, p.Printers().indexOf(PdfPrinterName), QString()), seJina);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes.at(0).caption, "Chyba");
+    EXPECT_EQ(ui.boxes.at(0).text, SInvalidPrinter);
+    EXPECT_FALSE(p.Printing());
+    EXPECT_EQ(p.Printers().at(p.PrinterIndex()), "Laser");
+}
+
 TEST_F(PrintReportPdfTest, NoPdfIsAFailureAndThePrinterIsRestored)
 {
     Install({Queue("Laser"), Queue("Tiskárna")}, "Tiskárna");
