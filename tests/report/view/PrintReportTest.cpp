@@ -307,3 +307,14 @@ TEST_F(PrintReportQueueTest, TextOnARawQueueGoesOutAsTheCharacterPagesBytes)
     EXPECT_TRUE(lines.at(18).startsWith(QByteArray(20, ' ') + "Znacka")) << lines.at(18).toStdString();
     EXPECT_EQ(Printer().Printers().at(Printer().PrinterIndex()), "Laser") << "the default printer is current again";
 }
+
+TEST_F(PrintReportQueueTest, CopiesOnAQueueAreOneJobWithTheCopyCount)
+{
+    MarkReport(report, "Znacka");
+    report.PrintCopies = 3;
+    const QByteArray before = server->Jobs("Laser");
+    ASSERT_EQ(PrintReportOutput(report, Index("Laser"), QString()), seOK);
+    ASSERT_TRUE(server->WaitForJobs());
+    const QByteArray jobs = server->Jobs("Laser").mid(before.size());
+    EXPECT_EQ(jobs.count("%PDF-"), 1) << "the print server makes the copies of one job";
+}
