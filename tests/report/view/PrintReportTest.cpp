@@ -90,7 +90,7 @@ struct TCancellingServices : TReportServices {
     void ProgressEnd(int id) override { ended << id; }
     void ProcessMessages() override {}
     int Preview(TSestavaTyp&, const QRect&, int, int, int, int, bool) override { return 0; }
-    int Print(TSestavaTyp&, int, const QString&) override { return 0; }
+    int Print(TSestavaTyp& report, int, const QString&) override { return onPrint ? onPrint(report) : 0; }
     int PrintPdf(TSestavaTyp&, const QString&, bool) override { return 0; }
     int WriteFile(TSestavaTyp&, TPageFileFormat, const QString&, int, bool, bool) override { return 0; }
     int Edit(TSestavaTyp&, const QRect&, int, int) override { return 0; }
@@ -100,6 +100,7 @@ struct TCancellingServices : TReportServices {
 
     QStringList titles;
     QList<int> ended;
+    std::function<int(TSestavaTyp&)> onPrint;
 };
 
 class PrintReportPdfTest : public testing_support::TFakeCupsTest
@@ -317,4 +318,28 @@ TEST_F(PrintReportQueueTest, CopiesOnAQueueAreOneJobWithTheCopyCount)
     ASSERT_TRUE(server->WaitForJobs());
     const QByteArray jobs = server->Jobs("Laser").mid(before.size());
     EXPECT_EQ(jobs.count("%PDF-"), 1) << "the print server makes the copies of one job";
+}
+
+TEST(PrintReportOutputTest, TheOutputGetsTheBackgroundsEdgesAndTheLineSpacing)
+{
+    ResetPageSettings();
+    TSestavaTyp report;
+    // background of the template: own, printed, partial, at 100,200 sized 200 x 250
+    report.SetPredloha({QStringLiteral("I,6,0,8,8,2,1"), QStringLiteral("I,7,1,1,1,100,200,200,250,\"\""),
+                        QStringLiteral("I,3,0,1,100,0"), El(0, 0, "x")});
+    ASSERT_EQ(report.GenerateReport(true), seOK);
+    TCancellingServices services;
+    QRect rect;
+    int spacing = 0;
+    services.onPrint = [&](TSestavaTyp& r) {
+        rect = r.Vystup().BackgroundRect;
+        spacing = r.Vystup().LineSpacing;
+        return 0;
+    };
+    EXPECT_EQ(report.PrintTo(0, QString()), seOK);
+    EXPECT_EQ(rect.left(), 100);
+    EXPECT_EQ(rect.top(), 200);
+    EXPECT_EQ(rect.right(), 300) << "right and bottom are the far edges on the paper";
+    EXPECT_EQ(rect.bottom(), 450);
+    EXPECT_EQ(spacing, 2) << "the line pitch of I,6 reaches text printing";
 }
