@@ -4,6 +4,9 @@
 #include "report/print/PrintFixture.h"
 
 #include "base/RaSettings.h"
+#include "base/RaTextFile.h"
+#include "platform/RPortMap.h"
+#include "report/print/RaPorts.h"
 #include "report/draw/SestUtil.h"
 #include "report/print/SestPapir.h"
 #include "report/run/SestTyp.h"
@@ -307,6 +310,25 @@ TEST_F(PrintReportQueueTest, TextOnARawQueueGoesOutAsTheCharacterPagesBytes)
     ASSERT_GT(lines.size(), 18) << job.toStdString();
     EXPECT_TRUE(lines.at(18).startsWith(QByteArray(20, ' ') + "Znacka")) << lines.at(18).toStdString();
     EXPECT_EQ(Printer().Printers().at(Printer().PrinterIndex()), "Laser") << "the default printer is current again";
+}
+
+TEST_F(PrintReportQueueTest, TextToAPortGoesWhereThePortMapSendsIt)
+{
+    testing_support::TTempDir config(false);
+    platform::SetPortMapFile(config.File("ports.ini"));
+    config.Write("ports.ini", "LPT2=cups:raw\n");
+    InstallPortDriver();
+    MarkReport(report, "Znacka");
+    const QByteArray before = server->Jobs("raw");
+    const int result = PrintReportOutput(report, Index("raw"), QStringLiteral("LPT2"));
+    base::SetOpenPrinterPortHook({});
+    base::SetPortDevicePathHook({});
+    base::SetPortQueueOpenHook({});
+    base::SetLptServices({});
+    platform::SetPortMapFile(QString());
+    ASSERT_EQ(result, seOK);
+    ASSERT_TRUE(server->WaitForJobs());
+    EXPECT_TRUE(server->Jobs("raw").mid(before.size()).contains(QByteArray(20, ' ') + "Znacka"));
 }
 
 TEST_F(PrintReportQueueTest, CopiesOnAQueueAreOneJobWithTheCopyCount)
