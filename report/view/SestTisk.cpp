@@ -247,7 +247,10 @@ bool TOutputPrinter::RunJob(int startPage, int endPage, bool& cancelled, bool pd
             Pump();
             if (cancelled)
                 break;
-            m_output.SetCurrentPage(page - 1);
+            // the background goes straight onto the printer's page, so the
+            // page picture leaves it out rather than carry it twice
+            m_output.CurrentPage = page - 1;
+            m_output.DrawCurrentPage(page - 1, false);
             for (int j = 0; j < sheetsDown && !cancelled; ++j)
                 for (int k = 0; k < sheetsAcross && !cancelled; ++k) {
                     if (j > 0 || k > 0) {
