@@ -289,6 +289,7 @@ qint32 TSestavaTyp::GetReferenceValue(quint16 code, TCalcType& value)
 void TSestavaTyp::PrepareOutputForShow()
 {
     m_output->SetPageRange(StartPage, EndPage, Popis, ExportLanguage, PrintCopies);
+    m_output->SetLineSpacing(Raster.LinePitch);
     ApplyOutputBackground();
 }
 
@@ -296,8 +297,9 @@ void TSestavaTyp::ApplyOutputBackground()
 {
     LoadBackgroundPicture();
     const QRect r = BackgroundRect();
+    // left, top, right, bottom on the paper: right() and bottom() read the far edges
     m_output->SetBackground(BackgroundPicture ? &*BackgroundPicture : nullptr,
-                            QRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()),
+                            QRect(QPoint(r.left(), r.top()), QPoint(r.left() + r.width(), r.top() + r.height())),
                             BackgroundWanted());
 }
 
