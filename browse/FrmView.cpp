@@ -54,6 +54,14 @@ const QColor FrozenColour(0x00, 0xFF, 0x00);
 const QColor CornerColour(0x00, 0x80, 0x00);
 const QColor PointerOrange(0xFF, 0x80, 0x00);
 
+// The INI reader of the settings removes one pair of enclosing quotes.
+QString Unquoted(const QString& value)
+{
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
 bool IsWordByte(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -328,13 +336,13 @@ void TViewForm::LoadSettings()
         return;
     try {
         ui::TRIniFile ini(IniPath);
-        ViewFindDialog->SetText(ini.ReadString(Section, QStringLiteral("FindText"), QString()));
-        ExportPath = ini.ReadString(Section, QStringLiteral("FExpPath"), base::CfgExportDir);
+        ViewFindDialog->SetText(Unquoted(ini.ReadString(Section, QStringLiteral("FindText"), QString())));
+        ExportPath = Unquoted(ini.ReadString(Section, QStringLiteral("FExpPath"), base::CfgExportDir));
         FilterIndex = ini.ReadInteger(Section, QStringLiteral("FilterIndex"), FilterIndex);
         ExportConversion = base::TCodePageConversion(qBound(0, ini.ReadInteger(Section, QStringLiteral("Ftpexpcnv"), 0), 9));
-        ThousandsSeparator = ini.ReadString(Section, QStringLiteral("Foddtis"), QString()).left(1);
+        ThousandsSeparator = Unquoted(ini.ReadString(Section, QStringLiteral("Foddtis"), QString())).left(1);
         QFont f = TextFont();
-        f.setFamily(ini.ReadString(Section, QStringLiteral("FontName"), f.family()));
+        f.setFamily(Unquoted(ini.ReadString(Section, QStringLiteral("FontName"), f.family())));
         const int size = ini.ReadInteger(Section, QStringLiteral("FontSize"), f.pointSize());
         if (size >= 1 && size <= 200)
             f.setPointSize(size);
@@ -370,7 +378,6 @@ void TViewForm::StoreSetting(const QString& key, const QString& value)
     const bool blanks = !value.isEmpty() && value.trimmed().isEmpty();
     const bool quote = key.compare(QLatin1String("FindText"), Qt::CaseInsensitive) == 0 || blanks;
     try {
-        QDir().mkpath(QFileInfo(platform::ResolvePath(IniPath)).absolutePath());
         ui::TRIniFile ini(IniPath);
         ini.WriteString(Section, key, quote ? QLatin1Char('"') + value + QLatin1Char('"') : value);
     } catch (...) {
@@ -605,8 +612,8 @@ void TViewForm::ViewFindDialogFind()
         message = (ViewFindDialog->Tag == 1 ? QStringLiteral("Řetězec") : QStringLiteral("Další výskyt řetězce"))
                   + QStringLiteral(" \"") + text + QStringLiteral("\" nebyl nalezen");
     } else {
-        const qint64 end = FViewView->Text().size();
         const qint32 last = FViewView->LineCount() - 1;
+        const qint64 end = last >= 0 ? FViewView->LineStart(last) + FViewView->Line(last).size() : 0;
         if (options.down && FViewView->CaretOffset() < end && last >= 0)
             FViewView->SetCaret(last, INT_MAX);
         else if (!options.down && FViewView->CaretOffset() > 0)

@@ -177,10 +177,11 @@ public:
     void PreparePrintDialog();
 
     int RunViewer();
+    // The window became active: a fresh frozen state, the status bar.
+    void Activate() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void Activate() override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
