@@ -503,6 +503,7 @@ bool TViewForm::LoadFile(const QString& fileName, const QString& title)
     }
     LoadConversion = base::DataCodePage;
     SearchBuffer.clear();
+    m_searchUpper.clear();
     FViewView->SetText(std::move(text));
     if (base::PrinterSequence[2].isEmpty()) {
         // the text printer's settings are read by the print dialog's first use
@@ -539,6 +540,7 @@ void TViewForm::Activate()
 void TViewForm::closeEvent(QCloseEvent* e)
 {
     SearchBuffer.clear();
+    m_searchUpper.clear();
     SaveFontSettings();
     FViewView->Clear();
     ui::TRForm::closeEvent(e);
@@ -557,15 +559,17 @@ bool TViewForm::FindInView(const QString& text, const TFindOptions& options)
     const QByteArray& shown = FViewView->Text();
     if (text.isEmpty() || shown.isEmpty())
         return false;
+    // one copy of the text per load, and one upper-cased copy for searches
+    // without match case
     if (SearchBuffer.isEmpty())
-        SearchBuffer = options.matchCase ? shown : shown; // one copy, upper-cased per search when needed
+        SearchBuffer = shown;
     QByteArray pattern = base::ToCp1250(text);
     const QByteArray* haystack = &SearchBuffer;
-    QByteArray upper;
     if (!options.matchCase) {
         pattern = UpperBytes(pattern);
-        upper = UpperBytes(SearchBuffer);
-        haystack = &upper;
+        if (m_searchUpper.isEmpty())
+            m_searchUpper = UpperBytes(SearchBuffer);
+        haystack = &m_searchUpper;
     }
     const auto wholeWordAt = [&](qsizetype at) {
         if (!options.wholeWord)

@@ -195,6 +195,7 @@ private:
     bool m_chosenPitch = false;
     bool m_fontEventsOff = false;
     int m_printedLines = 0;
+    QByteArray m_searchUpper;
 };
 
 // The one viewer window, made at the first call.
