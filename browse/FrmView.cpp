@@ -6,6 +6,7 @@
 
 #include "base/RaCmdLine.h"
 #include "base/RaCommon.h"
+#include "base/RaConfig.h"
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
 #include "platform/RPath.h"
@@ -31,6 +32,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QDir>
 #include <QRadioButton>
 #include <QToolButton>
@@ -162,7 +164,7 @@ TViewForm::TViewForm(QWidget* parent) : ui::TRForm(parent)
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    font.setPixelSize(12);
+    font.setPointSize(9);
     FViewView->setFont(font);
     layout->addWidget(FViewView, 1);
     auto* status = new QWidget(this);
@@ -505,8 +507,13 @@ bool TViewForm::LoadFile(const QString& fileName, const QString& title)
     SearchBuffer.clear();
     m_searchUpper.clear();
     FViewView->SetText(std::move(text));
-    if (base::PrinterSequence[2].isEmpty()) {
-        // the text printer's settings are read by the print dialog's first use
+    // the text printer's settings, unless they are read already
+    if (base::PrinterSequence[1].isEmpty()) {
+        try {
+            base::LoadPrinterConfiguration();
+        } catch (...) {
+            // printing says what is missing when it is asked for
+        }
     }
     QString caption = title;
     if (caption.isEmpty())
@@ -521,6 +528,8 @@ bool TViewForm::LoadFile(const QString& fileName, const QString& title)
 
 int TViewForm::RunViewer()
 {
+    if (const QScreen* screen = this->screen())
+        setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
     return RunViewerWindow(*this);
 }
@@ -528,10 +537,12 @@ int TViewForm::RunViewer()
 void TViewForm::Activate()
 {
     ui::TRForm::Activate();
-    if (JustLoaded)
+    // a fresh frozen state for every load, kept while dialogs come and go
+    if (JustLoaded) {
         FViewView->ScrollToColumn(0);
+        ResetFreeze();
+    }
     JustLoaded = false;
-    ResetFreeze();
     ShowFontState();
     UpdateStatusBar();
     FViewView->setFocus();
@@ -774,14 +785,6 @@ void TViewForm::PaintOverlays(QPainter& p)
     const auto drawLine = [&](int line, int from, int count, int x, int y) {
         p.drawText(x, y + ascent, v.LineString(line).mid(from, count));
     };
-    if (PointerLines > 0) {
-        const int line = v.FirstVisibleLine() - 1 + FescueTop / lh;
-        const QRect band(0, FescueTop, width, PointerLines * lh + 2);
-        p.fillRect(band, FrozenRows > 0 ? PointerOrange : FrozenColour);
-        p.setPen(text);
-        if (line < v.LineCount())
-            drawLine(line, firstColumn, v.VisibleColumns() + 1, 0, FescueTop + 1);
-    }
     if (FrozenRows > 0) {
         const QRect band(0, TopSqeezOffset, width, FrozenRows * lh + 2);
         p.fillRect(band, FrozenColour);
@@ -803,6 +806,14 @@ void TViewForm::PaintOverlays(QPainter& p)
                 drawLine(FirstFrozenLine - 1 + i, FirstFrozenColumn - 1, FrozenColumns, LeftSqeezOffset + 1,
                          TopSqeezOffset + 1 + i * lh);
         }
+    }
+    if (PointerLines > 0) {
+        const int line = v.FirstVisibleLine() - 1 + FescueTop / lh;
+        const QRect band(0, FescueTop, width, PointerLines * lh + 2);
+        p.fillRect(band, FrozenRows > 0 ? PointerOrange : FrozenColour);
+        p.setPen(text);
+        if (line < v.LineCount())
+            drawLine(line, firstColumn, v.VisibleColumns() + 1, 0, FescueTop + 1);
     }
 }
 

@@ -462,8 +462,10 @@ protected:
             return p == QLatin1String("LPT1") ? fx.dir.File(QStringLiteral("lp0")) : QString();
         });
         fx.dir.Write(QStringLiteral("lp0"), QByteArray());
+        std::copy(std::begin(base::PrinterSequence), std::end(base::PrinterSequence), std::begin(savedSequences));
         for (QByteArray& s : base::PrinterSequence)
             s.clear();
+        base::PrinterSequence[1] = "<17on>"; // a text printer whose settings are read
         base::PrinterSequence[8] = "<FF>";
         report::LoadPrinterEscapes();
         report::PrintModeSettings() = report::TPrintModeSettings();
@@ -471,6 +473,8 @@ protected:
     void TearDown() override
     {
         base::SetPortDevicePathHook({});
+        std::copy(std::begin(savedSequences), std::end(savedSequences), std::begin(base::PrinterSequence));
+        report::LoadPrinterEscapes();
         report::PrintModeSettings() = report::TPrintModeSettings();
         report::FreeViewPrintForm();
         ViewerTest::TearDown();
@@ -486,7 +490,7 @@ protected:
             return int(QDialog::Accepted);
         };
     }
-    TRestore<QByteArray> s8{base::PrinterSequence[8]};
+    QByteArray savedSequences[10];
 };
 
 TEST_F(ViewerPrintTest, TenLinesFromTheScreenGoToTheTextPrinter)
