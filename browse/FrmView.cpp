@@ -1073,7 +1073,7 @@ bool ExternalViewerAvailable()
 
 void CreateViewerForm(TViewForm*& form)
 {
-    form = new TViewForm(QApplication::activeWindow());
+    form = new TViewForm(nullptr); // kept until the program ends
     form->RememberStartFont();
     form->SetWrap(false);
     QString folder = base::PrinterConfigDir;

@@ -157,6 +157,28 @@ TEST_F(CaptureTest, NothingIsCapturedWhileTheSwitchIsOffOrTheFileIsTaken)
     EXPECT_EQ(dir.Read(QStringLiteral("a.lst")), QByteArray("x\r\n"));
 }
 
+TEST_F(CaptureTest, AMarkerSplitAcrossTwoWritesStillMarksItsLine)
+{
+    SpreadsheetExportEnabled = true;
+    const QString path = dir.File(QStringLiteral("split.lst"));
+    base::TTextFile file(path);
+    file.Rewrite();
+    AttachListingCapture(file, QStringLiteral("T"), QString(), 0, false, QString(), QString(), TwoColumns(), 1,
+                         QChar(), QChar(), true);
+    // without the marking routine's flushes the marker straddles the buffer's edge
+    const QByteArray marker = ExportRowMarker();
+    file.Write(QByteArray(base::TTextFile::BufferSize - 5, 'a') + marker + "\r\n");
+    file.WriteLn("b");
+    file.Close();
+    QByteArray shown = dir.Read(QStringLiteral("split.lst"));
+    TRvExcelFile r;
+    ASSERT_TRUE(ReadTextFileForExport(path, &shown, r));
+    EXPECT_TRUE(IsExportLine(r.Rows, 1)) << "the line is judged on the joined text";
+    EXPECT_FALSE(IsExportLine(r.Rows, 2));
+    EXPECT_TRUE(shown.contains(marker.right(10)) || shown.contains(marker.left(5)))
+        << "the marker's parts may stay in the file";
+}
+
 TEST(ListingDescriptor, TheBlockHasItsFixedLayout)
 {
     const TRvExcelFile r = SampleRecord();

@@ -335,6 +335,37 @@ TEST_F(ViewerTest, ExportConvertsBackToTheCodePageChosenForIt)
     EXPECT_EQ(fx.dir.Read(QStringLiteral("Sestavy/k.txt")), kamenicky);
 }
 
+TEST_F(ViewerTest, ExportIntoTheEditorOverwritesTheWorkFileAndOpensIt)
+{
+    const QString path = Listing(QStringLiteral("e.lst"), Lines(3));
+    const QString work = fx.dir.Write(QStringLiteral("Pracovni/ExpWord.txt"), "stary obsah, delsi nez novy text");
+    steps.push_back([](TViewForm& f) { f.ExpEditButton->click(); });
+    ViewTextFile(path, QString());
+    EXPECT_EQ(fx.dir.Read(QStringLiteral("Pracovni/ExpWord.txt")), Lines(3));
+    EXPECT_EQ(fx.Calls(QStringLiteral("xdg-open")), 1);
+    EXPECT_EQ(fx.Arguments(QStringLiteral("xdg-open")), QStringList{work});
+    EXPECT_TRUE(fx.ui.boxes.empty()) << "no box after the editor export";
+}
+
+TEST_F(ViewerTest, AnEmptiedThousandsSeparatorIsStoredAsTwoQuotes)
+{
+    const QString path = Listing(QStringLiteral("t.lst"), Lines(3));
+    steps.push_back([this](TViewForm& f) {
+        f.ThousandsSeparator = QStringLiteral(".");
+        fx.ui.promptAnswers.push_back({platform::IdOk, QString()});
+        Key(f, 'V', Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(f.ThousandsSeparator.isEmpty());
+        f.ThousandsSeparator = QStringLiteral(".");
+        f.LoadSettings();
+        EXPECT_TRUE(f.ThousandsSeparator.isEmpty()) << "read back as no separator";
+        Key(f, 'V', Qt::ControlModifier | Qt::ShiftModifier); // cancelled: nothing changes
+    });
+    ViewTextFile(path, QString());
+    ui::TRIniFile ini(fx.SettingsFile());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("Foddtis"), QString()).toStdString(),
+              "\"\"");
+}
+
 TEST_F(ViewerTest, ClipboardGetsTheTextWithoutTrailingBlanks)
 {
     const QString path = Listing(QStringLiteral("c.lst"), base::ToCp1250(QStringLiteral("Čáp\r\nkonec   \r\n\r\n")));
