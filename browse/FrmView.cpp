@@ -186,8 +186,21 @@ TViewForm::TViewForm(QWidget* parent) : ui::TRForm(parent)
 
     FViewView->OnKeyCatch = [this](ui::TKeyRecord& key) { FViewViewKeyCatch(key); };
     FViewView->OnPaintOverlays = [this](QPainter& p) { PaintOverlays(p); };
-    FViewView->OnScroll = [this] { UpdateStatusBar(); };
-    FViewView->OnSelectionChange = [this] { UpdateStatusBar(); };
+    FViewView->OnScroll = [this] {
+        PointerLine = FViewView->FirstVisibleLine() - 1 + FescueTop / FViewView->LineHeight();
+        UpdateStatusBar();
+    };
+    FViewView->OnOverlayPress = [this](QPoint at) { return StartOverlayDrag(at); };
+    FViewView->OnOverlayDrag = [this](QPoint at) { FollowOverlayDrag(at); };
+    FViewView->OnSelectionChange = [this] {
+        // a placed pointer line follows a selection to the caret's line
+        const int row = FViewView->CaretLine() - (FViewView->FirstVisibleLine() - 1);
+        if (PointerLines > 0 && FViewView->SelectionLength() > 0 && row >= 0 && row < FViewView->VisibleRows()) {
+            FescueTop = row * FViewView->LineHeight();
+            PointerLine = FViewView->CaretLine();
+        }
+        UpdateStatusBar();
+    };
     FViewView->OnFontChange = [this] {
         ShowFontState();
         FViewView->viewport()->update();
@@ -771,6 +784,51 @@ void TViewForm::MovePointer(int lines)
     FescueTop = top;
     PointerLine = FViewView->FirstVisibleLine() - 1 + FescueTop / FViewView->LineHeight();
     FViewView->viewport()->update();
+}
+
+bool TViewForm::StartOverlayDrag(QPoint at)
+{
+    const int lh = FViewView->LineHeight();
+    const int cw = FViewView->CharWidth();
+    const bool inRows = FrozenRows > 0 && at.y() >= TopSqeezOffset && at.y() < TopSqeezOffset + FrozenRows * lh + 2;
+    const bool inColumns =
+        FrozenColumns > 0 && at.x() >= LeftSqeezOffset && at.x() < LeftSqeezOffset + FrozenColumns * cw + 2;
+    if (PointerLines > 0 && at.y() >= FescueTop && at.y() < FescueTop + PointerLines * lh + 2)
+        m_drag = TDrag::Pointer;
+    else if (inRows && inColumns)
+        m_drag = TDrag::Corner;
+    else if (inRows)
+        m_drag = TDrag::Rows;
+    else if (inColumns)
+        m_drag = TDrag::Columns;
+    else
+        return false;
+    m_dragStart = at;
+    m_dragTop = m_drag == TDrag::Pointer ? FescueTop : TopSqeezOffset;
+    m_dragLeft = LeftSqeezOffset;
+    return true;
+}
+
+void TViewForm::FollowOverlayDrag(QPoint at)
+{
+    const QPoint d = at - m_dragStart;
+    switch (m_drag) {
+    case TDrag::Pointer:
+        MovePointer((m_dragTop + d.y()) / FViewView->LineHeight() - FescueTop / FViewView->LineHeight());
+        break;
+    case TDrag::Corner:
+    case TDrag::Rows:
+        MoveTopSqeez(std::max(0, m_dragTop + d.y()) - TopSqeezOffset);
+        if (m_drag == TDrag::Rows)
+            break;
+        [[fallthrough]];
+    case TDrag::Columns:
+        MoveLeftSqeez(std::max(0, m_dragLeft + d.x()) - LeftSqeezOffset);
+        break;
+    case TDrag::None:
+        break;
+    }
+    UpdateStatusBar();
 }
 
 void TViewForm::PaintOverlays(QPainter& p)

@@ -154,6 +154,10 @@ public:
     void MovePointer(int lines);
     bool TopSqeezAtHome() const { return TopSqeezOffset < FViewView->LineHeight(); }
     void PaintOverlays(QPainter& p);
+    // Dragging the overlays with the mouse: the pointer line in whole lines,
+    // the frozen rows down, the frozen columns right, the corner both ways.
+    bool StartOverlayDrag(QPoint at);
+    void FollowOverlayDrag(QPoint at);
 
     void UpdateStatusBar();
     void ShowHelp();
@@ -194,6 +198,10 @@ private:
     bool m_hasPageBreaks = false;
     bool m_chosenPitch = false;
     bool m_fontEventsOff = false;
+    enum class TDrag { None, Pointer, Rows, Columns, Corner } m_drag = TDrag::None;
+    QPoint m_dragStart;
+    int m_dragTop = 0;
+    int m_dragLeft = 0;
     int m_printedLines = 0;
     QByteArray m_searchUpper;
 };

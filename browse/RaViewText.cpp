@@ -361,12 +361,29 @@ void TViewText::mousePressEvent(QMouseEvent* e)
 {
     setFocus();
     const QPoint p = e->position().toPoint();
+    if (OnOverlayPress && OnOverlayPress(p)) {
+        m_overlayDrag = true;
+        return;
+    }
     const qint32 row = verticalScrollBar()->value() + p.y() / m_lineHeight;
     const qint32 line = LineOfRow(row);
     qint32 column = horizontalScrollBar()->value() + p.x() / m_charWidth;
     if (m_wrap)
         column += (row - FirstRowOfLine(line)) * std::max(1, viewport()->width() / m_charWidth);
     SetCaret(line, column);
+}
+
+void TViewText::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_overlayDrag && OnOverlayDrag)
+        OnOverlayDrag(e->position().toPoint());
+}
+
+void TViewText::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (m_overlayDrag && OnOverlayDrag)
+        OnOverlayDrag(e->position().toPoint());
+    m_overlayDrag = false;
 }
 
 void TViewText::paintEvent(QPaintEvent*)

@@ -69,6 +69,10 @@ public:
     std::function<void()> OnFontChange;
     std::function<void()> OnScroll;
     std::function<void()> OnSelectionChange;
+    // A press the form takes (on its overlays) starts a drag that the form
+    // follows; the text does not see it then.
+    std::function<bool(QPoint)> OnOverlayPress;
+    std::function<void(QPoint)> OnOverlayDrag;
 
     // The pixel origin of column 1 and of the first visible line.
     QPoint ScrollOrigin() const;
@@ -79,6 +83,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -104,6 +110,7 @@ private:
     qint32 m_caretLine = 0;
     qint32 m_caretColumn = 0;
     qint32 m_selectionLength = 0;
+    bool m_overlayDrag = false;
 };
 
 } // namespace browse

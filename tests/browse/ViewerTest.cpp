@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QAction>
 #include <QClipboard>
+#include <QMouseEvent>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -478,6 +479,49 @@ TEST_F(ViewerTest, FrozenRowsPointerAndFontKeys)
     ui::TRIniFile ini(fx.SettingsFile());
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("RaViewParam-D11"), QStringLiteral("FontStylesMask"), -1), 1)
         << "the font is written at close";
+}
+
+void Drag(QWidget* viewport, QPoint from, QPoint to)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, from, viewport->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, viewport->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &release);
+}
+
+TEST_F(ViewerTest, TheOverlaysAreDraggedWithTheMouse)
+{
+    const QString path = Listing(QStringLiteral("m.lst"), Lines(200));
+    steps.push_back([](TViewForm& f) {
+        const int lh = f.FViewView->LineHeight();
+        const int cw = f.FViewView->CharWidth();
+        QWidget* vp = f.FViewView->viewport();
+        Key(f, Qt::Key_PageDown, Qt::ShiftModifier);
+        Key(f, Qt::Key_Right, Qt::ShiftModifier);
+        Key(f, Qt::Key_Right, Qt::ShiftModifier);
+        Drag(vp, QPoint(200, 2), QPoint(200, 2 + 3 * lh));
+        EXPECT_EQ(f.TopSqeezOffset, 3 * lh) << "the rows go down by the mouse's distance";
+        Drag(vp, QPoint(200, 3 * lh + 2), QPoint(200, -50));
+        EXPECT_EQ(f.TopSqeezOffset, 0) << "never above the home position";
+        Drag(vp, QPoint(cw, 10 * lh), QPoint(cw + 5 * cw, 10 * lh));
+        EXPECT_EQ(f.LeftSqeezOffset, 5 * cw);
+        EXPECT_EQ(f.TopSqeezOffset, 0);
+        Drag(vp, QPoint(6 * cw, 2), QPoint(6 * cw + 7, 2 + 9));
+        EXPECT_EQ(f.LeftSqeezOffset, 5 * cw + 7) << "the corner moves both";
+        EXPECT_EQ(f.TopSqeezOffset, 9);
+        Key(f, Qt::Key_U, Qt::AltModifier);
+        Drag(vp, QPoint(300, 1), QPoint(300, 1 + 4 * lh + lh / 2));
+        EXPECT_EQ(f.FescueTop, 4 * lh) << "the pointer moves in whole lines";
+        EXPECT_EQ(f.PointerLine, 4);
+        f.FViewView->Select(f.FViewView->LineStart(10), 5);
+        EXPECT_EQ(f.PointerLine, 10) << "the pointer follows a selection";
+    });
+    ViewTextFile(path, QString());
 }
 
 // ---- printing ----
