@@ -179,6 +179,7 @@ public:
     int WriteWithRetry(base::TTextFile& device, bool newLine, const QByteArray& text, bool noQuestion);
     void PrintLines(base::TTextFile& device, int firstLine, int lastLine, int pageLimit);
     void PreparePrintDialog();
+    bool PrintRange(base::TTextFile& device, bool toPdf, int pages, int lines);
 
     int RunViewer();
     // The window became active: a fresh frozen state, the status bar.

@@ -325,6 +325,54 @@ void TViewForm::PrintLines(base::TTextFile& device, int firstLine, int lastLine,
     }
 }
 
+// Steps 8 to 14 of a print: the frozen rows, the range, the pitch and the
+// page end. False when the first write was given up.
+bool TViewForm::PrintRange(base::TTextFile& device, bool toPdf, int pages, int lines)
+{
+    report::TPrintModeSettings& s = report::PrintModeSettings();
+    const report::TViewPrForm& d = report::ViewPrintForm();
+    int startLine = FViewView->FirstVisibleLine() - 1;
+    PrintLineCounter = 1;
+    m_printedLines = 0;
+    if (m_chosenPitch) {
+        report::PrintPitchChosenOn(device);
+        if (s.FitTo10Cpi)
+            report::PrintPitchChosenOn(device);
+    }
+    if (WriteWithRetry(device, false, "\r", false) != 0)
+        return false;
+    if (d.RCheckTSqeez->isEnabled() && d.RCheckTSqeez->isChecked()) {
+        if (TopSqeezAtHome())
+            startLine += FrozenRows;
+        PrintLines(device, FirstFrozenLine - 1, FirstFrozenLine - 1 + FrozenRows - 1, 0);
+    }
+    if (d.RRadioBegFil->isChecked())
+        startLine = 0;
+    else if (d.RRadioBegFescue->isChecked())
+        startLine = PointerLine;
+    int lastLine = FViewView->LineCount() - 1;
+    int pageLimit = 0;
+    if (!d.RCheckEndFil->isChecked()) {
+        pageLimit = pages;
+        if (pages == 0)
+            lastLine = std::min(lastLine, startLine + lines - 1);
+    }
+    {
+        int panel = 0;
+        base::ShowWaitPanel(panel,
+                            toPdf ? QStringLiteral("Probíhá příprava sestavy pro export do PDF souboru")
+                                  : QStringLiteral("Probíhá tisk sestavy na tiskárnu"),
+                            QString());
+        const auto closePanel = qScopeGuard([&] { base::CloseInfoPanel(panel); });
+        PrintLines(device, startLine, lastLine, pageLimit);
+    }
+    if (m_chosenPitch)
+        report::PrintPitchChosenOff(device);
+    if (d.RCheckPrPag->isEnabled() && d.RCheckPrPag->isChecked())
+        report::PrintFormFeed(device, false);
+    return true;
+}
+
 void TViewForm::PrintText(bool toPdf)
 {
     report::TPrintModeSettings& s = report::PrintModeSettings();
@@ -424,46 +472,16 @@ void TViewForm::PrintText(bool toPdf)
         return;
     }
 
-    int startLine = FViewView->FirstVisibleLine() - 1;
-    PrintLineCounter = 1;
-    m_printedLines = 0;
-    if (m_chosenPitch) {
-        report::PrintPitchChosenOn(device);
-        if (s.FitTo10Cpi)
-            report::PrintPitchChosenOn(device);
-    }
-    if (WriteWithRetry(device, false, "\r", false) != 0)
+    try {
+        if (!PrintRange(device, toPdf, pages, lines))
+            return;
+        device.Close();
+    } catch (const std::exception& e) {
+        // a port that fails in the middle of a print says why, the program goes on
+        base::ErrorBox(QStringLiteral("Chyba při tisku na \"") + base::PrinterPortName + QLatin1Char('"'),
+                       QString::fromUtf8(e.what()), false);
         return;
-    if (d.RCheckTSqeez->isEnabled() && d.RCheckTSqeez->isChecked()) {
-        if (TopSqeezAtHome())
-            startLine += FrozenRows;
-        PrintLines(device, FirstFrozenLine - 1, FirstFrozenLine - 1 + FrozenRows - 1, 0);
     }
-    if (d.RRadioBegFil->isChecked())
-        startLine = 0;
-    else if (d.RRadioBegFescue->isChecked())
-        startLine = PointerLine;
-    int lastLine = FViewView->LineCount() - 1;
-    int pageLimit = 0;
-    if (!d.RCheckEndFil->isChecked()) {
-        pageLimit = pages;
-        if (pages == 0)
-            lastLine = std::min(lastLine, startLine + lines - 1);
-    }
-    {
-        int panel = 0;
-        base::ShowWaitPanel(panel,
-                            toPdf ? QStringLiteral("Probíhá příprava sestavy pro export do PDF souboru")
-                                  : QStringLiteral("Probíhá tisk sestavy na tiskárnu"),
-                            QString());
-        const auto closePanel = qScopeGuard([&] { base::CloseInfoPanel(panel); });
-        PrintLines(device, startLine, lastLine, pageLimit);
-    }
-    if (m_chosenPitch)
-        report::PrintPitchChosenOff(device);
-    if (d.RCheckPrPag->isEnabled() && d.RCheckPrPag->isChecked())
-        report::PrintFormFeed(device, false);
-    device.Close();
     if (toPdf) {
         if (QFileInfo::exists(platform::ResolvePath(pdfName)))
             ui::OfferExportedFile(pdfName, QStringLiteral("frmUView"), QStringLiteral("PDF"), false);

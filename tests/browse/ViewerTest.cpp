@@ -635,6 +635,26 @@ TEST_F(ViewerPrintTest, AnUnmappedPortIsReportedAndNothingIsPrinted)
                 || fx.ui.boxes.back().text.contains(QStringLiteral("Nelze otevřít tiskárnu LPT7")));
 }
 
+TEST_F(ViewerPrintTest, AFailingPortAsksOnceThenSaysWhy)
+{
+    Install({});
+    base::SetPortDevicePathHook([](const QString&) { return QStringLiteral("/dev/full"); });
+    const QString path = Listing(QStringLiteral("p.lst"), Lines(5));
+    Answer([](report::TViewPrForm& d) { d.RCheckEndFil->setChecked(true); });
+    steps.push_back([this](TViewForm& f) {
+        fx.ui.answers = {3}; // Abort
+        Key(f, 'P');
+        ASSERT_EQ(fx.ui.boxes.size(), 1u);
+        EXPECT_EQ(fx.ui.boxes[0].caption.toStdString(), "Chyba při zápisu na \"LPT1\"");
+        fx.ui.answers = {5}; // Ignore: the print goes on and fails at the next write
+        Key(f, 'P');
+    });
+    ViewTextFile(path, QString());
+    ASSERT_EQ(fx.ui.boxes.size(), 3u);
+    EXPECT_EQ(fx.ui.boxes[2].text.section(QLatin1Char('\n'), 0, 0).toStdString(), "Chyba při tisku na \"LPT1\"");
+    EXPECT_EQ(base::PrinterCodePage, 0) << "the print globals are put back";
+}
+
 TEST_F(ViewerPrintTest, PageEjectSendsThePageEnd)
 {
     Install({});
