@@ -363,6 +363,30 @@ QByteArray BuildListingDescriptor(const TRvExcelFile& record, qint64 textSize)
     return block;
 }
 
+// The head of a block (its first 250 bytes) says how long the block must be;
+// checked before the rest is read.
+static bool HeadFits(QByteArrayView head, qint64 length)
+{
+    constexpr int HeadSize = 250;
+    if (head.size() < HeadSize || !head.startsWith(OpeningMagic())
+        || qFromLittleEndian<qint64>(head.data() + 30) != length)
+        return false;
+    const qint32 columns = qFromLittleEndian<qint32>(head.data() + 238);
+    const qint32 rows = qFromLittleEndian<qint32>(head.data() + 242);
+    return columns >= 1 && rows >= 0
+           && qint64(kFixedBlockSize) + qint64(kRvColumnRecordSize) * columns + 2 * qint64(rows) == length;
+}
+
+// Reads a block of the given length from the device's position, when its head fits.
+static bool ReadBlock(QFile& file, qint64 length, QByteArray& block)
+{
+    const QByteArray head = file.read(250);
+    if (!HeadFits(head, length))
+        return false;
+    block = head + file.read(length - head.size());
+    return block.size() == length;
+}
+
 bool ParseListingDescriptor(QByteArrayView block, TRvExcelFile& record)
 {
     ClearExcelFile(record);
@@ -449,16 +473,14 @@ bool ReadTextFileForExport(const QString& fileName, QByteArray* shownText, TRvEx
         QByteArray block;
         if (!appended) {
             QFile separate(platform::ResolvePath(DescriptorFileName(path)));
-            if (!separate.open(QIODevice::ReadOnly) || separate.size() < kExportRecordSize)
-                return refuse();
-            block = separate.readAll();
-            if (!block.endsWith(ClosingMagic())
+            if (!separate.open(QIODevice::ReadOnly) || separate.size() < kExportRecordSize
+                || !ReadBlock(separate, separate.size(), block) || !block.endsWith(ClosingMagic())
                 || qFromLittleEndian<qint64>(block.constData() + block.size() - kTrailerSize) != 0)
                 return refuse();
         } else {
-            if (textSize < 0 || textSize > size - kFixedBlockSize || !listing.seek(textSize))
+            if (textSize < 0 || textSize > size - kFixedBlockSize || !listing.seek(textSize)
+                || !ReadBlock(listing, size - textSize, block))
                 return refuse();
-            block = listing.read(size - textSize);
         }
         if (!ParseListingDescriptor(block, record))
             return refuse();

@@ -288,6 +288,27 @@ TEST(ListingDescriptor, AnAppendedBlockWithABadTextSizeIsRefusedAndCut)
     EXPECT_FALSE(ReadTextFileForExport(dir.File(QStringLiteral("missing.lst")), &shown, r));
 }
 
+TEST(ListingDescriptor, ASeparateFileWithHugeCountsIsRefusedBeforeItIsRead)
+{
+    testing_support::TTempDir dir;
+    TRvExcelFile record = SampleRecord();
+    record.LineCount = 1;
+    QByteArray block = BuildListingDescriptor(record, 0);
+    qToLittleEndian<qint32>(0x7FFFFFFF, block.data() + 238);
+    Reseal(block);
+    dir.Write(QStringLiteral("h.lst"), "radek\r\n");
+    dir.Write(QStringLiteral("h.hdx"), block);
+    QByteArray shown = "radek\r\n";
+    TRvExcelFile r;
+    EXPECT_FALSE(ReadTextFileForExport(dir.File(QStringLiteral("h.lst")), &shown, r));
+    EXPECT_EQ(shown, QByteArray("radek\r\n"));
+    dir.Write(QStringLiteral("h.hdx"), BuildListingDescriptor(record, 0));
+    EXPECT_TRUE(ReadTextFileForExport(dir.File(QStringLiteral("h.lst")), &shown, r));
+    dir.Write(QStringLiteral("h.hdx"), BuildListingDescriptor(record, 7));
+    EXPECT_FALSE(ReadTextFileForExport(dir.File(QStringLiteral("h.lst")), &shown, r))
+        << "a separate descriptor has no text size";
+}
+
 TEST(ListingDescriptor, NamesAndLineCounts)
 {
     EXPECT_EQ(DescriptorFileName(QStringLiteral("/a/b/sestava.lst")), QStringLiteral("/a/b/sestava.hdx"));
