@@ -1031,6 +1031,8 @@ void TViewForm::FViewViewKeyCatch(ui::TKeyRecord& key)
     case 'U':
         if (alt)
             SetViewFescue(PointerLines == 0);
+        else if (ctrl)
+            SetFontStyleBit(4, !(StyleMask(TextFont()) & 4));
         else
             handled = false;
         break;
@@ -1113,8 +1115,6 @@ void TViewForm::FViewViewKeyCatch(ui::TKeyRecord& key)
         break;
     default:
         handled = false;
-        if (key.Key == 'U' && ctrl)
-            handled = true, SetFontStyleBit(4, !(StyleMask(TextFont()) & 4));
         break;
     }
     if (handled)

@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QToolButton>
@@ -202,19 +203,20 @@ void TViewForm::PDFButtonClick()
 
 void TViewForm::PreparePrintDialog()
 {
-    static bool prepared = false;
-    if (!prepared) {
+    // the dialog is made once and kept; its first use sets the graphic choice
+    static QPointer<report::TViewPrForm> prepared;
+    const bool first = !prepared || prepared != &report::ViewPrintForm();
+    if (first)
         report::PrepareGraphicTextPrint();
-        prepared = true;
-    }
     report::TViewPrForm& d = report::ViewPrintForm();
+    prepared = &d;
     d.ViewerPointerShown = [this] { return PointerLines > 0; };
-    static bool first = true;
     if (first) {
         const bool graphic = report::CanPrintTextGraphically();
         d.RRadioTypGraf->setChecked(base::CfgGraphicPrinting && graphic);
         d.RRadioTypGraf->setEnabled(graphic);
-        first = false;
+        if (d.Panel.ButtonPrint)
+            d.Panel.ButtonPrint->setEnabled(graphic);
     }
     const bool pitches = !report::EscapeTable()[3].isEmpty();
     if (!pitches)

@@ -470,6 +470,10 @@ TEST_F(ViewerTest, FrozenRowsPointerAndFontKeys)
         Key(f, Qt::Key_B, Qt::ControlModifier);
         EXPECT_TRUE(f.TextFont().bold());
         EXPECT_TRUE(f.BoldButton->isChecked());
+        Key(f, Qt::Key_U, Qt::ControlModifier);
+        EXPECT_TRUE(f.TextFont().underline());
+        Key(f, Qt::Key_U, Qt::ControlModifier);
+        EXPECT_FALSE(f.TextFont().underline());
         f.MenuWrap->trigger();
         EXPECT_TRUE(f.FViewView->WordWrap());
         EXPECT_FALSE(f.ExcelButton->isEnabled()) << "no spreadsheet export of wrapped lines";
