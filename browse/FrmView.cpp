@@ -117,7 +117,9 @@ TViewFindDialog::TViewFindDialog(QWidget* parent) : QDialog(parent)
     find->setDefault(true);
     auto* grid = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("&Co hledat:"), this));
+    auto* label = new QLabel(QStringLiteral("&Co hledat:"), this);
+    label->setBuddy(FindText);
+    row->addWidget(label);
     row->addWidget(FindText);
     row->addWidget(find);
     grid->addLayout(row);
@@ -658,6 +660,8 @@ void TViewForm::OpenFindDialog()
 {
     ViewFindDialog->Tag = 1;
     ViewFindDialog->show();
+    ViewFindDialog->raise();
+    ViewFindDialog->activateWindow();
     ViewFindDialog->FindText->setFocus();
     ViewFindDialog->FindText->selectAll();
 }
