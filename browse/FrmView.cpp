@@ -7,6 +7,7 @@
 #include "base/RaCmdLine.h"
 #include "base/RaCommon.h"
 #include "base/RaConfig.h"
+#include "base/RaExcept.h"
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
 #include "platform/RPath.h"
@@ -497,7 +498,14 @@ bool TViewForm::LoadFile(const QString& fileName, const QString& title)
                        file.exists() ? file.errorString() : QStringLiteral("Soubor nebyl nalezen"), false);
         return false;
     }
-    QByteArray text = file.readAll();
+    QByteArray text;
+    try {
+        text = file.readAll();
+    } catch (const std::bad_alloc&) {
+        base::ShowExceptionMessage(QStringLiteral("Prohlížečka WINDOWS selhala na nedostatek paměti."), this,
+                                   std::current_exception(), false);
+        return false;
+    }
     if (file.error() != QFileDevice::NoError) {
         base::ErrorBox(QStringLiteral("Soubor ") + fileName + QStringLiteral(" nelze přečíst"), file.errorString(),
                        false);
