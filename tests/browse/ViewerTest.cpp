@@ -596,6 +596,33 @@ TEST_F(ViewerPrintTest, TenLinesFromTheScreenGoToTheTextPrinter)
     EXPECT_EQ(base::PrinterCodePage, 0) << "the conversion is put back";
 }
 
+TEST_F(ViewerPrintTest, TheFrozenRowsComeFirstThenTheLinesFromThePointer)
+{
+    Install({});
+    const QString path = Listing(QStringLiteral("p.lst"), Lines(200));
+    Answer([](report::TViewPrForm& d) {
+        EXPECT_TRUE(d.RCheckTSqeez->isEnabled());
+        d.RCheckTSqeez->setChecked(true);
+        d.RCheckEndFil->setChecked(false);
+        d.RaEditPages->SetText(QStringLiteral("0"));
+        d.RaEditLines->SetText(QStringLiteral("2"));
+        d.RRadioBegFescue->setChecked(true);
+    });
+    steps.push_back([](TViewForm& f) {
+        Key(f, Qt::Key_PageDown, Qt::ShiftModifier);
+        Key(f, Qt::Key_PageDown, Qt::ShiftModifier);
+        f.FViewView->ScrollToLine(19);
+        Key(f, Qt::Key_Down, Qt::ShiftModifier); // the pointer comes on
+        for (int i = 0; i < 3; ++i)
+            Key(f, Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(f.PointerLine, 22);
+        Key(f, 'P');
+    });
+    ViewTextFile(path, QString());
+    EXPECT_EQ(fx.dir.Read(QStringLiteral("lp0")),
+              QByteArray("\rradek 1 konec\r\nradek 2 konec\r\nradek 23 konec\r\nradek 24 konec\r\n"));
+}
+
 TEST_F(ViewerPrintTest, FormFeedsPageTheListingAndLimitThePages)
 {
     Install({});
