@@ -5,6 +5,7 @@
 #include "RaCodePageNames.h"
 #include "RaColumnChooser.h"
 #include "RaExport.h"
+#include "FrmView.h"
 #include "RvExcel.h"
 
 #include "base/RaBrowseState.h"
@@ -336,6 +337,12 @@ void InstallDbfExportHook()
     BrowseSpreadsheetExportHook = [](TBrowForm& form) {
         if (TBrowseWork* s = form.State())
             ExportBrowseToXlsx(QString(), *s, true, true);
+    };
+    RvExportViewerListing = [](const QString& title, const QStringList& lines, const TRvExcelFile& record) {
+        TRvListing listing;
+        listing.Lines = lines;
+        TRvExcelFile target = record;
+        RvExportFile(QString(), title, &listing, target, TRvCellHook(), true);
     };
 }
 

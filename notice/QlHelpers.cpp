@@ -4,6 +4,8 @@
 
 #include "notice/QlNoticeFile.h"
 
+#include "browse/FrmView.h"
+
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaConfig.h"
@@ -38,7 +40,9 @@ namespace notice {
 
 base::TDataFile HelpLinesFile;
 base::TKeyedFile HelpLinesKey;
-std::function<QWidget*()> TextViewerControl;
+std::function<QWidget*()> TextViewerControl = []() -> QWidget* {
+    return browse::ViewerForm ? browse::ViewerForm->FViewView : nullptr;
+};
 
 namespace {
 

@@ -91,8 +91,7 @@ void LayoutFieldLabels(QWidget* container);
 QString HelpKeyword(const QWidget* widget);
 void SetHelpKeyword(QWidget* widget, const QString& keyword);
 
-// The viewing control of the text viewer window while it exists; set by the
-// viewer.
+// The viewing control of the text viewer window while it exists.
 extern std::function<QWidget*()> TextViewerControl;
 
 // The print languages: "Česky", then every section of the guarded

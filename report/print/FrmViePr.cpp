@@ -108,6 +108,7 @@ TViewPrForm::TViewPrForm(QWidget* parent) : ui::TRForm(parent)
         label = new ui::TRLabel(RGroupRange);
         label->setText(caption);
         edit = new ui::TRaEdit(RGroupRange, QString::fromLatin1(editName));
+        edit->SetMaxLength(4); // up to the up-down's 9999
         edit->SetText(QString::number(value));
         upDown = new QSpinBox(RGroupRange);
         upDown->setObjectName(QString::fromLatin1(spinName));

@@ -1,3 +1,4 @@
+#include "browse/FrmView.h"
 #include "notice/QlHelpers.h"
 
 #include "base/RaCodePage.h"
@@ -324,7 +325,12 @@ TEST_F(QlHelpersHintTest, PrepareProgramForm)
     form.resize(200, 100);
     form.move(0, 0);
 
+    browse::CreateViewerForm(browse::ViewerForm);
+    browse::ViewerForm->FViewView->setFont(bold);
     PrepareProgramForm(form, true);
+    EXPECT_FALSE(browse::ViewerForm->FViewView->font().bold()) << "the text viewer's text loses bold too";
+    delete browse::ViewerForm;
+    EXPECT_EQ(browse::ViewerForm, nullptr);
     EXPECT_FALSE(form.font().bold());
     EXPECT_FALSE(ui::AskForm().font().bold());
     EXPECT_EQ(edit->toolTip(), TextA);

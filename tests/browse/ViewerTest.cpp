@@ -1,0 +1,731 @@
+#include "browse/FrmView.h"
+#include "browse/RvListing.h"
+
+#include "base/RaCodePage.h"
+#include "base/RaSettings.h"
+#include "report/print/FrmViePr.h"
+#include "report/print/RaPrnMode.h"
+#include "report/print/RaPrnPdf.h"
+#include "ui/RaButtons.h"
+#include "ui/RaEdit.h"
+#include "ui/RaPanels.h"
+#include "ui/RaIniFile.h"
+
+#include "ExportFixture.h"
+#include "report/print/PrintFixture.h"
+#include "support/FakeExportHooks.h"
+#include "support/Restore.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QToolButton>
+#include <QAction>
+#include <QClipboard>
+#include <QMouseEvent>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// Texts read as text in failure messages.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+using namespace browse;
+using testing_support::TRestore;
+
+namespace {
+
+class ViewerTest : public testing_support::TFakeCupsTest
+{
+protected:
+    testing_support::TExportFixture fx;
+    TRestore<QString> work{base::CfgWorkDir};
+    TRestore<QString> port{base::PrinterPortName};
+    TRestore<QChar> letter{base::CfgCodePageLetter};
+    TRestore<quint8> printerPage{base::PrinterCodePage};
+    TRestore<bool> sw{SpreadsheetExportEnabled};
+    std::function<int(TViewForm&)> savedRun = RunViewerWindow;
+    std::function<int(report::TViewPrForm&)> savedPrint = RunViewerPrintDialog;
+    // What each window does while it is "modal"; the first runs in the
+    // viewer, the next ones in the selection windows it opens.
+    std::deque<std::function<void(TViewForm&)>> steps;
+    std::vector<QByteArray> shownTexts;
+
+    void SetUp() override
+    {
+        TFakeCupsTest::SetUp();
+        QDir().mkpath(fx.dir.File(QStringLiteral("Pracovni")));
+        QDir().mkpath(fx.dir.File(QStringLiteral("TISKARNA")));
+        base::CfgWorkDir = fx.dir.File(QStringLiteral("Pracovni/"));
+        base::CfgCodePageLetter = QLatin1Char('W');
+        RunViewerWindow = [this](TViewForm& form) {
+            form.show();
+            QCoreApplication::processEvents();
+            form.Activate();
+            shownTexts.push_back(form.FViewView->Text());
+            if (!steps.empty()) {
+                auto step = steps.front();
+                steps.pop_front();
+                step(form);
+            }
+            form.close();
+            return 0;
+        };
+    }
+    void TearDown() override
+    {
+        RunViewerWindow = savedRun;
+        RunViewerPrintDialog = savedPrint;
+        delete ViewerForm;
+        ViewerForm = nullptr;
+        TFakeCupsTest::TearDown();
+    }
+    QString Listing(const QString& name, const QByteArray& bytes) { return fx.dir.Write(name, bytes); }
+    static void Key(TViewForm& f, int key, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(f.FViewView, Qt::Key(key), m);
+    }
+    static QByteArray Lines(int count)
+    {
+        QByteArray text;
+        for (int i = 1; i <= count; ++i)
+            text += "radek " + QByteArray::number(i) + " konec\r\n";
+        return text;
+    }
+};
+
+TEST_F(ViewerTest, AListingOfAHundredThousandLinesOpensAndScrollsToItsEnd)
+{
+    const QString path = Listing(QStringLiteral("velka.lst"), Lines(100000));
+    steps.push_back([](TViewForm& f) {
+        EXPECT_EQ(f.FViewView->LineCount(), 100000);
+        EXPECT_EQ(f.StatusPanels[1]->text(), QStringLiteral("Počet vět: 100000"));
+        Key(f, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(f.FViewView->CaretLine(), 99999);
+        EXPECT_GT(f.FViewView->FirstVisibleLine(), 99000);
+        EXPECT_EQ(f.FViewView->LineString(99999), QStringLiteral("radek 100000 konec"));
+        Key(f, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(f.FViewView->FirstVisibleLine(), 1);
+        Key(f, Qt::Key_PageDown);
+        EXPECT_GT(f.FViewView->FirstVisibleLine(), 1);
+        EXPECT_TRUE(f.StatusPanels[0]->text().startsWith(
+            QStringLiteral(" ř: ") + QString::number(f.FViewView->FirstVisibleLine()) + QStringLiteral(" sl: 1/")));
+    });
+    ViewTextFile(path, QString());
+    ASSERT_EQ(shownTexts.size(), 1u);
+    EXPECT_TRUE(fx.ui.boxes.empty());
+    ASSERT_NE(ViewerForm, nullptr) << "the window is kept for the next call";
+    EXPECT_TRUE(ViewerForm->windowTitle().endsWith(QStringLiteral(" souboru velka.lst  velikost: 1888895 bytů")))
+        << ViewerForm->windowTitle().toStdString();
+    EXPECT_TRUE(ViewerForm->FViewView->Text().isEmpty()) << "closing empties the text";
+}
+
+TEST_F(ViewerTest, TheTextIsDecodedThroughTheCodePageOfTheData)
+{
+    // Kamenický "Čáp" (0x80 0xA0 p) shown as 1250
+    base::CfgCodePageLetter = QLatin1Char('K');
+    const QString path = Listing(QStringLiteral("k.lst"), QByteArray("\x80\xA0p\r\n", 5));
+    steps.push_back([](TViewForm& f) { EXPECT_EQ(f.FViewView->LineString(0), QStringLiteral("Čáp")); });
+    ViewTextFile(path, QStringLiteral("Titulek"));
+    EXPECT_EQ(ViewerForm->windowTitle(), QStringLiteral("Titulek"));
+    EXPECT_EQ(base::DataCodePage, 0) << "the conversion is put back";
+
+    // an empty file under a conversion: a box and no window
+    shownTexts.clear();
+    ViewTextFile(Listing(QStringLiteral("empty.lst"), QByteArray()), QString());
+    EXPECT_TRUE(shownTexts.empty());
+    ASSERT_FALSE(fx.ui.boxes.empty());
+    EXPECT_TRUE(fx.ui.boxes.back().text.contains(QStringLiteral("je prázdný")));
+}
+
+TEST_F(ViewerTest, AMissingFileGivesABoxAndTheProgramGoesOn)
+{
+    ViewTextFile(fx.dir.File(QStringLiteral("nic.lst")), QString());
+    ASSERT_EQ(fx.ui.boxes.size(), 1u);
+    EXPECT_TRUE(fx.ui.boxes[0].text.contains(QStringLiteral("nebyl nalezen")));
+    EXPECT_TRUE(shownTexts.empty());
+}
+
+TEST_F(ViewerTest, SearchFindsForwardBackwardAndSaysWhenNothingIsLeft)
+{
+    const QString path = Listing(QStringLiteral("s.lst"), "alfa\r\nbeta Ceta\r\ngama\r\nCETA\r\n\fdruha strana\r\n");
+    steps.push_back([this](TViewForm& f) {
+        Key(f, 'F');
+        EXPECT_TRUE(f.ViewFindDialog->isVisible());
+        f.ViewFindDialog->SetText(QStringLiteral("ceta"));
+        f.ViewFindDialogFind();
+        EXPECT_FALSE(f.ViewFindDialog->isVisible());
+        EXPECT_EQ(f.FViewView->CaretLine(), 1);
+        EXPECT_EQ(f.FViewView->SelectedBytes(), QByteArray("Ceta")) << "case does not matter by default";
+        Key(f, 'N');
+        EXPECT_EQ(f.FViewView->CaretLine(), 3);
+        Key(f, 'N');
+        ASSERT_EQ(fx.ui.boxes.size(), 1u);
+        EXPECT_EQ(fx.ui.boxes[0].text, QStringLiteral("Další výskyt řetězce \"ceta\" nebyl nalezen"));
+        Key(f, 'N', Qt::ShiftModifier);
+        EXPECT_EQ(f.FViewView->CaretLine(), 1) << "Shift+N searches backwards";
+        f.ViewFindDialog->MatchCase->setChecked(true);
+        f.ViewFindDialog->SetText(QStringLiteral("Ceta"));
+        f.FViewView->SetCaret(0, 0);
+        Key(f, 'L', Qt::ControlModifier);
+        EXPECT_EQ(f.FViewView->CaretLine(), 1);
+        Key(f, 'G', Qt::ControlModifier);
+        EXPECT_EQ(fx.ui.boxes.size(), 2u) << "Ctrl+G is Ctrl+L, and match case skips CETA";
+        f.ViewFindDialog->SetText(QStringLiteral("ceta"));
+        // page search
+        f.FViewView->SetCaret(0, 0);
+        Key(f, Qt::Key_PageDown, Qt::ControlModifier);
+        EXPECT_EQ(f.FViewView->CaretLine(), 4);
+        EXPECT_EQ(f.FViewView->SelectedBytes(), QByteArray("\f"));
+        Key(f, Qt::Key_PageDown, Qt::ControlModifier);
+        EXPECT_EQ(f.FViewView->CaretLine(), f.FViewView->LineCount() - 1) << "no further page: to the end";
+        EXPECT_EQ(f.FViewView->CaretColumn(), 13);
+        Key(f, Qt::Key_PageDown, Qt::ControlModifier);
+        EXPECT_EQ(fx.ui.boxes.back().text.section(QLatin1Char('\n'), 0, 0).toStdString(), (QStringLiteral("Další stránka nebyla nalezena")).toStdString());
+        EXPECT_EQ(f.ViewFindDialog->Text(), QStringLiteral("ceta")) << "the page search keeps the search text";
+    });
+    ViewTextFile(path, QString());
+    ui::TRIniFile ini(fx.SettingsFile());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("FindText"), QString()).toStdString(),
+              "\"Ceta\"") << "always in quotes";
+}
+
+TEST_F(ViewerTest, WholeWordsAreDelimitedByAnythingButLettersAndDigits)
+{
+    const QString path = Listing(QStringLiteral("w.lst"), "kocicka kocka\r\nkocka-pes\r\n");
+    steps.push_back([](TViewForm& f) {
+        TFindOptions o;
+        o.wholeWord = true;
+        ASSERT_TRUE(f.FindInView(QStringLiteral("kocka"), o));
+        EXPECT_EQ(f.FViewView->SelectionStart(), 8);
+        ASSERT_TRUE(f.FindInView(QStringLiteral("kocka"), o));
+        EXPECT_EQ(f.FViewView->CaretLine(), 1);
+        EXPECT_FALSE(f.FindInView(QStringLiteral("koc"), o));
+    });
+    ViewTextFile(path, QString());
+}
+
+TEST_F(ViewerTest, FrozenColumnSumOfTheSelectedLines)
+{
+    // the amounts stand in columns 11 to 18
+    const QByteArray text = base::ToCp1250(QString::fromUtf8("Položka    Částka\r\n"
+                                                             "prodej    1 234,50\r\n"
+                                                             "nákup       999,00\r\n"
+                                                             "prodej        1x,5\r\n"
+                                                             "prodej        10,5\r\n"))
+                           + QByteArray(300, 'x') + "\r\n";
+    const QString path = Listing(QStringLiteral("sum.lst"), text);
+    steps.push_back([this](TViewForm& f) {
+        Key(f, 'V', Qt::ControlModifier);
+        ASSERT_EQ(fx.ui.boxes.size(), 1u);
+        EXPECT_EQ(fx.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0).toStdString(), (QStringLiteral("Není zmrazen sloupec pro součet")).toStdString());
+        f.FViewView->ScrollToColumn(10);
+        for (int i = 0; i < 8; ++i)
+            Key(f, Qt::Key_Right, Qt::ShiftModifier);
+        EXPECT_EQ(f.FirstFrozenColumn, 11);
+        EXPECT_EQ(f.FrozenColumns, 8);
+        f.FViewView->ScrollToColumn(0);
+        fx.ui.promptAnswers.push_back({platform::IdOk, QStringLiteral(" ")});
+        Key(f, 'V', Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(f.ThousandsSeparator, QStringLiteral(" "));
+        fx.ui.promptAnswers.push_back({platform::IdOk, QStringLiteral("PRODEJ")});
+        Key(f, 'V', Qt::ControlModifier);
+    });
+    steps.push_back([](TViewForm& f) {
+        EXPECT_EQ(f.NestingLevel, 1);
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Vybrané věty s řetězcem: \"PRODEJ\".   Vyhledáno od věty: 1.   "
+                                                  "Vnoření: 2"));
+    });
+    ViewTextFile(path, QString());
+    ASSERT_EQ(shownTexts.size(), 2u);
+    // "1x,5" is no number; 1234.50 + 10.5 with two decimals, ending one
+    // character after the column (column 19)
+    const QByteArray expected = base::ToCp1250(QString::fromUtf8(
+        "prodej    1 234,50\r\n"
+        "prodej        1x,5\r\n"
+        "prodej        10,5\r\n"
+        "            1245.00 <<< - součet za sloupec. Oddělovač tisíců - \" \"\r\n"));
+    EXPECT_EQ(shownTexts[1].toStdString(), expected.toStdString());
+    EXPECT_TRUE(QDir(base::CfgWorkDir).entryList(QDir::Files).isEmpty()) << "the selection's file is gone";
+    ui::TRIniFile ini(fx.SettingsFile());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("Foddtis"), QString()).toStdString(),
+              "\" \"") << "a blank is stored in quotes";
+    ViewerForm->ThousandsSeparator.clear();
+    ViewerForm->LoadSettings();
+    EXPECT_EQ(ViewerForm->ThousandsSeparator.toStdString(), " ") << "and read back as a blank";
+}
+
+TEST_F(ViewerTest, ASelectionThatFindsNothingSaysSoAndLeavesNoFile)
+{
+    const QString path = Listing(QStringLiteral("n.lst"), "jedna\r\ndva\r\n");
+    steps.push_back([this](TViewForm& f) {
+        fx.ui.promptAnswers.push_back({platform::IdOk, QStringLiteral("tri")});
+        Key(f, 'V');
+    });
+    ViewTextFile(path, QString());
+    EXPECT_EQ(shownTexts.size(), 1u);
+    ASSERT_EQ(fx.ui.boxes.size(), 1u);
+    EXPECT_EQ(fx.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0).toStdString(), (QStringLiteral("Nenalezen žádný výskyt řetězce")).toStdString());
+    EXPECT_TRUE(QDir(base::CfgWorkDir).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir::current().entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());
+}
+
+TEST_F(ViewerTest, ExportOfAListingWithADescriptorGivesExactlyItsText)
+{
+    TRvExcelFile record;
+    TRvColumnsObj columns(1);
+    columns.AddColumn(QStringLiteral("A"), 5, rvcfString, 0, rvcaLeft, 0, 0, false, 0, QString(), 0);
+    record.Columns = columns.Columns;
+    record.LineCount = 3;
+    record.LinesPerRecord = 1;
+    const QByteArray text = "jedna\r\ndva\r\ntri\r\n";
+    const QString path = Listing(QStringLiteral("d.lst"), text + BuildListingDescriptor(record, text.size()));
+    const QString target = fx.dir.File(QStringLiteral("Sestavy/vystup.txt"));
+    const QString taken = fx.dir.Write(QStringLiteral("Sestavy/obsazeny.txt"), "puvodni");
+    fx.dialogAnswers = {taken, target};
+    steps.push_back([](TViewForm& f) {
+        EXPECT_TRUE(f.HasExportRecord);
+        EXPECT_EQ(f.FViewView->LineCount(), 3) << "the descriptor is not shown";
+        Key(f, 'E');
+    });
+    ViewTextFile(path, QString());
+    EXPECT_EQ(fx.dir.Read(QStringLiteral("Sestavy/vystup.txt")), text);
+    EXPECT_EQ(fx.dir.Read(QStringLiteral("Sestavy/obsazeny.txt")), QByteArray("puvodni")) << "never overwritten";
+    ASSERT_EQ(fx.dialogs.size(), 2u);
+    EXPECT_EQ(fx.dialogs[1].start, taken) << "the dialog runs again on the existing file";
+    ASSERT_EQ(fx.ui.boxes.size(), 2u);
+    EXPECT_EQ(fx.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0).toStdString(), (QStringLiteral("Soubor ") + taken + QStringLiteral(" již existuje")).toStdString());
+    EXPECT_EQ(fx.ui.boxes[1].text.section(QLatin1Char('\n'), 0, 0).toStdString(), (QStringLiteral("Export do souboru ") + target + QStringLiteral(" ukončen")).toStdString());
+    ui::TRIniFile ini(fx.SettingsFile());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("FExpPath"), QString()), target);
+}
+
+TEST_F(ViewerTest, AFailedExportLeavesNoFileAndSaysWhy)
+{
+    const QString path = Listing(QStringLiteral("f.lst"), Lines(10));
+    const QString target = fx.dir.File(QStringLiteral("nenifolder/vystup.txt"));
+    fx.dialogAnswers = {target};
+    steps.push_back([](TViewForm& f) { Key(f, 'E'); });
+    ViewTextFile(path, QString());
+    ASSERT_EQ(fx.ui.boxes.size(), 1u);
+    EXPECT_EQ(fx.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0).toStdString(), (QStringLiteral("Soubor ") + target + QStringLiteral(" nelze zapsat")).toStdString());
+    EXPECT_TRUE(fx.ui.boxes[0].text.size() > 0);
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(ViewerTest, ExportConvertsBackToTheCodePageChosenForIt)
+{
+    // viewed as Kamenický, exported with conversion 7 (1250 to Kamenický)
+    base::CfgCodePageLetter = QLatin1Char('K');
+    const QByteArray kamenicky("\x80\xA0p\r\n", 5);
+    const QString path = Listing(QStringLiteral("k.lst"), kamenicky);
+    const QString target = fx.dir.File(QStringLiteral("Sestavy/k.txt"));
+    fx.dialogAnswers = {target};
+    steps.push_back([](TViewForm& f) {
+        f.ExportConversion = 7;
+        Key(f, 'E');
+    });
+    ViewTextFile(path, QString());
+    EXPECT_EQ(fx.dir.Read(QStringLiteral("Sestavy/k.txt")), kamenicky);
+}
+
+TEST_F(ViewerTest, ExportIntoTheEditorOverwritesTheWorkFileAndOpensIt)
+{
+    const QString path = Listing(QStringLiteral("e.lst"), Lines(3));
+    const QString work = fx.dir.Write(QStringLiteral("Pracovni/ExpWord.txt"), "stary obsah, delsi nez novy text");
+    steps.push_back([](TViewForm& f) { f.ExpEditButton->click(); });
+    ViewTextFile(path, QString());
+    EXPECT_EQ(fx.dir.Read(QStringLiteral("Pracovni/ExpWord.txt")), Lines(3));
+    EXPECT_EQ(fx.Calls(QStringLiteral("xdg-open")), 1);
+    EXPECT_EQ(fx.Arguments(QStringLiteral("xdg-open")), QStringList{work});
+    EXPECT_TRUE(fx.ui.boxes.empty()) << "no box after the editor export";
+}
+
+TEST_F(ViewerTest, AnEmptiedThousandsSeparatorIsStoredAsTwoQuotes)
+{
+    const QString path = Listing(QStringLiteral("t.lst"), Lines(3));
+    steps.push_back([this](TViewForm& f) {
+        f.ThousandsSeparator = QStringLiteral(".");
+        fx.ui.promptAnswers.push_back({platform::IdOk, QString()});
+        Key(f, 'V', Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(f.ThousandsSeparator.isEmpty());
+        f.ThousandsSeparator = QStringLiteral(".");
+        f.LoadSettings();
+        EXPECT_TRUE(f.ThousandsSeparator.isEmpty()) << "read back as no separator";
+        Key(f, 'V', Qt::ControlModifier | Qt::ShiftModifier); // cancelled: nothing changes
+    });
+    ViewTextFile(path, QString());
+    ui::TRIniFile ini(fx.SettingsFile());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("Foddtis"), QString()).toStdString(),
+              "\"\"");
+}
+
+TEST_F(ViewerTest, ClipboardGetsTheTextWithoutTrailingBlanks)
+{
+    const QString path = Listing(QStringLiteral("c.lst"), base::ToCp1250(QStringLiteral("Čáp\r\nkonec   \r\n\r\n")));
+    steps.push_back([](TViewForm& f) { Key(f, 'C', Qt::ControlModifier); });
+    ViewTextFile(path, QString());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Čáp\r\nkonec"));
+}
+
+TEST_F(ViewerTest, TheSpreadsheetButtonTellsThatTheFormatIsNotReady)
+{
+    const QString path = Listing(QStringLiteral("x.lst"), Lines(3));
+    steps.push_back([](TViewForm& f) {
+        EXPECT_FALSE(f.ExcelButton->isHidden()) << "visible while the switch is off";
+        EXPECT_TRUE(f.DosViewButton->isHidden()) << "no external viewer here";
+        Key(f, 'E', Qt::ControlModifier); // nothing: the switch is off
+        f.ExcelButton->click();
+    });
+    ViewTextFile(path, QString());
+    ASSERT_EQ(fx.ui.boxes.size(), 1u);
+    EXPECT_EQ(fx.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0).toStdString(), (QStringLiteral("Export dat do XLSX souboru pro Microsoft Excel")).toStdString());
+}
+
+TEST_F(ViewerTest, TheSpreadsheetWriterGetsTheShownLinesAndTheRecord)
+{
+    SpreadsheetExportEnabled = true;
+    TRvExcelFile record;
+    TRvColumnsObj columns(1);
+    columns.AddColumn(QStringLiteral("A"), 5, rvcfString, 0, rvcaLeft, 0, 0, false, 0, QString(), 0);
+    record.Columns = columns.Columns;
+    record.LineCount = 2;
+    record.LinesPerRecord = 1;
+    const QByteArray text = "jedna\r\ndva\r\n";
+    const QString path = Listing(QStringLiteral("d.lst"), text + BuildListingDescriptor(record, text.size()));
+    QStringList got;
+    int columnCount = 0;
+    TRestore<TViewerSpreadsheetExport> writer{RvExportViewerListing};
+    RvExportViewerListing = [&](const QString&, const QStringList& lines, const TRvExcelFile& r) {
+        got = lines;
+        columnCount = int(r.Columns.size());
+    };
+    steps.push_back([](TViewForm& f) { Key(f, 'E', Qt::ControlModifier); });
+    ViewTextFile(path, QString());
+    EXPECT_EQ(got, (QStringList{QStringLiteral("jedna"), QStringLiteral("dva")}));
+    EXPECT_EQ(columnCount, 1);
+}
+
+TEST_F(ViewerTest, TheSelectionOfACapturedListingCarriesItsOwnDescriptor)
+{
+    SpreadsheetExportEnabled = true;
+    TRvExcelFile record;
+    TRvColumnsObj columns(1);
+    columns.AddColumn(QStringLiteral("A"), 5, rvcfString, 0, rvcaLeft, 0, 0, false, 0, QString(), 0);
+    record.Columns = columns.Columns;
+    record.LineCount = 3;
+    record.LinesPerRecord = 1;
+    SetExportLineFlag(record.Rows, 2, true);
+    SetExportLineFlag(record.Rows, 3, true);
+    const QByteArray text = "hlava\r\nprodej 1\r\nnakup 2\r\n";
+    const QString path = Listing(QStringLiteral("d.lst"), text + BuildListingDescriptor(record, text.size()));
+    steps.push_back([this](TViewForm& f) {
+        fx.ui.promptAnswers.push_back({platform::IdOk, QStringLiteral("prodej")});
+        Key(f, 'V');
+    });
+    steps.push_back([](TViewForm& f) {
+        EXPECT_TRUE(f.HasExportRecord);
+        EXPECT_EQ(f.ExportRecord.LineCount, 1);
+        EXPECT_TRUE(IsExportLine(f.ExportRecord.Rows, 1));
+    });
+    ViewTextFile(path, QString());
+    ASSERT_EQ(shownTexts.size(), 2u);
+    EXPECT_EQ(shownTexts[1], QByteArray("prodej 1\r\n"));
+}
+
+TEST_F(ViewerTest, FrozenRowsPointerAndFontKeys)
+{
+    const QString path = Listing(QStringLiteral("z.lst"), Lines(200));
+    steps.push_back([](TViewForm& f) {
+        Key(f, Qt::Key_PageDown, Qt::ShiftModifier);
+        Key(f, Qt::Key_PageDown, Qt::ShiftModifier);
+        EXPECT_EQ(f.FrozenRows, 2);
+        EXPECT_EQ(f.FirstFrozenLine, 1);
+        Key(f, Qt::Key_PageDown, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(f.TopSqeezOffset, f.FViewView->LineHeight()) << "the frozen rows move down a line";
+        Key(f, Qt::Key_PageUp, Qt::ShiftModifier);
+        Key(f, Qt::Key_PageUp, Qt::ShiftModifier);
+        EXPECT_EQ(f.FrozenRows, 0);
+        EXPECT_EQ(f.FirstFrozenLine, 0);
+        Key(f, Qt::Key_U, Qt::AltModifier);
+        EXPECT_EQ(f.PointerLines, 1);
+        Key(f, Qt::Key_Down, Qt::ShiftModifier);
+        Key(f, Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(f.PointerLine, 2);
+        f.FontSize->setCurrentText(QStringLiteral("20"));
+        const int size = f.TextFont().pointSize();
+        Key(f, Qt::Key_F6);
+        EXPECT_EQ(f.TextFont().pointSize(), size) << "bigger than 20 does nothing";
+        f.FontSize->setCurrentText(QStringLiteral("25"));
+        EXPECT_EQ(f.TextFont().pointSize(), size) << "typed 25 changes nothing";
+        Key(f, Qt::Key_F5);
+        EXPECT_LT(f.TextFont().pointSize(), size);
+        Key(f, Qt::Key_B, Qt::ControlModifier);
+        EXPECT_TRUE(f.TextFont().bold());
+        EXPECT_TRUE(f.BoldButton->isChecked());
+        Key(f, Qt::Key_U, Qt::ControlModifier);
+        EXPECT_TRUE(f.TextFont().underline());
+        Key(f, Qt::Key_U, Qt::ControlModifier);
+        EXPECT_FALSE(f.TextFont().underline());
+        f.MenuWrap->trigger();
+        EXPECT_TRUE(f.FViewView->WordWrap());
+        EXPECT_FALSE(f.ExcelButton->isEnabled()) << "no spreadsheet export of wrapped lines";
+        f.MenuWrap->trigger();
+    });
+    ViewTextFile(path, QString());
+    ui::TRIniFile ini(fx.SettingsFile());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("RaViewParam-D11"), QStringLiteral("FontStylesMask"), -1), 1)
+        << "the font is written at close";
+}
+
+void Drag(QWidget* viewport, QPoint from, QPoint to)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, from, viewport->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, viewport->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &release);
+}
+
+TEST_F(ViewerTest, TheOverlaysAreDraggedWithTheMouse)
+{
+    const QString path = Listing(QStringLiteral("m.lst"), Lines(200));
+    steps.push_back([](TViewForm& f) {
+        const int lh = f.FViewView->LineHeight();
+        const int cw = f.FViewView->CharWidth();
+        QWidget* vp = f.FViewView->viewport();
+        Key(f, Qt::Key_PageDown, Qt::ShiftModifier);
+        Key(f, Qt::Key_Right, Qt::ShiftModifier);
+        Key(f, Qt::Key_Right, Qt::ShiftModifier);
+        Drag(vp, QPoint(200, 2), QPoint(200, 2 + 3 * lh));
+        EXPECT_EQ(f.TopSqeezOffset, 3 * lh) << "the rows go down by the mouse's distance";
+        Drag(vp, QPoint(200, 3 * lh + 2), QPoint(200, -50));
+        EXPECT_EQ(f.TopSqeezOffset, 0) << "never above the home position";
+        Drag(vp, QPoint(cw, 10 * lh), QPoint(cw + 5 * cw, 10 * lh));
+        EXPECT_EQ(f.LeftSqeezOffset, 5 * cw);
+        EXPECT_EQ(f.TopSqeezOffset, 0);
+        Drag(vp, QPoint(6 * cw, 2), QPoint(6 * cw + 7, 2 + 9));
+        EXPECT_EQ(f.LeftSqeezOffset, 5 * cw + 7) << "the corner moves both";
+        EXPECT_EQ(f.TopSqeezOffset, 9);
+        Key(f, Qt::Key_U, Qt::AltModifier);
+        Drag(vp, QPoint(300, 1), QPoint(300, 1 + 4 * lh + lh / 2));
+        EXPECT_EQ(f.FescueTop, 4 * lh) << "the pointer moves in whole lines";
+        EXPECT_EQ(f.PointerLine, 4);
+        f.FViewView->Select(f.FViewView->LineStart(10), 5);
+        EXPECT_EQ(f.PointerLine, 10) << "the pointer follows a selection";
+    });
+    ViewTextFile(path, QString());
+}
+
+// ---- printing ----
+
+class ViewerPrintTest : public ViewerTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewerTest::SetUp();
+        base::PrinterPortName = QStringLiteral("LPT1");
+        base::SetPortDevicePathHook([this](const QString& p) {
+            return p == QLatin1String("LPT1") ? fx.dir.File(QStringLiteral("lp0")) : QString();
+        });
+        fx.dir.Write(QStringLiteral("lp0"), QByteArray());
+        std::copy(std::begin(base::PrinterSequence), std::end(base::PrinterSequence), std::begin(savedSequences));
+        for (QByteArray& s : base::PrinterSequence)
+            s.clear();
+        base::PrinterSequence[1] = "<17on>"; // a text printer whose settings are read
+        base::PrinterSequence[8] = "<FF>";
+        report::LoadPrinterEscapes();
+        report::PrintModeSettings() = report::TPrintModeSettings();
+    }
+    void TearDown() override
+    {
+        base::SetPortDevicePathHook({});
+        std::copy(std::begin(savedSequences), std::end(savedSequences), std::begin(base::PrinterSequence));
+        report::LoadPrinterEscapes();
+        report::PrintModeSettings() = report::TPrintModeSettings();
+        report::FreeViewPrintForm();
+        ViewerTest::TearDown();
+    }
+    // The print dialog answers with text mode and the given range.
+    void Answer(std::function<void(report::TViewPrForm&)> choose)
+    {
+        RunViewerPrintDialog = [choose](report::TViewPrForm& d) {
+            d.RRadioTypText->setChecked(true);
+            d.RRadioCpi0->setChecked(true);
+            d.RCheckPrPag->setChecked(false);
+            choose(d);
+            return int(QDialog::Accepted);
+        };
+    }
+    QByteArray savedSequences[10];
+};
+
+TEST_F(ViewerPrintTest, TenLinesFromTheScreenGoToTheTextPrinter)
+{
+    Install({});
+    const QString path = Listing(QStringLiteral("p.lst"), Lines(300));
+    Answer([](report::TViewPrForm& d) {
+        d.RCheckEndFil->setChecked(false);
+        d.RaEditPages->SetText(QStringLiteral("0"));
+        d.RaEditLines->SetText(QStringLiteral("10"));
+        d.RRadioBegScreen->setChecked(true);
+    });
+    steps.push_back([](TViewForm& f) {
+        f.FViewView->ScrollToLine(99);
+        Key(f, 'P');
+    });
+    ViewTextFile(path, QString());
+    QByteArray expected = "\r";
+    for (int i = 100; i <= 109; ++i)
+        expected += "radek " + QByteArray::number(i) + " konec\r\n";
+    EXPECT_EQ(fx.dir.Read(QStringLiteral("lp0")), expected);
+    ASSERT_FALSE(fx.ui.boxes.empty());
+    EXPECT_EQ(fx.ui.boxes.back().text.section(QLatin1Char('\n'), 0, 0).toStdString(), (QStringLiteral("Sestava byla vytištěna na tiskárnu")).toStdString());
+    EXPECT_EQ(base::PrinterCodePage, 0) << "the conversion is put back";
+}
+
+TEST_F(ViewerPrintTest, TheFrozenRowsComeFirstThenTheLinesFromThePointer)
+{
+    Install({});
+    const QString path = Listing(QStringLiteral("p.lst"), Lines(200));
+    Answer([](report::TViewPrForm& d) {
+        EXPECT_TRUE(d.RCheckTSqeez->isEnabled());
+        d.RCheckTSqeez->setChecked(true);
+        d.RCheckEndFil->setChecked(false);
+        d.RaEditPages->SetText(QStringLiteral("0"));
+        d.RaEditLines->SetText(QStringLiteral("2"));
+        d.RRadioBegFescue->setChecked(true);
+    });
+    steps.push_back([](TViewForm& f) {
+        Key(f, Qt::Key_PageDown, Qt::ShiftModifier);
+        Key(f, Qt::Key_PageDown, Qt::ShiftModifier);
+        f.FViewView->ScrollToLine(19);
+        Key(f, Qt::Key_Down, Qt::ShiftModifier); // the pointer comes on
+        for (int i = 0; i < 3; ++i)
+            Key(f, Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(f.PointerLine, 22);
+        Key(f, 'P');
+    });
+    ViewTextFile(path, QString());
+    EXPECT_EQ(fx.dir.Read(QStringLiteral("lp0")),
+              QByteArray("\rradek 1 konec\r\nradek 2 konec\r\nradek 23 konec\r\nradek 24 konec\r\n"));
+}
+
+TEST_F(ViewerPrintTest, FormFeedsPageTheListingAndLimitThePages)
+{
+    Install({});
+    const QString path = Listing(QStringLiteral("p.lst"), "a\r\nb\r\n\fc\r\nd\r\n\fe\r\n");
+    Answer([](report::TViewPrForm& d) {
+        EXPECT_TRUE(d.RaEditPagLin->isHidden()) << "a listing with form feeds has no lines per page";
+        d.RCheckEndFil->setChecked(false);
+        d.RaEditPages->SetText(QStringLiteral("2"));
+        d.RRadioBegFil->setChecked(true);
+    });
+    steps.push_back([](TViewForm& f) { Key(f, 'P'); });
+    ViewTextFile(path, QString());
+    EXPECT_EQ(fx.dir.Read(QStringLiteral("lp0")), QByteArray("\ra\r\nb\r\n<FF>c\r\nd\r\n"));
+}
+
+TEST_F(ViewerPrintTest, NothingPrintedIsNotCalledAPrintedListing)
+{
+    Install({});
+    const QString path = Listing(QStringLiteral("p.lst"), Lines(5));
+    Answer([](report::TViewPrForm& d) {
+        d.RCheckEndFil->setChecked(false);
+        d.RaEditPages->SetText(QStringLiteral("0"));
+        d.RaEditLines->SetText(QStringLiteral("0"));
+    });
+    steps.push_back([](TViewForm& f) { Key(f, 'P'); });
+    ViewTextFile(path, QString());
+    ASSERT_FALSE(fx.ui.boxes.empty());
+    EXPECT_NE(fx.ui.boxes.back().text, QStringLiteral("Sestava byla vytištěna na tiskárnu"));
+}
+
+TEST_F(ViewerPrintTest, AnUnmappedPortIsReportedAndNothingIsPrinted)
+{
+    Install({});
+    base::PrinterPortName = QStringLiteral("LPT7");
+    const QString path = Listing(QStringLiteral("p.lst"), Lines(5));
+    Answer([](report::TViewPrForm&) {});
+    steps.push_back([](TViewForm& f) { Key(f, 'P'); });
+    ViewTextFile(path, QString());
+    ASSERT_FALSE(fx.ui.boxes.empty());
+    EXPECT_TRUE(fx.ui.boxes.back().caption.contains(QStringLiteral("Nelze otevřít tiskárnu LPT7"))
+                || fx.ui.boxes.back().text.contains(QStringLiteral("Nelze otevřít tiskárnu LPT7")));
+}
+
+TEST_F(ViewerPrintTest, AFailingPortAsksOnceThenSaysWhy)
+{
+    Install({});
+    base::SetPortDevicePathHook([](const QString&) { return QStringLiteral("/dev/full"); });
+    const QString path = Listing(QStringLiteral("p.lst"), Lines(5));
+    Answer([](report::TViewPrForm& d) { d.RCheckEndFil->setChecked(true); });
+    steps.push_back([this](TViewForm& f) {
+        fx.ui.answers = {3}; // Abort
+        Key(f, 'P');
+        ASSERT_EQ(fx.ui.boxes.size(), 1u);
+        EXPECT_EQ(fx.ui.boxes[0].caption.toStdString(), "Chyba při zápisu na \"LPT1\"");
+        fx.ui.answers = {5}; // Ignore: the print goes on and fails at the next write
+        Key(f, 'P');
+    });
+    ViewTextFile(path, QString());
+    ASSERT_EQ(fx.ui.boxes.size(), 3u);
+    EXPECT_EQ(fx.ui.boxes[2].text.section(QLatin1Char('\n'), 0, 0).toStdString(), "Chyba při tisku na \"LPT1\"");
+    EXPECT_EQ(base::PrinterCodePage, 0) << "the print globals are put back";
+}
+
+TEST_F(ViewerPrintTest, PageEjectSendsThePageEnd)
+{
+    Install({});
+    const QString path = Listing(QStringLiteral("p.lst"), Lines(5));
+    steps.push_back([](TViewForm& f) {
+        Key(f, 'O');
+        EXPECT_TRUE(f.SlidePage->isHidden()) << "the sheet has slid away";
+    });
+    ViewTextFile(path, QString());
+    EXPECT_EQ(fx.dir.Read(QStringLiteral("lp0")), QByteArray("<FF>"));
+}
+
+TEST_F(ViewerPrintTest, PdfOutputHoldsTheText)
+{
+    Install({});
+    if (!report::PdfOutputAvailable())
+        GTEST_SKIP() << "PDF output needs the Ghostscript library";
+    testing_support::TFakeExportHooks hooks;
+    const QString pdf = fx.dir.File(QStringLiteral("Sestavy/vystup.pdf"));
+    hooks.fileNames.push_back(pdf);
+    const QString path = Listing(QStringLiteral("p.lst"), "Prvni radek\r\nDruhy radek\r\n");
+    RunViewerPrintDialog = [](report::TViewPrForm& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Export z prohlížečky do PDF souboru"));
+        d.RCheckEndFil->setChecked(true);
+        d.RRadioBegFil->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    steps.push_back([](TViewForm& f) { Key(f, 'P', Qt::ControlModifier); });
+    ViewTextFile(path, QString());
+    ASSERT_TRUE(QFile::exists(pdf)) << (fx.ui.boxes.empty() ? std::string() : fx.ui.boxes.back().text.section(QLatin1Char('\n'), 0, 0).toStdString());
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(tool.waitForFinished(20000));
+    const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("Prvni radek"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Druhy radek")));
+    ASSERT_EQ(hooks.offered.size(), 1u);
+    EXPECT_EQ(hooks.offered[0].tag, QStringLiteral("frmUView"));
+    ASSERT_EQ(hooks.asked.size(), 1u);
+    EXPECT_EQ(hooks.asked[0].ext, QStringLiteral("PDF"));
+}
+
+} // namespace
