@@ -52,6 +52,8 @@ constexpr int kArrowStep = 8;
 constexpr int kScrollStep = 16;
 constexpr int kLastZoom = kZoomStepCount - 1;
 constexpr int kToolColumnWidth = 40;
+// The zooms whose page image is kept.
+constexpr int kKeptZooms = 3;
 
 const QString kPdfTag = QStringLiteral("NerixPreviewToPdf");
 
@@ -410,7 +412,7 @@ void TFormSestP::SetBackground(const TPicture* picture, const QRect& rect, bool 
     m_background = picture;
     m_backgroundRect = rect;
     m_backgroundInOutput = inOutput;
-    m_pageImages.clear();
+    ClearPage();
 }
 
 void TFormSestP::SetOutput(TSestVystup* output)
@@ -557,13 +559,15 @@ void TFormSestP::resizeEvent(QResizeEvent* event)
 QImage TFormSestP::PageImage()
 {
     const QSize size = PagePanel->size();
-    auto found = m_pageImages.find(m_zoomIndex);
-    if (found != m_pageImages.end() && found->second.size() == size)
-        return found->second;
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    TPageImage& kept = m_pageImages[m_zoomIndex];
+    if (kept.Valid && kept.Image.size() == size)
+        return kept.Image;
+    // The image of this zoom is drawn again in place: no new memory on a page change.
+    if (kept.Image.size() != size)
+        kept.Image = QImage(size, QImage::Format_RGB32);
+    kept.Image.fill(Qt::white);
     {
-        QPainter painter(&image);
+        QPainter painter(&kept.Image);
         const double f = m_zoomFactor;
         if (m_background && !m_backgroundInOutput && !m_background->IsEmpty()) {
             const QRect r(QPoint(R(m_backgroundRect.left() * f), R(m_backgroundRect.top() * f)),
@@ -573,8 +577,13 @@ QImage TFormSestP::PageImage()
         if (m_output && m_output->PageCount() > 0)
             m_output->PaintTo(painter, m_pageRect);
     }
-    m_pageImages[m_zoomIndex] = image;
-    return image;
+    kept.Valid = true;
+    // Only a few zooms keep their image: the present one and the last ones shown.
+    m_zoomOrder.removeAll(m_zoomIndex);
+    m_zoomOrder.prepend(m_zoomIndex);
+    while (m_zoomOrder.size() > kKeptZooms)
+        m_pageImages.erase(m_zoomOrder.takeLast());
+    return kept.Image;
 }
 
 void TFormSestP::PaintSurface(QPainter& painter, const QRect& area)
@@ -585,7 +594,8 @@ void TFormSestP::PaintSurface(QPainter& painter, const QRect& area)
 
 void TFormSestP::ClearPage()
 {
-    m_pageImages.clear();
+    for (auto& [zoom, kept] : m_pageImages)
+        kept.Valid = false;
     PagePanel->update();
 }
 

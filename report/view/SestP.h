@@ -207,8 +207,14 @@ private:
     QToolButton* m_userButton = nullptr;
     QToolButton* m_printButton = nullptr;
     QToolButton* m_pdfButton = nullptr;
-    // The drawn page at each zoom it was shown at; emptied on a page change.
-    std::map<int, QImage> m_pageImages;
+    // The drawn page at the zooms last shown, drawn again in place after a
+    // page change.
+    struct TPageImage {
+        QImage Image;
+        bool Valid = false;
+    };
+    std::map<int, TPageImage> m_pageImages;
+    QList<int> m_zoomOrder;
 };
 
 } // namespace report
