@@ -102,6 +102,66 @@ bool IsWmfName(const QString& name)
     return name.endsWith(QStringLiteral(".wmf"), Qt::CaseInsensitive);
 }
 
+// The tool buttons' pictures, drawn here so they show with any style.
+enum class TGlyph { None, Close, Edit, Print, Pdf, First, Previous, Next, Last };
+
+QIcon GlyphIcon(TGlyph glyph)
+{
+    if (glyph == TGlyph::None)
+        return QIcon();
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0, 0, 96);
+    p.setPen(QPen(ink, 1.5));
+    p.setBrush(ink);
+    auto up = [&p](double y) { p.drawPolygon(QPolygonF({QPointF(8, y), QPointF(13, y + 6), QPointF(3, y + 6)})); };
+    auto down = [&p](double y) { p.drawPolygon(QPolygonF({QPointF(3, y), QPointF(13, y), QPointF(8, y + 6)})); };
+    switch (glyph) {
+    case TGlyph::Close:
+        p.setPen(QPen(QColor(160, 0, 0), 2.5));
+        p.drawLine(QPointF(4, 4), QPointF(12, 12));
+        p.drawLine(QPointF(12, 4), QPointF(4, 12));
+        break;
+    case TGlyph::Edit:
+        p.setPen(QPen(ink, 2.5));
+        p.drawLine(QPointF(3, 13), QPointF(13, 3));
+        break;
+    case TGlyph::Print:
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));
+        p.setBrush(QColor(150, 150, 150));
+        p.drawRect(QRectF(1.5, 6.5, 13, 6));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 10.5, 7, 4));
+        break;
+    case TGlyph::Pdf: {
+        p.setPen(QPen(QColor(176, 0, 0), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(2.5, 0.5, 11, 15));
+        QFont f = p.font();
+        f.setPixelSize(6);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRectF(2, 4, 12, 8), Qt::AlignCenter, QStringLiteral("PDF"));
+        break;
+    }
+    case TGlyph::First:
+        p.drawLine(QPointF(3, 3), QPointF(13, 3));
+        up(5);
+        break;
+    case TGlyph::Previous: up(5); break;
+    case TGlyph::Next: down(5); break;
+    case TGlyph::Last:
+        down(4);
+        p.drawLine(QPointF(3, 13), QPointF(13, 13));
+        break;
+    case TGlyph::None: break;
+    }
+    return QIcon(pixmap);
+}
+
 void ExportError()
 {
     QVector<bool> none;
@@ -256,12 +316,12 @@ void TFormSestP::BuildActions()
 
 void TFormSestP::BuildLayout()
 {
-    auto button = [this](QAction* action, QStyle::StandardPixmap icon) {
+    auto button = [this](QAction* action, TGlyph glyph) {
         QToolButton* b = new QToolButton(this);
+        if (glyph != TGlyph::None)
+            action->setIcon(GlyphIcon(glyph)); // the button takes it from the action at every change
         b->setDefaultAction(action);
-        if (icon != QStyle::SP_CustomBase)
-            b->setIcon(style()->standardIcon(icon));
-        b->setToolButtonStyle(icon != QStyle::SP_CustomBase ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
+        b->setToolButtonStyle(glyph != TGlyph::None ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -273,14 +333,14 @@ void TFormSestP::BuildLayout()
     QVBoxLayout* column = new QVBoxLayout(tools);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(1);
-    column->addWidget(button(ActionKonec, QStyle::SP_DialogCloseButton));
-    m_editButton = button(ActionEdit, QStyle::SP_FileDialogDetailedView);
+    column->addWidget(button(ActionKonec, TGlyph::Close));
+    m_editButton = button(ActionEdit, TGlyph::Edit);
     column->addWidget(m_editButton);
-    m_printButton = button(ActionPrint, QStyle::SP_DialogSaveButton);
+    m_printButton = button(ActionPrint, TGlyph::Print);
     column->addWidget(m_printButton);
-    m_userButton = button(ActionUser, QStyle::SP_CustomBase);
+    m_userButton = button(ActionUser, TGlyph::None);
     column->addWidget(m_userButton);
-    m_pdfButton = button(ActionPdf, QStyle::SP_FileIcon);
+    m_pdfButton = button(ActionPdf, TGlyph::Pdf);
     column->addWidget(m_pdfButton);
 
     QWidget* zoom = new QWidget(tools);
@@ -292,7 +352,7 @@ void TFormSestP::BuildLayout()
     QFont small = font();
     small.setPixelSize(9);
     for (QAction* a : ZoomActions) {
-        QToolButton* b = button(a, QStyle::SP_CustomBase);
+        QToolButton* b = button(a, TGlyph::None);
         b->setFont(small);
         b->setToolTip(QStringLiteral("Zobrazení v měřítku [%]"));
         zoomColumn->addWidget(b);
@@ -326,10 +386,10 @@ void TFormSestP::BuildLayout()
     PanelPrevPocetStran = pagePanel(QStringLiteral("PanelPrevPocetStran"), QStringLiteral("Celkem stran"));
     pageColumn->addWidget(PanelPrevCisloStrany);
     pageColumn->addWidget(PanelPrevPocetStran);
-    pageColumn->addWidget(button(ActionPgFi, QStyle::SP_MediaSkipBackward));
-    pageColumn->addWidget(button(ActionPgUp, QStyle::SP_ArrowUp));
-    pageColumn->addWidget(button(ActionPgDn, QStyle::SP_ArrowDown));
-    pageColumn->addWidget(button(ActionPgLa, QStyle::SP_MediaSkipForward));
+    pageColumn->addWidget(button(ActionPgFi, TGlyph::First));
+    pageColumn->addWidget(button(ActionPgUp, TGlyph::Previous));
+    pageColumn->addWidget(button(ActionPgDn, TGlyph::Next));
+    pageColumn->addWidget(button(ActionPgLa, TGlyph::Last));
     column->addWidget(pages);
     // wide enough for the zoom captions
     tools->setFixedWidth(kToolColumnWidth);
