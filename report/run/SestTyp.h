@@ -98,6 +98,10 @@ public:
     virtual TSestError SaveTemplate();
     virtual TSestError SaveTemplateAs();
     virtual void DoPreparePicture(TPicture&, int, int) {}
+    // Around printing from the preview, and the preview's user action.
+    virtual void DoBeforePrintPreview() {}
+    virtual void DoAfterPrintPreview() {}
+    virtual void DoPreviewCustomEvent(int) {}
     // The picture files of the template's folder (a detail asks its master).
     virtual void GetPictureNames(QStringList& list);
     // Looks in the template's folder first, then takes the name as given.

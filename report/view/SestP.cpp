@@ -1124,6 +1124,9 @@ int ShowReportPreview(TSestavaTyp& report, const QRect& rect, int position, int 
                        QRect(QPoint(r.left(), r.top()), QPoint(r.left() + r.width(), r.top() + r.height())),
                        output.DrawBackground);
     form.SetPdfFileName(report.PdfFileName);
+    form.OnBeforePrint = [&report] { report.DoBeforePrintPreview(); };
+    form.OnAfterPrint = [&report] { report.DoAfterPrintPreview(); };
+    form.OnUserAction = [&report](int page) { report.DoPreviewCustomEvent(page); };
     form.SetUserAction(false, QString());
     form.SetReport(&report);
     form.SetOutput(&output);

@@ -583,6 +583,20 @@ TEST_F(TPreviewFixture, TheResultReachesTheReportComponent)
 
 // ---- print and PDF
 
+TEST_F(TPreviewFixture, PrintingFromThePreviewFiresTheReportsEventsAroundIt)
+{
+    QStringList log;
+    report.BeforePrintPreview = [&](TSestava&) { log << QStringLiteral("before"); };
+    report.AfterPrintPreview = [&](TSestava&) { log << QStringLiteral("after %1").arg(services.calls.size()); };
+    PreviewPrintDialog() = [](TPreviewPrintChoice&) { return 2; };
+    ShowAndDo(report, false, [](TFormSestP& form) {
+        form.PrinterInstalled = [] { return true; };
+        form.ActionPrint->trigger();
+        form.close();
+    });
+    EXPECT_EQ(log, QStringList({QStringLiteral("before"), QStringLiteral("after 1")}));
+}
+
 TEST_F(TPreviewFixture, NoPrinterWarns)
 {
     auto form = MakeForm();
