@@ -269,8 +269,9 @@ void TSestavaTyp::PrepareOutputForShow()
     LoadBackgroundPicture();
     m_output->SetPageRange(StartPage, EndPage, Popis, ExportLanguage, PrintCopies);
     const QRect r = BackgroundRect();
+    // the output takes the rectangle by its edges: left, top, right, bottom
     m_output->SetBackground(BackgroundPicture ? &*BackgroundPicture : nullptr,
-                            QRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()),
+                            QRect(QPoint(r.left(), r.top()), QPoint(r.left() + r.width(), r.top() + r.height())),
                             BackgroundWanted());
 }
 

@@ -30,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -54,6 +55,8 @@ constexpr int kLastZoom = kZoomStepCount - 1;
 constexpr int kToolColumnWidth = 40;
 // The zooms whose page image is kept.
 constexpr int kKeptZooms = 3;
+// How long after showing a fit asked for earlier follows the window's size.
+constexpr int kSettleMs = 500;
 
 const QString kPdfTag = QStringLiteral("NerixPreviewToPdf");
 
@@ -530,6 +533,11 @@ void TFormSestP::ScrollBarsNeeded(const QSize& size, bool& horizontal, bool& ver
 
 void TFormSestP::ApplyZoom(int index, int fitMode)
 {
+    m_pendingFitIndex = -1;
+    if (fitMode != 0 && !isVisible()) {
+        m_pendingFitIndex = index;
+        m_pendingFitMode = fitMode;
+    }
     if (fitMode == 0) {
         SetZoom(index);
         return;
@@ -611,7 +619,28 @@ void TFormSestP::SaveZoom()
 void TFormSestP::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    if (m_pendingFitIndex >= 0 && isVisible()) {
+        const int index = m_pendingFitIndex;
+        const int mode = m_pendingFitMode;
+        ApplyZoom(index, mode);
+        m_pendingFitIndex = index; // the window manager may still be placing the window
+        m_pendingFitMode = mode;
+    }
     UpdatePageControls();
+}
+
+void TFormSestP::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_pendingFitIndex < 0)
+        return;
+    const int index = m_pendingFitIndex;
+    const int mode = m_pendingFitMode;
+    ApplyZoom(index, mode);
+    m_pendingFitIndex = index;
+    m_pendingFitMode = mode;
+    // once the window has settled, resizing only centres the page
+    QTimer::singleShot(kSettleMs, this, [this] { m_pendingFitIndex = -1; });
 }
 
 // ---- painting

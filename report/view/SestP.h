@@ -168,6 +168,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -215,6 +216,10 @@ private:
     };
     std::map<int, TPageImage> m_pageImages;
     QList<int> m_zoomOrder;
+    // A fit asked for before the window had its shown size: applied again
+    // while the window settles into it.
+    int m_pendingFitIndex = -1;
+    int m_pendingFitMode = 0;
 };
 
 } // namespace report

@@ -213,6 +213,29 @@ struct TPreviewFixture : ::testing::Test {
     QStringList dialogFilters;
 };
 
+// Runs step on the modal preview window that show opens; show's result.
+int DoOnPreview(const std::function<int()>& show, const std::function<void(TFormSestP&)>& step)
+{
+    bool done = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<TFormSestP*>(QApplication::activeModalWidget());
+        if (!form || done || !form->isVisible())
+            return;
+        done = true;
+        step(*form);
+    });
+    timer.start();
+    return show();
+}
+
+// Shows the report's preview and runs step on the modal window.
+int ShowAndDo(TSestavaTyp& report, bool allowEdit, const std::function<void(TFormSestP&)>& step)
+{
+    return DoOnPreview([&] { return ShowReportPreview(report, QRect(), 0, 0, 100, 0, allowEdit); }, step);
+}
+
 // ---- navigation
 
 TEST_F(TPreviewFixture, NavigationEnablingFollowsTheRange)
@@ -311,6 +334,45 @@ TEST_F(TPreviewFixture, WholePageFallsBackToTheGivenStepWhenNoStepFits)
     EXPECT_EQ(form->ZoomIndex(), 7);
     form->ApplyZoom(2, 1);
     EXPECT_EQ(form->ZoomIndex(), 2);
+}
+
+TEST_F(TPreviewFixture, AFitAskedForBeforeShowingFollowsTheShownSize)
+{
+    report.Vystup().SetPageRange(1, 9999, QString(), 0, 1);
+    TFormSestP form;
+    form.SetOutput(&report.Vystup());
+    form.resize(600, 600);
+    form.ApplyZoom(6, 3);
+    EXPECT_EQ(form.ZoomIndex(), 2) << "an A4 page in 600 pixels: 50 %";
+    form.resize(900, 1000); // the maximised size arrives with the showing
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.ZoomIndex(), 5) << "in 1000 pixels: 83 %";
+    QTest::qWait(700);
+    form.resize(900, 700);
+    EXPECT_EQ(form.ZoomIndex(), 5) << "once settled a resize keeps the zoom";
+
+    TFormSestP chosen;
+    chosen.SetOutput(&report.Vystup());
+    chosen.resize(600, 600);
+    chosen.ApplyZoom(6, 3);
+    chosen.ApplyZoom(9, 0);
+    chosen.resize(900, 1000);
+    chosen.show();
+    EXPECT_EQ(chosen.ZoomIndex(), 9) << "a zoom set after the fit stands";
+}
+
+TEST_F(TPreviewFixture, TheOutputTakesTheBackgroundByItsEdges)
+{
+    report.TemplateBackground.Own = true;
+    report.TemplateBackground.Rect = QRect(50, 60, 300, 400);
+    QRect inOutput;
+    DoOnPreview([&] { return int(report.TSestavaTyp::PreviewAt(QRect(), 0, 0, 100, 0)); },
+                [&](TFormSestP& form) {
+                    inOutput = report.Vystup().BackgroundRect;
+                    form.close();
+                });
+    EXPECT_EQ(inOutput, QRect(QPoint(50, 60), QPoint(350, 460)));
 }
 
 TEST_F(TPreviewFixture, SetZoomSizesTheSurfaceAndThePrintableArea)
@@ -527,23 +589,6 @@ TEST_F(TPreviewFixture, DisabledActionsIgnoreTheirKeys)
     EXPECT_TRUE(form->isVisible()) << "Ctrl+E with editing off does nothing";
 }
 
-// Shows the report's preview and runs step on the modal window.
-int ShowAndDo(TSestavaTyp& report, bool allowEdit, const std::function<void(TFormSestP&)>& step)
-{
-    bool done = false;
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* form = qobject_cast<TFormSestP*>(QApplication::activeModalWidget());
-        if (!form || done || !form->isVisible())
-            return;
-        done = true;
-        step(*form);
-    });
-    timer.start();
-    return ShowReportPreview(report, QRect(), 0, 0, 100, 0, allowEdit);
-}
-
 TEST_F(TPreviewFixture, EscEditsWhenEditingIsOnElseClosesWithOk)
 {
     auto esc = [](TFormSestP& form) { QTest::keyClick(form.ScrollBox->viewport(), Qt::Key_Escape); };
@@ -566,19 +611,12 @@ TEST_F(TPreviewFixture, TheResultReachesTheReportComponent)
         shownPages = form.PanelPrevPocetStran->text().toInt();
         QTest::keyClick(&form, Qt::Key_Escape);
     };
-    bool done = false;
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* form = qobject_cast<TFormSestP*>(QApplication::activeModalWidget());
-        if (form && !done && form->isVisible()) {
-            done = true;
-            esc(*form);
-        }
-    });
-    timer.start();
-    EXPECT_EQ(report.TSestavaTyp::PreviewAt(QRect(), 0, 2, 100, 3), 1) << "the component's own preview has editing off: Esc is OK";
+    EXPECT_EQ(DoOnPreview([&] { return int(report.TSestavaTyp::PreviewAt(QRect(), 0, 2, 100, 3)); }, esc), 1)
+        << "the component's own preview has editing off: Esc is OK";
     EXPECT_EQ(shownPages, 3);
+    EXPECT_EQ(DoOnPreview([&] { return int(report.TSestavaTyp::PreviewAt(QRect(), 0, 2, 100, 3)); },
+                          [](TFormSestP& form) { form.close(); }),
+              0);
 }
 
 // ---- print and PDF
