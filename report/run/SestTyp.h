@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class QMenu;
 class QPainter;
 
 namespace report {
@@ -54,6 +55,8 @@ public:
     QString IniFileName = QStringLiteral("SestDLL.ini");
     bool TiskJedenZaznam = false;
     QString PdfFileName;
+    // Items the preview appends to its popup menu; not owned.
+    QMenu* UserPopupMenu = nullptr;
     bool AllowNullValues = false;
     // Pages a run may make before it stops with 9.
     qint32 PageCap = 20000;

@@ -1175,6 +1175,12 @@ int ShowReportPreview(TSestavaTyp& report, const QRect& rect, int position, int 
     else if (windowState == 1)
         form.setWindowState(Qt::WindowMinimized);
 
+    if (report.UserPopupMenu && !output.ShowingStored && !report.UserPopupMenu->actions().isEmpty()) {
+        // the items themselves, with their submenus, handlers and states
+        form.PopupMenuPreview->addSeparator();
+        form.PopupMenuPreview->addActions(report.UserPopupMenu->actions());
+    }
+
     const bool remembered = !output.ShowingStored && form.LoadZoom();
     if (!remembered)
         form.ApplyZoom(NearestZoomStep(zoomPercent), fitMode);

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -617,6 +618,30 @@ TEST_F(TPreviewFixture, TheResultReachesTheReportComponent)
     EXPECT_EQ(DoOnPreview([&] { return int(report.TSestavaTyp::PreviewAt(QRect(), 0, 2, 100, 3)); },
                           [](TFormSestP& form) { form.close(); }),
               0);
+}
+
+TEST_F(TPreviewFixture, TheReportsOwnMenuItemsFollowASeparator)
+{
+    QMenu user;
+    QAction* mine = user.addAction(QStringLiteral("Moje položka"));
+    int clicked = 0;
+    QObject::connect(mine, &QAction::triggered, [&] { ++clicked; });
+    report.UserPopupMenu = &user;
+    QString last;
+    bool separatorBefore = false;
+    ShowAndDo(report, false, [&](TFormSestP& form) {
+        const QList<QAction*> items = form.PopupMenuPreview->actions();
+        ASSERT_GE(items.size(), 2);
+        last = items.last()->text();
+        separatorBefore = items[items.size() - 2]->isSeparator();
+        items.last()->trigger();
+        form.close();
+    });
+    report.UserPopupMenu = nullptr;
+    EXPECT_EQ(last, QStringLiteral("Moje položka"));
+    EXPECT_TRUE(separatorBefore);
+    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(user.actions().size(), 1) << "the report's menu keeps its items";
 }
 
 // ---- print and PDF
