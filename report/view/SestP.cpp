@@ -1024,12 +1024,12 @@ void TFormSestP::RunPdf(const TPreviewPrintChoice* choice)
 
 // ---- file exports
 
-bool TFormSestP::AskExportFile(const QString& filter, const QString& ext, QString& fileName)
+bool TFormSestP::AskExportFile(const QString& filter, const QString& ext, QString& fileName, QString& dialogName)
 {
-    QString name;
-    if (ui::PromptSaveFileName(QStringLiteral("Výběr souboru"), name, 255, DialogFilter(filter)) != platform::IdOk)
+    if (ui::PromptSaveFileName(QStringLiteral("Výběr souboru"), dialogName, 255, DialogFilter(filter)) !=
+        platform::IdOk)
         return false;
-    fileName = name;
+    fileName = dialogName;
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += ext;
     if (!QFileInfo(QFileInfo(fileName).absolutePath()).isDir()) {
@@ -1098,7 +1098,8 @@ void TFormSestP::ExportFile(int kind)
         break;
     }
     QString asked;
-    if (!AskExportFile(filter, ext, asked))
+    QString dialogName;
+    if (!AskExportFile(filter, ext, asked, dialogName))
         return;
     const bool allPages = kind == ExpEmf || kind == ExpHtml;
     const int page = CurrentPage();
@@ -1109,7 +1110,6 @@ void TFormSestP::ExportFile(int kind)
     else
         names << asked;
     // the dialog's own question covers the name it gave, not one we added an extension to
-    QString dialogName = asked;
     if (!ConfirmOverwrite(names, dialogName))
         return;
 

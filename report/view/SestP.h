@@ -186,7 +186,7 @@ private:
     void RunPrint(const TPreviewPrintChoice& choice);
     void RunPdf(const TPreviewPrintChoice* choice);
     void Redisplay(int page);
-    bool AskExportFile(const QString& filter, const QString& ext, QString& fileName);
+    bool AskExportFile(const QString& filter, const QString& ext, QString& fileName, QString& dialogName);
     bool ConfirmOverwrite(const QStringList& names, const QString& asked);
     int WriteOutput(TPageFileFormat format, const QString& fileName, int page);
 

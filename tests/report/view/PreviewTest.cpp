@@ -847,7 +847,17 @@ TEST_F(TPreviewFixture, ExportAsksBeforeOverwritingPagesAndReportsFailures)
     savedNames.push_back(dir.File(QStringLiteral("x1.emf")));
     form->ExportFile(TFormSestP::ExpPgEmf);
     EXPECT_TRUE(ui.boxes.empty());
+    // but not about the name with the extension added
+    dir.Write(QStringLiteral("Sestava.txt"), "old");
+    ui.answers.push_back(platform::IdNo);
+    savedNames.push_back(dir.File(QStringLiteral("Sestava")));
+    const size_t written = services.calls.size();
+    form->ExportFile(TFormSestP::ExpTxt);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Sestava.txt")));
+    EXPECT_EQ(services.calls.size(), written);
 
+    ui.boxes.clear();
     services.calls.clear();
     services.result = seWriteFile;
     savedNames.push_back(dir.File(QStringLiteral("nova.txt")));
