@@ -47,6 +47,12 @@ int R(double x)
     return int(std::nearbyint(x)); // halves to the even neighbour
 }
 
+// The rectangle from left and top up to, not including, right and bottom.
+QRect EdgeRect(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right - left, bottom - top);
+}
+
 // The form's own scroll-bar increment, used by the arrow keys.
 constexpr int kArrowStep = 8;
 // The scroll box's own increments.
@@ -468,6 +474,7 @@ void TFormSestP::SetUserAction(bool visible, const QString& hint)
 {
     ActionUser->setVisible(visible);
     ActionUser->setToolTip(hint);
+    m_userButton->setVisible(visible);
 }
 
 void TFormSestP::SetBackground(const TPicture* picture, const QRect& rect, bool inOutput)
@@ -510,8 +517,8 @@ void TFormSestP::SetZoom(int index)
     const double f = ZoomSteps()[size_t(index)];
     m_zoomFactor = f;
     PagePanel->resize(R(PaperWidth() * f), R(PaperHeight() * f));
-    m_pageRect = QRect(QPoint(R(LeftMargin * f), R(TopMargin * f)),
-                       QPoint(R((PrintableWidth() + LeftMargin) * f), R((PrintableHeight() + TopMargin) * f)));
+    m_pageRect = EdgeRect(R(LeftMargin * f), R(TopMargin * f), R((PrintableWidth() + LeftMargin) * f),
+                          R((PrintableHeight() + TopMargin) * f));
     for (QAction* a : ZoomActions)
         a->setChecked(a->data().toInt() == index);
     PagePanel->update();
@@ -659,8 +666,8 @@ QImage TFormSestP::PageImage()
         QPainter painter(&kept.Image);
         const double f = m_zoomFactor;
         if (m_background && !m_backgroundInOutput && !m_background->IsEmpty()) {
-            const QRect r(QPoint(R(m_backgroundRect.left() * f), R(m_backgroundRect.top() * f)),
-                          QPoint(R(m_backgroundRect.right() * f), R(m_backgroundRect.bottom() * f)));
+            const QRect r = EdgeRect(R(m_backgroundRect.left() * f), R(m_backgroundRect.top() * f),
+                                     R(m_backgroundRect.right() * f), R(m_backgroundRect.bottom() * f));
             TNerixCanvas::DrawPicture(painter, r, *m_background);
         }
         if (m_output && m_output->PageCount() > 0)

@@ -384,8 +384,7 @@ TEST_F(TPreviewFixture, SetZoomSizesTheSurfaceAndThePrintableArea)
     EXPECT_EQ(form->PageRect().topLeft(), QPoint(qRound(LeftMargin * 0.32f), qRound(TopMargin * 0.32f)));
     form->SetZoom(6);
     EXPECT_EQ(form->PagePanel->size(), QSize(PaperWidth(), PaperHeight()));
-    EXPECT_EQ(form->PageRect(), QRect(QPoint(LeftMargin, TopMargin),
-                                      QPoint(LeftMargin + PrintableWidth(), TopMargin + PrintableHeight())));
+    EXPECT_EQ(form->PageRect(), QRect(LeftMargin, TopMargin, PrintableWidth(), PrintableHeight()));
 }
 
 TEST_F(TPreviewFixture, ZoomButtonsAndCtrlWheelStopAtTheEnds)
@@ -563,6 +562,24 @@ TEST_F(TPreviewFixture, KeyTable)
         EXPECT_EQ(v->value(), c.effect == ScrollUp ? 32 : c.effect == ScrollDown ? 48 : 40) << "key " << c.key;
         EXPECT_TRUE(form->isVisible()) << "key " << c.key;
     }
+}
+
+TEST_F(TPreviewFixture, TheUserActionShowsWhenConfiguredAndGetsThePage)
+{
+    auto form = MakeForm(2);
+    int page = -1;
+    form->OnUserAction = [&](int p) { page = p; };
+    QToolButton* button = nullptr;
+    for (QToolButton* b : form->findChildren<QToolButton*>())
+        if (b->defaultAction() == form->ActionUser)
+            button = b;
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isVisible());
+    form->SetUserAction(true, QStringLiteral("Vlastní akce"));
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(form->ActionUser->toolTip(), QStringLiteral("Vlastní akce"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(page, 1);
 }
 
 TEST_F(TPreviewFixture, DisabledActionsIgnoreTheirKeys)
