@@ -66,15 +66,18 @@ constexpr int kSettleMs = 500;
 
 const QString kPdfTag = QStringLiteral("NerixPreviewToPdf");
 
+// Whether a printer other than the virtual PDF one is installed.
 bool AnyRealPrinter()
 {
     try {
-        const QStringList& printers = Printer().Printers();
-        return std::any_of(printers.begin(), printers.end(),
-                           [](const QString& name) { return name.compare(PdfPrinterName, Qt::CaseInsensitive) != 0; });
+        TPrinter& printer = Printer();
+        const int count = int(printer.Printers().size());
+        for (int i = 0; i < count; ++i)
+            if (!printer.Device(i).Virtual)
+                return true;
     } catch (const std::exception&) {
-        return false;
     }
+    return false;
 }
 
 QString DefaultInputBox(const QString& caption, const QString& prompt, const QString& defaultValue)
@@ -903,6 +906,8 @@ void TFormSestP::PrintPreview()
                                   platform::MbOk | platform::MbIconExclamation, {}, none);
         return;
     }
+    SelectReportPrinter(-1);
+    SetPrinterOrientation(Orientation);
     TPreviewPrintChoice choice;
     try {
         choice.PrinterIndex = Printer().PrinterIndex();
