@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class QMenu;
 class QPainter;
 
 namespace report {
@@ -55,6 +56,8 @@ public:
     QString IniFileName = QStringLiteral("SestDLL.ini");
     bool TiskJedenZaznam = false;
     QString PdfFileName;
+    // Items the preview appends to its popup menu; not owned.
+    QMenu* UserPopupMenu = nullptr;
     bool AllowNullValues = false;
     // Pages a run may make before it stops with 9.
     qint32 PageCap = 20000;
@@ -99,6 +102,10 @@ public:
     virtual TSestError SaveTemplate();
     virtual TSestError SaveTemplateAs();
     virtual void DoPreparePicture(TPicture&, int, int) {}
+    // Around printing from the preview, and the preview's user action.
+    virtual void DoBeforePrintPreview() {}
+    virtual void DoAfterPrintPreview() {}
+    virtual void DoPreviewCustomEvent(int) {}
     // The picture files of the template's folder (a detail asks its master).
     virtual void GetPictureNames(QStringList& list);
     // Looks in the template's folder first, then takes the name as given.

@@ -75,6 +75,8 @@ public:
     std::function<void(TSestava&, QStringList&)> OnNactiSeznamObrazu;
     std::function<bool(TSestava&, const QString&, TPicture&)> OnNactiObraz;
     std::function<void(TSestava&)> BeforePrint, AfterPrint, BeforePreview, AfterPreview, BeforeEdit, AfterEdit;
+    std::function<void(TSestava&)> BeforePrintPreview, AfterPrintPreview;
+    std::function<void(TSestava&, int)> OnPreviewCustomEvent;
     std::function<bool(TSestava&, TSestError)> OnError;
 
     QString GetReportName() const override { return m_reportName; }
@@ -89,6 +91,21 @@ public:
     void DoVypoctiFunkce() override;
     void DoSetPredloha() override;
     void DoPreparePicture(TPicture& picture, int width, int height) override;
+    void DoBeforePrintPreview() override
+    {
+        if (BeforePrintPreview)
+            BeforePrintPreview(*this);
+    }
+    void DoAfterPrintPreview() override
+    {
+        if (AfterPrintPreview)
+            AfterPrintPreview(*this);
+    }
+    void DoPreviewCustomEvent(int page) override
+    {
+        if (OnPreviewCustomEvent)
+            OnPreviewCustomEvent(*this, page);
+    }
     void GetPictureNames(QStringList& list) override;
     bool LoadPictureByName(const QString& name, TPicture& picture) override;
 

@@ -1,7 +1,9 @@
 #include "report/view/SestViewServices.h"
 
 #include "platform/RUiService.h"
+#include "report/view/SestDlg.h"
 #include "report/view/SestInf.h"
+#include "report/view/SestP.h"
 #include "report/view/SestViewApi.h"
 #include "ui/RaExportHooks.h"
 #include "ui/RaPrompt.h"
@@ -123,11 +125,44 @@ void TViewReportServices::OfferExportedFile(const QString& fileName, const QStri
     ui::OfferExportedFile(fileName, tag, ext, false);
 }
 
+int RunPreviewPrintDialog(TPreviewPrintChoice& choice)
+{
+    // the preview's own print dialog: no template group, no second preview
+    TPrintDialogTyp dialog;
+    dialog.Owner = QApplication::activeModalWidget();
+    dialog.ShowGroupReport = false;
+    dialog.BtnPreviewEnabled = false;
+    dialog.BtnEditEnabled = false;
+    dialog.PrinterIndex = choice.PrinterIndex;
+    dialog.StartPage = choice.StartPage;
+    dialog.EndPage = choice.EndPage;
+    dialog.PrintCopies = choice.Copies;
+    dialog.ShowBackground = choice.ShowBackground;
+    dialog.PrintBackground = choice.PrintBackground;
+    dialog.ShowPdfButton = choice.ShowPdfButton;
+    dialog.ShowActualPage = choice.ShowActualPage;
+    dialog.PrintActualPage = choice.PrintActualPage;
+    dialog.PrintToFile = choice.PrintToFile;
+    const int result = dialog.Execute();
+    if (result != 2 && result != 4)
+        return 0;
+    choice.PrinterIndex = dialog.PrinterIndex;
+    choice.StartPage = dialog.StartPage;
+    choice.EndPage = dialog.EndPage;
+    choice.Copies = dialog.PrintCopies;
+    choice.PrintBackground = dialog.PrintBackground;
+    choice.PrintActualPage = dialog.PrintActualPage;
+    choice.PrintToFile = dialog.PrintToFile;
+    return result;
+}
+
 void InstallReportServices()
 {
     static TViewReportServices services;
     if (!ReportServices())
         RegisterReportServices(&services);
+    if (!PreviewPrintDialog())
+        PreviewPrintDialog() = RunPreviewPrintDialog;
 }
 
 } // namespace report

@@ -46,4 +46,8 @@ private:
 // Registers the programs' report services (once; later calls keep them).
 void InstallReportServices();
 
+struct TPreviewPrintChoice;
+// The print dialog of the preview's print and PDF commands: 0, 2 print or 4 PDF.
+int RunPreviewPrintDialog(TPreviewPrintChoice& choice);
+
 } // namespace report
