@@ -54,6 +54,9 @@ public:
     QString IniFileName = QStringLiteral("SestDLL.ini");
     bool TiskJedenZaznam = false;
     QString PdfFileName;
+    // The title of the output (the preview's caption, the proposed PDF
+    // name); empty: the report's own name.
+    QString OutputTitle;
     bool AllowNullValues = false;
     // Pages a run may make before it stops with 9.
     qint32 PageCap = 20000;
