@@ -6,7 +6,9 @@
 #include "base/RaFormat.h"
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
+#include "notice/QlFill.h"
 #include "notice/QlParam.h"
+#include "notice/QlTemplate.h"
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
 #include "report/expr/ZoomSteps.h"
@@ -166,6 +168,11 @@ void TfrmQlInfo::CreateReport()
     ptQuelo->SetReportDir(QStringLiteral("./FORMULAR/"));
     ptQuelo->ReportDirIgnore = false;
     ptQuelo->IsStored = false;
+    ptQuelo->OnTiskOddilu = [this](report::TSestava& report, int section, bool& print) {
+        if (section == 2)
+            ptQueloTiskOddilu(report, section, print, NoticeFillData(*this));
+    };
+    rcbPredloha = NoticeTemplateLines();
     // the data file lives in the work folder under a name of its own; a
     // "Quelo.txt" in the current folder is someone else's
     DataFileName = platform::WithTrailingSeparator(base::CfgWorkDir) + base::RandomName8() + QStringLiteral(".$$$");

@@ -2,17 +2,21 @@
 // print dialog's loop, the report set-up, the data file and the messages.
 #include "notice/QlInfo.h"
 #include "notice/QlParam.h"
+#include "notice/QlTemplate.h"
 #include "report/expr/ZoomSteps.h"
 #include "report/print/SestPapir.h"
 #include "report/run/Sestavy.h"
 
 #include "base/RaSettings.h"
+#include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
+#include "ui/RaMemo.h"
 
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -35,7 +39,7 @@ const report::TPredloha FileTemplate = {
     QStringLiteral("I,0,\"Ze souboru\""),
     QStringLiteral("I,2,0,826,1169,23,23,23,23,1,0"),
     QStringLiteral("I,3,2,1,1100,0"),
-    QStringLiteral("T,1,0,48,480,684,52,Arial,10,0,0,2,0,238,\"Soubor\",0,0,0,\"\",1,\"mvqJmeno\""),
+    QStringLiteral("T,1,0,48,480,684,52,Arial,10,0,0,2,0,238,\"Soubor\",0,0,0,\"\",0,\"\""),
 };
 
 // What one output operation saw of the report.
@@ -45,6 +49,7 @@ struct TSeen {
     int position = 0, windowState = 0, zoom = 0, fitMode = 0;
     QString title, fileName, description;
     int pages = 0;
+    QString dump;
     bool oneRecord = false;
     bool dataFileThere = false;
 };
@@ -68,6 +73,7 @@ struct TRecordingServices : report::TReportServices {
         s.description = report.Popis;
         s.pages = report.Vystup().PageCount();
         s.oneRecord = report.TiskJedenZaznam;
+        s.dump = report::DumpOutput(report.Vystup());
         s.dataFileThere = !dataFile.isEmpty() && QFile::exists(dataFile);
         return s;
     }
@@ -437,6 +443,43 @@ TEST_F(PrintRoadTest, PrintOffsetsFromTheParameters)
         EXPECT_EQ(report::HorizontalPrintShift, row.x) << row.across;
         EXPECT_EQ(report::VerticalPrintShift, row.y) << row.down;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The installation's template file is written at build from the built-in
+// lines: the same lines, Windows-1250, CR LF.
+TEST(NoticeTemplateFile, TheShippedFileIsTheBuiltInCopy)
+{
+    QByteArray expected;
+    ASSERT_TRUE(report::TemplateToBytes(NoticeTemplateLines(), expected));
+    QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/../data/FORMULAR/MVQuelo.pts"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QByteArray shipped = file.readAll();
+    EXPECT_EQ(shipped, expected);
+    EXPECT_EQ(shipped.count("\r\n"), shipped.count('\n'));
+    EXPECT_EQ(shipped.count("\r\n"), NoticeTemplateLines().size());
+    EXPECT_TRUE(shipped.contains("\xDAmrtn\xED ozn\xE1men\xED")) << "the description in Windows-1250";
+}
+
+// Without a template file the notice prints from the built-in copy, and the
+// section handler fills the body from the editor.
+TEST_F(PrintRoadTest, TheBuiltInTemplatePrintsTheNotice)
+{
+    TfrmQlInfo& f = Editor({});
+    f.reJmeno->SetText(QStringLiteral("Jan Novák"));
+    f.rcbZemrel->setEditText(QStringLiteral("Zemřel"));
+    f.reUmrti->SetText(QStringLiteral("05.01.26"));
+    f.rmPozustali[0]->setPlainText(QStringLiteral("Marie Nováková"));
+    f.RunCommand(QLatin1Char('N'));
+    ASSERT_EQ(services.seen.size(), 1u);
+    const TSeen& s = services.seen[0];
+    EXPECT_EQ(s.pages, 1);
+    EXPECT_TRUE(s.dump.contains(QStringLiteral("Jan Novák"))) << s.dump.toStdString();
+    EXPECT_TRUE(s.dump.contains(QStringLiteral("ledna"))) << s.dump.toStdString();
+    EXPECT_TRUE(s.dump.contains(QStringLiteral("Marie Nováková"))) << s.dump.toStdString();
 }
 
 } // namespace
