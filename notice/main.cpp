@@ -3,11 +3,13 @@
 #include "browse/RaDbfExport.h"
 #include "browse/RaExport.h"
 #include "notice/QlMainForm.h"
+#include "report/view/SestViewServices.h"
 
 int main(int argc, char** argv)
 {
     browse::InstallExportHooks();
     browse::InstallDbfExportHook();
     browse::InstallColumnChooserHook();
+    report::InstallReportServices();
     return notice::RunMivoQuelo(argc, argv);
 }

@@ -44,7 +44,29 @@ TSestavaTyp::TSestavaTyp()
     m_binding.Bind();
 }
 
-TSestavaTyp::~TSestavaTyp() = default;
+TSestavaTyp::~TSestavaTyp()
+{
+    if (m_busy > 0) {
+        // Its running operation would go on in freed memory: owners free a
+        // report through Release, and the services take no input that could
+        // close its window during a run.
+        qFatal("A report was freed in the middle of its own run");
+    }
+}
+
+void TSestavaTyp::Release()
+{
+    if (m_busy > 0)
+        m_freePending = true;
+    else
+        delete this;
+}
+
+TSestavaTyp::TBusyGuard::~TBusyGuard()
+{
+    if (--m_report.m_busy == 0 && m_report.m_freePending)
+        delete &m_report;
+}
 
 void TSestavaTyp::SetPredloha(const TPredloha& lines)
 {
@@ -276,6 +298,7 @@ void TSestavaTyp::PrepareOutputForShow()
 
 TSestError TSestavaTyp::PreviewAt(const QRect& rect, int position, int windowState, int zoomPercent, int fitMode)
 {
+    TBusyGuard busy(*this);
     TReportServices* services = ReportServices();
     if (!services)
         return Failed(seJina);
@@ -287,6 +310,7 @@ TSestError TSestavaTyp::PreviewAt(const QRect& rect, int position, int windowSta
 
 TSestError TSestavaTyp::PrintTo(int printerIndex, const QString& portName)
 {
+    TBusyGuard busy(*this);
     TReportServices* services = ReportServices();
     if (!services)
         return Failed(seJina);
@@ -296,6 +320,7 @@ TSestError TSestavaTyp::PrintTo(int printerIndex, const QString& portName)
 
 TSestError TSestavaTyp::ExportPdf(const QString& fileName, bool interactive, bool ask, bool offer)
 {
+    TBusyGuard busy(*this);
     TReportServices* services = ReportServices();
     if (!services)
         return Failed(seJina);
@@ -315,6 +340,7 @@ TSestError TSestavaTyp::ExportPdf(const QString& fileName, bool interactive, boo
 TSestError TSestavaTyp::SaveAllPages(TPageFileFormat format, const QString& fileName, bool background,
                                      bool fullPaper)
 {
+    TBusyGuard busy(*this);
     TReportServices* services = ReportServices();
     if (!services)
         return Failed(seJina);
@@ -326,6 +352,7 @@ TSestError TSestavaTyp::SaveAllPages(TPageFileFormat format, const QString& file
 TSestError TSestavaTyp::SavePage(TPageFileFormat format, const QString& fileName, int page, bool background,
                                  bool fullPaper)
 {
+    TBusyGuard busy(*this);
     TReportServices* services = ReportServices();
     if (!services || page < 0 || page >= m_output->PageCount())
         return Failed(seJina);
@@ -334,6 +361,7 @@ TSestError TSestavaTyp::SavePage(TPageFileFormat format, const QString& fileName
 
 TSestError TSestavaTyp::EditAt(const QRect& rect, int position, int windowState)
 {
+    TBusyGuard busy(*this);
     TReportServices* services = ReportServices();
     if (!services)
         return Failed(seJina);
@@ -417,6 +445,7 @@ void TSestavaTyp::CloseColumnRow()
 
 TSestError TSestavaTyp::GenerateReport(bool topLevel)
 {
+    TBusyGuard busy(*this);
     ++m_running;
     ++g_runsActive;
     auto done = qScopeGuard([this] {
@@ -453,6 +482,7 @@ TSestError TSestavaTyp::GenerateReport(bool topLevel)
         if (topLevel) {
             if (m_progress)
                 services->ProgressRecord(m_progress, 1);
+            ApplyPaper(); // another template may have been read since this one
             ResetOutput();
         }
         StartRun();

@@ -135,6 +135,11 @@ public:
     // ---- the run
     TSestError GenerateReport(bool topLevel);
     bool IsRunning() const { return m_running > 0; }
+    // Whether a run or an output operation of this report is going on; the
+    // report must not be freed then (its owner refuses to close meanwhile).
+    bool IsBusy() const { return m_busy > 0; }
+    // Frees a report made with new: now, or when its running operation ends.
+    void Release();
     // Whether a run of any report is going on in the process.
     static bool AnyRunning();
     bool SingleLongPage = false;
@@ -177,6 +182,21 @@ protected:
     }
     void PrepareOutputForShow();
 
+    // Marks the report busy for the lifetime of an operation; the outermost
+    // one frees a report released meanwhile. Declare it first in the
+    // operation: nothing of the report may be used after it ends.
+    class TBusyGuard
+    {
+    public:
+        explicit TBusyGuard(TSestavaTyp& report) : m_report(report) { ++m_report.m_busy; }
+        ~TBusyGuard();
+        TBusyGuard(const TBusyGuard&) = delete;
+        TBusyGuard& operator=(const TBusyGuard&) = delete;
+
+    private:
+        TSestavaTyp& m_report;
+    };
+
     bool m_pageBreakRequest = false;
 
 private:
@@ -206,6 +226,8 @@ private:
     int m_progress = 0;
     bool m_cancelled = false;
     int m_running = 0;
+    int m_busy = 0;
+    bool m_freePending = false;
 };
 
 } // namespace report

@@ -401,6 +401,7 @@ TSestError TSestava::SaveTemplateAs()
 
 TSestError TSestava::PrepareRun()
 {
+    TBusyGuard busy(*this);
     if (AnyRunning())
         return Failed(seBusy);
     TSestError result = seJina;
@@ -441,6 +442,7 @@ bool TSestava::OutputBusy()
 
 TSestError TSestava::RunOutput(const std::function<TSestError()>& output)
 {
+    TBusyGuard busy(*this);
     if (g_outputBusy || AnyRunning())
         return Failed(seBusy);
     g_outputBusy = true;
@@ -469,6 +471,7 @@ TSestError TSestava::ExportPdf(const QString& fileName, bool interactive, bool a
 
 TSestError TSestava::SaveAllPages(TPageFileFormat format, const QString& fileName, bool background, bool fullPaper)
 {
+    TBusyGuard busy(*this);
     if (g_outputBusy || AnyRunning())
         return Failed(seBusy);
     const TSestError result = PrepareRun();
@@ -479,6 +482,7 @@ TSestError TSestava::SaveAllPages(TPageFileFormat format, const QString& fileNam
 
 TSestError TSestava::PreviewAt(const QRect& rect, int position, int windowState, int zoomPercent, int fitMode)
 {
+    TBusyGuard busy(*this);
     if (g_outputBusy || AnyRunning())
         return Failed(seBusy);
     if (BeforePreview)
@@ -497,6 +501,7 @@ TSestError TSestava::PreviewAt(const QRect& rect, int position, int windowState,
 
 TSestError TSestava::EditAt(const QRect& rect, int position, int windowState)
 {
+    TBusyGuard busy(*this);
     if (g_outputBusy || AnyRunning())
         return Failed(seBusy);
     if (BeforeEdit)

@@ -432,16 +432,23 @@ void TTemplateModel::ParsePaper(QString rest)
         return;
     }
     Paper = paper;
-    report::Orientation = paper.Orientation;
-    OrientationChangeable = paper.OrientationByUser;
+    ApplyPaper();
+}
+
+void TTemplateModel::ApplyPaper() const
+{
+    if (IsDetailReport())
+        return;
+    report::Orientation = Paper.Orientation;
+    OrientationChangeable = Paper.OrientationByUser;
     if (VersionMajor > 0) {
-        SheetWidth = paper.Width;
-        SheetHeight = paper.Height;
+        SheetWidth = Paper.Width;
+        SheetHeight = Paper.Height;
     }
-    LeftMargin = paper.LeftMargin;
-    RightMargin = paper.RightMargin;
-    TopMargin = paper.TopMargin;
-    BottomMargin = paper.BottomMargin;
+    LeftMargin = Paper.LeftMargin;
+    RightMargin = Paper.RightMargin;
+    TopMargin = Paper.TopMargin;
+    BottomMargin = Paper.BottomMargin;
 }
 
 void TTemplateModel::ParseSectionInfo(QString rest)

@@ -287,6 +287,9 @@ public:
     QRect BackgroundRect() const;
     bool BackgroundWanted() const { return TemplateBackground.Own ? TemplateBackground.Print : PrintBackground; }
     bool IsCharacterRaster() const { return Raster.CharRaster; }
+    // Puts the paper of I,2 into the process-wide page settings (a detail
+    // report has none of its own).
+    void ApplyPaper() const;
 
     // Settings of the component.
     QString Popis;           // description
