@@ -204,12 +204,14 @@ int PrinterOrientation()
 
 int LessPrinterOffsetX(int x)
 {
-    return x - PrinterOffsetX() * 100 / PrinterPixelsPerInchX();
+    const int dpi = PrinterPixelsPerInchX();
+    return dpi > 0 ? x - PrinterOffsetX() * 100 / dpi : x; // no resolution: no border known
 }
 
 int LessPrinterOffsetY(int y)
 {
-    return y - PrinterOffsetY() * 100 / PrinterPixelsPerInchY();
+    const int dpi = PrinterPixelsPerInchY();
+    return dpi > 0 ? y - PrinterOffsetY() * 100 / dpi : y;
 }
 
 TPrinterBorders PrinterBorders()
@@ -247,12 +249,14 @@ void SelectReportPrinter(int index)
         int real = 0; // the virtual PDF printer is no installed printer
         for (int i = 0; i < count; ++i)
             real += printer.Device(i).Virtual ? 0 : 1;
-        if (real == 0) {
+        if (index == -1)
+            index = printer.PrinterIndex();
+        // the virtual PDF printer measures its pages like any other once chosen
+        const bool pdfChosen = index >= 0 && index < count && printer.Device(index).Virtual;
+        if (real == 0 && !pdfChosen) {
             PrinterAvailable = false;
             return;
         }
-        if (index == -1)
-            index = printer.PrinterIndex();
         PrinterAvailable = index >= 0 && index < count;
         if (PrinterAvailable && index != printer.PrinterIndex())
             printer.SetPrinterIndex(index);

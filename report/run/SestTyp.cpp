@@ -290,9 +290,11 @@ void TSestavaTyp::PrepareOutputForShow()
 {
     LoadBackgroundPicture();
     m_output->SetPageRange(StartPage, EndPage, Popis, ExportLanguage, PrintCopies);
+    m_output->SetLineSpacing(Raster.LinePitch);
     const QRect r = BackgroundRect();
+    // left, top, right, bottom on the paper: right() and bottom() read the far edges
     m_output->SetBackground(BackgroundPicture ? &*BackgroundPicture : nullptr,
-                            QRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()),
+                            QRect(QPoint(r.left(), r.top()), QPoint(r.left() + r.width(), r.top() + r.height())),
                             BackgroundWanted());
 }
 

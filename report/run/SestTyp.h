@@ -9,6 +9,7 @@
 #pragma once
 
 #include "report/expr/CalcHost.h"
+#include "report/print/SestZnakPole.h"
 #include "report/run/SestData.h"
 #include "report/run/SestServices.h"
 #include "report/run/SestVyst.h"
@@ -31,7 +32,6 @@ enum TSestError : qint32 {
     seWriteFile = 6, seBusy = 7, seCteniSpl = 8, seJina = 9,
 };
 
-enum TSestLanguage : qint32 { slUndefined, slASCII, slCP867, slCP852, slCP1250, slISO88592 };
 
 // Host codes answered by the report besides those of the evaluator.
 enum : quint16 { hcNone = 1 };

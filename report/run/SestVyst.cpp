@@ -2,6 +2,9 @@
 
 #include "report/draw/SestUtil.h"
 #include "report/print/SestPapir.h"
+#include "report/print/SestZnakPole.h"
+
+#include "base/RaCodePage.h"
 
 #include <QCoreApplication>
 
@@ -223,6 +226,22 @@ void TVystPrvek::Draw(TNerixCanvas& canvas, double offsetX, double offsetY, doub
 TVystPrvek* TStranaPrvku::GetPrvek(int index) const
 {
     return index >= 0 && index < GetCount() ? m_items[size_t(index)].get() : nullptr;
+}
+
+void TVystPrvek::WriteToCharPage(TZnakovePole& page, int offsetX, int offsetY) const
+{
+    if (!Element || !IsTextKind(Element->Kind) || (Element->Kind == ekField && HasPicture) || !Lines)
+        return;
+    const QFont& font = Element->Font.Font;
+    const int layer = (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0);
+    const int size = TextPrinterFontSize(font);
+    const int left = Left + offsetX, top = Top + offsetY;
+    for (int i = FirstLine; i <= LastLine && i < Lines->Count(); ++i) {
+        const TRadek* line = Lines->GetRadek(i);
+        if (line)
+            page.PutText(left, top, left + Width, base::ToCp1250(line->GetText()), GetRawAlignment(), layer, size,
+                         i - FirstLine);
+    }
 }
 
 void TStranaPrvku::AddOrdered(std::unique_ptr<TVystPrvek> element)

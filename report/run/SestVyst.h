@@ -19,6 +19,8 @@
 
 namespace report {
 
+class TZnakovePole;
+
 class TVystPrvek
 {
 public:
@@ -38,6 +40,9 @@ public:
     // prepare is called with a picture and the size it is drawn at.
     void Draw(TNerixCanvas& canvas, double offsetX, double offsetY, double scaleX, double scaleY, double zoom,
               const std::function<void(TPicture&, int, int)>& prepare = {}) const;
+    // Puts the element's laid-out lines on a character page (text kinds
+    // only; a field shown as a picture is left out). Offsets in 1/100 inch.
+    void WriteToCharPage(TZnakovePole& page, int offsetX, int offsetY) const;
 
     std::optional<TRadky> Lines;
     qint32 FirstLine = 0;
