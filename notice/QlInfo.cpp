@@ -13,6 +13,7 @@
 #include "report/draw/SestCanm.h"
 #include "report/draw/SestUtil.h"
 #include "report/run/Sestavy.h"
+#include "report/view/SestDlg.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaControls.h"

@@ -35,6 +35,7 @@ struct TKeyRecord;
 
 namespace report {
 class TCsvFieldSource;
+class TPrintDialogNerix;
 class TSestava;
 struct TDataSource;
 } // namespace report
@@ -179,13 +180,12 @@ public:
     // The built-in notice template, used when "FORMULAR/MVQuelo.pts" is missing.
     report::TPredloha rcbPredloha;
 
-    // The print dialog's answer: 0 cancel, 1 preview, 2 print, 3 edit, 4 PDF.
-    // The dialog unless a test replaces it.
+    // The notice's print dialog; it keeps the page range, copies and
+    // printer chosen last while the editor is open.
+    std::unique_ptr<report::TPrintDialogNerix> pdQuelo;
+    // Runs pdQuelo (0 cancel, 1 preview, 2 print, 3 edit, 4 PDF): its own
+    // Execute unless a test answers in its place.
     std::function<int()> ExecutePrintDialog;
-    int DialogStartPage = 1;
-    int DialogEndPage = 1;
-    int DialogCopies = 1;
-    int DialogPrinterIndex = -1;
 
     // Copies the settings and events of one report into another.
     static void AssignSestava(const report::TSestava& source, report::TSestava& target);

@@ -14,6 +14,7 @@
 #include "report/expr/ZoomSteps.h"
 #include "report/print/SestPapir.h"
 #include "report/run/Sestavy.h"
+#include "report/view/SestDlg.h"
 #include "ui/RaEdit.h"
 
 #include <QFile>
@@ -175,6 +176,15 @@ void TfrmQlInfo::CreateReport()
     rcbPredloha = NoticeTemplateLines();
     // the data file lives in the work folder under a name of its own; a
     // "Quelo.txt" in the current folder is someone else's
+    pdQuelo = std::make_unique<report::TPrintDialogNerix>();
+    pdQuelo->Owner = this;
+    pdQuelo->DialogCaption = QStringLiteral("Nastavení tisku úmrtního oznámení");
+    pdQuelo->StartPage = 1;
+    pdQuelo->EndPage = 1;
+    pdQuelo->PrintCopies = 1;
+    pdQuelo->BtnEditEnabled = false;
+    pdQuelo->ShowGroupReport = false;
+    pdQuelo->ShowReportName = false;
     DataFileName = platform::WithTrailingSeparator(base::CfgWorkDir) + base::RandomName8() + QStringLiteral(".$$$");
     SetUpReport();
     ReportCopy = std::make_unique<report::TSestava>();
@@ -187,6 +197,8 @@ void TfrmQlInfo::SetUpReport()
     ptQuelo->SetReportDir((program + QStringLiteral("FORMULAR/")).left(69));
     ptQuelo->SetReportName(QStringLiteral("MVQuelo.pts"));
     ptQuelo->IniFileName = (program + QStringLiteral("MVQuelo.ini")).left(71);
+    pdQuelo->ReportDir = ptQuelo->ReportDir;
+    pdQuelo->ReportName = ptQuelo->GetReportName();
     // the field labelled "Posun levého okraje" is reHorniPosun: it moves
     // the page across, reLevyPosun moves it down
     report::HorizontalPrintShift = WholeNumber(frmQlParam ? frmQlParam->reHorniPosun : nullptr);
@@ -254,16 +266,19 @@ int TfrmQlInfo::PrintPass(bool directPreview)
     };
     try {
         int result = 0;
-        if (!directPreview)
-            result = ExecutePrintDialog ? ExecutePrintDialog() : 0;
+        if (!directPreview) {
+            pdQuelo->SetPdfEnabled(true);
+            result = ExecutePrintDialog ? ExecutePrintDialog() : pdQuelo->Execute();
+        }
         SetUpReport();
         if (!directPreview && result != 1 && result != 4) {
             if (result == 2) {
                 base::ShowWaitPanel(panel, QStringLiteral("Probíhá tisk úmrtního oznámení na tiskárnu"), QString());
-                ptQuelo->StartPage = DialogStartPage;
-                ptQuelo->EndPage = DialogEndPage;
-                ptQuelo->PrintCopies = DialogCopies;
-                const report::TSestError printed = ptQuelo->Print(DialogPrinterIndex);
+                // the dialog runs without the report: its choices are handed over here
+                ptQuelo->StartPage = pdQuelo->StartPage;
+                ptQuelo->EndPage = pdQuelo->EndPage;
+                ptQuelo->PrintCopies = pdQuelo->PrintCopies;
+                const report::TSestError printed = ptQuelo->Print(pdQuelo->PrinterIndex);
                 base::CloseInfoPanel(panel);
                 if (printed == report::seOK)
                     base::InfoBox(QStringLiteral("Úmrtní oznámení bylo vytištěno na tiskárnu"));

@@ -4,16 +4,6 @@
 
 namespace report {
 
-int PrintReportOutput(TSestavaTyp&, int, const QString&)
-{
-    return 9;
-}
-
-int PrintReportOutputPdf(TSestavaTyp&, const QString&, bool)
-{
-    return 9;
-}
-
 int WriteReportOutputFile(TSestavaTyp&, TPageFileFormat, const QString&, int, bool, bool)
 {
     return 9;

@@ -6,6 +6,7 @@
 #include "report/expr/ZoomSteps.h"
 #include "report/print/SestPapir.h"
 #include "report/run/Sestavy.h"
+#include "report/view/SestDlg.h"
 
 #include "base/RaSettings.h"
 #include "ui/RaCombo.h"
@@ -231,10 +232,10 @@ TEST_F(PrintRoadTest, PagesAndCopiesApplyToPrintingOnly)
 {
     WriteTemplateFile();
     TfrmQlInfo& f = Editor({1, 4, 2});
-    f.DialogStartPage = 2;
-    f.DialogEndPage = 5;
-    f.DialogCopies = 3;
-    f.DialogPrinterIndex = 1;
+    f.pdQuelo->StartPage = 2;
+    f.pdQuelo->EndPage = 5;
+    f.pdQuelo->PrintCopies = 3;
+    f.pdQuelo->PrinterIndex = 1;
     services.pdfName = work.Path() + QStringLiteral("/out.pdf");
     f.PrintNotice(false); // preview, then PDF ends
     f.PrintNotice(false); // print
