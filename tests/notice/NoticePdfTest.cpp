@@ -1,0 +1,186 @@
+// A notice from the editor to paper and PDF through the program's own report
+// services, the printer object and Ghostscript, checked with poppler's tools.
+#include "notice/QlInfo.h"
+#include "notice/QlParam.h"
+#include "report/print/PrintFixture.h"
+#include "report/print/SestPapir.h"
+#include "report/run/Sestavy.h"
+#include "report/view/SestDlg.h"
+#include "report/view/SestViewServices.h"
+
+#include "base/RaSettings.h"
+#include "ui/RaCombo.h"
+#include "ui/RaEdit.h"
+#include "ui/RaMemo.h"
+
+#include "support/FakeExportHooks.h"
+#include "support/Restore.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace notice;
+using testing_support::TRestore;
+using testing_support::TScriptedUi;
+using testing_support::TTempDir;
+
+namespace {
+
+QString RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The left edge of a word on its page in points, from pdftotext's boxes.
+double WordLeft(const QString& pdf, const QString& word)
+{
+    const QString html = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>") + word + QStringLiteral("</word>"));
+    const QRegularExpressionMatch m = re.match(html);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+// Registers the programs' report services for one test.
+struct TServicesGuard {
+    report::TViewReportServices services;
+    TServicesGuard() { report::RegisterReportServices(&services); }
+    ~TServicesGuard() { report::RegisterReportServices(nullptr); }
+};
+
+class NoticePdfTest : public testing_support::TFakeCupsTest
+{
+protected:
+    void SetUp() override
+    {
+        TFakeCupsTest::SetUp();
+        base::CfgProgramDir = program.Path();
+        base::CfgDataDir = program.Path();
+        base::CfgWorkDir = work.Path();
+        report::ResetPageSettings();
+        Install({testing_support::Queue(QStringLiteral("Laser"))}, QStringLiteral("Laser"));
+        ASSERT_TRUE(report::PdfOutputAvailable()) << "the Ghostscript library must load";
+    }
+    void TearDown() override
+    {
+        delete form;
+        frmQlInfo = nullptr;
+        report::ResetPageSettings();
+        TFakeCupsTest::TearDown();
+    }
+
+    // A notice for a man with the fields a notice usually has.
+    TfrmQlInfo& Notice()
+    {
+        form = new TfrmQlInfo;
+        form->SetUpForKind(true);
+        form->ClearNotice();
+        form->reJmeno->SetText(QStringLiteral("Jan Novák"));
+        form->rcbTypOznameni->setEditText(QStringLiteral("S bolestí v srdci oznamujeme, že nás opustil"));
+        form->rcbZemrel->setEditText(QStringLiteral("Zemřel"));
+        form->reUmrti->SetText(QStringLiteral("05.01.26"));
+        form->reVek->SetText(QStringLiteral("82"));
+        form->rcbRozlouceni->setEditText(QStringLiteral("Rozloučení se zesnulým se koná"));
+        form->reDatumRozlouceni->SetText(QStringLiteral("12.08.26"));
+        form->reCasRozlouceni->SetText(QStringLiteral("14:00"));
+        form->rcbMistoRozlouceni->setEditText(QStringLiteral("v obřadní síni v Brně."));
+        form->rmPozustali[0]->setPlainText(QStringLiteral("Marie Nováková\nmanželka"));
+        form->rmPozustali[1]->setPlainText(QStringLiteral("Petr Novák\nsyn"));
+        return *form;
+    }
+    // The notice as a PDF through the print dialog's PDF choice.
+    QString WritePdf(TfrmQlInfo& f, const QString& name)
+    {
+        const QString target = out.Path() + name;
+        hooks.fileNames.push_back(target);
+        f.ExecutePrintDialog = [] { return 4; };
+        f.PrintNotice(false);
+        return target;
+    }
+
+    TTempDir program;
+    TTempDir work;
+    TTempDir out;
+    TScriptedUi ui;
+    TServicesGuard services;
+    testing_support::TFakeExportHooks hooks;
+    TRestore<QString> programDir{base::CfgProgramDir};
+    TRestore<QString> dataDir{base::CfgDataDir};
+    TRestore<QString> workDir{base::CfgWorkDir};
+    TfrmQlInfo* form = nullptr;
+};
+
+// The PDF holds the notice's Czech text, on an A4 page; the file's name was
+// asked with the output title proposed and the file was offered.
+TEST_F(NoticePdfTest, ANoticeBecomesAPdf)
+{
+    TfrmQlInfo& f = Notice();
+    const QString pdf = WritePdf(f, QStringLiteral("Jan Novák.pdf"));
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+    for (const QString& expected :
+         {QStringLiteral("Jan Novák"), QStringLiteral("5. ledna 2026"), QStringLiteral("ve věku 82 let"),
+          QStringLiteral("12. srpna 2026"), QStringLiteral("ve 14:00 hod."), QStringLiteral("obřadní síni v Brně"),
+          QStringLiteral("Marie Nováková"), QStringLiteral("Petr Novák"), QStringLiteral("manželka")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " in: " << text.toStdString();
+    ASSERT_EQ(hooks.asked.size(), 1u);
+    EXPECT_EQ(hooks.asked[0].title, QStringLiteral("Úmrtní oznámení"));
+    EXPECT_EQ(hooks.asked[0].tag, QStringLiteral("NerixPrintToPdf"));
+    ASSERT_EQ(hooks.offered.size(), 1u);
+    EXPECT_EQ(hooks.offered[0].fileName, pdf);
+    EXPECT_EQ(QDir(work.Path()).entryList(QDir::Files | QDir::Hidden), QStringList())
+        << "neither the data file nor a job file stays";
+}
+
+// "Posun levého okraje" 50 moves everything printed half an inch (36
+// points) to the right; 0 down.
+TEST_F(NoticePdfTest, TheLeftOffsetMovesThePageRight)
+{
+    TfrmQlInfo& f = Notice();
+    const QString plain = WritePdf(f, QStringLiteral("plain.pdf"));
+    frmQlParam->reHorniPosun->SetText(QStringLiteral("50"));
+    frmQlParam->reLevyPosun->SetText(QStringLiteral("0"));
+    const QString moved = WritePdf(f, QStringLiteral("moved.pdf"));
+    const double before = WordLeft(plain, QStringLiteral("Marie"));
+    const double after = WordLeft(moved, QStringLiteral("Marie"));
+    ASSERT_GT(before, 0);
+    EXPECT_NEAR(after - before, 36.0, 0.5);
+}
+
+// A queue that takes no jobs: the reason is shown once and no success box.
+TEST_F(NoticePdfTest, AQueueThatTakesNoJobsGivesNoSuccessBox)
+{
+    testing_support::TPrivateCupsServer server;
+    ASSERT_TRUE(server.Start() && server.AddQueue(QStringLiteral("Closed"), QStringLiteral("Test Laser"))
+                && server.Run(QStringLiteral("cupsreject"), {QStringLiteral("Closed")}))
+        << server.Error().toStdString();
+    report::SetCupsService(nullptr);
+    testing_support::ResetPrinterObject();
+    TfrmQlInfo& f = Notice();
+    f.ExecutePrintDialog = [&f] {
+        f.pdQuelo->PrinterIndex = report::Printer().Printers().indexOf(QStringLiteral("Closed"));
+        return 2;
+    };
+    f.PrintNotice(false);
+    QStringList texts;
+    for (const auto& box : ui.boxes)
+        texts << box.text;
+    ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("nepřijímá tiskové úlohy"))) << texts[0].toStdString();
+    EXPECT_FALSE(texts[0].contains(QStringLiteral("vytištěno")));
+    EXPECT_TRUE(server.Jobs(QStringLiteral("Closed")).isEmpty());
+}
+
+} // namespace
