@@ -14,6 +14,7 @@
 #include "ui/RaMemo.h"
 
 #include "support/FakeExportHooks.h"
+#include "support/PdfTools.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -26,28 +27,12 @@
 #include <gtest/gtest.h>
 
 using namespace notice;
+using testing_support::RunTool;
 using testing_support::TRestore;
 using testing_support::TScriptedUi;
 using testing_support::TTempDir;
 
 namespace {
-
-QString RunTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The left edge of a word on its page in points, from pdftotext's boxes.
-double WordLeft(const QString& pdf, const QString& word)
-{
-    const QString html = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>") + word + QStringLiteral("</word>"));
-    const QRegularExpressionMatch m = re.match(html);
-    return m.hasMatch() ? m.captured(1).toDouble() : -1;
-}
 
 // Registers the programs' report services for one test.
 struct TServicesGuard {
@@ -153,10 +138,13 @@ TEST_F(NoticePdfTest, TheLeftOffsetMovesThePageRight)
     frmQlParam->reHorniPosun->SetText(QStringLiteral("50"));
     frmQlParam->reLevyPosun->SetText(QStringLiteral("0"));
     const QString moved = WritePdf(f, QStringLiteral("moved.pdf"));
-    const double before = WordLeft(plain, QStringLiteral("Marie"));
-    const double after = WordLeft(moved, QStringLiteral("Marie"));
-    ASSERT_GT(before, 0);
-    EXPECT_NEAR(after - before, 36.0, 0.5);
+    for (const QString& word : {QStringLiteral("Marie"), QStringLiteral("Novák"), QStringLiteral("Zpracováno")}) {
+        const QPointF before = testing_support::WordPosition(plain, word);
+        const QPointF after = testing_support::WordPosition(moved, word);
+        ASSERT_GT(before.x(), 0) << word.toStdString();
+        EXPECT_NEAR(after.x() - before.x(), 36.0, 0.5) << word.toStdString();
+        EXPECT_NEAR(after.y(), before.y(), 0.5) << word.toStdString();
+    }
 }
 
 // A queue that takes no jobs: the reason is shown once and no success box.

@@ -4,6 +4,7 @@
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
 #include "base/RaWinVer.h"
+#include "support/PdfTools.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -14,34 +15,12 @@
 #include <QRegularExpression>
 
 using namespace report;
+using testing_support::PdfInfoField;
 using testing_support::Queue;
+using testing_support::RunTool;
+using testing_support::WordPosition;
 
 namespace {
-
-QString RunTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString PdfInfoField(const QString& pdf, const QString& field)
-{
-    const QString info = RunTool("pdfinfo", {pdf});
-    const QRegularExpression re("^" + field + ":\\s*(.*)$", QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = re.match(info);
-    return m.hasMatch() ? m.captured(1).trimmed() : QString();
-}
-
-// The top left of a word on its page in points, from pdftotext's boxes.
-QPointF WordPosition(const QString& pdf, const QString& word)
-{
-    const QString html = RunTool("pdftotext", {"-bbox", pdf, "-"});
-    const QRegularExpression re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>" + word + "</word>");
-    const QRegularExpressionMatch m = re.match(html);
-    return m.hasMatch() ? QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QPointF(-1, -1);
-}
 
 QStringList FilesIn(const QString& folder)
 {
