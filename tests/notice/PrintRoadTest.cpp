@@ -16,10 +16,15 @@
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
+#include "ui/ModalHelper.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -481,6 +486,48 @@ TEST_F(PrintRoadTest, TheBuiltInTemplatePrintsTheNotice)
     EXPECT_TRUE(s.dump.contains(QStringLiteral("Jan Novák"))) << s.dump.toStdString();
     EXPECT_TRUE(s.dump.contains(QStringLiteral("ledna"))) << s.dump.toStdString();
     EXPECT_TRUE(s.dump.contains(QStringLiteral("Marie Nováková"))) << s.dump.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The real print dialog, by keyboard: its caption and buttons, a preview
+// that brings it back with the copies chosen before, and Esc that ends.
+TEST_F(PrintRoadTest, TheNoticePrintDialogByKeyboard)
+{
+    WriteTemplateFile();
+    TfrmQlInfo& f = Editor({});
+    f.ExecutePrintDialog = nullptr;
+    int shown = 0;
+    testing_support::OnModal([&](QWidget* dialog) {
+        ++shown;
+        auto* form = dynamic_cast<report::TSestPrintDlg*>(dialog);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Nastavení tisku úmrtního oznámení"));
+        EXPECT_FALSE(form->BtnPDF->isHidden());
+        EXPECT_FALSE(form->BtnEdit->isEnabled());
+        EXPECT_TRUE(form->GroupBoxForm->isHidden());
+        EXPECT_FALSE(form->GroupBoxPages->isHidden());
+        EXPECT_EQ(form->SpinEditOd->value(), 1);
+        EXPECT_EQ(form->SpinEditDo->value(), 1);
+        form->SpinEditKopie->setValue(3);
+        testing_support::OnModal([&](QWidget* again) {
+            ++shown;
+            auto* second = dynamic_cast<report::TSestPrintDlg*>(again);
+            ASSERT_TRUE(second);
+            EXPECT_EQ(second->SpinEditKopie->value(), 3) << "the dialog keeps what was chosen";
+            QTest::keyClick(testing_support::KeyTarget(second), Qt::Key_Escape);
+        });
+        form->BtnPreview->setFocus();
+        QTest::keyClick(form->BtnPreview, Qt::Key_Return);
+    });
+    f.RunCommand(QLatin1Char('T'));
+    EXPECT_EQ(shown, 2);
+    ASSERT_EQ(services.seen.size(), 1u);
+    EXPECT_EQ(services.seen[0].what, QStringLiteral("preview"));
+    EXPECT_EQ(services.seen[0].copies, 1) << "a preview shows one copy";
+    EXPECT_EQ(f.pdQuelo->PrintCopies, 3);
 }
 
 } // namespace
