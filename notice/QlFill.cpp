@@ -11,9 +11,11 @@
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
 #include "ui/RaIniFile.h"
+#include "ui/RaMemo.h"
 #include "ui/RaProgramFiles.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -599,8 +601,13 @@ bool TNoticeFiller::FillMivo(TSiReportElement& e)
 {
     if (!m_data.Mivo)
         return false;
+    // the address as printed on paper: without the scheme and the final "/"
+    QString web = m_data.MakerWeb.trimmed();
+    web.remove(QRegularExpression(QStringLiteral("^[a-zA-Z]+://")));
+    while (web.endsWith(QLatin1Char('/')))
+        web.chop(1);
     const QString text = m_data.Translator.Translate(QStringLiteral("Zpracováno systémem"))
-                         + QStringLiteral(" Mivo QUELO - ") + m_data.MakerWeb;
+                         + QStringLiteral(" Mivo QUELO - ") + web;
     if (!SetElementText(&e, text, false))
         return false;
     if (m_frame.LeftBottom()) {
@@ -722,6 +729,26 @@ void ptQueloTiskOddilu(report::TSestava& report, int section, bool& print, const
     }
     report::TDeviceMeasure measure;
     FillNoticeBody(report, data, measure, w, h);
+}
+
+void TrimMournerMemos(TfrmQlInfo& editor)
+{
+    for (ui::TRMemo* memo : editor.rmPozustali) {
+        QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+        const qsizetype count = lines.size();
+        while (!lines.isEmpty() && base::IsZeroOrBlank(lines.last()))
+            lines.removeLast();
+        if (lines.size() != count)
+            memo->setPlainText(lines.join(QLatin1Char('\n')));
+    }
+}
+
+void ptQueloTiskOddilu(TfrmQlInfo& editor, report::TSestava& report, int section, bool& print)
+{
+    if (section != report::snBody)
+        return;
+    TrimMournerMemos(editor);
+    ptQueloTiskOddilu(report, section, print, NoticeFillData(editor));
 }
 
 } // namespace notice

@@ -102,7 +102,7 @@ struct TNoticeFillData {
     int TimeLength = 5; // the farewell time field's length (2: hours only)
     QString NazevFirmy; // the company name printed at the bottom
     bool Mivo = false;  // the credit line is printed
-    QString MakerWeb;   // the web address in the credit line
+    QString MakerWeb;   // the maker's web address (printed without scheme)
     TNoticeTranslator Translator;
 };
 
@@ -196,6 +196,12 @@ private:
 // The section handler of the notice report: fills the body (section 2),
 // measuring on the 100-dpi device; the section's print flag is left alone.
 void ptQueloTiskOddilu(report::TSestava& report, int section, bool& print, const TNoticeFillData& data);
+// The same with the values of the open editor; first the trailing blank or
+// zero lines of its three mourner memos are deleted.
+void ptQueloTiskOddilu(TfrmQlInfo& editor, report::TSestava& report, int section, bool& print);
+// Deletes the trailing lines that are blank or zero from the editor's
+// mourner memos.
+void TrimMournerMemos(TfrmQlInfo& editor);
 // The same on any template model with the page size given (tests).
 void FillNoticeBody(report::TTemplateModel& report, const TNoticeFillData& data, report::TTextMeasure& measure,
                     int pageWidth, int pageHeight);
