@@ -359,6 +359,18 @@ TEST_F(TemplateListTest, SelectFileIgnoresCaseAndTheBoundReportFollows)
     EXPECT_EQ(report.GetReportName(), "Oznameni.pts") << "no selection leaves the report's name";
 }
 
+TEST_F(TemplateListTest, DroppingTheListDownRefillsItAndKeepsTheChoice)
+{
+    Combo().SelectFile("x.pts");
+    dir.Write("0novy.pts", TemplateWithDescription("Novy"));
+    combo.show();
+    combo.showPopup();
+    combo.hidePopup();
+    EXPECT_EQ(combo.count(), 4);
+    EXPECT_EQ(combo.GetFileName(), "x.pts");
+    EXPECT_EQ(combo.currentText(), "x.pts");
+}
+
 TEST_F(TemplateListTest, MaskGetsThePtsExtensionUnlessAHandlerFillsTheList)
 {
     TComboBoxPredloha c;
