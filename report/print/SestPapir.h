@@ -24,6 +24,9 @@ extern int TopMargin;
 extern int BottomMargin;
 extern int HorizontalPrintShift;
 extern int VerticalPrintShift;
+// The programs' names of the print shift (the notice editor's offsets).
+inline int& ReportPrintOffsetX = HorizontalPrintShift;
+inline int& ReportPrintOffsetY = VerticalPrintShift;
 extern int FirstPageOffset;
 // The font names known to the report engine; filled on first use.
 QStringList& FontNames();

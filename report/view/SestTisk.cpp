@@ -36,8 +36,10 @@ public:
     int DpiY() override { return PrinterPixelsPerInchY(); }
     int PhysicalWidth() override { return PrinterPhysicalWidth(); }
     int PhysicalHeight() override { return PrinterPhysicalHeight(); }
-    int LessOffsetX(int x) override { return LessPrinterOffsetX(x); }
-    int LessOffsetY(int y) override { return LessPrinterOffsetY(y); }
+    // a raw queue prints characters from its first column and row: the page
+    // layout the print system makes up for it has no border to take off
+    int LessOffsetX(int x) override { return Printer().IsTextOnly() ? x : LessPrinterOffsetX(x); }
+    int LessOffsetY(int y) override { return Printer().IsTextOnly() ? y : LessPrinterOffsetY(y); }
     int MaxCopies() override { return PrinterMaxCopies(-1); }
     void SetCopies(int copies) override { Printer().SetCopies(copies); }
     bool PdfReady(bool showError) override { return PdfOutputReady(showError); }
@@ -51,33 +53,40 @@ public:
             printer.BeginDoc();
             return;
         }
-        // the PDF job is a text file bound to the printer: opening starts it,
-        // closing ends it and converts it
+        // bound like a text file into PDF (which refuses when PDF output is
+        // missing), but drawn on the printer's canvas
         AssignPrnToPdf(m_file, pdfFileName, pdfInteractive, false);
         m_target = pdfFileName;
-        m_file.Rewrite();
+        try {
+            printer.BeginDoc();
+        } catch (...) {
+            m_pdf = false;
+            printer.ClearPrintToFile(true); // no later job may go into this file
+            throw;
+        }
     }
     void NewPage() override { Printer().NewPage(); }
     QPainter& Canvas() override { return *Printer().Canvas(); }
     bool End() override
     {
-        if (!m_pdf) {
-            Printer().EndDoc();
+        TPrinter& printer = Printer();
+        printer.EndDoc(); // a PDF job is converted here
+        if (!m_pdf)
             return true;
-        }
         m_pdf = false;
-        m_file.Close();
         // a failed conversion leaves no target name (and keeps any old file)
-        return !Printer().TargetFileName.isEmpty() && QFile::exists(m_target);
+        const bool made = !printer.TargetFileName.isEmpty() && QFile::exists(m_target);
+        printer.ClearPrintToFile(false);
+        return made;
     }
     void Abort() override
     {
         TPrinter& printer = Printer();
         if (printer.Printing())
             printer.Abort();
-        if (m_pdf && m_file.IsOpen()) {
+        if (m_pdf) {
             m_pdf = false;
-            m_file.Close();
+            printer.ClearPrintToFile(true);
         }
     }
     bool Aborted() override { return Printer().Aborted(); }
@@ -238,7 +247,10 @@ bool TOutputPrinter::RunJob(int startPage, int endPage, bool& cancelled, bool pd
             Pump();
             if (cancelled)
                 break;
-            m_output.SetCurrentPage(page - 1);
+            // the background goes straight onto the printer's page, so the
+            // page picture leaves it out rather than carry it twice
+            m_output.CurrentPage = page - 1;
+            m_output.DrawCurrentPage(page - 1, false);
             for (int j = 0; j < sheetsDown && !cancelled; ++j)
                 for (int k = 0; k < sheetsAcross && !cancelled; ++k) {
                     if (j > 0 || k > 0) {

@@ -166,11 +166,11 @@ TFormNerixReportZoom::TFormNerixReportZoom(QWidget* parent) : QDialog(parent)
         l->setGeometry(x, y, w, 18);
         return l;
     };
-    label(QStringLiteral("Formát tiskové sestavy:"), 8, 8, 150);
-    m_infoReport = label(QStringLiteral("-"), 160, 8, 80);
+    label(QStringLiteral("Formát tiskové sestavy:"), 8, 8, 156);
+    m_infoReport = label(QStringLiteral("-"), 166, 8, 80);
     m_infoReport->setObjectName(QStringLiteral("InfoReport"));
-    label(QStringLiteral("Formát média v tiskárně:"), 8, 30, 150);
-    m_infoPrinter = label(QStringLiteral("-"), 160, 30, 80);
+    label(QStringLiteral("Formát média v tiskárně:"), 8, 30, 156);
+    m_infoPrinter = label(QStringLiteral("-"), 166, 30, 80);
     m_infoPrinter->setObjectName(QStringLiteral("InfoPrinter"));
 
     m_sketch = new TSketch(m_fit, this);
@@ -179,18 +179,18 @@ TFormNerixReportZoom::TFormNerixReportZoom(QWidget* parent) : QDialog(parent)
 
     auto* group = new QGroupBox(QStringLiteral("Možnosti tisku:"), this);
     group->setGeometry(8, 56, 232, 150);
-    auto radio = [group](const QString& name, const QString& text, int y) {
+    auto radio = [group](const QString& name, const QString& text, int y, int width) {
         auto* b = new QRadioButton(text, group);
         b->setObjectName(name);
-        b->setGeometry(10, y, 170, 22);
+        b->setGeometry(10, y, width, 22);
         return b;
     };
-    m_cut = radio(QStringLiteral("RadioButtonCut"), QStringLiteral("Oříznout tiskovou sestavu"), 22);
-    m_zoom = radio(QStringLiteral("RadioButtonZoom"), QStringLiteral("Zmenšit měřítko tisku"), 50);
+    m_cut = radio(QStringLiteral("RadioButtonCut"), QStringLiteral("Oříznout tiskovou sestavu"), 22, 215);
+    m_zoom = radio(QStringLiteral("RadioButtonZoom"), QStringLiteral("Zmenšit měřítko tisku"), 50, 170);
     m_labelZoom = new QLabel(QStringLiteral("100 %"), group);
     m_labelZoom->setObjectName(QStringLiteral("LabelZoom"));
     m_labelZoom->setGeometry(182, 52, 46, 18);
-    m_multi = radio(QStringLiteral("RadioButtonMulti"), QStringLiteral("Tisknout na více listů"), 78);
+    m_multi = radio(QStringLiteral("RadioButtonMulti"), QStringLiteral("Tisknout na více listů"), 78, 215);
     m_turn = new QCheckBox(QStringLiteral("Otočit médium v tiskárně"), group);
     m_turn->setObjectName(QStringLiteral("CheckBox1"));
     m_turn->setGeometry(10, 114, 210, 22);
@@ -207,10 +207,17 @@ TFormNerixReportZoom::TFormNerixReportZoom(QWidget* parent) : QDialog(parent)
     m_ok = button(QStringLiteral("BitBtn3"), QStringLiteral("Tisknout"), 240);
     m_cancel = button(QStringLiteral("BitBtn2"), QStringLiteral("Storno"), 348);
 
-    connect(m_cut, &QRadioButton::clicked, this, [this] { OptionClicked(TFitMedium::Cut); });
-    connect(m_zoom, &QRadioButton::clicked, this, [this] { OptionClicked(TFitMedium::Zoom); });
-    connect(m_multi, &QRadioButton::clicked, this, [this] { OptionClicked(TFitMedium::Multi); });
-    connect(m_turn, &QCheckBox::clicked, this, &TFormNerixReportZoom::TurnClicked);
+    // arrow keys check the next option without a click
+    auto option = [this](QRadioButton* b, TFitMedium::TOption o) {
+        connect(b, &QRadioButton::toggled, this, [this, o](bool on) {
+            if (on)
+                OptionClicked(o);
+        });
+    };
+    option(m_cut, TFitMedium::Cut);
+    option(m_zoom, TFitMedium::Zoom);
+    option(m_multi, TFitMedium::Multi);
+    connect(m_turn, &QCheckBox::toggled, this, &TFormNerixReportZoom::TurnClicked);
     connect(m_printer, &QPushButton::clicked, this, &TFormNerixReportZoom::PrinterClicked);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

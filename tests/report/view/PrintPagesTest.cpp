@@ -1,6 +1,7 @@
 // Printing output pages on a printer of the test's own making: the fit
 // check, the sheets of a tiled page, copies, cancel, the PDF result and the
 // character page of text-only printing.
+#include "report/draw/SestCanm.h"
 #include "report/draw/SestUtil.h"
 #include "report/print/RPrinter.h"
 #include "report/print/SestPapir.h"
@@ -387,4 +388,33 @@ TEST_F(TTextFixture, CancelledTextSendsNothing)
     };
     EXPECT_FALSE(textPrinter.PrintText(1, 1, cancelled, "x", 1));
     EXPECT_TRUE(target.texts.isEmpty());
+}
+
+TEST_F(TPrintFixture, TheBackgroundIsDrawnOnThePrintersPageAtItsPlaceOnThePaper)
+{
+    // 10 dots per inch: one dot is 10 units; no unprintable border
+    target.dpi = 10;
+    target.physicalWidth = 83;
+    target.physicalHeight = 117;
+    target.image = QImage(83, 117, QImage::Format_RGB32);
+    target.image.fill(Qt::white);
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    TPicture picture;
+    picture.Image = red;
+    EmptyPages(output, 1);
+    output.SetBackground(&picture, QRect(QPoint(100, 200), QPoint(300, 400)), true);
+    ASSERT_TRUE(printer.Print(1, 1, cancelled, "x", 1));
+    // the origin is the printable area's corner: (100 - 50 + 50) / 10 = 10 across, 20 down
+    auto isRed = [this](int x, int y) { return target.image.pixel(x, y) == qRgb(255, 0, 0); };
+    EXPECT_TRUE(isRed(10, 20));
+    EXPECT_TRUE(isRed(30, 40));
+    EXPECT_FALSE(isRed(9, 25));
+    EXPECT_FALSE(isRed(10, 19));
+    EXPECT_FALSE(isRed(32, 25));
+
+    target.image.fill(Qt::white);
+    output.SetBackground(&picture, QRect(QPoint(100, 200), QPoint(300, 400)), false);
+    ASSERT_TRUE(printer.Print(1, 1, cancelled, "x", 1));
+    EXPECT_FALSE(isRed(15, 25)) << "a background not asked for is not printed";
 }
