@@ -170,8 +170,7 @@ void TfrmQlInfo::CreateReport()
     ptQuelo->ReportDirIgnore = false;
     ptQuelo->IsStored = false;
     ptQuelo->OnTiskOddilu = [this](report::TSestava& report, int section, bool& print) {
-        if (section == 2)
-            ptQueloTiskOddilu(report, section, print, NoticeFillData(*this));
+        ptQueloTiskOddilu(*this, report, section, print);
     };
     rcbPredloha = NoticeTemplateLines();
     // the data file lives in the work folder under a name of its own; a
@@ -201,8 +200,8 @@ void TfrmQlInfo::SetUpReport()
     pdQuelo->ReportName = ptQuelo->GetReportName();
     // the field labelled "Posun levého okraje" is reHorniPosun: it moves
     // the page across, reLevyPosun moves it down
-    report::HorizontalPrintShift = WholeNumber(frmQlParam ? frmQlParam->reHorniPosun : nullptr);
-    report::VerticalPrintShift = WholeNumber(frmQlParam ? frmQlParam->reLevyPosun : nullptr);
+    report::ReportPrintOffsetX = WholeNumber(frmQlParam ? frmQlParam->reHorniPosun : nullptr);
+    report::ReportPrintOffsetY = WholeNumber(frmQlParam ? frmQlParam->reLevyPosun : nullptr);
     if (!QFileInfo(platform::ResolvePath(ptQuelo->GetTemplatePath())).isFile()) {
         ptQuelo->IsStored = true;
         ptQuelo->SetPredloha(rcbPredloha);

@@ -446,8 +446,8 @@ TEST_F(PrintRoadTest, PrintOffsetsFromTheParameters)
         frmQlParam->reHorniPosun->SetText(QString::fromUtf8(row.across));
         frmQlParam->reLevyPosun->SetText(QString::fromUtf8(row.down));
         f.SetUpReport();
-        EXPECT_EQ(report::HorizontalPrintShift, row.x) << row.across;
-        EXPECT_EQ(report::VerticalPrintShift, row.y) << row.down;
+        EXPECT_EQ(report::ReportPrintOffsetX, row.x) << row.across;
+        EXPECT_EQ(report::ReportPrintOffsetY, row.y) << row.down;
     }
 }
 
