@@ -63,10 +63,10 @@ protected:
     }
 
     // A notice for a man with the fields a notice usually has.
-    TfrmQlInfo& Notice()
+    TfrmQlInfo& Notice(bool man = true)
     {
         form = new TfrmQlInfo;
-        form->SetUpForKind(true);
+        form->SetUpForKind(man);
         form->ClearNotice();
         form->reJmeno->SetText(QStringLiteral("Jan Novák"));
         form->rcbTypOznameni->setEditText(QStringLiteral("S bolestí v srdci oznamujeme, že nás opustil"));
@@ -127,6 +127,20 @@ TEST_F(NoticePdfTest, ANoticeBecomesAPdf)
     EXPECT_EQ(hooks.offered[0].fileName, pdf);
     EXPECT_EQ(QDir(work.Path()).entryList(QDir::Files | QDir::Hidden), QStringList())
         << "neither the data file nor a job file stays";
+}
+
+// A woman's notice: "paní" before the name, the death line as typed.
+TEST_F(NoticePdfTest, AWomansNoticeBecomesAPdf)
+{
+    TfrmQlInfo& f = Notice(false);
+    f.reJmeno->SetText(QStringLiteral("Božena Černá"));
+    f.rcbZemrel->setEditText(QStringLiteral("Zemřela"));
+    f.rcbTypOznameni->setEditText(QStringLiteral("Oznamujeme, že nás opustila naše maminka"));
+    const QString pdf = WritePdf(f, QStringLiteral("Božena Černá.pdf"));
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+    for (const QString& expected : {QStringLiteral("paní Božena Černá"), QStringLiteral("Zemřela dne 5. ledna 2026"),
+                                    QStringLiteral("opustila naše maminka")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " in: " << text.toStdString();
 }
 
 // "Posun levého okraje" 50 moves everything printed half an inch (36
