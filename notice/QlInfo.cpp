@@ -12,6 +12,8 @@
 #include "platform/RPath.h"
 #include "report/draw/SestCanm.h"
 #include "report/draw/SestUtil.h"
+#include "report/run/Sestavy.h"
+#include "report/view/SestDlg.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaControls.h"
@@ -273,6 +275,7 @@ TfrmQlInfo::TfrmQlInfo(QWidget* parent) : ui::TRForm(parent)
     CreateNoticeParametersForm();
     Translation = OpenGuardedLanguageFile();
     BuildForm();
+    CreateReport();
     PrepareProgramForm(*this, true);
     DoCreate();
 }
@@ -836,9 +839,10 @@ void TfrmQlInfo::RunCommand(QChar command)
         ShowLanguageDialog();
         break;
     case 'N':
+        PrintNotice(true);
+        break;
     case 'T':
-        // the notice's printing road comes with the notice template
-        base::InfoBox(QStringLiteral("Tato funkce zatím není k dispozici."), QString());
+        PrintNotice(false);
         break;
     default:
         break;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "notice/QlNoticeData.h"
+#include "report/template/SestModel.h"
 #include "ui/RaForm.h"
 
 #include <QImage>
@@ -31,6 +32,13 @@ class TRPageControl;
 class TRStatusBar;
 struct TKeyRecord;
 } // namespace ui
+
+namespace report {
+class TCsvFieldSource;
+class TPrintDialogNerix;
+class TSestava;
+struct TDataSource;
+} // namespace report
 
 namespace notice {
 
@@ -160,6 +168,32 @@ public:
     void MoveSalutation(bool intoChosen);
     void ShowFramePreview();
 
+    // ---- the notice's report
+    // Rebuilt from ReportCopy before every print; its data set is the empty
+    // one-field data file DataFileName in the work folder, which exists only
+    // while a print command runs.
+    std::unique_ptr<report::TSestava> ptQuelo;
+    std::unique_ptr<report::TSestava> ReportCopy;
+    std::unique_ptr<report::TCsvFieldSource> sdfQuelo;
+    std::unique_ptr<report::TDataSource> dsQuelo;
+    QString DataFileName;
+    // The built-in notice template, used when "FORMULAR/MVQuelo.pts" is missing.
+    report::TPredloha rcbPredloha;
+
+    // The notice's print dialog; it keeps the page range, copies and
+    // printer chosen last while the editor is open.
+    std::unique_ptr<report::TPrintDialogNerix> pdQuelo;
+    // Runs pdQuelo (0 cancel, 1 preview, 2 print, 3 edit, 4 PDF): its own
+    // Execute unless a test answers in its place.
+    std::function<int()> ExecutePrintDialog;
+
+    // Copies the settings and events of one report into another.
+    static void AssignSestava(const report::TSestava& source, report::TSestava& target);
+    // Folders, settings file, print offsets, template and preview zoom.
+    void SetUpReport();
+    // Preview ("N", directly) or the print dialog's loop ("T").
+    void PrintNotice(bool directPreview);
+
     // Changes since the last clear, open or save.
     bool Modified() const;
     // The question about unsaved changes; false when the work goes on.
@@ -178,6 +212,10 @@ private:
     void FarewellTimeKey(ui::TKeyRecord& key);
     void LongTextKey(ui::TRComboBox* combo, ui::TKeyRecord& key);
     void MarkSaved();
+    void CreateReport();
+    bool OpenNoticeData();
+    void CloseNoticeData();
+    int PrintPass(bool directPreview);
 
     TNotice m_saved;
     QString m_jasCaption;

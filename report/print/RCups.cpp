@@ -1,5 +1,7 @@
 #include "report/print/RCups.h"
 
+#include <optional>
+
 #include <cups/cups.h>
 
 namespace report {
@@ -15,9 +17,11 @@ QString Option(const cups_dest_t& dest, const char* name)
 // last call (tests start a server of their own).
 void FollowServerSetting()
 {
-    static QByteArray last = qgetenv("CUPS_SERVER");
+    // the first call takes the setting too: the library may have read an
+    // older one before (Qt's print support asks it at start)
+    static std::optional<QByteArray> last;
     const QByteArray now = qgetenv("CUPS_SERVER");
-    if (now != last) {
+    if (!last || now != *last) {
         last = now;
         cupsSetServer(nullptr);
     }

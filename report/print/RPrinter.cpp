@@ -436,8 +436,14 @@ void TPrinter::StartPdfJob()
 
 void TPrinter::StartQueueJob()
 {
+    const QString queue = m_devices.at(m_index).Device;
+    // the drawn job is handed to the server only when it ends, and a refusal
+    // there is not reported back: a queue that takes no jobs is refused here
+    TCupsAttributes attributes;
+    if (Cups().Attributes(queue, attributes) && !attributes.Accepting)
+        throw EPrinter(QStringLiteral("Tiskárna \"%1\" nepřijímá tiskové úlohy.").arg(queue));
     auto& printer = m_job->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    BindQueue(*printer, m_devices.at(m_index).Device);
+    BindQueue(*printer, queue);
     if (!printer->isValid())
         throw EPrinter(SInvalidPrinter);
     printer->setDocName(Title);

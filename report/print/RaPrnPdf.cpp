@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimeZone>
 
@@ -507,6 +508,153 @@ bool FixPostScriptPageOrigin(const QString& fileName)
     return false;
 }
 
+// ---- Text mapping of drawn jobs ------------------------------------------------------
+
+namespace {
+
+struct TByteEdit {
+    qsizetype at;
+    qsizetype length; // bytes replaced
+    QByteArray text;
+};
+
+// The entries of one "beginbfrange" block: listed ranges as single entries,
+// the others kept as ranges; empty when the block holds no listed range.
+QByteArray ExpandedRangeBlock(const QString& body)
+{
+    static const QRegularExpression entry(
+        QStringLiteral(R"(<([0-9A-Fa-f]+)>\s*<([0-9A-Fa-f]+)>\s*(?:<([0-9A-Fa-f]+)>|\[([^\]]*)\]))"));
+    static const QRegularExpression hex(QStringLiteral(R"(<([0-9A-Fa-f]+)>)"));
+    QList<QByteArray> singles;
+    QList<QByteArray> ranges;
+    bool listed = false;
+    for (auto it = entry.globalMatch(body); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(4).isNull() && !m.captured(3).isNull()) {
+            ranges.append(m.captured(0).toLatin1());
+            continue;
+        }
+        listed = true;
+        const QString first = m.captured(1);
+        bool ok = false;
+        const uint start = first.toUInt(&ok, 16);
+        if (!ok)
+            return QByteArray();
+        uint code = start;
+        for (auto target = hex.globalMatch(m.captured(4)); target.hasNext(); ++code)
+            singles.append(QStringLiteral("<%1> <%2>")
+                               .arg(code, int(first.size()), 16, QLatin1Char('0'))
+                               .arg(target.next().captured(1))
+                               .toUpper()
+                               .toLatin1());
+    }
+    if (!listed)
+        return QByteArray();
+    QByteArray out;
+    // at most 100 entries to a block
+    for (qsizetype i = 0; i < singles.size(); i += 100) {
+        const QList<QByteArray> part = singles.mid(i, 100);
+        out += QByteArray::number(part.size()) + " beginbfchar\n" + part.join('\n') + "\nendbfchar\n";
+    }
+    for (qsizetype i = 0; i < ranges.size(); i += 100) {
+        const QList<QByteArray> part = ranges.mid(i, 100);
+        out += QByteArray::number(part.size()) + " beginbfrange\n" + part.join('\n') + "\nendbfrange\n";
+    }
+    out.chop(1);
+    return out;
+}
+
+// The job file with its text maps rewritten; left as it is when that fails.
+void ExpandToUnicodeRangesInFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray pdf = file.readAll();
+    file.close();
+    if (!ExpandToUnicodeRanges(pdf))
+        return;
+    QSaveFile out(fileName);
+    if (out.open(QIODevice::WriteOnly) && out.write(pdf) == pdf.size())
+        out.commit();
+}
+
+} // namespace
+
+bool ExpandToUnicodeRanges(QByteArray& pdf)
+{
+    const QString text = QString::fromLatin1(pdf);
+    static const QRegularExpression block(QStringLiteral(R"((\d+)\s+beginbfrange(.*?)endbfrange)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression length(QStringLiteral(R"(/Length\s+(\d+)(\s+\d+\s+R)?)"));
+    std::vector<TByteEdit> edits;
+    for (auto it = block.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QByteArray expanded = ExpandedRangeBlock(m.captured(2));
+        if (expanded.isEmpty())
+            continue;
+        // the stream's length, given directly in its dictionary
+        const qsizetype stream = text.lastIndexOf(QStringLiteral("stream"), m.capturedStart());
+        const qsizetype dictionary = stream < 0 ? -1 : text.lastIndexOf(QStringLiteral("<<"), stream);
+        if (dictionary < 0 || text.lastIndexOf(QStringLiteral("endstream"), m.capturedStart()) > stream)
+            return false;
+        const QRegularExpressionMatch l = length.match(QStringView(text).mid(dictionary, stream - dictionary));
+        if (!l.hasMatch() || l.capturedLength(2) > 0)
+            return false;
+        const qsizetype delta = expanded.size() - m.capturedLength();
+        edits.push_back({dictionary + l.capturedStart(1), l.capturedLength(1),
+                         QByteArray::number(l.captured(1).toLongLong() + delta)});
+        edits.push_back({m.capturedStart(), m.capturedLength(), expanded});
+    }
+    if (edits.empty())
+        return false;
+    std::sort(edits.begin(), edits.end(), [](const TByteEdit& a, const TByteEdit& b) { return a.at < b.at; });
+    auto moved = [&edits](qsizetype position) {
+        qsizetype result = position;
+        for (const TByteEdit& e : edits)
+            if (e.at < position)
+                result += e.text.size() - e.length;
+        return result;
+    };
+    // the cross-reference table: every object that moved gets its new offset
+    static const QRegularExpression startXref(QStringLiteral(R"(startxref\s+(\d+)\s*%%EOF\s*$)"));
+    const QRegularExpressionMatch sx = startXref.match(text);
+    if (!sx.hasMatch())
+        return false;
+    const qsizetype xref = sx.captured(1).toLongLong();
+    if (xref <= 0 || xref >= text.size() || !text.mid(xref).startsWith(QStringLiteral("xref")))
+        return false;
+    std::vector<TByteEdit> offsets;
+    qsizetype pos = xref + 4;
+    static const QRegularExpression subsection(QStringLiteral(R"(\G\s*(\d+)\s+(\d+)\s*?\r?\n)"));
+    while (true) {
+        const QRegularExpressionMatch sub = subsection.match(text, pos);
+        if (!sub.hasMatch())
+            break;
+        const qsizetype count = sub.captured(2).toLongLong();
+        pos = sub.capturedEnd();
+        for (qsizetype i = 0; i < count; ++i, pos += 20) {
+            if (pos + 20 > text.size())
+                return false;
+            const QString row = text.mid(pos, 20);
+            bool ok = false;
+            const qsizetype offset = row.left(10).toLongLong(&ok);
+            if (!ok || row.at(10) != QLatin1Char(' ') || row.at(16) != QLatin1Char(' '))
+                return false;
+            if (row.at(17) == QLatin1Char('n'))
+                offsets.push_back({pos, 10, QByteArray::number(qlonglong(moved(offset))).rightJustified(10, '0')});
+        }
+    }
+    if (!text.mid(pos).trimmed().startsWith(QStringLiteral("trailer")))
+        return false;
+    edits.insert(edits.end(), offsets.begin(), offsets.end());
+    edits.push_back({sx.capturedStart(1), sx.capturedLength(1), QByteArray::number(qlonglong(moved(xref)))});
+    std::sort(edits.begin(), edits.end(), [](const TByteEdit& a, const TByteEdit& b) { return a.at > b.at; });
+    for (const TByteEdit& e : edits)
+        pdf.replace(e.at, e.length, e.text);
+    return true;
+}
+
 // ---- Conversion --------------------------------------------------------------------
 
 void ShowPdfProgress(int* panel, int stage)
@@ -545,6 +693,8 @@ bool ConvertPostScriptToPdf()
             if (Gs().newInstance(&files.instance, nullptr) >= 0 && files.instance) {
                 if (printer.FixPageOrigin)
                     FixPostScriptPageOrigin(job);
+                if (IsPdfFile(job))
+                    ExpandToUnicodeRangesInFile(job);
                 files.markFile = WritePdfMarkFile(printer.Title);
                 const QString partial = targetInfo.absolutePath() + QStringLiteral("/.") + base::RandomName8()
                                         + QStringLiteral(".pdf.$$$");

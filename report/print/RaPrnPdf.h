@@ -85,6 +85,17 @@ QString GhostscriptStatusText(const QString& output);
 // True when the file was changed.
 bool FixPostScriptPageOrigin(const QString& fileName);
 
+// ---- Text mapping of drawn jobs ------------------------------------------------
+
+// Rewrites the character-to-text maps (ToUnicode) of a PDF job so that every
+// range whose targets are listed one by one becomes single-character entries,
+// with the stream lengths and the cross-reference table moved along. Qt writes
+// such ranges, and Ghostscript 10.00's PDF interpreter keeps only the low byte
+// of each listed target, so Czech letters came out wrong in the text of the
+// PDF. False, with the bytes unchanged, when there is nothing to rewrite or
+// the file is not laid out as expected.
+bool ExpandToUnicodeRanges(QByteArray& pdf);
+
 // ---- Conversion -----------------------------------------------------------
 
 // Progress stages: 1 PostScript, 2 PDF, 3 error. With a panel variable a wait

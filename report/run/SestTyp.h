@@ -58,6 +58,9 @@ public:
     QString PdfFileName;
     // Items the preview appends to its popup menu; not owned.
     QMenu* UserPopupMenu = nullptr;
+    // The title of the output (the preview's caption, the proposed PDF
+    // name); empty: the report's own name.
+    QString OutputTitle;
     bool AllowNullValues = false;
     // Pages a run may make before it stops with 9.
     qint32 PageCap = 20000;

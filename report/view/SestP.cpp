@@ -1157,7 +1157,7 @@ int ShowReportPreview(TSestavaTyp& report, const QRect& rect, int position, int 
 {
     TSestVystup& output = report.Vystup();
     TFormSestP form(QApplication::activeWindow());
-    const QString title = report.GetReportName();
+    const QString title = report.OutputTitle.isEmpty() ? report.GetReportName() : report.OutputTitle;
     if (!title.isEmpty() && !output.ShowingStored)
         form.setWindowTitle(title);
     const QRect r = report.BackgroundRect();

@@ -22,7 +22,7 @@ public:
     static bool AddQueues(testing_support::TPrivateCupsServer& s)
     {
         return s.AddQueue("Laser", "Test Laser") && s.AddQueue("raw") && s.AddQueue("Stopped") && s.Pause("Stopped")
-               && s.SetDefault("Laser");
+               && s.AddQueue("Closed", "Test Laser") && s.Run("cupsreject", {"Closed"}) && s.SetDefault("Laser");
     }
 
 protected:
@@ -37,7 +37,7 @@ int Index(const QString& name)
 TEST_F(CupsServerTest, QueuesOfTheServerAreListed)
 {
     TPrinter& p = Printer();
-    EXPECT_EQ(p.Printers(), QStringList({"Laser", "PDFCreator", "raw", "Stopped"}));
+    EXPECT_EQ(p.Printers(), QStringList({"Closed", "Laser", "PDFCreator", "raw", "Stopped"}));
     EXPECT_EQ(p.PrinterIndex(), Index("Laser")) << "the server's default";
     const TPrinterDevice& laser = p.Device(Index("Laser"));
     EXPECT_EQ(laser.Driver, "Test Laser");
@@ -55,10 +55,10 @@ TEST_F(CupsServerTest, RefreshSeesNewAndRemovedQueues)
     ASSERT_TRUE(server->AddQueue("Added"));
     p.Refresh();
     EXPECT_EQ(p.Printers().at(p.PrinterIndex()), "Stopped") << "the selection stays";
-    EXPECT_EQ(p.Printers().size(), 5);
+    EXPECT_EQ(p.Printers().size(), 6);
     ASSERT_TRUE(server->RemoveQueue("Added"));
     p.Refresh();
-    EXPECT_EQ(p.Printers().size(), 4);
+    EXPECT_EQ(p.Printers().size(), 5);
 }
 
 TEST_F(CupsServerTest, MeasurementsComeFromTheDriver)
@@ -95,6 +95,24 @@ TEST_F(CupsServerTest, DrawnJobReachesTheQueue)
     info.start("pdfinfo", {dir.Write("job.pdf", job)});
     info.waitForFinished();
     EXPECT_TRUE(info.readAllStandardOutput().contains("Pages:           2"));
+}
+
+// The server takes a drawn job only when it ends and Qt does not report a
+// refusal there: a queue that takes no jobs is refused when the job starts.
+TEST_F(CupsServerTest, AQueueThatTakesNoJobsIsRefused)
+{
+    TPrinter& p = Printer();
+    p.SetPrinterIndex(Index("Closed"));
+    try {
+        p.BeginDoc();
+        ADD_FAILURE() << "the job started";
+        p.Abort();
+    } catch (const EPrinter& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Tiskárna \"Closed\" nepřijímá tiskové úlohy."));
+    }
+    EXPECT_FALSE(p.Printing());
+    ASSERT_TRUE(server->WaitForJobs());
+    EXPECT_TRUE(server->Jobs("Closed").isEmpty());
 }
 
 TEST_F(CupsServerTest, RequestedPdfNeverReachesAQueue)

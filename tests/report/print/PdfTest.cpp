@@ -4,6 +4,7 @@
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
 #include "base/RaWinVer.h"
+#include "support/PdfTools.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -14,34 +15,12 @@
 #include <QRegularExpression>
 
 using namespace report;
+using testing_support::PdfInfoField;
 using testing_support::Queue;
+using testing_support::RunTool;
+using testing_support::WordPosition;
 
 namespace {
-
-QString RunTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString PdfInfoField(const QString& pdf, const QString& field)
-{
-    const QString info = RunTool("pdfinfo", {pdf});
-    const QRegularExpression re("^" + field + ":\\s*(.*)$", QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = re.match(info);
-    return m.hasMatch() ? m.captured(1).trimmed() : QString();
-}
-
-// The top left of a word on its page in points, from pdftotext's boxes.
-QPointF WordPosition(const QString& pdf, const QString& word)
-{
-    const QString html = RunTool("pdftotext", {"-bbox", pdf, "-"});
-    const QRegularExpression re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>" + word + "</word>");
-    const QRegularExpressionMatch m = re.match(html);
-    return m.hasMatch() ? QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QPointF(-1, -1);
-}
 
 QStringList FilesIn(const QString& folder)
 {
@@ -282,6 +261,69 @@ TEST_F(PdfOutputTest, TextFilePrintsIntoPdf)
     const QPointF name = WordPosition(target, "Jméno"), surname = WordPosition(target, "Novák");
     EXPECT_NEAR(name.x(), 0.0, 1.0);
     EXPECT_NEAR(surname.x(), 48.0, 1.5) << "a tab of 8 average characters of 10-point Courier";
+}
+
+// Czech letters come out of the PDF's text as they were drawn (Ghostscript
+// 10.00 read Qt's listed text ranges by their low byte: "ř" became "Y").
+TEST_F(PdfOutputTest, CzechTextIsExtractedExactly)
+{
+    const QString target = out.File("czech.pdf");
+    TPrinter& p = Printer();
+    p.PrintToFileActive = true;
+    p.TargetFileName = target;
+    p.BeginDoc();
+    p.Canvas()->setFont(QFont("Liberation Sans", 12));
+    p.Canvas()->drawText(QPoint(PdfPrinterDpi, PdfPrinterDpi), "Zemřel dne 5. ledna, manželka, věku, Rozloučení, ďÚŽŠČŘŤŇĚ");
+    p.EndDoc();
+    const QString text = RunTool("pdftotext", {target, "-"});
+    EXPECT_EQ(text.trimmed(), "Zemřel dne 5. ledna, manželka, věku, Rozloučení, ďÚŽŠČŘŤŇĚ");
+}
+
+// The listed ranges of a text map become single entries; the stream's length
+// and the offsets of the objects behind it move along.
+TEST(PdfTextTest, ListedTextRangesAreExpanded)
+{
+    const QByteArray cmap = "/CIDInit /ProcSet findresource begin\n"
+                            "2 beginbfrange\n<0000> <0000> <0000>\n<0001> <0003> [<005A> <0159> <017E>]\n"
+                            "endbfrange\nendcmap\n";
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    offsets << pdf.size();
+    pdf += "1 0 obj\n<< /Length " + QByteArray::number(cmap.size()) + " >>\nstream\n" + cmap + "endstream\nendobj\n";
+    offsets << pdf.size();
+    pdf += "2 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 3\n0000000000 65535 f \n";
+    for (const qsizetype o : offsets)
+        pdf += QByteArray::number(qlonglong(o)).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 3 /Root 2 0 R >>\nstartxref\n" + QByteArray::number(qlonglong(xref)) + "\n%%EOF\n";
+
+    QByteArray expanded = pdf;
+    ASSERT_TRUE(ExpandToUnicodeRanges(expanded));
+    EXPECT_TRUE(expanded.contains("3 beginbfchar\n<0001> <005A>\n<0002> <0159>\n<0003> <017E>\nendbfchar\n"
+                                  "1 beginbfrange\n<0000> <0000> <0000>\nendbfrange"))
+        << expanded.toStdString();
+    // the stream's length is its new length
+    const qsizetype start = expanded.indexOf("stream\n") + 7;
+    const qsizetype end = expanded.indexOf("endstream");
+    EXPECT_TRUE(expanded.contains("/Length " + QByteArray::number(end - start) + " >>"));
+    // every offset of the table points at its object, and startxref at the table
+    const qsizetype newXref = expanded.indexOf("xref\n");
+    EXPECT_TRUE(expanded.contains("startxref\n" + QByteArray::number(qlonglong(newXref)) + "\n"));
+    for (int n = 1; n <= 2; ++n) {
+        const qsizetype row = newXref + 5 + 4 + 20 * n;
+        const qsizetype offset = expanded.mid(row, 10).toLongLong();
+        EXPECT_TRUE(expanded.mid(offset).startsWith(QByteArray::number(n) + " 0 obj")) << n;
+    }
+    // nothing to do, or a length given by reference: the bytes stay
+    QByteArray plain = pdf;
+    plain.replace("[<005A> <0159> <017E>]", "<005A>");
+    EXPECT_FALSE(ExpandToUnicodeRanges(plain));
+    QByteArray indirect = pdf;
+    indirect.replace("/Length " + QByteArray::number(cmap.size()), "/Length 9 0 R");
+    const QByteArray before = indirect;
+    EXPECT_FALSE(ExpandToUnicodeRanges(indirect));
+    EXPECT_EQ(indirect, before);
 }
 
 TEST_F(PdfOutputTest, WordWrapKeepsLinesOnThePage)

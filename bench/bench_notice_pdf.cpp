@@ -1,0 +1,244 @@
+// The notice's PDF road: a notice with every field filled, three pictures
+// and a double frame, from the print dialog's PDF choice to the PDF on disk;
+// the same notice's preview page drawn at 100 % and at the whole-page step;
+// and Ghostscript alone converting a job file drawn by our own renderer from
+// the same page (the floor of the PDF road). The ratio of the road to
+// Ghostscript alone is printed at the end.
+#include "base/RaSettings.h"
+#include "notice/QlInfo.h"
+#include "notice/QlParam.h"
+#include "report/expr/ZoomSteps.h"
+#include "report/print/RPrinter.h"
+#include "report/print/RaPrnPdf.h"
+#include "report/run/Sestavy.h"
+#include "report/view/SestViewServices.h"
+#include "ui/RaCombo.h"
+#include "ui/RaEdit.h"
+#include "ui/RaExportHooks.h"
+#include "ui/RaMemo.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+QTemporaryDir* g_dir = nullptr;
+
+QString Folder()
+{
+    return g_dir->path() + QStringLiteral("/");
+}
+
+// A photograph-like picture: smooth colour with noise, saved in a format.
+notice::TNoticePicture Photo(int width, int height, const char* format, const QString& name)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(width * 31 + height);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int n = int(random.bounded(24));
+            line[x] = qRgb((x * 200 / width + n) & 255, (y * 180 / height + n) & 255, (120 + n) & 255);
+        }
+    }
+    notice::TNoticePicture picture;
+    QBuffer buffer(&picture.Bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 85);
+    picture.FileName = name;
+    return picture;
+}
+
+// The editor with a notice whose every field is filled.
+std::unique_ptr<notice::TfrmQlInfo> FullNotice()
+{
+    auto f = std::make_unique<notice::TfrmQlInfo>();
+    f->SetUpForKind(true);
+    f->ClearNotice();
+    f->reJmeno->SetText(QStringLiteral("Ing. Jaroslav Novák"));
+    f->reDodatek->SetText(QStringLiteral("dlouholetý ředitel školy v Kroměříži"));
+    f->rcbTypOznameni->setEditText(QStringLiteral("S hlubokou bolestí v srdci oznamujeme všem příbuzným, přátelům a "
+                                                  "známým, že nás navždy opustil náš milovaný"));
+    f->rcbVers->setEditText(QStringLiteral("Kdo v srdci žije, neumírá./Odešel jsi tiše, jak jsi žil,/"
+                                           "ale v našich srdcích zůstáváš navždy."));
+    f->rcbZemrel->setEditText(QStringLiteral("Zemřel náhle a nečekaně"));
+    f->reUmrti->SetText(QStringLiteral("05.01.26"));
+    f->reVek->SetText(QStringLiteral("82"));
+    f->reZemrel->SetText(QStringLiteral("po krátké těžké nemoci"));
+    f->rcbRozlouceni->setEditText(QStringLiteral("Poslední rozloučení se zesnulým se koná"));
+    f->reDatumRozlouceni->SetText(QStringLiteral("12.01.26"));
+    f->reCasRozlouceni->SetText(QStringLiteral("14:00"));
+    f->rcbMistoRozlouceni->setEditText(QStringLiteral("v obřadní síni krematoria v Brně."));
+    f->rcbJmenem->setEditText(QStringLiteral("Za celou zarmoucenou rodinu"));
+    f->rcbOstatni->setEditText(QStringLiteral("Děkujeme všem za projevy soustrasti a květinové dary."));
+    f->rmPozustali[0]->setPlainText(QStringLiteral("Marie Nováková\nmanželka\nPetr Novák\nsyn\nJana Nová\ndcera"));
+    f->rmPozustali[1]->setPlainText(QStringLiteral("Tomáš Novák\nvnuk\nLucie Nováková\nvnučka\nEva Malá\nsestra"));
+    f->rmPozustali[2]->setPlainText(QStringLiteral("Karel Malý\nšvagr\nrodiny Novákova\na Malých"));
+    f->rcbTypRamecku->setCurrentIndex(5); // thick double, black and grey
+    f->iObrazek->SetPicture(Photo(900, 600, "PNG", QStringLiteral("kriz.png")));
+    f->iPortret->SetPicture(Photo(1200, 1600, "JPG", QStringLiteral("portret.jpg")));
+    f->iPozadi->SetPicture(Photo(2400, 1800, "JPG", QStringLiteral("pozadi.jpg")));
+    return f;
+}
+
+// The programs' services; a preview hands its report to the benchmark.
+struct TBenchServices : report::TViewReportServices {
+    std::function<void(report::TSestavaTyp&)> onPreview;
+    int Preview(report::TSestavaTyp& report, const QRect&, int, int, int, int, bool) override
+    {
+        if (onPreview)
+            onPreview(report);
+        return 0;
+    }
+};
+
+TBenchServices* g_services = nullptr;
+
+void BM_NoticePdfRoad(benchmark::State& state)
+{
+    auto f = FullNotice();
+    const QString target = Folder() + QStringLiteral("oznámení.pdf");
+    ui::ExportHooks().AskExportFileName = [&](QString& name, int, const QString&, const QString&, const QString&,
+                                               bool) {
+        name = target;
+        return true;
+    };
+    ui::ExportHooks().OfferExportedFile = [](const QString&, const QString&, const QString&, bool) {};
+    f->ExecutePrintDialog = [] { return 4; };
+    for (auto _ : state) {
+        QFile::remove(target);
+        f->PrintNotice(false);
+        if (!QFile::exists(target)) {
+            state.SkipWithError("no PDF came out");
+            break;
+        }
+    }
+    if (qEnvironmentVariableIsSet("MVQUELO_BENCH_KEEP"))
+        QFile::copy(target, qEnvironmentVariable("MVQUELO_BENCH_KEEP"));
+}
+
+// The page drawn as the preview draws it: the display list made anew and
+// played onto a screen image at the zoom.
+void DrawPreviewPage(benchmark::State& state, float zoom)
+{
+    auto f = FullNotice();
+    g_services->onPreview = [&](report::TSestavaTyp& report) {
+        report::TSestVystup& output = report.Vystup();
+        const QSize size(int(output.PageWidth * zoom), int(output.PageHeight * zoom));
+        QImage screen(size, QImage::Format_RGB32);
+        for (auto _ : state) {
+            screen.fill(Qt::white);
+            output.DrawPage(0, true);
+            QPainter painter(&screen);
+            output.PaintTo(painter, QRect(QPoint(0, 0), size));
+        }
+    };
+    f->PrintNotice(true);
+    g_services->onPreview = nullptr;
+}
+
+void BM_NoticePreviewPage100(benchmark::State& state)
+{
+    DrawPreviewPage(state, 1.0f);
+}
+
+void BM_NoticePreviewPageWhole(benchmark::State& state)
+{
+    report::ZoomSteps()[size_t(report::NearestZoomStep(64))] = 0.58f;
+    DrawPreviewPage(state, report::ZoomSteps()[size_t(report::NearestZoomStep(64))]);
+}
+
+// Ghostscript alone: the notice's page drawn by our display list into a
+// 600-dpi job file once, then only its conversion timed.
+void BM_GhostscriptAlone(benchmark::State& state)
+{
+    const QString job = Folder() + QStringLiteral("job.pdf");
+    {
+        auto f = FullNotice();
+        g_services->onPreview = [&](report::TSestavaTyp& report) {
+            report::TSestVystup& output = report.Vystup();
+            QPdfWriter writer(job);
+            writer.setResolution(600);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            output.DrawPage(0, true);
+            QPainter painter(&writer);
+            output.PaintTo(painter, QRect(23 * 6, 23 * 6, output.PageWidth * 6, output.PageHeight * 6));
+        };
+        f->PrintNotice(true);
+        g_services->onPreview = nullptr;
+    }
+    report::TPrinter& printer = report::Printer();
+    const QString target = Folder() + QStringLiteral("samotny.pdf");
+    for (auto _ : state) {
+        printer.Title = QStringLiteral("Úmrtní oznámení");
+        printer.TempFileName = job;
+        printer.TargetFileName = target;
+        if (!report::ConvertPostScriptToPdf()) {
+            state.SkipWithError("the conversion failed");
+            break;
+        }
+    }
+    printer.TempFileName.clear();
+    printer.TargetFileName.clear();
+}
+
+// Keeps the mean time of every benchmark for the ratio.
+class TRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> means;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.iterations > 0)
+                means[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+BENCHMARK(BM_NoticePdfRoad)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_GhostscriptAlone)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_NoticePreviewPage100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoticePreviewPageWhole)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    base::CfgProgramDir = Folder();
+    base::CfgDataDir = Folder();
+    base::CfgWorkDir = Folder();
+    TBenchServices services;
+    g_services = &services;
+    report::RegisterReportServices(&services);
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    report::RegisterReportServices(nullptr);
+    const double road = reporter.means["BM_NoticePdfRoad"];
+    const double alone = reporter.means["BM_GhostscriptAlone"];
+    if (road > 0 && alone > 0)
+        std::printf("PDF road %.1f ms, Ghostscript alone %.1f ms: ratio %.2f (aim: road under 1000 ms, ratio 1.5 "
+                    "or less; preview page under 30 ms)\n",
+                    road, alone, road / alone);
+    return 0;
+}
