@@ -489,7 +489,8 @@ TSestError TSestavaTyp::GenerateReport(bool topLevel)
         if (topLevel) {
             if (m_progress)
                 services->ProgressRecord(m_progress, 1);
-            ApplyPaper(); // another template may have been read since this one
+            if (PaperRead)
+                ApplyPaper(); // another template may have been read since this one
             ResetOutput();
         }
         StartRun();

@@ -295,6 +295,7 @@ void TTemplateModel::ResetTemplateSettings()
     VersionMinor = 0;
     VersionBuild = 4;
     Paper = TTemplatePaper();
+    PaperRead = false;
     Raster = TTemplateRaster();
     TemplateBackground = TTemplateBackground();
     DisplayUnit = 0;
@@ -432,6 +433,7 @@ void TTemplateModel::ParsePaper(QString rest)
         return;
     }
     Paper = paper;
+    PaperRead = true;
     ApplyPaper();
 }
 

@@ -305,6 +305,7 @@ public:
     qint32 VersionMinor = 0;
     qint32 VersionBuild = 4;
     TTemplatePaper Paper;
+    bool PaperRead = false; // the template has its own paper line
     TTemplateRaster Raster;
     TTemplateBackground TemplateBackground;
     qint32 DisplayUnit = 0; // the designer's, of I,5
