@@ -16,6 +16,7 @@
 #include "base/RaWinVer.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
+#include "ui/RaFieldKind.h"
 #include "ui/RaTextExtent.h"
 #include "ui/RaIniFile.h"
 #include "ui/RaKeys.h"
@@ -23,6 +24,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -73,6 +77,39 @@ private:
     TBStringGrid* m_grid;
 };
 
+// A six-character date shown as eight characters is edited as dd.mm.yy
+// and stored back in six.
+bool ConvertedDate(const TBrowseColumn& c)
+{
+    return c.TP % 10 == 9 && c.LN == 6 && c.ShownLength() == 8;
+}
+
+// The editor's field kind from the column's edit kind: 10 p + k, k 2 and 4
+// whole numbers, 3 unsigned, 5 to 8 decimal numbers, 9 a date, else text;
+// p 1 pads with blanks on the left, p 2 with zeros.
+ui::TFieldSettings EditorSettings(const TBrowseColumn& c)
+{
+    ui::TFieldSettings f;
+    const int kind = c.TP % 10, padding = c.TP / 10;
+    if (kind == 2 || kind == 4)
+        f.TypEdit = ui::teInteger;
+    else if (kind == 3)
+        f.TypEdit = ui::teWord;
+    else if (kind >= 5 && kind <= 8)
+        f.TypEdit = ui::teExtended;
+    else if (kind == 9)
+        f.TypEdit = ui::teDatum;
+    bool autoMaxLen = false;
+    ui::ApplyKindDefaults(f, autoMaxLen);
+    f.TypOConv &= ~ui::TTypOConv(ui::tocInsLSpace | ui::tocInsLNull | ui::tocInsRSpace);
+    f.TypOConv |= padding == 1 ? ui::tocInsLSpace : padding == 2 ? ui::tocInsLNull : ui::tocInsRSpace;
+    if (kind == 9)
+        f.TypOConv |= ui::tocCheck;
+    f.MaxDec = f.TypEdit == ui::teExtended ? c.DC : 0;
+    f.MaxLength = ConvertedDate(c) ? 8 : c.LN;
+    return f;
+}
+
 ui::TRSpeedButton* AddButton(QWidget* bar, QHBoxLayout* layout, const QString& text, const QString& hint,
                              bool checkable)
 {
@@ -113,6 +150,8 @@ TBrowForm::TBrowForm(TBrowSource* source, QWidget* parent) : ui::TRForm(parent),
     for (int size = 5; size <= 20; ++size)
         m_fontSize->addItem(QString::number(size));
     bar->addWidget(m_fontSize);
+    m_fontDialButton = AddButton(m_speedBar, bar, QStringLiteral("A…"), QStringLiteral("Nastavení písma"), false);
+    m_fontDialButton->setObjectName(QStringLiteral("FontDialButton"));
     m_boldButton = AddButton(m_speedBar, bar, QStringLiteral("B"), QStringLiteral("Tučné"), true);
     m_italicButton = AddButton(m_speedBar, bar, QStringLiteral("I"), QStringLiteral("Kurzíva"), true);
     m_underLineButton = AddButton(m_speedBar, bar, QStringLiteral("U"), QStringLiteral("Podtržené"), true);
@@ -167,6 +206,7 @@ TBrowForm::TBrowForm(TBrowSource* source, QWidget* parent) : ui::TRForm(parent),
     m_italicButton->OnClick = styleClick;
     m_underLineButton->OnClick = styleClick;
     m_fixFontsButton->OnClick = [this](QObject*) { FillFontList(); };
+    m_fontDialButton->OnClick = [this](QObject*) { FontDialog(); };
     connect(m_fontName, &QComboBox::textActivated, this, [this](const QString& name) {
         QFont font = m_grid->font();
         font.setFamily(name);
@@ -839,6 +879,27 @@ void TBrowForm::ApplyFont(const QFont& font)
         m_source->OnFontChange(m_source);
 }
 
+void TBrowForm::BrowFontDialogApply(const QFont& font)
+{
+    ApplyFont(font);
+}
+
+void TBrowForm::FontDialog()
+{
+    QFontDialog dialog(m_grid->font(), this);
+    dialog.setObjectName(QStringLiteral("BrowFontDialog"));
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(QStringLiteral("Písmo"));
+    if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
+        QPushButton* apply = box->addButton(QStringLiteral("&Použít"), QDialogButtonBox::ApplyRole);
+        apply->setObjectName(QStringLiteral("ApplyButton"));
+        connect(apply, &QPushButton::clicked, this, [this, &dialog] { BrowFontDialogApply(dialog.currentFont()); });
+    }
+    if (dialog.exec() == QDialog::Accepted)
+        BrowFontDialogApply(dialog.selectedFont());
+    m_grid->setFocus();
+}
+
 // ---- Commands ----------------------------------------------------------------------
 
 void TBrowForm::Freeze(bool more)
@@ -1192,8 +1253,12 @@ void TBrowForm::PlaceGridEdit()
         BrowseReadRecord(*s, row, record);
         m_editStart = record.mid(s->Column(column).FieldOffset - 1, s->Column(column).LN);
         s->EditCopy = record + record;
-        m_editStartText = EditFieldText(row, column);
-        m_edit->setMaxLength(s->Column(column).LN);
+        const TBrowseColumn& c = s->Column(column);
+        m_editSettings = EditorSettings(c);
+        m_editStartText = ConvertedDate(c) ? ui::ExpandFieldText(base::FromCp1250(m_editStart), ui::teDatum,
+                                                                 m_editSettings.TypOConv, 6)
+                                           : EditFieldText(row, column);
+        m_edit->setMaxLength(m_editSettings.MaxLength);
         m_edit->setText(m_editStartText);
         m_edit->selectAll();
         if (m_source && m_source->OnEditEnter)
@@ -1232,12 +1297,14 @@ bool TBrowForm::CommitEdit()
         m_edit->setText(m_editStartText);
         return false;
     }
-    QByteArray value = base::ToCp1250(text);
-    const int padding = c.TP / 10;
-    if (padding == 1)
-        value = value.trimmed().rightJustified(c.LN, ' ');
-    else if (padding == 2)
-        value = value.trimmed().rightJustified(c.LN, '0');
+    // The value must suit the column's kind before anything is stored.
+    if (!ui::ValidateFieldText(text, m_editSettings, true)) {
+        m_edit->setFocus();
+        return false;
+    }
+    text = ui::ConvertOutputText(text, m_editSettings);
+    const QString stored = ConvertedDate(c) ? base::CompactDateText(text) : text;
+    QByteArray value = base::ToCp1250(stored);
     if (s->H.Procs.EditCheckProc
         && !s->H.Procs.EditCheckProc(text, s->EditCopy.mid(s->RecordLength), s->RowText, c.ColumnId))
         return false;
@@ -1259,7 +1326,9 @@ bool TBrowForm::CommitEdit()
         base::ErrorBox(QStringLiteral("Z jiného pracoviště byla provedena změna tohoto údaje."),
                        QStringLiteral("Vaší změnu musíte provést znovu"), false);
         m_editStart = now;
-        m_editStartText = base::FromCp1250(now);
+        m_editStartText = ConvertedDate(c) ? ui::ExpandFieldText(base::FromCp1250(now), ui::teDatum,
+                                                                 m_editSettings.TypOConv, 6)
+                                           : base::FromCp1250(now);
         m_edit->setText(m_editStartText);
         m_grid->LoadVisibleRows();
         m_grid->viewport()->update();
@@ -1268,7 +1337,8 @@ bool TBrowForm::CommitEdit()
     if (result != 0)
         return false;
     m_editStart = value.leftJustified(c.LN, ' ').left(c.LN);
-    m_editStartText = base::FromCp1250(m_editStart);
+    m_editStartText = ConvertedDate(c) ? text : base::FromCp1250(m_editStart);
+    m_edit->setText(m_editStartText);
     if (s->H.Procs.EditRowProc && m_editRow != s->LastEditRow) {
         s->H.Procs.EditRowProc(s->LastEditRow, 2);
         s->H.Procs.EditRowProc(m_editRow, 3);

@@ -6,6 +6,7 @@
 #include "browse/RaBrowIni.h"
 
 #include "base/RaBrowseState.h"
+#include "ui/RaFieldKind.h"
 #include "ui/RaForm.h"
 #include "ui/RaPrompt.h"
 
@@ -100,6 +101,9 @@ public:
     void ApplyFont(const QFont& font);
     void ShowFontState();
     void FillFontList();
+    // The font dialog: Apply and OK put the dialog's font on the grid.
+    void FontDialog();
+    void BrowFontDialogApply(const QFont& font);
 
     // Commands of keys and buttons.
     void ToggleEditMode();
@@ -166,6 +170,7 @@ private:
     ui::TRSpeedButton* m_fixFontsButton = nullptr;
     ui::TRComboBox* m_fontName = nullptr;
     ui::TRComboBox* m_fontSize = nullptr;
+    ui::TRSpeedButton* m_fontDialButton = nullptr;
     ui::TRSpeedButton* m_boldButton = nullptr;
     ui::TRSpeedButton* m_italicButton = nullptr;
     ui::TRSpeedButton* m_underLineButton = nullptr;
@@ -201,6 +206,7 @@ private:
     int m_editRow = 0, m_editColumn = 0;
     QByteArray m_editStart;  // the field as it was when the edit started
     QString m_editStartText;
+    ui::TFieldSettings m_editSettings;  // the edited column's kind
     // What the settings file gets at closing.
     int m_closeSearchColumn = 1, m_closeFirstColumn = 1;
     QString m_closeDetail, m_closeLastText;

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
@@ -1374,9 +1375,21 @@ void TBStringGrid::ShowDetailPanel(qint32 row, bool show, bool force)
     TRBrowPan* panel = m_activePanel > 0 && m_activePanel <= int(m_panels.size())
                            ? m_panels[size_t(m_activePanel - 1)]
                            : nullptr;
+    QWidget* area = m_owner->DetailArea();
+    const int before = area->isHidden() ? -1 : area->height();
     m_owner->ShowDetailArea(panel);
     if (panel && show)
         panel->BrowFill(State(), row, force);
+    // A detail area that grew over the grid makes the window grow with it.
+    const int after = area->isHidden() ? -1 : area->height();
+    if (after != before && after >= 0 && !m_owner->EditMode()) {
+        if (m_owner->layout())
+            m_owner->layout()->activate();
+        if (height() < after + 5) {
+            RefitWindow(0);
+            RefitWindow(0);
+        }
+    }
     if (m_owner->Source()) {
         if (m_owner->Source()->OnDetPanChange)
             m_owner->Source()->FireDetPanChange(m_activePanel, panel, show);

@@ -5,11 +5,16 @@
 #include "base/RaKey.h"
 #include "base/RaSettings.h"
 #include "ui/RaButtons.h"
+#include "ui/RaCombo.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFontDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +126,64 @@ TEST(BrowseWindow, CtrlTabCyclesTheDetailPanels)
     EXPECT_EQ(active, (std::vector<int>{1, 2, 3, 0, 1}));
     EXPECT_EQ(bound, TBrowseFixture::Record("ADAM", "Praha")) << "the panel's variable follows the row";
     EXPECT_EQ(panels[0]->parentWidget(), &owner) << "panels go back at closing";
+}
+
+TEST(BrowseWindow, ATallDetailPanelMakesTheWindowGrow)
+{
+    TBrowseFixture f(Names());
+    QWidget owner;
+    TRBrowPan panel(&owner);
+    panel.setObjectName(QStringLiteral("tall"));
+    panel.resize(200, 160);
+    f.source.AddDetailPanel(&panel);
+    qint32 recordNo = 1;
+    int rowsBefore = 0, rowsAfter = 0, heightBefore = 0, heightAfter = 0, areaAfter = 0;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        rowsBefore = form.Grid().VisibleRowCount();
+        heightBefore = form.height();
+        Key(form, Qt::Key_Tab, Qt::ControlModifier);
+        rowsAfter = form.Grid().VisibleRowCount();
+        heightAfter = form.height();
+        areaAfter = form.DetailArea()->height();
+        Key(form, Qt::Key_Escape);
+    });
+    ASSERT_EQ(rowsBefore, 4);
+    EXPECT_EQ(rowsAfter, 4) << "every row stays in sight under a panel taller than the grid";
+    EXPECT_EQ(areaAfter, 164);
+    EXPECT_GE(heightAfter, heightBefore + 160);
+}
+
+TEST(BrowseWindow, FontDialogAppliesAtOnceAndOnOk)
+{
+    TBrowseFixture f(Names());
+    qint32 recordNo = 1;
+    int sizeOnApply = 0, sizeOnOk = 0, sizeShown = 0;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        auto* button = form.findChild<ui::TRSpeedButton*>(QStringLiteral("FontDialButton"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->toolTip(), QStringLiteral("Nastavení písma"));
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QFont font = dialog->currentFont();
+            font.setPointSize(14);
+            dialog->setCurrentFont(font);
+            auto* apply = dialog->findChild<QPushButton*>(QStringLiteral("ApplyButton"));
+            ASSERT_NE(apply, nullptr);
+            apply->click();
+            sizeOnApply = form.Grid().font().pointSize();
+            font.setPointSize(30);
+            dialog->setCurrentFont(font);
+            dialog->accept();
+        });
+        button->click();
+        sizeOnOk = form.Grid().font().pointSize();
+        sizeShown = form.findChild<ui::TRComboBox*>(QStringLiteral("FontSize"))->currentText().toInt();
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(sizeOnApply, 14) << "Apply puts the font on the grid while the dialog is open";
+    EXPECT_EQ(sizeOnOk, 20) << "the grid's sizes end at 20";
+    EXPECT_EQ(sizeShown, 20);
 }
 
 TEST(BrowseWindow, CaptionStatusAndButtons)
