@@ -535,7 +535,12 @@ bool RunBrowseForm(QObject* menuItem, TBrowSource& source, bool modal, TBrowseHe
         timer->setInterval(int(source.AutoRefreshTime));
         QObject::connect(timer, &QTimer::timeout, form, [form, &source, timer] {
             TBrowseWork* st = form->State();
-            if (!st || source.CurrentWindow() != form || !form->isVisible() || form->EditMode() || st->MarkCount > 0)
+            // Only a window in plain use refreshes: active, shown, not
+            // minimised, not in edit mode, past its first activation and
+            // with no row marked (marks hold row numbers).
+            if (!st || source.CurrentWindow() != form || !form->isVisible() || !form->isActiveWindow()
+                || form->isMinimized() || form->EditMode() || source.FirstActivationPending || st->MarkCount > 0
+                || timer->interval() != int(source.AutoRefreshTime))
                 return;
             timer->stop();
             form->RefreshContext();
@@ -1391,9 +1396,12 @@ void TBrowForm::EditKey(QKeyEvent* event, bool& handled)
     }
     if (key == Qt::Key_Insert && ctrl) {
         handled = true;
+        if (!MarksAllowed(*s))
+            return;
         SetRecordMark(s->MarkBits, m_grid->Row(), s->MarkCount, 0x80);
-        if (s->H.Procs.MarksChangedProc)
-            s->H.Procs.MarksChangedProc(*s, m_grid->Row(), 82);
+        m_grid->RedrawCurrentRow();
+        m_grid->RunRecordCallback(m_grid->Row(), 82);
+        m_grid->ShowMarkedCount();
         key = Qt::Key_Down;
     }
     if (key == Qt::Key_Tab)

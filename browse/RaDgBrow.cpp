@@ -736,6 +736,8 @@ void TBStringGrid::ToggleMarkAndMove(int code, int step)
     RedrawCurrentRow();
     RunRecordCallback(row, code);
     ShowMarkedCount();
+    if (step == 0)
+        return;
     qint32 next = row + step;
     if (next >= RowCount())
         next = 1;
@@ -1024,6 +1026,8 @@ void TBStringGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers, const QSt
             ToggleMarkAndMove(80, 1);
             return;
         }
+        if (ctrl)
+            m_pendingCtrlDown = false;
         KeepRows = true;
         if (Row() >= RowCount() - 1)
             SetRow(1);
@@ -1083,6 +1087,14 @@ void TBStringGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers, const QSt
             return;
         }
         if (marks) {
+            if (ctrl) {
+                // With Ctrl held the grid moves the row itself: the Down
+                // that follows comes as a key of its own, after this one.
+                ToggleMarkAndMove(82, 0);
+                m_pendingCtrlDown = true;
+                QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::ControlModifier));
+                return;
+            }
             ToggleMarkAndMove(82, 1);
             return;
         }

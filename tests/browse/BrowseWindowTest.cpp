@@ -128,6 +128,45 @@ TEST(BrowseWindow, CtrlTabCyclesTheDetailPanels)
     EXPECT_EQ(panels[0]->parentWidget(), &owner) << "panels go back at closing";
 }
 
+TEST(BrowseWindow, CtrlShiftF9ReversesTheKeyWithMarksAndRow)
+{
+    TKeyedBrowse k;
+    qint32 recordNo = 0;
+    QStringList captions, firstRows;
+    std::vector<int> rows;
+    bool markMirrored = false, markBack = false;
+    const bool chosen = k.f.Run(recordNo, [&](TBrowForm& form) {
+        Key(form, Qt::Key_Insert); // ADAM, row 1 in key order, marked; the cursor goes to row 2
+        QTest::keyClick(&form.Grid(), Qt::Key_C, Qt::NoModifier); // CYRIL, row 3
+        Key(form, Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
+        rows.push_back(form.Grid().Row());
+        captions << form.StatusText(2);
+        form.Grid().LoadVisibleRows();
+        firstRows << CellText(*form.State(), form.Grid().TopRow(), 1, 0).trimmed();
+        markMirrored = RowMarked(*form.State(), 4) && !RowMarked(*form.State(), 1);
+        Key(form, Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
+        rows.push_back(form.Grid().Row());
+        captions << form.StatusText(2);
+        form.Grid().LoadVisibleRows();
+        firstRows << CellText(*form.State(), form.Grid().TopRow(), 1, 0).trimmed();
+        markBack = RowMarked(*form.State(), 1) && !RowMarked(*form.State(), 4);
+        Key(form, Qt::Key_F9); // file order: the key is not reversed there
+        Key(form, Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
+        captions << form.StatusText(2);
+        Key(form, Qt::Key_F9);
+        Key(form, Qt::Key_Return);
+    });
+    EXPECT_EQ(rows, (std::vector<int>{2, 3})) << "CYRIL stays current";
+    EXPECT_EQ(firstRows, (QStringList{QStringLiteral("DAVID"), QStringLiteral("ADAM")}));
+    EXPECT_TRUE(markMirrored);
+    EXPECT_TRUE(markBack);
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Třídění dle \"Jméno\" sestupně"),
+                                     QStringLiteral("Třídění dle \"Jméno\" vzestupně"),
+                                     QStringLiteral("Výpis nesetříděně")}));
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(recordNo, 3);
+}
+
 TEST(BrowseWindow, ATallDetailPanelMakesTheWindowGrow)
 {
     TBrowseFixture f(Names());
