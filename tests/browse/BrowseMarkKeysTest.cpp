@@ -22,12 +22,6 @@ using testing_support::TBrowseFixture;
 
 namespace {
 
-QList<QByteArray> Names()
-{
-    return {TBrowseFixture::Record("DAVID", "Brno"), TBrowseFixture::Record("ADAM", "Praha"),
-            TBrowseFixture::Record("CYRIL", "Kolin"), TBrowseFixture::Record("BEDRICH", "Tabor")};
-}
-
 void Key(TBrowForm& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(&form.Grid(), Qt::Key(key), modifiers);
@@ -68,7 +62,7 @@ TEST(BrowseMarkKeys, CtrlInsertMarksAndTheGridMovesDownItself)
 
 TEST(BrowseMarkKeys, CtrlInsertInEditModeMarksAndMovesDown)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     BrowseColumnDefine(f.columns, 2, QStringLiteral("ed=true"), 11);
     qint32 recordNo = 1;
     int row = 0;
@@ -167,7 +161,7 @@ TEST(BrowseMarkKeys, CtrlShiftAReplacesThroughItsPrompts)
 
 TEST(BrowseMarkKeys, TimedRefreshTakesAppendedRecordsUnlessRowsAreMarked)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     f.source.AutoRefreshTime = 20;
     qint32 recordNo = 1;
     int before = 0, afterAppend = 0, afterMarkedAppend = 0;

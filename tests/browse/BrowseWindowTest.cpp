@@ -23,12 +23,6 @@ using testing_support::TBrowseFixture;
 
 namespace {
 
-QList<QByteArray> Names()
-{
-    return {TBrowseFixture::Record("DAVID", "Brno"), TBrowseFixture::Record("ADAM", "Praha"),
-            TBrowseFixture::Record("CYRIL", "Kolin"), TBrowseFixture::Record("BEDRICH", "Tabor")};
-}
-
 void Key(TBrowForm& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(&form.Grid(), Qt::Key(key), modifiers);
@@ -36,7 +30,7 @@ void Key(TBrowForm& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModif
 
 // The fixture with a key over the name.
 struct TKeyedBrowse {
-    TBrowseFixture f{Names()};
+    TBrowseFixture f{TBrowseFixture::FourNames()};
     base::TKeyedFile key;
     QString savedSwap = base::EngineSwapDir;
 
@@ -99,7 +93,7 @@ TEST(BrowseWindow, KeyOrderStartsAtTheCallersRecord)
 
 TEST(BrowseWindow, CtrlTabCyclesTheDetailPanels)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     QWidget owner;
     std::vector<std::unique_ptr<TRBrowPan>> panels;
     for (int i = 1; i <= 3; ++i) {
@@ -134,22 +128,20 @@ TEST(BrowseWindow, CtrlShiftF9ReversesTheKeyWithMarksAndRow)
     qint32 recordNo = 0;
     QStringList captions, firstRows;
     std::vector<int> rows;
-    bool markMirrored = false, markBack = false;
+    std::vector<bool> marksFollow;
     const bool chosen = k.f.Run(recordNo, [&](TBrowForm& form) {
+        auto reverse = [&](int marked, int unmarked) {
+            Key(form, Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
+            rows.push_back(form.Grid().Row());
+            captions << form.StatusText(2);
+            form.Grid().LoadVisibleRows();
+            firstRows << CellText(*form.State(), form.Grid().TopRow(), 1, 0).trimmed();
+            marksFollow.push_back(RowMarked(*form.State(), marked) && !RowMarked(*form.State(), unmarked));
+        };
         Key(form, Qt::Key_Insert); // ADAM, row 1 in key order, marked; the cursor goes to row 2
         QTest::keyClick(&form.Grid(), Qt::Key_C, Qt::NoModifier); // CYRIL, row 3
-        Key(form, Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
-        rows.push_back(form.Grid().Row());
-        captions << form.StatusText(2);
-        form.Grid().LoadVisibleRows();
-        firstRows << CellText(*form.State(), form.Grid().TopRow(), 1, 0).trimmed();
-        markMirrored = RowMarked(*form.State(), 4) && !RowMarked(*form.State(), 1);
-        Key(form, Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
-        rows.push_back(form.Grid().Row());
-        captions << form.StatusText(2);
-        form.Grid().LoadVisibleRows();
-        firstRows << CellText(*form.State(), form.Grid().TopRow(), 1, 0).trimmed();
-        markBack = RowMarked(*form.State(), 1) && !RowMarked(*form.State(), 4);
+        reverse(4, 1);
+        reverse(1, 4);
         Key(form, Qt::Key_F9); // file order: the key is not reversed there
         Key(form, Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
         captions << form.StatusText(2);
@@ -158,8 +150,7 @@ TEST(BrowseWindow, CtrlShiftF9ReversesTheKeyWithMarksAndRow)
     });
     EXPECT_EQ(rows, (std::vector<int>{2, 3})) << "CYRIL stays current";
     EXPECT_EQ(firstRows, (QStringList{QStringLiteral("DAVID"), QStringLiteral("ADAM")}));
-    EXPECT_TRUE(markMirrored);
-    EXPECT_TRUE(markBack);
+    EXPECT_EQ(marksFollow, (std::vector<bool>{true, true})) << "ADAM's mark follows him";
     EXPECT_EQ(captions, (QStringList{QStringLiteral("Třídění dle \"Jméno\" sestupně"),
                                      QStringLiteral("Třídění dle \"Jméno\" vzestupně"),
                                      QStringLiteral("Výpis nesetříděně")}));
@@ -169,7 +160,7 @@ TEST(BrowseWindow, CtrlShiftF9ReversesTheKeyWithMarksAndRow)
 
 TEST(BrowseWindow, ATallDetailPanelMakesTheWindowGrow)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     QWidget owner;
     TRBrowPan panel(&owner);
     panel.setObjectName(QStringLiteral("tall"));
@@ -194,7 +185,7 @@ TEST(BrowseWindow, ATallDetailPanelMakesTheWindowGrow)
 
 TEST(BrowseWindow, FontDialogAppliesAtOnceAndOnOk)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     qint32 recordNo = 1;
     int sizeOnApply = 0, sizeOnOk = 0, sizeShown = 0;
     f.Run(recordNo, [&](TBrowForm& form) {
@@ -255,7 +246,7 @@ TEST(BrowseWindow, CaptionStatusAndButtons)
 
 TEST(BrowseWindow, NoTitleGivesTheDefaultCaption)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     qint32 recordNo = 1;
     QString caption;
     f.source.OnFbrow = [&](QObject*) {
@@ -268,7 +259,7 @@ TEST(BrowseWindow, NoTitleGivesTheDefaultCaption)
 
 TEST(BrowseWindow, SingleColumnAlwaysShowsTheRowCursor)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     qint32 recordNo = 1;
     bool rowSelect = false;
     bool buttonHidden = false;
@@ -287,7 +278,7 @@ TEST(BrowseWindow, SingleColumnAlwaysShowsTheRowCursor)
 
 TEST(BrowseWindow, SumsBarShowsWhenRowZeroHoldsTexts)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     f.header->Procs.MarksChangedProc = [&](TBrowseWork& state, qint32, int) {
         auto* form = static_cast<TBrowForm*>(state.Form);
         form->Grid().SetCells(1, 0, state.MarkCount > 0 ? QString::number(state.MarkCount) : QString());
@@ -332,7 +323,7 @@ TEST(BrowseWindow, LabelRowsAreShownWholeAndSkipped)
 
 TEST(BrowseWindow, EnterInEditModeMovesRightOrDown)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     BrowseColumnDefine(f.columns, 1, QStringLiteral("ed=true"), 1);
     BrowseColumnDefine(f.columns, 2, QStringLiteral("ed=true up=true"), 11);
     qint32 recordNo = 1;
@@ -355,7 +346,7 @@ TEST(BrowseWindow, EnterInEditModeMovesRightOrDown)
 
 TEST(BrowseWindow, RefreshPicksUpRecordsAppendedByOthers)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     qint32 recordNo = 1;
     int before = 0, after = 0;
     f.Run(recordNo, [&](TBrowForm& form) {
@@ -374,7 +365,7 @@ TEST(BrowseWindow, RefreshPicksUpRecordsAppendedByOthers)
 
 TEST(BrowseWindow, CtrlClickMarksAndDoubleClickChooses)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     qint32 recordNo = 1;
     int marks = 0;
     f.Run(recordNo, [&](TBrowForm& form) {
@@ -389,7 +380,7 @@ TEST(BrowseWindow, CtrlClickMarksAndDoubleClickChooses)
 
 TEST(BrowseWindow, WholeTableSearchFindsTheTextInAnotherColumn)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     f.ui.promptAnswers.push_back({platform::IdOk, QStringLiteral("tab")});
     qint32 recordNo = 1;
     int row = 0, searchColumn = 0;
@@ -431,7 +422,7 @@ TEST(BrowseWindow, RefreshBringsTheKeyUpToDate)
 
 TEST(BrowseWindow, CharacterColoursComeFromTheSource)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     int calls = 0;
     f.source.OnDrawCharColor = [&](QObject*, QColor&, QColor& fore, int, int, const QString&, int index, bool&,
                                    unsigned) {
@@ -449,7 +440,7 @@ TEST(BrowseWindow, CharacterColoursComeFromTheSource)
 
 TEST(BrowseWindow, NestedBrowseOfTheSameSourceRunsInASecondWindow)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     std::unique_ptr<TBrowseHeader> inner;
     QByteArray innerRecord;
     BrowseHeaderInit(inner, &innerRecord, QStringLiteral("vyh=1"), QString(), QString(), nullptr, &f.file, {});
