@@ -12,6 +12,7 @@
 #include "base/RaRecFile.h"
 #include "base/RaRecSearch.h"
 #include "base/RaSysUtil.h"
+#include "ui/RaApplication.h"
 #include "ui/RaPrompt.h"
 #include "ui/RaQuickHelp.h"
 
@@ -1546,29 +1547,62 @@ QStringList TBStringGrid::DebugInfoLines() const
         return QStringLiteral("$") + QStringLiteral("%1").arg(quintptr(p) & 0xFFFFFFFFu, 8, 16, QLatin1Char('0')).toUpper();
     };
     lines << QString();
-    base::TDataFile* file = keyed && s->H.Key->DataFile ? s->H.Key->DataFile : s->H.DataFile;
+    base::TKeyedFile* key = s->H.Key;
+    base::TDataFile* file = s->H.DataFile ? s->H.DataFile : keyed ? key->DataFile : nullptr;
     if (file)
         lines << QStringLiteral("Jméno datového souboru:  ") + pad + file->Name;
-    if (m_owner && !m_owner->SettingsFile().isEmpty()) {
+    else if (keyed && !key->DataFileName.isEmpty())
+        lines << QStringLiteral("Jméno datového souboru:  ") + pad + key->DataFileName;
+    const QString formPath = ui::ControlPathText(m_owner);
+    if (!formPath.isEmpty())
+        lines << QStringLiteral("Jméno formuláře browse:  ") + pad + formPath;
+    const QString sourcePath = m_owner ? ui::ControlPathText(m_owner->Source()) : QString();
+    if (!sourcePath.isEmpty())
+        lines << QStringLiteral("Jméno zdroje browse:     ") + pad + sourcePath;
+    if (m_owner && !m_owner->SettingsFile().isEmpty() && !m_owner->SectionName().isEmpty()) {
         lines << QStringLiteral("Soubor s nastavením:     ") + pad + m_owner->SettingsFile();
         lines << QStringLiteral("Sekce s nastavením:      ") + pad + m_owner->SectionName();
     }
     lines << QStringLiteral("Adresa datového souboru: ") + pad + hex(file);
-    QString keyLine = QStringLiteral("Adresa klíčů k souboru:  ") + pad + hex(s->H.Key);
-    if (keyed)
-        keyLine += QStringLiteral(" (počet segmentů: ") + QString::number(s->H.Key->SegCount) + QStringLiteral("/254)");
-    lines << keyLine;
+    const QString segments =
+        keyed ? QStringLiteral(" (počet segmentů: ") + QString::number(key->SegCount) + QStringLiteral("/254)")
+              : QString();
+    lines << QStringLiteral("Adresa klíčů k souboru:  ") + pad + hex(key) + segments;
+    // The browse reads through the caller's key itself: no copy of it.
+    lines << QStringLiteral("Adresa klíčů pro browse: ") + pad + hex(key) + segments;
     if (keyed) {
+        // Keys here have no filter and so no unfiltered original.
+        lines << QStringLiteral("Adresa filtru klíčů:           ") + hex(nullptr);
+        lines << QStringLiteral("Adresa originálních klíčů:     ") + hex(nullptr);
+    }
+    lines << QStringLiteral("Adresa hlavičky browse:  ") + pad + hex(s->Header);
+    lines << QStringLiteral("Adresa položek browse:   ") + pad + hex(s->CallerColumns.data());
+    if (keyed) {
+        int swapped = 0;
+        for (int n = 1; n <= key->SegCount; ++n)
+            if (key->IsSwapped(n))
+                ++swapped;
+        // Segments, of them swapped to disk, entries, records.
+        lines << QStringLiteral("Natažené klíče na soubor:      ") + QString::number(key->SegCount) + QLatin1Char(',')
+                     + QString::number(swapped) + QLatin1Char(',') + QString::number(key->EntryCount)
+                     + QLatin1Char(',') + QString::number(key->RecCount)
+                     + (key->Collate ? QStringLiteral(",cs") : QString());
+        lines << QStringLiteral("Délka natažených klíčů:        ") + QString::number(key->Len1) + QLatin1Char('+')
+                     + QString::number(key->Len2) + QLatin1Char('+') + QString::number(key->RecNoWidth);
         const quint32 record = RowToRecord(*s, Row());
         lines << QStringLiteral("Číslo pořadí dle setřídění:    ") + QString::number(Row()) + QLatin1Char('/')
-                     + QString::number(s->H.Key->EntryCount);
+                     + QString::number(key->EntryCount);
         lines << QStringLiteral("Číslo fyzické věty v souboru:  ") + QString::number(record) + QLatin1Char('/')
-                     + QString::number(s->H.Key->RecCount);
+                     + QString::number(key->RecCount);
         lines << QStringLiteral("Automatické dotahování klíčů:  ")
-                     + (base::GetKeyRefreshOff() || s->H.Key->NoRefresh ? QStringLiteral("Ne") : QStringLiteral("Ano"));
+                     + (base::GetKeyRefreshOff() || key->NoRefresh ? QStringLiteral("Ne") : QStringLiteral("Ano"));
     }
     lines << QStringLiteral("Blokové čtení souboru:   ") + pad
                  + (base::ReadAheadEnabled ? QStringLiteral("Ano") : QStringLiteral("Ne"));
+    if (keyed)
+        lines << QStringLiteral("Blokové čtení při vyhledávání: ")
+                     + (base::ReadAheadEnabled && !base::BrowseKeyOrderSequential(*key) ? QStringLiteral("Ano")
+                                                                                       : QStringLiteral("Ne"));
     if (file) {
         QString bits;
         for (int b = 7; b >= 0; --b)

@@ -158,6 +158,37 @@ TEST(BrowseWindow, CtrlShiftF9ReversesTheKeyWithMarksAndRow)
     EXPECT_EQ(recordNo, 3);
 }
 
+TEST(BrowseWindow, DiagnosticWindowShowsTheKeyFigures)
+{
+    TKeyedBrowse k;
+    k.key.Collate = 1;
+    qint32 recordNo = 0;
+    QStringList lines;
+    k.f.Run(recordNo, [&](TBrowForm& form) {
+        QTest::keyClick(&form.Grid(), Qt::Key_C, Qt::NoModifier); // CYRIL: row 3, record 3
+        lines = form.Grid().DebugInfoLines();
+        Key(form, Qt::Key_Escape);
+    });
+    auto line = [&](const QString& label) {
+        for (const QString& l : lines)
+            if (l.startsWith(QLatin1Char(' ') + label))
+                return l.mid(label.size() + 1);
+        return QStringLiteral("(none)");
+    };
+    EXPECT_TRUE(line(QStringLiteral("Jméno datového souboru:  ")).trimmed().endsWith(QStringLiteral("data.dat")));
+    EXPECT_TRUE(line(QStringLiteral("Jméno zdroje browse:     ")).contains(QStringLiteral("bsTest")));
+    EXPECT_EQ(line(QStringLiteral("Natažené klíče na soubor:      ")), QStringLiteral("1,0,4,4,cs"));
+    EXPECT_EQ(line(QStringLiteral("Délka natažených klíčů:        ")),
+              QStringLiteral("10+0+") + QString::number(k.key.RecNoWidth));
+    EXPECT_EQ(line(QStringLiteral("Číslo pořadí dle setřídění:    ")), QStringLiteral("3/4"));
+    EXPECT_EQ(line(QStringLiteral("Číslo fyzické věty v souboru:  ")), QStringLiteral("3/4"));
+    EXPECT_EQ(line(QStringLiteral("Adresa filtru klíčů:           ")), QStringLiteral("$00000000"));
+    EXPECT_TRUE(line(QStringLiteral("Adresa klíčů pro browse: ")).endsWith(QStringLiteral(" (počet segmentů: 1/254)")));
+    EXPECT_NE(line(QStringLiteral("Adresa hlavičky browse:  ")), QStringLiteral("(none)"));
+    EXPECT_EQ(line(QStringLiteral("Blokové čtení při vyhledávání: ")), QStringLiteral("Ne"));
+    EXPECT_EQ(line(QStringLiteral("Délka datové věty:       ")), QStringLiteral("      20 Bytů"));
+}
+
 TEST(BrowseWindow, ATallDetailPanelMakesTheWindowGrow)
 {
     TBrowseFixture f(TBrowseFixture::FourNames());
