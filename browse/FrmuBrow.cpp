@@ -505,71 +505,113 @@ void TBrowForm::done(int result)
         m_refreshTimer->stop();
     SaveSettings();
     ui::TRForm::done(result);
+    if (m_modeless) {
+        m_modeless = false;
+        MakeCurrent();
+        FinishRun(nullptr, m_header->RecordVar);
+    }
+}
+
+void TBrowForm::StartAutoRefresh()
+{
+    delete m_refreshTimer;
+    m_refreshTimer = nullptr;
+    if (!m_source || m_source->AutoRefreshTime == 0)
+        return;
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(int(m_source->AutoRefreshTime));
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { AutoRefreshTick(); });
+    m_refreshTimer->start();
+}
+
+void TBrowForm::AutoRefreshTick()
+{
+    TBrowseWork* st = State();
+    QTimer* timer = m_refreshTimer;
+    // Only a window in plain use refreshes: active, shown, not minimised,
+    // not busy, not in edit mode, past its first activation and with no row
+    // marked (marks hold row numbers).
+    if (!st || !timer || !m_source || m_source->CurrentWindow() != this || !isVisible() || !isActiveWindow()
+        || isMinimized() || m_busy || EditMode() || m_source->FirstActivationPending || st->MarkCount > 0
+        || timer->interval() != int(m_source->AutoRefreshTime))
+        return;
+    timer->stop();
+    RefreshContext();
+    timer->start();
+}
+
+// What follows the run of a window: the chosen record, the end of the
+// browse, the source's window list and the window before.
+bool TBrowForm::FinishRun(qint32* recordNo, QByteArray* recordVar)
+{
+    TBrowseWork& s = *m_header->State;
+    delete m_refreshTimer;
+    m_refreshTimer = nullptr;
+    s.RowCount = m_savedRowCount;
+    const bool chosen = m_chosen && !BrowseSearchSettings.Cancelled && recordNo;
+    QByteArray kept = recordVar ? *recordVar : QByteArray();
+    if (chosen) {
+        TakeChosenRecord(s, *recordNo, recordVar);
+        kept = recordVar ? *recordVar : QByteArray();
+    }
+    TBrowSource* source = m_source;
+    const bool fresh = m_fresh;
+    CloseBrowse(*m_header);
+    --source->Nesting;
+    std::unique_ptr<TBrowForm> self;
+    if (source->Windows().size() > 1 && fresh) {
+        self = std::move(source->Windows().back());
+        source->Windows().pop_back();
+    }
+    if (source->Nesting > 0 && !source->Windows().empty()) {
+        TBrowForm* previous = source->Windows().back().get();
+        previous->MakeCurrent();
+        previous->Grid().CollectDetailPanels();
+    }
+    if (recordVar)
+        *recordVar = chosen ? kept : m_callerRecord;
+    // A window freed here may still be inside its own handler.
+    if (self)
+        self.release()->deleteLater();
+    return chosen;
 }
 
 bool RunBrowseForm(QObject* menuItem, TBrowSource& source, bool modal, TBrowseHeader& header, qint32& recordNo,
                    QByteArray* recordVar, const QString& title, const QString& fileSuffix,
                    const QString& sectionName)
 {
-    Q_UNUSED(modal);
     TBrowseWork& s = *header.State;
-    const QByteArray callerRecord = recordVar ? *recordVar : QByteArray();
-    const qint32 savedRowCount = s.RowCount;
+    s.WindowShown = true;
     if (TBrowForm* current = source.CurrentWindow())
         current->Grid().RestoreDetailPanels();
-    TBrowForm* form = nullptr;
     bool fresh = false;
     if (source.Nesting != 0 || source.Windows().empty()) {
         source.Windows().push_back(std::make_unique<TBrowForm>(&source, source.parentWidget()));
         fresh = true;
     }
-    form = source.Nesting != 0 ? source.Windows().back().get() : source.Windows().front().get();
+    TBrowForm* form = source.Nesting != 0 ? source.Windows().back().get() : source.Windows().front().get();
+    form->m_callerRecord = recordVar ? *recordVar : QByteArray();
+    form->m_savedRowCount = s.RowCount;
+    form->m_fresh = fresh;
+    form->m_modeless = !modal;
     ++source.Nesting;
     source.SetCurrentWindow(form);
     if (source.OnShowDfBrow)
         source.OnShowDfBrow(form);
     form->Prepare(header, menuItem, title, sectionName, fileSuffix, fresh);
-    QTimer* timer = nullptr;
-    if (source.AutoRefreshTime != 0) {
-        timer = new QTimer(form);
-        timer->setInterval(int(source.AutoRefreshTime));
-        QObject::connect(timer, &QTimer::timeout, form, [form, &source, timer] {
-            TBrowseWork* st = form->State();
-            // Only a window in plain use refreshes: active, shown, not
-            // minimised, not in edit mode, past its first activation and
-            // with no row marked (marks hold row numbers).
-            if (!st || source.CurrentWindow() != form || !form->isVisible() || !form->isActiveWindow()
-                || form->isMinimized() || form->EditMode() || source.FirstActivationPending || st->MarkCount > 0
-                || timer->interval() != int(source.AutoRefreshTime))
-                return;
-            timer->stop();
-            form->RefreshContext();
-            timer->start();
-        });
-        timer->start();
+    form->StartAutoRefresh();
+    if (!modal) {
+        // The window ends the browse itself when it closes.
+        form->setWindowModality(Qt::NonModal);
+        if (form->m_refitPending && form->m_activated)
+            form->m_grid->RefitWindow(0);
+        form->show();
+        form->raise();
+        form->activateWindow();
+        return false;
     }
     form->RunModalBrowse();
-    delete timer;
-    s.RowCount = savedRowCount;
-    const bool chosen = form->Chosen() && !BrowseSearchSettings.Cancelled;
-    QByteArray kept = recordVar ? *recordVar : QByteArray();
-    if (chosen) {
-        TakeChosenRecord(s, recordNo, recordVar);
-        kept = recordVar ? *recordVar : QByteArray();
-    }
-    CloseBrowse(header);
-    --source.Nesting;
-    if (source.Windows().size() > 1 && fresh) {
-        source.Windows().pop_back();
-    }
-    if (source.Nesting > 0 && !source.Windows().empty()) {
-        TBrowForm* previous = source.Windows().back().get();
-        previous->MakeCurrent();
-        previous->Grid().CollectDetailPanels();
-    }
-    if (recordVar)
-        *recordVar = chosen ? kept : callerRecord;
-    return chosen;
+    return form->FinishRun(&recordNo, recordVar);
 }
 
 // ---- Settings ----------------------------------------------------------------------

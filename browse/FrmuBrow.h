@@ -67,6 +67,7 @@ public:
                  const QString& suffix, bool fresh);
     int RunModalBrowse();
     void CloseWithResult(bool chosen);
+    bool Modeless() const { return m_modeless; }
 
     // Settings file.
     QString SettingsFile() const { return m_settingsFile; }
@@ -150,7 +151,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend bool RunBrowseForm(QObject*, TBrowSource&, bool, TBrowseHeader&, qint32&, QByteArray*, const QString&,
+                              const QString&, const QString&);
     void FirstActivation();
+    void StartAutoRefresh();
+    void AutoRefreshTick();
+    bool FinishRun(qint32* recordNo, QByteArray* recordVar);
     void PlaceGridEdit();
     bool CommitEdit();
     void LeaveEditMode();
@@ -195,6 +201,10 @@ private:
     bool m_refitPending = true;
     bool m_activated = false;
     bool m_modal = false;
+    bool m_modeless = false;  // runs without a modal loop; ends the browse when it closes
+    bool m_fresh = false;     // made for this run (freed afterwards when nested)
+    qint32 m_savedRowCount = 0;
+    QByteArray m_callerRecord; // the caller's record variable before the run
     // The search mode and direction of this window, kept between its runs.
     bool m_searchInside = false;
     bool m_searchForward = true;
