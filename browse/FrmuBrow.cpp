@@ -508,7 +508,7 @@ void TBrowForm::done(int result)
     if (m_modeless) {
         m_modeless = false;
         MakeCurrent();
-        FinishRun(nullptr, m_header->RecordVar);
+        FinishRun(nullptr, nullptr);
     }
 }
 
@@ -1304,7 +1304,8 @@ void TBrowForm::PlaceGridEdit()
         m_editSettings = EditorSettings(c);
         m_editStartText = ConvertedDate(c) ? ui::ExpandFieldText(base::FromCp1250(m_editStart), ui::teDatum,
                                                                  m_editSettings.TypOConv, 6)
-                                           : EditFieldText(row, column);
+                                           : ui::ApplyInputConversion(EditFieldText(row, column),
+                                                                      m_editSettings.TypIConv, false);
         m_edit->setMaxLength(m_editSettings.MaxLength);
         m_edit->setText(m_editStartText);
         m_edit->selectAll();

@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         TKindCase{"ln=8 ed=true tp=2", false, "5", "5       ", "12a", "5       ", true},
         TKindCase{"ln=8 ed=true tp=12", false, "5", "5       ", "42", "      42", false},
         TKindCase{"ln=8 ed=true tp=22", false, "5", "5       ", "42", "00000042", false},
+        TKindCase{"ln=8 ed=true tp=22", false, "00000042", "42      ", "43", "00000043", false},
+        TKindCase{"ln=8 ed=true tp=12", false, "      42", "42      ", "-7", "      -7", false},
         TKindCase{"ln=8 ed=true tp=13", false, "5", "5       ", "-5", "5       ", true},
         TKindCase{"ln=8 ed=true tp=13", false, "5", "5       ", "70000", "5       ", true},
         TKindCase{"ln=8 ed=true tp=15 dc=2", false, "1.00", "1.00    ", "3,5", "    3.50", false},
