@@ -187,3 +187,26 @@ TEST(BrowseLayout, AModelessRunReturnsAtOnceAndItsWindowEndsTheBrowse)
     EXPECT_EQ(f.dir.Read(QStringLiteral("tvar.svb")).size(), 230) << "the layout is kept at the end of the run";
     EXPECT_EQ(recordNo, 1) << "a modeless run gives nothing back through its arguments";
 }
+
+TEST(BrowseLayout, AModelessWindowClosedByItsBoxKeepsAKeptStateAndTheCallersRecord)
+{
+    TBrowseFixture f(TBrowseFixture::FourNames(), QStringLiteral("ozn=true vyh=1 svs=true"));
+    f.record = "caller's record";
+    qint32 recordNo = 2;
+    BrowseRun(nullptr, f.source, false, TBrowseLayout{}, QString(), QString(), QStringLiteral("Test"), *f.header,
+              f.columns, 2, &f.record, recordNo);
+    TBrowForm* form = f.source.CurrentWindow();
+    ASSERT_NE(form, nullptr);
+    QApplication::setActiveWindow(form);
+    QTest::qWait(20);
+    QTest::keyClick(&form->Grid(), Qt::Key_Insert); // ADAM marked
+    form->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_TRUE(f.header->State) << "svs keeps the working block";
+    EXPECT_EQ(f.header->State->MarkCount, 1);
+    EXPECT_EQ(f.header->State->UseCount, 0);
+    EXPECT_EQ(f.source.Nesting, 0);
+    EXPECT_EQ(f.record, QByteArray("caller's record"));
+    EXPECT_EQ(recordNo, 2);
+}
