@@ -18,6 +18,7 @@
 #include "ui/RaCombo.h"
 #include "ui/RaFieldKind.h"
 #include "ui/RaTextExtent.h"
+#include "ui/RaTyping.h"
 #include "ui/RaIniFile.h"
 #include "ui/RaKeys.h"
 #include "ui/RaPanels.h"
@@ -1426,6 +1427,24 @@ void TBrowForm::EditKey(QKeyEvent* event, bool& handled)
     }
     const bool ctrl = modifiers & Qt::ControlModifier;
     const bool shift = modifiers & Qt::ShiftModifier;
+    // A typed character: one the field cannot keep is refused, a column in
+    // capitals takes it upper-cased, a decimal number takes "," as ".".
+    const QString original = event->text();
+    if (!ctrl && !(modifiers & Qt::AltModifier) && !original.isEmpty() && original.at(0).unicode() >= 32
+        && original.at(0).unicode() != 127) {
+        QString typed = original;
+        if (!ui::AcceptTypedText(m_editSettings, typed)) {
+            handled = true;
+            return;
+        }
+        if (m_editColumn >= 1 && m_editColumn <= int(s->Table.size()) && s->Column(m_editColumn).UP)
+            typed = typed.toUpper();
+        if (typed != original) {
+            m_edit->insert(typed);
+            handled = true;
+        }
+        return;
+    }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ctrl && shift) {
         s->EnterDown = !s->EnterDown;
         handled = true;

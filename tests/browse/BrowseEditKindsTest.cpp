@@ -3,6 +3,8 @@
 // date kept in six characters is edited as dd.mm.yy.
 #include "BrowseFixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -82,3 +84,31 @@ INSTANTIATE_TEST_SUITE_P(
         TKindCase{"ln=8 ed=true tp=15 dc=2", false, "1.00", "1.00    ", "3,5x", "1.00    ", true},
         TKindCase{"ln=6 ls=8 ed=true tp=9", true, "010126", "01.01.26", "15.03.26", "150326  ", false},
         TKindCase{"ln=6 ls=8 ed=true tp=9", true, "010126", "01.01.26", "31.02.26", "010126  ", true}));
+
+TEST(BrowseEdit, TypedCharactersFollowTheColumn)
+{
+    TBrowseFixture f({TBrowseFixture::Record("DAVID", "1.00"), TBrowseFixture::Record("ADAM", "2.00")});
+    BrowseColumnDefine(f.columns, 1, QStringLiteral("ed=true up=true"), 1);
+    BrowseColumnDefine(f.columns, 2, QStringLiteral("ln=8 ed=true tp=15 dc=2"), 11);
+    qint32 recordNo = 1;
+    QString name, amount;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        QTest::keyClick(&form.Grid(), Qt::Key_Insert, Qt::ShiftModifier);
+        form.Editor()->clear();
+        QTest::keyClicks(form.Editor(), QStringLiteral("pavel"));
+        QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ж"));
+        QApplication::sendEvent(form.Editor(), &cyrillic);
+        name = form.Editor()->text();
+        QTest::keyClick(form.Editor(), Qt::Key_Tab);
+        form.Editor()->clear();
+        QTest::keyClicks(form.Editor(), QStringLiteral("7,25"));
+        amount = form.Editor()->text();
+        QTest::keyClick(form.Editor(), Qt::Key_Escape);
+        QTest::keyClick(&form.Grid(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(name, QStringLiteral("PAVEL")) << "capitals; a character code page 1250 lacks is refused";
+    EXPECT_EQ(amount, QStringLiteral("7.25"));
+    ASSERT_EQ(f.ui.boxes.size(), 1u);
+    EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("nelze uložit v kódové stránce 1250")));
+    EXPECT_EQ(f.dir.Read(QStringLiteral("data.dat")).left(18), QByteArray("PAVEL         7.25"));
+}
