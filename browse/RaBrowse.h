@@ -92,6 +92,12 @@ struct TBrowseWork : base::TBrowseState {
     quint16 RowLength = 0;
     QString LastReplaceText;
     bool SavedSearchInside = false;
+    // The layout file of the run and the two state bytes it keeps as they are.
+    QString LayoutFile;
+    quint16 LayoutSlot = 1;
+    TBrowseLayoutProc LayoutProc;
+    quint8 LayoutByte12 = 0, LayoutByte14 = 0;
+    bool WindowShown = false; // a window ran on this block since it was prepared
     qint32 LastEditRow = 0;
     bool EditMode = false, RowFilledBusy = false, EnterDown = false;
     int VisibleRows = kVisibleRows;
@@ -108,12 +114,6 @@ struct TBrowseWork : base::TBrowseState {
     quint32 SavedKeyCount = 0;
     bool KeyCountReplaced = false;
     bool FreshRun = false;  // the block was made for this run (no kept state)
-    // The layout file of the run and the two state bytes it keeps as they are.
-    QString LayoutFile;
-    quint16 LayoutSlot = 1;
-    TBrowseLayoutProc LayoutProc;
-    quint8 LayoutByte12 = 0, LayoutByte14 = 0;
-    bool WindowShown = false; // a window ran on this block since it was prepared
 
     TBrowseColumn& Column(int n) { return Table[size_t(n - 1)]; }
     const TBrowseColumn& Column(int n) const { return Table[size_t(n - 1)]; }
