@@ -16,13 +16,18 @@
 #include "base/RaWinVer.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
+#include "ui/RaFieldKind.h"
 #include "ui/RaTextExtent.h"
+#include "ui/RaTyping.h"
 #include "ui/RaIniFile.h"
 #include "ui/RaKeys.h"
 #include "ui/RaPanels.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -74,6 +79,39 @@ private:
     TBStringGrid* m_grid;
 };
 
+// A six-character date shown as eight characters is edited as dd.mm.yy
+// and stored back in six.
+bool ConvertedDate(const TBrowseColumn& c)
+{
+    return c.TP % 10 == 9 && c.LN == 6 && c.ShownLength() == 8;
+}
+
+// The editor's field kind from the column's edit kind: 10 p + k, k 2 and 4
+// whole numbers, 3 unsigned, 5 to 8 decimal numbers, 9 a date, else text;
+// p 1 pads with blanks on the left, p 2 with zeros.
+ui::TFieldSettings EditorSettings(const TBrowseColumn& c)
+{
+    ui::TFieldSettings f;
+    const int kind = c.TP % 10, padding = c.TP / 10;
+    if (kind == 2 || kind == 4)
+        f.TypEdit = ui::teInteger;
+    else if (kind == 3)
+        f.TypEdit = ui::teWord;
+    else if (kind >= 5 && kind <= 8)
+        f.TypEdit = ui::teExtended;
+    else if (kind == 9)
+        f.TypEdit = ui::teDatum;
+    bool autoMaxLen = false;
+    ui::ApplyKindDefaults(f, autoMaxLen);
+    f.TypOConv &= ~ui::TTypOConv(ui::tocInsLSpace | ui::tocInsLNull | ui::tocInsRSpace);
+    f.TypOConv |= padding == 1 ? ui::tocInsLSpace : padding == 2 ? ui::tocInsLNull : ui::tocInsRSpace;
+    if (kind == 9)
+        f.TypOConv |= ui::tocCheck;
+    f.MaxDec = f.TypEdit == ui::teExtended ? c.DC : 0;
+    f.MaxLength = ConvertedDate(c) ? 8 : c.LN;
+    return f;
+}
+
 ui::TRSpeedButton* AddButton(QWidget* bar, QHBoxLayout* layout, const QString& text, const QString& hint,
                              bool checkable)
 {
@@ -114,6 +152,8 @@ TBrowForm::TBrowForm(TBrowSource* source, QWidget* parent) : ui::TRForm(parent),
     for (int size = 5; size <= 20; ++size)
         m_fontSize->addItem(QString::number(size));
     bar->addWidget(m_fontSize);
+    m_fontDialButton = AddButton(m_speedBar, bar, QStringLiteral("A…"), QStringLiteral("Nastavení písma"), false);
+    m_fontDialButton->setObjectName(QStringLiteral("FontDialButton"));
     m_boldButton = AddButton(m_speedBar, bar, QStringLiteral("B"), QStringLiteral("Tučné"), true);
     m_italicButton = AddButton(m_speedBar, bar, QStringLiteral("I"), QStringLiteral("Kurzíva"), true);
     m_underLineButton = AddButton(m_speedBar, bar, QStringLiteral("U"), QStringLiteral("Podtržené"), true);
@@ -168,6 +208,7 @@ TBrowForm::TBrowForm(TBrowSource* source, QWidget* parent) : ui::TRForm(parent),
     m_italicButton->OnClick = styleClick;
     m_underLineButton->OnClick = styleClick;
     m_fixFontsButton->OnClick = [this](QObject*) { FillFontList(); };
+    m_fontDialButton->OnClick = [this](QObject*) { FontDialog(); };
     connect(m_fontName, &QComboBox::textActivated, this, [this](const QString& name) {
         QFont font = m_grid->font();
         font.setFamily(name);
@@ -463,66 +504,113 @@ void TBrowForm::done(int result)
         m_refreshTimer->stop();
     SaveSettings();
     ui::TRForm::done(result);
+    if (m_modeless) {
+        m_modeless = false;
+        MakeCurrent();
+        FinishRun(nullptr, nullptr);
+    }
+}
+
+void TBrowForm::StartAutoRefresh()
+{
+    delete m_refreshTimer;
+    m_refreshTimer = nullptr;
+    if (!m_source || m_source->AutoRefreshTime == 0)
+        return;
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(int(m_source->AutoRefreshTime));
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { AutoRefreshTick(); });
+    m_refreshTimer->start();
+}
+
+void TBrowForm::AutoRefreshTick()
+{
+    TBrowseWork* st = State();
+    QTimer* timer = m_refreshTimer;
+    // Only a window in plain use refreshes: active, shown, not minimised,
+    // not busy, not in edit mode, past its first activation and with no row
+    // marked (marks hold row numbers).
+    if (!st || !timer || !m_source || m_source->CurrentWindow() != this || !isVisible() || !isActiveWindow()
+        || isMinimized() || m_busy || EditMode() || m_source->FirstActivationPending || st->MarkCount > 0
+        || timer->interval() != int(m_source->AutoRefreshTime))
+        return;
+    timer->stop();
+    RefreshContext();
+    timer->start();
+}
+
+// What follows the run of a window: the chosen record, the end of the
+// browse, the source's window list and the window before.
+bool TBrowForm::FinishRun(qint32* recordNo, QByteArray* recordVar)
+{
+    TBrowseWork& s = *m_header->State;
+    delete m_refreshTimer;
+    m_refreshTimer = nullptr;
+    s.RowCount = m_savedRowCount;
+    const bool chosen = m_chosen && !BrowseSearchSettings.Cancelled && recordNo;
+    QByteArray kept = recordVar ? *recordVar : QByteArray();
+    if (chosen) {
+        TakeChosenRecord(s, *recordNo, recordVar);
+        kept = recordVar ? *recordVar : QByteArray();
+    }
+    TBrowSource* source = m_source;
+    const bool fresh = m_fresh;
+    CloseBrowse(*m_header);
+    --source->Nesting;
+    std::unique_ptr<TBrowForm> self;
+    if (source->Windows().size() > 1 && fresh) {
+        self = std::move(source->Windows().back());
+        source->Windows().pop_back();
+    }
+    if (source->Nesting > 0 && !source->Windows().empty()) {
+        TBrowForm* previous = source->Windows().back().get();
+        previous->MakeCurrent();
+        previous->Grid().CollectDetailPanels();
+    }
+    if (recordVar)
+        *recordVar = chosen ? kept : m_callerRecord;
+    // A window freed here may still be inside its own handler.
+    if (self)
+        self.release()->deleteLater();
+    return chosen;
 }
 
 bool RunBrowseForm(QObject* menuItem, TBrowSource& source, bool modal, TBrowseHeader& header, qint32& recordNo,
                    QByteArray* recordVar, const QString& title, const QString& fileSuffix,
                    const QString& sectionName)
 {
-    Q_UNUSED(modal);
     TBrowseWork& s = *header.State;
-    const QByteArray callerRecord = recordVar ? *recordVar : QByteArray();
-    const qint32 savedRowCount = s.RowCount;
+    s.WindowShown = true;
     if (TBrowForm* current = source.CurrentWindow())
         current->Grid().RestoreDetailPanels();
-    TBrowForm* form = nullptr;
     bool fresh = false;
     if (source.Nesting != 0 || source.Windows().empty()) {
         source.Windows().push_back(std::make_unique<TBrowForm>(&source, source.parentWidget()));
         fresh = true;
     }
-    form = source.Nesting != 0 ? source.Windows().back().get() : source.Windows().front().get();
+    TBrowForm* form = source.Nesting != 0 ? source.Windows().back().get() : source.Windows().front().get();
+    form->m_callerRecord = recordVar ? *recordVar : QByteArray();
+    form->m_savedRowCount = s.RowCount;
+    form->m_fresh = fresh;
+    form->m_modeless = !modal;
     ++source.Nesting;
     source.SetCurrentWindow(form);
     if (source.OnShowDfBrow)
         source.OnShowDfBrow(form);
     form->Prepare(header, menuItem, title, sectionName, fileSuffix, fresh);
-    QTimer* timer = nullptr;
-    if (source.AutoRefreshTime != 0) {
-        timer = new QTimer(form);
-        timer->setInterval(int(source.AutoRefreshTime));
-        QObject::connect(timer, &QTimer::timeout, form, [form, &source, timer] {
-            TBrowseWork* st = form->State();
-            if (!st || source.CurrentWindow() != form || !form->isVisible() || form->EditMode() || st->MarkCount > 0)
-                return;
-            timer->stop();
-            form->RefreshContext();
-            timer->start();
-        });
-        timer->start();
+    form->StartAutoRefresh();
+    if (!modal) {
+        // The window ends the browse itself when it closes.
+        form->setWindowModality(Qt::NonModal);
+        if (form->m_refitPending && form->m_activated)
+            form->m_grid->RefitWindow(0);
+        form->show();
+        form->raise();
+        form->activateWindow();
+        return false;
     }
     form->RunModalBrowse();
-    delete timer;
-    s.RowCount = savedRowCount;
-    const bool chosen = form->Chosen() && !BrowseSearchSettings.Cancelled;
-    QByteArray kept = recordVar ? *recordVar : QByteArray();
-    if (chosen) {
-        TakeChosenRecord(s, recordNo, recordVar);
-        kept = recordVar ? *recordVar : QByteArray();
-    }
-    CloseBrowse(header);
-    --source.Nesting;
-    if (source.Windows().size() > 1 && fresh) {
-        source.Windows().pop_back();
-    }
-    if (source.Nesting > 0 && !source.Windows().empty()) {
-        TBrowForm* previous = source.Windows().back().get();
-        previous->MakeCurrent();
-        previous->Grid().CollectDetailPanels();
-    }
-    if (recordVar)
-        *recordVar = chosen ? kept : callerRecord;
-    return chosen;
+    return form->FinishRun(&recordNo, recordVar);
 }
 
 // ---- Settings ----------------------------------------------------------------------
@@ -835,6 +923,27 @@ void TBrowForm::ApplyFont(const QFont& font)
     ShowFontState();
     if (m_source && m_source->OnFontChange)
         m_source->OnFontChange(m_source);
+}
+
+void TBrowForm::BrowFontDialogApply(const QFont& font)
+{
+    ApplyFont(font);
+}
+
+void TBrowForm::FontDialog()
+{
+    QFontDialog dialog(m_grid->font(), this);
+    dialog.setObjectName(QStringLiteral("BrowFontDialog"));
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(QStringLiteral("Písmo"));
+    if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
+        QPushButton* apply = box->addButton(QStringLiteral("&Použít"), QDialogButtonBox::ApplyRole);
+        apply->setObjectName(QStringLiteral("ApplyButton"));
+        connect(apply, &QPushButton::clicked, this, [this, &dialog] { BrowFontDialogApply(dialog.currentFont()); });
+    }
+    if (dialog.exec() == QDialog::Accepted)
+        BrowFontDialogApply(dialog.selectedFont());
+    m_grid->setFocus();
 }
 
 // ---- Commands ----------------------------------------------------------------------
@@ -1203,8 +1312,13 @@ void TBrowForm::PlaceGridEdit()
         BrowseReadRecord(*s, row, record);
         m_editStart = record.mid(s->Column(column).FieldOffset - 1, s->Column(column).LN);
         s->EditCopy = record + record;
-        m_editStartText = EditFieldText(row, column);
-        m_edit->setMaxLength(s->Column(column).LN);
+        const TBrowseColumn& c = s->Column(column);
+        m_editSettings = EditorSettings(c);
+        m_editStartText = ConvertedDate(c) ? ui::ExpandFieldText(base::FromCp1250(m_editStart), ui::teDatum,
+                                                                 m_editSettings.TypOConv, 6)
+                                           : ui::ApplyInputConversion(EditFieldText(row, column),
+                                                                      m_editSettings.TypIConv, false);
+        m_edit->setMaxLength(m_editSettings.MaxLength);
         m_edit->setText(m_editStartText);
         m_edit->selectAll();
         if (m_source && m_source->OnEditEnter)
@@ -1243,12 +1357,14 @@ bool TBrowForm::CommitEdit()
         m_edit->setText(m_editStartText);
         return false;
     }
-    QByteArray value = base::ToCp1250(text);
-    const int padding = c.TP / 10;
-    if (padding == 1)
-        value = value.trimmed().rightJustified(c.LN, ' ');
-    else if (padding == 2)
-        value = value.trimmed().rightJustified(c.LN, '0');
+    // The value must suit the column's kind before anything is stored.
+    if (!ui::ValidateFieldText(text, m_editSettings, true)) {
+        m_edit->setFocus();
+        return false;
+    }
+    text = ui::ConvertOutputText(text, m_editSettings);
+    const QString stored = ConvertedDate(c) ? base::CompactDateText(text) : text;
+    QByteArray value = base::ToCp1250(stored);
     if (s->H.Procs.EditCheckProc
         && !s->H.Procs.EditCheckProc(text, s->EditCopy.mid(s->RecordLength), s->RowText, c.ColumnId))
         return false;
@@ -1270,7 +1386,9 @@ bool TBrowForm::CommitEdit()
         base::ErrorBox(QStringLiteral("Z jiného pracoviště byla provedena změna tohoto údaje."),
                        QStringLiteral("Vaší změnu musíte provést znovu"), false);
         m_editStart = now;
-        m_editStartText = base::FromCp1250(now);
+        m_editStartText = ConvertedDate(c) ? ui::ExpandFieldText(base::FromCp1250(now), ui::teDatum,
+                                                                 m_editSettings.TypOConv, 6)
+                                           : base::FromCp1250(now);
         m_edit->setText(m_editStartText);
         m_grid->LoadVisibleRows();
         m_grid->viewport()->update();
@@ -1279,7 +1397,8 @@ bool TBrowForm::CommitEdit()
     if (result != 0)
         return false;
     m_editStart = value.leftJustified(c.LN, ' ').left(c.LN);
-    m_editStartText = base::FromCp1250(m_editStart);
+    m_editStartText = ConvertedDate(c) ? text : base::FromCp1250(m_editStart);
+    m_edit->setText(m_editStartText);
     if (s->H.Procs.EditRowProc && m_editRow != s->LastEditRow) {
         s->H.Procs.EditRowProc(s->LastEditRow, 2);
         s->H.Procs.EditRowProc(m_editRow, 3);
@@ -1319,6 +1438,24 @@ void TBrowForm::EditKey(QKeyEvent* event, bool& handled)
     }
     const bool ctrl = modifiers & Qt::ControlModifier;
     const bool shift = modifiers & Qt::ShiftModifier;
+    // A typed character: one the field cannot keep is refused, a column in
+    // capitals takes it upper-cased, a decimal number takes "," as ".".
+    const QString original = event->text();
+    if (!ctrl && !(modifiers & Qt::AltModifier) && !original.isEmpty() && original.at(0).unicode() >= 32
+        && original.at(0).unicode() != 127) {
+        QString typed = original;
+        if (!ui::AcceptTypedText(m_editSettings, typed)) {
+            handled = true;
+            return;
+        }
+        if (m_editColumn >= 1 && m_editColumn <= int(s->Table.size()) && s->Column(m_editColumn).UP)
+            typed = typed.toUpper();
+        if (typed != original) {
+            m_edit->insert(typed);
+            handled = true;
+        }
+        return;
+    }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ctrl && shift) {
         s->EnterDown = !s->EnterDown;
         handled = true;
@@ -1332,9 +1469,12 @@ void TBrowForm::EditKey(QKeyEvent* event, bool& handled)
     }
     if (key == Qt::Key_Insert && ctrl) {
         handled = true;
+        if (!MarksAllowed(*s))
+            return;
         SetRecordMark(s->MarkBits, m_grid->Row(), s->MarkCount, 0x80);
-        if (s->H.Procs.MarksChangedProc)
-            s->H.Procs.MarksChangedProc(*s, m_grid->Row(), 82);
+        m_grid->RedrawCurrentRow();
+        m_grid->RunRecordCallback(m_grid->Row(), 82);
+        m_grid->ShowMarkedCount();
         key = Qt::Key_Down;
     }
     if (key == Qt::Key_Tab)

@@ -6,6 +6,7 @@
 #include "browse/RaBrowIni.h"
 
 #include "base/RaBrowseState.h"
+#include "ui/RaFieldKind.h"
 #include "ui/RaForm.h"
 #include "ui/RaPrompt.h"
 
@@ -68,6 +69,7 @@ public:
                  const QString& suffix, bool fresh);
     int RunModalBrowse();
     void CloseWithResult(bool chosen);
+    bool Modeless() const { return m_modeless; }
 
     // Settings file.
     QString SettingsFile() const { return m_settingsFile; }
@@ -102,6 +104,9 @@ public:
     void ApplyFont(const QFont& font);
     void ShowFontState();
     void FillFontList();
+    // The font dialog: Apply and OK put the dialog's font on the grid.
+    void FontDialog();
+    void BrowFontDialogApply(const QFont& font);
 
     // Commands of keys and buttons.
     void ToggleEditMode();
@@ -151,7 +156,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend bool RunBrowseForm(QObject*, TBrowSource&, bool, TBrowseHeader&, qint32&, QByteArray*, const QString&,
+                              const QString&, const QString&);
     void FirstActivation();
+    void StartAutoRefresh();
+    void AutoRefreshTick();
+    bool FinishRun(qint32* recordNo, QByteArray* recordVar);
     void PlaceGridEdit();
     bool CommitEdit();
     void LeaveEditMode();
@@ -171,6 +181,7 @@ private:
     ui::TRSpeedButton* m_fixFontsButton = nullptr;
     ui::TRComboBox* m_fontName = nullptr;
     ui::TRComboBox* m_fontSize = nullptr;
+    ui::TRSpeedButton* m_fontDialButton = nullptr;
     ui::TRSpeedButton* m_boldButton = nullptr;
     ui::TRSpeedButton* m_italicButton = nullptr;
     ui::TRSpeedButton* m_underLineButton = nullptr;
@@ -195,6 +206,10 @@ private:
     bool m_refitPending = true;
     bool m_activated = false;
     bool m_modal = false;
+    bool m_modeless = false;  // runs without a modal loop; ends the browse when it closes
+    bool m_fresh = false;     // made for this run (freed afterwards when nested)
+    qint32 m_savedRowCount = 0;
+    QByteArray m_callerRecord; // the caller's record variable before the run
     // The search mode and direction of this window, kept between its runs.
     bool m_searchInside = false;
     bool m_searchForward = true;
@@ -206,6 +221,7 @@ private:
     int m_editRow = 0, m_editColumn = 0;
     QByteArray m_editStart;  // the field as it was when the edit started
     QString m_editStartText;
+    ui::TFieldSettings m_editSettings;  // the edited column's kind
     // What the settings file gets at closing.
     int m_closeSearchColumn = 1, m_closeFirstColumn = 1;
     QString m_closeDetail, m_closeLastText;

@@ -1,5 +1,7 @@
 #include "browse/RaBrowse.h"
 
+#include "browse/RaBrowLayout.h"
+
 #include "browse/FrmuBrow.h"
 #include "browse/RaLnkUtl.h"
 
@@ -933,7 +935,8 @@ void ApplyDateColumns(TBrowseWork& s, int v)
 
 // ---- Driver ------------------------------------------------------------------
 
-bool PrepareBrowse(TBrowseHeader& header, std::vector<TBrowseColumn>& columns, int count, qint32 startRecord)
+bool PrepareBrowse(TBrowseHeader& header, std::vector<TBrowseColumn>& columns, int count, qint32 startRecord,
+                   const TBrowseLayout& layout)
 {
     if (count > kMaxColumns || count > int(columns.size()) || count < 1) {
         base::ErrorBox(QStringLiteral("Chybný počet sloupců browse: ") + QString::number(count),
@@ -974,6 +977,18 @@ bool PrepareBrowse(TBrowseHeader& header, std::vector<TBrowseColumn>& columns, i
         for (int n = 1; n <= count; ++n)
             if (s.Column(n).ColumnId == 0)
                 s.Column(n).ColumnId = quint8(n);
+    if (s.UseCount == 1)
+        s.WindowShown = false;
+    // The layout file is read when the run names another one than before.
+    s.LayoutProc = layout.Proc;
+    const quint16 slot = layout.Slot == 0 ? 1 : layout.Slot;
+    if (layout.File != s.LayoutFile) {
+        s.LayoutFile = layout.File;
+        s.LayoutSlot = slot;
+        if (!s.LayoutFile.isEmpty())
+            LoadBrowseLayout(s);
+    }
+    s.LayoutSlot = slot;
     // Key and file.
     base::TKeyedFile* key = s.Virtual() ? nullptr : s.H.Key;
     if (key) {
@@ -1095,6 +1110,8 @@ void CloseBrowse(TBrowseHeader& header)
         s.KeyCountReplaced = false;
     }
     s.SavedSearchInside = BrowseSearchSettings.Anywhere;
+    if (s.UseCount == 0 && s.WindowShown && !s.LayoutFile.isEmpty())
+        SaveBrowseLayout(s);
     if (s.UseCount == 0 && !s.H.SVS)
         FreeBrowseState(header);
 }
@@ -1117,6 +1134,14 @@ bool BrowseRun(QObject* menuItem, TBrowSource& source, bool modal, const QString
                const QString& fileSuffix, const QString& title, TBrowseHeader& header,
                std::vector<TBrowseColumn>& columns, int count, QByteArray* recordVar, qint32& recordNo)
 {
+    return BrowseRun(menuItem, source, modal, TBrowseLayout{}, sectionName, fileSuffix, title, header, columns,
+                     count, recordVar, recordNo);
+}
+
+bool BrowseRun(QObject* menuItem, TBrowSource& source, bool modal, const TBrowseLayout& layout,
+               const QString& sectionName, const QString& fileSuffix, const QString& title, TBrowseHeader& header,
+               std::vector<TBrowseColumn>& columns, int count, QByteArray* recordVar, qint32& recordNo)
+{
     if (!header.Key && !header.DataFile && header.SPC == 0)
         return false;
     const base::TBrowseSearchSettings savedSettings = BrowseSearchSettings;
@@ -1124,7 +1149,7 @@ bool BrowseRun(QObject* menuItem, TBrowSource& source, bool modal, const QString
     base::TKeyedFile* savedKey = base::CurrentKey;
     BrowseSearchSettings.FindText.clear();
     header.RecordVar = recordVar;
-    if (!PrepareBrowse(header, columns, count, recordNo)) {
+    if (!PrepareBrowse(header, columns, count, recordNo, layout)) {
         BrowseSearchSettings = savedSettings;
         return false;
     }
@@ -1132,6 +1157,9 @@ bool BrowseRun(QObject* menuItem, TBrowSource& source, bool modal, const QString
     TBrowseWork& s = *header.State;
     if (s.RowCount >= 1) {
         chosen = RunBrowseForm(menuItem, source, modal, header, recordNo, recordVar, title, fileSuffix, sectionName);
+        // A modeless window keeps the engine's browse settings: they are its own.
+        if (!modal)
+            return false;
     } else {
         CloseBrowse(header);
     }

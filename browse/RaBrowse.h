@@ -76,6 +76,16 @@ struct TBrowseHeader {
     TRvCellHook ExportCellProc;
 };
 
+// The optional layout file of a run: File + ".svb", slot Slot (0 counts as
+// 1); Proc (0, header, columns) may change a slot before it is written,
+// Proc (1, header, columns) sees it after it was read.
+using TBrowseLayoutProc = std::function<void(int direction, QByteArray& header, QByteArray& columns)>;
+struct TBrowseLayout {
+    QString File;
+    quint16 Slot = 1;
+    TBrowseLayoutProc Proc;
+};
+
 // The working block of a running (or kept) browse. It is the engine's
 // browse state, so the record search sees the same block.
 struct TBrowseWork : base::TBrowseState {
@@ -89,6 +99,12 @@ struct TBrowseWork : base::TBrowseState {
     quint16 RowLength = 0;
     QString LastReplaceText;
     bool SavedSearchInside = false;
+    // The layout file of the run and the two state bytes it keeps as they are.
+    QString LayoutFile;
+    quint16 LayoutSlot = 1;
+    TBrowseLayoutProc LayoutProc;
+    quint8 LayoutByte12 = 0, LayoutByte14 = 0;
+    bool WindowShown = false; // a window ran on this block since it was prepared
     qint32 LastEditRow = 0;
     bool EditMode = false, RowFilledBusy = false, EnterDown = false;
     int VisibleRows = kVisibleRows;
@@ -144,10 +160,17 @@ bool BrowseShow(TBrowSource& source, bool modal, const QString& title, TBrowseHe
 bool BrowseRun(QObject* menuItem, TBrowSource& source, bool modal, const QString& sectionName,
                const QString& fileSuffix, const QString& title, TBrowseHeader& header,
                std::vector<TBrowseColumn>& columns, int count, QByteArray* recordVar, qint32& recordNo);
+// With a layout file. A modeless run (modal false) returns once the window
+// is shown; the header must then live until the window closes, which ends
+// the browse itself.
+bool BrowseRun(QObject* menuItem, TBrowSource& source, bool modal, const TBrowseLayout& layout,
+               const QString& sectionName, const QString& fileSuffix, const QString& title, TBrowseHeader& header,
+               std::vector<TBrowseColumn>& columns, int count, QByteArray* recordVar, qint32& recordNo);
 
 // Prepares the working block of a run (steps of the driver before the
 // window opens); false when the browse cannot run (an error was shown).
-bool PrepareBrowse(TBrowseHeader& header, std::vector<TBrowseColumn>& columns, int count, qint32 startRecord);
+bool PrepareBrowse(TBrowseHeader& header, std::vector<TBrowseColumn>& columns, int count, qint32 startRecord,
+                   const TBrowseLayout& layout = {});
 void TakeChosenRecord(TBrowseWork& state, qint32& recordNo, QByteArray* recordVar);
 void CloseBrowse(TBrowseHeader& header);
 void FreeBrowseState(TBrowseHeader& header);

@@ -12,12 +12,14 @@
 #include "base/RaRecFile.h"
 #include "base/RaRecSearch.h"
 #include "base/RaSysUtil.h"
+#include "ui/RaApplication.h"
 #include "ui/RaPrompt.h"
 #include "ui/RaQuickHelp.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
@@ -735,6 +737,8 @@ void TBStringGrid::ToggleMarkAndMove(int code, int step)
     RedrawCurrentRow();
     RunRecordCallback(row, code);
     ShowMarkedCount();
+    if (step == 0)
+        return;
     qint32 next = row + step;
     if (next >= RowCount())
         next = 1;
@@ -1023,6 +1027,8 @@ void TBStringGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers, const QSt
             ToggleMarkAndMove(80, 1);
             return;
         }
+        if (ctrl)
+            m_pendingCtrlDown = false;
         KeepRows = true;
         if (Row() >= RowCount() - 1)
             SetRow(1);
@@ -1082,6 +1088,14 @@ void TBStringGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers, const QSt
             return;
         }
         if (marks) {
+            if (ctrl) {
+                // With Ctrl held the grid moves the row itself: the Down
+                // that follows comes as a key of its own, after this one.
+                ToggleMarkAndMove(82, 0);
+                m_pendingCtrlDown = true;
+                QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::ControlModifier));
+                return;
+            }
             ToggleMarkAndMove(82, 1);
             return;
         }
@@ -1374,9 +1388,21 @@ void TBStringGrid::ShowDetailPanel(qint32 row, bool show, bool force)
     TRBrowPan* panel = m_activePanel > 0 && m_activePanel <= int(m_panels.size())
                            ? m_panels[size_t(m_activePanel - 1)]
                            : nullptr;
+    QWidget* area = m_owner->DetailArea();
+    const int before = area->isHidden() ? -1 : area->height();
     m_owner->ShowDetailArea(panel);
     if (panel && show)
         panel->BrowFill(State(), row, force);
+    // A detail area that grew over the grid makes the window grow with it.
+    const int after = area->isHidden() ? -1 : area->height();
+    if (after != before && after >= 0 && !m_owner->EditMode()) {
+        if (m_owner->layout())
+            m_owner->layout()->activate();
+        if (height() < after + 5) {
+            RefitWindow(0);
+            RefitWindow(0);
+        }
+    }
     if (m_owner->Source()) {
         if (m_owner->Source()->OnDetPanChange)
             m_owner->Source()->FireDetPanChange(m_activePanel, panel, show);
@@ -1521,29 +1547,62 @@ QStringList TBStringGrid::DebugInfoLines() const
         return QStringLiteral("$") + QStringLiteral("%1").arg(quintptr(p) & 0xFFFFFFFFu, 8, 16, QLatin1Char('0')).toUpper();
     };
     lines << QString();
-    base::TDataFile* file = keyed && s->H.Key->DataFile ? s->H.Key->DataFile : s->H.DataFile;
+    base::TKeyedFile* key = s->H.Key;
+    base::TDataFile* file = s->H.DataFile ? s->H.DataFile : keyed ? key->DataFile : nullptr;
     if (file)
         lines << QStringLiteral("Jméno datového souboru:  ") + pad + file->Name;
-    if (m_owner && !m_owner->SettingsFile().isEmpty()) {
+    else if (keyed && !key->DataFileName.isEmpty())
+        lines << QStringLiteral("Jméno datového souboru:  ") + pad + key->DataFileName;
+    const QString formPath = ui::ControlPathText(m_owner);
+    if (!formPath.isEmpty())
+        lines << QStringLiteral("Jméno formuláře browse:  ") + pad + formPath;
+    const QString sourcePath = m_owner ? ui::ControlPathText(m_owner->Source()) : QString();
+    if (!sourcePath.isEmpty())
+        lines << QStringLiteral("Jméno zdroje browse:     ") + pad + sourcePath;
+    if (m_owner && !m_owner->SettingsFile().isEmpty() && !m_owner->SectionName().isEmpty()) {
         lines << QStringLiteral("Soubor s nastavením:     ") + pad + m_owner->SettingsFile();
         lines << QStringLiteral("Sekce s nastavením:      ") + pad + m_owner->SectionName();
     }
     lines << QStringLiteral("Adresa datového souboru: ") + pad + hex(file);
-    QString keyLine = QStringLiteral("Adresa klíčů k souboru:  ") + pad + hex(s->H.Key);
-    if (keyed)
-        keyLine += QStringLiteral(" (počet segmentů: ") + QString::number(s->H.Key->SegCount) + QStringLiteral("/254)");
-    lines << keyLine;
+    const QString segments =
+        keyed ? QStringLiteral(" (počet segmentů: ") + QString::number(key->SegCount) + QStringLiteral("/254)")
+              : QString();
+    lines << QStringLiteral("Adresa klíčů k souboru:  ") + pad + hex(key) + segments;
+    // The browse reads through the caller's key itself: no copy of it.
+    lines << QStringLiteral("Adresa klíčů pro browse: ") + pad + hex(key) + segments;
     if (keyed) {
+        // Keys here have no filter and so no unfiltered original.
+        lines << QStringLiteral("Adresa filtru klíčů:           ") + hex(nullptr);
+        lines << QStringLiteral("Adresa originálních klíčů:     ") + hex(nullptr);
+    }
+    lines << QStringLiteral("Adresa hlavičky browse:  ") + pad + hex(s->Header);
+    lines << QStringLiteral("Adresa položek browse:   ") + pad + hex(s->CallerColumns.data());
+    if (keyed) {
+        int swapped = 0;
+        for (int n = 1; n <= key->SegCount; ++n)
+            if (key->IsSwapped(n))
+                ++swapped;
+        // Segments, of them swapped to disk, entries, records.
+        lines << QStringLiteral("Natažené klíče na soubor:      ") + QString::number(key->SegCount) + QLatin1Char(',')
+                     + QString::number(swapped) + QLatin1Char(',') + QString::number(key->EntryCount)
+                     + QLatin1Char(',') + QString::number(key->RecCount)
+                     + (key->Collate ? QStringLiteral(",cs") : QString());
+        lines << QStringLiteral("Délka natažených klíčů:        ") + QString::number(key->Len1) + QLatin1Char('+')
+                     + QString::number(key->Len2) + QLatin1Char('+') + QString::number(key->RecNoWidth);
         const quint32 record = RowToRecord(*s, Row());
         lines << QStringLiteral("Číslo pořadí dle setřídění:    ") + QString::number(Row()) + QLatin1Char('/')
-                     + QString::number(s->H.Key->EntryCount);
+                     + QString::number(key->EntryCount);
         lines << QStringLiteral("Číslo fyzické věty v souboru:  ") + QString::number(record) + QLatin1Char('/')
-                     + QString::number(s->H.Key->RecCount);
+                     + QString::number(key->RecCount);
         lines << QStringLiteral("Automatické dotahování klíčů:  ")
-                     + (base::GetKeyRefreshOff() || s->H.Key->NoRefresh ? QStringLiteral("Ne") : QStringLiteral("Ano"));
+                     + (base::GetKeyRefreshOff() || key->NoRefresh ? QStringLiteral("Ne") : QStringLiteral("Ano"));
     }
     lines << QStringLiteral("Blokové čtení souboru:   ") + pad
                  + (base::ReadAheadEnabled ? QStringLiteral("Ano") : QStringLiteral("Ne"));
+    if (keyed)
+        lines << QStringLiteral("Blokové čtení při vyhledávání: ")
+                     + (base::ReadAheadEnabled && !base::BrowseKeyOrderSequential(*key) ? QStringLiteral("Ano")
+                                                                                       : QStringLiteral("Ne"));
     if (file) {
         QString bits;
         for (int b = 7; b >= 0; --b)

@@ -38,6 +38,12 @@ public:
         return QByteArray(name).leftJustified(10, ' ', true) + QByteArray(town).leftJustified(8, ' ', true) + "\r\n";
     }
 
+    // Four names in no order, each in its own town.
+    static QList<QByteArray> FourNames()
+    {
+        return {Record("DAVID", "Brno"), Record("ADAM", "Praha"), Record("CYRIL", "Kolin"), Record("BEDRICH", "Tabor")};
+    }
+
     explicit TBrowseFixture(const QList<QByteArray>& rows, const QString& options = QStringLiteral("ozn=true vyh=1"))
     {
         QByteArray bytes;

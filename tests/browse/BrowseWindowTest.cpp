@@ -5,11 +5,16 @@
 #include "base/RaKey.h"
 #include "base/RaSettings.h"
 #include "ui/RaButtons.h"
+#include "ui/RaCombo.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFontDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -18,12 +23,6 @@ using testing_support::TBrowseFixture;
 
 namespace {
 
-QList<QByteArray> Names()
-{
-    return {TBrowseFixture::Record("DAVID", "Brno"), TBrowseFixture::Record("ADAM", "Praha"),
-            TBrowseFixture::Record("CYRIL", "Kolin"), TBrowseFixture::Record("BEDRICH", "Tabor")};
-}
-
 void Key(TBrowForm& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(&form.Grid(), Qt::Key(key), modifiers);
@@ -31,7 +30,7 @@ void Key(TBrowForm& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModif
 
 // The fixture with a key over the name.
 struct TKeyedBrowse {
-    TBrowseFixture f{Names()};
+    TBrowseFixture f{TBrowseFixture::FourNames()};
     base::TKeyedFile key;
     QString savedSwap = base::EngineSwapDir;
 
@@ -94,7 +93,7 @@ TEST(BrowseWindow, KeyOrderStartsAtTheCallersRecord)
 
 TEST(BrowseWindow, CtrlTabCyclesTheDetailPanels)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     QWidget owner;
     std::vector<std::unique_ptr<TRBrowPan>> panels;
     for (int i = 1; i <= 3; ++i) {
@@ -121,6 +120,131 @@ TEST(BrowseWindow, CtrlTabCyclesTheDetailPanels)
     EXPECT_EQ(active, (std::vector<int>{1, 2, 3, 0, 1}));
     EXPECT_EQ(bound, TBrowseFixture::Record("ADAM", "Praha")) << "the panel's variable follows the row";
     EXPECT_EQ(panels[0]->parentWidget(), &owner) << "panels go back at closing";
+}
+
+TEST(BrowseWindow, CtrlShiftF9ReversesTheKeyWithMarksAndRow)
+{
+    TKeyedBrowse k;
+    qint32 recordNo = 0;
+    QStringList captions, firstRows;
+    std::vector<int> rows;
+    std::vector<bool> marksFollow;
+    const bool chosen = k.f.Run(recordNo, [&](TBrowForm& form) {
+        auto reverse = [&](int marked, int unmarked) {
+            Key(form, Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
+            rows.push_back(form.Grid().Row());
+            captions << form.StatusText(2);
+            form.Grid().LoadVisibleRows();
+            firstRows << CellText(*form.State(), form.Grid().TopRow(), 1, 0).trimmed();
+            marksFollow.push_back(RowMarked(*form.State(), marked) && !RowMarked(*form.State(), unmarked));
+        };
+        Key(form, Qt::Key_Insert); // ADAM, row 1 in key order, marked; the cursor goes to row 2
+        QTest::keyClick(&form.Grid(), Qt::Key_C, Qt::NoModifier); // CYRIL, row 3
+        reverse(4, 1);
+        reverse(1, 4);
+        Key(form, Qt::Key_F9); // file order: the key is not reversed there
+        Key(form, Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
+        captions << form.StatusText(2);
+        Key(form, Qt::Key_F9);
+        Key(form, Qt::Key_Return);
+    });
+    EXPECT_EQ(rows, (std::vector<int>{2, 3})) << "CYRIL stays current";
+    EXPECT_EQ(firstRows, (QStringList{QStringLiteral("DAVID"), QStringLiteral("ADAM")}));
+    EXPECT_EQ(marksFollow, (std::vector<bool>{true, true})) << "ADAM's mark follows him";
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Třídění dle \"Jméno\" sestupně"),
+                                     QStringLiteral("Třídění dle \"Jméno\" vzestupně"),
+                                     QStringLiteral("Výpis nesetříděně")}));
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(recordNo, 3);
+}
+
+TEST(BrowseWindow, DiagnosticWindowShowsTheKeyFigures)
+{
+    TKeyedBrowse k;
+    k.key.Collate = 1;
+    qint32 recordNo = 0;
+    QStringList lines;
+    k.f.Run(recordNo, [&](TBrowForm& form) {
+        QTest::keyClick(&form.Grid(), Qt::Key_C, Qt::NoModifier); // CYRIL: row 3, record 3
+        lines = form.Grid().DebugInfoLines();
+        Key(form, Qt::Key_Escape);
+    });
+    auto line = [&](const QString& label) {
+        for (const QString& l : lines)
+            if (l.startsWith(QLatin1Char(' ') + label))
+                return l.mid(label.size() + 1);
+        return QStringLiteral("(none)");
+    };
+    EXPECT_TRUE(line(QStringLiteral("Jméno datového souboru:  ")).trimmed().endsWith(QStringLiteral("data.dat")));
+    EXPECT_TRUE(line(QStringLiteral("Jméno zdroje browse:     ")).contains(QStringLiteral("bsTest")));
+    EXPECT_EQ(line(QStringLiteral("Natažené klíče na soubor:      ")), QStringLiteral("1,0,4,4,cs"));
+    EXPECT_EQ(line(QStringLiteral("Délka natažených klíčů:        ")),
+              QStringLiteral("10+0+") + QString::number(k.key.RecNoWidth));
+    EXPECT_EQ(line(QStringLiteral("Číslo pořadí dle setřídění:    ")), QStringLiteral("3/4"));
+    EXPECT_EQ(line(QStringLiteral("Číslo fyzické věty v souboru:  ")), QStringLiteral("3/4"));
+    EXPECT_EQ(line(QStringLiteral("Adresa filtru klíčů:           ")), QStringLiteral("$00000000"));
+    EXPECT_TRUE(line(QStringLiteral("Adresa klíčů pro browse: ")).endsWith(QStringLiteral(" (počet segmentů: 1/254)")));
+    EXPECT_NE(line(QStringLiteral("Adresa hlavičky browse:  ")), QStringLiteral("(none)"));
+    EXPECT_EQ(line(QStringLiteral("Blokové čtení při vyhledávání: ")), QStringLiteral("Ne"));
+    EXPECT_EQ(line(QStringLiteral("Délka datové věty:       ")), QStringLiteral("      20 Bytů"));
+}
+
+TEST(BrowseWindow, ATallDetailPanelMakesTheWindowGrow)
+{
+    TBrowseFixture f(TBrowseFixture::FourNames());
+    QWidget owner;
+    TRBrowPan panel(&owner);
+    panel.setObjectName(QStringLiteral("tall"));
+    panel.resize(200, 160);
+    f.source.AddDetailPanel(&panel);
+    qint32 recordNo = 1;
+    int rowsBefore = 0, rowsAfter = 0, heightBefore = 0, heightAfter = 0, areaAfter = 0;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        rowsBefore = form.Grid().VisibleRowCount();
+        heightBefore = form.height();
+        Key(form, Qt::Key_Tab, Qt::ControlModifier);
+        rowsAfter = form.Grid().VisibleRowCount();
+        heightAfter = form.height();
+        areaAfter = form.DetailArea()->height();
+        Key(form, Qt::Key_Escape);
+    });
+    ASSERT_EQ(rowsBefore, 4);
+    EXPECT_EQ(rowsAfter, 4) << "every row stays in sight under a panel taller than the grid";
+    EXPECT_EQ(areaAfter, 164);
+    EXPECT_GE(heightAfter, heightBefore + 160);
+}
+
+TEST(BrowseWindow, FontDialogAppliesAtOnceAndOnOk)
+{
+    TBrowseFixture f(TBrowseFixture::FourNames());
+    qint32 recordNo = 1;
+    int sizeOnApply = 0, sizeOnOk = 0, sizeShown = 0;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        auto* button = form.findChild<ui::TRSpeedButton*>(QStringLiteral("FontDialButton"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->toolTip(), QStringLiteral("Nastavení písma"));
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QFont font = dialog->currentFont();
+            font.setPointSize(14);
+            dialog->setCurrentFont(font);
+            auto* apply = dialog->findChild<QPushButton*>(QStringLiteral("ApplyButton"));
+            ASSERT_NE(apply, nullptr);
+            apply->click();
+            sizeOnApply = form.Grid().font().pointSize();
+            font.setPointSize(30);
+            dialog->setCurrentFont(font);
+            dialog->accept();
+        });
+        button->click();
+        sizeOnOk = form.Grid().font().pointSize();
+        sizeShown = form.findChild<ui::TRComboBox*>(QStringLiteral("FontSize"))->currentText().toInt();
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(sizeOnApply, 14) << "Apply puts the font on the grid while the dialog is open";
+    EXPECT_EQ(sizeOnOk, 20) << "the grid's sizes end at 20";
+    EXPECT_EQ(sizeShown, 20);
 }
 
 TEST(BrowseWindow, CaptionStatusAndButtons)
@@ -153,7 +277,7 @@ TEST(BrowseWindow, CaptionStatusAndButtons)
 
 TEST(BrowseWindow, NoTitleGivesTheDefaultCaption)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     qint32 recordNo = 1;
     QString caption;
     f.source.OnFbrow = [&](QObject*) {
@@ -166,7 +290,7 @@ TEST(BrowseWindow, NoTitleGivesTheDefaultCaption)
 
 TEST(BrowseWindow, SingleColumnAlwaysShowsTheRowCursor)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     qint32 recordNo = 1;
     bool rowSelect = false;
     bool buttonHidden = false;
@@ -185,7 +309,7 @@ TEST(BrowseWindow, SingleColumnAlwaysShowsTheRowCursor)
 
 TEST(BrowseWindow, SumsBarShowsWhenRowZeroHoldsTexts)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     f.header->Procs.MarksChangedProc = [&](TBrowseWork& state, qint32, int) {
         auto* form = static_cast<TBrowForm*>(state.Form);
         form->Grid().SetCells(1, 0, state.MarkCount > 0 ? QString::number(state.MarkCount) : QString());
@@ -230,7 +354,7 @@ TEST(BrowseWindow, LabelRowsAreShownWholeAndSkipped)
 
 TEST(BrowseWindow, EnterInEditModeMovesRightOrDown)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     BrowseColumnDefine(f.columns, 1, QStringLiteral("ed=true"), 1);
     BrowseColumnDefine(f.columns, 2, QStringLiteral("ed=true up=true"), 11);
     qint32 recordNo = 1;
@@ -253,7 +377,7 @@ TEST(BrowseWindow, EnterInEditModeMovesRightOrDown)
 
 TEST(BrowseWindow, RefreshPicksUpRecordsAppendedByOthers)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     qint32 recordNo = 1;
     int before = 0, after = 0;
     f.Run(recordNo, [&](TBrowForm& form) {
@@ -272,7 +396,7 @@ TEST(BrowseWindow, RefreshPicksUpRecordsAppendedByOthers)
 
 TEST(BrowseWindow, CtrlClickMarksAndDoubleClickChooses)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     qint32 recordNo = 1;
     int marks = 0;
     f.Run(recordNo, [&](TBrowForm& form) {
@@ -287,7 +411,7 @@ TEST(BrowseWindow, CtrlClickMarksAndDoubleClickChooses)
 
 TEST(BrowseWindow, WholeTableSearchFindsTheTextInAnotherColumn)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     f.ui.promptAnswers.push_back({platform::IdOk, QStringLiteral("tab")});
     qint32 recordNo = 1;
     int row = 0, searchColumn = 0;
@@ -329,7 +453,7 @@ TEST(BrowseWindow, RefreshBringsTheKeyUpToDate)
 
 TEST(BrowseWindow, CharacterColoursComeFromTheSource)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     int calls = 0;
     f.source.OnDrawCharColor = [&](QObject*, QColor&, QColor& fore, int, int, const QString&, int index, bool&,
                                    unsigned) {
@@ -347,7 +471,7 @@ TEST(BrowseWindow, CharacterColoursComeFromTheSource)
 
 TEST(BrowseWindow, NestedBrowseOfTheSameSourceRunsInASecondWindow)
 {
-    TBrowseFixture f(Names());
+    TBrowseFixture f(TBrowseFixture::FourNames());
     std::unique_ptr<TBrowseHeader> inner;
     QByteArray innerRecord;
     BrowseHeaderInit(inner, &innerRecord, QStringLiteral("vyh=1"), QString(), QString(), nullptr, &f.file, {});
