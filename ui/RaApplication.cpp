@@ -3,6 +3,8 @@
 #include "base/RaExcept.h"
 #include "ui/RaPanels.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QPushButton>
 #include <QToolButton>
 #include <QComboBox>
@@ -20,6 +22,23 @@ TRApplication::TRApplication(int& argc, char** argv) : QApplication(argc, argv)
     base::SetControlPathHook(&ControlPathText);
     base::SetVisibleFormsHook(&VisibleFormLines);
     InstallFontSubstitutions();
+    InstallQtTranslation();
+}
+
+bool InstallQtTranslation()
+{
+    static QTranslator* translator = nullptr;
+    if (translator)
+        return true;
+    auto* loaded = new QTranslator(QCoreApplication::instance());
+    loaded->setObjectName(QStringLiteral("qtbase_cs"));
+    if (!loaded->load(QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete loaded;
+        return false; // the program still runs, with Qt's dialogs in English
+    }
+    QCoreApplication::installTranslator(loaded);
+    translator = loaded;
+    return true;
 }
 
 void InstallFontSubstitutions()

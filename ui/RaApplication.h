@@ -21,6 +21,9 @@ public:
 
 // The metric-compatible stand-ins of the Windows fonts the forms and reports name.
 void InstallFontSubstitutions();
+// Qt's own dialogs (file chooser, print dialog, standard buttons) speak Czech
+// when the Qt translations are installed; false when they are not.
+bool InstallQtTranslation();
 
 // The description of a sender for error reports: the names of its parents and
 // itself joined by ".", with the text of panels, buttons, forms, group boxes,

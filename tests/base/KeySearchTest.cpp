@@ -235,9 +235,11 @@ TEST(KeySearchSegmentsTest, SwappedSegmentsAreSearchedBlockByBlock)
     // with the segment in the shared buffer the answers are the same
     SegmentMemory(key, 2);
     EXPECT_TRUE(SwapSegmentInBuffer(key, 2));
-    for (int s = 1; s <= key.SegCount; ++s)
-        if (s != 2 && key.IsSwapped(s))
+    for (int s = 1; s <= key.SegCount; ++s) {
+        if (s != 2 && key.IsSwapped(s)) {
             EXPECT_FALSE(SwapSegmentInBuffer(key, s)) << "segment " << s;
+        }
+    }
     Findlkey(record, key, keyAt(per + 1), position, segment);
     EXPECT_EQ(record, before + per + 1);
     EXPECT_EQ(position, per + 1);

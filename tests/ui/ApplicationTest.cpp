@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTranslator>
 
 #include "platform/RPath.h"
 
@@ -194,3 +195,17 @@ TEST(CrashTest, ASignalWritesOneLineToTheLog)
     ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(log.last(), QStringLiteral("  Program ukončen signálem SIGSEGV"));
 }
+
+namespace {
+
+// Qt's own dialogs (the file chooser of exports, the printer's dialog) speak
+// Czech: the installation brings Qt's translations and the program loads them.
+TEST(QtTranslationTest, QtDialogsSpeakCzech)
+{
+    ASSERT_TRUE(ui::InstallQtTranslation()) << "Qt's Czech translation (qt6-translations-l10n) is missing";
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Hledat v:"));
+    if (auto* translator = QCoreApplication::instance()->findChild<QTranslator*>(QStringLiteral("qtbase_cs")))
+        QCoreApplication::removeTranslator(translator); // the other tests read Qt's own texts
+}
+
+} // namespace
