@@ -1,5 +1,6 @@
 // Opening a browse of 500,000 records and paging down through all of it in
 // the browse window (offscreen), with the peak memory of the process.
+#include "BenchSupport.h"
 #include "browse/FrmuBrow.h"
 #include "browse/RaBrowse.h"
 #include "browse/RaDgBrow.h"
@@ -38,12 +39,7 @@ QString MakeFile(const QTemporaryDir& dir)
     return path;
 }
 
-double PeakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
+using bench_support::PeakMegabytes;
 
 struct TBrowseBench {
     QTemporaryDir dir;
@@ -126,10 +122,5 @@ BENCHMARK(BM_BrowsePageDownThrough)->Unit(benchmark::kMillisecond)->Iterations(1
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::RunOffscreenBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The preview's page change: a notice-sized page (texts in several sizes
 // over a full-page background picture) drawn into the display list and
 // rendered at the zoom, and the repaint from the kept page image.
+#include "BenchSupport.h"
 #include "report/draw/SestUtil.h"
 #include "report/print/SestPapir.h"
 #include "report/run/SestTyp.h"
@@ -95,10 +96,5 @@ BENCHMARK(BM_PreviewRepaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::RunOffscreenBenchmarks(argc, argv);
 }

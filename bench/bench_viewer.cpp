@@ -1,6 +1,7 @@
 // The text viewer on a listing of 100,000 lines (offscreen): opening it
 // (reading, the descriptor check, the line index, the first paint), paging
 // through it, and a search from its top to a text on its last line.
+#include "BenchSupport.h"
 #include "browse/FrmView.h"
 
 #include <QApplication>
@@ -32,12 +33,7 @@ QString MakeListing(const QTemporaryDir& dir)
     return path;
 }
 
-double PeakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
+using bench_support::PeakMegabytes;
 
 struct TViewerBench {
     QTemporaryDir dir;
@@ -103,10 +99,5 @@ BENCHMARK(BM_ViewerSearchToTheEnd)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::RunOffscreenBenchmarks(argc, argv);
 }
