@@ -134,12 +134,6 @@ void TfrmMivoQuelo::FillCommandTable()
     };
 }
 
-void TfrmMivoQuelo::NotAvailableYet()
-{
-    base::InfoBox(QStringLiteral("Tato funkce zatím není k dispozici."),
-                  QStringLiteral("Bude doplněna v některé z příštích verzí programu."));
-}
-
 void TfrmMivoQuelo::FormActivate()
 {
     setEnabled(false);

@@ -64,7 +64,6 @@ protected:
 
 private:
     void FillCommandTable();
-    void NotAvailableYet();
     int m_labelDistance = 110;
 };
 
