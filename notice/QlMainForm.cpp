@@ -176,9 +176,10 @@ void TfrmMivoQuelo::RefreshLabels()
     // labels here show "&" as it is: no doubling against an accelerator
     rlVlast->setText(base::CfgCompanyName.trimmed());
     rlVlast->adjustSize();
-    rlMivoQUELO->setText(QStringLiteral("Mivo QUELO, verze ") + ProgramVersionText());
+    const QString version = ProgramVersionText(); // the product file is read once for both
+    rlMivoQUELO->setText(QStringLiteral("Mivo QUELO, verze ") + version);
     rlMivoQUELO->adjustSize();
-    base::AppVersionText = ProgramVersionText();
+    base::AppVersionText = version;
     UpdateTitle();
     FormResize();
     update();
