@@ -86,15 +86,22 @@ TEST(FrmMnuTest, TheStretchedPictureFillsItsWidgetAtEachSize)
     EXPECT_EQ(image.grab().toImage().pixel(20, 20), qRgb(255, 255, 255));
 }
 
+// An 8 x 8 green PNG in the folder; empty when it cannot be written.
+static QString GreenPictureFile(const testing_support::TTempDir& dir)
+{
+    QImage green(8, 8, QImage::Format_RGB32);
+    green.fill(qRgb(0, 200, 0));
+    const QString path = dir.Path() + QStringLiteral("green.png");
+    return green.save(path) ? path : QString();
+}
+
 // A picture read in the background is painted once it is there; a missing
 // file gives what the finishing step makes of nothing.
 TEST(FrmMnuTest, APictureReadInTheBackgroundIsPaintedWhenRead)
 {
     testing_support::TTempDir dir;
-    QImage green(8, 8, QImage::Format_RGB32);
-    green.fill(qRgb(0, 200, 0));
-    const QString path = dir.Path() + QStringLiteral("green.png");
-    ASSERT_TRUE(green.save(path));
+    const QString path = GreenPictureFile(dir);
+    ASSERT_FALSE(path.isEmpty());
     TStretchImage image;
     image.resize(50, 50);
     image.LoadPicture(path, [](const QImage& read) { return read; });
@@ -115,10 +122,8 @@ TEST(FrmMnuTest, APictureReadInTheBackgroundIsPaintedWhenRead)
 TEST(FrmMnuTest, APictureNotedForLaterIsReadOnlyWhenStarted)
 {
     testing_support::TTempDir dir;
-    QImage green(8, 8, QImage::Format_RGB32);
-    green.fill(qRgb(0, 200, 0));
-    const QString path = dir.Path() + QStringLiteral("green.png");
-    ASSERT_TRUE(green.save(path));
+    const QString path = GreenPictureFile(dir);
+    ASSERT_FALSE(path.isEmpty());
 
     QWidget below;
     below.resize(50, 50);
