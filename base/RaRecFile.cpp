@@ -218,12 +218,12 @@ void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode
         char lastByte = 0;
         if (size > 0)
             ReadRecord(file, quint32(size), &lastByte);
-        file.Close();
 
+        // the one open handle reads on in blocks, then in records: only the
+        // record size changes, so the file is opened once
         qint64 wanted = size == 0 ? 1 : std::min<qint64>(size, 65535);
         TEngineBlock block = AllocBuffer(quint16(wanted));
-        if (!openOrWait(quint32(block.Size())))
-            continue;
+        file.RecSize = std::max<quint32>(quint32(block.Size()), 1);
 
         TRecordEnds ends;
         if (size > 0)
@@ -266,22 +266,7 @@ void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode
             return;
         }
 
-        file.Close();
-        int e = file.Reset(std::max<quint32>(info.length, 1));
-        if (e != 0) {
-            SleepAndProcessMessages(5000);
-            e = file.Reset(std::max<quint32>(info.length, 1));
-        }
-        if (e == platform::ErrSharingViolation) {
-            if (!WaitForReservedFile(panel, counter, QStringLiteral("Soubor ") + shortName,
-                                     QStringLiteral("rezervován.")))
-                ReservedFileFatal(FileRecName(file), shortName);
-            continue;
-        }
-        if (e != 0) {
-            SetConcernedFile(FileRecName(file));
-            RalunError(QStringLiteral("TxInit"), FileRecName(file), e);
-        }
+        file.RecSize = std::max<quint32>(info.length, 1);
         break;
     }
     if (counter > 1)

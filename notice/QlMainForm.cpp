@@ -155,8 +155,17 @@ void TfrmMivoQuelo::FormActivate()
         if (isVisible() && isActiveWindow() && !isMinimized()) {
             setFocus();
             RaMenc->OpenMenuBar();
-            // the first menu drops down by itself
-            QMetaObject::invokeMethod(RaMenc, [this] { ui::PostKey(RaMenc, ui::VK_RETURN); }, Qt::QueuedConnection);
+            // the first menu drops down by itself; the background is read
+            // once it is open (posted after the key)
+            QMetaObject::invokeMethod(
+                RaMenc,
+                [this] {
+                    ui::PostKey(RaMenc, ui::VK_RETURN);
+                    QMetaObject::invokeMethod(this, [this] { StartBackgroundPicture(); }, Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
+        } else {
+            StartBackgroundPicture();
         }
         FirstActivation = false;
     }
@@ -170,9 +179,10 @@ void TfrmMivoQuelo::RefreshLabels()
     // labels here show "&" as it is: no doubling against an accelerator
     rlVlast->setText(base::CfgCompanyName.trimmed());
     rlVlast->adjustSize();
-    rlMivoQUELO->setText(QStringLiteral("Mivo QUELO, verze ") + ProgramVersionText());
+    const QString version = ProgramVersionText(); // the product file is read once for both
+    rlMivoQUELO->setText(QStringLiteral("Mivo QUELO, verze ") + version);
     rlMivoQUELO->adjustSize();
-    base::AppVersionText = ProgramVersionText();
+    base::AppVersionText = version;
     UpdateTitle();
     FormResize();
     update();

@@ -148,6 +148,22 @@ const QStringList& PhraseGridNames()
     return names;
 }
 
+namespace {
+
+// The age limit's field: a word of at most three digits.
+ui::TRaEdit* NewAgeLimitEdit(QWidget* parent)
+{
+    auto* edit = new ui::TRaEdit(parent, QStringLiteral("reSmazat"));
+    edit->AutoMaxLen = false;
+    edit->SetTypEdit(ui::teWord);
+    edit->SetMaxLength(3);
+    edit->SetTypOConv({});
+    edit->SetAlignment(Qt::AlignRight);
+    return edit;
+}
+
+} // namespace
+
 QString ParametersFilePath()
 {
     return (base::CfgProgramDir + QStringLiteral("MVQuelo.ini")).left(IniPathLength);
@@ -325,12 +341,7 @@ void TfrmQlParam::BuildGeneralTab(QWidget* page)
     rcbJazyk->HelpKey = QStringLiteral("A28");
     tiskLayout->addWidget(rlJazyk, 0, 0);
     tiskLayout->addWidget(rcbJazyk, 0, 1);
-    reSmazat = new ui::TRaEdit(tisk, QStringLiteral("reSmazat"));
-    reSmazat->AutoMaxLen = false;
-    reSmazat->SetTypEdit(ui::teWord);
-    reSmazat->SetMaxLength(3);
-    reSmazat->SetTypOConv({});
-    reSmazat->SetAlignment(Qt::AlignRight);
+    reSmazat = NewAgeLimitEdit(tisk);
     reSmazat->HelpKey = QStringLiteral("A24");
     reSmazat->setMaximumWidth(50);
     tiskLayout->addWidget(label(tisk, QStringLiteral("Automaticky rušit staré soubory s úmrtním oznámením po")), 1, 0);
@@ -712,16 +723,23 @@ int ParametersAgeLimit()
 {
     if (!QFileInfo::exists(platform::ResolvePath(ParametersFilePath())))
         return 0;
-    const bool own = !frmQlParam;
-    try {
-        CreateNoticeParametersForm();
-    } catch (const ui::EIniFileException&) {
-        return 0;
+    QString text;
+    if (frmQlParam) {
+        text = frmQlParam->reSmazat->Text(); // what the open form holds
+    } else {
+        // the stored value as the form's field would take it, without
+        // building the whole form
+        try {
+            const ui::TRMemIniFile ini(ParametersFilePath());
+            const std::unique_ptr<ui::TRaEdit> edit(NewAgeLimitEdit(nullptr));
+            edit->SetText(ini.ReadStringS(Main, QStringLiteral("reSmazat"), QStringLiteral("0")));
+            text = edit->Text();
+        } catch (const ui::EIniFileException&) {
+            return 0;
+        }
     }
     bool ok = false;
-    const int days = frmQlParam->reSmazat->Text().trimmed().toInt(&ok);
-    if (own)
-        FreeNoticeParametersForm();
+    const int days = text.trimmed().toInt(&ok);
     return ok && days > 0 ? days : 0;
 }
 

@@ -139,6 +139,48 @@ TEST_F(ParamTest, TheAgeLimitComesThroughTheParametersLoader)
     EXPECT_EQ(ParametersAgeLimit(), 0);
 }
 
+// The limit is read without building the form, and gives what the form's
+// own field makes of the stored value.
+TEST_F(ParamTest, TheAgeLimitReadAloneMatchesTheForm)
+{
+    const struct {
+        QByteArray ini;
+        int days;
+    } cases[] = {
+        {"[Main]\r\nreSmazat='30'\r\n", 30},
+        {"[Main]\r\nreSmazat=' 7 '\r\n", 7},
+        {"[Main]\r\nreSmazat='1234'\r\n", 123}, // the field holds three digits
+        {"[Main]\r\nreSmazat='-5'\r\n", 0},
+        {"[Main]\r\nreSmazat='abc'\r\n", 0},
+        {"[Main]\r\nreSmazat='0'\r\n", 0},
+        {"[Main]\r\nrcbMivo='1'\r\n", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        WriteIni(c.ini);
+        const int alone = ParametersAgeLimit();
+        EXPECT_EQ(frmQlParam, nullptr);
+        CreateNoticeParametersForm();
+        bool ok = false;
+        const int shown = frmQlParam->reSmazat->Text().trimmed().toInt(&ok);
+        FreeNoticeParametersForm();
+        EXPECT_EQ(alone, c.days) << c.ini.constData();
+        EXPECT_EQ(alone, ok && shown > 0 ? shown : 0) << c.ini.constData();
+    }
+}
+
+TEST_F(ParamTest, TheAgeLimitFollowsTheFileAndAnOpenForm)
+{
+    WriteIni("[Main]\r\nreSmazat='30'\r\n");
+    EXPECT_EQ(ParametersAgeLimit(), 30);
+    WriteIni("[Main]\r\nreSmazat='45'\r\n"); // another station changed it
+    EXPECT_EQ(ParametersAgeLimit(), 45);
+    CreateNoticeParametersForm();
+    frmQlParam->reSmazat->SetText(QStringLiteral("9")); // edited, not saved
+    EXPECT_EQ(ParametersAgeLimit(), 9);
+    EXPECT_NE(frmQlParam, nullptr); // an open form stays
+}
+
 TEST_F(ParamTest, TheCellEditorTakes255CharactersOf1250Only)
 {
     CreateNoticeParametersForm();
