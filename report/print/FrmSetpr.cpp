@@ -285,7 +285,11 @@ TSetTiskForm::TSetTiskForm(QWidget* parent) : ui::TRForm(parent)
     for (ui::TRRadioButton* r : findChildren<ui::TRRadioButton*>())
         r->OnKeyCatch = radioKeys;
     FocusCheckedOptionOnEntry(this, [this] { return !SettingUp; });
-    OnActivate = [this] { FormActivate(); };
+    // a late activation of a form already closed is no activation
+    OnActivate = [this] {
+        if (isVisible())
+            FormActivate();
+    };
 
     // FormCreate
     RememberedPrinter.clear();

@@ -220,7 +220,11 @@ TViewPrForm::TViewPrForm(QWidget* parent) : ui::TRForm(parent)
             fillKeys(key);
     };
     FocusCheckedOptionOnEntry(this, {});
-    OnActivate = [this] { FormActivate(); };
+    // a late activation of a form already closed is no activation
+    OnActivate = [this] {
+        if (isVisible())
+            FormActivate();
+    };
 
     try {
         FillLists();

@@ -676,3 +676,20 @@ TEST_F(AskEndPrintTest, TheAnswerWithoutTheQuestion)
 }
 
 } // namespace
+
+namespace {
+
+// An activation that reaches the print-mode dialog after it closed leaves it
+// as the close left it: the next job selects its named printer again.
+TEST_F(PrnModeTest, ALateActivationOfTheClosedDialogChangesNothing)
+{
+    Install({});
+    TSetTiskForm& form = SetTiskForm();
+    ASSERT_FALSE(form.isVisible());
+    form.SelectNamedPrinter = true;
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&form, &activate);
+    EXPECT_TRUE(form.SelectNamedPrinter);
+}
+
+} // namespace
