@@ -1,4 +1,5 @@
 #include "PrintFixture.h"
+#include "../../ui/ModalHelper.h"
 
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
@@ -25,7 +26,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
 
 using namespace report;
 using testing_support::TRestore;
@@ -460,27 +460,6 @@ TEST(PrintModeNamesTest, TheOtherNamesAreTheSameStorage)
 
 namespace {
 
-// Acts on the next modal dialog once it is shown; fails after about two seconds.
-void OnNextModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog && ++*tries < 400)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (!dialog) {
-            ADD_FAILURE() << "no modal dialog was shown";
-            return;
-        }
-        act(dialog);
-    });
-    timer->start();
-}
-
 // In PDF mode the viewer's dialog keeps to the output: no printer, no mode,
 // no "PDF" button, and the hidden button does nothing.
 TEST_F(PrnModeTest, ViewerDialogInPdfModeHidesThePdfButton)
@@ -530,7 +509,7 @@ TEST_F(PrnModeTest, ViewerDialogSettingsButtonRunsThePrinterDialog)
     ASSERT_TRUE(form.RRadioTypGraf->isChecked()) << "a queue of the list describes itself";
     EXPECT_EQ(form.ComboPrint->currentText(), QStringLiteral("Beta"));
     QString shown;
-    OnNextModal([&shown](QWidget* dialog) {
+    testing_support::OnModal([&shown](QWidget* dialog) {
         shown = dialog->metaObject()->className();
         if (auto* copies = dialog->findChild<QSpinBox*>(QStringLiteral("copies")))
             copies->setValue(3);
@@ -607,7 +586,7 @@ protected:
     // Answers the question "Ukončit tisk?" with the letter.
     void Answer(Qt::Key letter)
     {
-        OnNextModal([this, letter](QWidget* dialog) {
+        testing_support::OnModal([this, letter](QWidget* dialog) {
             questions << ui::AskForm().OznText->text();
             QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
             QTest::keyClick(target, letter);
