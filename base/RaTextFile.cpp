@@ -78,6 +78,8 @@ bool PollLpt(int port, const TLptServices& services)
     bool initialised = false;
     for (int waited = 0;; waited += StepMs) {
         const int status = services.readStatus(port);
+        if (status < 0 && waited == 0)
+            return true; // a device without a status to wait for
         if (status >= 0) {
             const int bits = status & ~LptTimeoutBits;
             if (bits == (LptSelected | LptNotBusy) || bits == LptNotBusy)

@@ -134,7 +134,7 @@ enum TLptStatus : int {
 struct TLptServices {
     std::function<QString()> configuredPort;                            // the text printer's port
     std::function<QByteArray(const QString& portName)> portDeclaration; // 77 bytes, blanks when none
-    std::function<int(int portNumber)> readStatus;                      // status byte, -1 unreadable
+    std::function<int(int portNumber)> readStatus; // status byte; -1 unreadable (at the first read: ready)
     std::function<void(int portNumber)> initialisePrinter;
 };
 void SetLptServices(TLptServices services);

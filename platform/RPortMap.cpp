@@ -7,9 +7,12 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <linux/lp.h>
 #include <optional>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -155,6 +158,41 @@ TPortTarget PortTarget(const QString& portName)
     if (file.open(QIODevice::ReadOnly))
         value = MapValue(file.readAll(), portName);
     return TargetOf(value ? *value : DefaultPortDevice(portName, DeviceExists));
+}
+
+namespace {
+
+// The port's device opened for reading, without waiting; -1 when the port is
+// no device of this machine.
+int OpenParallelDevice(const QString& portName)
+{
+    const TPortTarget target = PortTarget(portName);
+    if (target.Kind != TPortTarget::TKind::Device)
+        return -1;
+    return ::open(QFile::encodeName(target.Target).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+} // namespace
+
+int ReadParallelStatus(const QString& portName)
+{
+    const int fd = OpenParallelDevice(portName);
+    if (fd < 0)
+        return -1;
+    int status = 0;
+    const bool read = ::ioctl(fd, LPGETSTATUS, &status) == 0;
+    ::close(fd);
+    return read ? status & 0xFF : -1;
+}
+
+bool InitialiseParallelPrinter(const QString& portName)
+{
+    const int fd = OpenParallelDevice(portName);
+    if (fd < 0)
+        return false;
+    const bool done = ::ioctl(fd, LPRESET) == 0;
+    ::close(fd);
+    return done;
 }
 
 bool IsAcceptedBaudRate(int rate)

@@ -32,6 +32,17 @@ QString DefaultPortDevice(const QString& portName, const std::function<bool(cons
 // The text of a map with the defaults (what a missing file is created with).
 QByteArray DefaultPortMapText(const std::function<bool(const QString&)>& exists);
 
+// ---- parallel printers -------------------------------------------------------
+
+// The status byte of the printer on a parallel port (0x80 not busy, 0x20
+// paper out, 0x10 selected, the low bits time-outs), read from the port's
+// device opened for reading only, so that a busy printer never blocks the
+// question. -1 when the port goes to a queue or to nothing, or its device
+// gives no status (a USB printer, a serial line).
+int ReadParallelStatus(const QString& portName);
+// Initialises the printer on a parallel port; false when its device cannot.
+bool InitialiseParallelPrinter(const QString& portName);
+
 // ---- serial lines -------------------------------------------------------------
 
 struct TSerialSettings {

@@ -171,6 +171,21 @@ void TPrinterPanel::TakeComboChoice(bool listShowsPorts)
     }
 }
 
+void TPrinterPanel::RunPrinterSetup(const QAbstractButton* graphicOption, int& copies,
+                                    const std::function<void()>& describe)
+{
+    if (graphicOption->isChecked()) {
+        TPrinter& printer = Printer();
+        if (ShowPrinterDialog(printer.PrinterIndex()))
+            copies = std::max(1, printer.Copies());
+    }
+    describe();
+    if (graphicOption->isChecked()) {
+        const QSignalBlocker block(ComboPrint);
+        ComboPrint->setCurrentIndex(Printer().PrinterIndex());
+    }
+}
+
 bool ConversionTablesPresent()
 {
     const qint64 size = platform::FileSize64(QStringLiteral("racnv.fnt"));
@@ -267,11 +282,14 @@ TSetTiskForm::TSetTiskForm(QWidget* parent) : ui::TRForm(parent)
             done(QDialog::Accepted);
         }
     };
-    for (ui::TRRadioButton* r : findChildren<ui::TRRadioButton*>()) {
+    for (ui::TRRadioButton* r : findChildren<ui::TRRadioButton*>())
         r->OnKeyCatch = radioKeys;
-        r->installEventFilter(this);
-    }
-    OnActivate = [this] { FormActivate(); };
+    FocusCheckedOptionOnEntry(this, [this] { return !SettingUp; });
+    // a late activation of a form already closed is no activation
+    OnActivate = [this] {
+        if (isVisible())
+            FormActivate();
+    };
 
     // FormCreate
     RememberedPrinter.clear();
@@ -419,15 +437,36 @@ bool FocusCheckedOption(QWidget* entered)
     return false;
 }
 
-bool TSetTiskForm::eventFilter(QObject* watched, QEvent* event)
+namespace {
+
+class TGroupEntryFilter : public QObject
 {
-    if (event->type() == QEvent::FocusIn && !SettingUp) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // a group is entered from outside by Tab or Shift+Tab; arrows and clicks choose
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-            FocusCheckedOption(qobject_cast<QWidget*>(watched));
+public:
+    TGroupEntryFilter(QObject* parent, std::function<bool()> active) : QObject(parent), m_active(std::move(active)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && (!m_active || m_active())) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            // a group is entered from outside by Tab or Shift+Tab; arrows and clicks choose
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                FocusCheckedOption(qobject_cast<QWidget*>(watched));
+        }
+        return false;
     }
-    return ui::TRForm::eventFilter(watched, event);
+
+private:
+    std::function<bool()> m_active;
+};
+
+} // namespace
+
+void FocusCheckedOptionOnEntry(QWidget* form, std::function<bool()> active)
+{
+    auto* filter = new TGroupEntryFilter(form, std::move(active));
+    for (QRadioButton* r : form->findChildren<QRadioButton*>())
+        r->installEventFilter(filter);
 }
 
 void TSetTiskForm::showEvent(QShowEvent* event)
@@ -438,17 +477,7 @@ void TSetTiskForm::showEvent(QShowEvent* event)
 
 void TSetTiskForm::ButtonPrintClick()
 {
-    // the printer's own dialog: printer, copies and orientation
-    if (RRadioTypGraf->isChecked()) {
-        TPrinter& printer = Printer();
-        if (ShowPrinterDialog(printer.PrinterIndex()))
-            PrintDialogCopies = std::max(1, printer.Copies());
-    }
-    ShowPrinterDescription();
-    if (RRadioTypGraf->isChecked()) {
-        const QSignalBlocker block(ComboPrint);
-        ComboPrint->setCurrentIndex(Printer().PrinterIndex());
-    }
+    Panel.RunPrinterSetup(RRadioTypGraf, PrintDialogCopies, [this] { ShowPrinterDescription(); });
 }
 
 void TSetTiskForm::ComboPrintChange()

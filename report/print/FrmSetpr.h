@@ -8,6 +8,10 @@
 
 #include <QStringList>
 
+#include <functional>
+
+class QAbstractButton;
+
 namespace ui {
 class TRButton;
 class TRCheckBox;
@@ -38,12 +42,18 @@ struct TPrinterPanel {
     void DescribePort(const QStringList& ports, bool& listShowsPorts);
     // The combo's choice: the port name, or the printer chosen by its name.
     void TakeComboChoice(bool listShowsPorts);
+    // "Nastavení": in graphic mode the printer's own dialog (printer, copies,
+    // orientation), then describe(); the combo follows the printer chosen.
+    void RunPrinterSetup(const QAbstractButton* graphicOption, int& copies, const std::function<void()>& describe);
 };
 
 // Entering a group of options: when the option that takes the focus is not
 // the checked one, the checked option of its group gets the focus instead.
 // True when the focus moved.
 bool FocusCheckedOption(QWidget* entered);
+// Makes Tab and Shift+Tab into a group of the form's options land on its
+// checked option (FocusCheckedOption), while active() allows it.
+void FocusCheckedOptionOnEntry(QWidget* form, std::function<bool()> active);
 
 // Whether the conversion tables "racnv.fnt" of the current folder hold the
 // text-mode conversions (more than 8 records of 128 bytes).
@@ -107,7 +117,6 @@ public:
     void done(int result) override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -154,7 +154,7 @@ TViewPrForm::TViewPrForm(QWidget* parent) : ui::TRForm(parent)
     ButtonOK->OnClick = [this](QObject*) { done(QDialog::Accepted); };
     ButtonCancel->OnClick = [this](QObject*) { done(QDialog::Rejected); };
     ButtonPDF->OnClick = [this](QObject*) { ButtonPDFClick(); };
-    Panel.ButtonPrint->OnClick = [this](QObject*) { ShowPrinterDescription(); };
+    Panel.ButtonPrint->OnClick = [this](QObject*) { ButtonPrintClick(); };
     connect(ComboPrint, &QComboBox::currentIndexChanged, this, [this] { ComboPrintChange(); });
     for (ui::TRRadioButton* r : {RRadioTypGraf, RRadioTypText})
         connect(r, &QAbstractButton::clicked, this, [this] {
@@ -219,7 +219,12 @@ TViewPrForm::TViewPrForm(QWidget* parent) : ui::TRForm(parent)
         else
             fillKeys(key);
     };
-    OnActivate = [this] { FormActivate(); };
+    FocusCheckedOptionOnEntry(this, {});
+    // a late activation of a form already closed is no activation
+    OnActivate = [this] {
+        if (isVisible())
+            FormActivate();
+    };
 
     try {
         FillLists();
@@ -309,11 +314,16 @@ void TViewPrForm::RaEditPagesChange()
 
 void TViewPrForm::ButtonPDFClick()
 {
-    if (!ButtonPDF->isVisible() || PdfMode || !CheckPdfOutput())
+    if (!ButtonPDF->isVisibleTo(this) || PdfMode || !CheckPdfOutput())
         return;
     PdfMode = true;
     PrintModeSettings().PdfOutput = true;
     done(QDialog::Accepted);
+}
+
+void TViewPrForm::ButtonPrintClick()
+{
+    Panel.RunPrinterSetup(RRadioTypGraf, PrintDialogCopies, [this] { ShowPrinterDescription(); });
 }
 
 void TViewPrForm::ComboPrintChange()

@@ -75,6 +75,8 @@ public:
     void RCheckEndFilClick();
     void RaEditPagesChange();
     void ButtonPDFClick();
+    // "Nastavení": the printer's own dialog, then the description.
+    void ButtonPrintClick();
     void ComboPrintChange();
     void ShowPrinterDescription();
     void FillLinesPerPage(ui::TRaEdit* edit, QSpinBox* upDown);

@@ -238,6 +238,10 @@ void InstallPortDriver()
     base::TLptServices services;
     services.configuredPort = [] { return base::PrinterPortName; };
     services.portDeclaration = ReadPortDeclaration;
+    services.readStatus = [](int port) { return platform::ReadParallelStatus(QStringLiteral("LPT") + QString::number(port)); };
+    services.initialisePrinter = [](int port) {
+        platform::InitialiseParallelPrinter(QStringLiteral("LPT") + QString::number(port));
+    };
     base::SetLptServices(services);
 }
 

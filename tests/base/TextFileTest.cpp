@@ -237,6 +237,16 @@ TEST_F(LptReadyTest, OlderWindowsPollsTheStatus)
     EXPECT_EQ(ui.sleptMs, 2500);    // then two more seconds
 }
 
+TEST_F(LptReadyTest, APortWithoutAStatusIsReadyAtOnce)
+{
+    SetWindowsVersionCodeOverride(3);
+    UseStatus(-1); // a device that gives no status: nothing to wait for
+    EXPECT_TRUE(CheckLptReady(0));
+    EXPECT_EQ(polledPorts, (QList<int>{1}));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(ui.sleptMs, 0);
+}
+
 TEST_F(LptReadyTest, NetworkSerialAndNonPhysicalPortsAreReady)
 {
     SetWindowsVersionCodeOverride(3);

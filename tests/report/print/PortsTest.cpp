@@ -5,9 +5,11 @@
 #include "base/RaEngineError.h"
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
+#include "base/RaWinVer.h"
 
 #include "support/Pty.h"
 #include "support/Restore.h"
+#include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -186,6 +188,42 @@ TEST_F(PortsTest, ReadPortDeclaration)
     EXPECT_EQ(ReadPortDeclaration(QStringLiteral("LPT2")), QByteArray(77, ' '));
     EXPECT_EQ(ReadPortDeclaration(QStringLiteral("lpt1")).left(4), QByteArray("LPT1"));
     EXPECT_EQ(WriteEscapeLine("pr_e17=", QByteArray()), QByteArray("pr_e17=\r\n"));
+}
+
+} // namespace
+
+namespace {
+
+// The readiness test reads a parallel printer's status from the port's
+// device; a device without a status (a file, a queue, a USB printer) has
+// nothing to wait for and is ready at once, without a box.
+TEST(ParallelStatusTest, ADeviceWithoutAStatusIsReadyAtOnce)
+{
+    testing_support::TTempDir dir;
+    dir.Write(QStringLiteral("lp0"), QByteArray());
+    dir.Write(QStringLiteral("ports.ini"), "LPT1=" + dir.File(QStringLiteral("lp0")).toUtf8() + "\nLPT2=cups:raw\n");
+    platform::SetPortMapFile(dir.File(QStringLiteral("ports.ini")));
+    EXPECT_EQ(platform::ReadParallelStatus(QStringLiteral("LPT1")), -1) << "a file gives no status";
+    EXPECT_EQ(platform::ReadParallelStatus(QStringLiteral("LPT2")), -1) << "nor does a queue";
+    EXPECT_FALSE(platform::InitialiseParallelPrinter(QStringLiteral("LPT2")));
+
+    TRestore<QString> port{base::PrinterPortName};
+    TRestore<QString> configDir{base::PrinterConfigDir};
+    base::PrinterPortName = QStringLiteral("LPT1");
+    base::PrinterConfigDir = dir.Path();
+    InstallPortDriver();
+    base::SetWindowsVersionCodeOverride(3); // a Windows that polls the port
+    testing_support::TScriptedUi ui;
+    EXPECT_TRUE(base::CheckLptReady(0));
+    EXPECT_TRUE(base::CheckLptReady(1));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(ui.sleptMs, 0);
+    base::SetWindowsVersionCodeOverride(0);
+    base::SetOpenPrinterPortHook({});
+    base::SetPortDevicePathHook({});
+    base::SetPortQueueOpenHook({});
+    base::SetLptServices({});
+    platform::SetPortMapFile(QString());
 }
 
 } // namespace

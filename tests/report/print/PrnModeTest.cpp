@@ -1,12 +1,17 @@
 #include "PrintFixture.h"
+#include "../../ui/ModalHelper.h"
 
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
+#include "base/RaWinVer.h"
+#include "report/print/RaPorts.h"
+#include "ui/RaPrompt.h"
 #include "report/print/FrmSetpr.h"
 #include "report/print/FrmViePr.h"
 #include "ui/RaEdit.h"
 #include "report/print/RaPrnMode.h"
 #include "ui/RaButtons.h"
+#include "ui/RaCombo.h"
 #include "ui/RaPanels.h"
 
 #include "support/Restore.h"
@@ -14,9 +19,13 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+
 
 using namespace report;
 using testing_support::TRestore;
@@ -445,6 +454,221 @@ TEST(PrintModeNamesTest, TheOtherNamesAreTheSameStorage)
     EXPECT_FALSE(s.TextMode);
     EXPECT_TRUE(s.PdfOutput);
     PrintModeSettings() = TPrintModeSettings();
+}
+
+} // namespace
+
+namespace {
+
+// In PDF mode the viewer's dialog keeps to the output: no printer, no mode,
+// no "PDF" button, and the hidden button does nothing.
+TEST_F(PrnModeTest, ViewerDialogInPdfModeHidesThePdfButton)
+{
+    Install({});
+    testing_support::TScriptedUi ui;
+    dir.Write(QStringLiteral("racnv.fnt"), QByteArray(9 * 128, 'x'));
+    const QString folder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.Path()));
+    TViewPrForm& form = ViewPrintForm();
+    form.RRadioTypText->setChecked(true);
+    const struct {
+        bool pdf;
+        bool rest; // the printer panel, the mode group, the conversions and the button
+    } rows[] = {{true, false}, {false, true}};
+    for (const auto& row : rows) {
+        form.PdfMode = row.pdf;
+        form.UpdateControls();
+        EXPECT_EQ(form.ButtonPDF->isVisibleTo(&form), row.rest) << row.pdf;
+        EXPECT_EQ(form.Panel.PrSetPanel->isEnabled(), row.rest) << row.pdf;
+        EXPECT_EQ(form.RGroupTypPr->isEnabled(), row.rest) << row.pdf;
+        EXPECT_EQ(form.RGroupConv->isEnabled(), row.rest) << row.pdf;
+    }
+    form.PdfMode = true;
+    form.UpdateControls();
+    PrintModeSettings().PdfOutput = false;
+    form.ButtonPDFClick();
+    EXPECT_FALSE(PrintModeSettings().PdfOutput) << "a hidden button switches nothing";
+    EXPECT_TRUE(ui.boxes.empty()) << "nor checks the PDF output";
+    form.PdfMode = false;
+    form.UpdateControls();
+    QDir::setCurrent(folder);
+}
+
+// "Nastavení" of the viewer's dialog runs the printer's own dialog; the
+// copies chosen there are kept for the description.
+TEST_F(PrnModeTest, ViewerDialogSettingsButtonRunsThePrinterDialog)
+{
+    Install({testing_support::Queue(QStringLiteral("Alpha")), testing_support::Queue(QStringLiteral("Beta"))},
+            QStringLiteral("Beta"));
+    testing_support::TScriptedUi ui;
+    TViewPrForm& form = ViewPrintForm();
+    form.RRadioTypGraf->setEnabled(true);
+    form.RRadioTypGraf->setChecked(true);
+    form.PdfMode = false;
+    form.FormActivate();
+    ASSERT_TRUE(form.RRadioTypGraf->isChecked()) << "a queue of the list describes itself";
+    EXPECT_EQ(form.ComboPrint->currentText(), QStringLiteral("Beta"));
+    QString shown;
+    testing_support::OnModal([&shown](QWidget* dialog) {
+        shown = dialog->metaObject()->className();
+        if (auto* copies = dialog->findChild<QSpinBox*>(QStringLiteral("copies")))
+            copies->setValue(3);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    form.Panel.ButtonPrint->click();
+    EXPECT_TRUE(shown.contains(QStringLiteral("PrintDialog"))) << shown.toStdString();
+    if (shown.isEmpty())
+        return;
+    EXPECT_EQ(Printer().Copies(), 3);
+    EXPECT_EQ(form.PrintDialogCopies, 3);
+    EXPECT_EQ(form.ComboPrint->currentText(), QStringLiteral("Beta")) << "the combo follows the printer";
+    Printer().SetCopies(1);
+}
+
+// Tab into a group of the viewer's dialog lands on its checked option.
+TEST_F(PrnModeTest, ViewerDialogTabLandsOnTheCheckedOption)
+{
+    Install({});
+    TViewPrForm& form = ViewPrintForm();
+    form.RRadioCpi12->setChecked(true);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.ButtonOK->setFocus();
+    form.RRadioCpi17->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(form.focusWidget(), form.RRadioCpi12);
+    form.RRadioBegFil->setFocus(Qt::BacktabFocusReason);
+    EXPECT_EQ(form.focusWidget(), form.RRadioBegScreen) << "the range's start as well";
+    form.RRadioCpi17->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(form.focusWidget(), form.RRadioCpi17) << "a click stays where it was";
+    form.hide();
+}
+
+// A port that asks whether to end the print: the runner asks while the
+// printer is not ready; "N" tries again, "A" gives up.
+class AskEndPrintTest : public PrnModeTest
+{
+protected:
+    void SetUp() override
+    {
+        PrnModeTest::SetUp();
+        Install({});
+        base::PrinterConfigDir = dir.Path();
+        QByteArray record = QByteArray("LPT1 A").leftJustified(75, ' ') + "\r\n";
+        dir.Write(QStringLiteral("deklport.txt"), record);
+        base::SetWindowsVersionCodeOverride(3); // a Windows that polls the parallel port
+        base::SetOpenPrinterPortHook(OpenPrinterPort);
+        base::TLptServices services;
+        services.configuredPort = [] { return base::PrinterPortName; };
+        services.portDeclaration = ReadPortDeclaration;
+        services.readStatus = [this](int port) {
+            polled << port;
+            return statuses.empty() ? int(base::LptSelected | base::LptNotBusy) : statuses.takeFirst();
+        };
+        base::SetLptServices(services);
+    }
+    void TearDown() override
+    {
+        base::SetLptServices({});
+        base::SetOpenPrinterPortHook({});
+        base::SetWindowsVersionCodeOverride(0);
+        PrnModeTest::TearDown();
+    }
+    int Run(base::TTextFile& file)
+    {
+        TPrintModeRequest request;
+        request.showDialog = false;
+        QChar kind = QLatin1Char('A');
+        int lines = 60;
+        int pitch = Pitch10;
+        return RunPrintModeDialog(file, request, kind, lines, pitch);
+    }
+    // Answers the question "Ukončit tisk?" with the letter.
+    void Answer(Qt::Key letter)
+    {
+        testing_support::OnModal([this, letter](QWidget* dialog) {
+            questions << ui::AskForm().OznText->text();
+            QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            QTest::keyClick(target, letter);
+        });
+    }
+
+    TRestore<QString> configDir{base::PrinterConfigDir};
+    QList<int> statuses;
+    QList<int> polled;
+    QStringList questions;
+};
+
+TEST_F(AskEndPrintTest, NoTriesAgainAndPrintsWhenReady)
+{
+    testing_support::TScriptedUi ui;
+    statuses = {base::LptPaperOut | base::LptSelected};
+    Answer(Qt::Key_N);
+    base::TTextFile file;
+    ASSERT_EQ(Run(file), 1);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("Ukončit tisk? [A, N]"))) << questions[0].toStdString();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("V tiskárně není založen papír")));
+    EXPECT_EQ(polled, (QList<int>{1, 1}));
+    file.Write("x");
+    file.Close();
+    RestorePrintMode();
+    EXPECT_EQ(dir.Read(QStringLiteral("lp0")), QByteArray("<init>x")) << "the second opening starts anew";
+}
+
+TEST_F(AskEndPrintTest, YesEndsTheJob)
+{
+    testing_support::TScriptedUi ui;
+    statuses = {base::LptPaperOut};
+    Answer(Qt::Key_A);
+    base::TTextFile file;
+    EXPECT_EQ(Run(file), 2);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_FALSE(file.IsOpen());
+    RestorePrintMode();
+    EXPECT_TRUE(dir.Read(QStringLiteral("lp0")).isEmpty()) << "nothing went to the port";
+}
+
+// The question itself: 0 for a ready port or one that does not ask; without
+// asking a port that is not ready ends the print.
+TEST_F(AskEndPrintTest, TheAnswerWithoutTheQuestion)
+{
+    testing_support::TScriptedUi ui;
+    base::TTextFile file(QStringLiteral("LPT1"));
+    file.Rewrite();
+    base::AssignPrinterDevice(file);
+    ASSERT_TRUE(file.device.flags & base::DevAskEndPrint);
+    EXPECT_EQ(AskEndPrint(file, true), 0) << "ready";
+    statuses = {base::LptPaperOut};
+    EXPECT_EQ(AskEndPrint(file, false), 1);
+    EXPECT_TRUE(questions.isEmpty());
+    file.device.flags &= ~base::DevAskEndPrint;
+    statuses = {base::LptPaperOut};
+    EXPECT_EQ(AskEndPrint(file, true), 0) << "a port that does not ask";
+    file.Close();
+    base::TTextFile plain(dir.File(QStringLiteral("plain.txt")));
+    plain.Rewrite();
+    plain.device.flags |= base::DevAskEndPrint;
+    EXPECT_EQ(AskEndPrint(plain, true), 0) << "a file is no port";
+    plain.Close();
+}
+
+} // namespace
+
+namespace {
+
+// An activation that reaches the print-mode dialog after it closed leaves it
+// as the close left it: the next job selects its named printer again.
+TEST_F(PrnModeTest, ALateActivationOfTheClosedDialogChangesNothing)
+{
+    Install({});
+    TSetTiskForm& form = SetTiskForm();
+    ASSERT_FALSE(form.isVisible());
+    form.SelectNamedPrinter = true;
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&form, &activate);
+    EXPECT_TRUE(form.SelectNamedPrinter);
 }
 
 } // namespace

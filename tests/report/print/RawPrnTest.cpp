@@ -11,6 +11,7 @@
 
 #include "support/PrivateCups.h"
 #include "support/Restore.h"
+#include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -166,6 +167,7 @@ public:
         return s.AddQueue("raw") && s.AddQueue("closed") && s.Run("cupsreject", {"closed"}) && s.AddQueue("halted")
                && s.Pause("halted") && s.AddQueue("direct")
                && s.Run("lpadmin", {"-p", "direct", "-D", "Pokladna " + DirectPrintTag}) && s.AddQueue("Laser", "Test Laser")
+               && s.AddQueue("logo", "Test Laser") && s.Run("lpadmin", {"-p", "logo", "-D", "Logo " + DirectPrintTag})
                && s.SetDefault("raw");
     }
 
@@ -272,15 +274,51 @@ TEST_F(RawJobTest, TheRunnerSendsATaggedQueueARawJob)
 {
     base::PrinterSequence[0] = "<init>";
     const QByteArray before = server->Jobs("direct");
+    testing_support::TScriptedUi ui;
     base::TTextFile file;
     int lines = 0;
-    ASSERT_EQ(RunWithoutDialog(file, QStringLiteral("direct"), lines), 1);
+    ASSERT_EQ(RunWithoutDialog(file, QStringLiteral("direct"), lines), 1)
+        << (ui.boxes.empty() ? std::string() : (ui.boxes[0].caption + "|" + ui.boxes[0].text).toStdString());
     EXPECT_TRUE(PrintModeSettings().DirectPrintMode);
     file.WriteLn("raw text");
     file.Close();
     RestorePrintMode();
     ASSERT_TRUE(server->WaitForJobs());
     EXPECT_EQ(server->Jobs("direct").mid(before.size()), QByteArray("<init>raw text\r\n"));
+}
+
+// A "Logo=" line of the comment of a driver's printer that prints directly:
+// on its page an empty document first, the pause, then the blank lines ahead
+// of the text.
+TEST_F(RawJobTest, TheLogoLineStartsTheJobOnItsPage)
+{
+    base::PrinterSequence[0] = "<init>";
+    const struct {
+        const char* entry;
+        QByteArray job;
+        qint64 sleptMs;
+    } rows[] = {
+        {"Logo=0,40,2", "\r\n\r\n<init>logo\r\n", 40},
+        {"Logo=1,40,2", "<init>logo\r\n", 0},          // another page
+        {"Pokladna|Logo=0,-1,2", "<init>logo\r\n", 0}, // a malformed line
+        {"Logo=0,0,1|Logo=0,0,3", "\r\n<init>logo\r\n", 0}, // the first line counts
+    };
+    for (const auto& row : rows) {
+        config.Write("RZorvu.ini", "[" + DirectPrintSection.toLatin1() + "]\r\nlogo=" + row.entry + "\r\n");
+        testing_support::TScriptedUi ui;
+        ASSERT_TRUE(server->WaitForJobs());
+        const QByteArray before = server->Jobs("logo");
+        base::TTextFile file;
+        int lines = 0;
+        ASSERT_EQ(RunWithoutDialog(file, QStringLiteral("logo"), lines), 1) << row.entry;
+        ASSERT_TRUE(PrintModeSettings().DirectPrintMode);
+        file.WriteLn("logo");
+        file.Close();
+        RestorePrintMode();
+        ASSERT_TRUE(server->WaitForJobs());
+        EXPECT_TRUE(server->Jobs("logo").mid(before.size()).endsWith(row.job)) << row.entry;
+        EXPECT_EQ(ui.sleptMs, row.sleptMs) << row.entry;
+    }
 }
 
 // On a queue of a driver, graphic mode prints through the printer canvas.
