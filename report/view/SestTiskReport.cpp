@@ -43,6 +43,13 @@ public:
             cancelled = true;
     }
 
+    // The page going out, shown in the window.
+    void Page(int page)
+    {
+        if (m_services)
+            m_services->ProgressRecord(m_id, page);
+    }
+
 private:
     TReportServices* m_services;
     int m_id = 0;
@@ -120,6 +127,7 @@ int PrintReportOutput(TSestavaTyp& report, int printerIndex, const QString& port
         TSestVystup& output = report.Vystup();
         TOutputPrinter printer(output);
         printer.ProcessMessages = [&] { progress.Pump(cancelled); };
+        printer.PageStarted = [&](int page) { progress.Page(page); };
         if (textOnly)
             printed = printer.PrintText(report.StartPage, report.EndPage, cancelled, report.Popis,
                                         report.PrintCopies, portName);
@@ -150,6 +158,7 @@ int PrintReportOutputPdf(TSestavaTyp& report, const QString& fileName, bool inte
         TPrintProgress progress(report.Popis);
         TOutputPrinter printer(report.Vystup());
         printer.ProcessMessages = [&] { progress.Pump(cancelled); };
+        printer.PageStarted = [&](int page) { progress.Page(page); };
         made = printer.PrintPages(1, report.Vystup().PageCount(), cancelled, interactive, fileName, report.Popis, 1);
         cancelled = cancelled || printer.FitCancelled;
     } catch (const std::exception& e) {
