@@ -14,8 +14,9 @@ namespace report {
 class TSestavaTyp;
 class TSestVystup;
 
-// The picture formats of page exports.
-enum class TPageFileFormat { Emf, Wmf, Spool, Html, Rtf, Text };
+// The formats of the output's file exports. HtmlBody: the divisions of the
+// first page alone, without the document's head and end.
+enum class TPageFileFormat { Emf, Wmf, Spool, Html, Rtf, Text, HtmlBody };
 
 class TReportServices
 {
