@@ -10,10 +10,8 @@
 
 using namespace report;
 
-namespace {
-
 // One element line: tag, kind, source, rectangle, text options, text, condition.
-QString El(const QString& tag, int kind, const QString& source, int left, int top, int width, int height,
+inline QString El(const QString& tag, int kind, const QString& source, int left, int top, int width, int height,
            const QString& text = QString(), int textOptions = 0, const QString& condition = QString())
 {
     return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,Arial,10,0,0,%8,0,238,%9,0,0,0,%10,0,\"\"")
@@ -28,7 +26,7 @@ QString El(const QString& tag, int kind, const QString& source, int left, int to
         .arg(QuotedTemplateField(text), QuotedTemplateField(condition));
 }
 
-QString Section(int n, bool visible, int height, int options = 0)
+inline QString Section(int n, bool visible, int height, int options = 0)
 {
     return QStringLiteral("I,3,%1,%2,%3,%4").arg(n).arg(visible ? 1 : 0).arg(height).arg(options);
 }
@@ -62,7 +60,7 @@ struct TRunFixture : ::testing::Test {
 };
 
 // Head and foot with the page number and a field, a body with two fields.
-TPredloha PagedTemplate(int bodyHeight)
+inline TPredloha PagedTemplate(int bodyHeight)
 {
     return {
         Section(snReportStart, true, 20),
@@ -82,5 +80,4 @@ TPredloha PagedTemplate(int bodyHeight)
     };
 }
 
-} // namespace
 

@@ -11,11 +11,13 @@
 
 namespace {
 
-// The tops of the placed elements showing `text`, page by page.
-std::vector<int> TopsOf(const QString& dump, const QString& text)
+// The tops of the placed elements showing `text` (at `left` when it is 0 or
+// more), page by page.
+std::vector<int> TopsOf(const QString& dump, const QString& text, int left = -1)
 {
     std::vector<int> tops;
-    const QRegularExpression re(QStringLiteral("  \\d+ \\d+,(\\d+) \\d+x\\d+ ") + QRegularExpression::escape(text)
+    const QString at = left < 0 ? QStringLiteral("\\d+") : QString::number(left);
+    const QRegularExpression re(QStringLiteral("  \\d+ ") + at + QStringLiteral(",(\\d+) \\d+x\\d+ ") + QRegularExpression::escape(text)
                                 + QStringLiteral("\n"));
     for (auto it = re.globalMatch(dump); it.hasNext();)
         tops.push_back(it.next().captured(1).toInt());
@@ -40,9 +42,10 @@ TEST_F(TRunFixture, OneLongPageHoldsEveryRecordWithTheFootBelowTheEnd)
         expected.push_back(60 + 300 * i);
     std::vector<int> bodies;
     for (int i = 0; i < 8; ++i) {
-        const std::vector<int> tops = TopsOf(dump, QStringLiteral("R%1").arg(i));
+        // the body's name field stands at 200; head and foot show names at 100 and 200
+        const std::vector<int> tops = TopsOf(dump, QStringLiteral("R%1").arg(i), 200);
         ASSERT_FALSE(tops.empty()) << i << dump.toStdString();
-        bodies.push_back(tops.back());
+        bodies.push_back(tops.front());
     }
     EXPECT_EQ(bodies, expected);
     // the end follows the last body; the page ends below it with the foot
@@ -82,8 +85,9 @@ TEST_F(TRunFixture, TheCharacterRasterRoundsEverySectionEndToAWholeLine)
         // raster off: the sections' own heights
         {"I,6,0,8,8,0,1", {20}, {60, 85, 110, 135, 160}},
         // 6 lines per inch (16.667): 20 -> 17, 57 -> 50, 75 -> 67 (4.5 to the even 4), 92 -> 100,
-        // 125 -> 133 (7.5 to 8), 158 -> 150
-        {"I,6,1,8,8,0,1", {17}, {50, 67, 100, 133, 150}},
+        // 125 -> 117 (the stored line height is a little above 100/6, so 125 is just under
+        // 7.5 lines), 142 -> 150
+        {"I,6,1,8,8,0,1", {17}, {50, 67, 100, 117, 150}},
         // 4 lines per inch (25): 20 -> 25, 65 -> 75, 100, 125, 150, 175
         {"I,6,1,8,8,1,1", {25}, {75, 100, 125, 150, 175}},
         // 3 lines per inch (33.333): 20 -> 33, 73 -> 67, 92 -> 100, 125 -> 133, 158 -> 167, 192 -> 200
