@@ -125,6 +125,14 @@ int PrintReportOutput(TSestavaTyp& report, int printerIndex, const QString& port
     try {
         const bool textOnly = SelectPrinterIsTextOnly(printerIndex, portName, false);
         TSestVystup& output = report.Vystup();
+        if (textOnly && output.ShowingStored) {
+            // stored pages are finished pictures: there are no characters to send
+            QVector<bool> none;
+            platform::Ui().MessageBox(QStringLiteral("Chyba"),
+                                      QStringLiteral("Uloženou sestavu nelze vytisknout na textové tiskárně."),
+                                      platform::MbOk | platform::MbIconHand, {}, none);
+            return seJina;
+        }
         TOutputPrinter printer(output);
         printer.ProcessMessages = [&] { progress.Pump(cancelled); };
         printer.PageStarted = [&](int page) { progress.Page(page); };

@@ -287,7 +287,7 @@ class StoredOutputQueueTest : public testing_support::TPrivateCupsSuite<StoredOu
 public:
     static bool AddQueues(testing_support::TPrivateCupsServer& s)
     {
-        return s.AddQueue("Laser", "Test Laser") && s.SetDefault("Laser");
+        return s.AddQueue("Laser", "Test Laser") && s.AddQueue("raw") && s.SetDefault("Laser");
     }
 
 protected:
@@ -320,4 +320,17 @@ TEST_F(StoredOutputQueueTest, ASavedSpoolIsPrintedFromItsFile)
     EXPECT_TRUE(text.contains("Druha"));
     EXPECT_EQ(services.pages, QList<int>({1, 2}));
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(StoredOutputQueueTest, AStoredOutputIsNotSentToATextOnlyPrinterAsNothing)
+{
+    const QString spool = out.File("tisk.spl");
+    WriteSpool(spool, {"Prvni"});
+    TWatchedServices services;
+    TSestavaTyp report;
+    const QByteArray before = server->Jobs("raw");
+    EXPECT_EQ(report.PrintOutputFileTo(spool, Printer().Printers().indexOf("raw")), seJina);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes.at(0).text, "Uloženou sestavu nelze vytisknout na textové tiskárně.");
+    EXPECT_EQ(server->Jobs("raw"), before) << "no empty job";
 }
