@@ -12,6 +12,7 @@
 #include "report/view/SestViewApi.h"
 #include "report/view/SestViewServices.h"
 #include "report/view/SestVystFiles.h"
+#include "support/PdfTools.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -19,7 +20,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTest>
@@ -30,15 +30,7 @@ using testing_support::Queue;
 
 namespace {
 
-QString RunTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString PdfText(const QString& pdf) { return RunTool("pdftotext", {pdf, "-"}); }
+QString PdfText(const QString& pdf) { return testing_support::RunTool("pdftotext", {pdf, "-"}); }
 
 QString El(int left, int top, const QString& text)
 {
