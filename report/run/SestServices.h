@@ -7,12 +7,16 @@
 #include <QRect>
 #include <QString>
 
+class QIODevice;
+
 namespace report {
 
 class TSestavaTyp;
+class TSestVystup;
 
-// The picture formats of page exports.
-enum class TPageFileFormat { Emf, Wmf, Spool, Html, Rtf, Text };
+// The formats of the output's file exports. HtmlBody: the divisions of the
+// first page alone, without the document's head and end.
+enum class TPageFileFormat { Emf, Wmf, Spool, Html, Rtf, Text, HtmlBody };
 
 class TReportServices
 {
@@ -42,6 +46,14 @@ public:
     virtual bool AskTemplateFileName(QString& fileName) = 0;
     virtual bool AskExportFileName(QString& fileName, const QString& ext, const QString& tag) = 0;
     virtual void OfferExportedFile(const QString& fileName, const QString& tag, const QString& ext) = 0;
+    // Reads a stored output (the spool layout) into the output; false when
+    // the stream does not hold one or no reader is there.
+    virtual bool LoadStoredOutput(TSestVystup& output, QIODevice& stream)
+    {
+        (void)output;
+        (void)stream;
+        return false;
+    }
 };
 
 // Not owned; nullptr removes the registration.

@@ -378,6 +378,80 @@ TSestError TSestavaTyp::EditAt(const QRect& rect, int position, int windowState)
     return result;
 }
 
+// ---- stored outputs
+
+TSestError TSestavaTyp::LoadStoredOutput(QIODevice& stream)
+{
+    TReportServices* services = ReportServices();
+    if (!services)
+        return seJina;
+    bool read = false;
+    try {
+        read = services->LoadStoredOutput(*m_output, stream);
+    } catch (const std::exception&) {
+        read = false;
+    }
+    if (!read) {
+        m_output->Clear(); // no half-read output is shown or printed later
+        return seCteniSpl;
+    }
+    return seOK;
+}
+
+TSestError TSestavaTyp::PreviewOutputFile(const QString& fileName)
+{
+    // the output a running operation shows or prints is not replaced
+    if (IsBusy() || AnyRunning())
+        return Failed(seBusy);
+    TBusyGuard busy(*this);
+    TReportServices* services = ReportServices();
+    if (!services)
+        return Failed(seJina);
+    QFile file(platform::ResolvePath(fileName));
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return Failed(seCteniSpl);
+    const TSestError read = LoadStoredOutput(file);
+    file.close();
+    if (read != seOK)
+        return Failed(read);
+    // no title, no run of the template: the pages are shown as they were stored
+    m_output->SetPageRange(StartPage, EndPage, QString(), ExportLanguage, PrintCopies);
+    int shown = 0;
+    try {
+        shown = services->Preview(*this, QRect(), 0, 2, 100, 0, false);
+    } catch (const std::exception&) {
+        m_binding.Bind();
+        return Failed(seCteniSpl);
+    }
+    m_binding.Bind();
+    return TSestError(shown ? 1 : 0);
+}
+
+TSestError TSestavaTyp::PrintOutputStreamTo(QIODevice& stream, int printerIndex)
+{
+    if (IsBusy() || AnyRunning())
+        return Failed(seBusy);
+    TBusyGuard busy(*this);
+    TReportServices* services = ReportServices();
+    if (!services)
+        return Failed(seJina);
+    const TSestError read = LoadStoredOutput(stream);
+    if (read != seOK)
+        return Failed(read);
+    m_output->SetPageRange(StartPage, EndPage, QString(), ExportLanguage, PrintCopies);
+    return Failed(TSestError(services->Print(*this, printerIndex, QString())));
+}
+
+TSestError TSestavaTyp::PrintOutputFileTo(const QString& fileName, int printerIndex)
+{
+    if (IsBusy() || AnyRunning())
+        return Failed(seBusy);
+    QFile file(platform::ResolvePath(fileName));
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return Failed(seCteniSpl);
+    return PrintOutputStreamTo(file, printerIndex);
+}
+
 // ---- the run
 
 void TSestavaTyp::ProcessMessages()

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class QMenu;
 class QPainter;
 
@@ -140,6 +141,16 @@ public:
     TSestError PrintDefault() { return Print(-1); }
     TSestError Edit() { return EditAt(QRect(), 0, 2); }
 
+    // ---- stored outputs (spool files): read into the output, then shown or
+    // printed as they are, without a run. 8 when the file cannot be opened
+    // or does not hold a stored output; 7 while this report is busy.
+    // Preview: 1 when closed with "Zavřít náhled", 0 otherwise.
+    TSestError PreviewOutputFile(const QString& fileName);
+    TSestError PrintOutputStreamTo(QIODevice& stream, int printerIndex);
+    TSestError PrintOutputFileTo(const QString& fileName, int printerIndex);
+    TSestError PrintOutputStream(QIODevice& stream) { return PrintOutputStreamTo(stream, -1); }
+    TSestError PrintOutputFile(const QString& fileName) { return PrintOutputFileTo(fileName, -1); }
+
     // The evaluator host's answer for this report.
     qint32 GetReferenceValue(quint16 code, TCalcType& value);
     void BindHost() { m_binding.Bind(); }
@@ -193,6 +204,9 @@ protected:
         return error;
     }
     void PrepareOutputForShow();
+    // Reads a stored output into the output: seOK, 9 without services, 8
+    // when the stream does not hold one.
+    TSestError LoadStoredOutput(QIODevice& stream);
 
     // Marks the report busy for the lifetime of an operation; the outermost
     // one frees a report released meanwhile. Declare it first in the

@@ -480,6 +480,19 @@ TSestError TSestava::SaveAllPages(TPageFileFormat format, const QString& fileNam
     return TSestavaTyp::SaveAllPages(format, fileName, background, fullPaper);
 }
 
+TSestError TSestava::SaveHtmlBody(const QString& fileName)
+{
+    TBusyGuard busy(*this);
+    if (g_outputBusy || AnyRunning())
+        return Failed(seBusy);
+    SingleLongPage = true;
+    TSestError result = PrepareRun();
+    SingleLongPage = false;
+    if (result != seOK)
+        return result;
+    return SavePage(TPageFileFormat::HtmlBody, fileName, 0, false, false);
+}
+
 TSestError TSestava::PreviewAt(const QRect& rect, int position, int windowState, int zoomPercent, int fitMode)
 {
     TBusyGuard busy(*this);

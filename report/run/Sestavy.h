@@ -120,6 +120,10 @@ public:
     TSestError SaveAllPages(TPageFileFormat format, const QString& fileName, bool background,
                             bool fullPaper) override;
     TSestError EditAt(const QRect& rect, int position, int windowState) override;
+    // Runs the report onto one long page without page breaks and writes that
+    // page's HTML divisions alone (no document head or end) into the file;
+    // its pictures go beside it, named after it.
+    TSestError SaveHtmlBody(const QString& fileName);
     // True while any printing or PDF output of a report runs in the process.
     static bool OutputBusy();
 

@@ -8,6 +8,8 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+
 namespace report {
 
 namespace {
@@ -90,7 +92,8 @@ int WriteReportOutputFile(TSestavaTyp& report, TPageFileFormat format, const QSt
         return seJina;
     // A stored output holds finished pictures only: no texts to write.
     if (output.ShowingStored
-        && (format == TPageFileFormat::Html || format == TPageFileFormat::Rtf || format == TPageFileFormat::Text))
+        && (format == TPageFileFormat::Html || format == TPageFileFormat::HtmlBody || format == TPageFileFormat::Rtf
+            || format == TPageFileFormat::Text))
         return seJina;
     report.ApplyOutputBackground();
     const int shown = output.CurrentPage;
@@ -141,6 +144,17 @@ int WriteReportOutputFile(TSestavaTyp& report, TPageFileFormat format, const QSt
             if (!WriteHtmlFile(output, name, i, pictures))
                 result = seWriteFile;
         }
+        break;
+    }
+    case TPageFileFormat::HtmlBody: {
+        QByteArray html;
+        const bool made = WriteHtmlPage(output, html, FolderOf(fileName), std::max(page, 0),
+                                        WithoutExtension(NameOf(fileName)) + QStringLiteral(".bmp"));
+        result = made && base::WriteReplacing(
+                             fileName, [&html](QIODevice& device) { return device.write(html) == html.size(); },
+                             nullptr)
+                     ? seOK
+                     : seWriteFile;
         break;
     }
     case TPageFileFormat::Rtf:

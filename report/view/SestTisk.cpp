@@ -244,6 +244,8 @@ bool TOutputPrinter::RunJob(int startPage, int endPage, bool& cancelled, bool pd
         for (int page = startPage; page <= endPage && !cancelled; ++page) {
             if (page > startPage)
                 m_target.NewPage();
+            if (PageStarted)
+                PageStarted(page);
             Pump();
             if (cancelled)
                 break;
@@ -312,6 +314,8 @@ bool TOutputPrinter::PrintText(int startPage, int endPage, bool& cancelled, cons
         charPage.SetStream(&job);
         for (int page = startPage; page <= endPage && !cancelled; ++page) {
             const TStranaPrvku& elements = *m_output.Pages[size_t(page - 1)];
+            if (PageStarted)
+                PageStarted(page);
             for (int i = 0; i < elements.GetCount() && !cancelled; ++i) {
                 Pump();
                 if (cancelled)

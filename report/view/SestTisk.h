@@ -85,6 +85,8 @@ public:
     std::function<bool(int& sheetsDown, int& sheetsAcross, int& percent)> AskFit;
     // Runs pending window messages (the caller's cancel flag may change then).
     std::function<void()> ProcessMessages;
+    // Told the number (from 1) of each page as it starts going out.
+    std::function<void(int page)> PageStarted;
     // Set when the last PrintPages ended at the fit question.
     bool FitCancelled = false;
 

@@ -43,6 +43,13 @@ public:
             cancelled = true;
     }
 
+    // The page going out, shown in the window.
+    void Page(int page)
+    {
+        if (m_services)
+            m_services->ProgressRecord(m_id, page);
+    }
+
 private:
     TReportServices* m_services;
     int m_id = 0;
@@ -118,8 +125,17 @@ int PrintReportOutput(TSestavaTyp& report, int printerIndex, const QString& port
     try {
         const bool textOnly = SelectPrinterIsTextOnly(printerIndex, portName, false);
         TSestVystup& output = report.Vystup();
+        if (textOnly && output.ShowingStored) {
+            // stored pages are finished pictures: there are no characters to send
+            QVector<bool> none;
+            platform::Ui().MessageBox(QStringLiteral("Chyba"),
+                                      QStringLiteral("Uloženou sestavu nelze vytisknout na textové tiskárně."),
+                                      platform::MbOk | platform::MbIconHand, {}, none);
+            return seJina;
+        }
         TOutputPrinter printer(output);
         printer.ProcessMessages = [&] { progress.Pump(cancelled); };
+        printer.PageStarted = [&](int page) { progress.Page(page); };
         if (textOnly)
             printed = printer.PrintText(report.StartPage, report.EndPage, cancelled, report.Popis,
                                         report.PrintCopies, portName);
@@ -150,6 +166,7 @@ int PrintReportOutputPdf(TSestavaTyp& report, const QString& fileName, bool inte
         TPrintProgress progress(report.Popis);
         TOutputPrinter printer(report.Vystup());
         printer.ProcessMessages = [&] { progress.Pump(cancelled); };
+        printer.PageStarted = [&](int page) { progress.Page(page); };
         made = printer.PrintPages(1, report.Vystup().PageCount(), cancelled, interactive, fileName, report.Popis, 1);
         cancelled = cancelled || printer.FitCancelled;
     } catch (const std::exception& e) {

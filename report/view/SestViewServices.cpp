@@ -5,6 +5,7 @@
 #include "report/view/SestInf.h"
 #include "report/view/SestP.h"
 #include "report/view/SestViewApi.h"
+#include "report/view/SestVystFiles.h"
 #include "ui/RaExportHooks.h"
 #include "ui/RaPrompt.h"
 
@@ -123,6 +124,11 @@ bool TViewReportServices::AskExportFileName(QString& fileName, const QString& ex
 void TViewReportServices::OfferExportedFile(const QString& fileName, const QString& tag, const QString& ext)
 {
     ui::OfferExportedFile(fileName, tag, ext, false);
+}
+
+bool TViewReportServices::LoadStoredOutput(TSestVystup& output, QIODevice& stream)
+{
+    return LoadSpool(output, stream);
 }
 
 int RunPreviewPrintDialog(TPreviewPrintChoice& choice)

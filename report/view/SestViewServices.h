@@ -34,6 +34,7 @@ public:
     bool AskTemplateFileName(QString& fileName) override;
     bool AskExportFileName(QString& fileName, const QString& ext, const QString& tag) override;
     void OfferExportedFile(const QString& fileName, const QString& tag, const QString& ext) override;
+    bool LoadStoredOutput(TSestVystup& output, QIODevice& stream) override;
 
     // The progress window of a running operation (null when the id is not one).
     TFormInfo* ProgressWindow(int id) const;
