@@ -3,6 +3,7 @@
 #include "notice/QlInfo.h"
 #include "notice/QlParam.h"
 #include "report/print/PrintFixture.h"
+#include "report/print/RPrinter.h"
 #include "report/print/SestPapir.h"
 #include "report/run/Sestavy.h"
 #include "report/expr/ZoomSteps.h"
@@ -166,6 +167,23 @@ TEST_F(NoticePdfTest, TheLeftOffsetMovesThePageRight)
         EXPECT_NEAR(after.x() - before.x(), 36.0, 0.5) << word.toStdString();
         EXPECT_NEAR(after.y(), before.y(), 0.5) << word.toStdString();
     }
+}
+
+// Asked to, the printer object keeps a copy of the job file it drew before
+// converting it; the job file itself still goes.
+TEST_F(NoticePdfTest, TheDrawnJobFileIsKeptWhenAsked)
+{
+    TfrmQlInfo& f = Notice();
+    const QString kept = out.Path() + QStringLiteral("job.pdf");
+    report::Printer().KeepJobFileAs = kept;
+    const QString pdf = WritePdf(f, QStringLiteral("Jan Novák.pdf"));
+    report::Printer().KeepJobFileAs.clear();
+    ASSERT_TRUE(QFile::exists(pdf));
+    QFile job(kept);
+    ASSERT_TRUE(job.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(job.read(5) == "%PDF-");
+    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {kept, QStringLiteral("-")}).contains(QStringLiteral("Jan Novák")));
+    EXPECT_EQ(QDir(work.Path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // A queue that takes no jobs: the reason is shown once and no success box.
