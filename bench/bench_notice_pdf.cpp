@@ -1,8 +1,8 @@
 // The notice's PDF road: a notice with every field filled, three pictures
 // and a double frame, from the print dialog's PDF choice to the PDF on disk;
 // the same notice's preview page drawn at 100 % and at the whole-page step;
-// and Ghostscript alone converting a job file drawn by our own renderer from
-// the same page (the floor of the PDF road). The ratio of the road to
+// and Ghostscript alone converting the job file that the print road itself
+// drew (the floor of the PDF road). The ratio of the road to
 // Ghostscript alone is printed at the end.
 #include "base/RaSettings.h"
 #include "notice/QlInfo.h"
@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -161,25 +160,28 @@ void BM_NoticePreviewPageWhole(benchmark::State& state)
     DrawPreviewPage(state, report::ZoomSteps()[size_t(report::NearestZoomStep(64))]);
 }
 
-// Ghostscript alone: the notice's page drawn by our display list into a
-// 600-dpi job file once, then only its conversion timed.
+// Ghostscript alone: the job file that the print road itself drew for the
+// notice, kept by the printer object before its conversion; then only the
+// conversion of that file timed.
 void BM_GhostscriptAlone(benchmark::State& state)
 {
     const QString job = Folder() + QStringLiteral("job.pdf");
     {
         auto f = FullNotice();
-        g_services->onPreview = [&](report::TSestavaTyp& report) {
-            report::TSestVystup& output = report.Vystup();
-            QPdfWriter writer(job);
-            writer.setResolution(600);
-            writer.setPageSize(QPageSize(QPageSize::A4));
-            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-            output.DrawPage(0, true);
-            QPainter painter(&writer);
-            output.PaintTo(painter, QRect(23 * 6, 23 * 6, output.PageWidth * 6, output.PageHeight * 6));
+        ui::ExportHooks().AskExportFileName = [](QString& name, int, const QString&, const QString&, const QString&,
+                                                  bool) {
+            name = Folder() + QStringLiteral("cesta.pdf");
+            return true;
         };
-        f->PrintNotice(true);
-        g_services->onPreview = nullptr;
+        ui::ExportHooks().OfferExportedFile = [](const QString&, const QString&, const QString&, bool) {};
+        f->ExecutePrintDialog = [] { return 4; };
+        report::Printer().KeepJobFileAs = job;
+        f->PrintNotice(false);
+        report::Printer().KeepJobFileAs.clear();
+    }
+    if (!QFile::exists(job)) {
+        state.SkipWithError("the print road kept no job file");
+        return;
     }
     report::TPrinter& printer = report::Printer();
     const QString target = Folder() + QStringLiteral("samotny.pdf");

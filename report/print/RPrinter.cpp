@@ -520,6 +520,10 @@ void TPrinter::FinishFile()
     int panel = 0;
     if (Interactive)
         ShowPdfProgress(&panel, 1);
+    if (!KeepJobFileAs.isEmpty()) {
+        QFile::remove(KeepJobFileAs);
+        QFile::copy(TempFileName, KeepJobFileAs);
+    }
     bool converted = false;
     try {
         converted = ConvertPostScriptToPdf();

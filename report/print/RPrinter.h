@@ -122,6 +122,9 @@ public:
     bool Interactive = false;
     bool FixPageOrigin = false;
     bool KeepSelection = true;
+    // When set, a copy of each drawn job file is kept under this name before
+    // it is converted (to measure the conversion alone); empty by default.
+    QString KeepJobFileAs;
     bool UseSessionDefaultPrinter = true;
     void ClearPrintToFile(bool clearTarget);
 

@@ -3,23 +3,31 @@
 #include "notice/QlInfo.h"
 #include "notice/QlParam.h"
 #include "report/print/PrintFixture.h"
+#include "report/print/RPrinter.h"
 #include "report/print/SestPapir.h"
 #include "report/run/Sestavy.h"
+#include "report/expr/ZoomSteps.h"
 #include "report/view/SestDlg.h"
+#include "report/view/SestP.h"
 #include "report/view/SestViewServices.h"
 
 #include "base/RaSettings.h"
+#include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
 #include "ui/RaMemo.h"
 
 #include "support/FakeExportHooks.h"
+#include "support/PrivateCups.h"
 #include "support/PdfTools.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -161,6 +169,23 @@ TEST_F(NoticePdfTest, TheLeftOffsetMovesThePageRight)
     }
 }
 
+// Asked to, the printer object keeps a copy of the job file it drew before
+// converting it; the job file itself still goes.
+TEST_F(NoticePdfTest, TheDrawnJobFileIsKeptWhenAsked)
+{
+    TfrmQlInfo& f = Notice();
+    const QString kept = out.Path() + QStringLiteral("job.pdf");
+    report::Printer().KeepJobFileAs = kept;
+    const QString pdf = WritePdf(f, QStringLiteral("Jan Novák.pdf"));
+    report::Printer().KeepJobFileAs.clear();
+    ASSERT_TRUE(QFile::exists(pdf));
+    QFile job(kept);
+    ASSERT_TRUE(job.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(job.read(5) == "%PDF-");
+    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {kept, QStringLiteral("-")}).contains(QStringLiteral("Jan Novák")));
+    EXPECT_EQ(QDir(work.Path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 // A queue that takes no jobs: the reason is shown once and no success box.
 TEST_F(NoticePdfTest, AQueueThatTakesNoJobsGivesNoSuccessBox)
 {
@@ -184,5 +209,225 @@ TEST_F(NoticePdfTest, AQueueThatTakesNoJobsGivesNoSuccessBox)
     EXPECT_FALSE(texts[0].contains(QStringLiteral("vytištěno")));
     EXPECT_TRUE(server.Jobs(QStringLiteral("Closed")).isEmpty());
 }
+
+// ---- one notice on the preview, on paper and in the PDF
+
+// A page rasterised by poppler at the preview's 100 dpi, in grey.
+QImage Rasterise(const QString& pdf)
+{
+    const QString stem = pdf + QStringLiteral(".page");
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-gray"),
+                                                   QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, stem});
+    return QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// How far two page images differ once both are shrunk to cells of about a
+// fifth of an inch: the mean difference of the cells and the share of cells
+// whose grey differs by more than a quarter of the scale.
+struct TImageDifference {
+    double mean = 255;
+    double differingShare = 1;
+};
+
+TImageDifference Compare(const QImage& a, const QImage& b)
+{
+    // a page rounded down or up by a pixel: the common part, never stretched
+    const QRect common(0, 0, std::min(a.width(), b.width()), std::min(a.height(), b.height()));
+    const QSize cells(common.width() / 5, common.height() / 5);
+    const QImage x = a.copy(common).convertToFormat(QImage::Format_Grayscale8)
+                         .scaled(cells, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage y = b.copy(common).convertToFormat(QImage::Format_Grayscale8)
+                         .scaled(cells, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double sum = 0;
+    int differing = 0;
+    for (int row = 0; row < cells.height(); ++row)
+        for (int col = 0; col < cells.width(); ++col) {
+            const int d = std::abs(int(x.constScanLine(row)[col]) - int(y.constScanLine(row)[col]));
+            sum += d;
+            differing += d > 64 ? 1 : 0;
+        }
+    const double n = double(cells.width()) * cells.height();
+    return {sum / n, differing / n};
+}
+
+// A word's box on its page in points, from pdftotext's boxes; empty when
+// the word is not there.
+QRectF WordBox(const QString& pdf, const QString& word)
+{
+    const QString html = testing_support::RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                                               "yMax=\"([0-9.]+)\">")
+                                + word + QStringLiteral("</word>"));
+    const QRegularExpressionMatch m = re.match(html);
+    if (!m.hasMatch())
+        return {};
+    return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                  QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+}
+
+// Every field filled, the installation's pictures and a frame.
+void FillEverything(TfrmQlInfo& f, bool man)
+{
+    const QString pictures = QCoreApplication::applicationDirPath() + QStringLiteral("/../data/OBRAZKY/");
+    const auto picture = [&](const char* name) {
+        TNoticePicture p;
+        QFile file(pictures + QString::fromLatin1(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        p.Bytes = file.readAll();
+        p.FileName = QString::fromLatin1(name);
+        return p;
+    };
+    f.reDodatek->SetText(QStringLiteral("dlouholetý člen sboru dobrovolných hasičů"));
+    f.rcbVers->setEditText(QStringLiteral("Kdo v srdci žije, neumírá."));
+    f.reZemrel->SetText(QStringLiteral("po krátké těžké nemoci"));
+    f.rcbNedozitych->setChecked(!man);
+    f.rcbRozlouceni->setEditText(man ? QStringLiteral("Poslední rozloučení se zesnulým se koná")
+                                     : QStringLiteral("Poslední rozloučení se zesnulou se koná"));
+    f.rcbJmenem->setEditText(QStringLiteral("Za celou zarmoucenou rodinu"));
+    f.rcbOstatni->setEditText(QStringLiteral("Děkujeme všem za projevy soustrasti a květinové dary."));
+    f.rmPozustali[2]->setPlainText(QStringLiteral("Karel Malý\nšvagr"));
+    f.rcbTypRamecku->setCurrentIndex(10);
+    f.iObrazek->SetPicture(picture("kriz.png"));
+    f.iPortret->SetPicture(picture("svicka.png"));
+    f.iPozadi->SetPicture(picture("vetev.png"));
+}
+
+// The page image the preview window draws at 100 %, taken from the open
+// window, which is then closed; the print dialog is left at once after it.
+QImage PreviewImage(TfrmQlInfo& f)
+{
+    QImage image;
+    int answers = 0;
+    f.ExecutePrintDialog = [&answers] { return answers++ == 0 ? 1 : 0; };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&image, &poll] {
+        auto* preview = qobject_cast<report::TFormSestP*>(QApplication::activeModalWidget());
+        if (!preview || !preview->isVisible())
+            return;
+        poll.stop();
+        preview->ApplyZoom(report::NearestZoomStep(100), 0);
+        image = preview->PageImage();
+        preview->reject();
+    });
+    poll.start(20);
+    f.PrintNotice(false);
+    return image;
+}
+
+// The notice printed on a queue of a private CUPS server; the job its
+// backend received, as a file.
+QString PrintOnQueue(TfrmQlInfo& f, testing_support::TPrivateCupsServer& server, const QString& file)
+{
+    f.ExecutePrintDialog = [&f] {
+        f.pdQuelo->PrinterIndex = report::Printer().Printers().indexOf(QStringLiteral("Papir"));
+        return 2;
+    };
+    f.PrintNotice(false);
+    EXPECT_TRUE(server.WaitForJobs());
+    QFile out(file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(server.Jobs(QStringLiteral("Papir")));
+    return file;
+}
+
+class NoticeOutputsTest : public NoticePdfTest, public testing::WithParamInterface<bool>
+{
+};
+
+// A full notice comes out alike on the preview, on a printer and in the PDF:
+// the same words at the same places on paper and in the PDF, and the same
+// page picture on the screen.
+TEST_P(NoticeOutputsTest, PreviewPrinterAndPdfAgree)
+{
+    const bool man = GetParam();
+    testing_support::TPrivateCupsServer server;
+    ASSERT_TRUE(server.Start() && server.AddQueue(QStringLiteral("Papir"), QStringLiteral("Test Laser")))
+        << server.Error().toStdString();
+    report::SetCupsService(nullptr);
+    testing_support::ResetPrinterObject();
+
+    TfrmQlInfo& f = Notice(man);
+    if (!man) {
+        f.reJmeno->SetText(QStringLiteral("Božena Černá"));
+        f.rcbZemrel->setEditText(QStringLiteral("Zemřela"));
+    }
+    FillEverything(f, man);
+
+    const QImage preview = PreviewImage(f);
+    ASSERT_FALSE(preview.isNull()) << "the preview window was not shown";
+    const QString pdf = WritePdf(f, QStringLiteral("notice.pdf"));
+    const QString paper = PrintOnQueue(f, server, out.Path() + QStringLiteral("paper.pdf"));
+    ASSERT_TRUE(testing_support::RunTool(QStringLiteral("pdfinfo"), {paper}).contains(QStringLiteral("A4")))
+        << "the queue got a PDF of the page";
+
+    // the text, exactly as Czech typography wants it
+    const QString text = testing_support::RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    const QString nbsp(QChar(0xA0));
+    const QStringList expected =
+        man ? QStringList{QStringLiteral("Jan Novák"), QStringLiteral("Zemřel dne 5.") + nbsp + QStringLiteral("ledna")
+                                                           + nbsp + QStringLiteral("2026 ve věku 82") + nbsp
+                                                           + QStringLiteral("let."),
+                          QStringLiteral("Poslední rozloučení se zesnulým se koná dne 12.") + nbsp
+                              + QStringLiteral("srpna") + nbsp + QStringLiteral("2026 ve") + nbsp
+                              + QStringLiteral("14:00")}
+            : QStringList{QStringLiteral("paní Božena Černá"),
+                          QStringLiteral("Zemřela dne 5.") + nbsp + QStringLiteral("ledna") + nbsp
+                              + QStringLiteral("2026 ve věku nedožitých") + nbsp + QStringLiteral("82") + nbsp
+                              + QStringLiteral("let."),
+                          QStringLiteral("Poslední rozloučení se zesnulou se koná dne 12.") + nbsp
+                              + QStringLiteral("srpna")};
+    // the PDF's text gives a no-break space back as a blank
+    const QString flat = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+    for (const QString& e : expected)
+        EXPECT_TRUE(flat.contains(QString(e).replace(nbsp, QStringLiteral(" ")))) << e.toStdString() << " in: " << text.toStdString();
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        EXPECT_FALSE(t.size() > 2 && t.at(t.size() - 2) == QLatin1Char(' ') && t.at(t.size() - 1).isLetter())
+            << "a one-letter word ends the line: " << t.toStdString();
+    }
+
+    // paper and PDF: the same words at the same places
+    for (const QString& word : {QStringLiteral("Zpracováno"), QStringLiteral("Marie"), QStringLiteral("Karel"),
+                                QStringLiteral("Poslední"), man ? QStringLiteral("Jan") : QStringLiteral("Božena")}) {
+        // across the line only: the two files give a font's ascent and
+        // descent differently, so the boxes' heights differ (the pictures
+        // below compare the lines' places)
+        const QRectF inPdf = WordBox(pdf, word);
+        const QRectF onPaper = WordBox(paper, word);
+        ASSERT_GT(inPdf.width(), 0) << word.toStdString();
+        EXPECT_NEAR(onPaper.left(), inPdf.left(), 1.0) << word.toStdString();
+        EXPECT_NEAR(onPaper.right(), inPdf.right(), 1.0) << word.toStdString();
+    }
+    // and the same page pictures, the preview's among them
+    const QImage pdfImage = Rasterise(pdf);
+    const QImage paperImage = Rasterise(paper);
+    ASSERT_FALSE(pdfImage.isNull());
+    ASSERT_EQ(pdfImage.size(), paperImage.size());
+    EXPECT_NEAR(preview.width(), pdfImage.width(), 1);
+    EXPECT_NEAR(preview.height(), pdfImage.height(), 1);
+    const TImageDifference paperToPdf = Compare(paperImage, pdfImage);
+    EXPECT_LT(paperToPdf.mean, 1.0);
+    EXPECT_LT(paperToPdf.differingShare, 0.001);
+    // the screen smooths text edges its own way: the cells along the lines
+    // of text differ a little, a shifted or missing element a lot
+    const TImageDifference previewToPdf = Compare(preview, pdfImage);
+    EXPECT_LT(previewToPdf.mean, 3.0);
+    EXPECT_LT(previewToPdf.differingShare, 0.002);
+    if (HasFailure()) {
+        const QString kept = QDir::tempPath() + QStringLiteral("/notice-outputs-") + (man ? "man/" : "woman/");
+        QDir().mkpath(kept);
+        preview.save(kept + QStringLiteral("preview.png"));
+        pdfImage.save(kept + QStringLiteral("pdf.png"));
+        paperImage.save(kept + QStringLiteral("paper.png"));
+        QFile::copy(pdf, kept + QStringLiteral("notice.pdf"));
+        QFile::copy(paper, kept + QStringLiteral("paper.pdf"));
+        ADD_FAILURE() << "pages kept in " << kept.toStdString() << " (preview to PDF " << previewToPdf.mean << "/"
+                      << previewToPdf.differingShare << ", paper to PDF " << paperToPdf.mean << "/"
+                      << paperToPdf.differingShare << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ManAndWoman, NoticeOutputsTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Man" : "Woman"; });
 
 } // namespace
