@@ -9,6 +9,7 @@
 #include "ui/RaPanels.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QVariant>
 
 namespace ui {
@@ -99,8 +100,10 @@ void ShowHelpLine(QObject* control, const QString& helpKey, const THelpContext& 
     if (onShowHelp)
         onShowHelp(control, text);
     ShowOnTarget(context.HelpTarget, text);
+    // the line is painted at once, but no input is taken here: a focus change
+    // by a mouse press must not handle that click's release before the press
     if (processMessages)
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void ShowHelpLineIfAllowed(QObject* control, const QString& helpKey, const THelpContext& context,
