@@ -112,3 +112,46 @@ TEST(BrowseEdit, TypedCharactersFollowTheColumn)
     EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("nelze uložit v kódové stránce 1250")));
     EXPECT_EQ(f.dir.Read(QStringLiteral("data.dat")).left(18), QByteArray("PAVEL         7.25"));
 }
+
+TEST(BrowseEditTyping, CharactersTypedOnTheGridStartTheEditorWithThem)
+{
+    const struct {
+        const char* options;
+        const char* typed;
+        const char* shown;
+        bool allSelected;  // more than one character: all selected, else the caret after it
+        const char* stored;
+    } rows[] = {
+        {"ln=8 ed=true up=true", "k", "K", false, "K       "},
+        {"ln=8 ed=true up=true", "ko", "KO", true, "KO      "},
+        {"ln=8 ed=true tp=2", "x7", "7", false, "7       "}, // a letter the number cannot take is dropped
+    };
+    for (const auto& row : rows) {
+        TBrowseFixture f({TBrowseFixture::Record("DAVID", "Brno"), TBrowseFixture::Record("ADAM", "Praha")});
+        BrowseColumnDefine(f.columns, 2, QString::fromLatin1(row.options), 11);
+        qint32 recordNo = 1;
+        QString shown;
+        bool selected = false;
+        int caret = -1, gridRow = 0;
+        f.Run(recordNo, [&](TBrowForm& form) {
+            QTest::keyClick(&form.Grid(), Qt::Key_Insert, Qt::ShiftModifier);
+            ASSERT_TRUE(form.EditMode());
+            // The keys reach the grid before the editor is up.
+            QTest::keyClicks(&form.Grid(), QString::fromLatin1(row.typed));
+            QCoreApplication::processEvents();
+            shown = form.Editor()->text();
+            selected = form.Editor()->selectedText() == form.Editor()->text();
+            caret = form.Editor()->cursorPosition();
+            gridRow = form.Grid().Row();
+            QTest::keyClick(form.Editor(), Qt::Key_Return);
+            QTest::keyClick(form.Editor(), Qt::Key_Escape);
+            QTest::keyClick(&form.Grid(), Qt::Key_Escape);
+        });
+        EXPECT_EQ(shown, QString::fromLatin1(row.shown)) << row.typed;
+        EXPECT_EQ(selected, row.allSelected) << row.typed;
+        if (!row.allSelected)
+            EXPECT_EQ(caret, 1) << "the caret after the single character";
+        EXPECT_EQ(gridRow, 1) << "typed characters do not search in edit mode";
+        EXPECT_EQ(f.dir.Read(QStringLiteral("data.dat")).mid(10, 8), QByteArray(row.stored)) << row.typed;
+    }
+}
