@@ -1328,6 +1328,10 @@ void TBrowForm::PlaceGridEdit()
         return;
     }
     if (column != m_editColumn || row != m_editRow || !m_edit->isVisible()) {
+        // "PLH": a move to another row keeps the caret where it was.
+        const bool keepCaret =
+            s->H.PLH && m_edit->isVisible() && column == m_editColumn && m_editRow > 0 && row != m_editRow;
+        const int caret = m_edit->cursorPosition();
         m_editRow = row;
         m_editColumn = column;
         QByteArray record;
@@ -1350,7 +1354,10 @@ void TBrowForm::PlaceGridEdit()
         }
         if (typed.isEmpty()) {
             m_edit->setText(m_editStartText);
-            m_edit->selectAll();
+            if (keepCaret)
+                m_edit->setCursorPosition(std::min(caret, int(m_edit->text().size())));
+            else
+                m_edit->selectAll();
         } else {
             m_edit->setText(typed);
             if (m_edit->text().size() == 1)

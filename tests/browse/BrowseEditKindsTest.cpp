@@ -124,10 +124,11 @@ TEST(BrowseEditTyping, CharactersTypedOnTheGridStartTheEditorWithThem)
     } rows[] = {
         {"ln=8 ed=true up=true", "k", "K", false, "K       "},
         {"ln=8 ed=true up=true", "ko", "KO", true, "KO      "},
-        {"ln=8 ed=true tp=2", "x7", "7", false, "7       "}, // a letter the number cannot take is dropped
+        {"ln=8 ed=true tp=15 dc=2", "3,5", "3.5", true, "    3.50"}, // a decimal number takes "," as "."
     };
     for (const auto& row : rows) {
-        TBrowseFixture f({TBrowseFixture::Record("DAVID", "Brno"), TBrowseFixture::Record("ADAM", "Praha")});
+        // Fields that every kind of the table can hold.
+        TBrowseFixture f({TBrowseFixture::Record("DAVID", "5"), TBrowseFixture::Record("ADAM", "6")});
         BrowseColumnDefine(f.columns, 2, QString::fromLatin1(row.options), 11);
         qint32 recordNo = 1;
         QString shown;
@@ -155,3 +156,35 @@ TEST(BrowseEditTyping, CharactersTypedOnTheGridStartTheEditorWithThem)
         EXPECT_EQ(f.dir.Read(QStringLiteral("data.dat")).mid(10, 8), QByteArray(row.stored)) << row.typed;
     }
 }
+
+TEST(BrowseEditTyping, WithPlhAMoveToAnotherRowKeepsTheCaret)
+{
+    for (const bool plh : {false, true}) {
+        TBrowseFixture f({TBrowseFixture::Record("DAVID", "Brno"), TBrowseFixture::Record("ADAM", "Praha")},
+                         plh ? QStringLiteral("plh=true") : QStringLiteral("plh=false"));
+        BrowseColumnDefine(f.columns, 2, QStringLiteral("ln=8 ed=true"), 11);
+        qint32 recordNo = 1;
+        int caret = -1;
+        bool selected = true;
+        QString shown;
+        f.Run(recordNo, [&](TBrowForm& form) {
+            QTest::keyClick(&form.Grid(), Qt::Key_Insert, Qt::ShiftModifier);
+            ASSERT_TRUE(form.Editor()->isVisible());
+            QTest::keyClick(form.Editor(), Qt::Key_Home);
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(form.Editor(), Qt::Key_Right);
+            QTest::keyClick(form.Editor(), Qt::Key_Down);
+            QCoreApplication::processEvents();
+            shown = form.Editor()->text();
+            caret = form.Editor()->cursorPosition();
+            selected = form.Editor()->hasSelectedText();
+            QTest::keyClick(form.Editor(), Qt::Key_Escape);
+            QTest::keyClick(&form.Grid(), Qt::Key_Escape);
+        });
+        EXPECT_EQ(shown.trimmed(), QStringLiteral("Praha")) << plh;
+        EXPECT_EQ(selected, !plh) << plh;
+        if (plh)
+            EXPECT_EQ(caret, 3);
+    }
+}
+

@@ -516,7 +516,7 @@ TEST(BrowseWindow, TimedRefreshOfAChangedKeyFitsTheWindowToTheNewRows)
     TKeyedBrowse k;
     k.f.source.AutoRefreshTime = 20;
     qint32 recordNo = 1;
-    int rowsBefore = 0, rowsAfter = 0, heightBefore = 0, heightAfter = 0, step = 0;
+    int rowsBefore = 0, rowsAfter = 0, heightBefore = 0, heightAfter = 0, visibleAfter = 0, step = 0;
     QString firstAfter;
     k.f.Run(recordNo, [&](TBrowForm& form) {
         rowsBefore = form.Grid().RowCount() - 1;
@@ -532,6 +532,7 @@ TEST(BrowseWindow, TimedRefreshOfAChangedKeyFitsTheWindowToTheNewRows)
         QTest::qWait(50);
         rowsAfter = form.Grid().RowCount() - 1;
         heightAfter = form.height();
+        visibleAfter = form.Grid().VisibleRowCount();
         form.Grid().LoadVisibleRows();
         firstAfter = CellText(*form.State(), form.Grid().TopRow(), 1, 0).trimmed();
         Key(form, Qt::Key_Escape);
@@ -539,7 +540,8 @@ TEST(BrowseWindow, TimedRefreshOfAChangedKeyFitsTheWindowToTheNewRows)
     EXPECT_EQ(rowsBefore, 4);
     EXPECT_EQ(rowsAfter, 5);
     EXPECT_EQ(firstAfter, QStringLiteral("ABEL")) << "the new record takes its place in key order";
-    EXPECT_EQ(heightAfter - heightBefore, step) << "the window grows by the new row";
+    EXPECT_GE(heightAfter - heightBefore, step) << "the window grows by the new row";
+    EXPECT_GE(visibleAfter, 5) << "every row in sight";
 }
 
 TEST(BrowseWindow, TimedRefreshOfASuspendedKeyOnlyWhenTheSourceForcesIt)

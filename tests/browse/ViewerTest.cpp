@@ -7,6 +7,7 @@
 #include "report/print/RaPrnMode.h"
 #include "report/print/RaPrnPdf.h"
 #include "ui/RaButtons.h"
+#include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
 #include "ui/RaPanels.h"
 #include "ui/RaIniFile.h"
@@ -814,14 +815,25 @@ TEST_F(ViewerTest, TheFontDialogAppliesAtOnceAndOnOk)
 
 TEST_F(ViewerTest, F1ShowsTheKeyHelpWithTheLinesOfWhatIsOffered)
 {
+    // The spreadsheet line only when the switch is on and the listing
+    // carries its descriptor (the Excel button shows then).
     const struct {
         bool spreadsheet;
+        bool descriptor;
         bool excelLine;
-    } rows[] = {{false, false}, {true, true}};
+    } rows[] = {{false, true, false}, {true, false, false}, {true, true, true}};
     const QString excelLine = QStringLiteral(" Ctrl/E              - export ve formátu XLSX pro MS Excel");
+    TRvExcelFile record;
+    TRvColumnsObj columns(1);
+    columns.AddColumn(QStringLiteral("A"), 5, rvcfString, 0, rvcaLeft, 0, 0, false, 0, QString(), 0);
+    record.Columns = columns.Columns;
+    record.LineCount = 3;
+    record.LinesPerRecord = 1;
     for (const auto& row : rows) {
         SpreadsheetExportEnabled = row.spreadsheet;
-        const QString path = Listing(QStringLiteral("h.lst"), Lines(3));
+        const QByteArray text = Lines(3);
+        const QString path = Listing(QStringLiteral("h.lst"),
+                                     row.descriptor ? text + BuildListingDescriptor(record, text.size()) : text);
         TShownHelp help;
         steps.push_back([&](TViewForm& f) {
             TakeQuickHelp(help);
@@ -835,7 +847,7 @@ TEST_F(ViewerTest, F1ShowsTheKeyHelpWithTheLinesOfWhatIsOffered)
         EXPECT_EQ(help.lines.at(1), QStringLiteral(" F5 - zmenšit písmo      F6      - zvětšit písmo"))
             << "no external viewer line: the viewer of the old system does not exist here";
         EXPECT_TRUE(help.lines.contains(QStringLiteral(" Ctrl/Shft/E         - nastavení výstupní konverze pro export")));
-        EXPECT_EQ(help.lines.contains(excelLine), row.excelLine) << row.spreadsheet;
+        EXPECT_EQ(help.lines.contains(excelLine), row.excelLine) << row.spreadsheet << row.descriptor;
         EXPECT_TRUE(help.lines.contains(QStringLiteral(" Alt/U               - zobrazení/zrušení ukazovátka")));
         EXPECT_EQ(help.lines.last(), QStringLiteral(" Číslo verze knihovny Qt: ") + QString::fromLatin1(qVersion()))
             << "the text control's library and its version end the help";
