@@ -101,6 +101,17 @@ protected:
     {
         QTest::keyClick(f.FViewView, Qt::Key(key), m);
     }
+    // The text followed by the descriptor of one text column of 5 characters.
+    static QByteArray WithOneColumnDescriptor(const QByteArray& text, int lineCount)
+    {
+        TRvExcelFile record;
+        TRvColumnsObj columns(1);
+        columns.AddColumn(QStringLiteral("A"), 5, rvcfString, 0, rvcaLeft, 0, 0, false, 0, QString(), 0);
+        record.Columns = columns.Columns;
+        record.LineCount = lineCount;
+        record.LinesPerRecord = 1;
+        return text + BuildListingDescriptor(record, text.size());
+    }
     static QByteArray Lines(int count)
     {
         QByteArray text;
@@ -288,14 +299,8 @@ TEST_F(ViewerTest, ASelectionThatFindsNothingSaysSoAndLeavesNoFile)
 
 TEST_F(ViewerTest, ExportOfAListingWithADescriptorGivesExactlyItsText)
 {
-    TRvExcelFile record;
-    TRvColumnsObj columns(1);
-    columns.AddColumn(QStringLiteral("A"), 5, rvcfString, 0, rvcaLeft, 0, 0, false, 0, QString(), 0);
-    record.Columns = columns.Columns;
-    record.LineCount = 3;
-    record.LinesPerRecord = 1;
     const QByteArray text = "jedna\r\ndva\r\ntri\r\n";
-    const QString path = Listing(QStringLiteral("d.lst"), text + BuildListingDescriptor(record, text.size()));
+    const QString path = Listing(QStringLiteral("d.lst"), WithOneColumnDescriptor(text, 3));
     const QString target = fx.dir.File(QStringLiteral("Sestavy/vystup.txt"));
     const QString taken = fx.dir.Write(QStringLiteral("Sestavy/obsazeny.txt"), "puvodni");
     fx.dialogAnswers = {taken, target};
@@ -401,14 +406,8 @@ TEST_F(ViewerTest, TheSpreadsheetButtonTellsThatTheFormatIsNotReady)
 TEST_F(ViewerTest, TheSpreadsheetWriterGetsTheShownLinesAndTheRecord)
 {
     SpreadsheetExportEnabled = true;
-    TRvExcelFile record;
-    TRvColumnsObj columns(1);
-    columns.AddColumn(QStringLiteral("A"), 5, rvcfString, 0, rvcaLeft, 0, 0, false, 0, QString(), 0);
-    record.Columns = columns.Columns;
-    record.LineCount = 2;
-    record.LinesPerRecord = 1;
     const QByteArray text = "jedna\r\ndva\r\n";
-    const QString path = Listing(QStringLiteral("d.lst"), text + BuildListingDescriptor(record, text.size()));
+    const QString path = Listing(QStringLiteral("d.lst"), WithOneColumnDescriptor(text, 2));
     QStringList got;
     int columnCount = 0;
     TRestore<TViewerSpreadsheetExport> writer{RvExportViewerListing};
@@ -823,17 +822,10 @@ TEST_F(ViewerTest, F1ShowsTheKeyHelpWithTheLinesOfWhatIsOffered)
         bool excelLine;
     } rows[] = {{false, true, false}, {true, false, false}, {true, true, true}};
     const QString excelLine = QStringLiteral(" Ctrl/E              - export ve formátu XLSX pro MS Excel");
-    TRvExcelFile record;
-    TRvColumnsObj columns(1);
-    columns.AddColumn(QStringLiteral("A"), 5, rvcfString, 0, rvcaLeft, 0, 0, false, 0, QString(), 0);
-    record.Columns = columns.Columns;
-    record.LineCount = 3;
-    record.LinesPerRecord = 1;
     for (const auto& row : rows) {
         SpreadsheetExportEnabled = row.spreadsheet;
-        const QByteArray text = Lines(3);
-        const QString path = Listing(QStringLiteral("h.lst"),
-                                     row.descriptor ? text + BuildListingDescriptor(record, text.size()) : text);
+        const QString path =
+            Listing(QStringLiteral("h.lst"), row.descriptor ? WithOneColumnDescriptor(Lines(3), 3) : Lines(3));
         TShownHelp help;
         steps.push_back([&](TViewForm& f) {
             TakeQuickHelp(help);
