@@ -14,6 +14,7 @@
 #include "report/print/FrmViePr.h"
 #include "ui/RaIniFile.h"
 #include "base/RaFiles.h"
+#include "ui/RaFontDialog.h"
 #include "ui/RaQuickHelp.h"
 #include "ui/RaTextExtent.h"
 
@@ -25,7 +26,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -253,12 +253,7 @@ void TViewForm::BuildMenu()
     MenuExcel = file->addAction(QStringLiteral("Export do XLSX"), this, [this] { ExcelButtonClick(); });
     MenuPrint = file->addAction(QStringLiteral("Tisk na tiskárnu"), this, [this] { PrintText(false); });
     QMenu* fonts = ViewMenu->addMenu(QStringLiteral("&Písmo"));
-    fonts->addAction(QStringLiteral("&Nastavit"), this, [this] {
-        bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, TextFont(), this, QString(), QFontDialog::MonospacedFonts);
-        if (ok)
-            ApplyFont(f, FViewView->palette().color(QPalette::Text));
-    });
+    fonts->addAction(QStringLiteral("&Nastavit"), this, [this] { FontDialog(); });
     fonts->addAction(QStringLiteral("Z&menšit\tF5"), this, [this] { FontBigger(-1); });
     fonts->addAction(QStringLiteral("Z&většit\tF6"), this, [this] { FontBigger(1); });
     fonts->addAction(QStringLiteral("Výchozí na&stavení\tF3"), this, [this] {
@@ -417,6 +412,13 @@ void TViewForm::RememberStartFont()
 QFont TViewForm::TextFont() const
 {
     return FViewView->font();
+}
+
+void TViewForm::FontDialog()
+{
+    const auto apply = [this](const QFont& f) { ApplyFont(f, FViewView->palette().color(QPalette::Text)); };
+    if (const auto font = ui::RunFontDialog(this, TextFont(), QStringLiteral("ViewFontDialog"), true, apply))
+        apply(*font);
 }
 
 void TViewForm::ApplyFont(const QFont& font, const QColor& color)
@@ -946,7 +948,9 @@ void TViewForm::ShowHelp()
           << QStringLiteral(" Alt/Shft/") + l + QStringLiteral("       - jemný posun zmrazené části obrazovky")
           << QStringLiteral(" Shft/PgDn,PgUp      - zmrazování horní části obrazovky")
           << QStringLiteral(" Ctrl/Shft/PgDn,PgUp - posun zmrazené horní části obrazovky")
-          << QStringLiteral(" Alt/Shft/PgDn,PgUp  - jemný posun zmrazené části obrazovky");
+          << QStringLiteral(" Alt/Shft/PgDn,PgUp  - jemný posun zmrazené části obrazovky") << QString()
+          // The text is shown by Qt's own text control.
+          << QStringLiteral(" Číslo verze knihovny Qt: ") + QString::fromLatin1(qVersion());
     for (const QString& line : lines)
         ui::QuickHelpAddLine(line);
     ui::QuickHelpShow(QStringLiteral(" Nápověda pro ovládání prohlížečky"));

@@ -130,6 +130,8 @@ public:
     // ---- text ----
     // Loads the file; false (with the box shown) when it cannot be shown.
     bool LoadFile(const QString& fileName, const QString& title);
+    // The font dialog: Apply and OK put its font on the text.
+    void FontDialog();
     void ApplyFont(const QFont& font, const QColor& color);
     QFont TextFont() const;
     void ShowFontState();

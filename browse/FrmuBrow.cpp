@@ -17,6 +17,7 @@
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaFieldKind.h"
+#include "ui/RaFontDialog.h"
 #include "ui/RaTextExtent.h"
 #include "ui/RaTyping.h"
 #include "ui/RaIniFile.h"
@@ -25,8 +26,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialogButtonBox>
-#include <QFontDialog>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -38,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <utility>
 
 namespace browse {
 
@@ -322,6 +322,15 @@ void TBrowForm::Prepare(TBrowseHeader& header, QObject* menuItem, const QString&
     m_grid->SetFixedCols(std::clamp(frozen, 0, m_grid->ColCount() - 1));
     if (fresh && s.H.PRP > 0)
         m_grid->SetLeftCol(std::max(m_grid->FixedCols(), int(s.H.PRP) - 1));
+    // A layout slot read for this run gives the frozen columns and the
+    // first scrolled column.
+    if (s.LayoutApplied) {
+        const int frozen = s.FirstFrozen > 0 ? std::clamp(int(s.LastFrozen), 0, m_grid->ColCount() - 1) : 0;
+        m_grid->SetFixedCols(frozen);
+        m_grid->SetLeftCol(std::max(frozen, int(s.FirstScrollColumn) - 1));
+        if (m_grid->Col() < m_grid->LeftCol())
+            m_grid->SetCol(m_grid->LeftCol());
+    }
     m_grid->Title = title;
     m_grid->UpdateCaption();
     FillFontList();
@@ -535,7 +544,19 @@ void TBrowForm::AutoRefreshTick()
         || timer->interval() != int(m_source->AutoRefreshTime))
         return;
     timer->stop();
-    RefreshContext();
+    // The key is brought up to date here (also while its own refreshing is
+    // held off, when the source forces it); a changed key refits the window.
+    bool changed = false;
+    base::TKeyedFile* key = st->Virtual() ? nullptr : st->H.Key;
+    if (key && !base::GetKeyRefreshOff() && (key->NoRefresh == 0 || m_source->ForceAutoRefresh)) {
+        quint32 count = 0;
+        changed = base::RefreshKey(*key, count, false);
+        base::TsKeyFileHandle(*key);
+    }
+    if (changed)
+        RefreshRows(2);
+    else
+        RefreshContext();
     timer->start();
 }
 
@@ -932,17 +953,9 @@ void TBrowForm::BrowFontDialogApply(const QFont& font)
 
 void TBrowForm::FontDialog()
 {
-    QFontDialog dialog(m_grid->font(), this);
-    dialog.setObjectName(QStringLiteral("BrowFontDialog"));
-    dialog.setOption(QFontDialog::DontUseNativeDialog);
-    dialog.setWindowTitle(QStringLiteral("Písmo"));
-    if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
-        QPushButton* apply = box->addButton(QStringLiteral("&Použít"), QDialogButtonBox::ApplyRole);
-        apply->setObjectName(QStringLiteral("ApplyButton"));
-        connect(apply, &QPushButton::clicked, this, [this, &dialog] { BrowFontDialogApply(dialog.currentFont()); });
-    }
-    if (dialog.exec() == QDialog::Accepted)
-        BrowFontDialogApply(dialog.selectedFont());
+    if (const auto font = ui::RunFontDialog(this, m_grid->font(), QStringLiteral("BrowFontDialog"), false,
+                                            [this](const QFont& f) { BrowFontDialogApply(f); }))
+        BrowFontDialogApply(*font);
     m_grid->setFocus();
 }
 
@@ -1028,6 +1041,15 @@ void TBrowForm::RefreshContext()
     m_grid->LoadVisibleRows();
     m_grid->viewport()->update();
     ShowRowNumber();
+}
+
+void TBrowForm::RefreshRows(int fitMode)
+{
+    const bool scrollBarBefore = m_grid->verticalScrollBar()->isVisible();
+    RefreshContext();
+    m_grid->RefitWindow(fitMode);
+    if (m_grid->verticalScrollBar()->isVisible() != scrollBarBefore)
+        m_grid->RefitWindow(fitMode);
 }
 
 void TBrowForm::ColumnList()
@@ -1306,6 +1328,10 @@ void TBrowForm::PlaceGridEdit()
         return;
     }
     if (column != m_editColumn || row != m_editRow || !m_edit->isVisible()) {
+        // "PLH": a move to another row keeps the caret where it was.
+        const bool keepCaret =
+            s->H.PLH && m_edit->isVisible() && column == m_editColumn && m_editRow > 0 && row != m_editRow;
+        const int caret = m_edit->cursorPosition();
         m_editRow = row;
         m_editColumn = column;
         QByteArray record;
@@ -1319,8 +1345,26 @@ void TBrowForm::PlaceGridEdit()
                                            : ui::ApplyInputConversion(EditFieldText(row, column),
                                                                       m_editSettings.TypIConv, false);
         m_edit->setMaxLength(m_editSettings.MaxLength);
-        m_edit->setText(m_editStartText);
-        m_edit->selectAll();
+        // Characters typed on the grid: each as the field takes it.
+        QString typed;
+        for (const QChar ch : std::exchange(m_typedOnGrid, QString())) {
+            QString one(ch);
+            if (ui::AcceptTypedText(m_editSettings, one))
+                typed += c.UP ? one.toUpper() : one;
+        }
+        if (typed.isEmpty()) {
+            m_edit->setText(m_editStartText);
+            if (keepCaret)
+                m_edit->setCursorPosition(std::min(caret, int(m_edit->text().size())));
+            else
+                m_edit->selectAll();
+        } else {
+            m_edit->setText(typed);
+            if (m_edit->text().size() == 1)
+                m_edit->setCursorPosition(1);
+            else
+                m_edit->selectAll();
+        }
         if (m_source && m_source->OnEditEnter)
             m_source->OnEditEnter(this);
     }
@@ -1333,6 +1377,46 @@ void TBrowForm::PlaceGridEdit()
         m_source->OnEditIn(this);
     if (m_source && m_source->OnEditSet)
         m_source->OnEditSet(this);
+}
+
+bool TBrowForm::TypedOnGrid(const QString& text)
+{
+    TBrowseWork* s = State();
+    const int column = m_grid->Col() + 1;
+    if (!s || !s->EditMode || m_grid->Row() < 1 || column < 1 || column > int(s->Table.size())
+        || !s->Column(column).ED || IsLabelLine(*s, m_grid->Row() - m_grid->TopRow() + 1))
+        return false;
+    m_typedOnGrid += text;
+    // Characters that come before the editor is up join the first one.
+    if (!m_typedStartQueued) {
+        m_typedStartQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_typedStartQueued = false;
+                StartEditWithTyped();
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void TBrowForm::StartEditWithTyped()
+{
+    TBrowseWork* s = State();
+    if (!s || !s->EditMode || m_typedOnGrid.isEmpty()) {
+        m_typedOnGrid.clear();
+        return;
+    }
+    // An editor still open takes its value first, as when it is left.
+    if (m_edit->isVisible() && !GridEditCheck()) {
+        m_typedOnGrid.clear();
+        m_edit->setFocus();
+        return;
+    }
+    m_editRow = 0; // the editor starts afresh on the cell
+    PlaceGridEdit();
+    m_typedOnGrid.clear();
 }
 
 bool TBrowForm::GridEditCheck()

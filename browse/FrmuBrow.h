@@ -113,6 +113,10 @@ public:
     void SetEditMode(bool on);
     bool EditMode() const;
     bool GridEditCheck();
+    // A character typed on the grid in edit mode: kept for the editor, which
+    // starts with the characters typed (the caret after a single one, more
+    // all selected). False when the current cell cannot be edited.
+    bool TypedOnGrid(const QString& text);
     void ColumnList();
     void DatabaseExport();
     // The Excel button: the spreadsheet export when the switch is on, else
@@ -120,6 +124,9 @@ public:
     void SpreadsheetExport();
     void DefaultShape();
     void RefreshContext();
+    // RefreshContext, then the window fitted to the rows again (twice when
+    // the vertical scroll bar came or went).
+    void RefreshRows(int fitMode);
     void Freeze(bool more);
     void SetGridLines(bool on);
     void SetRowCursor(bool on);
@@ -163,6 +170,7 @@ private:
     void AutoRefreshTick();
     bool FinishRun(qint32* recordNo, QByteArray* recordVar);
     void PlaceGridEdit();
+    void StartEditWithTyped();
     bool CommitEdit();
     void LeaveEditMode();
     void EditKey(QKeyEvent* event, bool& handled);
@@ -221,6 +229,8 @@ private:
     int m_editRow = 0, m_editColumn = 0;
     QByteArray m_editStart;  // the field as it was when the edit started
     QString m_editStartText;
+    QString m_typedOnGrid;         // characters typed on the grid for the editor
+    bool m_typedStartQueued = false;
     ui::TFieldSettings m_editSettings;  // the edited column's kind
     // What the settings file gets at closing.
     int m_closeSearchColumn = 1, m_closeFirstColumn = 1;

@@ -982,11 +982,12 @@ bool PrepareBrowse(TBrowseHeader& header, std::vector<TBrowseColumn>& columns, i
     // The layout file is read when the run names another one than before.
     s.LayoutProc = layout.Proc;
     const quint16 slot = layout.Slot == 0 ? 1 : layout.Slot;
+    s.LayoutApplied = false;
     if (layout.File != s.LayoutFile) {
         s.LayoutFile = layout.File;
         s.LayoutSlot = slot;
         if (!s.LayoutFile.isEmpty())
-            LoadBrowseLayout(s);
+            s.LayoutApplied = LoadBrowseLayout(s);
     }
     s.LayoutSlot = slot;
     // Key and file.

@@ -104,6 +104,7 @@ struct TBrowseWork : base::TBrowseState {
     quint16 LayoutSlot = 1;
     TBrowseLayoutProc LayoutProc;
     quint8 LayoutByte12 = 0, LayoutByte14 = 0;
+    bool LayoutApplied = false; // this run's layout slot was read: the window takes its column window
     bool WindowShown = false; // a window ran on this block since it was prepared
     qint32 LastEditRow = 0;
     bool EditMode = false, RowFilledBusy = false, EnterDown = false;

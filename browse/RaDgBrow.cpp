@@ -982,6 +982,12 @@ void TBStringGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers, const QSt
     const bool alt = modifiers & Qt::AltModifier;
     const bool keypad = modifiers & Qt::KeypadModifier;
     const bool rowSelect = Options() & goRowSelect;
+    // In edit mode a character typed on the grid starts the cell's editor
+    // (the gray operator keys keep their marking).
+    if (m_owner && m_owner->EditMode() && !ctrl && !alt && !text.isEmpty() && text.at(0).unicode() >= 32
+        && text.at(0).unicode() != 127 && !(keypad && QStringLiteral("+-*/").contains(text.at(0)))
+        && m_owner->TypedOnGrid(text))
+        return;
     SetSearchForRow();
     if (NavigationKey(key) && !(shift && (key == Qt::Key_Left || key == Qt::Key_Right))
         && !(shift && key == Qt::Key_F2) && !(ctrl && shift && (key == Qt::Key_Left || key == Qt::Key_Right)))

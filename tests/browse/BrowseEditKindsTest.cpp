@@ -112,3 +112,79 @@ TEST(BrowseEdit, TypedCharactersFollowTheColumn)
     EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("nelze uložit v kódové stránce 1250")));
     EXPECT_EQ(f.dir.Read(QStringLiteral("data.dat")).left(18), QByteArray("PAVEL         7.25"));
 }
+
+TEST(BrowseEditTyping, CharactersTypedOnTheGridStartTheEditorWithThem)
+{
+    const struct {
+        const char* options;
+        const char* typed;
+        const char* shown;
+        bool allSelected;  // more than one character: all selected, else the caret after it
+        const char* stored;
+    } rows[] = {
+        {"ln=8 ed=true up=true", "k", "K", false, "K       "},
+        {"ln=8 ed=true up=true", "ko", "KO", true, "KO      "},
+        {"ln=8 ed=true tp=15 dc=2", "3,5", "3.5", true, "    3.50"}, // a decimal number takes "," as "."
+    };
+    for (const auto& row : rows) {
+        // Fields that every kind of the table can hold.
+        TBrowseFixture f({TBrowseFixture::Record("DAVID", "5"), TBrowseFixture::Record("ADAM", "6")});
+        BrowseColumnDefine(f.columns, 2, QString::fromLatin1(row.options), 11);
+        qint32 recordNo = 1;
+        QString shown;
+        bool selected = false;
+        int caret = -1, gridRow = 0;
+        f.Run(recordNo, [&](TBrowForm& form) {
+            QTest::keyClick(&form.Grid(), Qt::Key_Insert, Qt::ShiftModifier);
+            ASSERT_TRUE(form.EditMode());
+            // The keys reach the grid before the editor is up.
+            QTest::keyClicks(&form.Grid(), QString::fromLatin1(row.typed));
+            QCoreApplication::processEvents();
+            shown = form.Editor()->text();
+            selected = form.Editor()->selectedText() == form.Editor()->text();
+            caret = form.Editor()->cursorPosition();
+            gridRow = form.Grid().Row();
+            QTest::keyClick(form.Editor(), Qt::Key_Return);
+            QTest::keyClick(form.Editor(), Qt::Key_Escape);
+            QTest::keyClick(&form.Grid(), Qt::Key_Escape);
+        });
+        EXPECT_EQ(shown, QString::fromLatin1(row.shown)) << row.typed;
+        EXPECT_EQ(selected, row.allSelected) << row.typed;
+        if (!row.allSelected)
+            EXPECT_EQ(caret, 1) << "the caret after the single character";
+        EXPECT_EQ(gridRow, 1) << "typed characters do not search in edit mode";
+        EXPECT_EQ(f.dir.Read(QStringLiteral("data.dat")).mid(10, 8), QByteArray(row.stored)) << row.typed;
+    }
+}
+
+TEST(BrowseEditTyping, WithPlhAMoveToAnotherRowKeepsTheCaret)
+{
+    for (const bool plh : {false, true}) {
+        TBrowseFixture f({TBrowseFixture::Record("DAVID", "Brno"), TBrowseFixture::Record("ADAM", "Praha")},
+                         plh ? QStringLiteral("plh=true") : QStringLiteral("plh=false"));
+        BrowseColumnDefine(f.columns, 2, QStringLiteral("ln=8 ed=true"), 11);
+        qint32 recordNo = 1;
+        int caret = -1;
+        bool selected = true;
+        QString shown;
+        f.Run(recordNo, [&](TBrowForm& form) {
+            QTest::keyClick(&form.Grid(), Qt::Key_Insert, Qt::ShiftModifier);
+            ASSERT_TRUE(form.Editor()->isVisible());
+            QTest::keyClick(form.Editor(), Qt::Key_Home);
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(form.Editor(), Qt::Key_Right);
+            QTest::keyClick(form.Editor(), Qt::Key_Down);
+            QCoreApplication::processEvents();
+            shown = form.Editor()->text();
+            caret = form.Editor()->cursorPosition();
+            selected = form.Editor()->hasSelectedText();
+            QTest::keyClick(form.Editor(), Qt::Key_Escape);
+            QTest::keyClick(&form.Grid(), Qt::Key_Escape);
+        });
+        EXPECT_EQ(shown.trimmed(), QStringLiteral("Praha")) << plh;
+        EXPECT_EQ(selected, !plh) << plh;
+        if (plh)
+            EXPECT_EQ(caret, 3);
+    }
+}
+

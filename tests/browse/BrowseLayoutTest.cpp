@@ -210,3 +210,46 @@ TEST(BrowseLayout, AModelessWindowClosedByItsBoxKeepsAKeptStateAndTheCallersReco
     EXPECT_EQ(f.record, QByteArray("caller's record"));
     EXPECT_EQ(recordNo, 2);
 }
+
+TEST(BrowseLayout, TheWindowTakesTheFrozenColumnsAndTheFirstScrolledColumnOfTheSlot)
+{
+    // Three wide columns, so that the window cannot show them all.
+    const auto prepare = [](TBrowseFixture& f) {
+        f.columns.clear();
+        BrowseColumnsAlloc(f.columns, 3);
+        BrowseColumnDefine(f.columns, 1, QStringLiteral("ns=\"Jméno\" ln=10"), 1);
+        BrowseColumnDefine(f.columns, 2, QStringLiteral("ns=\"Obec\" ln=8 ls=60"), 11);
+        BrowseColumnDefine(f.columns, 3, QStringLiteral("ns=\"Písmeno\" ln=1 ls=60"), 1);
+    };
+    const std::vector<std::array<int, 5>> columns{{10, 10, 0, 0, 1}, {8, 60, 0, 0, 2}, {1, 60, 0, 0, 3}};
+    const QByteArray slot =
+        Slot(true, 1, false, false, 3, 3, QByteArray(), columns).replace(21, 4, Word(1) + Word(1));
+    const struct {
+        bool withLayout;
+        int frozen, left;
+    } rows[] = {{false, 0, 0}, {true, 1, 2}};
+    for (const auto& row : rows) {
+        TBrowseFixture f(TBrowseFixture::FourNames());
+        prepare(f);
+        TBrowseLayout layout;
+        if (row.withLayout) {
+            f.dir.Write(QStringLiteral("tvar.svb"), slot);
+            layout.File = f.dir.File(QStringLiteral("tvar"));
+        }
+        int frozen = -1, left = -1, firstScroll = 0;
+        f.source.OnFbrow = [&](QObject*) {
+            TBrowForm* form = f.source.CurrentWindow();
+            frozen = form->Grid().FixedCols();
+            left = form->Grid().LeftCol();
+            firstScroll = form->State()->FirstScrollColumn;
+            QTest::keyClick(&form->Grid(), Qt::Key_Escape);
+        };
+        qint32 recordNo = 1;
+        BrowseRun(nullptr, f.source, true, layout, QString(), QString(), QStringLiteral("Test"), *f.header, f.columns,
+                  3, &f.record, recordNo);
+        EXPECT_EQ(frozen, row.frozen) << row.withLayout;
+        EXPECT_EQ(left, row.left) << row.withLayout;
+        if (row.withLayout)
+            EXPECT_EQ(firstScroll, 3);
+    }
+}

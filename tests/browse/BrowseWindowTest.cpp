@@ -510,3 +510,62 @@ TEST(BrowseWindow, NestedBrowseOfTheSameSourceRunsInASecondWindow)
     EXPECT_EQ(outerMarks, 1) << "the outer browse keeps its marks";
     EXPECT_EQ(f.source.Windows().size(), 1u) << "the nested window is freed";
 }
+
+TEST(BrowseWindow, TimedRefreshOfAChangedKeyFitsTheWindowToTheNewRows)
+{
+    TKeyedBrowse k;
+    k.f.source.AutoRefreshTime = 20;
+    qint32 recordNo = 1;
+    int rowsBefore = 0, rowsAfter = 0, heightBefore = 0, heightAfter = 0, visibleAfter = 0, step = 0;
+    QString firstAfter;
+    k.f.Run(recordNo, [&](TBrowForm& form) {
+        rowsBefore = form.Grid().RowCount() - 1;
+        heightBefore = form.height();
+        step = form.Grid().DefaultRowHeight() + form.Grid().GridLineWidth();
+        base::TDataFile other;
+        quint32 count = 0;
+        base::OpenDataFile(other, k.f.dir.File(QStringLiteral("data.dat")), 20, count);
+        base::WriteRecord(other, 5, TBrowseFixture::Record("ABEL", "Zlin").constData());
+        other.Close();
+        for (int i = 0; i < 100 && form.Grid().RowCount() - 1 == rowsBefore; ++i)
+            QTest::qWait(10);
+        QTest::qWait(50);
+        rowsAfter = form.Grid().RowCount() - 1;
+        heightAfter = form.height();
+        visibleAfter = form.Grid().VisibleRowCount();
+        form.Grid().LoadVisibleRows();
+        firstAfter = CellText(*form.State(), form.Grid().TopRow(), 1, 0).trimmed();
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(rowsBefore, 4);
+    EXPECT_EQ(rowsAfter, 5);
+    EXPECT_EQ(firstAfter, QStringLiteral("ABEL")) << "the new record takes its place in key order";
+    EXPECT_GE(heightAfter - heightBefore, step) << "the window grows by the new row";
+    EXPECT_GE(visibleAfter, 5) << "every row in sight";
+}
+
+TEST(BrowseWindow, TimedRefreshOfASuspendedKeyOnlyWhenTheSourceForcesIt)
+{
+    for (const bool force : {false, true}) {
+        TKeyedBrowse k;
+        k.f.source.AutoRefreshTime = 20;
+        k.f.source.ForceAutoRefresh = force;
+        k.key.NoRefresh = 1; // the key's own refreshing is held off
+        qint32 recordNo = 1;
+        int rowsAfter = 0;
+        k.f.Run(recordNo, [&](TBrowForm& form) {
+            base::TDataFile other;
+            quint32 count = 0;
+            base::OpenDataFile(other, k.f.dir.File(QStringLiteral("data.dat")), 20, count);
+            base::WriteRecord(other, 5, TBrowseFixture::Record("EMIL", "Zlin").constData());
+            other.Close();
+            for (int i = 0; i < 30 && form.Grid().RowCount() - 1 == 4; ++i)
+                QTest::qWait(10);
+            QTest::qWait(50);
+            rowsAfter = form.Grid().RowCount() - 1;
+            Key(form, Qt::Key_Escape);
+        });
+        EXPECT_EQ(rowsAfter, force ? 5 : 4) << force;
+        EXPECT_EQ(k.key.NoRefresh, 1) << "the suspension stays";
+    }
+}

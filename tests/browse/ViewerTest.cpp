@@ -7,14 +7,18 @@
 #include "report/print/RaPrnMode.h"
 #include "report/print/RaPrnPdf.h"
 #include "ui/RaButtons.h"
+#include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
 #include "ui/RaPanels.h"
 #include "ui/RaIniFile.h"
+#include "ui/RaPrompt.h"
+#include "ui/RaQuickHelp.h"
 
 #include "ExportFixture.h"
 #include "report/print/PrintFixture.h"
 #include "support/FakeExportHooks.h"
 #include "support/Restore.h"
+#include "ui/ModalHelper.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,9 +29,14 @@
 #include <QClipboard>
 #include <QMouseEvent>
 #include <QDir>
+#include <QFontDialog>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +100,17 @@ protected:
     static void Key(TViewForm& f, int key, Qt::KeyboardModifiers m = Qt::NoModifier)
     {
         QTest::keyClick(f.FViewView, Qt::Key(key), m);
+    }
+    // The text followed by the descriptor of one text column of 5 characters.
+    static QByteArray WithOneColumnDescriptor(const QByteArray& text, int lineCount)
+    {
+        TRvExcelFile record;
+        TRvColumnsObj columns(1);
+        columns.AddColumn(QStringLiteral("A"), 5, rvcfString, 0, rvcaLeft, 0, 0, false, 0, QString(), 0);
+        record.Columns = columns.Columns;
+        record.LineCount = lineCount;
+        record.LinesPerRecord = 1;
+        return text + BuildListingDescriptor(record, text.size());
     }
     static QByteArray Lines(int count)
     {
@@ -279,14 +299,8 @@ TEST_F(ViewerTest, ASelectionThatFindsNothingSaysSoAndLeavesNoFile)
 
 TEST_F(ViewerTest, ExportOfAListingWithADescriptorGivesExactlyItsText)
 {
-    TRvExcelFile record;
-    TRvColumnsObj columns(1);
-    columns.AddColumn(QStringLiteral("A"), 5, rvcfString, 0, rvcaLeft, 0, 0, false, 0, QString(), 0);
-    record.Columns = columns.Columns;
-    record.LineCount = 3;
-    record.LinesPerRecord = 1;
     const QByteArray text = "jedna\r\ndva\r\ntri\r\n";
-    const QString path = Listing(QStringLiteral("d.lst"), text + BuildListingDescriptor(record, text.size()));
+    const QString path = Listing(QStringLiteral("d.lst"), WithOneColumnDescriptor(text, 3));
     const QString target = fx.dir.File(QStringLiteral("Sestavy/vystup.txt"));
     const QString taken = fx.dir.Write(QStringLiteral("Sestavy/obsazeny.txt"), "puvodni");
     fx.dialogAnswers = {taken, target};
@@ -392,14 +406,8 @@ TEST_F(ViewerTest, TheSpreadsheetButtonTellsThatTheFormatIsNotReady)
 TEST_F(ViewerTest, TheSpreadsheetWriterGetsTheShownLinesAndTheRecord)
 {
     SpreadsheetExportEnabled = true;
-    TRvExcelFile record;
-    TRvColumnsObj columns(1);
-    columns.AddColumn(QStringLiteral("A"), 5, rvcfString, 0, rvcaLeft, 0, 0, false, 0, QString(), 0);
-    record.Columns = columns.Columns;
-    record.LineCount = 2;
-    record.LinesPerRecord = 1;
     const QByteArray text = "jedna\r\ndva\r\n";
-    const QString path = Listing(QStringLiteral("d.lst"), text + BuildListingDescriptor(record, text.size()));
+    const QString path = Listing(QStringLiteral("d.lst"), WithOneColumnDescriptor(text, 2));
     QStringList got;
     int columnCount = 0;
     TRestore<TViewerSpreadsheetExport> writer{RvExportViewerListing};
@@ -729,3 +737,195 @@ TEST_F(ViewerPrintTest, PdfOutputHoldsTheText)
 }
 
 } // namespace
+
+namespace {
+
+// What a quick-help window showed: its caption and its lines.
+struct TShownHelp {
+    bool shown = false;
+    QString caption;
+    QStringList lines;
+};
+
+QString WithoutTrailingBlanks(QString line)
+{
+    while (line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    return line;
+}
+
+// Closes the quick-help window that the next step opens, keeping what it showed.
+void TakeQuickHelp(TShownHelp& help)
+{
+    testing_support::OnModal([&help](QWidget* dialog) {
+        auto* form = qobject_cast<ui::TFormQHelp*>(dialog);
+        ASSERT_NE(form, nullptr);
+        help.shown = true;
+        help.caption = form->windowTitle();
+        for (QString line : form->RMemoQHelp->toPlainText().split(QLatin1Char('\n')))
+            help.lines << WithoutTrailingBlanks(line);
+        QTest::keyClick(form, Qt::Key_Escape);
+        if (form->isVisible()) {
+            ADD_FAILURE() << "Esc leaves the help window open";
+            form->close();
+        }
+    });
+}
+
+} // namespace
+
+TEST_F(ViewerTest, TheFontDialogAppliesAtOnceAndOnOk)
+{
+    const QString path = Listing(QStringLiteral("f.lst"), Lines(3));
+    int sizeOnApply = 0, sizeAfter = 0;
+    bool fixedOnly = false;
+    steps.push_back([&](TViewForm& f) {
+        QAction* item = nullptr;
+        for (QAction* a : f.ViewMenu->findChildren<QAction*>())
+            if (a->text() == QStringLiteral("&Nastavit"))
+                item = a;
+        ASSERT_NE(item, nullptr);
+        testing_support::OnModal([&](QWidget* dialog) {
+            auto* fonts = qobject_cast<QFontDialog*>(dialog);
+            ASSERT_NE(fonts, nullptr);
+            fixedOnly = fonts->testOption(QFontDialog::MonospacedFonts);
+            QFont font = fonts->currentFont();
+            font.setPointSize(14);
+            fonts->setCurrentFont(font);
+            auto* apply = fonts->findChild<QPushButton*>(QStringLiteral("ApplyButton"));
+            ASSERT_NE(apply, nullptr);
+            apply->click();
+            sizeOnApply = f.TextFont().pointSize();
+            font.setPointSize(18);
+            fonts->setCurrentFont(font);
+            fonts->accept();
+        });
+        item->trigger();
+        sizeAfter = f.TextFont().pointSize();
+    });
+    ViewTextFile(path, QString());
+    EXPECT_TRUE(fixedOnly) << "fixed-pitch fonts only";
+    EXPECT_EQ(sizeOnApply, 14) << "Apply puts the font on the text while the dialog is open";
+    EXPECT_EQ(sizeAfter, 18);
+    ui::TRIniFile ini(fx.SettingsFile());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("RaViewParam-D11"), QStringLiteral("FontSize"), 0), 18)
+        << "the font is kept when the window closes";
+}
+
+TEST_F(ViewerTest, F1ShowsTheKeyHelpWithTheLinesOfWhatIsOffered)
+{
+    // The spreadsheet line only when the switch is on and the listing
+    // carries its descriptor (the Excel button shows then).
+    const struct {
+        bool spreadsheet;
+        bool descriptor;
+        bool excelLine;
+    } rows[] = {{false, true, false}, {true, false, false}, {true, true, true}};
+    const QString excelLine = QStringLiteral(" Ctrl/E              - export ve formátu XLSX pro MS Excel");
+    for (const auto& row : rows) {
+        SpreadsheetExportEnabled = row.spreadsheet;
+        const QString path =
+            Listing(QStringLiteral("h.lst"), row.descriptor ? WithOneColumnDescriptor(Lines(3), 3) : Lines(3));
+        TShownHelp help;
+        steps.push_back([&](TViewForm& f) {
+            TakeQuickHelp(help);
+            Key(f, Qt::Key_F1);
+        });
+        ViewTextFile(path, QString());
+        ASSERT_TRUE(help.shown);
+        EXPECT_EQ(help.caption.trimmed(), QStringLiteral("Nápověda pro ovládání prohlížečky"));
+        ASSERT_GE(help.lines.size(), 20);
+        EXPECT_TRUE(help.lines.first().trimmed().isEmpty()) << "an empty line first";
+        EXPECT_EQ(help.lines.at(1), QStringLiteral(" F5 - zmenšit písmo      F6      - zvětšit písmo"))
+            << "no external viewer line: the viewer of the old system does not exist here";
+        EXPECT_TRUE(help.lines.contains(QStringLiteral(" Ctrl/Shft/E         - nastavení výstupní konverze pro export")));
+        EXPECT_EQ(help.lines.contains(excelLine), row.excelLine) << row.spreadsheet << row.descriptor;
+        EXPECT_TRUE(help.lines.contains(QStringLiteral(" Alt/U               - zobrazení/zrušení ukazovátka")));
+        EXPECT_EQ(help.lines.last(), QStringLiteral(" Číslo verze knihovny Qt: ") + QString::fromLatin1(qVersion()))
+            << "the text control's library and its version end the help";
+        EXPECT_EQ(ui::QuickHelpForm(), nullptr) << "the window is freed";
+    }
+}
+
+TEST_F(ViewerTest, CtrlShiftF1ShowsTheColumnsOfTheListingsDescriptor)
+{
+    SpreadsheetExportEnabled = true;
+    TRvExcelFile record;
+    TRvColumnsObj columns(1);
+    columns.AddColumn(QStringLiteral("Jméno"), 10, rvcfString, 0, rvcaLeft, 0, 0, false, 0, QString(), 0);
+    columns.AddColumn(QStringLiteral("Částka"), 8, rvcfNumber, 2, rvcaRight, 0, 0, false, 0, QString(), 0);
+    record.Columns = columns.Columns;
+    record.LineCount = 2;
+    record.LinesPerRecord = 1;
+    const QByteArray text = "Novak      12,50\r\nDvorak      3,00\r\n";
+    const QString path = Listing(QStringLiteral("d.lst"), text + BuildListingDescriptor(record, text.size()));
+    // The description the window must show, written by the column model itself.
+    const QString expectedFile = fx.dir.File(QStringLiteral("popis.txt"));
+    ASSERT_TRUE(columns.WriteDescription(expectedFile, true, &record));
+    const QStringList expected = base::FromCp1250(fx.dir.Read(QStringLiteral("popis.txt"))).split(QStringLiteral("\r\n"));
+    TShownHelp help;
+    steps.push_back([&](TViewForm& f) {
+        ASSERT_TRUE(f.HasExportRecord);
+        TakeQuickHelp(help);
+        Key(f, Qt::Key_F1, Qt::ControlModifier | Qt::ShiftModifier);
+    });
+    ViewTextFile(path, QString());
+    ASSERT_TRUE(help.shown);
+    EXPECT_EQ(help.caption, QStringLiteral("Informace pro ladění"));
+    ASSERT_EQ(help.lines.size(), expected.size() + 1);
+    EXPECT_TRUE(help.lines.first().isEmpty()) << "an empty line on top";
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(help.lines.at(i + 1), WithoutTrailingBlanks(ui::QuickHelpDisplayText(QLatin1Char(' ') + expected.at(i))))
+            << i;
+    EXPECT_TRUE(QDir(base::CfgWorkDir).entryList({QStringLiteral("*.$$$")}, QDir::Files).isEmpty())
+        << "the description file is deleted";
+
+    // Without the spreadsheet switch the key shows nothing.
+    SpreadsheetExportEnabled = false;
+    bool shownWithoutSwitch = false;
+    steps.push_back([&](TViewForm& f) {
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                shownWithoutSwitch = true;
+                modal->close();
+            }
+        });
+        Key(f, Qt::Key_F1, Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+    });
+    ViewTextFile(path, QString());
+    EXPECT_FALSE(shownWithoutSwitch);
+}
+
+TEST_F(ViewerTest, CtrlShiftEAsksForTheExportConversionAndKeepsIt)
+{
+    const QString path = Listing(QStringLiteral("e.lst"), Lines(3));
+    const struct {
+        Qt::Key key;
+        int expected;
+        const char* stored;
+    } rows[] = {{Qt::Key_8, 8, "8"}, {Qt::Key_Escape, 8, "8"}, {Qt::Key_0, 0, "0"}};
+    for (const auto& row : rows) {
+        QString question, offered;
+        int conversion = -1;
+        steps.push_back([&](TViewForm& f) {
+            ui::TAskForm& form = ui::AskForm();
+            testing_support::OnModal([&](QWidget*) {
+                question = form.OznText->text();
+                offered = form.AskText->Text();
+                QTest::keyClick(form.AskText, row.key);
+            });
+            Key(f, 'E', Qt::ControlModifier | Qt::ShiftModifier);
+            conversion = f.ExportConversion;
+        });
+        ViewTextFile(path, QString());
+        EXPECT_TRUE(question.startsWith(QStringLiteral("Zadejte typ konverze pro export"))) << question.toStdString();
+        EXPECT_EQ(conversion, row.expected) << row.key;
+        ui::TRIniFile ini(fx.SettingsFile());
+        EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("Ftpexpcnv"), QString()),
+                  QString::fromLatin1(row.stored));
+        if (row.key == Qt::Key_Escape)
+            EXPECT_EQ(offered, QStringLiteral("8")) << "the prompt offers the value in force";
+    }
+    EXPECT_TRUE(fx.dir.Read(QStringLiteral("e.lst")) == Lines(3)) << "no export was made";
+}

@@ -2,6 +2,7 @@
 #include "notice/QlHelpers.h"
 
 #include "base/RaConfig.h"
+#include "base/RaSysUtil.h"
 #include "browse/FrmuBrow.h"
 #include "browse/RaDgBrow.h"
 #include "browse/RaLnkUtl.h"
@@ -24,7 +25,9 @@
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -64,6 +67,8 @@ protected:
     {
         base::CfgProgramDir = program.Path();
         base::PrinterConfigDir = config.Path();
+        // The browse of printer models keeps its settings beside the program.
+        browse::BrowseSettingsFolder = [this] { return program.Path(); };
         PrinterControlFileName = DefaultControlFileName;
         AllThreePrinters = false;
         program.Write(QStringLiteral("tiskarny.prn"),
@@ -88,6 +93,7 @@ protected:
     TRestore<QString> programDir{base::CfgProgramDir};
     TRestore<QString> configDir{base::PrinterConfigDir};
     TRestore<QString> controlName{PrinterControlFileName};
+    TRestore<std::function<QString()>> browseFolder{browse::BrowseSettingsFolder};
 };
 
 TEST_F(PrinterSettingsTest, SavingWritesTheRecordAndTheControlFileOfTheModel)
@@ -176,6 +182,7 @@ TEST_F(PrinterSettingsTest, TheSecondActiveEntryWritesItsModel)
 
 TEST_F(PrinterSettingsTest, F8ChoosesAModelAndKeepsWhatWasTyped)
 {
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
     config.Write(QStringLiteral("confprn.txt"), SettingsRecord(Entry("EPSON", "65", "", "")));
     TfrmZvCnfTisk form(true);
     Open(form);
@@ -196,6 +203,12 @@ TEST_F(PrinterSettingsTest, F8ChoosesAModelAndKeepsWhatWasTyped)
     }
     ASSERT_TRUE(Save(form));
     EXPECT_EQ(config.Read(QStringLiteral("confprn.txt")), SettingsRecord(Entry("TOKENS", "55", "", "")));
+    // The browse's settings go to the program folder and nowhere else.
+    const QFileInfo elsewhere(base::GetProgramFolder() + QStringLiteral("IniBrw.ibr"));
+    EXPECT_TRUE(!elsewhere.exists() || elsewhere.lastModified() < started)
+        << "written into the test program's own folder";
+    const QByteArray settings = program.Read(QStringLiteral("IniBrw.ibr"));
+    EXPECT_TRUE(settings.contains("[bsConfPrn-D11-")) << settings.toStdString();
 }
 
 TEST_F(PrinterSettingsTest, AnotherStationsHoldAsksWhetherToWaitAndGivingUpOpensNothing)

@@ -1,5 +1,7 @@
 #include "support/ScriptedUi.h"
 
+#include "base/RaCommon.h"
+
 namespace testing_support {
 
 TScriptedUi::TScriptedUi()
@@ -63,10 +65,14 @@ void TScriptedUi::EndProgram(int exitCode)
 int TScriptedUi::NextPrompt(const QString& prompt, QString& value, int maxLength)
 {
     promptsShown << prompt;
-    if (promptAnswers.empty())
+    // As the real prompt: every answer tells whether it was cancelled.
+    if (promptAnswers.empty()) {
+        base::PromptCancelled = true;
         return platform::IdCancel;
+    }
     const TPromptAnswer a = promptAnswers.front();
     promptAnswers.pop_front();
+    base::PromptCancelled = a.result != platform::IdOk;
     if (a.result == platform::IdOk)
         value = maxLength > 0 ? a.value.left(maxLength) : a.value;
     return a.result;
