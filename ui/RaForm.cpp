@@ -119,6 +119,8 @@ void TRForm::ActivateDeferred()
 {
     if (!isEnabled())
         return; // the next activation tries again
+    if (!isVisible())
+        return; // a late activation of a form already closed is no activation
     if (m_activateButton && m_activateHandlerSet) {
         m_activateHandlerSet = false;
         m_activateButton->hide();

@@ -285,11 +285,7 @@ TSetTiskForm::TSetTiskForm(QWidget* parent) : ui::TRForm(parent)
     for (ui::TRRadioButton* r : findChildren<ui::TRRadioButton*>())
         r->OnKeyCatch = radioKeys;
     FocusCheckedOptionOnEntry(this, [this] { return !SettingUp; });
-    // a late activation of a form already closed is no activation
-    OnActivate = [this] {
-        if (isVisible())
-            FormActivate();
-    };
+    OnActivate = [this] { FormActivate(); };
 
     // FormCreate
     RememberedPrinter.clear();

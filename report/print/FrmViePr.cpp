@@ -220,11 +220,7 @@ TViewPrForm::TViewPrForm(QWidget* parent) : ui::TRForm(parent)
             fillKeys(key);
     };
     FocusCheckedOptionOnEntry(this, {});
-    // a late activation of a form already closed is no activation
-    OnActivate = [this] {
-        if (isVisible())
-            FormActivate();
-    };
+    OnActivate = [this] { FormActivate(); };
 
     try {
         FillLists();
