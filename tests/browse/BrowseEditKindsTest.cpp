@@ -150,8 +150,9 @@ TEST(BrowseEditTyping, CharactersTypedOnTheGridStartTheEditorWithThem)
         });
         EXPECT_EQ(shown, QString::fromLatin1(row.shown)) << row.typed;
         EXPECT_EQ(selected, row.allSelected) << row.typed;
-        if (!row.allSelected)
+        if (!row.allSelected) {
             EXPECT_EQ(caret, 1) << "the caret after the single character";
+        }
         EXPECT_EQ(gridRow, 1) << "typed characters do not search in edit mode";
         EXPECT_EQ(f.dir.Read(QStringLiteral("data.dat")).mid(10, 8), QByteArray(row.stored)) << row.typed;
     }
@@ -183,8 +184,9 @@ TEST(BrowseEditTyping, WithPlhAMoveToAnotherRowKeepsTheCaret)
         });
         EXPECT_EQ(shown.trimmed(), QStringLiteral("Praha")) << plh;
         EXPECT_EQ(selected, !plh) << plh;
-        if (plh)
+        if (plh) {
             EXPECT_EQ(caret, 3);
+        }
     }
 }
 

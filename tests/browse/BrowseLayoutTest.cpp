@@ -249,7 +249,8 @@ TEST(BrowseLayout, TheWindowTakesTheFrozenColumnsAndTheFirstScrolledColumnOfTheS
                   3, &f.record, recordNo);
         EXPECT_EQ(frozen, row.frozen) << row.withLayout;
         EXPECT_EQ(left, row.left) << row.withLayout;
-        if (row.withLayout)
+        if (row.withLayout) {
             EXPECT_EQ(firstScroll, 3);
+        }
     }
 }

@@ -123,8 +123,9 @@ TEST_F(DbfExportTest, OnlyMarkedRowsWhenTheOperatorSaysSo)
         EXPECT_EQ(asked, QStringLiteral("Exportovat do DBF souboru pouze označené věty?"));
         const QByteArray bytes = dir.Read(QStringLiteral("out.dbf"));
         EXPECT_EQ(bytes.isEmpty() ? 0 : int(bytes.at(4)), int(row.records));
-        if (row.records == 1)
+        if (row.records == 1) {
             EXPECT_TRUE(bytes.contains(" Svoboda   20210305    7\x1a"));
+        }
     }
     CodePageChoicePrompt = saved;
 }
@@ -230,9 +231,10 @@ TEST(DbfBytes, DatesKindsAndFieldNames)
         const char* stored;
     } dates[] = {{"05.03.98", "19980305"}, {"05.03.21", "20210305"}, {"        ", "        "}, {"01.01.34", "20340101"},
                  {"01.01.35", "19350101"}};
-    for (const auto& d : dates)
+    for (const auto& d : dates) {
         EXPECT_EQ(DbfDateText(d.shown), QByteArray(d.stored)) << d.shown;
-        EXPECT_EQ(DbfFieldType(1, 0), 'C');
+    }
+    EXPECT_EQ(DbfFieldType(1, 0), 'C');
     EXPECT_EQ(DbfFieldType(1, 2), 'N');
     EXPECT_EQ(DbfFieldType(19, 0), 'D');
     EXPECT_EQ(DbfFieldType(5, 0), 'N');

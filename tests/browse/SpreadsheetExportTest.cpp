@@ -202,9 +202,9 @@ TEST(SpreadsheetCells, TextsBecomeNumbersDatesAndTimes)
         TRvColumn column;
         QChar kind, separator;
         TRvCell::TKind expected;
-        double number;
-        QDate date;
-        QTime time;
+        double number = 0;
+        QDate date = {};
+        QTime time = {};
     } rows[] = {
         {QStringLiteral("1.234"), column(rvcfNumber, 0), QLatin1Char('A'), QLatin1Char('.'), TRvCell::ckNumber, 1234},
         {QStringLiteral("1,5"), column(rvcfNumber, 1), QLatin1Char('A'), QLatin1Char('.'), TRvCell::ckNumber, 1.5},
@@ -232,14 +232,18 @@ TEST(SpreadsheetCells, TextsBecomeNumbersDatesAndTimes)
         QString measure;
         TextToCellValue(row.text, row.column, row.kind, cell, measure, row.separator);
         EXPECT_EQ(cell.Kind, row.expected) << row.text.toStdString();
-        if (row.expected == TRvCell::ckNumber)
+        if (row.expected == TRvCell::ckNumber) {
             EXPECT_DOUBLE_EQ(cell.Number, row.number) << row.text.toStdString();
-        if (row.expected == TRvCell::ckDate)
+        }
+        if (row.expected == TRvCell::ckDate) {
             EXPECT_EQ(cell.Date, row.date) << row.text.toStdString();
-        if (row.expected == TRvCell::ckTime)
+        }
+        if (row.expected == TRvCell::ckTime) {
             EXPECT_EQ(cell.Time, row.time) << row.text.toStdString();
-        if (row.expected == TRvCell::ckText)
+        }
+        if (row.expected == TRvCell::ckText) {
             EXPECT_EQ(cell.Text, row.text.trimmed());
+        }
     }
     TRvCell cell;
     QString measure;

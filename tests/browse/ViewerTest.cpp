@@ -924,8 +924,9 @@ TEST_F(ViewerTest, CtrlShiftEAsksForTheExportConversionAndKeepsIt)
         ui::TRIniFile ini(fx.SettingsFile());
         EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("Ftpexpcnv"), QString()),
                   QString::fromLatin1(row.stored));
-        if (row.key == Qt::Key_Escape)
+        if (row.key == Qt::Key_Escape) {
             EXPECT_EQ(offered, QStringLiteral("8")) << "the prompt offers the value in force";
+        }
     }
     EXPECT_TRUE(fx.dir.Read(QStringLiteral("e.lst")) == Lines(3)) << "no export was made";
 }

@@ -145,9 +145,10 @@ TEST(MenuFileTest, TheInstalledMenuFileShowsTheLettersThatWork)
             EXPECT_FALSE(letters.contains(key)) << caption.toStdString() << " shares its letter";
             letters.insert(key);
             const QString shown = QString(caption).remove(QLatin1Char('&'));
-            if (shown.size() >= 2 && shown.at(1) == QLatin1Char(':'))
+            if (shown.size() >= 2 && shown.at(1) == QLatin1Char(':')) {
                 EXPECT_EQ(QKeySequence(shown.left(1))[0].key(), QKeySequence::mnemonic(caption)[0].key())
                     << caption.toStdString() << ": the letter in front is not the one that works";
+            }
         }
     };
     QStringList top{QStringLiteral("&Konec")};

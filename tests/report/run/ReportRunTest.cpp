@@ -92,14 +92,16 @@ TEST_F(TRunFixture, GrowingTextRunsOverPagesWithHeadsFeetAndPageNumbers)
     for (int p = 0; p < pages.size(); ++p) {
         const QString& page = pages[p];
         EXPECT_TRUE(page.contains(QStringLiteral("  5 100,999 100x20 %1\n").arg(p + 1))) << page.toStdString();
-        if (p > 0)
+        if (p > 0) {
             EXPECT_TRUE(page.contains(QStringLiteral("  5 0,0 100x20 %1\n").arg(p + 1))) << page.toStdString();
+        }
         const QRegularExpression piece(QStringLiteral("  2 200,(\\d+) 200x(\\d+) \\S+ \\d+ \\[(\\d+) lines\\]"));
         const auto m = piece.match(page);
         ASSERT_TRUE(m.hasMatch()) << page.toStdString();
         EXPECT_LE(m.captured(1).toInt() + m.captured(2).toInt(), 999) << "no piece runs into the foot";
-        if (p > 0)
+        if (p > 0) {
             EXPECT_EQ(m.captured(1).toInt(), 40) << "a continued piece starts below the head";
+        }
         total += m.captured(3).toInt();
     }
     EXPECT_EQ(total, 150);
