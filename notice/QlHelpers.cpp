@@ -216,6 +216,16 @@ long double ProgramVersionNumber()
     return MinimumProgramVersion;
 }
 
+bool MayLeaveUnsaved(bool modified, const QString& question, const std::function<bool()>& save)
+{
+    if (!modified)
+        return true;
+    QChar answer = QLatin1Char('A');
+    if (!base::ConfirmYesNoAnswered(question, QStringLiteral("AN"), answer))
+        return false;
+    return answer == QLatin1Char('N') || save();
+}
+
 bool OpenHelpLines(const QString& fileName)
 {
     const bool exists = base::FileExistsS(fileName);

@@ -32,6 +32,9 @@ extern base::TKeyedFile HelpLinesKey;
 // record length, or one that cannot be opened, is reported with a warning
 // and left closed: false, and the forms show no help lines.
 bool OpenHelpLines(const QString& fileName);
+// Before leaving unsaved changes: the question "A"/"N"; "A" saves. True when
+// the window may be left (nothing changed, not saved on purpose, or saved).
+bool MayLeaveUnsaved(bool modified, const QString& question, const std::function<bool()>& save);
 
 // The record length of an existing record file, found without writing to it
 // and without ending the program: the expected length for an empty file, -1

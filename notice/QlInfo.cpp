@@ -943,14 +943,7 @@ void TfrmQlInfo::LongTextKey(ui::TRComboBox* combo, ui::TKeyRecord& key)
 
 bool TfrmQlInfo::MayLeaveNotice()
 {
-    if (!Modified())
-        return true;
-    QChar answer = QLatin1Char('A');
-    if (!base::ConfirmYesNoAnswered(SaveQuestion, QStringLiteral("AN"), answer))
-        return false;
-    if (answer == QLatin1Char('N'))
-        return true;
-    return SaveNotice(false);
+    return MayLeaveUnsaved(Modified(), SaveQuestion, [this] { return SaveNotice(false); });
 }
 
 void TfrmQlInfo::Activate()

@@ -679,14 +679,7 @@ void TfrmQlParam::Activate()
 
 bool TfrmQlParam::MayClose()
 {
-    if (!m_modified)
-        return true;
-    QChar answer = QLatin1Char('A');
-    if (!base::ConfirmYesNoAnswered(SaveQuestion, QStringLiteral("AN"), answer))
-        return false;
-    if (answer == QLatin1Char('N'))
-        return true;
-    return SaveSettings();
+    return MayLeaveUnsaved(m_modified, SaveQuestion, [this] { return SaveSettings(); });
 }
 
 void TfrmQlParam::closeEvent(QCloseEvent* e)

@@ -395,6 +395,8 @@ TSestError TSestavaTyp::LoadStoredOutput(QIODevice& stream)
         m_output->Clear(); // no half-read output is shown or printed later
         return seCteniSpl;
     }
+    // no title, no run of the template: the pages go out as they were stored
+    m_output->SetPageRange(StartPage, EndPage, QString(), ExportLanguage, PrintCopies);
     return seOK;
 }
 
@@ -414,8 +416,6 @@ TSestError TSestavaTyp::PreviewOutputFile(const QString& fileName)
     file.close();
     if (read != seOK)
         return Failed(read);
-    // no title, no run of the template: the pages are shown as they were stored
-    m_output->SetPageRange(StartPage, EndPage, QString(), ExportLanguage, PrintCopies);
     int shown = 0;
     try {
         shown = services->Preview(*this, QRect(), 0, 2, 100, 0, false);
@@ -438,7 +438,6 @@ TSestError TSestavaTyp::PrintOutputStreamTo(QIODevice& stream, int printerIndex)
     const TSestError read = LoadStoredOutput(stream);
     if (read != seOK)
         return Failed(read);
-    m_output->SetPageRange(StartPage, EndPage, QString(), ExportLanguage, PrintCopies);
     return Failed(TSestError(services->Print(*this, printerIndex, QString())));
 }
 
