@@ -1,26 +1,63 @@
 // The anchor of the start-up benchmark: a trivial Qt program with a main
 // window as large as the screen's free area, as MVQuelo's is, and a menu bar
-// whose first menu opens as soon as the window shows.
+// whose first menu opens by itself.
+//
+// By default the menu opens when the window first becomes active, as
+// MVQuelo's does: a program's first frame has reached the display by then,
+// and the popup's grab waits until the display has drawn it. With
+// "--at-once" the menu opens as soon as the window shows, before the first
+// frame is even painted, which no program that waits for its activation can
+// match.
 #include <QApplication>
-#include <QScreen>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+class TAnchorWindow : public QMainWindow
+{
+public:
+    QMenu* First = nullptr;
+    bool OpenOnActivation = true;
+
+    void OpenFirstMenu()
+    {
+        const QRect at = menuBar()->actionGeometry(First->menuAction());
+        First->popup(menuBar()->mapToGlobal(at.bottomLeft()));
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        const bool result = QMainWindow::event(e);
+        if (e->type() == QEvent::WindowActivate && OpenOnActivation) {
+            OpenOnActivation = false;
+            OpenFirstMenu();
+        }
+        return result;
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    const bool atOnce = argc > 1 && std::strcmp(argv[1], "--at-once") == 0;
     QApplication app(argc, argv);
-    QMainWindow window;
+    TAnchorWindow window;
     window.setWindowTitle(QStringLiteral("Anchor"));
-    QMenu* file = window.menuBar()->addMenu(QStringLiteral("&Soubor"));
-    file->addAction(QStringLiteral("&Konec"), &app, &QApplication::quit);
+    window.First = window.menuBar()->addMenu(QStringLiteral("&Soubor"));
+    window.First->addAction(QStringLiteral("&Konec"), &app, &QApplication::quit);
     window.menuBar()->addMenu(QStringLiteral("&Nápověda"))->addAction(QStringLiteral("&O programu"));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.resize(screen->availableGeometry().size());
+    window.OpenOnActivation = !atOnce;
     window.show();
-    QTimer::singleShot(0, &window, [&] {
-        const QRect at = window.menuBar()->actionGeometry(file->menuAction());
-        file->popup(window.menuBar()->mapToGlobal(at.bottomLeft()));
-    });
+    if (atOnce)
+        QTimer::singleShot(0, &window, [&] { window.OpenFirstMenu(); });
     return app.exec();
 }

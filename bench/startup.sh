@@ -4,7 +4,10 @@
 # window being mapped and to its first menu being open, timed by
 # bench_startup_poll from the display's map events. Medians of several runs,
 # taken in turns. MVQuelo opens its first menu once its window is active, so
-# the installation must be set up (MivoPath has run).
+# the installation must be set up (MivoPath has run); the anchor opens its
+# menu at the same moment, and is timed a second time opening it before its
+# first frame is painted (the display draws a full-screen window's first
+# frame in some 50 ms, and a popup opened after that waits for it).
 #
 #   bench/startup.sh <program folder of an installation> [build-dir] [display]
 #   RUNS=9 bench/startup.sh ~/MVQuelo/
@@ -31,20 +34,28 @@ export DISPLAY=$display QT_QPA_PLATFORM=xcb
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 poll="$build/bench/bench_startup_poll"
 cd "$folder"
-report() { # what, then the runs of MVQuelo and of the anchor
-    local what=$1 p a
-    shift
+ratio() { awk -v p="$1" -v a="$2" 'BEGIN { printf "%.2f", p / a }'; }
+report() { # what; the runs of MVQuelo, of the anchor and of the anchor opening its menu at once
+    local what=$1 p a o
     p=$(printf '%s\n' "${program[@]}" | median)
     a=$(printf '%s\n' "${anchor[@]}" | median)
-    echo "to the $what: MVQuelo $p ms, trivial Qt program $a ms, x$(awk -v p="$p" -v a="$a" 'BEGIN { printf "%.2f", p / a }')"
+    o=$(printf '%s\n' "${atonce[@]}" | median)
+    echo "to the $what: MVQuelo $p ms, trivial Qt program $a ms, x$(ratio "$p" "$a")"
     echo "  MVQuelo runs: ${program[*]}"
     echo "  anchor runs:  ${anchor[*]}"
+    if [ "$what" = "first menu open" ]; then
+        echo "  anchor opening its menu before its first frame: $o ms, x$(ratio "$p" "$o")"
+        echo "  its runs:     ${atonce[*]}"
+    fi
 }
+# The anchor opens its first menu when its window becomes active, as MVQuelo
+# does; the same anchor opening its menu at once is timed beside it.
 for mode in window menu; do
-    program=() anchor=()
+    program=() anchor=() atonce=()
     for _ in $(seq "$runs"); do
         program+=("$("$poll" $mode 10000 ./mvquelo)")
         anchor+=("$("$poll" $mode 10000 "$build/bench/bench_startup_anchor")")
+        [ $mode = menu ] && atonce+=("$("$poll" $mode 10000 "$build/bench/bench_startup_anchor" --at-once)")
     done
     [ $mode = window ] && report "main window mapped" || report "first menu open"
 done

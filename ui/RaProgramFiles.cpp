@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+#include <QThread>
 
 namespace ui {
 
@@ -62,15 +65,45 @@ TMakerSettings ReadMakerSettings(const QString& fileName)
     return settings;
 }
 
-void InstallProgramIcon()
+QList<QImage> ReadProgramIconImages()
 {
     for (const QString& name : {QStringLiteral("mvquelo.ico"), QStringLiteral("mvquelo.png")}) {
-        const QIcon icon(ShippedFilePath(name));
-        if (!icon.availableSizes().isEmpty()) {
-            QGuiApplication::setWindowIcon(icon);
-            return;
-        }
+        QImageReader reader(ShippedFilePath(name));
+        QList<QImage> images;
+        do {
+            QImage image;
+            if (!reader.read(&image))
+                break;
+            images << image;
+        } while (reader.jumpToNextImage());
+        if (!images.isEmpty())
+            return images;
     }
+    return {};
+}
+
+QIcon ProgramIconFrom(const QList<QImage>& images)
+{
+    QIcon icon;
+    for (const QImage& image : images)
+        icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
+}
+
+void InstallProgramIcon()
+{
+    // the picture readers take a few milliseconds to start: the first window
+    // is made meanwhile and takes the icon when it comes
+    QThread* reading = QThread::create([] {
+        const QList<QImage> images = ReadProgramIconImages();
+        if (images.isEmpty())
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [images] { QGuiApplication::setWindowIcon(ProgramIconFrom(images)); },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(reading, &QThread::finished, reading, &QObject::deleteLater);
+    reading->start();
 }
 
 } // namespace ui

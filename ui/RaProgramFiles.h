@@ -4,7 +4,9 @@
 // leaves the built-in defaults.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 namespace ui {
@@ -35,8 +37,15 @@ struct TMakerSettings {
 TMakerSettings ReadMakerSettings();
 TMakerSettings ReadMakerSettings(const QString& fileName);
 
-// The window icon of the program's windows: "mvquelo.ico", else
-// "mvquelo.png"; the desktop's own icon when neither is shipped.
+// The pictures of the program's icon: every size in "mvquelo.ico", else
+// "mvquelo.png"; none when neither can be read.
+QList<QImage> ReadProgramIconImages();
+QIcon ProgramIconFrom(const QList<QImage>& images);
+
+// The window icon of the program's windows, from the pictures above; the
+// desktop's own icon when neither file is shipped. The file is read on a
+// worker thread and the icon installed by the event loop once it is read,
+// so the first window is made meanwhile and takes the icon when it comes.
 void InstallProgramIcon();
 
 } // namespace ui

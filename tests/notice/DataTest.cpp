@@ -22,6 +22,7 @@
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -285,14 +286,35 @@ TEST(DataTest, TheMenuWindowShowsTheShippedPictures)
 
 TEST(DataTest, TheProgramIconHasEverySize)
 {
+    TRestore<QString> folder(ui::ShippedFilesFolder);
+    ui::ShippedFilesFolder = BuiltData();
+    const QList<QSize> sizes = ui::ProgramIconFrom(ui::ReadProgramIconImages()).availableSizes();
+    for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(256, 256)})
+        EXPECT_TRUE(sizes.contains(size)) << size.width();
+}
+
+TEST(DataTest, TheProgramIconIsInstalledOnceRead)
+{
     const QIcon saved = QGuiApplication::windowIcon();
+    QGuiApplication::setWindowIcon(QIcon());
     TRestore<QString> folder(ui::ShippedFilesFolder);
     ui::ShippedFilesFolder = BuiltData();
     ui::InstallProgramIcon();
+    QDeadlineTimer deadline(10000);
+    while (QGuiApplication::windowIcon().isNull() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const QList<QSize> sizes = QGuiApplication::windowIcon().availableSizes();
     QGuiApplication::setWindowIcon(saved);
-    for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(256, 256)})
-        EXPECT_TRUE(sizes.contains(size)) << size.width();
+    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+}
+
+TEST(DataTest, NoProgramIconWithoutItsFiles)
+{
+    TTempDir dir;
+    TRestore<QString> folder(ui::ShippedFilesFolder);
+    ui::ShippedFilesFolder = dir.Path();
+    dir.Write(QStringLiteral("mvquelo.ico"), "not a picture");
+    EXPECT_TRUE(ui::ReadProgramIconImages().isEmpty());
 }
 
 TEST(DataTest, NoticeTextSizeCrc)
