@@ -4,6 +4,7 @@
 #include "base/RaCommon.h"
 #include "base/RaEngineError.h"
 #include "base/RaKey.h"
+#include "base/RaKeySearch.h"
 #include "base/RaMemory.h"
 
 #include "platform/RFile.h"
@@ -70,23 +71,8 @@ struct TEntryOrder {
     {
         if (collate)
             return CollatedLess(a, b, length, descending);
-        if (length < 8) {
-            const int r = std::memcmp(a, b, size_t(length));
-            return descending ? r > 0 : r < 0;
-        }
-        // word by word as big-endian numbers; the last word may overlap the
-        // one before, whose bytes are equal by then
-        int i = 0;
-        for (;; i += 8) {
-            if (i + 8 > length)
-                i = length - 8;
-            const quint64 x = BigEndianWord(a + i);
-            const quint64 y = BigEndianWord(b + i);
-            if (x != y)
-                return descending ? x > y : x < y;
-            if (i + 8 >= length)
-                return false;
-        }
+        const int r = CompareKeyBytes(a, b, length);
+        return descending ? r > 0 : r < 0;
     }
 };
 

@@ -12,7 +12,7 @@ namespace base {
 
 bool KeyBytesLess(const char* a, const char* b, int length, bool descending)
 {
-    const int r = std::memcmp(a, b, size_t(length));
+    const int r = CompareKeyBytes(a, b, length);
     return descending ? r > 0 : r < 0;
 }
 
@@ -27,6 +27,30 @@ static int CompareLength(QByteArrayView value)
     return int(star < 0 ? value.size() : star);
 }
 
+// The national collation keeps the halving that stops at the first equal
+// entry it meets.
+static quint32 SearchCollated(const char* segment, QByteArrayView value, quint32 count, bool descending, qint64 e,
+                              int c)
+{
+    const auto entry = [&](quint32 position) { return segment + qint64(position - 1) * e; };
+    quint32 lo = 1;
+    quint32 hi = count;
+    if (count > 1) {
+        for (;;) {
+            const quint32 mid = (lo + hi) / 2;
+            if (CompareKeyBytes(value.data(), entry(mid), c) == 0)
+                return mid;
+            if (hi - lo == 1)
+                break;
+            if (CollatedLess(value.data(), entry(mid), c, descending))
+                hi = mid;
+            else
+                lo = mid;
+        }
+    }
+    return CompareKeyBytes(entry(hi), value.data(), c) == 0 ? hi : 0;
+}
+
 quint32 SearchSegment(const char* segment, QByteArrayView value, quint32 count, bool descending, int recNoWidth,
                       bool collate)
 {
@@ -36,27 +60,31 @@ quint32 SearchSegment(const char* segment, QByteArrayView value, quint32 count, 
         return 0;
     if (c == 0)
         return 1;
-    const auto entry = [&](quint32 position) { return segment + qint64(position - 1) * e; };
-    quint32 lo = 1;
-    quint32 hi = count;
-    if (count > 1) {
-        for (;;) {
-            const quint32 mid = (lo + hi) / 2;
-            // one comparison tells equality and, in byte order, the side
-            const int r = std::memcmp(value.data(), entry(mid), size_t(c));
-            if (r == 0)
-                return mid;
-            if (hi - lo == 1)
-                break;
-            const bool less = collate ? CollatedLess(value.data(), entry(mid), c, descending)
-                                      : (descending ? r > 0 : r < 0);
-            if (less)
-                hi = mid;
-            else
-                lo = mid;
-        }
+    if (collate)
+        return SearchCollated(segment, value, count, descending, e, c);
+    // In byte order the halving runs to its end without a branch on the
+    // comparison, so it finds the first entry that does not sort before the
+    // value; both entries the next step may look at are fetched from memory
+    // meanwhile. That costs about what a lookup in one array costs.
+    const char* v = value.data();
+    const char* base = segment;
+    quint32 n = count;
+    while (n > 1) {
+        const quint32 half = n / 2;
+        const char* mid = base + qint64(half) * e;
+        const qint64 next = qint64((n - half) / 2) * e;
+        __builtin_prefetch(base + next);
+        __builtin_prefetch(mid + next);
+        const int r = CompareKeyBytes(mid, v, c);
+        base = (descending ? r > 0 : r < 0) ? mid : base;
+        n -= half;
     }
-    return std::memcmp(entry(hi), value.data(), size_t(c)) == 0 ? hi : 0;
+    const int r = CompareKeyBytes(base, v, c);
+    if (r == 0)
+        return quint32((base - segment) / e) + 1;
+    if (!(descending ? r > 0 : r < 0) || base + e >= segment + qint64(count) * e)
+        return 0;
+    return CompareKeyBytes(base + e, v, c) == 0 ? quint32((base - segment) / e) + 2 : 0;
 }
 
 static qint64 SteadyNanoseconds()
@@ -147,7 +175,7 @@ static qint64 SearchSwappedBlocks(TKeyedFile& key, int segment, QByteArrayView v
         else
             hi = mid;
     }
-    if (lo < blocks && std::memcmp(first(lo), value.data(), size_t(c)) == 0) {
+    if (lo < blocks && CompareKeyBytes(first(lo), value.data(), c) == 0) {
         entry = QByteArray(first(lo), e);
         return qint64(lo) * per + 1;
     }

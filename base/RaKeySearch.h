@@ -4,13 +4,38 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QtEndian>
 #include <QtGlobal>
+
+#include <cstring>
 
 namespace base {
 
 class TKeyedFile;
 
 constexpr char KeyWildcard = '*';
+
+// Compares length bytes as unsigned values, the first differing byte
+// deciding: below 0, 0 or above 0 as memcmp. From eight bytes on, word by
+// word as big-endian numbers, inline: a search or a sort makes millions of
+// these comparisons, and a call into the library for each of them cost as
+// much as the memory it reads. The last word may overlap the one before,
+// whose bytes are equal by then.
+inline int CompareKeyBytes(const char* a, const char* b, int length)
+{
+    if (length < 8)
+        return std::memcmp(a, b, size_t(length));
+    for (int i = 0;; i += 8) {
+        if (i + 8 > length)
+            i = length - 8;
+        const quint64 x = qFromBigEndian<quint64>(a + i);
+        const quint64 y = qFromBigEndian<quint64>(b + i);
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (i + 8 >= length)
+            return 0;
+    }
+}
 
 // The first differing byte decides, unsigned; with descending the order is
 // reversed. Equal strings give false.

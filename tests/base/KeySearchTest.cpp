@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace base;
 using namespace key_testing;
 
@@ -104,6 +110,90 @@ TEST(KeySearchSegmentTest, Bisection)
     EXPECT_TRUE(KeyBytesLess("\x80", "\x7F", 1, true));
     EXPECT_FALSE(KeyBytesLess("AB", "AB", 2, false));
     EXPECT_FALSE(KeyBytesLess("AB", "AB", 2, true));
+}
+
+TEST(KeySearchSegmentTest, ByteComparisonAgreesWithMemcmpAtEveryLengthAndPlace)
+{
+    // a single differing byte at each place, both ways, high bytes included:
+    // the word-by-word comparison and its overlapping last word must give
+    // memcmp's sign
+    const auto sign = [](int r) { return (r > 0) - (r < 0); };
+    for (const int length : {1, 7, 8, 9, 15, 16, 17, 20, 23, 82}) {
+        for (int at = 0; at < length; ++at) {
+            for (const auto& [x, y] : {std::pair<char, char>{'A', 'B'}, {'\x7F', '\x80'}, {'\xFF', '\x00'}}) {
+                std::string a(size_t(length), 'M'), b = a;
+                a[size_t(at)] = x;
+                b[size_t(at)] = y;
+                EXPECT_EQ(sign(CompareKeyBytes(a.data(), b.data(), length)), sign(std::memcmp(a.data(), b.data(), size_t(length))))
+                    << length << " " << at;
+                EXPECT_EQ(sign(CompareKeyBytes(b.data(), a.data(), length)), sign(std::memcmp(b.data(), a.data(), size_t(length))))
+                    << length << " " << at;
+            }
+        }
+        // equal over the length, different after it: the bytes after it are not looked at
+        const std::string a = std::string(size_t(length), '\xC8') + std::string(8, 'A');
+        const std::string b = std::string(size_t(length), '\xC8') + std::string(8, 'B');
+        EXPECT_EQ(CompareKeyBytes(a.data(), b.data(), length), 0) << length;
+    }
+}
+
+TEST(KeySearchSegmentTest, EveryValueIsFoundAndNoOtherAgainstALinearScan)
+{
+    // sorted entries with runs of equal values, both directions, value
+    // lengths on both sides of a machine word; present values, absent ones
+    // between, before and after all entries, and prefixes with the wildcard
+    std::mt19937 random(7);
+    for (const int length : {2, 7, 8, 9, 20, 23}) {
+        for (const bool descending : {false, true}) {
+            for (const quint32 count : {1u, 2u, 3u, 64u, 1000u}) {
+                std::vector<std::string> values;
+                for (quint32 i = 0; i < count; ++i) {
+                    std::string v(size_t(length), 'A');
+                    for (int k = 0; k < length; ++k)
+                        v[size_t(k)] = "ACE\xC8"[random() % 4];
+                    values.push_back(v);
+                    if (random() % 4 == 0 && values.size() < count)
+                        values.push_back(v); // a run of equal values
+                }
+                values.resize(count);
+                std::sort(values.begin(), values.end(), [&](const std::string& a, const std::string& b) {
+                    const int r = std::memcmp(a.data(), b.data(), a.size());
+                    return descending ? r > 0 : r < 0;
+                });
+                QByteArray entries;
+                for (quint32 i = 0; i < count; ++i)
+                    entries += QByteArray::fromStdString(values[i]) + QByteArray(1, char(i % 250 + 1));
+                const auto check = [&](const std::string& wanted, int compared) {
+                    const QByteArray value = QByteArray::fromStdString(wanted);
+                    const quint32 p = SearchSegment(entries.constData(), value, count, descending, 1);
+                    bool present = false;
+                    for (const std::string& v : values)
+                        present = present || std::memcmp(v.data(), wanted.data(), size_t(compared)) == 0;
+                    if (!present) {
+                        EXPECT_EQ(p, 0u) << length << " " << descending << " " << count << " " << wanted;
+                        return;
+                    }
+                    ASSERT_GE(p, 1u) << length << " " << descending << " " << count << " " << wanted;
+                    ASSERT_LE(p, count);
+                    EXPECT_EQ(std::memcmp(values[p - 1].data(), wanted.data(), size_t(compared)), 0) << wanted;
+                };
+                for (const std::string& v : values) {
+                    check(v, length);
+                    for (const char edge : {'\x01', 'B', 'D', '\xFF'}) {
+                        std::string other = v;
+                        other[size_t(length - 1)] = edge;
+                        check(other, length);
+                    }
+                    if (length > 2) {
+                        std::string prefix = v.substr(0, size_t(length / 2)) + std::string(size_t(length - length / 2), '*');
+                        check(prefix, length / 2);
+                    }
+                }
+                check(std::string(size_t(length), '\x01'), length);
+                check(std::string(size_t(length), '\xFF'), length);
+            }
+        }
+    }
 }
 
 // Keys K000000, K000001, ... in record order, built over several segments.
