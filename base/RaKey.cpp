@@ -231,9 +231,9 @@ void ReadSwappedEntries(TKeyedFile& key, int segment, quint32 first, quint32 cou
 {
     if (ChangedSwapKey == &key && ChangedSwapSegment == segment)
         FlushSharedSegment(); // the file must hold what the buffer holds
-    const QString name = SwapFileName(key, segment);
     std::unique_ptr<platform::TFileHandle>& file = key.SwapReaders[segment];
     if (!file) {
+        const QString name = SwapFileName(key, segment);
         file = std::make_unique<platform::TFileHandle>();
         const int e = file->Open(name, platform::TAccess::Read, platform::TShare::DenyNone,
                                  platform::TCreation::OpenExisting);
@@ -241,6 +241,7 @@ void ReadSwappedEntries(TKeyedFile& key, int segment, quint32 first, quint32 cou
             file.reset();
             RaiseInOutError(e, name);
         }
+        file->SetPrivate(true); // a search reads one block at a time: no locks around each
     }
     const qint64 e = key.EntryLength();
     const qint64 wanted = qint64(count) * e;
@@ -249,7 +250,7 @@ void ReadSwappedEntries(TKeyedFile& key, int segment, quint32 first, quint32 cou
     if (error == 0 && got < wanted)
         error = platform::ErrHandleEof;
     if (error != 0)
-        RaiseInOutError(error, name);
+        RaiseInOutError(error, SwapFileName(key, segment));
 }
 
 void LoadKeySegment(TKeyedFile& key, int segment)

@@ -152,9 +152,10 @@ static int FirstCandidateSegment(const TKeyedFile& key, const char* value, int c
 
 // A swapped segment whose entries are not in the shared buffer is searched
 // through the first entries of its blocks: the block that can hold the value
-// is read alone. Gives the position in the segment and the entry, or 0; -1
-// when the block index does not fit the segment (the caller loads it whole).
-static qint64 SearchSwappedBlocks(TKeyedFile& key, int segment, QByteArrayView value, int c, QByteArray& entry)
+// is read alone. Gives the position in the segment and the entry's record
+// number, or 0; -1 when the block index does not fit the segment (the caller
+// loads it whole).
+static qint64 SearchSwappedBlocks(TKeyedFile& key, int segment, QByteArrayView value, int c, quint32& recordNumber)
 {
     const int e = key.EntryLength();
     const quint32 n = key.SegEntries[segment];
@@ -175,8 +176,9 @@ static qint64 SearchSwappedBlocks(TKeyedFile& key, int segment, QByteArrayView v
         else
             hi = mid;
     }
+    const int w = key.RecNoWidth;
     if (lo < blocks && CompareKeyBytes(first(lo), value.data(), c) == 0) {
-        entry = QByteArray(first(lo), e);
+        recordNumber = DecodeRecordNumber(w, first(lo) + e - w);
         return qint64(lo) * per + 1;
     }
     if (lo == 0)
@@ -190,7 +192,7 @@ static qint64 SearchSwappedBlocks(TKeyedFile& key, int segment, QByteArrayView v
     const quint32 p = SearchSegment(entries.constData(), value, count, descending, key.RecNoWidth, collate);
     if (p == 0)
         return 0;
-    entry = QByteArray(entries.constData() + qint64(p - 1) * e, e);
+    recordNumber = DecodeRecordNumber(w, entries.constData() + qint64(p) * e - w);
     return qint64(start) + p - 1;
 }
 
@@ -224,12 +226,12 @@ quint32 Findlkey(quint32& recordNumber, TKeyedFile& key, QByteArrayView part1, q
         if (skip < 0)
             continue;
         if (key.IsSwapped(s) && !SwapSegmentInBuffer(key, s)) {
-            QByteArray entry;
-            const qint64 found = SearchSwappedBlocks(key, s, value, c, entry);
+            quint32 number = 0;
+            const qint64 found = SearchSwappedBlocks(key, s, value, c, number);
             if (found > 0) {
                 position = quint32(found);
                 segment = quint32(s);
-                recordNumber = DecodeRecordNumber(w, entry.constData() + e - w);
+                recordNumber = number;
                 return recordNumber;
             }
             if (found == 0)

@@ -4,13 +4,29 @@
 #include <cstdlib>
 #include <new>
 
+#include <malloc.h>
+
 namespace base {
 
 qint32 EngineBudget = kEngineBudgetStart;
 void* KeySharedSegmentBuffer = nullptr;
 
+// Keys are built again and again (a refresh rebuilds one whenever another
+// station rewrote its file), each time in blocks of up to a few hundred KiB
+// that together come near the budget. The heap keeps what they give back,
+// up to a little more than the budget, instead of returning it to the system
+// and having every page of the next build faulted in anew; blocks of that
+// size come from the heap, not from a mapping of their own each.
+static void KeepFreedEngineMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, kEngineBudgetStart + kEngineBudgetStart / 4);
+}
+
 void* EngineGetMem(qint64 size)
 {
+    static const bool kept = (KeepFreedEngineMemory(), true);
+    Q_UNUSED(kept);
     void* p = std::malloc(size_t(std::max<qint64>(size, 1)));
     if (!p)
         throw std::bad_alloc();

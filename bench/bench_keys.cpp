@@ -10,8 +10,10 @@
 // cache). Appends picked up by a refresh of a key with swapped segments are
 // timed against the same appends without swapping.
 //
-// Each benchmark runs as several fresh repetitions; the comparison script
-// reads their medians. "--generate <file> <records> [names]" writes a record
+// Each benchmark runs as several repetitions in one process; the comparison
+// script reads their medians, and times the builds in fresh processes too,
+// where the memory of the entries comes new from the system for every build.
+// "--generate <file> <records> [names]" writes a record
 // file and ends; MVQUELO_BENCH_KEYS_DIR keeps the generated files there.
 #include "base/RaKey.h"
 #include "base/RaKeyRefresh.h"
@@ -402,14 +404,22 @@ void AppendKeys(benchmark::State& state, qint32 budget)
     state.counters["swapped_segments"] = swapped;
 }
 
+// MVQUELO_BENCH_KEYS_REPETITIONS=1 runs each benchmark once, for the script's
+// runs in fresh processes.
+int Repetitions()
+{
+    const int given = qEnvironmentVariableIntValue("MVQUELO_BENCH_KEYS_REPETITIONS");
+    return given > 0 ? given : kRepetitions;
+}
+
 template <class TFunc>
 void Add(const std::string& name, TFunc func)
 {
     benchmark::RegisterBenchmark(name.c_str(), func)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
-        ->Repetitions(kRepetitions)
-        ->ReportAggregatesOnly(true);
+        ->Repetitions(Repetitions())
+        ->ReportAggregatesOnly(Repetitions() > 1);
 }
 
 void Register(qint64 records, const std::string& tag)

@@ -215,7 +215,7 @@ void TFileHandle::Close()
 int TFileHandle::HoldForTransfer(qint64 offset, qint64 length, bool forWrite, std::vector<TRange>& held)
 {
     held.clear();
-    if (length <= 0)
+    if (length <= 0 || m_private)
         return ErrOk;
     // the parts not covered by this handle's own locks (a lock taken over
     // an own lock would change or drop it)

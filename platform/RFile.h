@@ -71,6 +71,10 @@ public:
     int Truncate(qint64 size);
     int Flush();
 
+    // A file that no other program reads or writes (the engine's swap
+    // files): its transfers take no range locks against other handles.
+    void SetPrivate(bool isPrivate) { m_private = isPrivate; }
+
     // Exclusive lock of a byte range, no waiting: 0 or 33.
     int LockRange(qint64 offset, qint64 length);
     int UnlockRange(qint64 offset, qint64 length);
@@ -90,6 +94,7 @@ private:
     QString m_path;
     TAccess m_access = TAccess::Read;
     std::vector<TRange> m_ownLocks; // ranges locked by LockRange, kept merged
+    bool m_private = false;
 };
 
 // Small helpers through the path layer.

@@ -58,14 +58,31 @@ csv=$work/bench.csv
 # median real time in milliseconds of one benchmark
 ms() { awk -F, -v name="\"BM_$1/" 'index($1, name) == 1 && $1 ~ /_median"$/ { print $3 }' "$csv"; }
 
+# the builds again, each run in a fresh process: the entries' memory then
+# comes new from the system, as at a program's first build, for the floor too
+for _ in $(seq $runs); do
+    for what in BuildKey BuildFloor SqliteIndex; do
+        for kind in Random Names; do
+            MVQUELO_BENCH_KEYS_REPETITIONS=1 "$build/bench/bench_keys" \
+                --benchmark_filter="^BM_$what$tag$kind/" --benchmark_format=csv 2>/dev/null |
+                awk -F, '$1 ~ /^"BM_/ { print $1, $3 }' >>"$work/fresh"
+        done
+    done
+done
+fresh_ms() { awk -v name="\"BM_$1/" 'index($1, name) == 1 { print $2 }' "$work/fresh" | median; }
+
 echo
 echo "records: $records (medians of $runs fresh runs; ratios are to the floor)"
 for kind in Random Names; do
     k=$(echo "$kind" | tr 'A-Z' 'a-z')
     awk -v kind="$kind" -v b="$(ms "BuildKey$tag$kind")" -v f="$(ms "BuildFloor$tag$kind")" \
-        -v q="$(ms "SqliteIndex$tag$kind")" -v s="${sort_ms[$k]}" -v s1="${sort1_ms[$k]}" 'BEGIN {
+        -v q="$(ms "SqliteIndex$tag$kind")" -v s="${sort_ms[$k]}" -v s1="${sort1_ms[$k]}" \
+        -v fb="$(fresh_ms "BuildKey$tag$kind")" -v ff="$(fresh_ms "BuildFloor$tag$kind")" \
+        -v fq="$(fresh_ms "SqliteIndex$tag$kind")" 'BEGIN {
         printf "\n%s keys\n", kind
-        printf "  build          key %8.0f ms  x%.2f | floor (read + extract + std::sort) %6.0f ms | SQLite CREATE INDEX %6.0f ms  x%.2f | sort of the key column %6.0f ms (one thread %6.0f ms)\n", b, b / f, f, q, q / f, s, s1
+        printf "  build, fresh processes  key %6.0f ms  x%.2f | floor (read + extract + std::sort) %6.0f ms | SQLite CREATE INDEX %6.0f ms  x%.2f\n", fb, fb / ff, ff, fq, fq / ff
+        printf "  build, one process      key %6.0f ms  x%.2f | floor %6.0f ms (its memory reused from the run before) | SQLite %6.0f ms  x%.2f\n", b, b / f, f, q, q / f
+        printf "  sort of the key column %6.0f ms (one thread %6.0f ms)\n", s, s1
     }'
     for missing in "" Missing; do
         awk -v what="$( [ -n "$missing" ] && echo missing || echo existing )" -v k="$(ms "FindKey$missing$tag$kind")" \
