@@ -81,6 +81,26 @@ TEST(FileTest, LockedRangeRefusesReadsAndWritesOfOtherHandlesOnly)
     EXPECT_EQ(QByteArray(buf, 10), QByteArray("abcdeyzhij"));
 }
 
+TEST(FileTest, APrivateFileReadsWithoutRangeLocks)
+{
+    // the engine's own swap files: nobody else locks them, so a read takes
+    // and drops no lock of its own (it would otherwise be refused here)
+    TTempDir dir;
+    const QString f = dir.Write("a.$01", "0123456789");
+    TFileHandle locker, reader;
+    ASSERT_EQ(locker.Open(f, TAccess::ReadWrite, TShare::DenyNone, TCreation::OpenExisting), ErrOk);
+    ASSERT_EQ(reader.Open(f, TAccess::Read, TShare::DenyNone, TCreation::OpenExisting), ErrOk);
+    ASSERT_EQ(locker.LockRange(2, 3), ErrOk);
+    char buf[10];
+    qint64 got = -1;
+    EXPECT_EQ(reader.ReadAt(0, buf, 10, &got), ErrLockViolation);
+    reader.SetPrivate(true);
+    EXPECT_EQ(reader.ReadAt(0, buf, 10, &got), ErrOk);
+    EXPECT_EQ(QByteArray(buf, int(got)), QByteArray("0123456789"));
+    EXPECT_EQ(locker.UnlockRange(2, 3), ErrOk);
+    EXPECT_EQ(locker.LockRange(0, 10), ErrOk) << "the private read left no lock behind";
+}
+
 TEST(FileTest, CreationModes)
 {
     TTempDir dir;
