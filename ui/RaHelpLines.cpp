@@ -36,15 +36,12 @@ void AssignToChildren(QWidget* container, const THelpContext& context)
     }
 }
 
-bool OpenForReadWrite(base::TDataFile& file)
-{
-    return file.IsOpen() && file.Handle().Access() == platform::TAccess::ReadWrite;
-}
-
 // The record's text, trailing blanks included; empty when the key is not there.
 QString LookUpHelpText(const QString& helpKey, base::TDataFile& file, base::TKeyedFile& key)
 {
-    if (!OpenForReadWrite(file) || !key.IsLoaded())
+    // the program opens the file for reading only, so that an installation
+    // the operator may not write still has its help lines
+    if (!file.IsOpen() || !key.IsLoaded())
         return QString();
     const QByteArray keyBytes = base::ToCp1250(helpKey).leftJustified(HelpKeyLength, ' ', true);
     quint16 record = 0, position = 0, segment = 0;

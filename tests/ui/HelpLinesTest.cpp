@@ -113,6 +113,20 @@ TEST_F(HelpLinesTest, ShortKeysAreLookedUpAndLongKeysAreTheText)
         EXPECT_EQ(ui::HelpLineText(c.key, context), c.text) << c.key.toStdString();
 }
 
+TEST_F(HelpLinesTest, AFileOpenForReadingOnlyAnswersToo)
+{
+    // the program opens the shipped file for reading: the lines must show all the same
+    base::Delswap(key);
+    file.Close();
+    base::OpenKeyedFile85(file, key, dir.File(QStringLiteral("MVQuelo.hlw")), base::FileModeSharedRead);
+    ASSERT_EQ(file.Handle().Access(), platform::TAccess::Read);
+    ShowAssigned();
+    EXPECT_EQ(ui::HelpLineText(QStringLiteral("O11"), o11->HelpContext), TextO11.leftJustified(80));
+    a->setFocus();
+    o11->setFocus();
+    EXPECT_EQ(bar->HelpText(), base::TypographyDashes(TextO11).leftJustified(80));
+}
+
 TEST_F(HelpLinesTest, TheFocusedFieldShowsItsLineInTheStatusBar)
 {
     ShowAssigned();
