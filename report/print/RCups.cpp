@@ -3,19 +3,88 @@
 #include <optional>
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 namespace report {
 
 namespace {
 
-QString Option(const cups_dest_t& dest, const char* name)
+// libcups is loaded when printers are first asked about, not with the
+// program: it brings TLS, Kerberos and Avahi with it, which the start does
+// not need. The same library serves Qt's own print support.
+struct TCupsLibrary {
+    decltype(&::cupsGetOption) GetOption = nullptr;
+    decltype(&::cupsSetServer) SetServer = nullptr;
+    decltype(&::cupsServer) Server = nullptr;
+    decltype(&::cupsEncryption) Encryption = nullptr;
+    decltype(&::ippPort) Port = nullptr;
+    decltype(&::httpConnect2) Connect = nullptr;
+    decltype(&::httpClose) Close = nullptr;
+    decltype(&::cupsGetNamedDest) GetNamedDest = nullptr;
+    decltype(&::cupsGetDests2) GetDests = nullptr;
+    decltype(&::cupsGetDest) GetDest = nullptr;
+    decltype(&::cupsFreeDests) FreeDests = nullptr;
+    decltype(&::cupsCopyDestInfo) CopyDestInfo = nullptr;
+    decltype(&::cupsFindDestDefault) FindDestDefault = nullptr;
+    decltype(&::cupsFreeDestInfo) FreeDestInfo = nullptr;
+    decltype(&::ippGetResolution) GetResolution = nullptr;
+    decltype(&::cupsGetDefault2) GetDefault = nullptr;
+    decltype(&::cupsCreateJob) CreateJob = nullptr;
+    decltype(&::cupsStartDocument) StartDocument = nullptr;
+    decltype(&::cupsWriteRequestData) WriteRequestData = nullptr;
+    decltype(&::cupsFinishDocument) FinishDocument = nullptr;
+    decltype(&::cupsCancelJob2) CancelJob = nullptr;
+};
+
+// The library with every function it must have; null when it cannot be loaded.
+const TCupsLibrary* LoadCupsLibrary()
 {
-    return QString::fromUtf8(cupsGetOption(name, dest.num_options, dest.options));
+    static const std::optional<TCupsLibrary> library = []() -> std::optional<TCupsLibrary> {
+        void* handle = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return std::nullopt;
+        TCupsLibrary l;
+        bool complete = true;
+        const auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            complete = complete && function;
+        };
+        bind(l.GetOption, "cupsGetOption");
+        bind(l.SetServer, "cupsSetServer");
+        bind(l.Server, "cupsServer");
+        bind(l.Encryption, "cupsEncryption");
+        bind(l.Port, "ippPort");
+        bind(l.Connect, "httpConnect2");
+        bind(l.Close, "httpClose");
+        bind(l.GetNamedDest, "cupsGetNamedDest");
+        bind(l.GetDests, "cupsGetDests2");
+        bind(l.GetDest, "cupsGetDest");
+        bind(l.FreeDests, "cupsFreeDests");
+        bind(l.CopyDestInfo, "cupsCopyDestInfo");
+        bind(l.FindDestDefault, "cupsFindDestDefault");
+        bind(l.FreeDestInfo, "cupsFreeDestInfo");
+        bind(l.GetResolution, "ippGetResolution");
+        bind(l.GetDefault, "cupsGetDefault2");
+        bind(l.CreateJob, "cupsCreateJob");
+        bind(l.StartDocument, "cupsStartDocument");
+        bind(l.WriteRequestData, "cupsWriteRequestData");
+        bind(l.FinishDocument, "cupsFinishDocument");
+        bind(l.CancelJob, "cupsCancelJob2");
+        if (!complete)
+            return std::nullopt;
+        return l;
+    }();
+    return library ? &*library : nullptr;
+}
+
+QString Option(const TCupsLibrary& cups, const cups_dest_t& dest, const char* name)
+{
+    return QString::fromUtf8(cups.GetOption(name, dest.num_options, dest.options));
 }
 
 // Tells libcups to find its server anew when $CUPS_SERVER changed since the
 // last call (tests start a server of their own).
-void FollowServerSetting()
+void FollowServerSetting(const TCupsLibrary& cups)
 {
     // the first call takes the setting too: the library may have read an
     // older one before (Qt's print support asks it at start)
@@ -23,7 +92,7 @@ void FollowServerSetting()
     const QByteArray now = qgetenv("CUPS_SERVER");
     if (!last || now != *last) {
         last = now;
-        cupsSetServer(nullptr);
+        cups.SetServer(nullptr);
     }
 }
 
@@ -44,23 +113,27 @@ QString WithoutUserInfo(const QString& uri)
 class TLibRawJob final : public TRawJob
 {
 public:
-    TLibRawJob(http_t* http, QByteArray queue, int job) : m_http(http), m_queue(std::move(queue)), m_job(job) {}
-    ~TLibRawJob() override { httpClose(m_http); }
+    TLibRawJob(const TCupsLibrary& cups, http_t* http, QByteArray queue, int job)
+        : m_cups(cups), m_http(http), m_queue(std::move(queue)), m_job(job)
+    {
+    }
+    ~TLibRawJob() override { m_cups.Close(m_http); }
     bool Write(const char* data, qint64 length) override
     {
         while (length > 0) {
             const size_t n = size_t(std::min<qint64>(length, 65536));
-            if (cupsWriteRequestData(m_http, data, n) != HTTP_STATUS_CONTINUE)
+            if (m_cups.WriteRequestData(m_http, data, n) != HTTP_STATUS_CONTINUE)
                 return false;
             data += n;
             length -= qint64(n);
         }
         return true;
     }
-    bool Finish() override { return cupsFinishDocument(m_http, m_queue.constData()) <= IPP_STATUS_OK_CONFLICTING; }
-    void Cancel() override { cupsCancelJob2(m_http, m_queue.constData(), m_job, 0); }
+    bool Finish() override { return m_cups.FinishDocument(m_http, m_queue.constData()) <= IPP_STATUS_OK_CONFLICTING; }
+    void Cancel() override { m_cups.CancelJob(m_http, m_queue.constData(), m_job, 0); }
 
 private:
+    const TCupsLibrary& m_cups;
     http_t* m_http;
     QByteArray m_queue;
     int m_job;
@@ -69,53 +142,55 @@ private:
 class TLibCups final : public TCupsService
 {
 public:
+    explicit TLibCups(const TCupsLibrary& cups) : m_cups(cups) {}
+
     bool Attributes(const QString& queue, TCupsAttributes& attributes) override
     {
-        FollowServerSetting();
-        cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), nullptr);
+        FollowServerSetting(m_cups);
+        cups_dest_t* dest = m_cups.GetNamedDest(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), nullptr);
         if (!dest)
             return false;
         attributes = TCupsAttributes();
-        attributes.Info = Option(*dest, "printer-info");
-        attributes.Location = Option(*dest, "printer-location");
-        attributes.MakeAndModel = Option(*dest, "printer-make-and-model");
-        attributes.DeviceUri = WithoutUserInfo(Option(*dest, "device-uri"));
+        attributes.Info = Option(m_cups, *dest, "printer-info");
+        attributes.Location = Option(m_cups, *dest, "printer-location");
+        attributes.MakeAndModel = Option(m_cups, *dest, "printer-make-and-model");
+        attributes.DeviceUri = WithoutUserInfo(Option(m_cups, *dest, "device-uri"));
         bool ok = false;
-        const int state = Option(*dest, "printer-state").toInt(&ok);
+        const int state = Option(m_cups, *dest, "printer-state").toInt(&ok);
         attributes.State = ok ? state : 3;
-        const QString reasons = Option(*dest, "printer-state-reasons");
+        const QString reasons = Option(m_cups, *dest, "printer-state-reasons");
         for (const QString& reason : reasons.split(QLatin1Char(','), Qt::SkipEmptyParts))
             if (reason.trimmed() != QLatin1String("none"))
                 attributes.Reasons << reason.trimmed();
-        attributes.QueuedJobs = Option(*dest, "queued-job-count").toInt();
-        attributes.Accepting = Option(*dest, "printer-is-accepting-jobs") != QLatin1String("false");
-        cupsFreeDests(1, dest);
+        attributes.QueuedJobs = Option(m_cups, *dest, "queued-job-count").toInt();
+        attributes.Accepting = Option(m_cups, *dest, "printer-is-accepting-jobs") != QLatin1String("false");
+        m_cups.FreeDests(1, dest);
         return true;
     }
 
     std::unique_ptr<TRawJob> StartRawJob(const QString& queue, const QString& title, TRawStep& failed) override
     {
-        FollowServerSetting();
+        FollowServerSetting(m_cups);
         failed = TRawStep::Open;
         const QByteArray name = queue.toUtf8();
-        http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+        http_t* http = m_cups.Connect(m_cups.Server(), m_cups.Port(), nullptr, AF_UNSPEC, m_cups.Encryption(), 1, 30000, nullptr);
         if (!http)
             return nullptr;
-        cups_dest_t* dest = cupsGetNamedDest(http, name.constData(), nullptr);
+        cups_dest_t* dest = m_cups.GetNamedDest(http, name.constData(), nullptr);
         if (!dest) {
-            httpClose(http);
+            m_cups.Close(http);
             return nullptr;
         }
-        cupsFreeDests(1, dest);
+        m_cups.FreeDests(1, dest);
         const QByteArray jobTitle = title.toUtf8();
-        const int job = cupsCreateJob(http, name.constData(), jobTitle.constData(), 0, nullptr);
+        const int job = m_cups.CreateJob(http, name.constData(), jobTitle.constData(), 0, nullptr);
         if (job <= 0) {
             failed = TRawStep::StartDocument;
-            httpClose(http);
+            m_cups.Close(http);
             return nullptr;
         }
-        auto rawJob = std::make_unique<TLibRawJob>(http, name, job);
-        if (cupsStartDocument(http, name.constData(), job, jobTitle.constData(), CUPS_FORMAT_RAW, 1)
+        auto rawJob = std::make_unique<TLibRawJob>(m_cups, http, name, job);
+        if (m_cups.StartDocument(http, name.constData(), job, jobTitle.constData(), CUPS_FORMAT_RAW, 1)
             != HTTP_STATUS_CONTINUE) {
             failed = TRawStep::StartPage;
             rawJob->Cancel();
@@ -126,9 +201,9 @@ public:
 
     QList<TCupsDestination> Destinations() override
     {
-        FollowServerSetting();
+        FollowServerSetting(m_cups);
         cups_dest_t* dests = nullptr;
-        const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        const int count = m_cups.GetDests(CUPS_HTTP_DEFAULT, &dests);
         QList<TCupsDestination> list;
         for (int i = 0; i < count; ++i) {
             const cups_dest_t& d = dests[i];
@@ -136,43 +211,55 @@ public:
                 continue;
             TCupsDestination dest;
             dest.Name = QString::fromUtf8(d.name);
-            dest.MakeAndModel = Option(d, "printer-make-and-model");
-            dest.DeviceUri = Option(d, "device-uri");
+            dest.MakeAndModel = Option(m_cups, d, "printer-make-and-model");
+            dest.DeviceUri = Option(m_cups, d, "device-uri");
             dest.UserDefault = d.is_default != 0;
-            dest.Accepting = Option(d, "printer-is-accepting-jobs") != QLatin1String("false");
-            dest.Paused = Option(d, "printer-state").toInt() == IPP_PSTATE_STOPPED;
+            dest.Accepting = Option(m_cups, d, "printer-is-accepting-jobs") != QLatin1String("false");
+            dest.Paused = Option(m_cups, d, "printer-state").toInt() == IPP_PSTATE_STOPPED;
             list.append(dest);
         }
-        cupsFreeDests(count, dests);
+        m_cups.FreeDests(count, dests);
         return list;
     }
 
     int Resolution(const QString& queue) override
     {
-        FollowServerSetting();
+        FollowServerSetting(m_cups);
         cups_dest_t* dests = nullptr;
-        const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        const int count = m_cups.GetDests(CUPS_HTTP_DEFAULT, &dests);
         int dpi = 0;
-        if (cups_dest_t* dest = cupsGetDest(queue.toUtf8().constData(), nullptr, count, dests)) {
-            if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
-                if (ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+        if (cups_dest_t* dest = m_cups.GetDest(queue.toUtf8().constData(), nullptr, count, dests)) {
+            if (cups_dinfo_t* info = m_cups.CopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+                if (ipp_attribute_t* attr = m_cups.FindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
                     int y = 0;
                     ipp_res_t units = IPP_RES_PER_INCH;
-                    const int x = ippGetResolution(attr, 0, &y, &units);
+                    const int x = m_cups.GetResolution(attr, 0, &y, &units);
                     dpi = units == IPP_RES_PER_CM ? int(x * 2.54 + 0.5) : x;
                 }
-                cupsFreeDestInfo(info);
+                m_cups.FreeDestInfo(info);
             }
         }
-        cupsFreeDests(count, dests);
+        m_cups.FreeDests(count, dests);
         return dpi;
     }
 
     QString ServerDefault() override
     {
-        FollowServerSetting();
-        return QString::fromUtf8(cupsGetDefault2(CUPS_HTTP_DEFAULT));
+        FollowServerSetting(m_cups);
+        return QString::fromUtf8(m_cups.GetDefault(CUPS_HTTP_DEFAULT));
     }
+
+private:
+    const TCupsLibrary& m_cups;
+};
+
+// Without the library there are no printers of the system to speak of.
+class TNoCups final : public TCupsService
+{
+public:
+    QList<TCupsDestination> Destinations() override { return {}; }
+    QString ServerDefault() override { return QString(); }
+    int Resolution(const QString&) override { return 0; }
 };
 
 std::unique_ptr<TCupsService>& Service()
@@ -203,8 +290,12 @@ bool TCupsDestination::IsRaw() const
 TCupsService& Cups()
 {
     std::unique_ptr<TCupsService>& service = Service();
-    if (!service)
-        service = std::make_unique<TLibCups>();
+    if (!service) {
+        if (const TCupsLibrary* library = LoadCupsLibrary())
+            service = std::make_unique<TLibCups>(*library);
+        else
+            service = std::make_unique<TNoCups>();
+    }
     return *service;
 }
 
