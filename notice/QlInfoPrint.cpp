@@ -135,7 +135,6 @@ void TfrmQlInfo::AssignSestava(const report::TSestava& source, report::TSestava&
     target.AfterEdit = source.AfterEdit;
     target.AfterPreview = source.AfterPreview;
     target.AfterPrint = source.AfterPrint;
-    target.SetDataSource(source.DataSource());
     target.OnError = source.OnError;
     target.OnGetAlignment = source.OnGetAlignment;
     target.OnGetData = source.OnGetData;

@@ -7,6 +7,7 @@
 #include "report/view/SestP.h"
 #include "report/view/SestViewApi.h"
 #include "support/FakeExportHooks.h"
+#include "support/PreviewDriver.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -214,27 +215,10 @@ struct TPreviewFixture : ::testing::Test {
     QStringList dialogFilters;
 };
 
-// Runs step on the modal preview window that show opens; show's result.
-int DoOnPreview(const std::function<int()>& show, const std::function<void(TFormSestP&)>& step)
-{
-    bool done = false;
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* form = qobject_cast<TFormSestP*>(QApplication::activeModalWidget());
-        if (!form || done || !form->isVisible())
-            return;
-        done = true;
-        step(*form);
-    });
-    timer.start();
-    return show();
-}
-
 // Shows the report's preview and runs step on the modal window.
 int ShowAndDo(TSestavaTyp& report, bool allowEdit, const std::function<void(TFormSestP&)>& step)
 {
-    return DoOnPreview([&] { return ShowReportPreview(report, QRect(), 0, 0, 100, 0, allowEdit); }, step);
+    return testing_support::OnPreview([&] { return ShowReportPreview(report, QRect(), 0, 0, 100, 0, allowEdit); }, step);
 }
 
 // ---- navigation
@@ -368,7 +352,7 @@ TEST_F(TPreviewFixture, TheOutputTakesTheBackgroundByItsEdges)
     report.TemplateBackground.Own = true;
     report.TemplateBackground.Rect = QRect(50, 60, 300, 400);
     QRect inOutput;
-    DoOnPreview([&] { return int(report.TSestavaTyp::PreviewAt(QRect(), 0, 0, 100, 0)); },
+    testing_support::OnPreview([&] { return int(report.TSestavaTyp::PreviewAt(QRect(), 0, 0, 100, 0)); },
                 [&](TFormSestP& form) {
                     inOutput = report.Vystup().BackgroundRect;
                     form.close();
@@ -629,10 +613,10 @@ TEST_F(TPreviewFixture, TheResultReachesTheReportComponent)
         shownPages = form.PanelPrevPocetStran->text().toInt();
         QTest::keyClick(&form, Qt::Key_Escape);
     };
-    EXPECT_EQ(DoOnPreview([&] { return int(report.TSestavaTyp::PreviewAt(QRect(), 0, 2, 100, 3)); }, esc), 1)
+    EXPECT_EQ(testing_support::OnPreview([&] { return int(report.TSestavaTyp::PreviewAt(QRect(), 0, 2, 100, 3)); }, esc), 1)
         << "the component's own preview has editing off: Esc is OK";
     EXPECT_EQ(shownPages, 3);
-    EXPECT_EQ(DoOnPreview([&] { return int(report.TSestavaTyp::PreviewAt(QRect(), 0, 2, 100, 3)); },
+    EXPECT_EQ(testing_support::OnPreview([&] { return int(report.TSestavaTyp::PreviewAt(QRect(), 0, 2, 100, 3)); },
                           [](TFormSestP& form) { form.close(); }),
               0);
 }

@@ -13,6 +13,7 @@
 #include "report/view/SestViewServices.h"
 #include "report/view/SestVystFiles.h"
 #include "support/PdfTools.h"
+#include "support/PreviewDriver.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -103,23 +104,6 @@ protected:
     testing_support::TTempDir out{false};
 };
 
-// Runs step on the modal preview once it is shown; show's result.
-int OnPreview(const std::function<int()>& show, const std::function<void(TFormSestP&)>& step)
-{
-    bool done = false;
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* form = qobject_cast<TFormSestP*>(QApplication::activeModalWidget());
-        if (!form || done || !form->isVisible())
-            return;
-        done = true;
-        step(*form);
-    });
-    timer.start();
-    return show();
-}
-
 } // namespace
 
 TEST_F(StoredOutputTest, ASavedSpoolIsShownInThePreviewFromItsFile)
@@ -132,7 +116,7 @@ TEST_F(StoredOutputTest, ASavedSpoolIsShownInThePreviewFromItsFile)
     report.Popis = QStringLiteral("Sestava");
     QString pages, caption;
     bool stored = false, splOffered = true;
-    const int result = OnPreview([&] { return report.PreviewOutputFile(spool); },
+    const int result = testing_support::OnPreview([&] { return report.PreviewOutputFile(spool); },
                                  [&](TFormSestP& form) {
                                      pages = form.PanelPrevPocetStran->text();
                                      caption = form.windowTitle();
@@ -259,7 +243,7 @@ TEST_F(StoredOutputTest, ABusyReportRefusesToReplaceItsOutput)
     // a stored output asked for while the preview of the run is open
     int nested = -1;
     int pagesThen = -1;
-    OnPreview([&] { return report.PreviewAt(QRect(), 0, 0, 100, 0); },
+    testing_support::OnPreview([&] { return report.PreviewAt(QRect(), 0, 0, 100, 0); },
               [&](TFormSestP& form) {
                   nested = report.PreviewOutputFile(spool);
                   pagesThen = int(report.Vystup().Pages.size());
