@@ -565,11 +565,8 @@ bool TSestDetail::LoadPictureByName(const QString& name, TPicture& picture)
     return TSestavaD::LoadPictureByName(name, picture);
 }
 
-TSestError TSestDetail::EditOwned()
+TSestError TSestDetail::EditOwned(QObject* owner, bool keepDescription)
 {
-    TReportServices* services = ReportServices();
-    if (!services)
-        return Failed(seJina);
     const bool disable = !HasDetails() && !HasDataEvent();
     if (disable)
         m_bridge.DisableControls();
@@ -578,10 +575,7 @@ TSestError TSestDetail::EditOwned()
             m_bridge.EnableControls();
     });
     LoadFieldLists();
-    LoadTemplate(false);
-    const TSestError result = TSestError(services->Edit(*this, QRect(), 0, 2));
-    BindHost();
-    return result;
+    return TSestavaD::EditOwned(owner, keepDescription);
 }
 
 } // namespace report
