@@ -321,35 +321,27 @@ bool TFormSestE::StoreToReport()
 {
     report::TPredloha& current = m_doc.Variants().CurrentPredloha();
     m_doc.WriteDesign(current);
-    bool saved = false;
-    if (GiveToReport(current)) {
+    return SaveWith(current, [this] {
+        // a detail's template travels in its master's, which its designer saves
         auto* master = qobject_cast<TFormSestE*>(parent());
-        try {
-            if (m_report->IsDetail() && master)
-                saved = master->DesignerNotice(19, 0, 0) == 0;
-            else
-                saved = m_report->SaveTemplate() == report::seOK;
-        } catch (...) {
-            saved = false;
-        }
-        m_data.Bind();
-    }
-    if (!saved) {
-        DesignerBox(QStringLiteral("Chyba"), SaveFailedText, platform::MbOk | platform::MbIconHand);
-        return false;
-    }
-    m_reportLines = current;
-    AfterSave();
-    return true;
+        if (m_report->IsDetail() && master)
+            return master->DesignerNotice(19, 0, 0) == 0;
+        return m_report->SaveTemplate() == report::seOK;
+    });
 }
 
 bool TFormSestE::SaveTemplateFromDesigner()
 {
     const report::TPredloha current = m_doc.Variants().CurrentPredloha();
+    return SaveWith(current, [this] { return m_report->SaveTemplateAs() == report::seOK; });
+}
+
+bool TFormSestE::SaveWith(const report::TPredloha& lines, const std::function<bool()>& save)
+{
     bool saved = false;
-    if (GiveToReport(current)) {
+    if (GiveToReport(lines)) {
         try {
-            saved = m_report->SaveTemplateAs() == report::seOK;
+            saved = save();
         } catch (...) {
             saved = false;
         }
@@ -359,7 +351,7 @@ bool TFormSestE::SaveTemplateFromDesigner()
         DesignerBox(QStringLiteral("Chyba"), SaveFailedText, platform::MbOk | platform::MbIconHand);
         return false;
     }
-    m_reportLines = current;
+    m_reportLines = lines;
     AfterSave();
     return true;
 }

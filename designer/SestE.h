@@ -12,6 +12,8 @@
 #include <QDialog>
 #include <QList>
 
+#include <functional>
+
 class QAction;
 class QComboBox;
 class QFrame;
@@ -113,6 +115,8 @@ private:
     bool CloseQuery();
     // The lines to the report; false when the report cannot read them.
     bool GiveToReport(const report::TPredloha& lines);
+    // Gives the lines to the report and saves them as told; a box when it fails.
+    bool SaveWith(const report::TPredloha& lines, const std::function<bool()>& save);
     void AfterSave();
     void RefreshUndoRedo();
     void UpdateDataButtons();

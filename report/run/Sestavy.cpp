@@ -289,7 +289,11 @@ TSestError TSestava::LoadTemplate(bool ask)
     }
     if (IsStored) {
         const TPredloha copy = Predloha();
-        SetPredloha(copy);
+        try {
+            SetPredloha(copy);
+        } catch (...) {
+            return Failed(seCteniPredlohy); // the lines stay for the designer
+        }
         return seOK;
     }
     const QString path = GetTemplatePath();
@@ -527,7 +531,10 @@ TSestError TSestava::EditAt(const QRect& rect, int position, int windowState)
         if (disable)
             m_bridge.DisableControls();
         LoadFieldLists();
-        if (LoadTemplate(true) == seOK)
+        // lines the report cannot read open in the designer, which skips
+        // them and says so; a template that is not there does not
+        const TSestError loaded = LoadTemplate(true);
+        if (loaded == seOK || (loaded == seCteniPredlohy && !Predloha().isEmpty()))
             result = TSestavaTyp::EditAt(rect, position, windowState);
         else
             result = seCteniPredlohy;
