@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <climits>
+
 namespace designer {
 
 namespace {
@@ -28,6 +30,20 @@ namespace {
 const QString CaptionText = QStringLiteral("Oprava předlohy tiskové sestavy");
 const QString SaveFailedText = QStringLiteral("Předlohu se nepodařilo uložit.");
 constexpr int MaxSkippedShown = 10;
+
+// Runs a handler of the window so that no exception leaves it: the operator
+// is told and the window goes on.
+void Guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        DesignerBox(QStringLiteral("Chyba"), QString::fromUtf8(e.what()), platform::MbOk | platform::MbIconHand);
+    } catch (...) {
+        DesignerBox(QStringLiteral("Chyba"), QStringLiteral("Operaci se nepodařilo provést."),
+                    platform::MbOk | platform::MbIconHand);
+    }
+}
 
 QAction* MakeAction(QObject* parent, const QString& name, const QString& caption, const QString& hint,
                     bool enabled = true)
@@ -93,15 +109,17 @@ void TFormSestE::CreateActions()
     ActionReferText =
         MakeAction(this, QStringLiteral("ActionReferText"), QStringLiteral("Přesměrovat odkazy podle názvu"), {}, false);
 
-    connect(ActionSave, &QAction::triggered, this, [this] { StoreToReport(); });
+    connect(ActionSave, &QAction::triggered, this, [this] { Guarded([this] { StoreToReport(); }); });
     connect(ActionSaveAs, &QAction::triggered, this, [this] {
-        SaveTemplateFromDesigner();
-        UpdateCaption();
+        Guarded([this] {
+            SaveTemplateFromDesigner();
+            UpdateCaption();
+        });
     });
-    connect(ActionUndo, &QAction::triggered, this, [this] { StepVariant(true); });
-    connect(ActionRedo, &QAction::triggered, this, [this] { StepVariant(false); });
-    connect(ActionPreview, &QAction::triggered, this, [this] { Preview(); });
-    connect(ActionPrint, &QAction::triggered, this, [this] { Print(); });
+    connect(ActionUndo, &QAction::triggered, this, [this] { Guarded([this] { StepVariant(true); }); });
+    connect(ActionRedo, &QAction::triggered, this, [this] { Guarded([this] { StepVariant(false); }); });
+    connect(ActionPreview, &QAction::triggered, this, [this] { Guarded([this] { Preview(); }); });
+    connect(ActionPrint, &QAction::triggered, this, [this] { Guarded([this] { Print(); }); });
     connect(ActionClose, &QAction::triggered, this, [this] { close(); });
 
     PopupMenuFunkci = new QMenu(this);
@@ -163,15 +181,17 @@ void TFormSestE::CreateControls()
     QStringList zooms;
     report::FillZoomList(zooms);
     CBMeritka1->addItems(zooms);
-    connect(CBMeritka1, &QComboBox::activated, this, [this](int index) { SetZoom(index, true); });
+    connect(CBMeritka1, &QComboBox::activated, this, [this](int index) { Guarded([this, index] { SetZoom(index, true); }); });
     right->addWidget(CBMeritka1);
     ComboBoxUnits = new QComboBox(panel2);
     ComboBoxUnits->setObjectName(QStringLiteral("ComboBoxUnits"));
     ComboBoxUnits->addItems({QStringLiteral("0,01 inch"), QStringLiteral("0,1 mm"), QStringLiteral("0,1 pica"),
                              QStringLiteral("1 point"), QStringLiteral("10 twips")});
     connect(ComboBoxUnits, &QComboBox::activated, this, [this](int unit) {
-        SetUnits(unit);
-        RecordChange(ckUnits);
+        Guarded([this, unit] {
+            SetUnits(unit);
+            RecordChange(ckUnits);
+        });
     });
     right->addWidget(ComboBoxUnits);
     const struct {
@@ -192,7 +212,7 @@ void TFormSestE::CreateControls()
         button->setText(QString::fromLatin1(b.text));
         button->setToolTip(QString::fromUtf8(b.hint));
         const int tag = b.tag;
-        connect(button, &QToolButton::clicked, this, [this, tag] { BtnFLNPClick(tag); });
+        connect(button, &QToolButton::clicked, this, [this, tag] { Guarded([this, tag] { BtnFLNPClick(tag); }); });
         right->addWidget(button);
         *b.button = button;
     }
@@ -439,24 +459,28 @@ qintptr TFormSestE::DesignerCommand(int code, QObject* control)
 
 int TFormSestE::DesignerNotice(int code, int a, int b)
 {
-    switch (code) {
-    case 1:
-        EditX->setText(report::InchToUnitText(a, m_doc.Unit()));
-        EditY->setText(report::InchToUnitText(b, m_doc.Unit()));
-        return 0;
-    case 2:
-        EditW->setText(report::InchToUnitText(a, m_doc.Unit()));
-        EditH->setText(report::InchToUnitText(b, m_doc.Unit()));
-        return 0;
-    case 10: RecordChange(a); return 0;
-    case 13: ShowMousePosition(a, b); return 0;
-    case 14:
-        if (SectionHeightChanged(m_doc, a, m_doc.Section(a) ? m_doc.Section(a)->Height : 0))
-            RecordChange(ckSectionHeight);
-        return 0;
-    case 19: return StoreToReport() ? 0 : 5;
-    case 22: m_sectionUnderMouse = a; return 0;
-    default: return 0; // 9, 11 and the insertions (128 and above) belong to the surface
+    try {
+        switch (code) {
+        case 1:
+            EditX->setText(LengthText(a));
+            EditY->setText(LengthText(b));
+            return 0;
+        case 2:
+            EditW->setText(LengthText(a));
+            EditH->setText(LengthText(b));
+            return 0;
+        case 10: RecordChange(a); return 0;
+        case 13: ShowMousePosition(a, b); return 0;
+        case 14:
+            if (SectionHeightChanged(m_doc, a, m_doc.Section(a) ? m_doc.Section(a)->Height : 0))
+                RecordChange(ckSectionHeight);
+            return 0;
+        case 19: return StoreToReport() ? 0 : 5;
+        case 22: m_sectionUnderMouse = a; return 0;
+        default: return 0; // 9, 11 and the insertions (128 and above) belong to the surface
+        }
+    } catch (...) {
+        return code == 19 ? 5 : 0; // no exception leaves the surface's call
     }
 }
 
@@ -504,13 +528,24 @@ void TFormSestE::ShowMousePosition(int x, int y)
         PanelSouradnicXY->setText(text);
 }
 
+QString TFormSestE::LengthText(int length) const
+{
+    return report::InchToUnitText(std::clamp(length, -MaxDesignLength, MaxDesignLength), m_doc.Unit());
+}
+
 void TFormSestE::SetUnits(int unit)
 {
-    const int old = m_doc.Unit();
+    const int old = std::max(m_doc.Unit(), 0);
+    QList<int> lengths;
     for (QLineEdit* edit : {EditX, EditY, EditW, EditH})
-        if (!edit->text().isEmpty())
-            edit->setText(report::InchToUnitText(report::UnitTextToInch(edit->text(), 0, std::max(old, 0)), unit));
+        lengths << (edit->text().isEmpty() ? INT_MIN : report::UnitTextToInch(edit->text(), 0, old));
     m_doc.SetUnits(unit);
+    int i = 0;
+    for (QLineEdit* edit : {EditX, EditY, EditW, EditH}) {
+        if (lengths.at(i) != INT_MIN)
+            edit->setText(LengthText(lengths.at(i)));
+        ++i;
+    }
     ComboBoxUnits->setCurrentIndex(m_doc.Unit());
 }
 

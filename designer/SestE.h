@@ -126,6 +126,8 @@ private:
     void Preview();
     void Print();
     void SetUnits(int unit);
+    // A length in 1/100 inch as the edits show it in the designer unit.
+    QString LengthText(int length) const;
     void SetZoom(int index, bool forced);
     void ShowSkippedLines();
 
