@@ -7,7 +7,7 @@
 #include "designer/DesignDocument.h"
 #include "report/template/SestModel.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -112,7 +112,8 @@ BENCHMARK(BM_RecordChange)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen"); // fonts need a display, any will do
+    QGuiApplication app(argc, argv);
     designer::TDesignDocument doc;
     report::TTemplateModel model;
     report::TPredloha out;

@@ -288,7 +288,7 @@ bool TFormSestE::LoadReport(report::TSestavaTyp& report, int, bool keepDescripti
     UpdateCaption();
     RefreshUndoRedo();
     m_data.RefreshDataElements();
-    ShowSkippedLines();
+    m_skippedToTell = !m_doc.SkippedLines().isEmpty(); // told over the window, once it shows
     // an empty template opens empty: there is no wizard to start
     return true;
 }
@@ -430,7 +430,11 @@ void TFormSestE::keyPressEvent(QKeyEvent* e)
 void TFormSestE::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    m_data.RefreshDataElements();
+    Guarded([this] { m_data.RefreshDataElements(); });
+    if (m_skippedToTell) {
+        m_skippedToTell = false;
+        QMetaObject::invokeMethod(this, [this] { ShowSkippedLines(); }, Qt::QueuedConnection);
+    }
 }
 
 void TFormSestE::contextMenuEvent(QContextMenuEvent* e)

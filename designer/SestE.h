@@ -137,6 +137,7 @@ private:
     // What the report had when the window took it, or was last saved with.
     report::TPredloha m_reportLines;
     bool m_printEnabled = true;
+    bool m_skippedToTell = false;
     bool m_closing = false;
     bool m_pastePending = false;
     int m_toolTag = 0;
