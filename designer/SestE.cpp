@@ -488,6 +488,19 @@ int TFormSestE::DesignerNotice(int code, int a, int b)
     }
 }
 
+int TFormSestE::EditDetail(int n)
+{
+    auto* detail = m_report ? dynamic_cast<report::TSestavaTyp*>(m_report->Detaily().GetDetail(n)) : nullptr;
+    if (!detail)
+        return report::seJina;
+    const report::TPredloha before = detail->Predloha();
+    const int result = detail->EditOwned(this, false);
+    m_data.Bind(); // the nested designer left the host on the detail
+    if (detail->Predloha() != before)
+        RecordChange(ckDetail);
+    return result;
+}
+
 void TFormSestE::RecordChange(int kind)
 {
     m_doc.RecordChange(kind);

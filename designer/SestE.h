@@ -51,6 +51,11 @@ public:
     qintptr DesignerCommand(int code, QObject* control);
     int DesignerNotice(int code, int a, int b);
 
+    // Opens detail report n's own designer, owned by this one (which saves
+    // the detail's template within its own); the evaluator's host comes
+    // back to this window. A TSestError value.
+    int EditDetail(int n);
+
     // Snapshot of the design after an edit, and the undo commands refreshed.
     void RecordChange(int kind);
     // "Oprava předlohy tiskové sestavy - <popis> (<file>)".

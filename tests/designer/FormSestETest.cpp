@@ -195,3 +195,45 @@ TEST(FormSestETest, APrintLockedReportOpensWithPrintingOff)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FormSestETest, ADetailsDesignerSavesThroughItsMastersAndGivesTheHostBack)
+{
+    TDesignerSetup s(designer_test::EveryKindLines());
+    report::TMemoryDataSet detailData;
+    detailData.Fields = {{QStringLiteral("Polozka"), QString(), report::ftString}};
+    detailData.Rows = {{QStringLiteral("Rakev")}};
+    report::TDataSource detailSource{&detailData};
+    report::TSestDetail detail;
+    detail.SetDataSource(&detailSource);
+    detail.SetMasterSestava(&s.report);
+    detail.SetPredloha(designer_test::DetailLines());
+    int nested = -1;
+    bool boundAfter = false;
+    QString nestedCaption;
+    OnModal([&](QWidget* dialog) {
+        TFormSestE* master = Designer(dialog);
+        OnModal([&](QWidget* inner) {
+            TFormSestE* form = Designer(inner);
+            nestedCaption = form->windowTitle();
+            form->Document().Description = QStringLiteral("Nové položky");
+            form->RecordChange(ckElement);
+            form->ActionSave->trigger();
+            form->close();
+        });
+        nested = master->EditDetail(0);
+        boundAfter = master->LiveData().IsBound();
+        s.ui.answers = {platform::IdNo};
+        master->close();
+    });
+    EXPECT_EQ(s.report.EditAt(QRect(), 0, 0), report::sePreruseno);
+    EXPECT_EQ(nested, report::sePreruseno);
+    EXPECT_TRUE(nestedCaption.contains(QStringLiteral("Položky")));
+    EXPECT_TRUE(boundAfter);
+    ASSERT_EQ(s.saves, 1) << "the master's template carries the detail's";
+    EXPECT_TRUE(s.saved.contains(QStringLiteral("D0,I,0,\"Nové položky\""))) << s.saved.join('\n').toStdString();
+    EXPECT_EQ(detail.Predloha().first(), QStringLiteral("I,0,\"Nové položky\""));
+}
+
+} // namespace
