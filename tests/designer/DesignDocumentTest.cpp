@@ -3,6 +3,7 @@
 #include "designer/DesignDocument.h"
 #include "designer/DesignerFixture.h"
 #include "designer/EditorEnvironment.h"
+#include "support/SourceDir.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,23 @@ TEST(DesignDocumentTest, BadLinesAreSkippedOrBoundedAndWhatIsWrittenReadsBack)
         EXPECT_TRUE(again.SkippedLines().isEmpty());
         EXPECT_EQ(Text(Written(again)), Text(first));
     }
+}
+
+// A template file that once ended the program when it was read.
+TEST(DesignDocumentTest, ATemplateThatBrokeTheReaderOpensBounded)
+{
+    report::TPredloha lines;
+    ASSERT_TRUE(report::LoadTemplateFile(testing_support::SourceDir() + QStringLiteral("tests/designer/data/unreadable.pts"),
+                                         lines));
+    TDesignDocument doc;
+    doc.LoadDesign(lines);
+    EXPECT_EQ(doc.SkippedLines(), QList<int>{5});
+    EXPECT_EQ(doc.Description, QStringLiteral("Rozbitá předloha"));
+    EXPECT_GE(doc.PrintableWidth(), 1);
+    EXPECT_EQ(doc.Section(report::snBody)->Height, MaxDesignLength);
+    EXPECT_EQ(doc.Raster.StepX, 8);
+    ASSERT_EQ(doc.Section(report::snBody)->GetCount(), 1);
+    EXPECT_EQ(doc.Section(report::snBody)->GetElement(0)->Left, MaxDesignLength);
 }
 
 TEST(DesignDocumentTest, ADetailsDesignUsesItsMastersPaperAndHasNoPageHeadOrFoot)
