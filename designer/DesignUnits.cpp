@@ -104,6 +104,50 @@ bool SectionHeightChanged(TDesignDocument& doc, int index, int height)
     return true;
 }
 
+QList<TRulerSegment> RulerSegments(const TDesignDocument& doc)
+{
+    const report::TListSkupin& groups = doc.Model().Skupiny();
+    QList<int> order = {report::snReportStart, report::snPageHead};
+    for (int g = 0; g < groups.Count(); ++g)
+        order << doc.Model().Oddily().IndexOf(groups.GetSkupina(g)->StartSection);
+    order << report::snBody;
+    for (int g = groups.Count() - 1; g >= 0; --g)
+        order << doc.Model().Oddily().IndexOf(groups.GetSkupina(g)->EndSection);
+    order << report::snReportEnd << report::snPageFoot;
+    QList<TRulerSegment> segments;
+    for (const int index : std::as_const(order))
+        if (doc.SectionShown(index))
+            segments << TRulerSegment{index, doc.Section(index)->Height};
+    return segments;
+}
+
+QRect BackgroundPlacement(const TDesignDocument& doc)
+{
+    const report::TTemplateBackground& b = doc.Model().TemplateBackground;
+    return b.Partial ? b.Rect : QRect(0, 0, doc.Paper().Width, doc.Paper().Height);
+}
+
+QList<TBackgroundSlice> BackgroundSlices(const TDesignDocument& doc)
+{
+    const report::TTemplatePaper& p = doc.Paper();
+    const int x0 = -p.LeftMargin;
+    int y = -p.TopMargin;
+    QList<TBackgroundSlice> slices;
+    const int count = doc.Model().Oddily().Count();
+    for (int index = 0; index < count; ++index) {
+        if (!doc.SectionShown(index))
+            continue;
+        const int height = doc.Section(index)->Height;
+        if (index == report::snPageFoot) {
+            slices << TBackgroundSlice{index, QPoint(x0, height + p.BottomMargin - p.Height)};
+            continue;
+        }
+        slices << TBackgroundSlice{index, QPoint(x0, y)};
+        y -= height;
+    }
+    return slices;
+}
+
 TReportSettingsValues ReportSettingsOf(const TDesignDocument& doc)
 {
     TReportSettingsValues v;

@@ -3,6 +3,8 @@
 // surface and the rulers show what these give.
 #pragma once
 
+#include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -44,6 +46,30 @@ int GroupOfSection(int index, bool* start = nullptr);
 // section keeps it as the group's start or end height. False for an index
 // outside the design.
 bool SectionHeightChanged(TDesignDocument& doc, int index, int height);
+
+// One ruler segment: a shown section and its height.
+struct TRulerSegment
+{
+    int Section = 0;
+    int Height = 0;
+};
+// The shown sections in print order: report start, page head, the groups'
+// starts, body, the groups' ends from the innermost, report end, page foot.
+QList<TRulerSegment> RulerSegments(const TDesignDocument& doc);
+
+// Where a shown section's slice of the background starts: the offset of
+// the background's origin from the section's top left (1/100 inch).
+struct TBackgroundSlice
+{
+    int Section = 0;
+    QPoint Offset;
+};
+// The background rectangle: the paper unless it is placed in a rectangle.
+QRect BackgroundPlacement(const TDesignDocument& doc);
+// The slices in the paper's list order (base sections, then each group's
+// start and end); the sections stack from the top margin down, the page
+// foot sits on the bottom margin.
+QList<TBackgroundSlice> BackgroundSlices(const TDesignDocument& doc);
 
 // ---- the report settings dialog's values
 

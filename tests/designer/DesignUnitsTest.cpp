@@ -59,6 +59,31 @@ TEST(DesignUnitsTest, ZoomGroupsAndSectionHeights)
     EXPECT_FALSE(SectionHeightChanged(doc, 9, 10));
 }
 
+TEST(DesignUnitsTest, RulersFollowThePrintOrderAndBackgroundSlicesThePapersOrder)
+{
+    TDesignDocument doc;
+    doc.LoadDesign({QStringLiteral("I,2,0,800,1000,50,50,100,60,1,0"), QStringLiteral("I,3,0,1,10,0"),
+                    QStringLiteral("I,3,1,1,20,0"), QStringLiteral("I,3,2,1,30,0"), QStringLiteral("I,3,3,0,40,0"),
+                    QStringLiteral("I,3,4,1,50,0"), QStringLiteral("I,4,0,\"#1\",1,11,1,12,0"),
+                    QStringLiteral("I,4,1,\"#2\",1,21,0,22,0")});
+    QList<int> order;
+    for (const TRulerSegment& s : RulerSegments(doc))
+        order << s.Section;
+    EXPECT_EQ(order, (QList<int>{0, 1, 5, 7, 2, 6, 4})) << "no hidden section; the inner group ends first";
+    EXPECT_EQ(RulerSegments(doc).at(2).Height, 11);
+
+    const QList<TBackgroundSlice> slices = BackgroundSlices(doc);
+    ASSERT_EQ(slices.size(), 7);
+    EXPECT_EQ(slices.at(0).Offset, QPoint(-50, -100));
+    EXPECT_EQ(slices.at(1).Offset, QPoint(-50, -110));
+    EXPECT_EQ(slices.at(2).Offset, QPoint(-50, -130)) << "the body below the report start and the page head";
+    EXPECT_EQ(slices.at(3).Section, 4);
+    EXPECT_EQ(slices.at(3).Offset, QPoint(-50, 50 + 60 - 1000)) << "the page foot sits on the bottom margin";
+    EXPECT_EQ(slices.at(4).Section, 5);
+    EXPECT_EQ(slices.at(4).Offset, QPoint(-50, -160));
+    EXPECT_EQ(BackgroundPlacement(doc), QRect(0, 0, 800, 1000)) << "Celý papír";
+}
+
 TEST(DesignUnitsTest, TheSettingsDialogsValuesAreBoundedAsWhenRead)
 {
     TDesignDocument doc;
