@@ -42,7 +42,21 @@ TDlgFormatPapiru::TDlgFormatPapiru(QWidget* parent) : QDialog(parent)
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     grid->addLayout(buttons, 3, 0, 1, 3);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        // a size of 0 or less cannot be printed on: the dialog stays
+        if (EditSirka->isEnabled()) {
+            const int width = UnitTextToInch(EditSirka->text(), GivenWidth, Unit);
+            const int height = UnitTextToInch(EditVyska->text(), GivenHeight, Unit);
+            if (!ValidPaperSize(width, height)) {
+                QVector<bool> none;
+                platform::Ui().MessageBox(QStringLiteral("Chyba"),
+                                          QStringLiteral("Šířka i výška papíru musí být větší než nula."),
+                                          platform::MbOk | platform::MbIconHand, {}, none);
+                return;
+            }
+        }
+        accept();
+    });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     OKBtn->setDefault(true);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
