@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QFileInfo>
 
 #include <arpa/inet.h>
@@ -187,6 +188,25 @@ QString GetWindowsName(bool withVersion)
     name = (QStringLiteral("Windows ") + name).trimmed();
     if (IsVirtualMachine())
         name.prepend(QStringLiteral("Virtualized "));
+    return name;
+}
+
+QString SystemDistributionName()
+{
+    const QString pretty = OsReleasePrettyName();
+    return pretty.isEmpty() ? QSysInfo::kernelType() : pretty;
+}
+
+QString SystemKernelText()
+{
+    return QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion();
+}
+
+QString GetSystemName(bool withVersion)
+{
+    QString name = SystemDistributionName();
+    if (withVersion)
+        name += QStringLiteral(", verze ") + SystemKernelText();
     return name;
 }
 

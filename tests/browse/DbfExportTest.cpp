@@ -152,9 +152,11 @@ TEST_F(DbfExportTest, TheChooserPicksTheFields)
         QFile::remove(dir.File(QStringLiteral("out.dbf")));
         int premarked = -1;
         QString title;
+        QString status;
         ColumnChooserShownHook = [&](TBrowForm& chooser) {
             premarked = chooser.State()->MarkCount;
             title = chooser.windowTitle();
+            status = chooser.StatusText(1);
             if (row.unmarkFirst)
                 QTest::keyClick(&chooser.Grid(), Qt::Key_Insert);
             QTest::keyClick(&chooser.Grid(), row.end);
@@ -164,6 +166,7 @@ TEST_F(DbfExportTest, TheChooserPicksTheFields)
         EXPECT_EQ(ExportBrowseToDbf(dir.File(QStringLiteral("out.dbf")), *CurrentBrowse(), 0, true, false), row.exported);
         ColumnChooserShownHook = {};
         EXPECT_EQ(premarked, 3) << "every shown column is proposed";
+        EXPECT_EQ(status, QStringLiteral("Označeno: 3")) << "the marks it opens with are counted";
         EXPECT_EQ(title, QStringLiteral("Výběr polí pro export do DBF souboru"));
         if (row.exported) {
             const QByteArray bytes = dir.Read(QStringLiteral("out.dbf"));

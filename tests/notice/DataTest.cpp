@@ -46,7 +46,7 @@ namespace {
 
 QString SourceRoot()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../");
+    return QStringLiteral(MVQUELO_TESTS_DIR "/../");
 }
 
 // The build's data folder, beside the tests' folder.

@@ -18,7 +18,7 @@ namespace testing_support {
 // The file of the tests' data folder.
 inline QString MenuDataFile(const QString& name)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/data/") + name;
+    return QStringLiteral(MVQUELO_TESTS_DIR "/ui/data/") + name;
 }
 
 // The caption without "&" and the blanks of an owner-drawn menu.
