@@ -129,9 +129,7 @@ QString LinuxDescription()
         const QString pretty = OsReleasePrettyName();
         if (!pretty.isEmpty())
             parts << pretty;
-        utsname uts {};
-        if (::uname(&uts) == 0)
-            parts << QString::fromLocal8Bit(uts.sysname) + QLatin1Char(' ') + QString::fromLocal8Bit(uts.release);
+        parts << SystemKernelText();
         return parts.join(QStringLiteral(", ")).left(255);
     }();
     return description;
@@ -199,6 +197,9 @@ QString SystemDistributionName()
 
 QString SystemKernelText()
 {
+    utsname uts {};
+    if (::uname(&uts) == 0)
+        return QString::fromLocal8Bit(uts.sysname) + QLatin1Char(' ') + QString::fromLocal8Bit(uts.release);
     return QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion();
 }
 

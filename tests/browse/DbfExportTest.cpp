@@ -130,6 +130,27 @@ TEST_F(DbfExportTest, OnlyMarkedRowsWhenTheOperatorSaysSo)
     CodePageChoicePrompt = saved;
 }
 
+// The progress box redraws the windows while the export runs; the grid's
+// repaint fills its top row slot with the row it shows. Every exported row is
+// still its own, not the grid's top row again and again.
+TEST_F(DbfExportTest, EveryRowIsItsOwnWhileTheProgressBoxRedraws)
+{
+    struct TRepaintingUi : testing_support::TScriptedUi {
+        void ProgressStep(int id, int position) override
+        {
+            TScriptedUi::ProgressStep(id, position);
+            FillRow(0, 1); // the grid shows the first record on top
+        }
+    } repainting;
+    Open("Novák     050398  123\r\n"
+         "Svoboda   050321    7\r\n"
+         "Dvořák          12345\r\n");
+    ASSERT_TRUE(ExportBrowseToDbf(dir.File(QStringLiteral("out.dbf")), *CurrentBrowse(), 0, false, false));
+    const QByteArray bytes = dir.Read(QStringLiteral("out.dbf"));
+    EXPECT_EQ(int(bytes.at(4)), 3);
+    EXPECT_TRUE(bytes.contains(" Svoboda   20210305    7")) << bytes.toStdString();
+}
+
 TEST_F(DbfExportTest, AFailedWriteLeavesTheOldFileAndSaysWhy)
 {
     Open("Novák     050398  123\r\n");
