@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 
 #include <minizip/unzip.h>
 #include <zlib.h>
@@ -83,6 +84,20 @@ bool UnicodePathName(const QByteArray& extra, const QByteArray& raw, QString& na
     return false;
 }
 
+// The system a member was packed on: the high byte of "version made by".
+bool PackedOnUnix(uLong versionMadeBy)
+{
+    const uLong host = versionMadeBy >> 8;
+    return host == 3 || host == 19; // Unix, OS X
+}
+
+bool ValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
 bool CurrentMember(unzFile zf, TMember& m)
 {
     unz_file_info64 info;
@@ -92,11 +107,16 @@ bool CurrentMember(unzFile zf, TMember& m)
         return false;
     const QByteArray raw(name, qsizetype(std::min<quint64>(info.size_filename, sizeof name - 1)));
     const QByteArray extraBytes(extra, qsizetype(std::min<quint64>(info.size_file_extra, sizeof extra)));
-    // names are UTF-8 when the archive says so or carries them in the
-    // Unicode-path field (as Linux packers do), else the packer's DOS code page
+    // names are UTF-8 when the archive says so, or carries them in the
+    // Unicode-path field, or was packed on a Unix system (whose packers store
+    // the system's UTF-8 names as they are); else the packer's DOS code page
     if (info.flag & (1 << 11))
         m.name = QString::fromUtf8(raw);
-    else if (!UnicodePathName(extraBytes, raw, m.name))
+    else if (UnicodePathName(extraBytes, raw, m.name))
+        ;
+    else if (PackedOnUnix(info.version) && ValidUtf8(raw))
+        m.name = QString::fromUtf8(raw);
+    else
         m.name = FromCodePage(raw, TCodePage::Latin2);
     m.folder = m.name.endsWith(QLatin1Char('/')) || m.name.endsWith(QLatin1Char('\\'));
     m.encrypted = info.flag & 1;

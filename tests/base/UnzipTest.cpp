@@ -54,9 +54,9 @@ TEST(UnzipTest, NamesAreUtf8WhenFlaggedElseCodePage852)
 }
 
 // Linux packers store the name as the system gives it (UTF-8) without the
-// archive's UTF-8 flag and repeat it in the Unicode-path field; the field
-// counts only while its CRC matches the stored name.
-TEST(UnzipTest, UnicodePathFieldGivesTheNameWhenItsCrcMatches)
+// archive's UTF-8 flag, some repeating it in the Unicode-path field; the
+// field counts only while its CRC matches the stored name.
+TEST(UnzipTest, NamesOfLinuxPackersComeOutExact)
 {
     const QString czech = QStringLiteral("Příliš žluťoučký kůň.txt");
     const QByteArray latin2 = base::ToCodePage(QStringLiteral("Stará.txt"), base::TCodePage::Latin2);
@@ -80,6 +80,11 @@ TEST(UnzipTest, UnicodePathFieldGivesTheNameWhenItsCrcMatches)
          QStringLiteral("Stará.txt")},
         {"field cut short", {latin2, "e", testing_support::UnicodePathField(latin2, QStringLiteral("Jiný.txt")).left(7)},
          QStringLiteral("Stará.txt")},
+        // the Debian packer: UTF-8 as stored, no flag, no field, made on Unix
+        {"packed on Unix", {czech.toUtf8(), "f", QByteArray(), false, true}, czech},
+        {"code page 852 packed on Unix", {latin2, "g", QByteArray(), false, true}, QStringLiteral("Stará.txt")},
+        {"UTF-8 bytes packed on DOS", {QStringLiteral("Řeč.txt").toUtf8(), "h"},
+         base::FromCodePage(QStringLiteral("Řeč.txt").toUtf8(), base::TCodePage::Latin2)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);

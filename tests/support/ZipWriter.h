@@ -15,12 +15,14 @@
 namespace testing_support {
 
 // One member: its name as stored, its contents, the extra fields written in
-// both headers, and whether the archive says that its name is UTF-8.
+// both headers, whether the archive says that its name is UTF-8, and the
+// system it was packed on.
 struct TZipMember {
     QByteArray name;
     QByteArray contents;
     QByteArray extra;
     bool utf8Flag = false;
+    bool packedOnUnix = false; // else on DOS
 };
 
 inline void WriteZipMembers(const QString& path, const QList<TZipMember>& members)
@@ -31,9 +33,10 @@ inline void WriteZipMembers(const QString& path, const QList<TZipMember>& member
         zip_fileinfo info {};
         const auto extraSize = uInt(m.extra.size());
         const void* extra = m.extra.isEmpty() ? nullptr : m.extra.constData();
+        const uLong versionMadeBy = m.packedOnUnix ? (3u << 8) | 30u : 0u;
         ASSERT_EQ(zipOpenNewFileInZip4(zf, m.name.constData(), &info, extra, extraSize, extra, extraSize, nullptr,
                                        Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                       Z_DEFAULT_STRATEGY, nullptr, 0, 0, m.utf8Flag ? 1 << 11 : 0),
+                                       Z_DEFAULT_STRATEGY, nullptr, 0, versionMadeBy, m.utf8Flag ? 1 << 11 : 0),
                   ZIP_OK);
         zipWriteInFileInZip(zf, m.contents.constData(), unsigned(m.contents.size()));
         zipCloseFileInZip(zf);
