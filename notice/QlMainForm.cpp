@@ -16,6 +16,7 @@
 #include "base/RaSettings.h"
 #include "base/RaShared.h"
 
+#include "platform/RFileSizeSignal.h"
 #include "platform/RFolderAccess.h"
 #include "platform/RMutex.h"
 #include "platform/RUiService.h"
@@ -342,6 +343,7 @@ void FatalErrorCallback(QObject* sender, std::exception_ptr error, bool& termina
 int RunMivoQuelo(int argc, char** argv)
 {
     base::TraceEnter(QStringLiteral("MivoQUELO"));
+    platform::IgnoreFileSizeSignal();
     platform::UseGroupCreationMask(); // the installation's group shares what the program creates
     ui::TRApplication app(argc, argv);
     ui::InstallProgramIcon();

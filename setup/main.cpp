@@ -6,6 +6,7 @@
 #include "base/RaCommon.h"
 #include "base/RaExitLog.h"
 
+#include "platform/RFileSizeSignal.h"
 #include "platform/RFolderAccess.h"
 
 #include "ui/RaApplication.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
         return status;
     }
+    platform::IgnoreFileSizeSignal();
     platform::UseGroupCreationMask(); // the installation's group shares what the setup creates
     ui::TRApplication app(argc, argv);
     ui::InstallProgramIcon();
