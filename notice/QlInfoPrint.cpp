@@ -6,6 +6,7 @@
 #include "base/RaFormat.h"
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
+#include "base/RaTempFiles.h"
 #include "notice/QlFill.h"
 #include "notice/QlParam.h"
 #include "notice/QlTemplate.h"
@@ -183,7 +184,7 @@ void TfrmQlInfo::CreateReport()
     pdQuelo->BtnEditEnabled = false;
     pdQuelo->ShowGroupReport = false;
     pdQuelo->ShowReportName = false;
-    DataFileName = platform::WithTrailingSeparator(base::CfgWorkDir) + base::RandomName8() + QStringLiteral(".$$$");
+    DataFileName = platform::WithTrailingSeparator(base::CfgWorkDir) + base::TempName8() + QStringLiteral(".$$$");
     SetUpReport();
     ReportCopy = std::make_unique<report::TSestava>();
     AssignSestava(*ptQuelo, *ReportCopy);

@@ -15,6 +15,7 @@
 #include "base/RaKey.h"
 #include "base/RaSettings.h"
 #include "base/RaShared.h"
+#include "base/RaTempFiles.h"
 
 #include "platform/RFileSizeSignal.h"
 #include "platform/RFolderAccess.h"
@@ -147,6 +148,7 @@ void TfrmMivoQuelo::FormActivate()
     RaMenc->AutoOpenBar = openBar;
     if (FirstActivation) {
         RefreshLabels();
+        base::RemoveStaleTemporariesAtStart(); // the folders are known now
         setEnabled(true);
         if (OpenHelpLines(QStringLiteral("MVQuelo.hlw")))
             ui::AssignHelpContext(this, &HelpLinesFile, &HelpLinesKey, HlpStatusBar);

@@ -5,6 +5,7 @@
 
 #include "base/RaCommon.h"
 #include "base/RaExitLog.h"
+#include "base/RaTempFiles.h"
 
 #include "platform/RFileSizeSignal.h"
 #include "platform/RFolderAccess.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     ui::InstallProgramIcon();
     QCoreApplication::setApplicationName(QStringLiteral("Příprava k prvnímu spuštění"));
     base::InitializeEngine();
+    base::RemoveStaleTemporariesAtStart();
     ui::InstallFormsLayer();
 
     if (setup::EmptyVersionArgument(args)) {
