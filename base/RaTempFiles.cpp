@@ -112,7 +112,7 @@ void RemoveStaleTemporariesAtStart()
                                   CfgProgramDir, CfgErrorDir})
         if (!folder.trimmed().isEmpty())
             RemoveStaleTemporariesOnce(folder.trimmed());
-    RemoveStaleTemporaries(QDir::tempPath(), QStringLiteral("mvquelo-*"));
+    RemoveStaleTemporariesOnce(QDir::tempPath()); // scripts of the menu, jobs without a work folder
 }
 
 } // namespace base

@@ -310,7 +310,8 @@ TExternalCommand ExternalCommand(const QString& line, const QString& adrProg)
 }
 
 TBatchScript::TBatchScript(const QStringList& lines)
-    : m_file(std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/mvquelo-XXXXXX") + base::TempOwnerTag() + QStringLiteral(".sh")))
+    : m_file(std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/mvquelo-XXXXXX")
+                                              + base::TempOwnerTag() + QStringLiteral(".sh")))
 {
     if (!m_file->open()) {
         m_file.reset();
