@@ -7,6 +7,7 @@
 #include "ui/RaIniFile.h"
 
 #include "support/Restore.h"
+#include "support/SourceDir.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -135,7 +136,7 @@ TEST(SplitDelimitedTest, ControlCharactersOutsideQuotesSeparateAndNeverStopTheSp
 // once made the reader split for ever.
 TEST_F(NoticeDataTest, NoticeWithNulInListValuesOpens)
 {
-    const QString file = QStringLiteral(MVQUELO_TESTS_DIR "/notice/data/nul-in-list-values.qle");
+    const QString file = testing_support::SourceDir() + QStringLiteral("tests/notice/data/nul-in-list-values.qle");
     TNotice notice;
     QString error;
     ASSERT_EQ(LoadNoticeData(file, true, false, notice, error), TNoticeLoad::Loaded) << error.toStdString();
