@@ -467,7 +467,12 @@ bool TNoticeFiller::FillJmeno(TSiReportElement& e)
     const TNotice& n = m_data.Notice;
     const bool shown = SetElementText(&e, n.Jmeno, true);
     e.Printable = shown;
-    if (shown && LineCount(e) > 1) {
+    if (!shown)
+        return false;
+    // the name is measured in the font it is printed in
+    ApplyBoldMark(e);
+    SetElementFont(e, TNoticeFonts::Jmeno);
+    if (LineCount(e) > 1) {
         e.Top -= e.Height / 2;
         e.Height *= 2;
         if (TSiReportElement* pan = FindElement(QStringLiteral("mvqPan")))
@@ -475,12 +480,8 @@ bool TNoticeFiller::FillJmeno(TSiReportElement& e)
         if (TSiReportElement* dodatek = FindElement(QStringLiteral("mvqDodatek")))
             dodatek->Top += 16;
     }
-    if (!shown)
-        return false;
     if (!n.Pan)
         e.Top -= 24;
-    ApplyBoldMark(e);
-    SetElementFont(e, TNoticeFonts::Jmeno);
     const int size = e.Font.Font.pointSize();
     if (!n.Pan && !base::IsBlank(n.Dodatek) && size > 30)
         e.Top -= 3 * size - 90;
@@ -488,7 +489,16 @@ bool TNoticeFiller::FillJmeno(TSiReportElement& e)
         e.Top -= 2 * (size - 32);
         e.Height += int(std::nearbyint(2.5 * (size - 32)));
     }
-    FixLineBreaks(e);
+    // every word of the name prints: a name the box cannot hold at the
+    // chosen size is set smaller, down to the smallest name size
+    const QString text = e.GetText();
+    for (int points = size;; --points) {
+        e.SetText(text);
+        e.Font.Font.setPointSize(points);
+        FixLineBreaks(e);
+        if (points <= SmallestNameSize || TextPrintsWhole(e, m_measure))
+            break;
+    }
     ShiftForFrame(e, false, false);
     return true;
 }
@@ -714,6 +724,52 @@ void FillNoticeBody(report::TTemplateModel& report, const TNoticeFillData& data,
                     int pageWidth, int pageHeight)
 {
     TNoticeFiller(report, data, measure, pageWidth, pageHeight).FillBody();
+}
+
+bool TextPrintsWhole(const TSiReportElement& e, report::TTextMeasure& measure)
+{
+    if (!e.Printable || !report::IsTextKind(e.Kind) || e.Angle != 0)
+        return true;
+    const QString text = e.GetText();
+    report::TRadky lines;
+    // laid out as the run lays it out: one line unless the element wraps,
+    // and only the lines its height holds unless it grows
+    report::LayoutRtf(measure, QRect(0, 0, e.Width, e.Height), text, lines, e.IsMultiLineValue(), 0, 0,
+                      e.GetAlignment(), e.Font, e.GetRtf());
+    int last = lines.Count() - 1;
+    if (!e.GetVariableHeight()) {
+        int used = 0;
+        lines.LinesThatFit(0, e.Height, used, last, true);
+    }
+    qsizetype placed = 0;
+    for (int i = 0; i <= last; ++i)
+        placed += lines.GetRadek(i)->GetText().size();
+    qsizetype written = 0;
+    for (const QChar c : text)
+        written += c != QLatin1Char('\r') && c != QLatin1Char('\n') && c != QLatin1Char('\t');
+    if (placed < written)
+        return false;
+    // a word longer than the line is split between two lines
+    for (int i = 0; i < last; ++i)
+        if (!lines.GetRadek(i)->GetText().endsWith(QLatin1Char(' ')) && !lines.GetRadek(i + 1)->ParagraphStart)
+            return false;
+    return true;
+}
+
+QStringList TextsThatDoNotFit(report::TTemplateModel& report, const TNoticeFillData& data,
+                              report::TTextMeasure& measure, int pageWidth, int pageHeight)
+{
+    FillNoticeBody(report, data, measure, pageWidth, pageHeight);
+    QStringList result;
+    const report::TOddilSestavy* body = report.Oddily().GetOddil(report::snBody);
+    if (!body)
+        return result;
+    for (int i = 0; i < body->GetCount(); ++i) {
+        const TSiReportElement& e = *body->GetElement(i);
+        if (e.Identifier.startsWith(QStringLiteral("mvq"), Qt::CaseInsensitive) && !TextPrintsWhole(e, measure))
+            result.append(e.Identifier);
+    }
+    return result;
 }
 
 void ptQueloTiskOddilu(report::TSestava& report, int section, bool& print, const TNoticeFillData& data)

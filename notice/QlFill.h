@@ -107,6 +107,8 @@ struct TNoticeFillData {
 };
 
 // The font ranges of the three kinds (points).
+// A name the box cannot hold is set smaller, but not below this.
+inline constexpr int SmallestNameSize = 12;
 int MinimumFontSize(int kind);
 int MaximumFontSize(int kind);
 
@@ -140,6 +142,12 @@ QImage LightenPicture(const QImage& picture, int d);
 QImage FitPictureIntoBox(const QImage& picture, int boxWidth, int boxHeight);
 
 // ---- the filling
+
+// True when the element's whole text prints as the report run lays it out:
+// every character in the lines its height holds (one line for a one-line
+// element) and no word split between two lines. Elements that are not
+// printed, not texts or rotated count as whole.
+bool TextPrintsWhole(const report::TSiReportElement& e, report::TTextMeasure& measure);
 
 class TNoticeFiller
 {
@@ -202,6 +210,10 @@ void ptQueloTiskOddilu(TfrmQlInfo& editor, report::TSestava& report, int section
 // Deletes the trailing lines that are blank or zero from the editor's
 // mourner memos.
 void TrimMournerMemos(TfrmQlInfo& editor);
+// The body filled, then the identifiers of its printed elements whose text
+// does not print whole, first to last as the template lists them.
+QStringList TextsThatDoNotFit(report::TTemplateModel& report, const TNoticeFillData& data,
+                              report::TTextMeasure& measure, int pageWidth, int pageHeight);
 // The same on any template model with the page size given (tests).
 void FillNoticeBody(report::TTemplateModel& report, const TNoticeFillData& data, report::TTextMeasure& measure,
                     int pageWidth, int pageHeight);

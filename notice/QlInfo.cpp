@@ -34,6 +34,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QShortcut>
@@ -784,6 +785,8 @@ bool TfrmQlInfo::SaveNoticeFile(const QString& fileName)
 
 bool TfrmQlInfo::SaveNotice(bool saveAs)
 {
+    if (!FieldsReadable())
+        return false;
     const QString problem = NoticeProblem(Notice());
     if (!problem.isEmpty()) {
         base::ErrorBox(problem, QString(), false);
@@ -950,9 +953,42 @@ void TfrmQlInfo::Activate()
 {
     ui::AssignHelpContext(this, &HelpLinesFile, &HelpLinesKey, rsbHelp);
     ui::RefreshBoundControls(this);
-    reJmeno->setFocus();
-    reJmeno->selectAll();
+    // work starts in the name once; the editor's own boxes, prompts and
+    // dialogs give the focus back where it was
+    if (!m_startFocusDone) {
+        m_startFocusDone = true;
+        reJmeno->setFocus();
+        reJmeno->selectAll();
+    }
     ui::TRForm::Activate();
+}
+
+bool TfrmQlInfo::FieldsReadable()
+{
+    for (ui::TRaEdit* date : {reUmrti, reDatumRozlouceni}) {
+        if (!date->CheckValue(QString(), true)) {
+            FocusField(date);
+            return false;
+        }
+    }
+    if (!FarewellTimeText(reCasRozlouceni->Text(), reCasRozlouceni->MaxLength())) {
+        base::ErrorBox(QStringLiteral("Chybně zadaný čas!"), QString(), false);
+        FocusField(reCasRozlouceni);
+        return false;
+    }
+    return true;
+}
+
+void TfrmQlInfo::FocusField(QWidget* field)
+{
+    if (QWidget* page = field->parentWidget(); page && rpcGrafika->indexOf(page) >= 0)
+        rpcGrafika->setCurrentWidget(page);
+    field->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+    else if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+    Actions->KeepFocusAfterCommand();
 }
 
 bool TfrmQlInfo::eventFilter(QObject* watched, QEvent* e)

@@ -191,8 +191,24 @@ public:
     static void AssignSestava(const report::TSestava& source, report::TSestava& target);
     // Folders, settings file, print offsets, template and preview zoom.
     void SetUpReport();
-    // Preview ("N", directly) or the print dialog's loop ("T").
+    // Preview ("N", directly) or the print dialog's loop ("T"); neither runs
+    // while a date does not read, nor when a text that would not print whole
+    // is not accepted.
     void PrintNotice(bool directPreview);
+    // The filled notice checked before any output: true when every text
+    // prints whole or the operator goes on; No puts the focus into the
+    // first field concerned.
+    bool TextsFitOrAccepted();
+    // The editor's label of a template element's field, the control that
+    // holds it (none when the editor has none) and, for a mourner, the line.
+    QString ElementField(const QString& identifier, QWidget** control, int* line) const;
+
+    // False, after the error box and with the focus in the field, while a
+    // date or the farewell time holds a text that reads as none.
+    bool FieldsReadable();
+    // The field takes the focus (its tab shown) with its text selected, and
+    // keeps it after the running command.
+    void FocusField(QWidget* field);
 
     // Changes since the last clear, open or save.
     bool Modified() const;
@@ -218,6 +234,7 @@ private:
     int PrintPass(bool directPreview);
 
     TNotice m_saved;
+    bool m_startFocusDone = false;
     QString m_jasCaption;
 };
 
