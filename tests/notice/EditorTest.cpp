@@ -10,6 +10,7 @@
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
 #include "ui/RaIniFile.h"
+#include "ui/RaKeys.h"
 #include "ui/RaMemo.h"
 #include "ui/RaPrompt.h"
 
@@ -371,3 +372,30 @@ TEST_F(EditorTest, FramePreviewsDifferByType)
 }
 
 } // namespace
+
+// Work starts in the name when the editor is first shown; when the editor is
+// activated again (after its own boxes, prompts and dialogs) the focus stays
+// where it was, so an impossible date keeps it and nothing typed next lands in
+// the name.
+TEST_F(EditorTest, TheFocusMovesToTheNameOnlyAtTheStart)
+{
+    TfrmQlInfo& f = Editor(false);
+    f.show();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&f, &activate);
+    EXPECT_EQ(f.focusWidget(), f.reJmeno);
+
+    f.reJmeno->SetText(QStringLiteral("Marie Nováková"));
+    f.reUmrti->setFocus();
+    f.reUmrti->SetText(QStringLiteral("31.02.26"));
+    f.reUmrti->selectAll();
+    ui::TKeyRecord tab{ui::VK_TAB, Qt::NoModifier};
+    bool noExit = false;
+    f.reUmrti->DoBeforeExit(tab, noExit);
+    EXPECT_TRUE(noExit);
+    ASSERT_FALSE(ui.boxes.empty());
+    QCoreApplication::sendEvent(&f, &activate); // the box has closed
+    EXPECT_EQ(f.focusWidget(), f.reUmrti);
+    EXPECT_EQ(f.reJmeno->Text(), QStringLiteral("Marie Nováková"));
+    EXPECT_EQ(f.reJmeno->selectedText(), QString());
+}
