@@ -61,6 +61,11 @@ QString ChooseWithFileChooser(const QString& folder, const QString& mask, const 
     return QFileInfo(chosen).isAbsolute() ? chosen : folder + chosen;
 }
 
+bool SamePath(const QString& a, const QString& b)
+{
+    return QFileInfo(platform::ResolvePath(a)).absoluteFilePath() == QFileInfo(platform::ResolvePath(b)).absoluteFilePath();
+}
+
 ui::TRLabel* Label(QWidget* parent, const QString& text)
 {
     auto* label = new ui::TRLabel(parent);
@@ -726,6 +731,7 @@ void TfrmQlInfo::ClearNotice()
         frmQlParam->DefaultLanguage();
     }
     FileName.clear();
+    m_fileStamp = TFileStamp();
     UpdateCaption();
     MarkSaved();
 }
@@ -734,6 +740,9 @@ bool TfrmQlInfo::OpenNoticeFile(const QString& fileName)
 {
     TNotice notice;
     QString error;
+    // taken before reading: a change made while it is read is asked about
+    // at the next save rather than overwritten
+    const TFileStamp stamp = FileStampOf(fileName);
     int panel = 0;
     base::ShowWaitPanel(panel, QStringLiteral("Probíhá otevření úmrtního oznámení"), QString());
     const TNoticeLoad result = LoadNoticeData(fileName, Man, false, notice, error);
@@ -750,6 +759,7 @@ bool TfrmQlInfo::OpenNoticeFile(const QString& fileName)
         frmQlParam->LoadLanguage(&ini, QStringLiteral("rgbTisk"), true);
     }
     FileName = fileName;
+    m_fileStamp = stamp;
     UpdateCaption();
     MarkSaved();
     return true;
@@ -767,6 +777,10 @@ bool TfrmQlInfo::OpenNotice()
 
 bool TfrmQlInfo::SaveNoticeFile(const QString& fileName)
 {
+    // another station may have saved this notice since it was opened or
+    // saved here
+    if (!FileName.isEmpty() && SamePath(fileName, FileName) && !MayOverwriteChangedFile(fileName, m_fileStamp))
+        return false;
     int panel = 0;
     base::ShowWaitPanel(panel, QStringLiteral("Probíhá uložení úmrtního oznámení"), QString());
     QString error;
@@ -777,6 +791,7 @@ bool TfrmQlInfo::SaveNoticeFile(const QString& fileName)
         return false;
     }
     FileName = fileName;
+    m_fileStamp = FileStampOf(fileName);
     UpdateCaption();
     MarkSaved();
     base::InfoBox(QStringLiteral("Uložení úmrtního oznámení bylo provedeno"), QString());

@@ -4,6 +4,7 @@
 // kept hidden as the source of its phrase lists, fonts and language.
 #pragma once
 
+#include "notice/QlFileStamp.h"
 #include "notice/QlNoticeData.h"
 #include "report/template/SestModel.h"
 #include "ui/RaForm.h"
@@ -235,6 +236,8 @@ private:
 
     TNotice m_saved;
     bool m_startFocusDone = false;
+    // the current file as it was read or written here
+    TFileStamp m_fileStamp;
     QString m_jasCaption;
 };
 

@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 
 using namespace notice;
 using testing_support::TRestore;
@@ -398,4 +400,51 @@ TEST_F(EditorTest, TheFocusMovesToTheNameOnlyAtTheStart)
     EXPECT_EQ(f.focusWidget(), f.reUmrti);
     EXPECT_EQ(f.reJmeno->Text(), QStringLiteral("Marie Nováková"));
     EXPECT_EQ(f.reJmeno->selectedText(), QString());
+}
+
+// Two stations on one notice: the later save notices the earlier one and
+// asks; No leaves the file as the other station wrote it and keeps the edits
+// unsaved here.
+TEST_F(EditorTest, TheLaterOfTwoSavesOfOneNoticeAsks)
+{
+    TfrmQlInfo& a = Editor(true);
+    a.reJmeno->SetText(QStringLiteral("Jan Novák"));
+    const QString file = dir.File(QStringLiteral("novak.qle"));
+    ASSERT_TRUE(a.SaveNoticeFile(file));
+    std::unique_ptr<TfrmQlInfo> b(new TfrmQlInfo);
+    b->SetUpForKind(true);
+    b->ClearNotice();
+    ASSERT_TRUE(b->OpenNoticeFile(file));
+
+    a.reVek->SetText(QStringLiteral("85"));
+    ASSERT_TRUE(a.SaveNotice(false));
+    const QByteArray fromA = dir.Read(QStringLiteral("novak.qle"));
+
+    b->reDodatek->SetText(QStringLiteral("rozený Svoboda"));
+    ui.boxes.clear();
+    ui.answers.push_back(platform::IdNo);
+    EXPECT_FALSE(b->SaveNotice(false));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Soubor novak.qle byl mezitím změněn jinde. Přepsat?"));
+    EXPECT_EQ(dir.Read(QStringLiteral("novak.qle")), fromA);
+    EXPECT_TRUE(b->Modified());
+    EXPECT_EQ(b->reDodatek->Text(), QStringLiteral("rozený Svoboda"));
+
+    // A saves again without a change elsewhere: no question
+    a.reVek->SetText(QStringLiteral("86"));
+    ui.boxes.clear();
+    ASSERT_TRUE(a.SaveNotice(false));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Uložení úmrtního oznámení bylo provedeno"));
+
+    // B, told, overwrites
+    ui.answers.push_back(platform::IdYes);
+    ASSERT_TRUE(b->SaveNotice(false));
+    TNotice read;
+    QString error;
+    ASSERT_EQ(LoadNoticeData(file, true, false, read, error), TNoticeLoad::Loaded);
+    EXPECT_EQ(read.Dodatek, QStringLiteral("rozený Svoboda"));
+    EXPECT_TRUE(read.Vek.isEmpty());
+    b.reset(); // frees the shared parameters form; A reads none afterwards
 }
