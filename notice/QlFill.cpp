@@ -14,6 +14,8 @@
 #include "ui/RaMemo.h"
 #include "ui/RaProgramFiles.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -210,6 +212,45 @@ QImage FitPictureIntoBox(const QImage& picture, int boxWidth, int boxHeight)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRect(QPoint((w - scaled.width()) / 2, (h - scaled.height()) / 2), scaled), picture);
     return result;
+}
+
+QImage ReadPictureScaled(const QByteArray& bytes, const QSize& bound, QString* reason)
+{
+    const auto fail = [&](const QString& why) {
+        if (reason)
+            *reason = why;
+        return QImage();
+    };
+    if (bytes.isEmpty())
+        return fail(QStringLiteral("Soubor je prázdný."));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        return fail(reader.error() == QImageReader::UnsupportedFormatError
+                        ? QStringLiteral("Soubor není obrázek ve známém formátu (PNG, JPEG, BMP, ICO, EMF, WMF).")
+                        : QStringLiteral("Obrázek je poškozený."));
+    }
+    const bool larger = size.width() > bound.width() || size.height() > bound.height();
+    if (larger)
+        reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    // a reader that cannot scale while decoding (BMP) decodes the whole
+    // picture first: it may take more than the usual limit, up to a bound
+    const int limit = QImageReader::allocationLimit();
+    const qint64 wholeMegabytes = qint64(size.width()) * size.height() * 4 / (1024 * 1024) + 1;
+    const bool scalesItself = reader.supportsOption(QImageIOHandler::ScaledSize);
+    if (larger && !scalesItself) {
+        if (wholeMegabytes > MaxWholePictureMegabytes)
+            return fail(QStringLiteral("Obrázek je příliš velký (%1 × %2 bodů).").arg(size.width()).arg(size.height()));
+        QImageReader::setAllocationLimit(int(std::max<qint64>(limit, wholeMegabytes)));
+    }
+    QImage image = reader.read();
+    QImageReader::setAllocationLimit(limit);
+    if (image.isNull())
+        return fail(QStringLiteral("Obrázek je poškozený nebo neúplný."));
+    return image;
 }
 
 // ---- the filling

@@ -16,6 +16,7 @@
 #include "notice/QlNoticeData.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -140,6 +141,19 @@ QImage LightenPicture(const QImage& picture, int d);
 // to 3 pixels per box unit (300 dpi of a box in 1/100 inch) but never with
 // more pixels across the picture than the source has.
 QImage FitPictureIntoBox(const QImage& picture, int boxWidth, int boxHeight);
+
+// The largest picture box of the notice (the background, 690 × 728
+// hundredths of an inch) at 300 pixels per inch: no picture is kept larger.
+inline constexpr QSize LargestPictureSize(2070, 2184);
+// A picture that can only be decoded whole (not scaled while reading) may
+// take at most this much memory.
+inline constexpr int MaxWholePictureMegabytes = 1024;
+
+// Reads a raster picture (PNG, JPEG, BMP, ICO and the other formats the
+// image readers know) scaled while decoding to fit the bound, aspect kept;
+// a smaller one stays as it is. Null, with the Czech reason, when the bytes
+// hold no readable picture.
+QImage ReadPictureScaled(const QByteArray& bytes, const QSize& bound, QString* reason);
 
 // ---- the filling
 

@@ -5,10 +5,12 @@
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
 #include "notice/QlActionPanel.h"
+#include "notice/QlFill.h"
 #include "notice/QlFontDialogs.h"
 #include "notice/QlHelpers.h"
 #include "notice/QlNoticeFile.h"
 #include "notice/QlParam.h"
+#include "platform/RMetafileIo.h"
 #include "platform/RPath.h"
 #include "report/draw/SestCanm.h"
 #include "report/draw/SestUtil.h"
@@ -147,12 +149,13 @@ TNoticeImage::TNoticeImage(QWidget* parent) : QWidget(parent)
 
 bool TNoticeImage::SetPicture(const TNoticePicture& picture)
 {
-    report::TPicture decoded;
+    m_error.clear();
     QImage image;
-    if (!picture.Bytes.isEmpty() && report::LoadPictureBytes(picture.Bytes, decoded)) {
-        if (!decoded.Image.isNull())
-            image = decoded.Image;
-        else if (decoded.Metafile) {
+    if (!picture.Bytes.isEmpty()) {
+        // a photo is read scaled to what the notice can print
+        image = ReadPictureScaled(picture.Bytes, LargestPictureSize, &m_error);
+        report::TPicture decoded;
+        if (image.isNull() && report::LoadPictureBytes(picture.Bytes, decoded) && decoded.Metafile) {
             const QSize size = decoded.Metafile->SizeAt(96).boundedTo(QSize(2048, 2048));
             if (!size.isEmpty())
                 image = decoded.Metafile->Render(size);
@@ -162,6 +165,7 @@ bool TNoticeImage::SetPicture(const TNoticePicture& picture)
         Clear();
         return false;
     }
+    m_error.clear();
     m_picture = picture;
     m_image = image;
     update();
@@ -752,6 +756,7 @@ bool TfrmQlInfo::OpenNoticeFile(const QString& fileName)
         return false;
     }
     SetNotice(notice);
+    ReportUnreadPictures(notice);
     if (frmQlParam) {
         // the notice's own fonts and language; what it lacks comes from the parameters
         ui::TRMemIniFile ini(fileName);
@@ -874,15 +879,33 @@ void TfrmQlInfo::ChoosePicture(TNoticeImage* image)
     if (!chosen.isEmpty()) {
         QFile file(platform::ResolvePath(chosen));
         TNoticePicture picture;
-        if (file.open(QIODevice::ReadOnly)) {
+        QString reason;
+        if (!file.open(QIODevice::ReadOnly))
+            reason = QStringLiteral("Soubor nelze otevřít: ") + file.errorString();
+        else if (file.size() > platform::MaxMetafileBytes)
+            reason = QStringLiteral("Soubor je pro obrázek příliš velký.");
+        else
             picture.Bytes = file.readAll();
-            picture.FileName = QFileInfo(chosen).fileName();
-        }
-        if (!image->SetPicture(picture))
+        picture.FileName = QFileInfo(chosen).fileName();
+        if (reason.isEmpty() && !image->SetPicture(picture))
+            reason = image->LastError();
+        if (!reason.isEmpty()) {
             DeletePicture(image);
+            base::ErrorBox(QStringLiteral("Obrázek nelze načíst: ") + chosen, reason, false);
+        }
     }
     if (image == iPozadi)
         UpdateBackgroundControls();
+}
+
+void TfrmQlInfo::ReportUnreadPictures(const TNotice& notice)
+{
+    const std::pair<const TNoticePicture*, TNoticeImage*> pictures[] = {
+        {&notice.Obrazek, iObrazek}, {&notice.Portret, iPortret}, {&notice.Pozadi, iPozadi}};
+    for (const auto& [stored, image] : pictures)
+        if (!stored->IsEmpty() && image->IsEmpty())
+            base::ErrorBox(QStringLiteral("Obrázek uložený v oznámení nelze načíst: ") + stored->FileName,
+                           image->LastError() + QStringLiteral(" Obrázek byl vynechán."), false);
 }
 
 void TfrmQlInfo::DeletePicture(TNoticeImage* image)

@@ -55,9 +55,11 @@ public:
     explicit TNoticeImage(QWidget* parent = nullptr);
 
     const TNoticePicture& Picture() const { return m_picture; }
-    // Decodes the bytes by their content (PNG, JPEG, BMP, ICO, EMF, WMF);
-    // false, with the image cleared, when they hold no picture.
+    // Decodes the bytes by their content (PNG, JPEG, BMP, ICO, EMF, WMF), a
+    // large photo scaled while it is read; false, with the image cleared and
+    // the Czech reason in LastError, when they hold no readable picture.
     bool SetPicture(const TNoticePicture& picture);
+    QString LastError() const { return m_error; }
     void Clear();
     bool IsEmpty() const { return m_picture.IsEmpty(); }
     QImage Image() const { return m_image; }
@@ -68,6 +70,7 @@ protected:
 private:
     TNoticePicture m_picture;
     QImage m_image;
+    QString m_error;
 };
 
 // A 128 x 128 preview of a frame type 0-22.
@@ -165,6 +168,8 @@ public:
 
     void ChoosePicture(TNoticeImage* image);
     void DeletePicture(TNoticeImage* image);
+    // A box for each picture of the notice that could not be read.
+    void ReportUnreadPictures(const TNotice& notice);
     void UpdateBackgroundControls();
     void MoveSalutation(bool intoChosen);
     void ShowFramePreview();

@@ -312,7 +312,7 @@ TEST_F(EditorTest, FontDialogDefaultsThenCancelKeepsTheFonts)
     EXPECT_FALSE(frmQlParam->FontItalic[2]->isChecked());
 }
 
-TEST_F(EditorTest, MetafilePicturesStayMetafilesAndBrokenOnesAreDropped)
+TEST_F(EditorTest, MetafilePicturesStayMetafilesAndBrokenOnesAreReported)
 {
     TfrmQlInfo& f = Editor(true);
     platform::TMetafile list;
@@ -332,7 +332,10 @@ TEST_F(EditorTest, MetafilePicturesStayMetafilesAndBrokenOnesAreDropped)
     TfrmQlInfo::ChooseFile = [&](const QString&, const QString&, const QString&) { return broken; };
     f.ChoosePicture(f.iObrazek);
     EXPECT_TRUE(f.iObrazek->IsEmpty());
-    EXPECT_TRUE(ui.boxes.empty()); // dropped without a message
+    ASSERT_EQ(ui.boxes.size(), 1u); // never dropped without a word
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));
+    EXPECT_TRUE(ui.boxes[0].text.contains(broken)) << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("není obrázek"))) << ui.boxes[0].text.toStdString();
 }
 
 TEST_F(EditorTest, FieldsTakeWholeTextsUpTo255Characters)
@@ -447,4 +450,42 @@ TEST_F(EditorTest, TheLaterOfTwoSavesOfOneNoticeAsks)
     EXPECT_EQ(read.Dodatek, QStringLiteral("rozený Svoboda"));
     EXPECT_TRUE(read.Vek.isEmpty());
     b.reset(); // frees the shared parameters form; A reads none afterwards
+}
+
+// A phone photo (48 megapixels) and a large BMP, which Qt's image limit would
+// refuse whole, load as the portrait scaled to what the notice prints; a
+// notice whose stored picture cannot be read says so when it is opened.
+TEST_F(EditorTest, LargePhotosLoadScaledAndUnreadableStoredPicturesAreReported)
+{
+    TfrmQlInfo& f = Editor(false);
+    QImage photo(8000, 6000, QImage::Format_Grayscale8);
+    photo.fill(90);
+    for (const char* format : {"JPG", "BMP"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(photo.save(&buffer, format));
+        const QString file = dir.Write(QStringLiteral("foto.") + QString::fromLatin1(format).toLower(), bytes);
+        TfrmQlInfo::ChooseFile = [&](const QString&, const QString&, const QString&) { return file; };
+        ui.boxes.clear();
+        f.ChoosePicture(f.iPortret);
+        EXPECT_TRUE(ui.boxes.empty()) << format;
+        ASSERT_FALSE(f.iPortret->IsEmpty()) << format;
+        EXPECT_EQ(f.iPortret->Picture().Bytes, bytes) << "the file's own bytes are kept";
+        EXPECT_EQ(f.iPortret->Image().size(), QSize(2070, 1552)) << format;
+    }
+
+    // a stored picture that no longer reads: the notice opens, and says so
+    f.reJmeno->SetText(QStringLiteral("Marie Nováková"));
+    TNotice notice = f.Notice();
+    notice.Portret.Bytes = "not a picture";
+    notice.Portret.FileName = QStringLiteral("portret.jpg");
+    QString error;
+    const QString file = dir.File(QStringLiteral("marie.qle"));
+    ASSERT_TRUE(SaveNoticeData(file, notice, false, error)) << error.toStdString();
+    ui.boxes.clear();
+    ASSERT_TRUE(f.OpenNoticeFile(file));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("portret.jpg"))) << ui.boxes[0].text.toStdString();
+    EXPECT_EQ(f.reJmeno->Text(), QStringLiteral("Marie Nováková"));
 }
