@@ -4,6 +4,8 @@
 #include "notice/QlHelpers.h"
 #include "notice/QlInfo.h"
 #include "notice/QlParam.h"
+#include "platform/RMetafile.h"
+#include "report/draw/SestUtil.h"
 #include "report/run/Sestavy.h"
 #include "report/template/SestModel.h"
 #include "report/template/SestRtfLayout.h"
@@ -212,6 +214,24 @@ QImage FitPictureIntoBox(const QImage& picture, int boxWidth, int boxHeight)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRect(QPoint((w - scaled.width()) / 2, (h - scaled.height()) / 2), scaled), picture);
     return result;
+}
+
+QImage ReadNoticePicture(const QByteArray& bytes, const QSize& bound, QString* reason)
+{
+    QImage image = ReadPictureScaled(bytes, bound, reason);
+    report::TPicture decoded;
+    if (image.isNull() && report::LoadPictureBytes(bytes, decoded) && decoded.Metafile) {
+        QSize size = decoded.Metafile->SizeAt(96);
+        if (size.width() > bound.width() || size.height() > bound.height())
+            size = size.scaled(bound, Qt::KeepAspectRatio);
+        if (!size.isEmpty())
+            image = decoded.Metafile->Render(size);
+        if (image.isNull() && reason)
+            *reason = QStringLiteral("Obrázek je prázdný.");
+    }
+    if (!image.isNull() && reason)
+        reason->clear();
+    return image;
 }
 
 QImage ReadPictureScaled(const QByteArray& bytes, const QSize& bound, QString* reason)

@@ -154,6 +154,9 @@ inline constexpr int MaxWholePictureMegabytes = 1024;
 // a smaller one stays as it is. Null, with the Czech reason, when the bytes
 // hold no readable picture.
 QImage ReadPictureScaled(const QByteArray& bytes, const QSize& bound, QString* reason);
+// The same for every picture kind of a notice: a metafile (EMF, WMF) is
+// drawn at 96 pixels per inch within the bound.
+QImage ReadNoticePicture(const QByteArray& bytes, const QSize& bound, QString* reason);
 
 // ---- the filling
 

@@ -9,6 +9,7 @@
 #include "notice/QlFontDialogs.h"
 #include "notice/QlHelpers.h"
 #include "notice/QlNoticeFile.h"
+#include "notice/QlOpenDialogs.h"
 #include "notice/QlParam.h"
 #include "platform/RMetafileIo.h"
 #include "platform/RPath.h"
@@ -138,6 +139,10 @@ QStringList MemoLines(const ui::TRMemo* memo)
 } // namespace
 
 std::function<QString(const QString&, const QString&, const QString&)> TfrmQlInfo::ChooseFile = ChooseWithFileChooser;
+std::function<QString(const QString&, const QString&, const QString&, bool)> TfrmQlInfo::OpenDialog =
+    [](const QString& caption, const QString& start, const QString& filter, bool preview) {
+        return RunOpenDialog(QApplication::activeWindow(), caption, start, filter, preview);
+    };
 
 // ---- pictures
 
@@ -153,19 +158,12 @@ bool TNoticeImage::SetPicture(const TNoticePicture& picture)
     QImage image;
     if (!picture.Bytes.isEmpty()) {
         // a photo is read scaled to what the notice can print
-        image = ReadPictureScaled(picture.Bytes, LargestPictureSize, &m_error);
-        report::TPicture decoded;
-        if (image.isNull() && report::LoadPictureBytes(picture.Bytes, decoded) && decoded.Metafile) {
-            const QSize size = decoded.Metafile->SizeAt(96).boundedTo(QSize(2048, 2048));
-            if (!size.isEmpty())
-                image = decoded.Metafile->Render(size);
-        }
+        image = ReadNoticePicture(picture.Bytes, LargestPictureSize, &m_error);
     }
     if (image.isNull()) {
         Clear();
         return false;
     }
-    m_error.clear();
     m_picture = picture;
     m_image = image;
     update();
@@ -375,7 +373,7 @@ void TfrmQlInfo::BuildForm()
         rpcGrafika->AddPage(page, caption);
         TNoticeImage* target = image;
         add->OnClick = [this, target](QObject*) { ChoosePicture(target); };
-        find->OnClick = [this, target](QObject*) { ChoosePicture(target); };
+        find->OnClick = [this, target](QObject*) { ChoosePicture(target, true); };
         del->OnClick = [this, target](QObject*) { DeletePicture(target); };
         return l;
     };
@@ -735,6 +733,7 @@ void TfrmQlInfo::ClearNotice()
         frmQlParam->DefaultLanguage();
     }
     FileName.clear();
+    m_pictureDialogFile.clear();
     m_fileStamp = TFileStamp();
     UpdateCaption();
     MarkSaved();
@@ -774,7 +773,8 @@ bool TfrmQlInfo::OpenNotice()
 {
     if (!MayLeaveNotice())
         return false;
-    const QString chosen = ChooseFile(base::CfgDataDir, QStringLiteral("*.qle"), QStringLiteral("Otevřít soubor"));
+    const QString chosen = OpenDialog(QStringLiteral("Otevřít soubor"), FileName.isEmpty() ? base::CfgDataDir : FileName,
+                                      NoticeDialogFilter(), false);
     if (chosen.isEmpty())
         return false;
     return OpenNoticeFile(chosen);
@@ -872,10 +872,19 @@ void TfrmQlInfo::RunCommand(QChar command)
     }
 }
 
-void TfrmQlInfo::ChoosePicture(TNoticeImage* image)
+void TfrmQlInfo::ChoosePicture(TNoticeImage* image, bool withPreview)
 {
     const QString folder = (base::CfgProgramDir + QStringLiteral("OBRAZKY/")).left(PictureFolderLength);
-    const QString chosen = ChooseFile(folder, QStringLiteral("*.*"), QStringLiteral("Vyberte obrázek"));
+    const QString caption = QStringLiteral("Vyberte obrázek");
+    QString chosen;
+    if (withPreview) {
+        chosen = OpenDialog(caption, m_pictureDialogFile.isEmpty() ? folder : m_pictureDialogFile,
+                            PictureDialogFilter(), true);
+        if (!chosen.isEmpty())
+            m_pictureDialogFile = chosen;
+    } else {
+        chosen = ChooseFile(folder, QStringLiteral("*.*"), caption);
+    }
     if (!chosen.isEmpty()) {
         QFile file(platform::ResolvePath(chosen));
         TNoticePicture picture;

@@ -150,6 +150,11 @@ public:
     // How files are chosen: folder, mask and caption give the chosen path
     // (empty when cancelled). The file chooser unless a test replaces it.
     static std::function<QString(const QString& folder, const QString& mask, const QString& caption)> ChooseFile;
+    // The platform's open dialog (caption, start folder or file, filter, with
+    // the picture preview pane or not): the chosen path, empty when
+    // cancelled. A test may answer in its place.
+    static std::function<QString(const QString& caption, const QString& start, const QString& filter, bool preview)>
+        OpenDialog;
 
     void SetUpForKind(bool man);
     void UpdateCaption();
@@ -166,7 +171,9 @@ public:
     TNotice Notice() const;
     void SetNotice(const TNotice& notice);
 
-    void ChoosePicture(TNoticeImage* image);
+    // "..." chooses in the file chooser, "__" (withPreview) in the picture
+    // dialog with its preview and the picture filter.
+    void ChoosePicture(TNoticeImage* image, bool withPreview = false);
     void DeletePicture(TNoticeImage* image);
     // A box for each picture of the notice that could not be read.
     void ReportUnreadPictures(const TNotice& notice);
@@ -241,6 +248,7 @@ private:
 
     TNotice m_saved;
     bool m_startFocusDone = false;
+    QString m_pictureDialogFile; // the picture dialog's last file
     // the current file as it was read or written here
     TFileStamp m_fileStamp;
     QString m_jasCaption;

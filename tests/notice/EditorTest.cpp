@@ -1,5 +1,6 @@
 #include "notice/QlFontDialogs.h"
 #include "notice/QlInfo.h"
+#include "notice/QlOpenDialogs.h"
 #include "notice/QlParam.h"
 #include "platform/RMetafile.h"
 #include "report/draw/SestUtil.h"
@@ -23,6 +24,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -488,4 +492,77 @@ TEST_F(EditorTest, LargePhotosLoadScaledAndUnreadableStoredPicturesAreReported)
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("portret.jpg"))) << ui.boxes[0].text.toStdString();
     EXPECT_EQ(f.reJmeno->Text(), QStringLiteral("Marie Nováková"));
+}
+
+// "__" chooses a picture in the platform's file dialog with the picture
+// filter and a preview pane; "..." keeps the file chooser; "O" opens a notice
+// in the open dialog with the notice filter, starting at the current file.
+TEST_F(EditorTest, PictureAndOpenDialogs)
+{
+    TRestore<decltype(TfrmQlInfo::OpenDialog)> openDialog{TfrmQlInfo::OpenDialog};
+    TfrmQlInfo& f = Editor(true);
+    const QString png = dir.Write(QStringLiteral("kříž.png"), PngBytes(Qt::black));
+    QStringList asked;
+    TfrmQlInfo::OpenDialog = [&](const QString& caption, const QString& start, const QString& filter, bool preview) {
+        asked << caption + QLatin1Char('|') + start + QLatin1Char('|') + filter + QLatin1Char('|')
+                     + (preview ? QLatin1Char('1') : QLatin1Char('0'));
+        return preview ? png : QString();
+    };
+    int chooserRuns = 0;
+    TfrmQlInfo::ChooseFile = [&](const QString&, const QString&, const QString&) {
+        ++chooserRuns;
+        return QString();
+    };
+    f.rbFndPortret->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Vyberte obrázek|") + base::CfgProgramDir)) << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].endsWith(QStringLiteral("OBRAZKY/|") + PictureDialogFilter() + QStringLiteral("|1")));
+    EXPECT_FALSE(f.iPortret->IsEmpty());
+    EXPECT_EQ(chooserRuns, 0);
+    f.rbFndObrazek->click(); // the dialog starts at the picture chosen last
+    EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Vyberte obrázek|") + png + QLatin1Char('|')));
+    f.rbAddPozadi->click();
+    EXPECT_EQ(chooserRuns, 1);
+    EXPECT_EQ(asked.size(), 2);
+
+    f.FileName = dir.File(QStringLiteral("jan.qle"));
+    f.DeletePicture(f.iPortret);
+    f.DeletePicture(f.iObrazek);
+    ui.answers.push_back(platform::IdNo); // the unsaved pictures are not kept
+    f.RunCommand(QLatin1Char('O'));
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[2], QStringLiteral("Otevřít soubor|") + f.FileName
+                            + QStringLiteral("|Soubor s úmrtním oznámením (*.qle)|0"));
+}
+
+// The real picture dialog: its filter, its preview pane ("(Není)" for a
+// file that holds no picture, the picture for one that does), and the file
+// chosen.
+TEST_F(EditorTest, ThePictureDialogPreviewsPictures)
+{
+    const QString png = dir.Write(QStringLiteral("kříž.png"), PngBytes(Qt::black));
+    const QString text = dir.Write(QStringLiteral("config.png"), "not a picture");
+    TPicturePreview pane;
+    pane.ShowFile(text);
+    EXPECT_EQ(pane.PaintPanel->text(), QStringLiteral("(Není)"));
+    pane.ShowFile(png);
+    EXPECT_FALSE(pane.PaintPanel->pixmap().isNull());
+    EXPECT_EQ(pane.PictureLabel->text(), QStringLiteral("Obrázek: kříž.png"));
+
+    QStringList filters;
+    bool paneThere = false;
+    testing_support::OnModal([&](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_TRUE(files);
+        filters = files->nameFilters();
+        paneThere = dialog->findChild<QLabel*>(QStringLiteral("PaintPanel")) != nullptr;
+        files->selectFile(png);
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    const QString chosen = RunOpenDialog(nullptr, QStringLiteral("Vyberte obrázek"), dir.Path(), PictureDialogFilter(), true);
+    EXPECT_EQ(QFileInfo(chosen).fileName(), QStringLiteral("kříž.png"));
+    EXPECT_TRUE(paneThere);
+    ASSERT_EQ(filters.size(), 7);
+    EXPECT_EQ(filters[0], QStringLiteral("Všechny soubory (*.png *.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"));
+    EXPECT_EQ(filters[6], QStringLiteral("WMF - Windows & Aldus Metafile (*.wmf)"));
 }
