@@ -1038,8 +1038,40 @@ void TfrmQlInfo::FocusField(QWidget* field)
     Actions->KeepFocusAfterCommand();
 }
 
+bool TfrmQlInfo::MournerKey(ui::TRMemo* memo, const QKeyEvent& key)
+{
+    const bool enter = (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
+                       && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool typing = !key.text().isEmpty() && key.text().at(0).isPrint()
+                        && !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (enter && memo->MaxLines > 0 && memo->LineCount() >= memo->MaxLines) {
+        // the column is full: the next name must not be glued to the last one
+        m_fullMourners = memo;
+    } else if (typing && m_fullMourners == memo) {
+        // a name typed after the refused Enter
+    } else {
+        if (!typing)
+            m_fullMourners = nullptr;
+        return false;
+    }
+    base::BeepWarning();
+    rsbHelp->SetSimpleText(QStringLiteral("Sloupec pozůstalých má nejvýše %1 řádků - další jméno napište do jiného sloupce.")
+                               .arg(memo->MaxLines));
+    return true;
+}
+
 bool TfrmQlInfo::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::FocusOut) {
+        for (ui::TRMemo* memo : rmPozustali) {
+            if (watched != memo)
+                continue;
+            if (e->type() == QEvent::FocusOut)
+                m_fullMourners = nullptr;
+            else if (MournerKey(memo, *static_cast<QKeyEvent*>(e)))
+                return true;
+        }
+    }
     if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) && isActiveWindow()
         && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
         const auto* key = static_cast<QKeyEvent*>(e);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QScrollBar;
 
@@ -240,6 +241,9 @@ private:
     void FillSalutations(const QStringList& chosen);
     void FarewellTimeKey(ui::TKeyRecord& key);
     void LongTextKey(ui::TRComboBox* combo, ui::TKeyRecord& key);
+    // A key in a mourner memo: at its line limit Enter, and the characters
+    // typed after it, are refused with a beep and a status line (true).
+    bool MournerKey(ui::TRMemo* memo, const QKeyEvent& key);
     void MarkSaved();
     void CreateReport();
     bool OpenNoticeData();
@@ -249,6 +253,7 @@ private:
     TNotice m_saved;
     bool m_startFocusDone = false;
     QString m_pictureDialogFile; // the picture dialog's last file
+    ui::TRMemo* m_fullMourners = nullptr; // refused Enter at the line limit
     // the current file as it was read or written here
     TFileStamp m_fileStamp;
     QString m_jasCaption;

@@ -13,6 +13,7 @@
 #include "ui/RaIniFile.h"
 #include "ui/RaKeys.h"
 #include "ui/RaMemo.h"
+#include "ui/RaPanels.h"
 #include "ui/RaPrompt.h"
 
 #include "support/Restore.h"
@@ -565,4 +566,39 @@ TEST_F(EditorTest, ThePictureDialogPreviewsPictures)
     ASSERT_EQ(filters.size(), 7);
     EXPECT_EQ(filters[0], QStringLiteral("Všechny soubory (*.png *.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"));
     EXPECT_EQ(filters[6], QStringLiteral("WMF - Windows & Aldus Metafile (*.wmf)"));
+}
+
+// At the nine-line limit of a mourner column Enter is refused aloud, and the
+// name typed next is not glued to the ninth line; a key that moves the caret
+// ends the refusal.
+TEST_F(EditorTest, TheTenthMournerIsRefusedAloud)
+{
+    TfrmQlInfo& f = Editor(false);
+    f.show();
+    ui::TRMemo* memo = f.rmPozustali[0];
+    memo->setFocus();
+    for (int i = 1; i <= 9; ++i) {
+        testing_support::TypeText(memo, QStringLiteral("jméno %1").arg(i));
+        if (i < 9)
+            QTest::keyClick(memo, Qt::Key_Return);
+    }
+    ASSERT_EQ(memo->LineCount(), 9);
+    EXPECT_EQ(ui.beeps, 0);
+    QTest::keyClick(memo, Qt::Key_Return);
+    testing_support::TypeText(memo, QStringLiteral("sousedka Uršula"));
+    EXPECT_EQ(memo->toPlainText().split(QLatin1Char('\n')).last(), QStringLiteral("jméno 9"));
+    EXPECT_EQ(memo->LineCount(), 9);
+    EXPECT_GE(ui.beeps, 2);
+    EXPECT_TRUE(f.rsbHelp->SimpleText().contains(QStringLiteral("nejvýše 9 řádků")));
+
+    // the operator moves on and adds to the ninth line on purpose
+    QTest::keyClick(memo, Qt::Key_End);
+    testing_support::TypeText(memo, QStringLiteral(" s rodinou"));
+    EXPECT_EQ(memo->toPlainText().split(QLatin1Char('\n')).last(), QStringLiteral("jméno 9 s rodinou"));
+    // below the limit Enter starts a line as ever
+    f.rmPozustali[1]->setFocus();
+    testing_support::TypeText(f.rmPozustali[1], QStringLiteral("Jan"));
+    QTest::keyClick(f.rmPozustali[1], Qt::Key_Return);
+    testing_support::TypeText(f.rmPozustali[1], QStringLiteral("Eva"));
+    EXPECT_EQ(f.rmPozustali[1]->toPlainText(), QStringLiteral("Jan\nEva"));
 }
