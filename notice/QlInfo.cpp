@@ -1044,18 +1044,21 @@ bool TfrmQlInfo::MournerKey(ui::TRMemo* memo, const QKeyEvent& key)
                        && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     const bool typing = !key.text().isEmpty() && key.text().at(0).isPrint()
                         && !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    // Shift and the other modifiers alone change nothing
+    const bool modifier = key.key() == Qt::Key_Shift || key.key() == Qt::Key_Control || key.key() == Qt::Key_Alt
+                          || key.key() == Qt::Key_AltGr || key.key() == Qt::Key_Meta || key.key() == Qt::Key_CapsLock;
     if (enter && memo->MaxLines > 0 && memo->LineCount() >= memo->MaxLines) {
         // the column is full: the next name must not be glued to the last one
         m_fullMourners = memo;
     } else if (typing && m_fullMourners == memo) {
         // a name typed after the refused Enter
     } else {
-        if (!typing)
+        if (!typing && !modifier)
             m_fullMourners = nullptr;
         return false;
     }
     base::BeepWarning();
-    rsbHelp->SetSimpleText(QStringLiteral("Sloupec pozůstalých má nejvýše %1 řádků - další jméno napište do jiného sloupce.")
+    rsbHelp->ShowHelpText(QStringLiteral("Sloupec pozůstalých má nejvýše %1 řádků - další jméno napište do jiného sloupce.")
                                .arg(memo->MaxLines));
     return true;
 }

@@ -98,6 +98,7 @@ QString RunOpenDialog(QWidget* parent, const QString& caption, const QString& st
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
             grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
         QObject::connect(&dialog, &QFileDialog::currentChanged, pane, &TPicturePreview::ShowFile);
+        dialog.resize(900, 520);
     }
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     QDir::setCurrent(current);

@@ -585,11 +585,13 @@ TEST_F(EditorTest, TheTenthMournerIsRefusedAloud)
     ASSERT_EQ(memo->LineCount(), 9);
     EXPECT_EQ(ui.beeps, 0);
     QTest::keyClick(memo, Qt::Key_Return);
-    testing_support::TypeText(memo, QStringLiteral("sousedka Uršula"));
+    testing_support::TypeText(memo, QStringLiteral("sousedka "));
+    QTest::keyClick(memo, Qt::Key_Shift); // a capital letter's Shift alone
+    testing_support::TypeText(memo, QStringLiteral("Uršula"));
     EXPECT_EQ(memo->toPlainText().split(QLatin1Char('\n')).last(), QStringLiteral("jméno 9"));
     EXPECT_EQ(memo->LineCount(), 9);
     EXPECT_GE(ui.beeps, 2);
-    EXPECT_TRUE(f.rsbHelp->SimpleText().contains(QStringLiteral("nejvýše 9 řádků")));
+    EXPECT_TRUE(f.rsbHelp->HelpText().contains(QStringLiteral("nejvýše 9 řádků"))) << f.rsbHelp->HelpText().toStdString();
 
     // the operator moves on and adds to the ninth line on purpose
     QTest::keyClick(memo, Qt::Key_End);
