@@ -890,7 +890,8 @@ void TfrmQlInfo::ChoosePicture(TNoticeImage* image, bool withPreview)
         TNoticePicture picture;
         QString reason;
         if (!file.open(QIODevice::ReadOnly))
-            reason = QStringLiteral("Soubor nelze otevřít: ") + file.errorString();
+            reason = file.error() == QFileDevice::PermissionsError ? QStringLiteral("Ke čtení souboru chybí oprávnění.")
+                                                                    : QStringLiteral("Soubor nelze otevřít.");
         else if (file.size() > platform::MaxMetafileBytes)
             reason = QStringLiteral("Soubor je pro obrázek příliš velký.");
         else
