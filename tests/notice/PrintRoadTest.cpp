@@ -629,6 +629,14 @@ TEST_F(PrintRoadTest, AnImpossibleDateCannotBeOutputOrSaved)
         }
         date->SetText(QStringLiteral("28.02.26"));
     }
+    // a farewell time that reads as none stops them the same way
+    f.reCasRozlouceni->SetText(QStringLiteral("25:00"));
+    ui.boxes.clear();
+    f.Actions->RunLetter(QStringLiteral("N"));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Chybně zadaný čas!"));
+    EXPECT_EQ(f.focusWidget(), f.reCasRozlouceni);
+    f.reCasRozlouceni->SetText(QStringLiteral("14:00"));
     EXPECT_TRUE(services.seen.empty());
     EXPECT_EQ(dialogRuns, 0);
     EXPECT_EQ(saveDialogs, 0);
