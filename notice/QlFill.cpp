@@ -179,42 +179,7 @@ QString DeathLineText(const TNotice& notice, const TNoticeTranslator& tr)
     return (base::IsBlank(s) ? QString() : QStringLiteral(" ")) + s.trimmed() + QLatin1Char('.');
 }
 
-// ---- pictures
-
-QImage LightenPicture(const QImage& picture, int d)
-{
-    uchar table[256];
-    for (int v = 0; v < 256; ++v)
-        table[v] = uchar(std::clamp(v + d, 0, 255));
-    QImage result = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    for (int y = 0; y < result.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < result.width(); ++x) {
-            const QRgb p = line[x];
-            line[x] = qRgba(table[qRed(p)], table[qGreen(p)], table[qBlue(p)], qAlpha(p));
-        }
-    }
-    return result;
-}
-
-QImage FitPictureIntoBox(const QImage& picture, int boxWidth, int boxHeight)
-{
-    if (picture.isNull() || boxWidth <= 0 || boxHeight <= 0)
-        return QImage();
-    // the scale at which the picture fills the box at one pixel per unit,
-    // then the resolution: up to 3 pixels per unit, never above the source's
-    const double scale = std::min(double(boxWidth) / picture.width(), double(boxHeight) / picture.height());
-    const double k = std::min(3.0, 1.0 / scale);
-    const int w = std::max(1, int(std::lround(boxWidth * k)));
-    const int h = std::max(1, int(std::lround(boxHeight * k)));
-    QImage result(w, h, QImage::Format_RGB32);
-    result.fill(Qt::white);
-    const QSize scaled = picture.size().scaled(w, h, Qt::KeepAspectRatio);
-    QPainter painter(&result);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint((w - scaled.width()) / 2, (h - scaled.height()) / 2), scaled), picture);
-    return result;
-}
+// ---- reading pictures
 
 QImage ReadNoticePicture(const QByteArray& bytes, const QSize& bound, QString* reason)
 {
@@ -271,6 +236,43 @@ QImage ReadPictureScaled(const QByteArray& bytes, const QSize& bound, QString* r
     if (image.isNull())
         return fail(QStringLiteral("Obrázek je poškozený nebo neúplný."));
     return image;
+}
+
+// ---- pictures
+
+QImage LightenPicture(const QImage& picture, int d)
+{
+    uchar table[256];
+    for (int v = 0; v < 256; ++v)
+        table[v] = uchar(std::clamp(v + d, 0, 255));
+    QImage result = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            const QRgb p = line[x];
+            line[x] = qRgba(table[qRed(p)], table[qGreen(p)], table[qBlue(p)], qAlpha(p));
+        }
+    }
+    return result;
+}
+
+QImage FitPictureIntoBox(const QImage& picture, int boxWidth, int boxHeight)
+{
+    if (picture.isNull() || boxWidth <= 0 || boxHeight <= 0)
+        return QImage();
+    // the scale at which the picture fills the box at one pixel per unit,
+    // then the resolution: up to 3 pixels per unit, never above the source's
+    const double scale = std::min(double(boxWidth) / picture.width(), double(boxHeight) / picture.height());
+    const double k = std::min(3.0, 1.0 / scale);
+    const int w = std::max(1, int(std::lround(boxWidth * k)));
+    const int h = std::max(1, int(std::lround(boxHeight * k)));
+    QImage result(w, h, QImage::Format_RGB32);
+    result.fill(Qt::white);
+    const QSize scaled = picture.size().scaled(w, h, Qt::KeepAspectRatio);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint((w - scaled.width()) / 2, (h - scaled.height()) / 2), scaled), picture);
+    return result;
 }
 
 // ---- the filling

@@ -135,13 +135,6 @@ QString JoinSalutations(const QStringList& chosen, const TNoticeTranslator& tr);
 // The death line after its own text: date, age and the final full stop.
 QString DeathLineText(const TNotice& notice, const TNoticeTranslator& tr);
 
-// Lightens every blue, green and red value by d (limited to 0-255).
-QImage LightenPicture(const QImage& picture, int d);
-// The picture centred on white in a bitmap of the box's proportions, at up
-// to 3 pixels per box unit (300 dpi of a box in 1/100 inch) but never with
-// more pixels across the picture than the source has.
-QImage FitPictureIntoBox(const QImage& picture, int boxWidth, int boxHeight);
-
 // The largest picture box of the notice (the background, 690 × 728
 // hundredths of an inch) at 300 pixels per inch: no picture is kept larger.
 inline constexpr QSize LargestPictureSize(2070, 2184);
@@ -157,6 +150,13 @@ QImage ReadPictureScaled(const QByteArray& bytes, const QSize& bound, QString* r
 // The same for every picture kind of a notice: a metafile (EMF, WMF) is
 // drawn at 96 pixels per inch within the bound.
 QImage ReadNoticePicture(const QByteArray& bytes, const QSize& bound, QString* reason);
+
+// Lightens every blue, green and red value by d (limited to 0-255).
+QImage LightenPicture(const QImage& picture, int d);
+// The picture centred on white in a bitmap of the box's proportions, at up
+// to 3 pixels per box unit (300 dpi of a box in 1/100 inch) but never with
+// more pixels across the picture than the source has.
+QImage FitPictureIntoBox(const QImage& picture, int boxWidth, int boxHeight);
 
 // ---- the filling
 
