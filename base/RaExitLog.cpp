@@ -11,6 +11,7 @@
 #include "base/RaWinVer.h"
 
 #include "platform/RFile.h"
+#include "platform/RFileSizeSignal.h"
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
 
@@ -188,6 +189,7 @@ void InitializeEngine()
     if (done)
         return;
     done = true;
+    platform::IgnoreFileSizeSignal();
     ExitLogEnabled = true;
     ClearConcernedObject();
     g_exitProcRuns = 0;
