@@ -378,10 +378,16 @@ TDlgKonfPrvku::TDlgKonfPrvku(QWidget* parent) : QDialog(parent)
 
 void TDlgKonfPrvku::ShowPages(std::initializer_list<int> pages)
 {
-    for (int i = 0; i < Pages->count(); ++i)
-        Pages->setTabVisible(i, std::find(pages.begin(), pages.end(), i) != pages.end());
+    for (int i = 0; i < Pages->count(); ++i) {
+        const bool shown = std::find(pages.begin(), pages.end(), i) != pages.end();
+        Pages->setTabVisible(i, shown);
+        // a hidden page does not size the dialog
+        Pages->widget(i)->setSizePolicy(shown ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                        shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
     Pages->setCurrentIndex(*pages.begin());
     LabelUnits->setVisible(*pages.begin() == 0 || *pages.begin() == 2);
+    adjustSize();
 }
 
 void TDlgKonfPrvku::SetTextMode() { ShowPages({0, 1, 3}); }
