@@ -439,8 +439,15 @@ void TPropertyStrip::ShowElementProperties()
         CbZarBlok->setChecked(e->GetBlockAlign());
         CbPromVys->setChecked(e->GetVariableHeight());
     }
-    if (kind == report::ekPicture)
+    if (kind == report::ekPicture) {
+        CBObrazFile->clear();
+        if (m_doc.Report()) {
+            QStringList pictures;
+            m_doc.Report()->GetPictureNames(pictures);
+            CBObrazFile->addItems(pictures);
+        }
         CBObrazFile->setCurrentText(report::PictureNamesWithoutFolders(e->Text));
+    }
     if (kind >= report::ekRectangle && kind <= report::ekEllipse) {
         if (NormaliseShownElement(*e))
             m_doc.NotifyElementChanged(e);

@@ -145,14 +145,32 @@ TSestDlg::TSestDlg(QWidget* parent) : QDialog(parent)
     EditPopis = Edit(report, "ENazev", MaxDescriptionLength);
     EditSoubor = Edit(report, "EReportName", 255);
     EditSlozka = Edit(report, "EReportDir", 255);
-    EditSoubor->setReadOnly(true);
-    EditSlozka->setReadOnly(true);
     reportLayout->addWidget(new QLabel(QStringLiteral("Popis:"), report), 0, 0);
     reportLayout->addWidget(EditPopis, 0, 1);
     reportLayout->addWidget(new QLabel(QStringLiteral("Soubor:"), report), 1, 0);
     reportLayout->addWidget(EditSoubor, 1, 1);
     reportLayout->addWidget(EditSlozka, 2, 1);
-    reportLayout->setRowStretch(3, 1);
+    ENumCopies = Edit(report, "ENumCopies");
+    EStartPage = Edit(report, "EStartPage");
+    EEndPage = Edit(report, "EEndPage");
+    EMaxRecords = Edit(report, "EMaxRecords", 12);
+    auto* pagesRow = new QHBoxLayout;
+    pagesRow->addWidget(EStartPage);
+    pagesRow->addWidget(new QLabel(QStringLiteral("až"), report));
+    pagesRow->addWidget(EEndPage);
+    reportLayout->addWidget(new QLabel(QStringLiteral("Počet tištěných kopií:"), report), 3, 0);
+    reportLayout->addWidget(ENumCopies, 3, 1);
+    reportLayout->addWidget(new QLabel(QStringLiteral("Tištěné stránky:"), report), 4, 0);
+    reportLayout->addLayout(pagesRow, 4, 1);
+    reportLayout->addWidget(new QLabel(QStringLiteral("Maximální počet záznamů:"), report), 5, 0);
+    reportLayout->addWidget(EMaxRecords, 5, 1);
+    for (QLineEdit* e : {EditSoubor, EditSlozka, ENumCopies, EStartPage, EEndPage, EMaxRecords}) {
+        e->setReadOnly(true);
+        QPalette silver = e->palette();
+        silver.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+        e->setPalette(silver);
+    }
+    reportLayout->setRowStretch(6, 1);
     Pages->addTab(report, QStringLiteral("Sestava"));
 
     // ---- "Papír"
@@ -502,6 +520,10 @@ void TSestDlg::ShowDocument(TDesignDocument& doc, report::TSestavaTyp* report, i
     const QFileInfo file(report ? report->GetReportFileName() : QString());
     EditSoubor->setText(file.fileName());
     EditSlozka->setText(file.path() == QStringLiteral(".") ? QString() : file.path());
+    ENumCopies->setText(report ? QString::number(report->PrintCopies) : QString());
+    EStartPage->setText(report ? QString::number(report->StartPage) : QString());
+    EEndPage->setText(report ? QString::number(report->EndPage) : QString());
+    EMaxRecords->setText(report ? QString::number(report->MaxRecords) : QString());
     SELevy->setValue(v.LeftMargin);
     SEPravy->setValue(v.RightMargin);
     SEHorni->setValue(v.TopMargin);

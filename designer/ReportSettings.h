@@ -76,6 +76,7 @@ public:
     QTabWidget* Pages = nullptr;
     QLineEdit* EditPopis = nullptr;
     QLineEdit *EditSoubor = nullptr, *EditSlozka = nullptr;
+    QLineEdit *ENumCopies = nullptr, *EStartPage = nullptr, *EEndPage = nullptr, *EMaxRecords = nullptr;
     QComboBox* CBFormat = nullptr;
     QPushButton *BtnUkaz = nullptr, *BtnPridej = nullptr, *BtnVynech = nullptr;
     QGroupBox* GroupFormat = nullptr;

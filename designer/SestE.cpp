@@ -9,6 +9,7 @@
 #include "designer/ReportSettings.h"
 #include "designer/SestKonfig.h"
 #include "report/print/SestPapir.h"
+#include "report/view/SestLogo.h"
 #include "platform/RUiService.h"
 #include "report/draw/SestUtil.h"
 #include "report/run/SestTyp.h"
@@ -705,6 +706,7 @@ int TFormSestE::VytvorNovouPredlohu()
 {
     if (!m_report)
         return QDialog::Rejected;
+    report::HideDesignerSplash(); // the wizard is the operator's first window
     TDlgNovaSestava wizard(this);
     for (int i = 0; i < m_report->FieldCount(); ++i)
         wizard.SrcList->addItem(m_report->GetFieldName(i));
