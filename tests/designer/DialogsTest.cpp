@@ -8,6 +8,7 @@
 #include "designer/ReportSettings.h"
 #include "designer/SestE.h"
 #include "designer/SestKonfig.h"
+#include "report/print/DlgFormatPapiru.h"
 #include "report/print/SestPapir.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -412,4 +413,66 @@ TEST(EnvironmentDialogTest, AFailedWriteIsABoxAndTheRecordStays)
     EXPECT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(EditorEnvironment().PosunMimo);
     EditorEnvironment() = TEditorEnvironment();
+}
+
+TEST(ElementDialogTest, SeveralTextElementsTakeTheFontTogether)
+{
+    TWindow w;
+    report::TSiReportElement* title = w.Element(0, report::ekText);
+    report::TSiReportElement* field = w.Element(2, report::ekField);
+    report::TSiReportElement* rect = w.Element(2, report::ekRectangle);
+    ASSERT_TRUE(title && field && rect);
+    w.doc().SetFocusedElement(title, {title, field, rect});
+    const bool wasBold = title->Font.Font.bold();
+    OnModal([&](QWidget* dialog) {
+        auto* d = dynamic_cast<TDlgKonfPrvku*>(dialog);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Pages->currentIndex(), 1) << "the font-only mode";
+        d->CBBold->click();
+        d->CBSize->setCurrentText(QStringLiteral("18"));
+        d->OKBtn->click();
+    });
+    w.form.EditElement(); // what a double click on the focused element does
+    EXPECT_EQ(field->Font.Font.pointSize(), 18);
+    EXPECT_EQ(title->Font.Font.pointSize(), 18);
+    EXPECT_EQ(field->Font.Font.bold(), !wasBold) << "the focused element's font goes to every text element";
+    EXPECT_EQ(title->Font.Font.bold(), !wasBold);
+    EXPECT_TRUE(w.doc().Variants().CanUndo());
+}
+
+TEST(ElementDialogTest, ASourceBeyondItsListIsKept)
+{
+    TWindow w;
+    report::TSiReportElement* parameter = w.Element(1, report::ekParameter);
+    ASSERT_NE(parameter, nullptr);
+    parameter->Source = 9; // two parameters only
+    TElementDialogContext ctx{&w.form, &w.doc(), 0, QStringLiteral("0,01 inch")};
+    OnModal([&](QWidget* dialog) {
+        auto* d = dynamic_cast<TDlgKonfPrvku*>(dialog);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->CbIndex->currentIndex(), -1);
+        d->OKBtn->click();
+    });
+    EXPECT_TRUE(EditTextElementProperties(ctx, *parameter));
+    EXPECT_EQ(parameter->Source, 9);
+}
+
+TEST(ReportSettingsTest, APaperFormatWithoutASizeIsRefusedAtOk)
+{
+    testing_support::TScriptedUi ui;
+    report::TFormatPapiru format{QStringLiteral("uživ. formát"), 826, 1169};
+    bool stayed = false;
+    OnModal([&](QWidget* dialog) {
+        auto* d = dynamic_cast<report::TDlgFormatPapiru*>(dialog);
+        ASSERT_NE(d, nullptr);
+        d->EditSirka->setText(QStringLiteral("0"));
+        d->OKBtn->click();
+        stayed = d->isVisible();
+        d->EditSirka->setText(QStringLiteral("500"));
+        d->OKBtn->click();
+    });
+    EXPECT_EQ(report::EditPaperFormat(format, true, 0, QStringLiteral("(0,01 inch)")), platform::IdOk);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(format.Width, 500);
 }
