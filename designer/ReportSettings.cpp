@@ -76,6 +76,14 @@ QCheckBox* Check(QWidget* parent, const char* name, const char* text)
     return box;
 }
 
+// The user formats into the settings file; a box when they cannot be written.
+void SaveFormats(const report::TListFormatu& formats, const QString& iniFileName)
+{
+    if (!formats.SaveToIni(iniFileName))
+        DesignerBox(QStringLiteral("Chyba"), QStringLiteral("Uživatelské formáty papíru se nepodařilo uložit."),
+                    platform::MbOk | platform::MbIconHand);
+}
+
 bool IsWhole(const QString& text)
 {
     bool ok = false;
@@ -429,7 +437,7 @@ TSestDlg::TSestDlg(QWidget* parent) : QDialog(parent)
             return;
         report::TListFormatu& formats = m_report->PaperFormats();
         formats.EditFormat(index, index >= 17, m_unit, UnitName());
-        formats.SaveToIni(m_report->IniFileName);
+        SaveFormats(formats, m_report->IniFileName);
         FillFormats(index);
         FormatChosen(index);
     });
@@ -441,7 +449,7 @@ TSestDlg::TSestDlg(QWidget* parent) : QDialog(parent)
         if (report::EditPaperFormat(format, true, m_unit, UnitName()) != platform::IdOk)
             return;
         formats.Add(format.Name, format.Width, format.Height);
-        formats.SaveToIni(m_report->IniFileName);
+        SaveFormats(formats, m_report->IniFileName);
         FillFormats(formats.Count() - 1);
         FormatChosen(formats.Count() - 1);
     });
@@ -454,7 +462,7 @@ TSestDlg::TSestDlg(QWidget* parent) : QDialog(parent)
             return;
         report::TListFormatu& formats = m_report->PaperFormats();
         formats.Delete(index);
-        formats.SaveToIni(m_report->IniFileName);
+        SaveFormats(formats, m_report->IniFileName);
         FillFormats(0);
         FormatChosen(0);
     });

@@ -3,6 +3,7 @@
 #include "platform/RUiService.h"
 #include "report/print/SestPapir.h"
 #include "report/draw/SestUtil.h"
+#include "ui/RaTyping.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@ TDlgFormatPapiru::TDlgFormatPapiru(QWidget* parent) : QDialog(parent)
     auto* grid = new QGridLayout(this);
     EditNazev = new QLineEdit(this);
     EditNazev->setObjectName(QStringLiteral("EditNazev"));
-    EditNazev->setMaxLength(FormatNameMax);
+    ui::RefuseUnencodableInput(EditNazev, FormatNameMax); // the name goes into the settings file
     EditSirka = new QLineEdit(this);
     EditSirka->setObjectName(QStringLiteral("EditSirka"));
     EditVyska = new QLineEdit(this);
