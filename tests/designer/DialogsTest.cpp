@@ -3,6 +3,7 @@
 #include "designer/DesignerFixture.h"
 #include "designer/DlgKonfPrvku.h"
 #include "designer/ElementEdit.h"
+#include "designer/NovaSestava.h"
 #include "designer/EditorEnvironment.h"
 #include "designer/PropertyStrip.h"
 #include "designer/ReportSettings.h"
@@ -475,4 +476,56 @@ TEST(ReportSettingsTest, APaperFormatWithoutASizeIsRefusedAtOk)
     EXPECT_TRUE(stayed);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(format.Width, 500);
+}
+
+TEST(ReportSettingsTest, ASectionsDoubleClickOpensItsPage)
+{
+    TWindow w;
+    int page = -1, group = -1;
+    OnModal([&](QWidget* dialog) {
+        auto* d = dynamic_cast<TSestDlg*>(dialog);
+        ASSERT_NE(d, nullptr);
+        page = d->Pages->currentIndex();
+        group = d->ListSkupiny->currentRow();
+        d->CancelBtn->click();
+    });
+    w.form.OpenSectionSettings(6); // the end of the first group
+    EXPECT_EQ(page, 4);
+    EXPECT_EQ(group, 0);
+    OnModal([&](QWidget* dialog) {
+        page = dynamic_cast<TSestDlg*>(dialog)->Pages->currentIndex();
+        dialog->close();
+    });
+    w.form.OpenSectionSettings(report::snBody);
+    EXPECT_EQ(page, 3);
+}
+
+TEST(WizardTest, AnEmptyTemplateStartsWithTheWizardAndItsDesignIsUsable)
+{
+    testing_support::TScriptedUi ui;
+    testing_support::TTempDir dir;
+    designer_test::TDesignReport data;
+    data.Report.IniFileName = dir.Path() + QStringLiteral("SestDLL.ini");
+    data.Report.SetPredloha({});
+    TFormSestE form;
+    OnModal([&](QWidget* dialog) {
+        auto* wizard = dynamic_cast<TDlgNovaSestava*>(dialog);
+        ASSERT_NE(wizard, nullptr);
+        EXPECT_EQ(wizard->SrcList->count(), 3);
+        EXPECT_TRUE(wizard->CBPopisyPolozek->isChecked());
+        wizard->IncAllBtn->click();
+        wizard->OKBtn->click();
+    });
+    ASSERT_TRUE(form.LoadReport(data.Report, 1, false));
+    EXPECT_TRUE(form.Document().Modified);
+    EXPECT_EQ(form.Document().Section(report::snBody)->GetCount(), 3) << "a value for every field";
+    const report::TPredloha& first = form.Document().Variants().CurrentPredloha();
+    EXPECT_TRUE(first.join('\n').contains(QStringLiteral("\"Nadpis sestavy\"")));
+    report::TSestava check;
+    check.SetFieldNames({QStringLiteral("Jmeno"), QStringLiteral("Castka"), QStringLiteral("Datum")});
+    EXPECT_NO_THROW(check.SetPredloha(first)) << "the report reads what the wizard wrote";
+
+    TFormSestE cancelled;
+    OnModal([&](QWidget* dialog) { dynamic_cast<TDlgNovaSestava*>(dialog)->CancelBtn->click(); });
+    EXPECT_FALSE(cancelled.LoadReport(data.Report, 1, false)) << "Storno: the window is not shown";
 }
