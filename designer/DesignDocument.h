@@ -134,7 +134,8 @@ public:
     void SetFocusedElement(report::TSiReportElement* element, const QList<report::TSiReportElement*>& selected = {});
     std::function<void()> FocusChanged;
     // An element's properties changed outside the surface (the strip, the
-    // element dialog): the surface redraws it.
+    // element dialog): the surface redraws it; nullptr when the whole design
+    // changed (report settings, groups, the wizard) and is laid out anew.
     std::function<void(report::TSiReportElement*)> ElementChanged;
     void NotifyElementChanged(report::TSiReportElement* element)
     {

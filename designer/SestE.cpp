@@ -726,8 +726,11 @@ int TFormSestE::VytvorNovouPredlohu()
     m_doc.LoadDesign(generated);
     m_doc.Paper() = paper;
     m_doc.Description = description;
+    // the paper page the wizard may have opened left snapshots of the empty design
+    m_doc.Variants().KeepCurrentOnly();
     report::TPredloha& first = *m_doc.Variants().GetPredloha(0);
     m_doc.WriteDesign(first);
+    RefreshUndoRedo();
     SetUnits(m_doc.Unit());
     m_data.RefreshDataElements();
     m_doc.NotifyElementChanged(nullptr);
