@@ -10,6 +10,7 @@
 #include "designer/SestE.h"
 #include "designer/SestKonfig.h"
 #include "report/print/DlgFormatPapiru.h"
+#include "report/print/PrintFixture.h"
 #include "report/print/SestPapir.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -528,4 +529,53 @@ TEST(WizardTest, AnEmptyTemplateStartsWithTheWizardAndItsDesignIsUsable)
     TFormSestE cancelled;
     OnModal([&](QWidget* dialog) { dynamic_cast<TDlgNovaSestava*>(dialog)->CancelBtn->click(); });
     EXPECT_FALSE(cancelled.LoadReport(data.Report, 1, false)) << "Storno: the window is not shown";
+}
+
+namespace {
+
+class MarginQuestionTest : public testing_support::TFakeCupsTest
+{
+protected:
+    void SetUp() override
+    {
+        TFakeCupsTest::SetUp();
+        report::ResetPageSettings();
+        Install({testing_support::Queue(QStringLiteral("Laser"))}, QStringLiteral("Laser"));
+    }
+    void TearDown() override
+    {
+        report::ResetPageSettings();
+        TFakeCupsTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(MarginQuestionTest, OnlyAGraphicRasterAsksAboutMarginsThePrinterCannotPrint)
+{
+    ASSERT_FALSE(report::MarginsFitPrinter(0, 0, 0, 0, 0)) << "the printer has borders";
+    TWindow w;
+    TSestDlg& d = *w.form.SettingsDialog();
+    d.ShowDocument(w.doc(), &w.data.Report, 0);
+    for (QSpinBox* margin : {d.SELevy, d.SEPravy, d.SEHorni, d.SEDolni})
+        margin->setValue(0);
+    d.show();
+    w.ui.answers = {platform::IdCancel};
+    d.OKBtn->click();
+    ASSERT_EQ(w.ui.boxes.size(), 1u);
+    EXPECT_EQ(w.ui.boxes.back().caption, QStringLiteral("Potvrzení"));
+    EXPECT_TRUE(d.isVisible()) << "Storno keeps the dialog open";
+    w.ui.answers = {platform::IdYes};
+    d.OKBtn->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_GT(d.Values().LeftMargin, 0) << "Yes raises the margins to the printer's borders";
+
+    d.ShowDocument(w.doc(), &w.data.Report, 0);
+    for (QSpinBox* margin : {d.SELevy, d.SEPravy, d.SEHorni, d.SEDolni})
+        margin->setValue(0);
+    d.RBZnakovy->setChecked(true);
+    d.show();
+    d.OKBtn->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(w.ui.boxes.size(), 2u) << "a character raster asks nothing";
 }
