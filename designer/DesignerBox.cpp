@@ -14,6 +14,18 @@ int DesignerBox(const QString& caption, const QString& text, unsigned style)
     return platform::Ui().MessageBox(caption, text, style, {}, none);
 }
 
+void Guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        DesignerBox(QStringLiteral("Chyba"), QString::fromUtf8(e.what()), platform::MbOk | platform::MbIconHand);
+    } catch (...) {
+        DesignerBox(QStringLiteral("Chyba"), QStringLiteral("Operaci se nepodařilo provést."),
+                    platform::MbOk | platform::MbIconHand);
+    }
+}
+
 void AddOkCancel(QDialog* dialog, QBoxLayout* row, const QString& okCaption, QPushButton*& ok,
                  QPushButton*& cancel)
 {

@@ -3,10 +3,16 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace designer {
 
 // A box without check boxes; returns the button (platform::TMsgResult).
 int DesignerBox(const QString& caption, const QString& text, unsigned style);
+
+// Runs a handler of a designer window so that no exception leaves it: the
+// operator is told and the window goes on.
+void Guarded(const std::function<void()>& handler);
 
 } // namespace designer
 

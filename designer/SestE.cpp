@@ -2,6 +2,8 @@
 
 #include "designer/DesignUnits.h"
 #include "designer/DesignerBox.h"
+#include "designer/DesignerImages.h"
+#include "designer/Palette.h"
 #include "designer/EditorEnvironment.h"
 #include "designer/ElementEdit.h"
 #include "designer/NovaSestava.h"
@@ -28,9 +30,15 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+#include <QApplication>
+#include <QGridLayout>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <climits>
+#include <cmath>
 
 namespace designer {
 
@@ -39,20 +47,6 @@ namespace {
 const QString CaptionText = QStringLiteral("Oprava předlohy tiskové sestavy");
 const QString SaveFailedText = QStringLiteral("Předlohu se nepodařilo uložit.");
 constexpr int MaxSkippedShown = 10;
-
-// Runs a handler of the window so that no exception leaves it: the operator
-// is told and the window goes on.
-void Guarded(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        DesignerBox(QStringLiteral("Chyba"), QString::fromUtf8(e.what()), platform::MbOk | platform::MbIconHand);
-    } catch (...) {
-        DesignerBox(QStringLiteral("Chyba"), QStringLiteral("Operaci se nepodařilo provést."),
-                    platform::MbOk | platform::MbIconHand);
-    }
-}
 
 QAction* MakeAction(QObject* parent, const QString& name, const QString& caption, const QString& hint,
                     bool enabled = true)
@@ -86,7 +80,11 @@ TFormSestE::TFormSestE(QWidget* owner) : QDialog(owner), m_data(m_doc)
     RefreshUndoRedo();
 }
 
-TFormSestE::~TFormSestE() = default;
+TFormSestE::~TFormSestE()
+{
+    if (m_filtering)
+        qApp->removeEventFilter(this);
+}
 
 void TFormSestE::CreateActions()
 {
@@ -120,7 +118,7 @@ void TFormSestE::CreateActions()
     ActionAlignAll =
         MakeAction(this, QStringLiteral("ActionAlignAll"), QStringLiteral("Vyrovnat vše do rastru"), {}, false);
     ActionReferText =
-        MakeAction(this, QStringLiteral("ActionReferText"), QStringLiteral("Přesměrovat odkazy podle názvu"), {}, false);
+        MakeAction(this, QStringLiteral("ActionReferText"), QStringLiteral("Přesměrovat odkazy podle názvu"), {});
 
     connect(ActionSave, &QAction::triggered, this, [this] { Guarded([this] { StoreToReport(); }); });
     connect(ActionSaveAs, &QAction::triggered, this, [this] {
@@ -138,6 +136,7 @@ void TFormSestE::CreateActions()
     connect(ActionKonfPrv, &QAction::triggered, this, [this] { Guarded([this] { EditElement(); }); });
     connect(ActionKonfSest, &QAction::triggered, this, [this] { Guarded([this] { RunReportSettings(-1); }); });
     connect(ActionKonfig, &QAction::triggered, this, [this] { Guarded([this] { RunEnvironment(); }); });
+    connect(ActionReferText, &QAction::triggered, this, [this] { Guarded([this] { ReferText(); }); });
 
     PopupMenuFunkci = new QMenu(this);
     PopupMenuFunkci->setObjectName(QStringLiteral("PopupMenuFunkci"));
@@ -172,22 +171,28 @@ void TFormSestE::CreateControls()
     top->setContentsMargins(2, 2, 2, 2);
     ToolBar5 = new QToolBar(Panel1);
     ToolBar5->setObjectName(QStringLiteral("ToolBar5"));
-    ToolBar5->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    // the tool buttons show short words where the program shows pictures
-    const struct {
-        QAction* action;
-        const char* word;
-    } tools[] = {
-        {ActionNew, "Nová"},       {ActionDel, "Smazat"},      {ActionUndo, "Zpět"},     {ActionPreview, "Náhled"},
-        {ActionCut, "Vyjmout"},    {ActionCopy, "Kopírovat"},  {ActionPaste, "Vložit"},  {ActionSave, "Uložit"},
-        {ActionKonfPrv, "Prvek"},  {ActionRedo, "Znovu"},      {ActionPrint, "Tisk"},    {ActionKonfSest, "Předloha"},
-        {ActionKonfig, "Prostředí"}, {ActionClose, "Konec"},
-    };
-    for (const auto& tool : tools) {
-        tool.action->setIconText(QString::fromUtf8(tool.word));
-        ToolBar5->addAction(tool.action);
+    // fourteen buttons in two rows of seven
+    auto* rows = new QWidget(ToolBar5);
+    auto* grid = new QGridLayout(rows);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    const QList<QAction*> tools = {ActionNew,  ActionDel,     ActionUndo,  ActionPreview,  ActionCut,
+                                   ActionCopy, ActionPaste,   ActionSave,  ActionKonfPrv,  ActionRedo,
+                                   ActionPrint, ActionKonfSest, ActionKonfig, ActionClose};
+    for (int i = 0; i < tools.size(); ++i) {
+        tools.at(i)->setIcon(DesignerImage(FirstCommandImage + i));
+        auto* button = new QToolButton(rows);
+        button->setObjectName(QStringLiteral("Btn") + tools.at(i)->objectName());
+        button->setDefaultAction(tools.at(i));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setFixedSize(25, 25);
+        button->setFocusPolicy(Qt::NoFocus);
+        grid->addWidget(button, i / 7, i % 7);
     }
-    top->addWidget(ToolBar5, 1);
+    ToolBar5->addWidget(rows);
+    top->addWidget(ToolBar5);
+    CreatePalette(Panel1);
+    top->addWidget(PageControlPrv, 1);
 
     auto* panel2 = new QFrame(Panel1);
     panel2->setObjectName(QStringLiteral("Panel2"));
@@ -264,11 +269,18 @@ void TFormSestE::CreateControls()
     strip->addWidget(PanelSouradnicXY);
     layout->addWidget(PanelObjektu);
 
-    PanelPoleEditace = new QFrame(this);
+    SplitterElementTree = new QSplitter(Qt::Horizontal, this);
+    SplitterElementTree->setObjectName(QStringLiteral("SplitterElementTree"));
+    SplitterElementTree->setChildrenCollapsible(false);
+    CreateElementTree();
+    PanelPoleEditace = new QFrame(SplitterElementTree);
     PanelPoleEditace->setObjectName(QStringLiteral("PanelPoleEditace"));
     PanelPoleEditace->setAutoFillBackground(true);
     PanelPoleEditace->setBackgroundRole(QPalette::Mid);
-    layout->addWidget(PanelPoleEditace, 1);
+    SplitterElementTree->addWidget(PanelPoleEditace);
+    SplitterElementTree->setStretchFactor(1, 1);
+    SplitterElementTree->setSizes({185, 555});
+    layout->addWidget(SplitterElementTree, 1);
 }
 
 // ---- the hook's side
@@ -308,6 +320,7 @@ bool TFormSestE::LoadReport(report::TSestavaTyp& report, int, bool keepDescripti
     UpdateCaption();
     RefreshUndoRedo();
     m_data.RefreshDataElements();
+    EnablePaletteTools();
     m_skippedToTell = !m_doc.SkippedLines().isEmpty(); // told over the window, once it shows
     // an empty template starts with the wizard; "Ručně" opens it empty
     if (first.isEmpty())
@@ -416,8 +429,8 @@ bool TFormSestE::CloseQuery()
                                    QStringLiteral("V předloze sestavy byly provedeny změny. Uložit?"),
                                    platform::MbYesNoCancel | platform::MbIconQuestion);
     if (answer == platform::IdYes) {
-        StoreToReport(); // the window closes whatever the save gave
-        return true;
+        // a failed save keeps the window open with its box: nothing is lost
+        return StoreToReport();
     }
     return answer == platform::IdNo;
 }
@@ -452,11 +465,26 @@ void TFormSestE::keyPressEvent(QKeyEvent* e)
 void TFormSestE::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    // the form sees F1, the key table and the arrow keys before its controls
+    if (!m_filtering) {
+        qApp->installEventFilter(this);
+        m_filtering = true;
+    }
+    ShowTreePanel(EditorEnvironment().ShowTree);
     Guarded([this] { m_data.RefreshDataElements(); });
     if (m_skippedToTell) {
         m_skippedToTell = false;
         QMetaObject::invokeMethod(this, [this] { ShowSkippedLines(); }, Qt::QueuedConnection);
     }
+}
+
+void TFormSestE::hideEvent(QHideEvent* e)
+{
+    if (m_filtering) {
+        qApp->removeEventFilter(this);
+        m_filtering = false;
+    }
+    QDialog::hideEvent(e);
 }
 
 void TFormSestE::contextMenuEvent(QContextMenuEvent* e)
@@ -480,7 +508,8 @@ qintptr TFormSestE::DesignerCommand(int code, QObject* control)
     case 16: return m_pastePending ? -1 : m_toolTag;
     case 17: return m_selected.size();
     case 12: EditElement(); return 0;
-    default: return 0; // 20 belongs to the palette
+    case 20: NextSourceItem(); return 0;
+    default: return 0;
     }
 }
 
@@ -504,7 +533,10 @@ int TFormSestE::DesignerNotice(int code, int a, int b)
             return 0;
         case 19: return StoreToReport() ? 0 : 5;
         case 22: m_sectionUnderMouse = a; return 0;
-        default: return 0; // 9, 11 and the insertions (128 and above) belong to the surface
+        default:
+            if (code >= 128 && code <= 2127)
+                CreateElementAt(code - 128, a, b);
+            return 0; // 9 and 11 belong to the surface
         }
     } catch (...) {
         return code == 19 ? 5 : 0; // no exception leaves the surface's call
@@ -555,12 +587,6 @@ void TFormSestE::UpdateCaption()
     const QString file = m_report ? m_report->GetReportFileName() : QString();
     setWindowTitle(CaptionText + QStringLiteral(" - ") + m_doc.Description + QStringLiteral(" (") + file
                    + QStringLiteral(")"));
-}
-
-void TFormSestE::StiskniSipku()
-{
-    m_toolTag = 0;
-    m_pastePending = false;
 }
 
 void TFormSestE::ShowMousePosition(int x, int y)
@@ -698,7 +724,11 @@ void TFormSestE::RunEnvironment()
     TEditorEnvironment& env = EditorEnvironment();
     if (m_report)
         m_konfigDlg->ShowEnvironment(env);
-    m_konfigDlg->exec();
+    if (m_konfigDlg->exec() == QDialog::Accepted) {
+        ShowTreePanel(env.ShowTree);
+        m_doc.NotifyElementChanged(nullptr);
+        FillSourceCombo(-1, -1);
+    }
     m_doc.Variants().SetDepth(env.PocetUndo);
 }
 
@@ -770,6 +800,31 @@ void TFormSestE::UpdateDataButtons()
     BtnP1->setEnabled(m_data.FirstEnabled);
     BtnN1->setEnabled(m_data.LastEnabled);
     BtnL1->setEnabled(m_data.LastEnabled);
+}
+
+// ---- the surface
+
+void TFormSestE::PastePendingAt(int, int, int)
+{
+    StiskniSipku();
+}
+
+void TFormSestE::MoveSelection(double dx, double dy, bool resize)
+{
+    QList<report::TSiReportElement*> elements = m_doc.SelectedElements();
+    if (elements.isEmpty() && m_doc.FocusedElement())
+        elements << m_doc.FocusedElement();
+    if (elements.isEmpty())
+        return;
+    for (report::TSiReportElement* e : elements) {
+        qint32& x = resize ? e->Width : e->Left;
+        qint32& y = resize ? e->Height : e->Top;
+        x = std::clamp(int(std::lround(x + dx)), resize ? 0 : -MaxDesignLength, MaxDesignLength);
+        y = std::clamp(int(std::lround(y + dy)), resize ? 0 : -MaxDesignLength, MaxDesignLength);
+        m_doc.NotifyElementChanged(e);
+    }
+    ShowElementProperties();
+    RecordChange(ckMove);
 }
 
 // ---- trial runs

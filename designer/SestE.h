@@ -22,6 +22,11 @@ class QLineEdit;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class QSplitter;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QActionGroup;
 
 namespace designer {
 
@@ -92,6 +97,46 @@ public:
 
     // Back to the selection tool.
     void StiskniSipku();
+
+    // ---- the palette
+    // A palette tool chosen: its tag, its cursor and its source combo.
+    void ActionCommandExecute(int tag);
+    // The source combo filled for a group tag (2000 fields, 4000 captions,
+    // 6000 parameters, 10000 functions) with item `index` chosen (-1 none);
+    // any other tag hides it.
+    void FillSourceCombo(int groupTag, int index);
+    // The next item of the page's source or function combo, after the last
+    // the first.
+    void NextSourceItem();
+    void FillGroupCombo();
+    void FillFunctionCombo();
+    // A new element of the tool in use at x, y (1/100 inch) of a section;
+    // a pending paste pastes there, the selection tool clears the selection.
+    // The new element, or none.
+    report::TSiReportElement* CreateElementAt(int section, int x, int y);
+    // The cursor number of the tool in use (0 the arrow, 1 a paste).
+    int CurrentCursor() const { return m_cursor; }
+    int ToolTag() const { return m_toolTag; }
+
+    // ---- user functions and references by name
+    void AddFunctionCommand();
+    void EditFunctionCommand();
+    void DeleteFunctionCommand();
+    void DeleteFunction(int n);
+    void ReferText();
+
+    // ---- the element tree
+    void FillElementTree();
+    // The element behind a tree node; none for the root and section nodes.
+    report::TSiReportElement* TreeElement(QTreeWidgetItem* item) const;
+
+    // ---- keys
+    // The command of a key pressed while the paper or the element tree has
+    // the focus; none for any other key.
+    QAction* KeyCommand(int key, Qt::KeyboardModifiers modifiers) const;
+    // The widget the key table and the arrow keys act on.
+    QWidget* PaperWidget() const { return m_paper; }
+    void SetPaperWidget(QWidget* paper);
     void ShowMousePosition(int x, int y);
 
     TDesignDocument& Document() { return m_doc; }
@@ -119,6 +164,27 @@ public:
     QAction* ActionReferText = nullptr;
     QMenu* PopupMenuFunkci = nullptr;
 
+    // ---- the palette (category "Prvek")
+    QTabWidget* PageControlPrv = nullptr;
+    QAction* ActionNoSelect = nullptr;
+    QActionGroup* PaletteGroup = nullptr;
+    QList<QAction*> PaletteActions; // in the order of the palette's table
+    QAction* ActionFnInsert = nullptr;
+    QAction* ActionFnDelete = nullptr;
+    QAction* ActionFnEdit = nullptr;
+    QFrame* PanelCbVyberuPrvku = nullptr;
+    QComboBox* CBVyberPrvku = nullptr;
+    QComboBox* CbVyberSkup = nullptr;
+    QComboBox* CbVyberFunkce = nullptr;
+    QComboBox* CbVyberDetail = nullptr;
+    // A palette action by its name (ActionDb, ActionGrText, ...); none when unknown.
+    QAction* PaletteAction(const QString& name) const;
+
+    // ---- the element tree
+    QSplitter* SplitterElementTree = nullptr;
+    QFrame* PanelElementTree = nullptr;
+    QTreeWidget* TreeViewElements = nullptr;
+
     // ---- controls
     QFrame* Panel1 = nullptr;
     QToolBar* ToolBar5 = nullptr;
@@ -140,12 +206,27 @@ public:
 protected:
     void done(int result) override;
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     void CreateActions();
     void CreateControls();
+    void CreatePalette(QWidget* parent);
+    void CreateElementTree();
+    // Palette tools by the report: fields, parameters, functions, details.
+    void EnablePaletteTools();
+    void FunctionChosen();
+    void ShowTreePanel(bool shown);
+    // The arrow keys on the paper: move or size the selected elements.
+    bool ArrowKey(int key, Qt::KeyboardModifiers modifiers);
+    // A pending paste at x, y of a section (1/100 inch).
+    void PastePendingAt(int section, int x, int y);
+    // The selected elements moved (or sized) by dx, dy in 1/100 inch.
+    void MoveSelection(double dx, double dy, bool resize);
+    void HelpKey();
     // Whether the window may close: asks about unsaved changes.
     bool CloseQuery();
     // The lines to the report; false when the report cannot read them.
@@ -182,6 +263,9 @@ private:
     QObject* m_focused = nullptr;
     QList<QObject*> m_selected;
     int m_sectionUnderMouse = -1;
+    int m_cursor = 0;
+    QWidget* m_paper = nullptr;
+    bool m_filtering = false;
 };
 
 } // namespace designer

@@ -268,6 +268,7 @@ public:
     TListFunkci& Funkce() { return m_functions; }
     const TListFunkci& Funkce() const { return m_functions; }
     TListDetailu& Detaily() { return m_details; }
+    const TListDetailu& Detaily() const { return m_details; }
 
     // A detail report reads no paper and no page head or foot.
     TTemplateModel* MasterSestava() const { return m_master; }
