@@ -542,6 +542,9 @@ TSestError TSestava::EditAt(const QRect& rect, int position, int windowState)
             m_bridge.EnableControls();
         CloseOwnData();
     }
+    // The designer is modal and ends only by closing: every run that showed
+    // it gives 3 (sePreruseno), saved or not, so a caller's OnError hears 3
+    // after an ordinary close. A save shows only in the report's template.
     if (result != seOK)
         ReportError(result);
     if (AfterEdit)

@@ -2,6 +2,7 @@
 // data buttons, Esc, the close question, saving and trial runs.
 #include "designer/DesignerFixture.h"
 #include "designer/DesignerHook.h"
+#include "designer/EditorEnvironment.h"
 #include "designer/NovaSestava.h"
 #include "designer/SestE.h"
 #include "support/FakeReportServices.h"
@@ -14,6 +15,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -117,18 +121,27 @@ TEST(FormSestETest, TheCloseQuestionSavesKeepsOrDropsTheChange)
 {
     const struct {
         int answer;
+        bool saveWorks;
         bool closes;
         int saves;
     } rows[] = {
-        {platform::IdYes, true, 1},
-        {platform::IdNo, true, 0},
-        {platform::IdCancel, false, 0},
+        {platform::IdYes, true, true, 1},
+        {platform::IdYes, false, false, 1}, // a failed save keeps the window and its edits
+        {platform::IdNo, true, true, 0},
+        {platform::IdCancel, true, false, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.answer);
         TDesignerSetup s(designer_test::EveryKindLines());
         const report::TPredloha original = s.report.Predloha();
-        bool closed = false;
+        s.report.OnUlozPredlohu = [&](report::TSestava& r) {
+            ++s.saves;
+            if (row.saveWorks)
+                s.saved = r.Predloha();
+            return row.saveWorks;
+        };
+        bool closed = false, stillModified = false;
+        QString secondBox;
         OnModal([&](QWidget* dialog) {
             TFormSestE* form = Designer(dialog);
             form->Document().Description = QStringLiteral("Změněno");
@@ -136,6 +149,9 @@ TEST(FormSestETest, TheCloseQuestionSavesKeepsOrDropsTheChange)
             s.ui.answers = {row.answer};
             form->ActionClose->trigger();
             closed = !form->isVisible();
+            stillModified = form->Document().Modified;
+            if (s.ui.boxes.size() > 1)
+                secondBox = s.ui.boxes[1].text;
             if (!closed) {
                 s.ui.answers = {platform::IdNo};
                 form->close();
@@ -146,7 +162,11 @@ TEST(FormSestETest, TheCloseQuestionSavesKeepsOrDropsTheChange)
         ASSERT_GE(s.ui.boxes.size(), 1u);
         EXPECT_EQ(s.ui.boxes[0].text, QStringLiteral("V předloze sestavy byly provedeny změny. Uložit?"));
         EXPECT_EQ(s.saves, row.saves);
-        if (row.saves) {
+        if (!row.saveWorks) {
+            EXPECT_EQ(secondBox, QStringLiteral("Předlohu se nepodařilo uložit."));
+            EXPECT_TRUE(stillModified);
+            EXPECT_EQ(s.report.Predloha(), original) << "closed at last without a save";
+        } else if (row.saves) {
             EXPECT_TRUE(s.saved.contains(QStringLiteral("I,0,\"Změněno\"")));
             EXPECT_EQ(s.report.Predloha(), s.saved);
         } else {
@@ -175,6 +195,7 @@ TEST(FormSestETest, PrintingKeepsTheReportsTemplateAndThePreviewClosesTheDesigne
     });
     EXPECT_EQ(s.report.EditAt(QRect(), 0, 0), report::sePreruseno);
     EXPECT_EQ(s.services.prints, 1);
+    EXPECT_TRUE(s.services.printedTemplate.contains(QStringLiteral("I,0,\"Zkouška\""))) << "the design is printed";
     EXPECT_TRUE(keptAfterPrint);
     EXPECT_TRUE(boundAfterPrint) << "the designer answers the evaluator again after its trial";
     EXPECT_TRUE(closedByPreview);
@@ -220,7 +241,7 @@ TEST(FormSestETest, ADetailsDesignerSavesThroughItsMastersAndGivesTheHostBack)
         // its designer starts with the wizard, which "Ručně" leaves
         OnModal([&](QWidget* wizard) {
             auto* dialog = dynamic_cast<TDlgNovaSestava*>(wizard);
-            ASSERT_NE(dialog, nullptr);
+            ASSERT_NE(dialog, nullptr) << wizard->metaObject()->className() << " " << wizard->windowTitle().toStdString();
             OnModal([&](QWidget* inner) {
                 TFormSestE* form = Designer(inner);
                 nestedCaption = form->windowTitle();
@@ -243,6 +264,236 @@ TEST(FormSestETest, ADetailsDesignerSavesThroughItsMastersAndGivesTheHostBack)
     ASSERT_EQ(s.saves, 1) << "the master's template carries the detail's";
     EXPECT_TRUE(s.saved.contains(QStringLiteral("D0,I,0,\"Nové položky\""))) << s.saved.join('\n').toStdString();
     EXPECT_EQ(detail.Predloha().first(), QStringLiteral("I,0,\"Nové položky\""));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FormSestETest, APreviewClosedForEditingReturnsToTheDesigner)
+{
+    TDesignerSetup s(designer_test::EveryKindLines());
+    s.services.previewResult = 0;
+    bool open = false, previewed = false;
+    OnModal([&](QWidget* dialog) {
+        TFormSestE* form = Designer(dialog);
+        form->Document().Description = QStringLiteral("Náhled");
+        form->RecordChange(ckElement);
+        form->ActionPreview->trigger();
+        open = form->isVisible() && form->ActionPreview->isEnabled();
+        previewed = s.report.Predloha().contains(QStringLiteral("I,0,\"Náhled\""));
+        s.ui.answers = {platform::IdNo};
+        form->close();
+    });
+    EXPECT_EQ(s.report.EditAt(QRect(), 0, 0), report::sePreruseno);
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(previewed) << "the preview runs the designer's snapshot";
+}
+
+// A report without data, parameters, functions or details.
+TEST(FormSestETest, ToolsFollowWhatTheReportHas)
+{
+    for (const bool rich : {false, true}) {
+        SCOPED_TRACE(rich);
+        TDesignerSetup s(rich ? designer_test::EveryKindLines() : designer_test::DetailLines());
+        if (!rich) {
+            s.data.Fields.clear();
+            s.data.Rows.clear();
+        }
+        s.report.Parametry = rich ? QStringList{QStringLiteral("Brno")} : QStringList{};
+        report::TMemoryDataSet detailData;
+        detailData.Fields = {{QStringLiteral("Polozka"), QString(), report::ftString}};
+        report::TDataSource detailSource{&detailData};
+        report::TSestDetail detail;
+        if (rich) {
+            detail.SetDataSource(&detailSource);
+            detail.SetMasterSestava(&s.report);
+            detail.SetPredloha(designer_test::DetailLines());
+        }
+        QStringList on, off;
+        bool detailTab = false;
+        QStringList detailItems;
+        OnModal([&](QWidget* dialog) {
+            TFormSestE* form = Designer(dialog);
+            for (const char* name : {"ActionDb", "ActionLb", "ActionPar", "ActionFn", "ActionDetail"})
+                (form->PaletteAction(QString::fromLatin1(name))->isEnabled() ? on : off) << QString::fromLatin1(name);
+            detailTab = form->PageControlPrv->isTabVisible(4);
+            for (int i = 0; i < form->CbVyberDetail->count(); ++i)
+                detailItems << form->CbVyberDetail->itemText(i);
+            form->close();
+        });
+        EXPECT_EQ(s.report.EditAt(QRect(), 0, 0), report::sePreruseno);
+        EXPECT_EQ(rich ? off : on, QStringList{});
+        EXPECT_EQ(detailTab, rich);
+        EXPECT_EQ(detailItems, rich ? QStringList{QStringLiteral("Detail 1: Položky")} : QStringList{});
+    }
+}
+
+TEST(FormSestETest, TheKeyTableGivesTheCommands)
+{
+    TDesignerSetup s(designer_test::EveryKindLines());
+    const Qt::KeyboardModifiers C = Qt::ControlModifier, S = Qt::ShiftModifier, A = Qt::AltModifier;
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* action; // none: no command
+    } rows[] = {
+        {Qt::Key_Backspace, A, "ActionUndo"},     {Qt::Key_Backspace, S | A, "ActionRedo"},
+        {Qt::Key_Backspace, {}, nullptr},         {Qt::Key_Z, C, "ActionUndo"},
+        {Qt::Key_Z, C | S, "ActionRedo"},         {Qt::Key_Z, {}, nullptr},
+        {Qt::Key_Insert, S, "ActionPaste"},       {Qt::Key_Insert, C, "ActionCopy"},
+        {Qt::Key_Insert, C | S, nullptr},         {Qt::Key_Delete, S, "ActionCut"},
+        {Qt::Key_Delete, C | S, "ActionCut"},     {Qt::Key_Delete, {}, "ActionDel"},
+        {Qt::Key_Delete, C, "ActionDel"},         {Qt::Key_C, C | S, "ActionCopy"},
+        {Qt::Key_V, C, "ActionPaste"},            {Qt::Key_X, C | A, "ActionCut"},
+        {Qt::Key_X, {}, nullptr},                 {Qt::Key_A, C, nullptr},
+    };
+    OnModal([&](QWidget* dialog) {
+        TFormSestE* form = Designer(dialog);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(testing::Message() << row.key << " " << int(row.modifiers));
+            QAction* action = form->KeyCommand(row.key, row.modifiers | Qt::KeypadModifier);
+            EXPECT_EQ(action ? action->objectName() : QString(), row.action ? QString::fromLatin1(row.action) : QString());
+        }
+        form->close();
+    });
+    s.report.EditAt(QRect(), 0, 0);
+}
+
+TEST(FormSestETest, KeysActOnTheTreeNotInAnEditAndF1AndEscWorkEverywhere)
+{
+    TDesignerSetup s(designer_test::EveryKindLines());
+    EditorEnvironment().ShowTree = true;
+    QString afterEdit, afterTree, helpCaption;
+    bool closed = false;
+    OnModal([&](QWidget* dialog) {
+        TFormSestE* form = Designer(dialog);
+        form->Document().Description = QStringLiteral("Změna");
+        form->RecordChange(ckElement);
+        QTest::keyClick(form->EditX, Qt::Key_Z, Qt::ControlModifier);
+        afterEdit = form->Document().Description;
+        QTest::keyClick(form->TreeViewElements, Qt::Key_Z, Qt::ControlModifier);
+        afterTree = form->Document().Description;
+        QTest::keyClick(form->EditX, Qt::Key_F1);
+        if (!s.ui.boxes.empty())
+            helpCaption = s.ui.boxes.back().caption;
+        s.ui.answers = {platform::IdNo};
+        QTest::keyClick(form->EditX, Qt::Key_Escape);
+        closed = !form->isVisible();
+        if (!closed)
+            form->close();
+    });
+    s.report.EditAt(QRect(), 0, 0);
+    EditorEnvironment().ShowTree = false;
+    EXPECT_EQ(afterEdit, QStringLiteral("Změna")) << "Ctrl+Z in an edit is the edit's";
+    EXPECT_EQ(afterTree, QStringLiteral("Parte \"Novák\", Brno")) << "Ctrl+Z in the tree undoes";
+    EXPECT_EQ(helpCaption, QStringLiteral("Nápověda"));
+    EXPECT_TRUE(closed);
+}
+
+report::TPredloha TwoGroupLines()
+{
+    report::TPredloha lines = designer_test::EveryKindLines();
+    lines.insert(9, QStringLiteral("I,4,4,\"#Castka\",1,30,1,20,1"));
+    return lines;
+}
+
+TEST(FormSestETest, ThePaletteInsertsWhereTheSectionWasPressed)
+{
+    TDesignerSetup s(TwoGroupLines());
+    int textSource = -1, groupSource = -1, bodyBefore = 0, bodyAfterArrow = 0, tagAfter = -1;
+    QString textLine;
+    bool modified = false, focused = false;
+    OnModal([&](QWidget* dialog) {
+        TFormSestE* form = Designer(dialog);
+        report::TOddilSestavy* body = form->Document().Section(report::snBody);
+        bodyBefore = body->GetCount();
+        form->DesignerNotice(128 + report::snBody, 30, 40); // the selection tool inserts nothing
+        bodyAfterArrow = body->GetCount();
+        form->PaletteAction(QStringLiteral("ActionGrText"))->trigger();
+        form->DesignerNotice(128 + report::snBody, 30, 40);
+        report::TSiReportElement* text = body->GetElement(body->GetCount() - 1);
+        textSource = text->Source;
+        focused = form->Document().FocusedElement() == text;
+        modified = form->Document().Modified;
+        tagAfter = int(form->DesignerCommand(16, nullptr));
+        form->PaletteAction(QStringLiteral("ActionRadSk"))->trigger();
+        form->CbVyberSkup->setCurrentIndex(1);
+        form->DesignerNotice(128 + report::snBody, 0, 0);
+        groupSource = body->GetElement(body->GetCount() - 1)->Source;
+        report::TPredloha lines;
+        form->Document().WriteDesign(lines);
+        for (const QString& line : lines)
+            if (line.startsWith(QStringLiteral("T,1,0,30,40,")))
+                textLine = line;
+        s.ui.answers = {platform::IdNo};
+        form->close();
+    });
+    s.report.EditAt(QRect(), 0, 0);
+    EXPECT_EQ(bodyAfterArrow, bodyBefore);
+    EXPECT_EQ(textSource, 0);
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(modified);
+    EXPECT_EQ(tagAfter, 1) << "an insertion keeps the tool";
+    EXPECT_EQ(groupSource, 7) << "the row in the second group";
+    EXPECT_TRUE(textLine.startsWith(QStringLiteral("T,1,0,30,40,200,20,Arial,10,"))) << textLine.toStdString();
+}
+
+TEST(FormSestETest, FunctionsAreDeletedFromTheComboWithTheirReferences)
+{
+    TDesignerSetup s(designer_test::EveryKindLines());
+    int functionsLeft = -1, sourceOfElement = 0;
+    bool fnToolOff = false, deleteOff = false;
+    OnModal([&](QWidget* dialog) {
+        TFormSestE* form = Designer(dialog);
+        form->PageControlPrv->setCurrentIndex(2);
+        form->CbVyberFunkce->setCurrentIndex(0);
+        s.ui.answers = {platform::IdYes};
+        form->ActionFnDelete->trigger();
+        functionsLeft = form->CbVyberFunkce->count();
+        fnToolOff = !form->PaletteAction(QStringLiteral("ActionFn"))->isEnabled();
+        deleteOff = !form->ActionFnDelete->isEnabled();
+        sourceOfElement = form->Document().Section(report::snReportEnd)->GetElement(0)->Source;
+        s.ui.answers = {platform::IdNo};
+        form->close();
+    });
+    s.report.EditAt(QRect(), 0, 0);
+    ASSERT_GE(s.ui.boxes.size(), 1u);
+    EXPECT_EQ(s.ui.boxes[0].text, QStringLiteral("Smazat vybranou funkci?"));
+    EXPECT_EQ(functionsLeft, 0);
+    EXPECT_TRUE(fnToolOff);
+    EXPECT_TRUE(deleteOff);
+    EXPECT_EQ(sourceOfElement, -1) << "the element of the removed function prints nothing";
+}
+
+TEST(FormSestETest, ASavedDesignOpensAgainTheSame)
+{
+    TDesignerSetup s(designer_test::EveryKindLines());
+    report::TPredloha first, second;
+    OnModal([&](QWidget* dialog) {
+        TFormSestE* form = Designer(dialog);
+        form->PaletteAction(QStringLiteral("ActionGrCara"))->trigger();
+        form->DesignerNotice(128 + report::snPageHead, 12, 3);
+        form->PaletteAction(QStringLiteral("ActionDb"))->trigger();
+        form->CBVyberPrvku->setCurrentIndex(2);
+        form->DesignerNotice(128 + report::snBody, 100, 0);
+        form->ActionSave->trigger();
+        form->Document().WriteDesign(first);
+        form->close();
+    });
+    s.report.EditAt(QRect(), 0, 0);
+    OnModal([&](QWidget* dialog) {
+        TFormSestE* form = Designer(dialog);
+        form->Document().WriteDesign(second);
+        form->close();
+    });
+    s.report.EditAt(QRect(), 0, 0);
+    EXPECT_EQ(s.saves, 1);
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(first.contains(QStringLiteral("H,7,0,12,3,200,20,Arial,1,0,0,0,15,0,\"\",0,0,0,\"\",0,\"\"")) ||
+                std::any_of(first.begin(), first.end(), [](const QString& l) { return l.startsWith(QStringLiteral("H,7,0,12,3,")); }))
+        << first.join('\n').toStdString();
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const QString& l) { return l.startsWith(QStringLiteral("T,2,2,100,0,")); }));
 }
 
 } // namespace

@@ -23,11 +23,12 @@ struct TFakeServices : TReportServices {
     int Preview(TSestavaTyp& report, const QRect&, int, int, int, int, bool) override
     {
         previewPages = report.Vystup().PageCount();
-        return 1;
+        return previewResult;
     }
-    int Print(TSestavaTyp&, int, const QString&) override
+    int Print(TSestavaTyp& report, int, const QString&) override
     {
         ++prints;
+        printedTemplate = report.Predloha();
         return printResult;
     }
     int PrintPdf(TSestavaTyp&, const QString&, bool) override { return 0; }
@@ -45,6 +46,8 @@ struct TFakeServices : TReportServices {
     int printResult = 0;
     int writeResult = 0;
     int previewPages = -1;
+    int previewResult = 1; // 1 "Zavřít náhled", 0 "Oprava předlohy..." or Esc
+    QStringList printedTemplate;
     QString chosen;
 };
 
