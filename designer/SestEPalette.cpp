@@ -482,7 +482,7 @@ void TFormSestE::FillElementTree()
     const QList<report::TSiReportElement*>& selected = m_doc.SelectedElements();
     for (int index : order) {
         const report::TOddilSestavy* section = m_doc.Section(index);
-        if (!section || !m_doc.SectionShown(index))
+        if (!section || (m_doc.IsDetail() && (index == report::snPageHead || index == report::snPageFoot)))
             continue;
         const bool hidden = !section->Visible;
         auto* node = new QTreeWidgetItem(root, {QStringLiteral("Oddil: %1").arg(SectionCaption(index))});

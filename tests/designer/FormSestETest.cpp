@@ -5,6 +5,8 @@
 #include "designer/EditorEnvironment.h"
 #include "designer/NovaSestava.h"
 #include "designer/SestE.h"
+#include "designer/SestKonfig.h"
+#include "report/view/SestFnv.h"
 #include "support/FakeReportServices.h"
 #include "support/ScriptedUi.h"
 #include "ui/ModalHelper.h"
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTabWidget>
+#include <QCheckBox>
 #include <QTreeWidget>
 #include <QLineEdit>
 
@@ -363,11 +366,17 @@ TEST(FormSestETest, TheKeyTableGivesTheCommands)
 TEST(FormSestETest, KeysActOnTheTreeNotInAnEditAndF1AndEscWorkEverywhere)
 {
     TDesignerSetup s(designer_test::EveryKindLines());
-    EditorEnvironment().ShowTree = true;
     QString afterEdit, afterTree, helpCaption;
     bool closed = false;
     OnModal([&](QWidget* dialog) {
         TFormSestE* form = Designer(dialog);
+        OnModal([&](QWidget* konfig) {
+            auto* dlg = dynamic_cast<TSestKonfigDlg*>(konfig);
+            ASSERT_NE(dlg, nullptr);
+            dlg->CBShowTree->setChecked(true);
+            dlg->OKBtn->click();
+        });
+        form->ActionKonfig->trigger();
         form->Document().Description = QStringLiteral("Změna");
         form->RecordChange(ckElement);
         QTest::keyClick(form->EditX, Qt::Key_Z, Qt::ControlModifier);
@@ -494,6 +503,87 @@ TEST(FormSestETest, ASavedDesignOpensAgainTheSame)
                 std::any_of(first.begin(), first.end(), [](const QString& l) { return l.startsWith(QStringLiteral("H,7,0,12,3,")); }))
         << first.join('\n').toStdString();
     EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const QString& l) { return l.startsWith(QStringLiteral("T,2,2,100,0,")); }));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FormSestETest, AUserFunctionIsAddedOnOkAndDroppedOnStorno)
+{
+    TDesignerSetup s(designer_test::EveryKindLines());
+    QStringList items;
+    int afterStorno = -1;
+    bool recorded = false;
+    OnModal([&](QWidget* dialog) {
+        TFormSestE* form = Designer(dialog);
+        OnModal([&](QWidget* fn) {
+            auto* dlg = dynamic_cast<report::TFunkceDlg*>(fn);
+            ASSERT_NE(dlg, nullptr);
+            dlg->EditFnNaz->setText(QStringLiteral("Průměr"));
+            dlg->EditFnVyr->setText(QStringLiteral("#Castka"));
+            dlg->OKBtn->click();
+        });
+        form->ActionFnInsert->trigger();
+        recorded = form->Document().Modified && form->ActionUndo->isEnabled();
+        for (int i = 0; i < form->CbVyberFunkce->count(); ++i)
+            items << form->CbVyberFunkce->itemText(i);
+        OnModal([&](QWidget* fn) { dynamic_cast<report::TFunkceDlg*>(fn)->CancelBtn->click(); });
+        form->ActionFnInsert->trigger();
+        afterStorno = form->Document().Model().Funkce().Count();
+        s.ui.answers = {platform::IdNo};
+        form->close();
+    });
+    s.report.EditAt(QRect(), 0, 0);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_TRUE(items[1].startsWith(QStringLiteral("Průměr"))) << items[1].toStdString();
+    EXPECT_TRUE(recorded);
+    EXPECT_EQ(afterStorno, 2);
+}
+
+TEST(FormSestETest, TheTreeKeepsItsExpandedSectionsAndMarksTheSelection)
+{
+    TDesignerSetup s(designer_test::EveryKindLines());
+    bool shown = false, keptExpanded = false, otherClosed = false, red = false, hiddenItalic = false;
+    QStringList sections;
+    OnModal([&](QWidget* dialog) {
+        TFormSestE* form = Designer(dialog);
+        OnModal([&](QWidget* konfig) {
+            auto* dlg = dynamic_cast<TSestKonfigDlg*>(konfig);
+            ASSERT_NE(dlg, nullptr);
+            dlg->CBShowTree->setChecked(true);
+            dlg->OKBtn->click();
+        });
+        form->ActionKonfig->trigger();
+        shown = form->PanelElementTree->isVisible();
+        QTreeWidgetItem* root = form->TreeViewElements->topLevelItem(0);
+        ASSERT_NE(root, nullptr);
+        for (int i = 0; i < root->childCount(); ++i)
+            sections << root->child(i)->text(0);
+        ASSERT_EQ(sections.size(), 7) << sections.join('|').toStdString();
+        root->child(3)->setExpanded(true); // the body, after the group's start
+        report::TSiReportElement* e = form->Document().Section(report::snBody)->GetElement(0);
+        form->Document().SetFocusedElement(e, {e});
+        form->FillElementTree();
+        root = form->TreeViewElements->topLevelItem(0);
+        keptExpanded = root->child(3)->isExpanded();
+        otherClosed = !root->child(0)->isExpanded();
+        red = form->TreeElement(root->child(3)->child(0)) == e
+              && root->child(3)->child(0)->foreground(0).color() == QColor(Qt::red);
+        hiddenItalic = root->child(5)->font(0).italic() && !root->child(3)->font(0).italic();
+        form->close();
+    });
+    s.report.EditAt(QRect(), 0, 0);
+    EditorEnvironment().ShowTree = false;
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(sections, (QStringList{QStringLiteral("Oddil: Začátek sestavy"), QStringLiteral("Oddil: Hlava stránky"),
+                                     QStringLiteral("Oddil: Začátek skupiny 1"), QStringLiteral("Oddil: Tělo sestavy"),
+                                     QStringLiteral("Oddil: Konec skupiny 1"), QStringLiteral("Oddil: Konec sestavy"),
+                                     QStringLiteral("Oddil: Pata stránky")}));
+    EXPECT_TRUE(keptExpanded);
+    EXPECT_TRUE(otherClosed);
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(hiddenItalic) << "the report's end is hidden in this template";
 }
 
 } // namespace
