@@ -363,6 +363,18 @@ TEST(FormSestETest, TheKeyTableGivesTheCommands)
     s.report.EditAt(QRect(), 0, 0);
 }
 
+// The environment dialog's "show the tree" ticked and confirmed.
+void ShowTree(TFormSestE* form)
+{
+    OnModal([](QWidget* konfig) {
+        auto* dlg = dynamic_cast<TSestKonfigDlg*>(konfig);
+        ASSERT_NE(dlg, nullptr);
+        dlg->CBShowTree->setChecked(true);
+        dlg->OKBtn->click();
+    });
+    form->ActionKonfig->trigger();
+}
+
 TEST(FormSestETest, KeysActOnTheTreeNotInAnEditAndF1AndEscWorkEverywhere)
 {
     TDesignerSetup s(designer_test::EveryKindLines());
@@ -370,13 +382,7 @@ TEST(FormSestETest, KeysActOnTheTreeNotInAnEditAndF1AndEscWorkEverywhere)
     bool closed = false;
     OnModal([&](QWidget* dialog) {
         TFormSestE* form = Designer(dialog);
-        OnModal([&](QWidget* konfig) {
-            auto* dlg = dynamic_cast<TSestKonfigDlg*>(konfig);
-            ASSERT_NE(dlg, nullptr);
-            dlg->CBShowTree->setChecked(true);
-            dlg->OKBtn->click();
-        });
-        form->ActionKonfig->trigger();
+        ShowTree(form);
         form->Document().Description = QStringLiteral("Změna");
         form->RecordChange(ckElement);
         QTest::keyClick(form->EditX, Qt::Key_Z, Qt::ControlModifier);
@@ -548,13 +554,7 @@ TEST(FormSestETest, TheTreeKeepsItsExpandedSectionsAndMarksTheSelection)
     QStringList sections;
     OnModal([&](QWidget* dialog) {
         TFormSestE* form = Designer(dialog);
-        OnModal([&](QWidget* konfig) {
-            auto* dlg = dynamic_cast<TSestKonfigDlg*>(konfig);
-            ASSERT_NE(dlg, nullptr);
-            dlg->CBShowTree->setChecked(true);
-            dlg->OKBtn->click();
-        });
-        form->ActionKonfig->trigger();
+        ShowTree(form);
         shown = form->PanelElementTree->isVisible();
         QTreeWidgetItem* root = form->TreeViewElements->topLevelItem(0);
         ASSERT_NE(root, nullptr);
