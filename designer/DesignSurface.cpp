@@ -9,6 +9,7 @@
 #include "report/template/SestRtfLayout.h"
 
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QRubberBand>
 #include <QScrollBar>
@@ -428,8 +429,33 @@ void TSesPrvek::DrawElement(QPainter& painter, const QRect& target)
     if (!Element)
         return;
     report::TSiReportElement& e = *Element;
-    const int w = std::max(e.Width, 1), h = std::max(e.Height, 1);
+    // what the list is drawn from: the element without its place, the
+    // text it shows now and the zoom; paint boxes draw anew every time
+    QString key;
+    if (e.Kind != report::ekPaintBox && !(e.Kind == report::ekField && e.Picture)) {
+        const int left = e.Left, top = e.Top;
+        e.Left = e.Top = 0;
+        key = e.SaveToLine(QStringLiteral("X"));
+        e.Left = left;
+        e.Top = top;
+        key += QLatin1Char('|') + QString::number(double(m_zoom));
+        if (report::IsTextKind(e.Kind) || e.Kind == report::ekBarcode)
+            key += QLatin1Char('|') + e.GetValueText();
+    }
+    if (key.isEmpty() || key != m_listKey || !m_list) {
+        m_list = std::make_shared<platform::TMetafile>(DisplayList());
+        m_listKey = key;
+    }
+    m_list->Play(painter, QRectF(target));
+}
+
+platform::TMetafile TSesPrvek::DisplayList()
+{
     platform::TMetafile list;
+    if (!Element)
+        return list;
+    report::TSiReportElement& e = *Element;
+    const int w = std::max(e.Width, 1), h = std::max(e.Height, 1);
     list.Dpi = 100;
     list.Bounds = QRect(0, 0, w, h);
     {
@@ -483,7 +509,7 @@ void TSesPrvek::DrawElement(QPainter& painter, const QRect& target)
             canvas.drawRect(all);
         }
     }
-    list.Play(painter, QRectF(target));
+    return list;
 }
 
 void TSesPrvek::paintEvent(QPaintEvent*)
@@ -1029,6 +1055,13 @@ void TPapir::StackSections()
     }
     if (height() != y + 1)
         resize(width(), y + 1);
+}
+
+void TPapir::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (QWidget* content = parentWidget())
+        content->resize(width() + 2 * x(), height() + 2 * y());
 }
 
 TPolSkupE TPapir::AddGroupSections(int g)

@@ -22,8 +22,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QRubberBand;
+
+namespace platform {
+class TMetafile;
+}
 
 namespace report {
 class TOddilSestavy;
@@ -122,8 +127,10 @@ public:
     void UpdateCursor(const QPoint& p);
     TOddil* Section() const;
     TPapir* Paper() const;
-    // Draws the element into a display list at 100 pixels per inch (its
-    // size in 1/100 inch) and plays it into target.
+    // The element drawn into a display list at 100 pixels per inch, in
+    // 1/100 inch (at least 1 x 1).
+    platform::TMetafile DisplayList();
+    // The display list played into target.
     void DrawElement(QPainter& painter, const QRect& target);
 
 protected:
@@ -138,6 +145,10 @@ private:
     int Notice(int code, int a, int b);
     void Press(QMouseEvent* e, bool dbl);
     void Move(const QPoint& p);
+
+    // the last display list and what it was drawn from
+    std::shared_ptr<platform::TMetafile> m_list;
+    QString m_listKey;
 
     bool m_dragging = false;
     QPoint m_down;
@@ -270,6 +281,10 @@ public:
     TPolSkupE AddGroupSections(int g);
     void RemoveGroupSections(const TPolSkupE& group);
     TListSkupinE Skupiny;
+
+protected:
+    // the scroll box's content follows the paper's size
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     int m_printableWidth = 1;

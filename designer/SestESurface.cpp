@@ -246,8 +246,6 @@ void TFormSestE::ApplySurfaceZoom()
     Papir->SetZoom(zoom);
     for (TSesPrvek* control : Papir->Prvky)
         control->SetZoom(zoom);
-    if (QWidget* content = ScrollBox1->widget())
-        content->resize(Papir->width() + 4, Papir->height() + 4);
     UpdateRulers();
 }
 
