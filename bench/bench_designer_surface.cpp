@@ -6,6 +6,7 @@
 // lists, made beforehand, replayed with one QPainter onto an image of the
 // same size. Prints the figures and the ratios against the targets (a drag
 // step within 16 ms and within 2x its floor; building under 300 ms).
+#include "BenchSupport.h"
 #include "designer/DesignSurface.h"
 #include "designer/DesignUnits.h"
 #include "designer/EditorEnvironment.h"
@@ -27,35 +28,6 @@ namespace {
 
 constexpr int kElements = 2000;
 constexpr int kDragged = 50;
-
-report::TPredloha MakeTemplate()
-{
-    report::TPredloha lines = {
-        QStringLiteral("I,0,\"Velká předloha\""), QStringLiteral("I,1,10,52,4"),
-        QStringLiteral("I,2,0,826,1169,50,50,70,70,1,0,0"), QStringLiteral("I,3,0,1,200,0"),
-        QStringLiteral("I,3,1,1,200,0"), QStringLiteral("I,3,2,1,600,0"), QStringLiteral("I,3,3,1,200,0"),
-        QStringLiteral("I,3,4,1,200,0"), QStringLiteral("I,5,0"), QStringLiteral("I,6,0,8,8,0,1,1,1"),
-    };
-    const char* const tags[] = {"Z", "H", "T", "K", "P"};
-    for (int i = 0; i < kElements; ++i) {
-        const QString tag = QString::fromLatin1(tags[i % 5]);
-        const int x = (i * 37) % 600, y = (i * 13) % 170;
-        switch (i % 3) {
-        case 0:
-            lines << QStringLiteral("%1,1,0,%2,%3,120,20,Arial,10,0,0,0,0,238,\"Text číslo %4\",0,0,0,\"\",0,\"\"")
-                         .arg(tag).arg(x).arg(y).arg(i);
-            break;
-        case 1:
-            lines << QStringLiteral("%1,4,0,%2,%3,120,20,Arial,10,0,1,2,0,238,\"\",0,0,0,\"\",0,\"p%4\"")
-                         .arg(tag).arg(x).arg(y).arg(i);
-            break;
-        default:
-            lines << QStringLiteral("%1,8,8,%2,%3,100,30,,1,0,0,15,0,1,,,,,\"\",0,\"\"").arg(tag).arg(x).arg(y);
-            break;
-        }
-    }
-    return lines;
-}
 
 double MedianMs(const std::function<void()>& step, int runs)
 {
@@ -86,7 +58,7 @@ int main(int argc, char** argv)
     report::TSestava report;
     report.Parametry = {QStringLiteral("Brno")};
     try {
-        report.SetPredloha(MakeTemplate());
+        report.SetPredloha(bench_support::DesignerTemplate(kElements));
     } catch (...) {
         std::fprintf(stderr, "the template cannot be read\n");
         return 1;
