@@ -9,6 +9,7 @@
 #include "report/template/SestRtfLayout.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <QPainter>
 #include <QRubberBand>
@@ -745,36 +746,27 @@ int TOddil::Notice(int code, int a, int b)
     return paper && paper->SendNotice ? paper->SendNotice(code, a, b) : 0;
 }
 
-const QPixmap& TOddil::RasterPixmap(int w, int h)
+void TOddil::PaintRaster(QPainter& p, const QRect& exposed, int w, int h)
 {
-    const QString key = QStringLiteral("%1,%2,%3,%4,%5,%6")
-                            .arg(w)
-                            .arg(h)
-                            .arg(RasterX)
-                            .arg(RasterY)
-                            .arg(double(m_zoom))
-                            .arg(CaptionColor.rgb());
-    if (key == m_rasterKey && !m_raster.isNull())
-        return m_raster;
-    m_rasterKey = key;
-    const int pw = std::max(ZoomMul(w, m_zoom) + 1, 1), ph = std::max(ZoomMul(h, m_zoom) + 1, 1);
-    QImage image(std::min(pw, 20000), std::min(ph, 20000), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    const QList<int> xs = RasterPositions(w, RasterX, m_zoom);
-    const QList<int> ys = RasterPositions(h, RasterY, m_zoom);
-    const QRgb colour = CaptionColor.rgba();
-    for (const int y : ys)
-        if (y >= 0 && y < image.height()) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (const int x : xs)
-                if (x >= 0 && x < image.width())
-                    line[x] = colour;
-        }
-    m_raster = QPixmap::fromImage(image);
-    return m_raster;
+    const QString key =
+        QStringLiteral("%1,%2,%3,%4,%5").arg(w).arg(h).arg(RasterX).arg(RasterY).arg(double(m_zoom));
+    if (key != m_rasterKey) {
+        m_rasterKey = key;
+        m_rasterX = RasterPositions(w, RasterX, m_zoom);
+        m_rasterY = RasterPositions(h, RasterY, m_zoom);
+    }
+    const auto from = [](const QList<int>& positions, int low) {
+        return std::lower_bound(positions.begin(), positions.end(), low);
+    };
+    QPolygon dots;
+    for (auto y = from(m_rasterY, exposed.top()); y != m_rasterY.end() && *y <= exposed.bottom(); ++y)
+        for (auto x = from(m_rasterX, exposed.left()); x != m_rasterX.end() && *x <= exposed.right(); ++x)
+            dots << QPoint(*x, *y);
+    p.setPen(CaptionColor);
+    p.drawPoints(dots);
 }
 
-void TOddil::PaintSection(QPainter& p)
+void TOddil::PaintSection(QPainter& p, const QRect& exposed)
 {
     const int W = width(), H = height();
     p.fillRect(rect(), Qt::white);
@@ -795,7 +787,8 @@ void TOddil::PaintSection(QPainter& p)
         p.fillRect(QRect(QPoint(x2, 0), QPoint(W - 3, H - CaptionBar)), QBrush(gray));
     }
     if (ShowRaster)
-        p.drawPixmap(0, 0, RasterPixmap(multiColumn ? pitch : SectionWidth, SectionHeight()));
+        PaintRaster(p, exposed & QRect(0, 0, W, H - CaptionBar), multiColumn ? pitch : SectionWidth,
+                    SectionHeight());
     // the caption bar
     const int top = H - CaptionBar;
     p.setPen(Qt::black);
@@ -823,13 +816,13 @@ void TOddil::PaintSection(QPainter& p)
     p.drawText(QRect(5, H - 15, std::max(W - 10, 1), 13), Qt::AlignLeft | Qt::AlignVCenter, Caption);
 }
 
-void TOddil::paintEvent(QPaintEvent*)
+void TOddil::paintEvent(QPaintEvent* e)
 {
     if (m_painting)
         return;
     m_painting = true;
     QPainter p(this);
-    Guard([&] { PaintSection(p); });
+    Guard([&] { PaintSection(p, e->rect()); });
     m_painting = false;
 }
 

@@ -210,8 +210,10 @@ protected:
 private:
     qintptr Command(int code);
     int Notice(int code, int a, int b);
-    void PaintSection(QPainter& p);
-    const QPixmap& RasterPixmap(int w, int h);
+    void PaintSection(QPainter& p, const QRect& exposed);
+    // The raster's dots within the exposed rectangle; the positions are
+    // kept until the size, steps or zoom change.
+    void PaintRaster(QPainter& p, const QRect& exposed, int w, int h);
 
     float m_zoom = 1.0f;
     bool m_painting = false;
@@ -220,7 +222,7 @@ private:
     int m_pressY = 0;
     QRubberBand* m_band = nullptr;
     QPoint m_bandStart;
-    QPixmap m_raster;
+    QList<int> m_rasterX, m_rasterY;
     QString m_rasterKey;
 };
 

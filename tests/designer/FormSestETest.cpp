@@ -221,7 +221,7 @@ TEST(FormSestETest, ADetailsDesignerSavesThroughItsMastersAndGivesTheHostBack)
             form->RecordChange(ckElement);
             form->ActionSave->trigger();
             form->close();
-        });
+        }, master);
         nested = master->EditDetail(0);
         boundAfter = master->LiveData().IsBound();
         s.ui.answers = {platform::IdNo};

@@ -12,15 +12,18 @@
 
 namespace testing_support {
 
-// Runs act on the active modal dialog as soon as there is one; gives up
-// (and fails the test) after about two seconds.
-inline void OnModal(std::function<void(QWidget* dialog)> act)
+// Runs act on the active modal dialog as soon as there is one (other than
+// `except`, a dialog already open under the one awaited); gives up (and
+// fails the test) after about two seconds.
+inline void OnModal(std::function<void(QWidget* dialog)> act, QWidget* except = nullptr)
 {
     auto* timer = new QTimer;
     auto tries = std::make_shared<int>(0);
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act, except] {
         QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == except)
+            dialog = nullptr;
         if (!dialog && ++*tries < 400)
             return;
         timer->stop();
