@@ -103,12 +103,13 @@ void TFormSestE::CreateSurface()
     };
 
     // the z-order buttons stand at the end of the position edits
-    auto* strip = PanelObjektu->layout();
+    auto* strip = qobject_cast<QBoxLayout*>(PanelObjektu->layout());
+    int place = 4;
     for (QToolButton** button : {&SBPrenesP, &SBPrenesZ}) {
         *button = new QToolButton(PanelObjektu);
         (*button)->setEnabled(false);
-        if (auto* box = qobject_cast<QBoxLayout*>(strip))
-            box->insertWidget(4, *button);
+        if (strip)
+            strip->insertWidget(place++, *button);
     }
     SBPrenesP->setObjectName(QStringLiteral("SBPrenesP"));
     SBPrenesP->setText(QStringLiteral("Dopředu"));
@@ -146,6 +147,13 @@ void TFormSestE::CreateSurface()
     connect(ActionPaste, &QAction::triggered, this, guarded([this] { PasteCommand(); }));
     connect(ActionAlignAll, &QAction::triggered, this, guarded([this] { AlignAll(); }));
     connect(ActionAlignSel, &QAction::triggered, this, guarded([this] { AlignSelected(); }));
+    // a data element shows the value of the record stepped to
+    m_data.OnElementChanged = [this](report::TSiReportElement& element) {
+        if (Papir)
+            for (TSesPrvek* control : Papir->Prvky)
+                if (control->Element == &element)
+                    control->update();
+    };
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         connect(clipboard, &QClipboard::dataChanged, this, [this] { UpdatePasteAction(); });
 }

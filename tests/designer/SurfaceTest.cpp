@@ -448,6 +448,26 @@ TEST(SurfaceTest, DeclinedDeleteStillRecordsAChange)
     EXPECT_EQ(s.form.Document().Section(0)->GetCount(), 1);
 }
 
+TEST(SurfaceTest, DoubleClicksAskForTheElementsPropertiesOrTheSectionsSettings)
+{
+    TSurface s;
+    TSesPrvek* edited = nullptr;
+    int settings = -1;
+    report::TSiReportElement* shown = nullptr;
+    s.form.OnEditElement = [&](TSesPrvek* control) { edited = control; };
+    s.form.OnSectionSettings = [&](int section) { settings = section; };
+    s.form.OnFocusedElement = [&](report::TSiReportElement* element) { shown = element; };
+    Click(s.Control(QStringLiteral("b")), Qt::NoModifier, QPoint(50, 10)); // the double click's first press
+    QTest::mouseDClick(s.Control(QStringLiteral("b")), Qt::LeftButton, {}, QPoint(50, 10));
+    EXPECT_EQ(edited, s.Control(QStringLiteral("b")));
+    EXPECT_EQ(shown, s.Control(QStringLiteral("b"))->Element);
+    EXPECT_EQ(s.Control(QStringLiteral("b"))->Element->Left, 200) << "a double click drags nothing";
+    Click(s.Panel(3), Qt::NoModifier, QPoint(400, 10));
+    QTest::mouseDClick(s.Panel(3), Qt::LeftButton, {}, QPoint(400, 10));
+    EXPECT_EQ(settings, 3);
+    EXPECT_EQ(shown, nullptr) << "a press on a section clears the selection";
+}
+
 // ---- the clipboard
 
 TEST(SurfaceTest, CopyTakesOnlyTheFocusedElementsSection)
