@@ -28,6 +28,8 @@ namespace designer {
 namespace {
 
 const QString ClipboardMark = QStringLiteral("NerixEditor");
+// The most element lines one paste reads from the clipboard.
+constexpr int MaxPastedLines = 10000;
 
 // The clipboard's text as lines, split on CR LF or LF.
 QStringList ClipboardLines()
@@ -635,6 +637,13 @@ void TFormSestE::PasteAt(TOddil* panel, int x, int y)
         lines.erase(lines.begin(), lines.begin() + 4);
         while (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();
+        if (lines.size() > MaxPastedLines) {
+            lines = lines.mid(0, MaxPastedLines);
+            DesignerBox(QStringLiteral("Varování"),
+                        QStringLiteral("Schránka obsahuje více než %1 prvků; vloží se jen prvních %1.")
+                            .arg(MaxPastedLines),
+                        platform::MbOk | platform::MbIconExclamation);
+        }
         m_clipLines = lines;
     }
     PasteLines(panel, x - m_clipLeft, y - m_clipTop);
