@@ -267,6 +267,11 @@ TEST(SurfaceTest, SectionsStackInPrintOrderWithAHiddenPageHead)
     EXPECT_EQ(s.form.Papir->height(), y + 1);
     EXPECT_EQ(s.Panel(0)->height(), 100 + 16); // zoom 1
     EXPECT_EQ(s.Panel(7)->Caption, QStringLiteral("Začátek skupiny 2"));
+    TListSkupinE& groups = s.form.Papir->Skupiny;
+    ASSERT_NE(groups.GetSkupina(1), nullptr);
+    EXPECT_EQ(groups.GetSkupina(1)->EndPanel, s.Panel(8));
+    EXPECT_EQ(groups.GetSkupina(2), nullptr);
+    EXPECT_EQ(groups.GetSkupina(-1), nullptr);
 }
 
 TEST(SurfaceTest, ClickCtrlClickAndShiftClickSelect)
@@ -592,6 +597,29 @@ TEST(SurfaceTest, EveryKindPaintsAt1By1)
     EXPECT_EQ(painted, 14);
     const QImage whole = s.form.grab().toImage();
     EXPECT_FALSE(whole.isNull());
+}
+
+TEST(SurfaceTest, ExtremeElementsPaintWithoutLeavingThePaint)
+{
+    TSurface s;
+    TSesPrvek* a = s.Control(QStringLiteral("a"));
+    const struct {
+        int width, height, penWidth, angle;
+    } rows[] = {{100000, 100000, 100000, 0}, {-5, -5, -1, 0}, {100000, 1, 1, 45}, {1, 100000, 0, 270}};
+    for (const int kind : {1, 7, 8, 9, 10, 12}) {
+        for (const auto& row : rows) {
+            a->Element->Kind = kind;
+            a->Element->Width = row.width;
+            a->Element->Height = row.height;
+            a->Element->PenWidth = row.penWidth;
+            a->Element->Angle = row.angle;
+            a->SetZoom(3.0f);
+            QImage image(64, 64, QImage::Format_ARGB32);
+            QPainter p(&image);
+            EXPECT_NO_THROW(a->DrawElement(p, QRect(0, 0, 64, 64))) << kind;
+            a->repaint(QRect(0, 0, 64, 64));
+        }
+    }
 }
 
 TEST(SurfaceTest, RasterDotsShowInTheCaptionColour)
