@@ -995,10 +995,18 @@ void TPapir::RemovePrvek(TSesPrvek* control)
 
 void TPapir::Clear()
 {
+    // the old panels may be in one of their own handlers (a double click
+    // that rebuilt the design): they let go of the design, hide and go later
+    for (TSesPrvek* control : Prvky)
+        control->Element = nullptr;
+    for (TOddil* panel : Oddily) {
+        panel->Data = nullptr;
+        panel->Prvky.clear();
+        panel->hide();
+        panel->deleteLater();
+    }
     Prvky.clear();
     Skupiny.Clear();
-    for (TOddil* panel : Oddily)
-        delete panel;
     Oddily.clear();
 }
 

@@ -149,6 +149,24 @@ void TFormSestE::CreateSurface()
     connect(ActionPaste, &QAction::triggered, this, guarded([this] { PasteCommand(); }));
     connect(ActionAlignAll, &QAction::triggered, this, guarded([this] { AlignAll(); }));
     connect(ActionAlignSel, &QAction::triggered, this, guarded([this] { AlignSelected(); }));
+    // the strip or a dialog changed an element: it is drawn anew at its
+    // place; the whole design changed: the surface is built anew
+    m_doc.ElementChanged = [this](report::TSiReportElement* element) {
+        if (!Papir)
+            return;
+        if (!element) {
+            BuildSurface();
+            return;
+        }
+        for (TSesPrvek* control : Papir->Prvky)
+            if (control->Element == element) {
+                control->SetZoom(control->Zoom());
+                control->setToolTip(ElementKindName(element->Kind));
+            }
+        if (m_focused && m_focused->Element == element)
+            for (int i = 0; i < 4; ++i)
+                ShowPositionEdit(i);
+    };
     // a data element shows the value of the record stepped to
     m_data.OnElementChanged = [this](report::TSiReportElement& element) {
         if (Papir)
@@ -319,8 +337,7 @@ void TFormSestE::FocusElement(TSesPrvek* e)
         ShowPositionEdit(i);
     SBPrenesP->setEnabled(!e->InMulti);
     SBPrenesZ->setEnabled(!e->InMulti);
-    if (OnFocusedElement)
-        OnFocusedElement(e->Element);
+    TellSelection(); // the strip shows the element
     if (!Papir->hasFocus() && isVisible()) {
         const int h = ScrollBox1->horizontalScrollBar()->value();
         const int v = ScrollBox1->verticalScrollBar()->value();
@@ -344,6 +361,7 @@ void TFormSestE::AddToSelection(TSesPrvek* e)
     }
     SBPrenesP->setEnabled(false);
     SBPrenesZ->setEnabled(false);
+    TellSelection();
 }
 
 void TFormSestE::RemoveFromSelection(TSesPrvek* e)
@@ -376,14 +394,13 @@ void TFormSestE::RemoveFromSelection(TSesPrvek* e)
 void TFormSestE::ClearSelection()
 {
     m_focused = nullptr;
+    if (Papir)
+        for (TSesPrvek* control : Papir->Prvky)
+            if (control->Focused || control->InMulti) {
+                control->Focused = control->InMulti = false;
+                control->update();
+            }
     EnablePositionEdits(false);
-    if (!Papir)
-        return;
-    for (TSesPrvek* control : Papir->Prvky)
-        if (control->Focused || control->InMulti) {
-            control->Focused = control->InMulti = false;
-            control->update();
-        }
 }
 
 void TFormSestE::EnablePositionEdits(bool on)
@@ -395,8 +412,19 @@ void TFormSestE::EnablePositionEdits(bool on)
             button->setEnabled(on);
     for (QAction* action : {ActionDel, ActionAlignSel, ActionKonfPrv, ActionCut, ActionCopy})
         action->setEnabled(on);
-    if (!on && OnFocusedElement)
-        OnFocusedElement(nullptr); // the kind panels of the strip hide
+    if (!on)
+        TellSelection(); // the kind panels of the strip hide when nothing is focused
+}
+
+void TFormSestE::TellSelection()
+{
+    QList<report::TSiReportElement*> selected;
+    for (TSesPrvek* control : SelectedControls())
+        if (control->Element)
+            selected << control->Element;
+    report::TSiReportElement* focused = m_focused ? m_focused->Element : nullptr;
+    if (focused != m_doc.FocusedElement() || selected != m_doc.SelectedElements())
+        m_doc.SetFocusedElement(focused, selected);
 }
 
 void TFormSestE::MoveSelected(double dx, double dy)

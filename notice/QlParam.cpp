@@ -42,22 +42,6 @@ constexpr int IniPathLength = 71;
 const QString Main = QStringLiteral("Main");
 const QString SaveQuestion = QStringLiteral("Nastavení parametrů nebylo uloženo. Uložit?");
 
-// Refuses pasted and input-method text with characters Windows-1250 cannot
-// hold (typed ones never get this far); the message comes after the
-// refusal, outside the validation.
-class TCp1250Validator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        if (base::FirstUnencodable(input, base::TCodePage::Windows1250) < 0)
-            return Acceptable;
-        QTimer::singleShot(0, [input] { ui::RefuseUnencodable(input); });
-        return Invalid;
-    }
-};
-
 const QString KindCaption[3] = {QStringLiteral("Verš"), QStringLiteral("Jméno"), QStringLiteral("Texty")};
 
 } // namespace
@@ -115,7 +99,7 @@ void LimitToStoredText(QWidget* control)
     }
     if (line) {
         line->setMaxLength(StoredValueLimit);
-        line->setValidator(new TCp1250Validator(line));
+        ui::RefuseUnencodableInput(line);
     }
 }
 

@@ -409,11 +409,12 @@ void TListFormatu::LoadFromIni(const QString& iniFileName)
         Add(QString::fromUtf8(f.name), f.width, f.height);
     try {
         const ui::TRIniFile ini(ReportSettingsPath(iniFileName));
-        const int count = ini.ReadInteger(SectionFormats, KeyCount, 0);
+        const int count = std::clamp(ini.ReadInteger(SectionFormats, KeyCount, 0), 0, MaxUserFormats);
         for (int i = 1; i <= count; ++i) {
             const TFormatPapiru f = ParseFormatValue(
                 ini.ReadString(SectionFormats, KeyFormat + QString::number(i), QStringLiteral("Uživat. unknown")));
-            Add(f.Name, f.Width, f.Height);
+            if (ValidPaperSize(f.Width, f.Height)) // a format without a size cannot be printed on
+                Add(f.Name, f.Width, f.Height);
         }
     } catch (...) {
         // an unreadable file leaves the built-in formats

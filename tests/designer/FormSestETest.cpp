@@ -2,6 +2,7 @@
 // data buttons, Esc, the close question, saving and trial runs.
 #include "designer/DesignerFixture.h"
 #include "designer/DesignerHook.h"
+#include "designer/NovaSestava.h"
 #include "designer/SestE.h"
 #include "support/FakeReportServices.h"
 #include "support/ScriptedUi.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDate>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -214,14 +216,21 @@ TEST(FormSestETest, ADetailsDesignerSavesThroughItsMastersAndGivesTheHostBack)
     QString nestedCaption;
     OnModal([&](QWidget* dialog) {
         TFormSestE* master = Designer(dialog);
-        OnModal([&](QWidget* inner) {
-            TFormSestE* form = Designer(inner);
-            nestedCaption = form->windowTitle();
-            form->Document().Description = QStringLiteral("Nové položky");
-            form->RecordChange(ckElement);
-            form->ActionSave->trigger();
-            form->close();
-        }, master);
+        // the master's template carries no detail lines: the detail's is empty and
+        // its designer starts with the wizard, which "Ručně" leaves
+        OnModal([&](QWidget* wizard) {
+            auto* dialog = dynamic_cast<TDlgNovaSestava*>(wizard);
+            ASSERT_NE(dialog, nullptr);
+            OnModal([&](QWidget* inner) {
+                TFormSestE* form = Designer(inner);
+                nestedCaption = form->windowTitle();
+                form->Document().Description = QStringLiteral("Nové položky");
+                form->RecordChange(ckElement);
+                form->ActionSave->trigger();
+                form->close();
+            }, {master, dialog});
+            dialog->ManualBtn->click();
+        });
         nested = master->EditDetail(0);
         boundAfter = master->LiveData().IsBound();
         s.ui.answers = {platform::IdNo};

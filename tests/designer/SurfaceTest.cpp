@@ -4,11 +4,13 @@
 #include "designer/DesignSurface.h"
 #include "designer/DesignerFixture.h"
 #include "designer/EditorEnvironment.h"
+#include "designer/ReportSettings.h"
 #include "designer/SestE.h"
 #include "base/RaCodePage.h"
 #include "report/draw/SestUtil.h"
 #include "report/template/SestModel.h"
 #include "support/ScriptedUi.h"
+#include "ui/ModalHelper.h"
 
 #include <QAction>
 #include <QApplication>
@@ -453,24 +455,34 @@ TEST(SurfaceTest, DeclinedDeleteStillRecordsAChange)
     EXPECT_EQ(s.form.Document().Section(0)->GetCount(), 1);
 }
 
-TEST(SurfaceTest, DoubleClicksAskForTheElementsPropertiesOrTheSectionsSettings)
+TEST(SurfaceTest, DoubleClicksOpenTheElementDialogOrTheSectionsSettings)
 {
     TSurface s;
-    TSesPrvek* edited = nullptr;
-    int settings = -1;
-    report::TSiReportElement* shown = nullptr;
-    s.form.OnEditElement = [&](TSesPrvek* control) { edited = control; };
-    s.form.OnSectionSettings = [&](int section) { settings = section; };
-    s.form.OnFocusedElement = [&](report::TSiReportElement* element) { shown = element; };
-    Click(s.Control(QStringLiteral("b")), Qt::NoModifier, QPoint(50, 10)); // the double click's first press
-    QTest::mouseDClick(s.Control(QStringLiteral("b")), Qt::LeftButton, {}, QPoint(50, 10));
-    EXPECT_EQ(edited, s.Control(QStringLiteral("b")));
-    EXPECT_EQ(shown, s.Control(QStringLiteral("b"))->Element);
-    EXPECT_EQ(s.Control(QStringLiteral("b"))->Element->Left, 200) << "a double click drags nothing";
+    TSesPrvek* b = s.Control(QStringLiteral("b"));
+    bool elementDialog = false;
+    testing_support::OnModal([&](QWidget* dialog) {
+        elementDialog = dialog != &s.form;
+        static_cast<QDialog*>(dialog)->reject();
+    }, {&s.form});
+    Click(b, Qt::NoModifier, QPoint(50, 10)); // the double click's first press
+    QTest::mouseDClick(b, Qt::LeftButton, {}, QPoint(50, 10));
+    EXPECT_TRUE(elementDialog);
+    EXPECT_EQ(s.form.Document().FocusedElement(), b->Element) << "the strip shows the focused element";
+    EXPECT_EQ(b->Element->Left, 200) << "a double click drags nothing";
+
+    bool settings = false;
+    testing_support::OnModal([&](QWidget* dialog) {
+        settings = dialog == s.form.SettingsDialog();
+        static_cast<QDialog*>(dialog)->reject();
+    }, {&s.form});
     Click(s.Panel(3), Qt::NoModifier, QPoint(400, 10));
+    EXPECT_EQ(s.form.Document().FocusedElement(), nullptr) << "a press on a section clears the selection";
     QTest::mouseDClick(s.Panel(3), Qt::LeftButton, {}, QPoint(400, 10));
-    EXPECT_EQ(settings, 3);
-    EXPECT_EQ(shown, nullptr) << "a press on a section clears the selection";
+    QApplication::processEvents();
+    EXPECT_TRUE(settings);
+    // Storno took the design back: the surface shows the rebuilt one
+    ASSERT_NE(s.Control(QStringLiteral("b")), nullptr);
+    EXPECT_EQ(s.Control(QStringLiteral("b"))->Element, s.form.Document().Section(0)->GetElement(1));
 }
 
 // ---- the clipboard

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QList>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,16 +14,16 @@
 namespace testing_support {
 
 // Runs act on the active modal dialog as soon as there is one (other than
-// `except`, a dialog already open under the one awaited); gives up (and
-// fails the test) after about two seconds.
-inline void OnModal(std::function<void(QWidget* dialog)> act, QWidget* except = nullptr)
+// those in `except`, dialogs already open under the one awaited); gives up
+// (and fails the test) after about two seconds.
+inline void OnModal(std::function<void(QWidget* dialog)> act, QList<QWidget*> except = {})
 {
     auto* timer = new QTimer;
     auto tries = std::make_shared<int>(0);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, tries, act, except] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (dialog == except)
+        if (except.contains(dialog))
             dialog = nullptr;
         if (!dialog && ++*tries < 400)
             return;
