@@ -230,7 +230,7 @@ TEST(FormSestETest, ADetailsDesignerSavesThroughItsMastersAndGivesTheHostBack)
                 form->close();
             }, {master, dialog});
             dialog->ManualBtn->click();
-        });
+        }, {master});
         nested = master->EditDetail(0);
         boundAfter = master->LiveData().IsBound();
         s.ui.answers = {platform::IdNo};
