@@ -10,7 +10,7 @@
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 #include "ui/RaMemo.h"
 #include "ui/RaProgramFiles.h"
 
@@ -27,7 +27,7 @@ using report::TSiReportElement;
 
 // ---- translation
 
-TNoticeTranslator::TNoticeTranslator(const ui::TRMemIniFile* file, const QString& language)
+TNoticeTranslator::TNoticeTranslator(const base::TRMemIniFile* file, const QString& language)
     : m_file(file), m_language(language)
 {
 }

@@ -26,7 +26,7 @@
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
 #include "ui/RaFrmMnu.h"
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 #include "ui/RaMemo.h"
 #include "ui/RaPanels.h"
 #include "ui/RaPrompt.h"
@@ -417,7 +417,7 @@ void FillLanguageList(ui::TRComboBox& combo)
 {
     QStringList items{QStringLiteral("Česky")};
     if (base::FileExistsS(LanguageFilePath())) {
-        if (const std::unique_ptr<ui::TRMemIniFile> ini = OpenGuardedLanguageFile()) {
+        if (const std::unique_ptr<base::TRMemIniFile> ini = OpenGuardedLanguageFile()) {
             for (const QString& section : ini->ReadSections()) {
                 if (section.compare(QLatin1String("Main"), Qt::CaseInsensitive) != 0
                     && ini->ValueExists(section, QStringLiteral("Zpracováno systémem")) && !items.contains(section))

@@ -20,7 +20,7 @@
 #include "ui/RaEdit.h"
 #include "ui/RaFileChooser.h"
 #include "ui/RaHelpLines.h"
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 #include "ui/RaKeys.h"
 #include "ui/RaMemo.h"
 #include "ui/RaPanels.h"
@@ -717,7 +717,7 @@ bool TfrmQlInfo::Modified() const
 
 void TfrmQlInfo::ClearNotice()
 {
-    ui::TRMemIniFile empty(base::CfgWorkDir + base::RandomName8() + QStringLiteral(".$$$"));
+    base::TRMemIniFile empty(base::CfgWorkDir + base::RandomName8() + QStringLiteral(".$$$"));
     empty.Clear();
     SetNotice(ReadNoticeIni(empty, Man, true));
     if (frmQlParam) {
@@ -744,7 +744,7 @@ bool TfrmQlInfo::OpenNoticeFile(const QString& fileName)
     SetNotice(notice);
     if (frmQlParam) {
         // the notice's own fonts and language; what it lacks comes from the parameters
-        ui::TRMemIniFile ini(fileName);
+        base::TRMemIniFile ini(fileName);
         frmQlParam->LoadFonts(&ini, QStringLiteral("rgbPismo"));
         frmQlParam->LoadLanguage(&ini, QStringLiteral("rgbTisk"), true);
     }

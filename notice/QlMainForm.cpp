@@ -26,7 +26,7 @@
 
 #include "ui/RaApplication.h"
 #include "ui/RaHelpLines.h"
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 #include "ui/RaKeys.h"
 #include "ui/RaMenuRun.h"
 #include "ui/RaPanels.h"

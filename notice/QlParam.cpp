@@ -12,7 +12,7 @@
 #include "ui/RaControls.h"
 #include "ui/RaEdit.h"
 #include "ui/RaHelpLines.h"
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 #include "ui/RaPanels.h"
 #include "ui/RaSmallComponents.h"
 #include "ui/RaTextExtent.h"
@@ -245,7 +245,7 @@ TfrmQlParam::TfrmQlParam(QWidget* parent) : ui::TRForm(parent)
     layout->addWidget(rsbHelp);
 
     PrepareProgramForm(*this, true);
-    ParamIni = std::make_unique<ui::TRMemIniFile>(ParametersFilePath());
+    ParamIni = std::make_unique<base::TRMemIniFile>(ParametersFilePath());
     FillLanguageList(*rcbJazyk);
     for (int i = 0; i < 3; ++i)
         FillFontNames(FontName[i]);
@@ -496,7 +496,7 @@ bool TfrmQlParam::SaveSettings()
         for (ui::TRStringGrid* grid : Grids)
             SaveGrid(grid);
         ParamIni->UpdateFile();
-    } catch (const ui::EIniFileException& e) {
+    } catch (const base::EIniFileException& e) {
         base::CloseInfoPanel(panel);
         base::ErrorBox(QStringLiteral("Nastavení parametrů nelze zapsat do souboru ") + ParamIni->FileName(),
                        e.Message(), false);
@@ -620,7 +620,7 @@ void TfrmQlParam::SetFonts(const TNoticeFonts& fonts)
     }
 }
 
-void TfrmQlParam::LoadFonts(const ui::TCustomIniFile* ini, const QString& section)
+void TfrmQlParam::LoadFonts(const base::TCustomIniFile* ini, const QString& section)
 {
     if (!ini || section.isEmpty())
         return;
@@ -639,7 +639,7 @@ void TfrmQlParam::SetLanguage(const QString& language)
     rcbJazyk->SetItemIndex(rcbJazyk->findText(language, Qt::MatchFixedString));
 }
 
-void TfrmQlParam::LoadLanguage(const ui::TCustomIniFile* ini, const QString& section, bool fallBackToMain)
+void TfrmQlParam::LoadLanguage(const base::TCustomIniFile* ini, const QString& section, bool fallBackToMain)
 {
     if (!ini || section.isEmpty())
         return;
@@ -723,11 +723,11 @@ int ParametersAgeLimit()
         // the stored value as the form's field would take it, without
         // building the whole form
         try {
-            const ui::TRMemIniFile ini(ParametersFilePath());
+            const base::TRMemIniFile ini(ParametersFilePath());
             const std::unique_ptr<ui::TRaEdit> edit(NewAgeLimitEdit(nullptr));
             edit->SetText(ini.ReadStringS(Main, QStringLiteral("reSmazat"), QStringLiteral("0")));
             text = edit->Text();
-        } catch (const ui::EIniFileException&) {
+        } catch (const base::EIniFileException&) {
             return 0;
         }
     }

@@ -1,5 +1,7 @@
 #include "platform/RPortMap.h"
 
+#include "platform/RIniDocument.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +11,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/lp.h>
-#include <optional>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@ bool SetOtherBaudRate(int fd, int rate);
 namespace {
 
 const QLatin1String QueuePrefix("cups:");
+const QString MapSection = QStringLiteral("Ports");
 
 bool DeviceExists(const QString& path)
 {
@@ -36,22 +38,6 @@ bool SplitPortName(const QString& name, QString& kind, int& number)
     kind = name.left(3).toUpper();
     number = name.at(3).unicode() - '0';
     return (kind == QLatin1String("LPT") || kind == QLatin1String("COM")) && number >= 1 && number <= 9;
-}
-
-// The value of the port's line, or nothing when the file has no such line.
-std::optional<QString> MapValue(const QByteArray& text, const QString& portName)
-{
-    for (const QByteArray& raw : text.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';') || line.startsWith('['))
-            continue;
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0)
-            continue;
-        if (QString::fromUtf8(line.left(eq).trimmed()).compare(portName, Qt::CaseInsensitive) == 0)
-            return QString::fromUtf8(line.mid(eq + 1).trimmed());
-    }
-    return std::nullopt;
 }
 
 TPortTarget TargetOf(const QString& value)
@@ -154,10 +140,15 @@ TPortTarget PortTarget(const QString& portName)
     if (!QFileInfo::exists(path))
         WriteDefaultMap(path);
     QFile file(path);
-    std::optional<QString> value;
+    TIniDocument map(TIniDocument::TForm::Normal);
     if (file.open(QIODevice::ReadOnly))
-        value = MapValue(file.readAll(), portName);
-    return TargetOf(value ? *value : DefaultPortDevice(portName, DeviceExists));
+        map.Read(file, Utf8IniCodec());
+    if (map.SectionNames().isEmpty() && file.seek(0)) {
+        // a map written by hand without its section line
+        map.Parse(QLatin1Char('[') + MapSection + QStringLiteral("]\n") + QString::fromUtf8(file.readAll()));
+    }
+    const TIniLine* line = map.FindKey(MapSection, portName);
+    return TargetOf(line ? line->value : DefaultPortDevice(portName, DeviceExists));
 }
 
 namespace {

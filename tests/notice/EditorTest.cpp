@@ -9,7 +9,7 @@
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 #include "ui/RaMemo.h"
 #include "ui/RaPrompt.h"
 

@@ -1,4 +1,4 @@
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 
 #include "support/TempDir.h"
 
@@ -8,7 +8,7 @@
 
 #include <memory>
 
-using namespace ui;
+using namespace base;
 using testing_support::TTempDir;
 
 namespace {

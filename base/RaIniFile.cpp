@@ -1,4 +1,4 @@
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 
 #include "base/RaCodePage.h"
 #include "base/RaFormat.h"
@@ -10,267 +10,10 @@
 
 #include <optional>
 
-namespace ui {
+namespace base {
 
-// ---- The document -----------------------------------------------------------
-
-// One line inside a section: a key, or a line kept as it stands.
-struct TIniLine {
-    QString name;
-    QString value;
-    QString raw; // the line as read; null once the key was changed
-    bool isKey = false;
-};
-
-struct TIniSection {
-    QString name;
-    QString raw;
-    QList<TIniLine> lines;
-};
-
-// The parsed content of one file. KeepLayout holds every line so untouched
-// lines are written back as they were read; Normal holds sections and keys
-// only and writes them in the class library's normal form.
-class TIniDocument
-{
-public:
-    enum class TForm { KeepLayout, Normal };
-
-    explicit TIniDocument(TForm form) : m_form(form) {}
-
-    void Parse(const QString& text);
-    QStringList Lines() const;
-    void Clear();
-
-    Qt::CaseSensitivity caseSensitivity = Qt::CaseInsensitive;
-
-    const TIniLine* FindKey(const QString& section, const QString& key) const;
-    QStringList KeyNames(const QString& section) const;
-    QStringList SectionNames() const;
-    QStringList SectionValues(const QString& section) const;
-    // Each returns true when the content changed.
-    bool SetValue(const QString& section, const QString& key, const QString& value);
-    bool EraseSection(const QString& section);
-    bool DeleteKey(const QString& section, const QString& key);
-    bool MoveKey(const QString& section, const QString& oldKey, const QString& newKey, bool* existed);
-
-private:
-    void ParseLine(const QString& line);
-    qsizetype SectionIndex(const QString& name) const;
-    qsizetype KeyIndex(const TIniSection& section, const QString& key) const;
-    bool Same(const QString& a, const QString& b) const { return a.compare(b, caseSensitivity) == 0; }
-
-    TForm m_form;
-    QStringList m_prologue; // lines before the first section
-    QList<TIniSection> m_sections;
-};
-
-namespace {
-
-const QString LineEnd = QStringLiteral("\r\n");
-
-bool IsComment(const QString& trimmed)
-{
-    return trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';'));
-}
-
-QStringList SplitLines(const QString& text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
-}
-
-} // namespace
-
-void TIniDocument::Parse(const QString& text)
-{
-    Clear();
-    for (const QString& line : SplitLines(text))
-        ParseLine(line);
-}
-
-void TIniDocument::ParseLine(const QString& line)
-{
-    const QString trimmed = line.trimmed();
-    if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-        m_sections.append({trimmed.mid(1, trimmed.size() - 2).trimmed(), line, {}});
-        return;
-    }
-    const bool keep = m_form == TForm::KeepLayout;
-    if (m_sections.isEmpty()) {
-        if (keep)
-            m_prologue.append(line);
-        return;
-    }
-    if (IsComment(trimmed) && !keep)
-        return;
-    TIniLine entry;
-    entry.raw = keep ? line : trimmed;
-    const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
-    if (!IsComment(trimmed) && equals >= 0) {
-        entry.isKey = true;
-        entry.name = trimmed.left(equals).trimmed();
-        entry.value = trimmed.mid(equals + 1).trimmed();
-    }
-    m_sections.last().lines.append(entry);
-}
-
-QStringList TIniDocument::Lines() const
-{
-    const bool keep = m_form == TForm::KeepLayout;
-    QStringList out = m_prologue;
-    for (const TIniSection& section : m_sections) {
-        out.append(keep && !section.raw.isNull() ? section.raw : QLatin1Char('[') + section.name + QLatin1Char(']'));
-        for (const TIniLine& line : section.lines) {
-            const bool asRead = !line.raw.isNull() && (keep || !line.isKey);
-            out.append(asRead ? line.raw : line.name + QLatin1Char('=') + line.value);
-        }
-        if (!keep)
-            out.append(QString());
-    }
-    return out;
-}
-
-void TIniDocument::Clear()
-{
-    m_prologue.clear();
-    m_sections.clear();
-}
-
-qsizetype TIniDocument::SectionIndex(const QString& name) const
-{
-    const QString wanted = name.trimmed();
-    for (qsizetype i = 0; i < m_sections.size(); ++i)
-        if (Same(m_sections.at(i).name, wanted))
-            return i;
-    return -1;
-}
-
-qsizetype TIniDocument::KeyIndex(const TIniSection& section, const QString& key) const
-{
-    const QString wanted = key.trimmed();
-    for (qsizetype i = 0; i < section.lines.size(); ++i)
-        if (section.lines.at(i).isKey && Same(section.lines.at(i).name, wanted))
-            return i;
-    return -1;
-}
-
-const TIniLine* TIniDocument::FindKey(const QString& section, const QString& key) const
-{
-    const qsizetype s = SectionIndex(section);
-    if (s < 0)
-        return nullptr;
-    const qsizetype k = KeyIndex(m_sections.at(s), key);
-    return k < 0 ? nullptr : &m_sections.at(s).lines.at(k);
-}
-
-QStringList TIniDocument::KeyNames(const QString& section) const
-{
-    QStringList names;
-    const qsizetype s = SectionIndex(section);
-    if (s >= 0)
-        for (const TIniLine& line : m_sections.at(s).lines)
-            if (line.isKey)
-                names.append(line.name);
-    return names;
-}
-
-QStringList TIniDocument::SectionNames() const
-{
-    QStringList names;
-    for (const TIniSection& section : m_sections)
-        if (!names.contains(section.name, caseSensitivity))
-            names.append(section.name);
-    return names;
-}
-
-QStringList TIniDocument::SectionValues(const QString& section) const
-{
-    QStringList values;
-    const qsizetype s = SectionIndex(section);
-    if (s >= 0)
-        for (const TIniLine& line : m_sections.at(s).lines)
-            if (line.isKey)
-                values.append(line.name + QLatin1Char('=') + line.value);
-    return values;
-}
-
-bool TIniDocument::SetValue(const QString& section, const QString& key, const QString& value)
-{
-    qsizetype s = SectionIndex(section);
-    if (s < 0) {
-        m_sections.append({section.trimmed(), QString(), {}});
-        s = m_sections.size() - 1;
-    }
-    QList<TIniLine>& lines = m_sections[s].lines;
-    const qsizetype k = KeyIndex(m_sections.at(s), key);
-    if (k >= 0) {
-        if (lines.at(k).value == value)
-            return false;
-        lines[k].value = value;
-        lines[k].raw = QString();
-        return true;
-    }
-    // After the section's last line of content, so comments and empty lines
-    // that lead into the next section stay with it.
-    qsizetype at = lines.size();
-    while (at > 0 && !lines.at(at - 1).isKey && IsComment(lines.at(at - 1).raw.trimmed()))
-        --at;
-    lines.insert(at, TIniLine{key.trimmed(), value, QString(), true});
-    return true;
-}
-
-bool TIniDocument::EraseSection(const QString& section)
-{
-    const QString wanted = section.trimmed();
-    return m_sections.removeIf([&](const TIniSection& s) { return Same(s.name, wanted); }) > 0;
-}
-
-bool TIniDocument::DeleteKey(const QString& section, const QString& key)
-{
-    const qsizetype s = SectionIndex(section);
-    const qsizetype k = s < 0 ? -1 : KeyIndex(m_sections.at(s), key);
-    if (k < 0)
-        return false;
-    m_sections[s].lines.removeAt(k);
-    return true;
-}
-
-bool TIniDocument::MoveKey(const QString& section, const QString& oldKey, const QString& newKey, bool* existed)
-{
-    const qsizetype s = SectionIndex(section);
-    const qsizetype k = s < 0 ? -1 : KeyIndex(m_sections.at(s), oldKey);
-    *existed = k >= 0;
-    if (k < 0)
-        return false;
-    TIniLine& line = m_sections[s].lines[k];
-    const QString target = newKey.trimmed();
-    if (Same(line.name, target)) {
-        // Writing the new name would hit the old key itself, and deleting the
-        // old one would then take the value with it: rename in place instead.
-        if (line.name == target)
-            return false;
-        line.name = target;
-        line.raw = QString();
-        return true;
-    }
-    const QString value = line.value;
-    SetValue(section, newKey, value);
-    DeleteKey(section, oldKey);
-    return true;
-}
+using platform::TIniDocument;
+using platform::TIniLine;
 
 // ---- Files ------------------------------------------------------------------
 
@@ -292,7 +35,7 @@ std::optional<QString> ReadText(const QString& fileName)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return base::FromCp1250(bytes);
+    return FromCp1250(bytes);
 }
 
 [[noreturn]] void RaiseUnreadable(const QString& fileName)
@@ -304,9 +47,9 @@ void WriteLines(const QString& fileName, const QStringList& lines)
 {
     QString text;
     for (const QString& line : lines)
-        text += line + LineEnd;
+        text += line + QStringLiteral("\r\n");
     bool encoded = true;
-    const QByteArray bytes = base::ToCp1250(text, &encoded);
+    const QByteArray bytes = ToCp1250(text, &encoded);
     QSaveFile file(platform::ResolvePath(fileName));
     const bool written = encoded && !fileName.isEmpty() && file.open(QIODevice::WriteOnly)
                          && file.write(bytes) == bytes.size() && file.commit();
@@ -316,7 +59,7 @@ void WriteLines(const QString& fileName, const QStringList& lines)
 
 QString FirstUnencodableChar(const QString& text)
 {
-    const qsizetype at = base::FirstUnencodable(text, base::TCodePage::Windows1250);
+    const qsizetype at = FirstUnencodable(text, TCodePage::Windows1250);
     if (at < 0)
         return QString();
     const bool pair = text.at(at).isHighSurrogate() && at + 1 < text.size();
@@ -357,10 +100,10 @@ void CheckStorable(const QString& fileName, const QString& section, const QStrin
 }
 
 // A fresh record of the fixed settings for each read or write.
-base::TFormatSettings FixedSettings()
+TFormatSettings FixedSettings()
 {
-    base::TFormatSettings settings;
-    base::SetLongFormatSettings(settings);
+    TFormatSettings settings;
+    SetLongFormatSettings(settings);
     return settings;
 }
 
@@ -373,7 +116,7 @@ bool TCustomIniFile::SectionExists(const QString& section) const
 
 int TCustomIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
 {
-    return base::StrToIntDef(ReadString(section, key, QString()), defaultValue);
+    return StrToIntDef(ReadString(section, key, QString()), defaultValue);
 }
 
 void TCustomIniFile::WriteInteger(const QString& section, const QString& key, int value)
@@ -394,12 +137,12 @@ void TCustomIniFile::WriteBool(const QString& section, const QString& key, bool 
 double TCustomIniFile::ReadFloat(const QString& section, const QString& key, double defaultValue) const
 {
     const QString text = ReadString(section, key, QString());
-    return text.isEmpty() ? defaultValue : double(base::StrToFloatDef(text, defaultValue, FixedSettings()));
+    return text.isEmpty() ? defaultValue : double(StrToFloatDef(text, defaultValue, FixedSettings()));
 }
 
 void TCustomIniFile::WriteFloat(const QString& section, const QString& key, double value)
 {
-    WriteString(section, key, base::FloatToStr(value, FixedSettings()));
+    WriteString(section, key, FloatToStr(value, FixedSettings()));
 }
 
 QDate TCustomIniFile::ReadDate(const QString& section, const QString& key, const QDate& defaultValue) const
@@ -438,36 +181,36 @@ void TCustomIniFile::WriteDateTime(const QString& section, const QString& key, c
 QDate IniReadDate(const TCustomIniFile& ini, const QString& section, const QString& key, const QDate& defaultValue)
 {
     QDate value;
-    return base::TryStrToDate(ini.ReadString(section, key, QString()), value, FixedSettings()) ? value : defaultValue;
+    return TryStrToDate(ini.ReadString(section, key, QString()), value, FixedSettings()) ? value : defaultValue;
 }
 
 QTime IniReadTime(const TCustomIniFile& ini, const QString& section, const QString& key, const QTime& defaultValue)
 {
     QTime value;
-    return base::TryStrToTime(ini.ReadString(section, key, QString()), value, FixedSettings()) ? value : defaultValue;
+    return TryStrToTime(ini.ReadString(section, key, QString()), value, FixedSettings()) ? value : defaultValue;
 }
 
 QDateTime IniReadDateTime(const TCustomIniFile& ini, const QString& section, const QString& key,
                           const QDateTime& defaultValue)
 {
     QDateTime value;
-    return base::TryStrToDateTime(ini.ReadString(section, key, QString()), value, FixedSettings()) ? value
+    return TryStrToDateTime(ini.ReadString(section, key, QString()), value, FixedSettings()) ? value
                                                                                                    : defaultValue;
 }
 
 void IniWriteDate(TCustomIniFile& ini, const QString& section, const QString& key, const QDate& value)
 {
-    ini.WriteString(section, key, value.isValid() ? base::DateToStr(value, FixedSettings()) : QString());
+    ini.WriteString(section, key, value.isValid() ? DateToStr(value, FixedSettings()) : QString());
 }
 
 void IniWriteTime(TCustomIniFile& ini, const QString& section, const QString& key, const QTime& value)
 {
-    ini.WriteString(section, key, value.isValid() ? base::TimeToStr(value, FixedSettings()) : QString());
+    ini.WriteString(section, key, value.isValid() ? TimeToStr(value, FixedSettings()) : QString());
 }
 
 void IniWriteDateTime(TCustomIniFile& ini, const QString& section, const QString& key, const QDateTime& value)
 {
-    ini.WriteString(section, key, value.isValid() ? base::DateTimeToStr(value, FixedSettings()) : QString());
+    ini.WriteString(section, key, value.isValid() ? DateTimeToStr(value, FixedSettings()) : QString());
 }
 
 bool IniRenameKey(TCustomIniFile& ini, const QString& section, const QString& oldKey, const QString& newKey)
@@ -725,4 +468,4 @@ void TRMemIniFile::Rename(const QString& fileName, bool reload)
         Reload();
 }
 
-} // namespace ui
+} // namespace base

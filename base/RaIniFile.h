@@ -2,15 +2,13 @@
 // times are stored in the fixed forms "dd.mm.yyyy" and "hh:nn:ss" whatever the
 // locale, so a file written on one computer reads the same on another.
 //
-// Text rules: lines end with CR LF (CR or LF alone are read too); every line
-// is trimmed; "[name]" opens a section; "name=value" is a key, with the blanks
-// around the first "=" removed; lines before the first section, empty lines
-// and lines beginning with ";" are no keys. Section and key names compare
-// without regard to case. A value that cannot be stored is refused with
+// The text rules are the document's (platform/RIniDocument.h). A value that cannot be stored is refused with
 // EIniFileException before anything changes: a line break, a character that
 // Windows-1250 cannot hold, a key name that is empty, holds "=" or begins with
 // ";" or "[". Saving writes a temporary file in the same folder and renames it.
 #pragma once
+
+#include "platform/RIniDocument.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -21,9 +19,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace ui {
-
-class TIniDocument;
+namespace base {
 
 // A value refused, or a file that could not be read or written.
 class EIniFileException : public std::runtime_error
@@ -149,7 +145,7 @@ public:
     bool RenameKey(const QString& section, const QString& oldKey, const QString& newKey);
 
 private:
-    TIniDocument Load() const;
+    platform::TIniDocument Load() const;
     template <class TChange> void Change(TChange change);
 };
 
@@ -192,7 +188,7 @@ public:
 private:
     void Reload();
 
-    std::unique_ptr<TIniDocument> m_document;
+    std::unique_ptr<platform::TIniDocument> m_document;
 };
 
-} // namespace ui
+} // namespace base
