@@ -3,12 +3,9 @@
 #include "base/RaCodePage.h"
 #include "base/RaFormat.h"
 
-#include "platform/RPath.h"
+#include "platform/RSharedFile.h"
 
-#include <QFile>
-#include <QSaveFile>
-
-#include <optional>
+#include <functional>
 
 namespace base {
 
@@ -24,37 +21,59 @@ EIniFileException::EIniFileException(const QString& message)
 
 namespace {
 
-// The file's text; empty for a missing file, nothing when it cannot be read.
-std::optional<QString> ReadText(const QString& fileName)
+const platform::TIniTextCodec& Cp1250Codec()
 {
-    QFile file(platform::ResolvePath(fileName));
-    if (!file.exists())
-        return QString();
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return FromCp1250(bytes);
+    static const platform::TIniTextCodec codec{[](const QByteArray& bytes) { return FromCp1250(bytes); },
+                                               [](const QString& text, bool* ok) { return ToCp1250(text, ok); }};
+    return codec;
 }
 
-[[noreturn]] void RaiseUnreadable(const QString& fileName)
+[[noreturn]] void RaiseUnreadable(const QString& fileName, int code)
 {
-    throw EIniFileException(QStringLiteral("Nelze přečíst soubor \"%1\"").arg(fileName));
+    throw EIniFileException(
+        QStringLiteral("Nelze přečíst soubor \"%1\" (%2)").arg(fileName, platform::FileErrorReason(code)));
 }
 
-void WriteLines(const QString& fileName, const QStringList& lines)
+[[noreturn]] void RaiseUnwritable(const QString& fileName, const QString& reason)
 {
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    bool encoded = true;
-    const QByteArray bytes = ToCp1250(text, &encoded);
-    QSaveFile file(platform::ResolvePath(fileName));
-    const bool written = encoded && !fileName.isEmpty() && file.open(QIODevice::WriteOnly)
-                         && file.write(bytes) == bytes.size() && file.commit();
-    if (!written)
-        throw EIniFileException(QStringLiteral("Nelze zapsat soubor \"%1\"").arg(fileName));
+    throw EIniFileException(QStringLiteral("Nelze zapsat soubor \"%1\" (%2)").arg(fileName, reason));
+}
+
+// The file's content; a missing file is empty, one that exists is read or
+// raises, never taken for empty.
+void ReadDocument(const QString& fileName, TIniDocument& document)
+{
+    QByteArray bytes;
+    int code = 0;
+    switch (platform::ReadWholeFile(fileName, bytes, &code)) {
+    case platform::TReadResult::Failed: RaiseUnreadable(fileName, code);
+    case platform::TReadResult::Missing: document.Clear(); return;
+    case platform::TReadResult::Read: document.Parse(Cp1250Codec().Decode(bytes)); return;
+    }
+}
+
+QByteArray EncodedDocument(const QString& fileName, const TIniDocument& document)
+{
+    QByteArray bytes;
+    if (!document.Encode(Cp1250Codec(), bytes))
+        RaiseUnwritable(fileName, platform::FileErrorReason(platform::ErrInvalidParameter));
+    return bytes;
+}
+
+// Reads the file, changes the document and saves it, all under the file's
+// exclusive lock, so that writers on other stations take turns and no
+// change of theirs is lost. change returns whether anything changed.
+void UpdateDocument(const QString& fileName, TIniDocument& document, const std::function<bool(TIniDocument&)>& change)
+{
+    platform::TFileUpdate update(fileName);
+    QByteArray bytes;
+    if (fileName.isEmpty() || !update.Open())
+        RaiseUnwritable(fileName, update.ErrorText());
+    if (!update.Read(bytes))
+        RaiseUnreadable(fileName, update.ErrorCode());
+    document.Parse(Cp1250Codec().Decode(bytes));
+    if (change(document) && !update.Save(EncodedDocument(fileName, document)))
+        RaiseUnwritable(fileName, update.ErrorText());
 }
 
 QString FirstUnencodableChar(const QString& text)
@@ -273,21 +292,19 @@ TRIniFile::~TRIniFile() = default;
 TIniDocument TRIniFile::Load() const
 {
     TIniDocument document(TIniDocument::TForm::KeepLayout);
-    if (const std::optional<QString> text = ReadText(FileName()))
-        document.Parse(*text);
+    try {
+        ReadDocument(FileName(), document);
+    } catch (const EIniFileException&) {
+        // the profile functions read an unreadable file as empty
+    }
     return document;
 }
 
 // A file that exists but cannot be read is never overwritten.
 template <class TChange> void TRIniFile::Change(TChange change)
 {
-    const std::optional<QString> text = ReadText(FileName());
-    if (!text)
-        RaiseUnreadable(FileName());
     TIniDocument document(TIniDocument::TForm::KeepLayout);
-    document.Parse(*text);
-    if (change(document))
-        WriteLines(FileName(), document.Lines());
+    UpdateDocument(FileName(), document, change);
 }
 
 QString TRIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
@@ -370,10 +387,7 @@ TRMemIniFile::~TRMemIniFile() = default;
 
 void TRMemIniFile::Reload()
 {
-    const std::optional<QString> text = ReadText(FileName());
-    if (!text)
-        RaiseUnreadable(FileName());
-    m_document->Parse(*text);
+    ReadDocument(FileName(), *m_document);
 }
 
 QString TRMemIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
@@ -428,7 +442,10 @@ bool TRMemIniFile::MoveKey(const QString& section, const QString& oldKey, const 
 
 void TRMemIniFile::UpdateFile()
 {
-    WriteLines(FileName(), GetStrings());
+    const QByteArray bytes = EncodedDocument(FileName(), *m_document);
+    QString reason = platform::FileErrorReason(platform::ErrPathNotFound);
+    if (FileName().isEmpty() || !platform::SaveWholeFile(FileName(), bytes, &reason))
+        RaiseUnwritable(FileName(), reason);
 }
 
 QString TRMemIniFile::ReadStringS(const QString& section, const QString& key, const QString& defaultValue) const

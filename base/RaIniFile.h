@@ -5,7 +5,8 @@
 // The text rules are the document's (platform/RIniDocument.h). A value that cannot be stored is refused with
 // EIniFileException before anything changes: a line break, a character that
 // Windows-1250 cannot hold, a key name that is empty, holds "=" or begins with
-// ";" or "[". Saving writes a temporary file in the same folder and renames it.
+// ";" or "[". Files are read and saved as shared files (platform/RSharedFile.h):
+// a save is whole or leaves the old file, and tells why it failed.
 #pragma once
 
 #include "platform/RIniDocument.h"
@@ -116,7 +117,7 @@ void IniWriteQuoted(TCustomIniFile& ini, const QString& section, const QString& 
 
 // Works on the file itself, as the profile functions do: every read looks at
 // the file (a missing or unreadable one reads empty) and every write changes
-// it at once, keeping comments and the spacing of the lines it does not
+// it at once, reading and saving it under the file's exclusive lock, keeping comments and the spacing of the lines it does not
 // touch. A new key goes after the last line of its section, a new section at
 // the end of the file.
 class TRIniFile : public TCustomIniFile

@@ -2,6 +2,7 @@
 
 #include "platform/RFile.h"
 #include "platform/RPath.h"
+#include "platform/RSharedFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +19,7 @@ namespace {
 
 QString ReasonOf(int code)
 {
-    return QString::number(code) + QStringLiteral(" - ") + platform::SystemErrorText(code);
+    return platform::FileErrorReason(code);
 }
 
 QString RandomPart()
@@ -96,9 +97,13 @@ bool TReplacingFile::Commit()
     if (m_temporary.isEmpty())
         return Fail(m_error.isEmpty() ? ReasonOf(platform::ErrInvalidHandle) : m_error);
     if (m_file && m_file->isOpen()) {
-        if (!m_file->flush() || ::fsync(m_file->handle()) != 0) {
-            const int code = m_file->error() == QFileDevice::ResourceError ? int(platform::ErrDiskFull)
-                                                                            : platform::WinErrorFromErrno(errno);
+        // a write the buffer held back fails here, before anything is renamed
+        errno = 0;
+        int code = m_file->flush() ? platform::FlushToDisk(m_file->handle()) : 0;
+        if (code == 0 && m_file->error() != QFileDevice::NoError)
+            code = m_file->error() == QFileDevice::ResourceError || errno == 0 ? int(platform::ErrDiskFull)
+                                                                                 : platform::WinErrorFromErrno(errno);
+        if (code != 0) {
             Discard();
             return Fail(ReasonOf(code));
         }

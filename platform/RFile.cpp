@@ -39,7 +39,8 @@ int WinErrorFromErrno(int error)
     case ENOMEM: return ErrNotEnoughMemory;
     case EEXIST: return ErrFileExists;
     case ENOSPC:
-    case EDQUOT: return ErrDiskFull;
+    case EDQUOT:
+    case EFBIG: return ErrDiskFull; // a file-size limit leaves no room either
     case ENAMETOOLONG: return ErrFilenameTooLong;
     case EINVAL: return ErrInvalidParameter;
     case EAGAIN: return ErrLockViolation;

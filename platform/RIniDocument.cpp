@@ -243,13 +243,4 @@ bool TIniDocument::Write(QIODevice& device, const TIniTextCodec& codec) const
     return Encode(codec, bytes) && device.write(bytes) == bytes.size();
 }
 
-TIniTextCodec Utf8IniCodec()
-{
-    return {[](const QByteArray& bytes) { return QString::fromUtf8(bytes); },
-            [](const QString& text, bool* ok) {
-                *ok = true;
-                return text.toUtf8();
-            }};
-}
-
 } // namespace platform

@@ -27,9 +27,6 @@ struct TIniTextCodec {
     std::function<QByteArray(const QString&, bool* ok)> Encode;
 };
 
-// UTF-8, for the platform's own settings files.
-TIniTextCodec Utf8IniCodec();
-
 // One line inside a section: a key, or a line kept as it stands.
 struct TIniLine {
     QString name;

@@ -1,11 +1,11 @@
 #include "platform/RPortMap.h"
 
 #include "platform/RIniDocument.h"
+#include "platform/RSharedFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -56,11 +56,8 @@ TPortTarget TargetOf(const QString& value)
 void WriteDefaultMap(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(DefaultPortMapText(DeviceExists));
-    file.commit();
+    // a map that cannot be written leaves the devices present as defaults
+    SaveWholeFile(path, DefaultPortMapText(DeviceExists));
 }
 
 speed_t SpeedConstant(int rate)
@@ -139,14 +136,13 @@ TPortTarget PortTarget(const QString& portName)
     const QString path = PortMapFile();
     if (!QFileInfo::exists(path))
         WriteDefaultMap(path);
-    QFile file(path);
+    QByteArray bytes;
+    ReadWholeFile(path, bytes);
+    const QString text = QString::fromUtf8(bytes);
     TIniDocument map(TIniDocument::TForm::Normal);
-    if (file.open(QIODevice::ReadOnly))
-        map.Read(file, Utf8IniCodec());
-    if (map.SectionNames().isEmpty() && file.seek(0)) {
-        // a map written by hand without its section line
-        map.Parse(QLatin1Char('[') + MapSection + QStringLiteral("]\n") + QString::fromUtf8(file.readAll()));
-    }
+    map.Parse(text);
+    if (map.SectionNames().isEmpty()) // a map written by hand without its section line
+        map.Parse(QLatin1Char('[') + MapSection + QStringLiteral("]\n") + text);
     const TIniLine* line = map.FindKey(MapSection, portName);
     return TargetOf(line ? line->value : DefaultPortDevice(portName, DeviceExists));
 }

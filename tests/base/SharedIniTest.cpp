@@ -1,0 +1,57 @@
+// One INI file written by two processes at once, as two stations do.
+#include "base/RaIniFile.h"
+
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace base;
+
+namespace {
+
+constexpr int ChildWrites = 5000;
+constexpr int OtherKeys = 200;
+
+const testing_support::TChildEntryRegistrar writer("ini-writer", [](const QStringList& args) {
+    for (int i = 1; i <= ChildWrites; ++i)
+        TRIniFile(args.value(0)).WriteInteger("Stanice2", "Pocet", i);
+    return 0;
+});
+
+TEST(SharedIniTest, AFileReplacedByAnotherProcessIsNeverReadEmptyAndLosesNoKey)
+{
+    testing_support::TTempDir dir;
+    const QString path = dir.File("MVQuelo.ini");
+    {
+        TRMemIniFile ini(path);
+        for (int i = 1; i <= OtherKeys; ++i)
+            ini.WriteString("Seznam", QStringLiteral("Polozka%1").arg(i), QStringLiteral("Řádek č. %1").arg(i));
+        ini.UpdateFile();
+    }
+    const auto child = testing_support::StartChild("ini-writer", {path});
+    int reads = 0, ownWrites = 0, emptyReads = 0, shortReads = 0;
+    while (child->state() != QProcess::NotRunning || reads == 0) {
+        const TRMemIniFile whole(path);
+        if (whole.ReadSections().isEmpty())
+            ++emptyReads;
+        else if (whole.ReadSection("Seznam").size() != OtherKeys)
+            ++shortReads;
+        if (TRIniFile(path).ReadString("Seznam", "Polozka1", "-") == "-")
+            ++emptyReads;
+        if (++reads % 4 == 0)
+            TRIniFile(path).WriteInteger("Stanice1", "Pocet", ++ownWrites);
+        child->waitForFinished(0);
+    }
+    ASSERT_EQ(child->exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(child->exitCode(), 0);
+    EXPECT_EQ(emptyReads, 0);
+    EXPECT_EQ(shortReads, 0);
+    const TRMemIniFile after(path);
+    EXPECT_EQ(after.ReadSection("Seznam").size(), OtherKeys);
+    EXPECT_EQ(after.ReadInteger("Stanice2", "Pocet", 0), ChildWrites);
+    EXPECT_EQ(after.ReadInteger("Stanice1", "Pocet", 0), ownWrites);
+    EXPECT_GT(ownWrites, 0);
+}
+
+} // namespace
