@@ -16,6 +16,7 @@
 #include "base/RaKeySearch.h"
 #include "base/RaNumbers.h"
 #include "base/RaEngineError.h"
+#include "base/RaExitLog.h"
 #include "base/RaRecFile.h"
 #include "base/RaShared.h"
 #include "base/RaSysUtil.h"
@@ -175,9 +176,11 @@ bool ReadProductRecord(QByteArray& record, int fileMode, base::TDataFile& file, 
 }
 
 // Writes the minimum version into record 1; a file this user may not write
-// keeps its version, as the program shows the minimum all the same.
+// keeps its version, as the program shows the minimum all the same, and the
+// refusal is logged once.
 void RaiseStoredVersion()
 {
+    static bool refusalLogged = false;
     base::TDataFile file;
     QByteArray record(ProductRecordLength, ' ');
     quint32 count = 0;
@@ -187,12 +190,20 @@ void RaiseStoredVersion()
     record.replace(VersionOffset, text.size(), text);
     if (count == 0)
         record.replace(ProductRecordLength - 2, 2, "\r\n");
+    QString refusal;
     try {
         base::WriteRecord(file, 1, record.constData());
-    } catch (const base::ERalunError&) {
-    } catch (const base::EInOutError&) {
+    } catch (const base::ERalunError& e) {
+        refusal = QString::fromUtf8(e.what());
+    } catch (const base::EInOutError& e) {
+        refusal = QString::fromUtf8(e.what());
     }
     file.Close();
+    if (!refusal.isEmpty() && !refusalLogged) {
+        refusalLogged = true;
+        base::ExitLog(QString(), QStringLiteral("Verzi v souboru ") + ProductFile + QStringLiteral(" nelze zvýšit: ")
+                                     + refusal);
+    }
 }
 
 } // namespace

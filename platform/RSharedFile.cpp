@@ -242,10 +242,10 @@ bool TFileUpdate::Replace(const QByteArray& bytes, bool& refused)
     }
     if (fd < 0)
         return Fail(ErrFileExists);
-    // the new file keeps the old one's permissions and group
+    // the new file keeps the old one's permissions and group, never open to others
     struct stat old {};
     if (::fstat(m_fd, &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
+        ::fchmod(fd, old.st_mode & 07777 & ~mode_t(S_IRWXO));
         if (old.st_gid != ::getegid())
             (void)::fchown(fd, uid_t(-1), old.st_gid);
     }
