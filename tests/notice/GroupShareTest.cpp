@@ -1,7 +1,8 @@
 // A second user of the installation's group saves the shared files of the
-// program folder, which the installing user owns: every save works, the
-// files stay the group's and closed to others, and the programs cannot be
-// replaced or removed by that user. Needs root to make the user and group;
+// program folder, which the installing user owns: every save works (in
+// place, as that user may not replace them), the files stay the group's and
+// closed to others, a save in place that finds no room keeps the old file,
+// and the programs cannot be replaced or removed by that user. Needs root to make the user and group;
 // skips itself otherwise.
 #include "notice/QlPrinterSettings.h"
 
@@ -22,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -92,6 +95,24 @@ int SaveSharedFiles(const QString& folder)
     return failed;
 }
 
+// A save in place (in a folder that takes no new file from this user) that
+// needs more room than the file-size limit leaves: bit 32 when it claimed
+// success or changed the file.
+int SaveInPlaceBeyondTheLimit(const QString& folder)
+{
+    const QString file = folder + "pevna/MVQuelo.ini";
+    QByteArray before;
+    platform::ReadWholeFile(file, before);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{rlim_t(before.size() + 100), rlim_t(before.size() + 100)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    QString reason;
+    const bool saved = platform::SaveWholeFile(file, before + QByteArray(5000, 'x'), &reason);
+    QByteArray after;
+    platform::ReadWholeFile(file, after);
+    return saved || after.isEmpty() || after != before || !reason.startsWith("112") ? 32 : 0;
+}
+
 // Tries to replace, change and remove the program; bit 16 when any worked.
 int TouchProgram(const QString& folder)
 {
@@ -123,7 +144,7 @@ const testing_support::TChildEntryRegistrar secondUser("second-user-saves", [](c
         if (::setgroups(1, groups) != 0 || ::setgid(grp->gr_gid) != 0 || ::setuid(user->pw_uid) != 0)
             ::_exit(101);
         platform::UseGroupCreationMask();
-        ::_exit(SaveSharedFiles(args.value(0)) | TouchProgram(args.value(0)));
+        ::_exit(SaveSharedFiles(args.value(0)) | TouchProgram(args.value(0)) | SaveInPlaceBeyondTheLimit(args.value(0)));
     }
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
@@ -163,6 +184,10 @@ TEST(GroupShareTest, ASecondUserOfTheGroupSavesEverySharedFileButCannotReplaceTh
     Put(folder + "mivo.sys", base::NewUserFileBytes(), 0660, gid);
     Put(folder + "rapresc.txt", "\x1b@\r\n", 0660, gid);
     Put(folder + "Raexitw.err", "", 0660, gid);
+    QDir().mkpath(folder + "pevna");
+    ::chown(QFile::encodeName(folder + "pevna").constData(), 0, gid);
+    ::chmod(QFile::encodeName(folder + "pevna").constData(), 02750);
+    Put(folder + "pevna/MVQuelo.ini", "[Main]\r\nreNazevFirmy=Pevná\r\n", 0660, gid);
     ASSERT_TRUE(QFile::exists(folder + "mivo.sys"));
 
     const int result = testing_support::RunChild("second-user-saves", {folder});
@@ -173,7 +198,8 @@ TEST(GroupShareTest, ASecondUserOfTheGroupSavesEverySharedFileButCannotReplaceTh
     for (const auto& s : saves)
         EXPECT_FALSE(result & s.bit) << s.what << " not saved";
     EXPECT_FALSE(result & 16) << "the second user replaced, changed or removed a program";
-    EXPECT_LT(result, 32) << "the child could not become the second user: " << result;
+    EXPECT_FALSE(result & 32) << "a save in place beyond the room left claimed success or changed the file";
+    EXPECT_LT(result, 64) << "the child could not become the second user: " << result;
 
     EXPECT_TRUE(base::TRMemIniFile(folder + "MVQuelo.ini").ReadString("Main", "reNazevFirmy", "") == "Pohřební služba Žďár");
     EXPECT_EQ(base::TRMemIniFile(folder + "MVQuelo.ini").ReadString("Seznam", "Polozka1", ""), "a");
