@@ -8,6 +8,7 @@
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaDates.h"
+#include "base/RaIniFile.h"
 #include "base/RaKey.h"
 #include "base/RaKeyRefresh.h"
 #include "base/RaRecFile.h"
@@ -20,7 +21,6 @@
 #include "ui/RaFontDialog.h"
 #include "ui/RaTextExtent.h"
 #include "ui/RaTyping.h"
-#include "base/RaIniFile.h"
 #include "ui/RaKeys.h"
 #include "ui/RaPanels.h"
 

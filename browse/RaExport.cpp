@@ -2,6 +2,7 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
+#include "base/RaIniFile.h"
 #include "base/RaReplaceFile.h"
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
@@ -11,7 +12,6 @@
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
 #include "ui/RaExportHooks.h"
-#include "base/RaIniFile.h"
 #include "ui/RaMenuRun.h"
 #include "ui/RaPrompt.h"
 

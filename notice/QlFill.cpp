@@ -1,6 +1,7 @@
 #include "notice/QlFill.h"
 
 #include "base/RaFields.h"
+#include "base/RaIniFile.h"
 #include "notice/QlHelpers.h"
 #include "notice/QlInfo.h"
 #include "notice/QlParam.h"
@@ -10,7 +11,6 @@
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
-#include "base/RaIniFile.h"
 #include "ui/RaMemo.h"
 #include "ui/RaProgramFiles.h"
 

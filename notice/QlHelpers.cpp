@@ -12,6 +12,7 @@
 #include "base/RaDates.h"
 #include "base/RaFields.h"
 #include "base/RaFormat.h"
+#include "base/RaIniFile.h"
 #include "base/RaKey.h"
 #include "base/RaKeySearch.h"
 #include "base/RaNumbers.h"
@@ -23,16 +24,18 @@
 #include "base/RaVersionText.h"
 #include "base/RaWinVer.h"
 
+#include "platform/RPath.h"
+
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
 #include "ui/RaFrmMnu.h"
-#include "base/RaIniFile.h"
 #include "ui/RaMemo.h"
 #include "ui/RaPanels.h"
 #include "ui/RaPrompt.h"
 #include "ui/RaSmallComponents.h"
 
+#include <QFileInfo>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVariant>
@@ -177,10 +180,17 @@ bool ReadProductRecord(QByteArray& record, int fileMode, base::TDataFile& file, 
 
 // Writes the minimum version into record 1; a file this user may not write
 // keeps its version, as the program shows the minimum all the same, and the
-// refusal is logged once.
+// refusal is logged once (the engine would end the program at the write).
 void RaiseStoredVersion()
 {
     static bool refusalLogged = false;
+    if (!QFileInfo(platform::ResolvePath(ProductFile)).isWritable()) {
+        if (!refusalLogged)
+            base::ExitLog(QString(), QStringLiteral("Verzi v souboru ") + ProductFile
+                                         + QStringLiteral(" nelze zvýšit: zápis do souboru není dovolen"));
+        refusalLogged = true;
+        return;
+    }
     base::TDataFile file;
     QByteArray record(ProductRecordLength, ' ');
     quint32 count = 0;
@@ -190,20 +200,12 @@ void RaiseStoredVersion()
     record.replace(VersionOffset, text.size(), text);
     if (count == 0)
         record.replace(ProductRecordLength - 2, 2, "\r\n");
-    QString refusal;
     try {
         base::WriteRecord(file, 1, record.constData());
-    } catch (const base::ERalunError& e) {
-        refusal = QString::fromUtf8(e.what());
-    } catch (const base::EInOutError& e) {
-        refusal = QString::fromUtf8(e.what());
+    } catch (const base::ERalunError&) {
+    } catch (const base::EInOutError&) {
     }
     file.Close();
-    if (!refusal.isEmpty() && !refusalLogged) {
-        refusalLogged = true;
-        base::ExitLog(QString(), QStringLiteral("Verzi v souboru ") + ProductFile + QStringLiteral(" nelze zvýšit: ")
-                                     + refusal);
-    }
 }
 
 } // namespace

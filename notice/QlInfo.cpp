@@ -2,6 +2,7 @@
 
 #include "base/RaCommon.h"
 #include "base/RaFields.h"
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
 #include "notice/QlActionPanel.h"
@@ -20,7 +21,6 @@
 #include "ui/RaEdit.h"
 #include "ui/RaFileChooser.h"
 #include "ui/RaHelpLines.h"
-#include "base/RaIniFile.h"
 #include "ui/RaKeys.h"
 #include "ui/RaMemo.h"
 #include "ui/RaPanels.h"

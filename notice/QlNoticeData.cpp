@@ -2,12 +2,12 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaFields.h"
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
 #include "notice/QlHelpers.h"
 #include "notice/QlNoticeFile.h"
 #include "platform/RPath.h"
-#include "base/RaIniFile.h"
 
 #include <QFileInfo>
 

@@ -1,10 +1,10 @@
 #include "notice/QlNoticeFile.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaIniFile.h"
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
 
-#include "base/RaIniFile.h"
 
 namespace notice {
 

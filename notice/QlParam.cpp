@@ -2,6 +2,7 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "notice/QlActionPanel.h"
 #include "notice/QlHelpers.h"
@@ -12,7 +13,6 @@
 #include "ui/RaControls.h"
 #include "ui/RaEdit.h"
 #include "ui/RaHelpLines.h"
-#include "base/RaIniFile.h"
 #include "ui/RaPanels.h"
 #include "ui/RaSmallComponents.h"
 #include "ui/RaTextExtent.h"

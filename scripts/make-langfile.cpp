@@ -4,9 +4,9 @@
 // translates anything.
 // Usage: make-langfile <source> <target>
 #include "notice/QlNoticeFile.h"
-#include "base/RaIniFile.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaIniFile.h"
 
 #include <QFile>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "ui/RaProgramFiles.h"
 
+#include "base/RaIniFile.h"
 #include "base/RaSysUtil.h"
 #include "platform/RPath.h"
-#include "base/RaIniFile.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -2,11 +2,11 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "report/print/RCups.h"
 #include "report/print/RPrinter.h"
 #include "report/print/RaPrnMode.h"
-#include "base/RaIniFile.h"
 
 #include "platform/RPortMap.h"
 

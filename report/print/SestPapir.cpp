@@ -1,11 +1,11 @@
 #include "report/print/SestPapir.h"
 
 #include "base/RaFormat.h"
+#include "base/RaIniFile.h"
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
 #include "report/print/DlgFormatPapiru.h"
 #include "report/print/RPrinter.h"
-#include "base/RaIniFile.h"
 #include "ui/RaSmallComponents.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "ExportFixture.h"
 #include "base/RaCommon.h"
-#include "platform/RFile.h"
 #include "base/RaIniFile.h"
+#include "platform/RFile.h"
 
 #include <QDir>
 #include <QRegularExpression>

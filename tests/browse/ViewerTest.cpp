@@ -2,6 +2,7 @@
 #include "browse/RvListing.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "report/print/FrmViePr.h"
 #include "report/print/RaPrnMode.h"
@@ -10,7 +11,6 @@
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
 #include "ui/RaPanels.h"
-#include "base/RaIniFile.h"
 #include "ui/RaPrompt.h"
 #include "ui/RaQuickHelp.h"
 

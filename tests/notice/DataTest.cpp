@@ -7,6 +7,7 @@
 #include "notice/QlParam.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaIniFile.h"
 #include "base/RaKey.h"
 #include "base/RaRecFile.h"
 #include "base/RaSettings.h"
@@ -14,7 +15,6 @@
 #include "base/RaUserFile.h"
 #include "ui/RaCombo.h"
 #include "ui/RaFrmMnu.h"
-#include "base/RaIniFile.h"
 #include "ui/RaProgramFiles.h"
 
 #include "support/Restore.h"

@@ -5,11 +5,11 @@
 #include "report/draw/SestUtil.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
-#include "base/RaIniFile.h"
 #include "ui/RaMemo.h"
 #include "ui/RaPrompt.h"
 

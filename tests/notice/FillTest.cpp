@@ -2,10 +2,10 @@
 #include "notice/QlTemplate.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaIniFile.h"
 #include "report/run/Sestavy.h"
 #include "report/template/SestModel.h"
 #include "report/template/SestRtfLayout.h"
-#include "base/RaIniFile.h"
 
 #include "support/TempDir.h"
 

@@ -4,8 +4,10 @@
 // closed to others, a save in place that finds no room keeps the old file,
 // and the programs cannot be replaced or removed by that user. Needs root to make the user and group;
 // skips itself otherwise.
+#include "notice/QlHelpers.h"
 #include "notice/QlPrinterSettings.h"
 
+#include "base/RaConfig.h"
 #include "base/RaExitLog.h"
 #include "base/RaIniFile.h"
 #include "base/RaRecFile.h"
@@ -113,6 +115,21 @@ int SaveInPlaceBeyondTheLimit(const QString& folder)
     return saved || after.isEmpty() || after != before || !reason.startsWith("112") ? 32 : 0;
 }
 
+// A product record of an old version that this user may only read: the
+// program goes on with the raised version and logs the refusal once; bit 64
+// when it did not.
+int KeepsAReadOnlyVersion(const QString& folder)
+{
+    if (!QDir::setCurrent(folder))
+        return 64;
+    const long double first = notice::ProgramVersionNumber();
+    const long double second = notice::ProgramVersionNumber();
+    QByteArray log;
+    platform::ReadWholeFile(folder + "Raexitw.err", log);
+    const bool once = log.count("configp.txt") == 1;
+    return first == notice::MinimumProgramVersion && second == first && once ? 0 : 64;
+}
+
 // Tries to replace, change and remove the program; bit 16 when any worked.
 int TouchProgram(const QString& folder)
 {
@@ -144,7 +161,9 @@ const testing_support::TChildEntryRegistrar secondUser("second-user-saves", [](c
         if (::setgroups(1, groups) != 0 || ::setgid(grp->gr_gid) != 0 || ::setuid(user->pw_uid) != 0)
             ::_exit(101);
         platform::UseGroupCreationMask();
-        ::_exit(SaveSharedFiles(args.value(0)) | TouchProgram(args.value(0)) | SaveInPlaceBeyondTheLimit(args.value(0)));
+        const QString folder = args.value(0);
+        ::_exit(SaveSharedFiles(folder) | TouchProgram(folder) | KeepsAReadOnlyVersion(folder)
+                | SaveInPlaceBeyondTheLimit(folder));
     }
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
@@ -152,10 +171,18 @@ const testing_support::TChildEntryRegistrar secondUser("second-user-saves", [](c
     return WEXITSTATUS(status);
 });
 
-struct TInstallation {
-    QString folder;
-    gid_t gid = 0;
-};
+// One product record of a version older than the program's.
+QByteArray OldProductRecord()
+{
+    QByteArray record = QByteArray(base::ProductRecordLength - 2, ' ') + "\r\n";
+    return record.replace(base::PrVersion, 4, "2010");
+}
+
+QByteArray ReadBytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 void Put(const QString& path, const QByteArray& bytes, mode_t mode, gid_t gid)
 {
@@ -184,6 +211,7 @@ TEST(GroupShareTest, ASecondUserOfTheGroupSavesEverySharedFileButCannotReplaceTh
     Put(folder + "mivo.sys", base::NewUserFileBytes(), 0660, gid);
     Put(folder + "rapresc.txt", "\x1b@\r\n", 0660, gid);
     Put(folder + "Raexitw.err", "", 0660, gid);
+    Put(folder + "configp.txt", OldProductRecord(), 0640, gid);
     QDir().mkpath(folder + "pevna");
     ::chown(QFile::encodeName(folder + "pevna").constData(), 0, gid);
     ::chmod(QFile::encodeName(folder + "pevna").constData(), 02750);
@@ -199,7 +227,9 @@ TEST(GroupShareTest, ASecondUserOfTheGroupSavesEverySharedFileButCannotReplaceTh
         EXPECT_FALSE(result & s.bit) << s.what << " not saved";
     EXPECT_FALSE(result & 16) << "the second user replaced, changed or removed a program";
     EXPECT_FALSE(result & 32) << "a save in place beyond the room left claimed success or changed the file";
-    EXPECT_LT(result, 64) << "the child could not become the second user: " << result;
+    EXPECT_FALSE(result & 64) << "a product record this user may only read stopped the program or was not logged once";
+    EXPECT_LT(result, 128) << "the child could not become the second user: " << result;
+    EXPECT_EQ(ReadBytesOf(folder + "configp.txt"), OldProductRecord());
 
     EXPECT_TRUE(base::TRMemIniFile(folder + "MVQuelo.ini").ReadString("Main", "reNazevFirmy", "") == "Pohřební služba Žďár");
     EXPECT_EQ(base::TRMemIniFile(folder + "MVQuelo.ini").ReadString("Seznam", "Polozka1", ""), "a");

@@ -2,11 +2,11 @@
 #include "notice/QlNoticeFile.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
-#include "base/RaIniFile.h"
 #include "ui/RaSmallComponents.h"
 #include "ui/RaPanels.h"
 #include "notice/QlActionPanel.h"

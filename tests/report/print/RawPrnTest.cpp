@@ -1,11 +1,11 @@
 #include "PrintFixture.h"
 
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
 #include "report/print/RaPorts.h"
 #include "report/print/RaPrnMode.h"
 #include "report/print/RaRawPrn.h"
-#include "base/RaIniFile.h"
 
 #include "platform/RPortMap.h"
 
