@@ -143,7 +143,13 @@ TReadResult ReadWholeFile(const QString& path, QByteArray& bytes, int* code)
     return TReadResult::Failed;
 }
 
-TFileUpdate::TFileUpdate(const QString& path) : m_path(ResolvePath(path)) {}
+TFileUpdate::TFileUpdate(const QString& path) : m_path(ResolvePath(path))
+{
+    // a file reached through a link is saved where the link leads, the link stays
+    const QFileInfo info(m_path);
+    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
+        m_path = info.canonicalFilePath();
+}
 
 TFileUpdate::~TFileUpdate()
 {
