@@ -111,7 +111,6 @@ struct TRecordingServices : report::TReportServices {
         return pdfResult;
     }
     int WriteFile(report::TSestavaTyp&, report::TPageFileFormat, const QString&, int, bool, bool) override { return 0; }
-    int Edit(report::TSestavaTyp&, const QRect&, int, int) override { return 0; }
     bool AskTemplateFileName(QString&) override { return false; }
     bool AskExportFileName(QString& name, const QString&, const QString& tag) override
     {
