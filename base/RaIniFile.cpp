@@ -377,10 +377,20 @@ bool TRIniFile::RenameKey(const QString& section, const QString& oldKey, const Q
 
 // ---- TRMemIniFile -------------------------------------------------------------------
 
-TRMemIniFile::TRMemIniFile(const QString& fileName)
+TRMemIniFile::TRMemIniFile(const QString& fileName, THold hold)
     : TCustomIniFile(fileName), m_document(std::make_unique<TIniDocument>(TIniDocument::TForm::Normal))
 {
-    Reload();
+    if (hold == THold::None) {
+        Reload();
+        return;
+    }
+    m_update = std::make_unique<platform::TFileUpdate>(fileName);
+    QByteArray bytes;
+    if (fileName.isEmpty() || !m_update->Open())
+        RaiseUnwritable(fileName, m_update->ErrorText());
+    if (!m_update->Read(bytes))
+        RaiseUnreadable(fileName, m_update->ErrorCode());
+    m_document->Parse(Cp1250Codec().Decode(bytes));
 }
 
 TRMemIniFile::~TRMemIniFile() = default;
@@ -443,6 +453,13 @@ bool TRMemIniFile::MoveKey(const QString& section, const QString& oldKey, const 
 void TRMemIniFile::UpdateFile()
 {
     const QByteArray bytes = EncodedDocument(FileName(), *m_document);
+    if (m_update) {
+        // the read-modify-write ends here: the lock goes with the save
+        const std::unique_ptr<platform::TFileUpdate> update = std::move(m_update);
+        if (!update->Save(bytes))
+            RaiseUnwritable(FileName(), update->ErrorText());
+        return;
+    }
     QString reason = platform::FileErrorReason(platform::ErrPathNotFound);
     if (FileName().isEmpty() || !platform::SaveWholeFile(FileName(), bytes, &reason))
         RaiseUnwritable(FileName(), reason);
@@ -480,6 +497,7 @@ void TRMemIniFile::Clear()
 
 void TRMemIniFile::Rename(const QString& fileName, bool reload)
 {
+    m_update.reset();
     SetFileName(fileName);
     if (reload)
         Reload();

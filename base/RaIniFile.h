@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/RIniDocument.h"
+#include "platform/RSharedFile.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -159,7 +160,12 @@ class TRMemIniFile : public TCustomIniFile
 public:
     static constexpr int ShortStringLength = 255;
 
-    explicit TRMemIniFile(const QString& fileName);
+    // UntilUpdate: a read-modify-write of a shared file. The file's exclusive
+    // lock is taken before it is read and held until UpdateFile has saved it
+    // (or the object goes), so that writers on other stations take turns.
+    enum class THold { None, UntilUpdate };
+
+    explicit TRMemIniFile(const QString& fileName, THold hold = THold::None);
     ~TRMemIniFile() override;
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const override;
@@ -190,6 +196,7 @@ private:
     void Reload();
 
     std::unique_ptr<platform::TIniDocument> m_document;
+    std::unique_ptr<platform::TFileUpdate> m_update;
 };
 
 } // namespace base

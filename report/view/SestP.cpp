@@ -617,10 +617,10 @@ void TFormSestP::SaveZoom()
     if (!LocateZoomSettings(section, path))
         return;
     try {
-        if (m_ini->FileName() != path)
-            m_ini->Rename(path, true);
-        m_ini->WriteInteger(section, QStringLiteral("ZoomIndex"), ToolButton21->isChecked() ? m_zoomIndex : -1);
-        m_ini->UpdateFile();
+        // read again under the lock: other stations' settings in the file stay
+        base::TRMemIniFile ini(path, base::TRMemIniFile::THold::UntilUpdate);
+        ini.WriteInteger(section, QStringLiteral("ZoomIndex"), ToolButton21->isChecked() ? m_zoomIndex : -1);
+        ini.UpdateFile();
     } catch (const base::EIniFileException&) {
         // the zoom is a convenience: a settings file that cannot be written is left as it is
     }

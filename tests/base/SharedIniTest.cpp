@@ -13,9 +13,22 @@ namespace {
 constexpr int ChildWrites = 5000;
 constexpr int OtherKeys = 200;
 
+// A key written as a whole-file update read and saved under the lock.
+void WriteHeld(const QString& path, const QString& section, int value)
+{
+    TRMemIniFile ini(path, TRMemIniFile::THold::UntilUpdate);
+    ini.WriteInteger(section, "Pocet", value);
+    ini.UpdateFile();
+}
+
+// Both ways of writing one key of a shared file, in turns.
 const testing_support::TChildEntryRegistrar writer("ini-writer", [](const QStringList& args) {
-    for (int i = 1; i <= ChildWrites; ++i)
-        TRIniFile(args.value(0)).WriteInteger("Stanice2", "Pocet", i);
+    for (int i = 1; i <= ChildWrites; ++i) {
+        if (i % 2)
+            TRIniFile(args.value(0)).WriteInteger("Stanice2", "Pocet", i);
+        else
+            WriteHeld(args.value(0), "Stanice2", i);
+    }
     return 0;
 });
 
@@ -40,7 +53,7 @@ TEST(SharedIniTest, AFileReplacedByAnotherProcessIsNeverReadEmptyAndLosesNoKey)
         if (TRIniFile(path).ReadString("Seznam", "Polozka1", "-") == "-")
             ++emptyReads;
         if (++reads % 4 == 0)
-            TRIniFile(path).WriteInteger("Stanice1", "Pocet", ++ownWrites);
+            WriteHeld(path, "Stanice1", ++ownWrites);
         child->waitForFinished(0);
     }
     ASSERT_EQ(child->exitStatus(), QProcess::NormalExit);
