@@ -144,8 +144,17 @@ bool WriteReplacing(const QString& target, const std::function<bool(QIODevice&)>
     };
     if (!file.Open())
         return fail(file.ErrorText());
+    errno = 0;
     if (!writer(file.Device())) {
-        const QString reason = file.Device().error() != QFileDevice::NoError ? file.Device().errorString() : QString();
+        // the writer's own failure says nothing more; a refused write is told in Czech
+        const int error = errno;
+        QString reason;
+        // a short write leaves the device without an error, but the system said why
+        if (file.Device().error() == QFileDevice::ResourceError || error == ENOSPC || error == EFBIG
+            || error == EDQUOT)
+            reason = ReasonOf(platform::ErrDiskFull);
+        else if (file.Device().error() != QFileDevice::NoError)
+            reason = error != 0 ? ReasonOf(platform::WinErrorFromErrno(error)) : file.Device().errorString();
         file.Discard();
         return fail(reason);
     }

@@ -1,9 +1,10 @@
-// The writers of the operator's files on a file system that refuses more
+// The writers of the operator's and the export files on a file system that refuses more
 // bytes: a child process with a file-size limit below the new content stands
 // in for a full disk. Each writer must say so, and the old file must stay.
 #include "notice/QlNoticeData.h"
 
 #include "base/RaIniFile.h"
+#include "base/RaReplaceFile.h"
 #include "base/RaSettings.h"
 #include "browse/RaBrowLayout.h"
 #include "browse/RaBrowse.h"
@@ -117,6 +118,25 @@ const std::vector<TWriterCase>& WriterCases()
              reg.OpenKey("Software", false);
              reason = QStringLiteral("112"); // the key store answers only yes or no
              return !reg.WriteString("Dlouha", QString(6000, 'x'));
+         }},
+        {"export file", "sestava.txt",
+         [](const QString& folder) {
+             base::WriteReplacing(folder + "sestava.txt", [](QIODevice& d) { return d.write("stará sestava") > 0; },
+                                  nullptr);
+         },
+         [](const QString& folder, QString& reason) {
+             const QByteArray big(60000, 'x'); // past the buffer: the writer itself meets the limit
+             return !base::WriteReplacing(
+                 folder + "sestava.txt", [&](QIODevice& d) { return d.write(big) == big.size(); }, &reason);
+         }},
+        {"small export file", "maly.txt",
+         [](const QString& folder) {
+             base::WriteReplacing(folder + "maly.txt", [](QIODevice& d) { return d.write("stará") > 0; }, nullptr);
+         },
+         [](const QString& folder, QString& reason) {
+             const QByteArray some(3000, 'x'); // held in the buffer until the commit
+             return !base::WriteReplacing(
+                 folder + "maly.txt", [&](QIODevice& d) { return d.write(some) == some.size(); }, &reason);
          }},
         {"browse layout", "rozvrh.svb",
          [](const QString& folder) {
