@@ -367,7 +367,7 @@ void TRIniFile::FlushAndFree(std::unique_ptr<TRIniFile>& ini)
 
 void TRIniFile::RewriteFile()
 {
-    TRMemIniFile(FileName()).UpdateFile();
+    TRMemIniFile(FileName(), TRMemIniFile::THold::UntilUpdate).UpdateFile();
 }
 
 bool TRIniFile::RenameKey(const QString& section, const QString& oldKey, const QString& newKey)
