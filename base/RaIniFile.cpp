@@ -289,8 +289,35 @@ TRIniFile::TRIniFile(const QString& fileName) : TCustomIniFile(fileName) {}
 
 TRIniFile::~TRIniFile() = default;
 
+struct TRIniFile::TBatch {
+    TIniDocument document{TIniDocument::TForm::KeepLayout};
+    bool changed = false;
+};
+
+void TRIniFile::Batch(const std::function<void()>& changes)
+{
+    if (m_batch) {
+        changes();
+        return;
+    }
+    TBatch batch;
+    UpdateDocument(FileName(), batch.document, [&](TIniDocument&) {
+        m_batch = &batch;
+        try {
+            changes();
+        } catch (...) {
+            m_batch = nullptr;
+            throw;
+        }
+        m_batch = nullptr;
+        return batch.changed;
+    });
+}
+
 TIniDocument TRIniFile::Load() const
 {
+    if (m_batch)
+        return m_batch->document;
     TIniDocument document(TIniDocument::TForm::KeepLayout);
     try {
         ReadDocument(FileName(), document);
@@ -303,6 +330,10 @@ TIniDocument TRIniFile::Load() const
 // A file that exists but cannot be read is never overwritten.
 template <class TChange> void TRIniFile::Change(TChange change)
 {
+    if (m_batch) {
+        m_batch->changed = change(m_batch->document) || m_batch->changed;
+        return;
+    }
     TIniDocument document(TIniDocument::TForm::KeepLayout);
     UpdateDocument(FileName(), document, change);
 }

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTime>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -146,9 +147,19 @@ public:
     void RewriteFile();
     bool RenameKey(const QString& section, const QString& oldKey, const QString& newKey);
 
+    // Runs changes as one read-modify-write: the file is read once under
+    // its exclusive lock, every read and write of this object inside works
+    // on that content, and the file is saved once at the end (not at all
+    // when changes raises). Other objects on the same file must not be used
+    // inside: they would wait for the lock.
+    void Batch(const std::function<void()>& changes);
+
 private:
     platform::TIniDocument Load() const;
     template <class TChange> void Change(TChange change);
+
+    struct TBatch;
+    TBatch* m_batch = nullptr;
 };
 
 // Reads the whole file at creation (a missing file is empty, an unreadable

@@ -375,11 +375,13 @@ void TViewForm::SaveFontSettings()
     try {
         base::TRIniFile ini(IniPath);
         const QFont f = TextFont();
-        ini.WriteString(Section, QStringLiteral("FontName"), f.family());
-        ini.WriteInteger(Section, QStringLiteral("FontSize"), f.pointSize());
-        ini.WriteInteger(Section, QStringLiteral("FontColor"),
-                         int(FViewView->palette().color(QPalette::Text).rgb() & 0xFFFFFF));
-        ini.WriteInteger(Section, QStringLiteral("FontStylesMask"), StyleMask(f));
+        ini.Batch([&] {
+            ini.WriteString(Section, QStringLiteral("FontName"), f.family());
+            ini.WriteInteger(Section, QStringLiteral("FontSize"), f.pointSize());
+            ini.WriteInteger(Section, QStringLiteral("FontColor"),
+                             int(FViewView->palette().color(QPalette::Text).rgb() & 0xFFFFFF));
+            ini.WriteInteger(Section, QStringLiteral("FontStylesMask"), StyleMask(f));
+        });
     } catch (...) {
     }
 }

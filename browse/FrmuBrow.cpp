@@ -767,7 +767,8 @@ void TBrowForm::SaveSettings()
             out.LocalIPAddress = base::GetLocalIPAddress();
             out.LocalNodeNumber = base::GetStationAddressText();
         }
-        SaveBrowseSettings(ini, m_section, out);
+        // one save of the settings file, whole, under its lock
+        ini.Batch([&] { SaveBrowseSettings(ini, m_section, out); });
     } catch (...) {
         // Writing errors are ignored.
     }
