@@ -130,6 +130,23 @@ int KeepsAReadOnlyVersion(const QString& folder)
     return first == notice::MinimumProgramVersion && second == first && once ? 0 : 64;
 }
 
+// A record file this user may only read ("config.txt") opens in the shared
+// mode and reads; bit 128 when it did not.
+int ReadsAReadOnlyRecordFile(const QString& folder)
+{
+    try {
+        base::TDataFile file;
+        quint32 count = 0;
+        base::OpenDataFile(file, folder + "config.txt", 12, count);
+        QByteArray record(12, ' ');
+        base::ReadRecord(file, 1, record.data());
+        file.Close();
+        return count == 2 && record == "prvni veta\r\n" ? 0 : 128;
+    } catch (...) {
+        return 128;
+    }
+}
+
 // Tries to replace, change and remove the program; bit 16 when any worked.
 int TouchProgram(const QString& folder)
 {
@@ -163,7 +180,7 @@ const testing_support::TChildEntryRegistrar secondUser("second-user-saves", [](c
         platform::UseGroupCreationMask();
         const QString folder = args.value(0);
         ::_exit(SaveSharedFiles(folder) | TouchProgram(folder) | KeepsAReadOnlyVersion(folder)
-                | SaveInPlaceBeyondTheLimit(folder));
+                | ReadsAReadOnlyRecordFile(folder) | SaveInPlaceBeyondTheLimit(folder));
     }
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
@@ -212,6 +229,7 @@ TEST(GroupShareTest, ASecondUserOfTheGroupSavesEverySharedFileButCannotReplaceTh
     Put(folder + "rapresc.txt", "\x1b@\r\n", 0660, gid);
     Put(folder + "Raexitw.err", "", 0660, gid);
     Put(folder + "configp.txt", OldProductRecord(), 0640, gid);
+    Put(folder + "config.txt", "prvni veta\r\ndruha veta\r\n", 0640, gid);
     QDir().mkpath(folder + "pevna");
     ::chown(QFile::encodeName(folder + "pevna").constData(), 0, gid);
     ::chmod(QFile::encodeName(folder + "pevna").constData(), 02750);
@@ -228,7 +246,8 @@ TEST(GroupShareTest, ASecondUserOfTheGroupSavesEverySharedFileButCannotReplaceTh
     EXPECT_FALSE(result & 16) << "the second user replaced, changed or removed a program";
     EXPECT_FALSE(result & 32) << "a save in place beyond the room left claimed success or changed the file";
     EXPECT_FALSE(result & 64) << "a product record this user may only read stopped the program or was not logged once";
-    EXPECT_LT(result, 128) << "the child could not become the second user: " << result;
+    EXPECT_FALSE(result & 128) << "a record file this user may only read did not open for reading";
+    EXPECT_LT(result, 256) << "the child could not become the second user: " << result;
     EXPECT_EQ(ReadBytesOf(folder + "configp.txt"), OldProductRecord());
 
     EXPECT_TRUE(base::TRMemIniFile(folder + "MVQuelo.ini").ReadString("Main", "reNazevFirmy", "") == "Pohřební služba Žďár");
