@@ -103,12 +103,33 @@ QString RandomPart()
     return part;
 }
 
+TSiblingTemporaries& Temporaries()
+{
+    static TSiblingTemporaries temporaries;
+    return temporaries;
+}
+
+QString TemporaryNameFor(const QString& target)
+{
+    if (Temporaries().Name)
+        return Temporaries().Name(target);
+    const QFileInfo info(target);
+    // hidden, and with the extension of the system's temporary files
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('-') + RandomPart()
+           + QStringLiteral(".$$$");
+}
+
 bool IsRefusal(int error)
 {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
 } // namespace
+
+void SetSiblingTemporaries(const TSiblingTemporaries& temporaries)
+{
+    Temporaries() = temporaries;
+}
 
 QString FileErrorReason(int code)
 {
@@ -233,13 +254,12 @@ bool TFileUpdate::Save(const QByteArray& bytes)
 
 bool TFileUpdate::Replace(const QByteArray& bytes, bool& refused)
 {
-    const QFileInfo target(m_path);
+    if (Temporaries().RemoveStale)
+        Temporaries().RemoveStale(m_path); // left by a writer that was killed
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        // hidden, and with the extension of the system's temporary files
-        temporary = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                                      + QLatin1Char('-') + RandomPart() + QStringLiteral(".$$$"));
+        temporary = QFile::encodeName(TemporaryNameFor(m_path));
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) {
             refused = IsRefusal(errno);

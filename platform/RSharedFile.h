@@ -14,6 +14,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // "112 - Na disku není dostatek místa.": a result code with its Czech text.
@@ -68,6 +70,16 @@ private:
 // Saves a whole file under its lock (TFileUpdate); false with the Czech
 // reason in errorText.
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);
+
+// How the temporary beside a saved file is named, and how the stale ones
+// that killed writers left beside it are removed. The data engine sets its
+// own at start (its temporaries carry their process); without it a name is
+// ".<name>-<8 random characters>.$$$" and nothing is removed.
+struct TSiblingTemporaries {
+    std::function<QString(const QString& target)> Name;
+    std::function<void(const QString& target)> RemoveStale;
+};
+void SetSiblingTemporaries(const TSiblingTemporaries& temporaries);
 
 // Writes out what the file holds in its buffers and asks the disk to keep
 // it; 0, or the result code of the failure (a full disk is 112).

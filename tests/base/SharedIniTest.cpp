@@ -1,8 +1,14 @@
 // One INI file written by two processes at once, as two stations do.
+#include "base/RaExitLog.h"
 #include "base/RaIniFile.h"
+#include "base/RaTempFiles.h"
 
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +71,26 @@ TEST(SharedIniTest, AFileReplacedByAnotherProcessIsNeverReadEmptyAndLosesNoKey)
     EXPECT_EQ(after.ReadInteger("Stanice2", "Pocet", 0), ChildWrites);
     EXPECT_EQ(after.ReadInteger("Stanice1", "Pocet", 0), ownWrites);
     EXPECT_GT(ownWrites, 0);
+}
+
+// A save of a killed program leaves its temporary beside the file; the next
+// save of the file removes it, as the engine's own temporaries are.
+TEST(SharedIniTest, TheTemporaryOfAKilledSaveGoesAtTheNextSave)
+{
+    InitializeEngine();
+    testing_support::TTempDir dir;
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    ended.waitForFinished();
+    const QString tag = TempOwnerTag();
+    const QString machine = tag.mid(tag.indexOf('@'));
+    const QString stale = dir.Write(".MVQuelo.ini-abcdefgh~" + QString::number(deadPid) + machine + ".$$$", "half");
+
+    TRIniFile(dir.File("MVQuelo.ini")).WriteString("Main", "Klic", "hodnota");
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"MVQuelo.ini"});
 }
 
 } // namespace

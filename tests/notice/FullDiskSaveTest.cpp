@@ -9,7 +9,9 @@
 #include "browse/RaBrowLayout.h"
 #include "browse/RaBrowse.h"
 #include "platform/RPortMap.h"
+#include "platform/RFile.h"
 #include "platform/RRegistry.h"
+#include "platform/RSharedFile.h"
 
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
@@ -26,6 +28,12 @@
 namespace {
 
 using testing_support::TTempDir;
+
+// What a save is told when the file-size limit stops it (a full disk is 112).
+QString SizeLimitReason()
+{
+    return platform::FileErrorReason(platform::ErrFileTooLarge);
+}
 
 QByteArray ReadBytes(const QString& path)
 {
@@ -116,7 +124,7 @@ const std::vector<TWriterCase>& WriterCases()
              platform::SetRegistryBaseFolder(folder + "registry");
              platform::TRegistry reg;
              reg.OpenKey("Software", false);
-             reason = QStringLiteral("112"); // the key store answers only yes or no
+             reason = SizeLimitReason(); // the key store answers only yes or no
              return !reg.WriteString("Dlouha", QString(6000, 'x'));
          }},
         {"export file", "sestava.txt",
@@ -165,7 +173,7 @@ void UseFolder(const QString& folder)
     base::CfgWorkDir = folder;
 }
 
-// 0: the save reported the full disk; 1: it claimed success; 2: it failed
+// 0: the save reported the size limit; 1: it claimed success; 2: it failed
 // without the reason.
 const testing_support::TChildEntryRegistrar limitedSave("save-under-size-limit", [](const QStringList& args) {
     const TWriterCase* c = FindCase(args.value(0));
@@ -178,7 +186,7 @@ const testing_support::TChildEntryRegistrar limitedSave("save-under-size-limit",
     QString reason;
     if (!c->saveFails(args.value(1), reason))
         return 1;
-    return reason.contains(QStringLiteral("112")) ? 0 : 2;
+    return reason.contains(SizeLimitReason()) ? 0 : 2;
 });
 
 TEST(FullDiskSaveTest, EveryWriterReportsTheFullDiskAndKeepsTheOldFile)

@@ -13,6 +13,7 @@
 #include "base/RaRecFile.h"
 #include "base/RaSettings.h"
 #include "base/RaUserFile.h"
+#include "platform/RFile.h"
 #include "platform/RFolderAccess.h"
 #include "platform/RSharedFile.h"
 
@@ -112,7 +113,9 @@ int SaveInPlaceBeyondTheLimit(const QString& folder)
     const bool saved = platform::SaveWholeFile(file, before + QByteArray(5000, 'x'), &reason);
     QByteArray after;
     platform::ReadWholeFile(file, after);
-    return saved || after.isEmpty() || after != before || !reason.startsWith("112") ? 32 : 0;
+    return saved || after.isEmpty() || after != before || reason != platform::FileErrorReason(platform::ErrFileTooLarge)
+               ? 32
+               : 0;
 }
 
 // A product record of an old version that this user may only read: the
