@@ -207,8 +207,28 @@ bool TFileUpdate::Open()
     const auto giveUp = std::chrono::steady_clock::now() + LockPatience;
     while (std::chrono::steady_clock::now() < giveUp) {
         m_created = false;
+        m_folderLocked = false;
         int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) {
+            // a new file: its folder is locked instead, so that the file
+            // appears only whole, by the rename of the save
+            const int folder = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
+                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder >= 0) {
+                const int locked = TakeLock(folder, LOCK_EX);
+                struct stat st {};
+                if (locked == 0 && ::stat(name.constData(), &st) != 0 && errno == ENOENT) {
+                    m_fd = folder;
+                    m_folderLocked = true;
+                    m_existed = false;
+                    return true;
+                }
+                ::close(folder);
+                if (locked != 0)
+                    return Fail(locked);
+                continue; // made meanwhile by another writer: its lock is taken instead
+            }
+            // a folder that cannot be read: an empty file stands for the new one
             fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd < 0 && errno == EEXIST)
                 continue;
@@ -235,6 +255,9 @@ bool TFileUpdate::Read(QByteArray& bytes)
 {
     if (m_fd < 0)
         return Fail(ErrInvalidHandle);
+    bytes.clear();
+    if (m_folderLocked)
+        return true;
     int code = 0;
     return ReadAll(m_fd, bytes, code) || Fail(code);
 }
@@ -244,7 +267,8 @@ bool TFileUpdate::Save(const QByteArray& bytes)
     if (m_fd < 0)
         return Fail(ErrInvalidHandle);
     bool refused = false;
-    if (Replace(bytes, refused) || (refused && WriteInPlace(bytes))) {
+    // a new file is made only by the rename: nothing stands in place to write into
+    if (Replace(bytes, refused) || (refused && !m_folderLocked && WriteInPlace(bytes))) {
         m_saved = true;
         m_code = 0;
         return true;
@@ -260,7 +284,8 @@ bool TFileUpdate::Replace(const QByteArray& bytes, bool& refused)
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = QFile::encodeName(TemporaryNameFor(m_path));
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        // a new file takes the creation mask; a replacement the old file's mode, set below
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m_folderLocked ? 0666 : 0600);
         if (fd < 0 && errno != EEXIST) {
             refused = IsRefusal(errno);
             return Fail(CodeOf(errno));
@@ -270,7 +295,7 @@ bool TFileUpdate::Replace(const QByteArray& bytes, bool& refused)
         return Fail(ErrFileExists);
     // the new file keeps the old one's permissions and group, never open to others
     struct stat old {};
-    if (::fstat(m_fd, &old) == 0) {
+    if (!m_folderLocked && ::fstat(m_fd, &old) == 0) {
         ::fchmod(fd, old.st_mode & 07777 & ~mode_t(S_IRWXO));
         if (old.st_gid != ::getegid())
             (void)::fchown(fd, uid_t(-1), old.st_gid);

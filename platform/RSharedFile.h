@@ -35,12 +35,13 @@ class TFileUpdate
 public:
     // The path goes through the path layer.
     explicit TFileUpdate(const QString& path);
-    // Releases the lock; an empty file that Open created for nothing is removed.
+    // Releases the lock; an empty file that Open made for nothing is removed.
     ~TFileUpdate();
     TFileUpdate(const TFileUpdate&) = delete;
     TFileUpdate& operator=(const TFileUpdate&) = delete;
 
-    // Opens the file, creating it empty when missing, and locks it.
+    // Opens the file and locks it; for a file that is not there yet, its
+    // folder is locked until the save made it.
     bool Open();
     // Whether the file was there before Open.
     bool Existed() const { return m_existed; }
@@ -62,7 +63,8 @@ private:
     QString m_path;
     int m_fd = -1;
     bool m_existed = false;
-    bool m_created = false;
+    bool m_created = false; // an empty file stands for the new one (its folder could not be locked)
+    bool m_folderLocked = false; // the file is new: its folder holds the lock
     bool m_saved = false;
     int m_code = 0;
 };
