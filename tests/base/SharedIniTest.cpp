@@ -6,6 +6,7 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -91,6 +92,26 @@ TEST(SharedIniTest, TheTemporaryOfAKilledSaveGoesAtTheNextSave)
     TRIniFile(dir.File("MVQuelo.ini")).WriteString("Main", "Klic", "hodnota");
     EXPECT_FALSE(QFile::exists(stale));
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"MVQuelo.ini"});
+}
+
+// Stations that start one file at the same moment: each key stays.
+const testing_support::TChildEntryRegistrar starter("ini-starter", [](const QStringList& args) {
+    const QString station = QString::number(QCoreApplication::applicationPid());
+    for (int i = 1; i <= 20; ++i)
+        TRIniFile(args.value(0)).WriteInteger("Stanice" + station, QStringLiteral("Klic%1").arg(i), i);
+    return 0;
+});
+
+TEST(SharedIniTest, StationsStartingOneFileTogetherKeepEveryKey)
+{
+    testing_support::TTempDir dir;
+    const QString path = dir.File("RZorvu.ini");
+    const std::vector<int> results = testing_support::RunChildrenTogether("ini-starter", 4, {path});
+    ASSERT_EQ(results, std::vector<int>(4, 0));
+    const TRMemIniFile after(path);
+    ASSERT_EQ(after.ReadSections().size(), 4);
+    for (const QString& section : after.ReadSections())
+        EXPECT_EQ(after.ReadSection(section).size(), 20) << section.toStdString();
 }
 
 } // namespace
