@@ -19,6 +19,7 @@
 
 using namespace designer;
 using testing_support::OnModal;
+using testing_support::OnModalOf;
 
 namespace {
 
@@ -218,17 +219,14 @@ TEST(FormSestETest, ADetailsDesignerSavesThroughItsMastersAndGivesTheHostBack)
         TFormSestE* master = Designer(dialog);
         // the master's template carries no detail lines: the detail's is empty and
         // its designer starts with the wizard, which "Ručně" leaves
-        OnModal([&](QWidget* wizard) {
-            auto* dialog = dynamic_cast<TDlgNovaSestava*>(wizard);
-            ASSERT_NE(dialog, nullptr);
-            OnModal([&](QWidget* inner) {
-                TFormSestE* form = Designer(inner);
+        OnModalOf<TDlgNovaSestava>([&](TDlgNovaSestava* dialog) {
+            OnModalOf<TFormSestE>([&](TFormSestE* form) {
                 nestedCaption = form->windowTitle();
                 form->Document().Description = QStringLiteral("Nové položky");
                 form->RecordChange(ckElement);
                 form->ActionSave->trigger();
                 form->close();
-            });
+            }, master);
             dialog->ManualBtn->click();
         });
         nested = master->EditDetail(0);
