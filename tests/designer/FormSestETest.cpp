@@ -19,6 +19,7 @@
 
 using namespace designer;
 using testing_support::OnModal;
+using testing_support::OnModalOf;
 
 namespace {
 
@@ -218,19 +219,16 @@ TEST(FormSestETest, ADetailsDesignerSavesThroughItsMastersAndGivesTheHostBack)
         TFormSestE* master = Designer(dialog);
         // the master's template carries no detail lines: the detail's is empty and
         // its designer starts with the wizard, which "Ručně" leaves
-        OnModal([&](QWidget* wizard) {
-            auto* dialog = dynamic_cast<TDlgNovaSestava*>(wizard);
-            ASSERT_NE(dialog, nullptr);
-            OnModal([&](QWidget* inner) {
-                TFormSestE* form = Designer(inner);
+        OnModalOf<TDlgNovaSestava>([&](TDlgNovaSestava* dialog) {
+            OnModalOf<TFormSestE>([&](TFormSestE* form) {
                 nestedCaption = form->windowTitle();
                 form->Document().Description = QStringLiteral("Nové položky");
                 form->RecordChange(ckElement);
                 form->ActionSave->trigger();
                 form->close();
-            }, {master, dialog});
+            }, master);
             dialog->ManualBtn->click();
-        }, {master});
+        });
         nested = master->EditDetail(0);
         boundAfter = master->LiveData().IsBound();
         s.ui.answers = {platform::IdNo};

@@ -460,10 +460,11 @@ TEST(SurfaceTest, DoubleClicksOpenTheElementDialogOrTheSectionsSettings)
     TSurface s;
     TSesPrvek* b = s.Control(QStringLiteral("b"));
     bool elementDialog = false;
-    testing_support::OnModal([&](QWidget* dialog) {
-        elementDialog = dialog != &s.form;
+    const auto notTheDesigner = [&](QWidget* dialog) { return dialog != &s.form; };
+    testing_support::OnModalWhere(notTheDesigner, [&](QWidget* dialog) {
+        elementDialog = true;
         static_cast<QDialog*>(dialog)->reject();
-    }, {&s.form});
+    });
     Click(b, Qt::NoModifier, QPoint(50, 10)); // the double click's first press
     QTest::mouseDClick(b, Qt::LeftButton, {}, QPoint(50, 10));
     EXPECT_TRUE(elementDialog);
@@ -471,10 +472,10 @@ TEST(SurfaceTest, DoubleClicksOpenTheElementDialogOrTheSectionsSettings)
     EXPECT_EQ(b->Element->Left, 200) << "a double click drags nothing";
 
     bool settings = false;
-    testing_support::OnModal([&](QWidget* dialog) {
+    testing_support::OnModalWhere(notTheDesigner, [&](QWidget* dialog) {
         settings = dialog == s.form.SettingsDialog();
         static_cast<QDialog*>(dialog)->reject();
-    }, {&s.form});
+    });
     Click(s.Panel(3), Qt::NoModifier, QPoint(400, 10));
     EXPECT_EQ(s.form.Document().FocusedElement(), nullptr) << "a press on a section clears the selection";
     QTest::mouseDClick(s.Panel(3), Qt::LeftButton, {}, QPoint(400, 10));

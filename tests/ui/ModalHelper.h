@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QList>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,17 +12,16 @@
 
 namespace testing_support {
 
-// Runs act on the active modal dialog as soon as there is one (other than
-// those in `except`, dialogs already open under the one awaited); gives up
-// (and fails the test) after about two seconds.
-inline void OnModal(std::function<void(QWidget* dialog)> act, QList<QWidget*> except = {})
+// Runs act on the active modal dialog as soon as there is one that wanted
+// accepts; gives up (and fails the test) after about two seconds.
+inline void OnModalWhere(std::function<bool(QWidget* dialog)> wanted, std::function<void(QWidget* dialog)> act)
 {
     auto* timer = new QTimer;
     auto tries = std::make_shared<int>(0);
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act, except] {
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, wanted, act] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (except.contains(dialog))
+        if (dialog && !wanted(dialog))
             dialog = nullptr;
         if (!dialog && ++*tries < 400)
             return;
@@ -36,6 +34,21 @@ inline void OnModal(std::function<void(QWidget* dialog)> act, QList<QWidget*> ex
         act(dialog);
     });
     timer->start();
+}
+
+// Runs act on the active modal dialog as soon as there is one.
+inline void OnModal(std::function<void(QWidget* dialog)> act)
+{
+    OnModalWhere([](QWidget*) { return true; }, std::move(act));
+}
+
+// Runs act on the first modal dialog of type T that becomes active: a dialog
+// opened from within another modal one waits for its own turn.
+template <class T>
+void OnModalOf(std::function<void(T* dialog)> act, const QWidget* except = nullptr)
+{
+    OnModalWhere([except](QWidget* dialog) { return dialog != except && dynamic_cast<T*>(dialog) != nullptr; },
+                 [act](QWidget* dialog) { act(dynamic_cast<T*>(dialog)); });
 }
 
 // The widget a key typed into the dialog goes to.
