@@ -1,6 +1,7 @@
 #include "designer/Palette.h"
 
 #include "designer/DesignDocument.h"
+#include "designer/DesignSurface.h"
 #include "designer/EditorEnvironment.h"
 #include "report/run/SestTyp.h"
 #include "report/template/SestModel.h"
@@ -55,25 +56,6 @@ const QList<TPaletteTool>& PaletteTools()
         {4, "ActionDetail", "Detail sestavy", TagDetail, 20},
     };
     return tools;
-}
-
-void PaletteTagToKind(int tag, int& kind, int& source)
-{
-    kind = 0;
-    source = 0;
-    if (tag >= 1 && tag <= 8) {
-        static const int graphic[] = {report::ekText,    report::ekLine,    report::ekRectangle,
-                                      report::ekRoundRect, report::ekEllipse, report::ekPicture,
-                                      report::ekBarcode, report::ekPaintBox};
-        kind = graphic[tag - 1];
-        return;
-    }
-    if (tag < TagField || tag >= TagDetail + 2000)
-        return;
-    static const int groups[] = {report::ekField,    report::ekFieldCaption, report::ekParameter,
-                                 report::ekVariable, report::ekFunction,     report::ekDetail};
-    kind = groups[tag / 2000 - 1];
-    source = tag % 2000;
 }
 
 int PaletteCursor(int tag)

@@ -41,11 +41,8 @@ struct TPaletteTool
 const QStringList& PalettePages();
 const QList<TPaletteTool>& PaletteTools();
 
-// The element kind and source a tag inserts; kind 0 for the selection tool
-// and unknown tags.
-void PaletteTagToKind(int tag, int& kind, int& source);
-
-// The cursor number (1-22) shown for a tool tag; 0 for the arrow.
+// The cursor number (1-22) shown for a tool tag (its kind and source by
+// PaletteTagToKind); 0 for the arrow.
 int PaletteCursor(int tag);
 
 // The text naming an element's source; a source outside its list gives

@@ -1,5 +1,6 @@
 #include "designer/SestE.h"
 
+#include "designer/DesignSurface.h"
 #include "designer/DesignUnits.h"
 #include "designer/DesignerBox.h"
 #include "designer/DesignerImages.h"
@@ -249,7 +250,8 @@ void TFormSestE::CreateControls()
     for (QLineEdit** edit : {&EditX, &EditY, &EditW, &EditH}) {
         *edit = new QLineEdit(PanelObjektu);
         (*edit)->setFixedWidth(60);
-        (*edit)->setReadOnly(true);
+        (*edit)->setMaxLength(6); // a typed value; the lengths shown in 0,1 mm reach five digits
+        (*edit)->setEnabled(false);
         strip->addWidget(*edit);
     }
     EditX->setObjectName(QStringLiteral("EditX"));
@@ -281,6 +283,8 @@ void TFormSestE::CreateControls()
     SplitterElementTree->setStretchFactor(1, 1);
     SplitterElementTree->setSizes({185, 555});
     layout->addWidget(SplitterElementTree, 1);
+    CreateSurface();
+    SetPaperWidget(Papir);
 }
 
 // ---- the hook's side
@@ -319,6 +323,7 @@ bool TFormSestE::LoadReport(report::TSestavaTyp& report, int, bool keepDescripti
     SetUnits(m_doc.Unit());
     UpdateCaption();
     RefreshUndoRedo();
+    BuildSurface();
     m_data.RefreshDataElements();
     EnablePaletteTools();
     m_skippedToTell = !m_doc.SkippedLines().isEmpty(); // told over the window, once it shows
@@ -496,26 +501,41 @@ void TFormSestE::contextMenuEvent(QContextMenuEvent* e)
 
 qintptr TFormSestE::DesignerCommand(int code, QObject* control)
 {
-    switch (code) {
-    case 4: StiskniSipku(); return 0;
-    case 5: m_focused = control; return 0;
-    case 6: return qintptr(m_focused);
-    case 7: m_selected.removeAll(control); return 0;
-    case 8:
-        if (control && !m_selected.contains(control))
-            m_selected << control;
-        return 0;
-    case 16: return m_pastePending ? -1 : m_toolTag;
-    case 17: return m_selected.size();
-    case 12: EditElement(); return 0;
-    case 20: NextSourceItem(); return 0;
-    default: return 0;
+    try {
+        auto* element = dynamic_cast<TSesPrvek*>(control);
+        switch (code) {
+        case 4: StiskniSipku(); return 0;
+        case 5:
+            if (element)
+                FocusElement(element);
+            return 0;
+        case 6: return qintptr(m_focused);
+        case 7:
+            if (element)
+                RemoveFromSelection(element);
+            return 0;
+        case 8:
+            if (element)
+                AddToSelection(element);
+            return 0;
+        case 12: EditElement(); return 0;
+        case 16: return m_pastePending ? -1 : m_toolTag;
+        case 17: return SelectedCount();
+        case 20: NextSourceItem(); return 0;
+        default: return 0; // 21 announces a selection change
+        }
+    } catch (...) {
+        return 0; // no exception leaves the surface's call
     }
 }
 
 int TFormSestE::DesignerNotice(int code, int a, int b)
 {
     try {
+        if (code >= 128 && code <= 2127) {
+            CreateElementAt(code - 128, a, b); // a paste, a new element, or the selection cleared
+            return 0;
+        }
         switch (code) {
         case 1:
             EditX->setText(LengthText(a));
@@ -525,18 +545,23 @@ int TFormSestE::DesignerNotice(int code, int a, int b)
             EditW->setText(LengthText(a));
             EditH->setText(LengthText(b));
             return 0;
+        case 9: MoveOtherSelected(a, b); return 0;
         case 10: RecordChange(a); return 0;
-        case 13: ShowMousePosition(a, b); return 0;
+        case 11: OpenSectionSettings(a); return 0;
+        case 13:
+            ShowMousePosition(a, b);
+            for (TPravitko* ruler : Rulers)
+                if (ruler)
+                    ruler->SetMarker(m_sectionUnderMouse, a, b);
+            return 0;
         case 14:
             if (SectionHeightChanged(m_doc, a, m_doc.Section(a) ? m_doc.Section(a)->Height : 0))
                 RecordChange(ckSectionHeight);
+            UpdateRulers();
             return 0;
         case 19: return StoreToReport() ? 0 : 5;
         case 22: m_sectionUnderMouse = a; return 0;
-        default:
-            if (code >= 128 && code <= 2127)
-                CreateElementAt(code - 128, a, b);
-            return 0; // 9 and 11 belong to the surface
+        default: return 0;
         }
     } catch (...) {
         return code == 19 ? 5 : 0; // no exception leaves the surface's call
@@ -577,6 +602,7 @@ void TFormSestE::StepVariant(bool back)
     if (!(back ? m_doc.Undo() : m_doc.Redo()))
         return;
     SetUnits(m_doc.Unit());
+    BuildSurface();
     ShowElementProperties();
     RefreshUndoRedo();
     m_data.RefreshDataElements();
@@ -615,6 +641,11 @@ void TFormSestE::SetUnits(int unit)
         ++i;
     }
     ComboBoxUnits->setCurrentIndex(m_doc.Unit());
+    UpdateRulers();
+    if (Papir)
+        for (TOddil* panel : Papir->Oddily)
+            panel->SetDisplayOptions(m_doc.Raster.StepXInch, m_doc.Raster.StepYInch, m_doc.Raster.Show,
+                                     m_doc.Raster.Snap);
 }
 
 void TFormSestE::SetZoom(int index, bool forced)
@@ -625,6 +656,7 @@ void TFormSestE::SetZoom(int index, bool forced)
         return;
     env.ZoomIndex = std::clamp(index, 0, CBMeritka1->count() - 1);
     env.ZoomX = env.ZoomY = ZoomFactor(index);
+    ApplySurfaceZoom();
 }
 
 // ---- the strip and the element dialog
@@ -800,31 +832,6 @@ void TFormSestE::UpdateDataButtons()
     BtnP1->setEnabled(m_data.FirstEnabled);
     BtnN1->setEnabled(m_data.LastEnabled);
     BtnL1->setEnabled(m_data.LastEnabled);
-}
-
-// ---- the surface
-
-void TFormSestE::PastePendingAt(int, int, int)
-{
-    StiskniSipku();
-}
-
-void TFormSestE::MoveSelection(double dx, double dy, bool resize)
-{
-    QList<report::TSiReportElement*> elements = m_doc.SelectedElements();
-    if (elements.isEmpty() && m_doc.FocusedElement())
-        elements << m_doc.FocusedElement();
-    if (elements.isEmpty())
-        return;
-    for (report::TSiReportElement* e : elements) {
-        qint32& x = resize ? e->Width : e->Left;
-        qint32& y = resize ? e->Height : e->Top;
-        x = std::clamp(int(std::lround(x + dx)), resize ? 0 : -MaxDesignLength, MaxDesignLength);
-        y = std::clamp(int(std::lround(y + dy)), resize ? 0 : -MaxDesignLength, MaxDesignLength);
-        m_doc.NotifyElementChanged(e);
-    }
-    ShowElementProperties();
-    RecordChange(ckMove);
 }
 
 // ---- trial runs

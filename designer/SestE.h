@@ -30,6 +30,11 @@ class QActionGroup;
 
 namespace designer {
 
+class TOddil;
+class TPapir;
+class TPravitko;
+class TScrollBoxNerix;
+class TSesPrvek;
 class TPropertyStrip;
 class TSestDlg;
 class TSestKonfigDlg;
@@ -203,6 +208,63 @@ public:
     QLabel* PanelSouradnicOdd = nullptr;
     QFrame* PanelPoleEditace = nullptr;
 
+    // ---- the design surface
+    TScrollBoxNerix* ScrollBox1 = nullptr;
+    TPapir* Papir = nullptr;
+    // top, bottom, left, right
+    TPravitko* Rulers[4] = {nullptr, nullptr, nullptr, nullptr};
+    QToolButton* SBPrenesP = nullptr;
+    QToolButton* SBPrenesZ = nullptr;
+
+    // Builds the paper, its section panels and element controls from the
+    // design (after a load and an undo step); nothing stays selected.
+    void BuildSurface();
+    // The paper, its controls and the rulers at the environment's zoom.
+    void ApplySurfaceZoom();
+    // The rulers' segments, unit, width and visibility from the design.
+    void UpdateRulers();
+    TSesPrvek* FocusedControl() const { return m_focused; }
+    // Every control with the focused or the multi-selection flag.
+    int SelectedCount() const;
+    QList<TSesPrvek*> SelectedControls() const;
+
+    // ---- selection
+    void FocusElement(TSesPrvek* control);
+    void AddToSelection(TSesPrvek* control);
+    void RemoveFromSelection(TSesPrvek* control);
+    void ClearSelection();
+    void EnablePositionEdits(bool on);
+    // The selection (or the focused control alone) moved or sized, in
+    // 1/100 inch, kept in its section; one change recorded.
+    void MoveSelected(double dx, double dy);
+    void ResizeSelected(double dx, double dy);
+    // The other members of a multi-selection follow the dragged one.
+    void MoveOtherSelected(int dx, int dy);
+    // Enter in a position edit (0 EditX, 1 EditY, 2 EditW, 3 EditH).
+    void PositionEditEntered(int which);
+    // The focused control's value back into the edit.
+    void ShowPositionEdit(int which);
+    void SnapToRaster(TSesPrvek* control);
+    void AlignAll();
+    void AlignSelected();
+    // The focused control to the front or the back; recorded.
+    void SetZOrder(bool toFront);
+    void DeleteFocused();
+    void DeleteElement(TSesPrvek* control);
+    void DeleteSelected();
+
+    // ---- the clipboard
+    void Copy();
+    void Cut();
+    // The paste button: a pending paste, or none.
+    void PasteCommand();
+    bool CanPaste() const;
+    void CopySelection(TOddil* panel);
+    void PasteAt(TOddil* panel, int x, int y);
+    void PasteLines(TOddil* panel, int dx, int dy);
+    void EndPasteMode();
+    bool PastePending() const { return m_pastePending; }
+
 protected:
     void done(int result) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -222,10 +284,9 @@ private:
     void ShowTreePanel(bool shown);
     // The arrow keys on the paper: move or size the selected elements.
     bool ArrowKey(int key, Qt::KeyboardModifiers modifiers);
-    // A pending paste at x, y of a section (1/100 inch).
-    void PastePendingAt(int section, int x, int y);
-    // The selected elements moved (or sized) by dx, dy in 1/100 inch.
-    void MoveSelection(double dx, double dy, bool resize);
+    // The paper's cursor by its number (0 the arrow).
+    void SetToolCursor(int cursor);
+    TSesPrvek* ControlOf(const report::TSiReportElement* element) const;
     void HelpKey();
     // Whether the window may close: asks about unsaved changes.
     bool CloseQuery();
@@ -260,12 +321,25 @@ private:
     bool m_closing = false;
     bool m_pastePending = false;
     int m_toolTag = 0;
-    QObject* m_focused = nullptr;
-    QList<QObject*> m_selected;
+    TSesPrvek* m_focused = nullptr;
     int m_sectionUnderMouse = -1;
     int m_cursor = 0;
     QWidget* m_paper = nullptr;
     bool m_filtering = false;
+    // the last copy in this window
+    report::TPredloha m_clipLines;
+    int m_clipLeft = 0;
+    int m_clipTop = 0;
+    int m_clipFocus = -1;
+    void CreateSurface();
+    TOddil* PanelOfSection(int index) const;
+    TSesPrvek* AddControl(TOddil* panel, report::TSiReportElement* element);
+    void FreeControl(TSesPrvek* control);
+    void UpdatePasteAction();
+    // The document learns the focused and selected elements.
+    void TellSelection();
+    // The element's hint: the text naming its kind and source.
+    QString ElementHint(const report::TSiReportElement* element) const;
 };
 
 } // namespace designer

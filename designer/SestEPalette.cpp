@@ -2,6 +2,7 @@
 // tree and the keys.
 #include "designer/SestE.h"
 
+#include "designer/DesignSurface.h"
 #include "designer/DesignUnits.h"
 #include "designer/DesignerBox.h"
 #include "designer/DesignerImages.h"
@@ -10,6 +11,7 @@
 #include "platform/RUiService.h"
 #include "report/run/SestTyp.h"
 #include "report/view/SestFnv.h"
+#include "report/view/SestLogo.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -173,16 +175,21 @@ void TFormSestE::EnablePaletteTools()
     FillFunctionCombo();
 }
 
+void TFormSestE::SetToolCursor(int cursor)
+{
+    m_cursor = cursor;
+    if (Papir)
+        Papir->SetPaperCursor(cursor ? report::DesignerCursor(cursor) : QCursor(Qt::ArrowCursor));
+}
+
 void TFormSestE::ActionCommandExecute(int tag)
 {
-    m_doc.SetFocusedElement(nullptr);
+    ClearSelection();
     m_toolTag = tag;
     for (QAction* action : PaletteActions)
         action->setChecked(action->data().toInt() == tag);
     ActionNoSelect->setChecked(false);
-    m_cursor = PaletteCursor(tag);
-    if (m_paper)
-        m_paper->setCursor(m_cursor ? Qt::CrossCursor : Qt::ArrowCursor);
+    SetToolCursor(PaletteCursor(tag));
     if (tag >= TagField && tag < TagCaption)
         FillSourceCombo(TagField, tag - TagField);
     else if (tag >= TagCaption && tag < TagParameter)
@@ -196,22 +203,19 @@ void TFormSestE::ActionCommandExecute(int tag)
         FillSourceCombo(TagFunction, -1);
     } else
         FillSourceCombo(-1, -1);
-    m_pastePending = false;
-    ActionPaste->setChecked(false);
+    if (m_pastePending)
+        EndPasteMode();
 }
 
 void TFormSestE::StiskniSipku()
 {
     m_toolTag = 0;
-    m_pastePending = false;
-    m_cursor = 0;
-    if (ActionPaste)
-        ActionPaste->setChecked(false);
+    if (m_pastePending)
+        EndPasteMode();
+    SetToolCursor(0);
     if (!ActionNoSelect)
         return;
     ActionNoSelect->setChecked(true);
-    if (m_paper)
-        m_paper->setCursor(Qt::ArrowCursor);
     CBVyberPrvku->setCurrentIndex(-1);
 }
 
@@ -293,15 +297,15 @@ void TFormSestE::FunctionChosen()
 
 report::TSiReportElement* TFormSestE::CreateElementAt(int section, int x, int y)
 {
-    report::TOddilSestavy* panel = m_doc.Section(section);
-    if (!panel)
+    TOddil* panel = PanelOfSection(section);
+    if (!panel || !panel->Data)
         return nullptr;
     if (m_pastePending) {
-        PastePendingAt(section, x, y);
+        PasteAt(panel, x, y);
         return nullptr;
     }
     if (m_toolTag == 0) {
-        m_doc.SetFocusedElement(nullptr);
+        ClearSelection();
         return nullptr;
     }
     TNewElement element;
@@ -323,11 +327,10 @@ report::TSiReportElement* TFormSestE::CreateElementAt(int section, int x, int y)
     default: break;
     }
     const QString line = NewElementLine(element, EditorEnvironment(), m_report, m_doc.Model());
-    report::TSiReportElement* created = m_doc.AddElementFromLine(*panel, line);
+    report::TSiReportElement* created = m_doc.AddElementFromLine(*panel->Data, line);
     if (!created)
         return nullptr;
-    m_doc.NotifyElementChanged(nullptr);
-    m_doc.SetFocusedElement(created, {created});
+    FocusElement(AddControl(panel, created));
     m_data.RefreshDataElements();
     RecordChange(ckInsert);
     if (EditorEnvironment().ShowTree)
@@ -420,27 +423,18 @@ void TFormSestE::CreateElementTree()
     PanelElementTree->hide();
     TreeViewElements->installEventFilter(this);
     connect(TreeViewElements, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        if (report::TSiReportElement* e = TreeElement(item)) {
-            m_doc.SetFocusedElement(e, {e});
+        if (TSesPrvek* control = ControlOf(TreeElement(item))) {
+            FocusElement(control);
             EditElement();
         } else if (item->data(0, SectionRole).isValid()) {
             OpenSectionSettings(item->data(0, SectionRole).toInt());
         }
     });
     connect(TreeViewElements, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item) {
-        report::TSiReportElement* e = TreeElement(item);
-        if (!e)
+        TSesPrvek* control = ControlOf(TreeElement(item));
+        if (!control)
             return;
-        QList<report::TSiReportElement*> selected = m_doc.SelectedElements();
-        if (QApplication::keyboardModifiers() & Qt::ShiftModifier) {
-            if (selected.contains(e))
-                selected.removeAll(e);
-            else
-                selected << e;
-            m_doc.SetFocusedElement(selected.isEmpty() ? nullptr : e, selected);
-        } else {
-            m_doc.SetFocusedElement(e, {e});
-        }
+        control->Select(QApplication::keyboardModifiers());
         FillElementTree();
         TreeViewElements->setFocus();
     });
@@ -451,6 +445,15 @@ void TFormSestE::ShowTreePanel(bool shown)
     PanelElementTree->setVisible(shown);
     if (shown)
         FillElementTree();
+}
+
+TSesPrvek* TFormSestE::ControlOf(const report::TSiReportElement* element) const
+{
+    if (Papir && element)
+        for (TSesPrvek* control : Papir->Prvky)
+            if (control->Element == element)
+                return control;
+    return nullptr;
 }
 
 report::TSiReportElement* TFormSestE::TreeElement(QTreeWidgetItem* item) const
@@ -566,11 +569,11 @@ bool TFormSestE::ArrowKey(int key, Qt::KeyboardModifiers modifiers)
     }
     const Qt::KeyboardModifiers m = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (m == (Qt::ControlModifier | Qt::ShiftModifier))
-        MoveSelection(dx * m_doc.Raster.StepXInch, dy * m_doc.Raster.StepYInch, false);
+        MoveSelected(dx * m_doc.Raster.StepXInch, dy * m_doc.Raster.StepYInch);
     else if (m == Qt::ControlModifier)
-        MoveSelection(dx, dy, false);
+        MoveSelected(dx, dy);
     else if (m == Qt::ShiftModifier)
-        MoveSelection(dx, dy, true);
+        ResizeSelected(dx, dy);
     else
         return false;
     return true;

@@ -26,6 +26,7 @@
 
 using namespace designer;
 using testing_support::OnModal;
+using testing_support::OnModalOf;
 
 namespace {
 
@@ -242,17 +243,14 @@ TEST(FormSestETest, ADetailsDesignerSavesThroughItsMastersAndGivesTheHostBack)
         TFormSestE* master = Designer(dialog);
         // the master's template carries no detail lines: the detail's is empty and
         // its designer starts with the wizard, which "Ručně" leaves
-        OnModal([&](QWidget* wizard) {
-            auto* dialog = dynamic_cast<TDlgNovaSestava*>(wizard);
-            ASSERT_NE(dialog, nullptr) << wizard->metaObject()->className() << " " << wizard->windowTitle().toStdString();
-            OnModal([&](QWidget* inner) {
-                TFormSestE* form = Designer(inner);
+        OnModalOf<TDlgNovaSestava>([&](TDlgNovaSestava* dialog) {
+            OnModalOf<TFormSestE>([&](TFormSestE* form) {
                 nestedCaption = form->windowTitle();
                 form->Document().Description = QStringLiteral("Nové položky");
                 form->RecordChange(ckElement);
                 form->ActionSave->trigger();
                 form->close();
-            });
+            }, master);
             dialog->ManualBtn->click();
         });
         nested = master->EditDetail(0);

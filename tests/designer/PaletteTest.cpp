@@ -1,6 +1,7 @@
 // The palette's logic: tags, cursors, source texts, the lines of new
 // elements, function removal and references by name.
 #include "designer/DesignDocument.h"
+#include "designer/DesignSurface.h"
 #include "designer/DesignerFixture.h"
 #include "designer/EditorEnvironment.h"
 #include "designer/Palette.h"
@@ -43,7 +44,7 @@ TEST(PaletteTest, TagsGiveKindSourceAndCursor)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.tag);
-        int kind = -1, source = -1;
+        int kind = 0, source = 0; // an unknown tag leaves them
         PaletteTagToKind(row.tag, kind, source);
         EXPECT_EQ(kind, row.kind);
         EXPECT_EQ(source, row.source);
