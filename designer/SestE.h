@@ -324,6 +324,7 @@ private:
     TSesPrvek* m_focused = nullptr;
     int m_sectionUnderMouse = -1;
     int m_cursor = 0;
+    QAction* m_sourceComboAction = nullptr; // the tool bar's place of PanelCbVyberuPrvku
     QWidget* m_paper = nullptr;
     bool m_filtering = false;
     // the last copy in this window

@@ -113,7 +113,7 @@ void TFormSestE::CreatePalette(QWidget* parent)
     sourceLayout->setContentsMargins(0, 0, 0, 0);
     CBVyberPrvku = Combo(PanelCbVyberuPrvku, "CBVyberPrvku", 180);
     sourceLayout->addWidget(CBVyberPrvku);
-    bars.at(0)->addWidget(PanelCbVyberuPrvku);
+    m_sourceComboAction = bars.at(0)->addWidget(PanelCbVyberuPrvku);
 
     CbVyberSkup = Combo(bars.at(1), "CbVyberSkup", 100);
     bars.at(1)->addWidget(CbVyberSkup);
@@ -241,9 +241,9 @@ void TFormSestE::FillSourceCombo(int groupTag, int index)
         kind = report::ekFunction;
         count = m_doc.Model().Funkce().Count();
         break;
-    default: PanelCbVyberuPrvku->hide(); return;
+    default: m_sourceComboAction->setVisible(false); return;
     }
-    PanelCbVyberuPrvku->show();
+    m_sourceComboAction->setVisible(true);
     const QSignalBlocker block(CBVyberPrvku);
     CBVyberPrvku->clear();
     for (int i = 0; i < count; ++i)
