@@ -5,6 +5,7 @@
 #include "designer/EditorEnvironment.h"
 #include "designer/NovaSestava.h"
 #include "designer/SestE.h"
+#include "designer/DesignSurface.h"
 #include "designer/SestKonfig.h"
 #include "report/view/SestFnv.h"
 #include "support/FakeReportServices.h"
@@ -488,8 +489,12 @@ TEST(FormSestETest, ASavedDesignOpensAgainTheSame)
         form->PaletteAction(QStringLiteral("ActionGrCara"))->trigger();
         form->DesignerNotice(128 + report::snPageHead, 12, 3);
         form->PaletteAction(QStringLiteral("ActionDb"))->trigger();
-        form->CBVyberPrvku->setCurrentIndex(2);
+        form->CBVyberPrvku->setCurrentIndex(1);
+        form->DesignerCommand(20, nullptr); // Ctrl held: the next source
         form->DesignerNotice(128 + report::snBody, 100, 0);
+        form->Papir->setFocus();
+        QTest::keyClick(form->Papir, Qt::Key_Right, Qt::ControlModifier); // one hundredth to the right
+        QTest::keyClick(form->Papir, Qt::Key_Down, Qt::ShiftModifier);    // one hundredth higher
         form->ActionSave->trigger();
         form->Document().WriteDesign(first);
         form->close();
@@ -506,7 +511,9 @@ TEST(FormSestETest, ASavedDesignOpensAgainTheSame)
     EXPECT_TRUE(first.contains(QStringLiteral("H,7,0,12,3,200,20,Arial,1,0,0,0,15,0,\"\",0,0,0,\"\",0,\"\"")) ||
                 std::any_of(first.begin(), first.end(), [](const QString& l) { return l.startsWith(QStringLiteral("H,7,0,12,3,")); }))
         << first.join('\n').toStdString();
-    EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const QString& l) { return l.startsWith(QStringLiteral("T,2,2,100,0,")); }));
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(),
+                            [](const QString& l) { return l.startsWith(QStringLiteral("T,2,2,101,0,")); }))
+        << "the third field, moved by the arrow key";
 }
 
 } // namespace
