@@ -476,6 +476,8 @@ void TFormSestE::showEvent(QShowEvent* e)
         m_filtering = true;
     }
     ShowTreePanel(EditorEnvironment().ShowTree);
+    if (Papir)
+        Papir->setFocus(); // the paper is the active control
     Guarded([this] { m_data.RefreshDataElements(); });
     if (m_skippedToTell) {
         m_skippedToTell = false;

@@ -602,6 +602,10 @@ bool TFormSestE::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        ActionClose->trigger(); // whatever control of the window has the focus
+        return true;
+    }
     const bool onPaper = m_paper && (widget == m_paper || m_paper->isAncestorOf(widget));
     const bool onTree = widget == TreeViewElements || TreeViewElements->isAncestorOf(widget);
     if (!onPaper && !onTree)
