@@ -1,6 +1,7 @@
 // The notice's PDF road: a notice with every field filled, three pictures
 // and a double frame, from the print dialog's PDF choice to the PDF on disk;
-// the same notice's preview page drawn at 100 % and at the whole-page step;
+// the preview command after its first use, to its first page; the same
+// notice's preview page drawn at 100 % and at the whole-page step;
 // and Ghostscript alone converting the job file that the print road itself
 // drew (the floor of the PDF road). The ratio of the road to
 // Ghostscript alone is printed at the end.
@@ -27,10 +28,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -149,6 +153,27 @@ void DrawPreviewPage(benchmark::State& state, float zoom)
     g_services->onPreview = nullptr;
 }
 
+// The preview command after its first use: the run (filling, pictures,
+// layout) and the first page drawn at 100 %, as the preview window shows it.
+void BM_NoticePreviewRoad(benchmark::State& state)
+{
+    auto f = FullNotice();
+    QImage screen;
+    g_services->onPreview = [&](report::TSestavaTyp& report) {
+        report::TSestVystup& output = report.Vystup();
+        const QSize size(output.PageWidth, output.PageHeight);
+        if (screen.size() != size)
+            screen = QImage(size, QImage::Format_RGB32);
+        screen.fill(Qt::white);
+        QPainter painter(&screen);
+        output.PaintTo(painter, QRect(QPoint(0, 0), size));
+    };
+    f->PrintNotice(true);
+    for (auto _ : state)
+        f->PrintNotice(true);
+    g_services->onPreview = nullptr;
+}
+
 void BM_NoticePreviewPage100(benchmark::State& state)
 {
     DrawPreviewPage(state, 1.0f);
@@ -198,24 +223,49 @@ void BM_GhostscriptAlone(benchmark::State& state)
     printer.TargetFileName.clear();
 }
 
-// Keeps the mean time of every benchmark for the ratio.
+// Keeps each benchmark's time for the summary: its median row when it ran
+// with repetitions (the other aggregate rows, mean, deviation and variation,
+// are not times of a run), else the median of its runs.
 class TRatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> means;
+    double Time(const std::string& name) const
+    {
+        if (const auto it = m_medians.find(name); it != m_medians.end())
+            return it->second;
+        const auto it = m_runs.find(name);
+        if (it == m_runs.end() || it->second.empty())
+            return 0;
+        std::vector<double> times = it->second;
+        std::sort(times.begin(), times.end());
+        const size_t n = times.size();
+        return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (run.iterations > 0)
-                means[run.run_name.function_name] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median")
+                    m_medians[name] = run.GetAdjustedRealTime();
+            } else if (run.iterations > 0 && !run.error_occurred) {
+                m_runs[name].push_back(run.GetAdjustedRealTime());
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
+
+private:
+    std::map<std::string, double> m_medians;
+    std::map<std::string, std::vector<double>> m_runs;
 };
 
 } // namespace
 
 BENCHMARK(BM_NoticePdfRoad)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_GhostscriptAlone)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_NoticePreviewRoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoticePreviewPage100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoticePreviewPageWhole)->Unit(benchmark::kMillisecond);
 
@@ -236,11 +286,13 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     report::RegisterReportServices(nullptr);
-    const double road = reporter.means["BM_NoticePdfRoad"];
-    const double alone = reporter.means["BM_GhostscriptAlone"];
+    const double road = reporter.Time("BM_NoticePdfRoad");
+    const double alone = reporter.Time("BM_GhostscriptAlone");
     if (road > 0 && alone > 0)
-        std::printf("PDF road %.1f ms, Ghostscript alone %.1f ms: ratio %.2f (aim: road under 1000 ms, ratio 1.5 "
-                    "or less; preview page under 30 ms)\n",
-                    road, alone, road / alone);
+        std::printf("PDF road %.1f ms, Ghostscript alone %.1f ms: ratio %.2f (aim: 1.2 or less)\n", road, alone,
+                    road / alone);
+    if (const double preview = reporter.Time("BM_NoticePreviewRoad"); preview > 0)
+        std::printf("preview of the notice to its first page, after the first: %.1f ms (aim: under 60 ms)\n",
+                    preview);
     return 0;
 }
