@@ -1,4 +1,5 @@
 #include "platform/RMetafile.h"
+#include "platform/RMetafileDevice.h"
 #include "platform/RTextRun.h"
 
 #include <QFontMetricsF>
@@ -142,6 +143,54 @@ TEST(TextRunTest, CharactersWithoutAGlyphOrNotPrintableAreDrawnOnTheirOwn)
         DrawPerCharacter(p, font, QPoint(5, 5), text, advances);
     }
     EXPECT_EQ(replayed, expected);
+}
+
+// A printer or a PDF writer takes a glyph run one glyph at a time; there the
+// run goes out as one text the device lays out itself, with every character
+// within a list unit of its place, also when the run was measured a little
+// wider than the font draws it (a layout at another resolution).
+TEST(TextRunTest, APrinterGetsTheRunWholeWithItsCharactersInPlace)
+{
+    TMfFont font;
+    font.Face = QStringLiteral("Times New Roman");
+    font.Height = -75;
+    // the places a layout 2 % wider gives, each rounded to a unit
+    QVector<int> advances;
+    {
+        const QFontMetricsF fm(ToQFont(font));
+        double sum = 0;
+        int placed = 0;
+        for (const QChar c : Text) {
+            sum += fm.horizontalAdvance(c) * 1.02;
+            advances << int(std::lround(sum)) - placed;
+            placed += advances.back();
+        }
+    }
+    TMetafile list;
+    list.Bounds = QRect(0, 0, 4000, 200);
+    list.Add(mf::Font{font});
+    list.Add(mf::Text{QPoint(100, 50), Text, advances, QRect(), false, false});
+
+    TMetafile printed; // a recording stands for the printer: it keeps what the device was given
+    printed.Bounds = list.Bounds;
+    {
+        TMetafileDevice device(printed);
+        QPainter painter(&device);
+        list.Play(painter, QRectF(list.Bounds));
+    }
+    std::vector<mf::Text> texts;
+    for (const TMfRecord& record : printed.Records)
+        if (const auto* text = std::get_if<mf::Text>(&record))
+            texts.push_back(*text);
+    ASSERT_EQ(texts.size(), 1u) << "one text, not one per character";
+    EXPECT_EQ(texts[0].Chars, Text);
+    int want = 0;
+    int got = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        EXPECT_LE(std::abs(texts[0].Pos.x() + got - (100 + want)), 1) << "character " << i;
+        want += advances[i];
+        got += texts[0].Advances.value(i);
+    }
 }
 
 } // namespace
