@@ -13,6 +13,7 @@
 //   build/bench/bench_listing
 //   DISPLAY=:95 build/bench/bench_listing
 //   MVQUELO_BENCH_KEEP=job.pdf build/bench/bench_listing   # keeps the job file
+#include "BenchSupport.h"
 #include "base/RaSettings.h"
 #include "report/print/RPrinter.h"
 #include "report/print/RaPrnPdf.h"
@@ -28,12 +29,9 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -194,43 +192,6 @@ void BM_GhostscriptAlone(benchmark::State& state)
     state.counters["content_kb_per_page"] = g_contentPerPage / 1024.0;
 }
 
-// Each benchmark's median row with repetitions, else the median of its runs.
-class TMedianReporter : public benchmark::ConsoleReporter
-{
-public:
-    double Time(const std::string& name) const
-    {
-        if (const auto it = m_medians.find(name); it != m_medians.end())
-            return it->second;
-        const auto it = m_runs.find(name);
-        if (it == m_runs.end() || it->second.empty())
-            return 0;
-        std::vector<double> times = it->second;
-        std::sort(times.begin(), times.end());
-        const size_t n = times.size();
-        return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-    }
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const std::string name =
-                run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median")
-                    m_medians[name] = run.GetAdjustedRealTime();
-            } else if (run.iterations > 0 && !run.error_occurred) {
-                m_runs[name].push_back(run.GetAdjustedRealTime());
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-private:
-    std::map<std::string, double> m_medians;
-    std::map<std::string, std::vector<double>> m_runs;
-};
-
 } // namespace
 
 BENCHMARK(BM_RunWithProgressWindow)->Arg(1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5);
@@ -251,7 +212,7 @@ int main(int argc, char** argv)
     TViewReportServices services;
     g_services = &services;
     benchmark::Initialize(&argc, argv);
-    TMedianReporter reporter;
+    bench_support::TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\nplatform: %s; load: ", qPrintable(QGuiApplication::platformName()));

@@ -5,6 +5,7 @@
 // and Ghostscript alone converting the job file that the print road itself
 // drew (the floor of the PDF road). The ratio of the road to
 // Ghostscript alone is printed at the end.
+#include "BenchSupport.h"
 #include "base/RaSettings.h"
 #include "notice/QlInfo.h"
 #include "notice/QlParam.h"
@@ -28,13 +29,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -223,44 +220,6 @@ void BM_GhostscriptAlone(benchmark::State& state)
     printer.TargetFileName.clear();
 }
 
-// Keeps each benchmark's time for the summary: its median row when it ran
-// with repetitions (the other aggregate rows, mean, deviation and variation,
-// are not times of a run), else the median of its runs.
-class TRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    double Time(const std::string& name) const
-    {
-        if (const auto it = m_medians.find(name); it != m_medians.end())
-            return it->second;
-        const auto it = m_runs.find(name);
-        if (it == m_runs.end() || it->second.empty())
-            return 0;
-        std::vector<double> times = it->second;
-        std::sort(times.begin(), times.end());
-        const size_t n = times.size();
-        return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-    }
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median")
-                    m_medians[name] = run.GetAdjustedRealTime();
-            } else if (run.iterations > 0 && !run.error_occurred) {
-                m_runs[name].push_back(run.GetAdjustedRealTime());
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-private:
-    std::map<std::string, double> m_medians;
-    std::map<std::string, std::vector<double>> m_runs;
-};
-
 } // namespace
 
 BENCHMARK(BM_NoticePdfRoad)->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -282,7 +241,7 @@ int main(int argc, char** argv)
     g_services = &services;
     report::RegisterReportServices(&services);
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    bench_support::TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     report::RegisterReportServices(nullptr);
