@@ -5,6 +5,7 @@
 #pragma once
 
 #include "notice/QlNoticeData.h"
+#include "notice/QlPictureCache.h"
 #include "report/template/SestModel.h"
 #include "ui/RaForm.h"
 
@@ -88,6 +89,8 @@ public:
     bool Man = true;
     QString FileName; // the current notice file, empty while not saved
     std::unique_ptr<ui::TRMemIniFile> Translation;
+    // The pictures as printed, kept between prints and previews.
+    std::unique_ptr<TNoticePictureCache> PictureCache = std::make_unique<TNoticePictureCache>();
 
     ui::TRGroupBox* rgbZakladni = nullptr;
     ui::TRaEdit* reJmeno = nullptr;
