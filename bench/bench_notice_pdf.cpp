@@ -13,6 +13,7 @@
 #include "report/print/RPrinter.h"
 #include "report/print/RaPrnPdf.h"
 #include "report/run/Sestavy.h"
+#include "report/view/SestP.h"
 #include "report/view/SestViewServices.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -30,6 +32,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
+#include <variant>
 #include <functional>
 #include <memory>
 
@@ -182,6 +186,144 @@ void BM_NoticePreviewPageWhole(benchmark::State& state)
     DrawPreviewPage(state, report::ZoomSteps()[size_t(report::NearestZoomStep(64))]);
 }
 
+// ---- zoom steps of the preview
+
+// The floor of a zoom step: the same page drawn with plain QPainter calls
+// into an image of the zoom's size: each text as one drawText of its string,
+// each picture one drawImage, shapes as they are; no display list between.
+class TPlainPainter
+{
+public:
+    explicit TPlainPainter(QPainter& painter) : m_painter(painter) {}
+
+    void Draw(const platform::TMetafile& list, const QRectF& target)
+    {
+        const QRect b = list.Bounds;
+        m_painter.save();
+        m_painter.translate(target.topLeft());
+        m_painter.scale(target.width() / std::max(1, b.width()), target.height() / std::max(1, b.height()));
+        m_painter.translate(-b.topLeft());
+        for (const platform::TMfRecord& record : list.Records)
+            std::visit([this](const auto& r) { Do(r); }, record);
+        m_painter.restore();
+    }
+
+private:
+    QPainter& m_painter;
+    QFont m_font;
+    QColor m_text = Qt::black;
+    QPoint m_at;
+
+    void Do(const platform::mf::Font& r) { m_font = platform::ToQFont(r.Value); }
+    void Do(const platform::mf::Pen& r)
+    {
+        m_painter.setPen(r.Value.Style == platform::TMfPenStyle::Null ? QPen(Qt::NoPen)
+                                                                       : QPen(QColor(r.Value.Color), r.Value.Width));
+    }
+    void Do(const platform::mf::Brush& r)
+    {
+        m_painter.setBrush(r.Value.Style == platform::TMfBrushStyle::Null ? QBrush(Qt::NoBrush)
+                                                                           : QBrush(QColor(r.Value.Color)));
+    }
+    void Do(const platform::mf::TextColor& r) { m_text = QColor(r.Color); }
+    void Do(const platform::mf::Text& r)
+    {
+        m_painter.save();
+        m_painter.setFont(m_font);
+        m_painter.setPen(m_text);
+        m_painter.drawText(QPointF(r.Pos) + QPointF(0, QFontMetricsF(m_font).ascent()), r.Chars);
+        m_painter.restore();
+    }
+    void Do(const platform::mf::MoveTo& r) { m_at = r.Pos; }
+    void Do(const platform::mf::LineTo& r)
+    {
+        m_painter.drawLine(m_at, r.Pos);
+        m_at = r.Pos;
+    }
+    void Do(const platform::mf::Rectangle& r) { m_painter.drawRect(r.Rect); }
+    void Do(const platform::mf::RoundRect& r) { m_painter.drawRoundedRect(r.Rect, r.Corner.width() / 2.0, r.Corner.height() / 2.0); }
+    void Do(const platform::mf::Ellipse& r) { m_painter.drawEllipse(r.Rect); }
+    void Do(const platform::mf::Polygon& r) { m_painter.drawPolygon(r.Points); }
+    void Do(const platform::mf::Polyline& r) { m_painter.drawPolyline(r.Points); }
+    void Do(const platform::mf::Bitmap& r) { m_painter.drawImage(QRectF(r.Dest), r.Image, QRectF(r.Source)); }
+    void Do(const platform::mf::Picture& r)
+    {
+        if (r.List)
+            Draw(*r.List, QRectF(r.Dest));
+    }
+    void Do(const platform::mf::ClipRect& r) { m_painter.setClipRect(r.Rect, Qt::IntersectClip); }
+    void Do(const platform::mf::ResetClip&) { m_painter.setClipping(false); }
+    void Do(const platform::mf::Save&) { m_painter.save(); }
+    void Do(const platform::mf::Restore&) { m_painter.restore(); }
+    template <class R> void Do(const R&) {}
+};
+
+// Each zoom step as the preview takes it when its image is not kept: the
+// page's image drawn anew at the step.
+void BM_NoticeZoomStep(benchmark::State& state)
+{
+    auto f = FullNotice();
+    g_services->onPreview = [&](report::TSestavaTyp& report) {
+        report::TFormSestP form;
+        form.SetOutput(&report.Vystup());
+        form.SetZoom(int(state.range(0)));
+        for (auto _ : state) {
+            form.ClearPage();
+            benchmark::DoNotOptimize(form.PageImage());
+        }
+    };
+    f->PrintNotice(true);
+    g_services->onPreview = nullptr;
+}
+
+// The floor of the same step: the page drawn plainly into an image of the
+// same size.
+void BM_NoticeZoomFloor(benchmark::State& state)
+{
+    auto f = FullNotice();
+    g_services->onPreview = [&](report::TSestavaTyp& report) {
+        report::TFormSestP form;
+        form.SetOutput(&report.Vystup());
+        form.SetZoom(int(state.range(0)));
+        const report::TSestVystup& output = report.Vystup();
+        QImage image(form.PagePanel->size(), QImage::Format_RGB32);
+        const QRect page = form.PageRect();
+        for (auto _ : state) {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            TPlainPainter(painter).Draw(output.PageMetafile, QRectF(page.adjusted(0, 0, 1, 1)));
+        }
+    };
+    f->PrintNotice(true);
+    g_services->onPreview = nullptr;
+}
+
+// Going back to a zoom shown before: the preview's repaint of the window's
+// area from the kept image.
+void BM_NoticeZoomRevisit(benchmark::State& state)
+{
+    auto f = FullNotice();
+    g_services->onPreview = [&](report::TSestavaTyp& report) {
+        report::TFormSestP form;
+        form.SetOutput(&report.Vystup());
+        form.resize(1000, 900);
+        for (int step = 0; step <= 10; ++step) {
+            form.SetZoom(step);
+            form.PageImage();
+        }
+        QImage screen(1000, 900, QImage::Format_RGB32);
+        int step = 0;
+        for (auto _ : state) {
+            step = (step + 7) % 11; // another step each time
+            form.SetZoom(step);
+            QPainter painter(&screen);
+            painter.drawImage(QPoint(0, 0), form.PageImage(), QRect(0, 0, 1000, 900));
+        }
+    };
+    f->PrintNotice(true);
+    g_services->onPreview = nullptr;
+}
+
 // Ghostscript alone: the job file that the print road itself drew for the
 // notice, kept by the printer object before its conversion; then only the
 // conversion of that file timed.
@@ -225,6 +367,9 @@ void BM_GhostscriptAlone(benchmark::State& state)
 BENCHMARK(BM_NoticePdfRoad)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_GhostscriptAlone)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_NoticePreviewRoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoticeZoomStep)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoticeZoomFloor)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoticeZoomRevisit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoticePreviewPage100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoticePreviewPageWhole)->Unit(benchmark::kMillisecond);
 
@@ -253,5 +398,15 @@ int main(int argc, char** argv)
     if (const double preview = reporter.Time("BM_NoticePreviewRoad"); preview > 0)
         std::printf("preview of the notice to its first page, after the first: %.1f ms (aim: under 60 ms)\n",
                     preview);
+    for (int step = 0; step <= 10; ++step) {
+        const std::string arg = "/" + std::to_string(step);
+        const double zoom = reporter.Time("BM_NoticeZoomStep" + arg);
+        const double floor = reporter.Time("BM_NoticeZoomFloor" + arg);
+        if (zoom > 0 && floor > 0)
+            std::printf("zoom step %d (%.0f %%): %.2f ms, plain QPainter %.2f ms: x%.2f (aim: 1.5 or less)\n", step,
+                        report::ZoomSteps()[size_t(step)] * 100.0, zoom, floor, zoom / floor);
+    }
+    if (const double revisit = reporter.Time("BM_NoticeZoomRevisit"); revisit > 0)
+        std::printf("a zoom step shown again: %.2f ms (aim: under 5 ms)\n", revisit);
     return 0;
 }
