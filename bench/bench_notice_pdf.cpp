@@ -134,12 +134,21 @@ void BM_NoticePdfRoad(benchmark::State& state)
         QFile::copy(target, qEnvironmentVariable("MVQUELO_BENCH_KEEP"));
 }
 
+// Runs fn with the report of the full notice's preview, as the preview
+// command hands it over.
+void WithNoticePreview(const std::function<void(report::TSestavaTyp&)>& fn)
+{
+    auto f = FullNotice();
+    g_services->onPreview = fn;
+    f->PrintNotice(true);
+    g_services->onPreview = nullptr;
+}
+
 // The page drawn as the preview draws it: the display list made anew and
 // played onto a screen image at the zoom.
 void DrawPreviewPage(benchmark::State& state, float zoom)
 {
-    auto f = FullNotice();
-    g_services->onPreview = [&](report::TSestavaTyp& report) {
+    WithNoticePreview([&](report::TSestavaTyp& report) {
         report::TSestVystup& output = report.Vystup();
         const QSize size(int(output.PageWidth * zoom), int(output.PageHeight * zoom));
         QImage screen(size, QImage::Format_RGB32);
@@ -149,9 +158,7 @@ void DrawPreviewPage(benchmark::State& state, float zoom)
             QPainter painter(&screen);
             output.PaintTo(painter, QRect(QPoint(0, 0), size));
         }
-    };
-    f->PrintNotice(true);
-    g_services->onPreview = nullptr;
+    });
 }
 
 // The preview command after its first use: the run (filling, pictures,
@@ -262,8 +269,7 @@ private:
 // page's image drawn anew at the step.
 void BM_NoticeZoomStep(benchmark::State& state)
 {
-    auto f = FullNotice();
-    g_services->onPreview = [&](report::TSestavaTyp& report) {
+    WithNoticePreview([&](report::TSestavaTyp& report) {
         report::TFormSestP form;
         form.SetOutput(&report.Vystup());
         form.SetZoom(int(state.range(0)));
@@ -271,17 +277,14 @@ void BM_NoticeZoomStep(benchmark::State& state)
             form.ClearPage();
             benchmark::DoNotOptimize(form.PageImage());
         }
-    };
-    f->PrintNotice(true);
-    g_services->onPreview = nullptr;
+    });
 }
 
 // The floor of the same step: the page drawn plainly into an image of the
 // same size.
 void BM_NoticeZoomFloor(benchmark::State& state)
 {
-    auto f = FullNotice();
-    g_services->onPreview = [&](report::TSestavaTyp& report) {
+    WithNoticePreview([&](report::TSestavaTyp& report) {
         report::TFormSestP form;
         form.SetOutput(&report.Vystup());
         form.SetZoom(int(state.range(0)));
@@ -293,17 +296,14 @@ void BM_NoticeZoomFloor(benchmark::State& state)
             QPainter painter(&image);
             TPlainPainter(painter).Draw(output.PageMetafile, QRectF(page.adjusted(0, 0, 1, 1)));
         }
-    };
-    f->PrintNotice(true);
-    g_services->onPreview = nullptr;
+    });
 }
 
 // Going back to a zoom shown before: the preview's repaint of the window's
 // area from the kept image.
 void BM_NoticeZoomRevisit(benchmark::State& state)
 {
-    auto f = FullNotice();
-    g_services->onPreview = [&](report::TSestavaTyp& report) {
+    WithNoticePreview([&](report::TSestavaTyp& report) {
         report::TFormSestP form;
         form.SetOutput(&report.Vystup());
         form.resize(1000, 900);
@@ -319,9 +319,7 @@ void BM_NoticeZoomRevisit(benchmark::State& state)
             QPainter painter(&screen);
             painter.drawImage(QPoint(0, 0), form.PageImage(), QRect(0, 0, 1000, 900));
         }
-    };
-    f->PrintNotice(true);
-    g_services->onPreview = nullptr;
+    });
 }
 
 // Ghostscript alone: the job file that the print road itself drew for the
