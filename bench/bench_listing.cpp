@@ -194,8 +194,8 @@ void BM_GhostscriptAlone(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RunWithProgressWindow)->Arg(1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_RunWithoutProgressWindow)->Arg(1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_RunWithProgressWindow)->Arg(1)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_RunWithoutProgressWindow)->Arg(1)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_ListingPdfRoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_GhostscriptAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
@@ -222,7 +222,7 @@ int main(int argc, char** argv)
             std::printf("%s", line);
         std::fclose(load);
     }
-    for (const char* rows : {"1000", "10000"}) {
+    for (const char* rows : {"1000", "10000", "100000"}) {
         const double with = reporter.Time(std::string("BM_RunWithProgressWindow/") + rows);
         const double without = reporter.Time(std::string("BM_RunWithoutProgressWindow/") + rows);
         if (with > 0 && without > 0)

@@ -5,13 +5,28 @@
 
 namespace report {
 
-void ProcessEventsOnBudget(QEventLoop::ProcessEventsFlags flags)
+namespace {
+
+QElapsedTimer& LastPass()
 {
     static QElapsedTimer last;
+    return last;
+}
+
+} // namespace
+
+void ProcessEventsOnBudget(QEventLoop::ProcessEventsFlags flags)
+{
+    QElapsedTimer& last = LastPass();
     if (last.isValid() && last.elapsed() < EventBudgetMs)
         return;
     QCoreApplication::processEvents(flags);
     last.start();
+}
+
+void RestartEventBudget()
+{
+    LastPass().start();
 }
 
 } // namespace report

@@ -11,10 +11,13 @@
 namespace report {
 
 // Milliseconds between two passes over the pending events.
-constexpr int EventBudgetMs = 20;
+constexpr int EventBudgetMs = 50;
 
 // Lets the pending events run when the budget interval has passed since the
 // last pass; otherwise returns at once.
 void ProcessEventsOnBudget(QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents);
+// The next pass comes one interval from now: an operation that shows its
+// progress window does not stop to paint it when it ends sooner.
+void RestartEventBudget();
 
 } // namespace report

@@ -35,6 +35,7 @@ int TViewReportServices::ProgressStart(const QString& title)
     window->ShowProgress(title);
     const int id = m_nextId++;
     m_progress[id] = std::move(window);
+    RestartEventBudget();
     return id;
 }
 
