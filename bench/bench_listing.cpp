@@ -44,9 +44,11 @@ QString Folder()
     return g_dir->path() + QStringLiteral("/");
 }
 
-QString Field(int left, int width, const char* font)
+// A field element: field `field`, at `left`, `width` wide.
+QString Field(int field, int left, int width, const char* font)
 {
-    return QStringLiteral("T,2,0,%1,0,%2,18,%3,9,0,0,0,0,238,\"\",0,0,0,\"\",0,\"\"")
+    return QStringLiteral("T,2,%1,%2,0,%3,18,%4,9,0,0,0,0,238,\"\",0,0,0,\"\",0,\"\"")
+        .arg(field)
         .arg(left)
         .arg(width)
         .arg(QString::fromLatin1(font));
@@ -60,11 +62,11 @@ void SetUpListing(TSestava& report, int rows, int& step)
                           QStringLiteral("Misto"), QStringLiteral("Castka")});
     report.SetPredloha({
         QStringLiteral("I,3,2,1,20,0"),
-        Field(0, 60, "Arial"),
-        Field(70, 220, "Times New Roman"),
-        Field(300, 90, "Arial"),
-        Field(400, 250, "Times New Roman"),
-        Field(660, 100, "Courier New"),
+        Field(0, 0, 60, "Arial"),
+        Field(1, 70, 220, "Times New Roman"),
+        Field(2, 300, 90, "Arial"),
+        Field(3, 400, 250, "Times New Roman"),
+        Field(4, 660, 100, "Courier New"),
     });
     report.OnGetData = [](TSestavaD&) {};
     report.OnStepData = [&step, rows](TSestavaD& r, TStepDir dir) {

@@ -275,6 +275,15 @@ void TPlayer::Do(const mf::Text& r)
     case TaBottom: y = -fm.descent(); break;
     default: break;
     }
+    // Plain text keeps the painter's state: a printer or a PDF writer then
+    // gets no new state and transformation for every text.
+    const bool plain = !r.Clipped && !r.Opaque && m_state.Font.Escapement == 0 && !m_state.Opaque;
+    if (plain) {
+        m_painter.setPen(QColor(m_state.TextColor));
+        DrawTextRun(m_painter, run, r.Pos.x() + x, r.Pos.y() + y, r.Chars, advances);
+        m_painter.setPen(ToQPen(m_state.Pen));
+        return;
+    }
     m_painter.save();
     if (r.Clipped)
         Clip(QRectF(r.Clip));
