@@ -383,6 +383,7 @@ int main(int argc, char** argv)
     TBenchServices services;
     g_services = &services;
     report::RegisterReportServices(&services);
+    const auto zoomSteps = report::ZoomSteps(); // the whole-page case changes one step
     benchmark::Initialize(&argc, argv);
     bench_support::TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -402,7 +403,7 @@ int main(int argc, char** argv)
         const double floor = reporter.Time("BM_NoticeZoomFloor" + arg);
         if (zoom > 0 && floor > 0)
             std::printf("zoom step %d (%.0f %%): %.2f ms, plain QPainter %.2f ms: x%.2f (aim: 1.5 or less)\n", step,
-                        report::ZoomSteps()[size_t(step)] * 100.0, zoom, floor, zoom / floor);
+                        zoomSteps[size_t(step)] * 100.0, zoom, floor, zoom / floor);
     }
     if (const double revisit = reporter.Time("BM_NoticeZoomRevisit"); revisit > 0)
         std::printf("a zoom step shown again: %.2f ms (aim: under 5 ms)\n", revisit);
