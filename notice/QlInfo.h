@@ -93,7 +93,7 @@ public:
 
     bool Man = true;
     QString FileName; // the current notice file, empty while not saved
-    std::unique_ptr<ui::TRMemIniFile> Translation;
+    std::unique_ptr<base::TRMemIniFile> Translation;
     // The pictures as printed, kept between prints and previews.
     std::unique_ptr<TNoticePictureCache> PictureCache = std::make_unique<TNoticePictureCache>();
 

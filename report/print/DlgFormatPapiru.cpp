@@ -3,6 +3,7 @@
 #include "platform/RUiService.h"
 #include "report/print/SestPapir.h"
 #include "report/draw/SestUtil.h"
+#include "ui/RaTyping.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@ TDlgFormatPapiru::TDlgFormatPapiru(QWidget* parent) : QDialog(parent)
     auto* grid = new QGridLayout(this);
     EditNazev = new QLineEdit(this);
     EditNazev->setObjectName(QStringLiteral("EditNazev"));
-    EditNazev->setMaxLength(FormatNameMax);
+    ui::RefuseUnencodableInput(EditNazev, FormatNameMax); // the name goes into the settings file
     EditSirka = new QLineEdit(this);
     EditSirka->setObjectName(QStringLiteral("EditSirka"));
     EditVyska = new QLineEdit(this);
@@ -42,7 +43,21 @@ TDlgFormatPapiru::TDlgFormatPapiru(QWidget* parent) : QDialog(parent)
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     grid->addLayout(buttons, 3, 0, 1, 3);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        // a size of 0 or less cannot be printed on: the dialog stays
+        if (EditSirka->isEnabled()) {
+            const int width = UnitTextToInch(EditSirka->text(), GivenWidth, Unit);
+            const int height = UnitTextToInch(EditVyska->text(), GivenHeight, Unit);
+            if (!ValidPaperSize(width, height)) {
+                QVector<bool> none;
+                platform::Ui().MessageBox(QStringLiteral("Chyba"),
+                                          QStringLiteral("Šířka i výška papíru musí být větší než nula."),
+                                          platform::MbOk | platform::MbIconHand, {}, none);
+                return;
+            }
+        }
+        accept();
+    });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     OKBtn->setDefault(true);
     layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -1,11 +1,11 @@
 #include "report/print/SestPapir.h"
 
 #include "base/RaFormat.h"
+#include "base/RaIniFile.h"
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
 #include "report/print/DlgFormatPapiru.h"
 #include "report/print/RPrinter.h"
-#include "ui/RaIniFile.h"
 #include "ui/RaSmallComponents.h"
 
 #include <QDir>
@@ -408,12 +408,13 @@ void TListFormatu::LoadFromIni(const QString& iniFileName)
     for (const TBuiltInFormat& f : BuiltInFormats)
         Add(QString::fromUtf8(f.name), f.width, f.height);
     try {
-        const ui::TRIniFile ini(ReportSettingsPath(iniFileName));
-        const int count = ini.ReadInteger(SectionFormats, KeyCount, 0);
+        const base::TRIniFile ini(ReportSettingsPath(iniFileName));
+        const int count = std::clamp(ini.ReadInteger(SectionFormats, KeyCount, 0), 0, MaxUserFormats);
         for (int i = 1; i <= count; ++i) {
             const TFormatPapiru f = ParseFormatValue(
                 ini.ReadString(SectionFormats, KeyFormat + QString::number(i), QStringLiteral("Uživat. unknown")));
-            Add(f.Name, f.Width, f.Height);
+            if (ValidPaperSize(f.Width, f.Height)) // a format without a size cannot be printed on
+                Add(f.Name, f.Width, f.Height);
         }
     } catch (...) {
         // an unreadable file leaves the built-in formats
@@ -425,7 +426,7 @@ bool TListFormatu::SaveToIni(const QString& iniFileName) const
     const QString path = ReportSettingsPath(iniFileName);
     try {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        ui::TRIniFile ini(path);
+        base::TRIniFile ini(path);
         ini.WriteInteger(SectionFormats, KeyCount, Count() - BuiltInFormatCount);
         for (int i = BuiltInFormatCount; i < Count(); ++i)
             ini.WriteString(SectionFormats, KeyFormat + QString::number(i - BuiltInFormatCount + 1),

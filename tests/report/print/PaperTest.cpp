@@ -211,15 +211,16 @@ TEST(PaperFormatTest, UserFormatsSurviveSaveAndLoad)
     EXPECT_EQ(again.GetFormat(18).Height, 650);
 }
 
-TEST(PaperFormatTest, MissingKeyGivesAnUnknownFormat)
+TEST(PaperFormatTest, FormatsWithoutASizeAreSkipped)
 {
     testing_support::TTempDir dir(false);
-    const QString ini = dir.Write("SestDLL.ini", "[FormatyPapiru]\r\nPocetFormatu=1\r\n");
+    // a missing key reads as an unknown format of 0 x 0; "nula" as 0 x -5
+    const QString ini = dir.Write("SestDLL.ini", "[FormatyPapiru]\r\nPocetFormatu=3\r\nFormat2=nula,0,-5\r\n"
+                                                 "Format3=Obalka,900,1250\r\n");
     TListFormatu list;
     list.LoadFromIni(ini);
     ASSERT_EQ(list.Count(), 18);
-    EXPECT_EQ(list.Name(17), "Uživat. unknown");
-    EXPECT_EQ(list.GetFormat(17).Width, 0);
+    EXPECT_EQ(list.Name(17), "Obalka");
 }
 
 TEST(PaperFormatTest, BareNameLivesInTheUsersConfigurationFolder)

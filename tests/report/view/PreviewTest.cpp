@@ -11,7 +11,7 @@
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 #include "ui/RaPrompt.h"
 
 #include <gtest/gtest.h>
@@ -466,7 +466,7 @@ TEST_F(TPreviewFixture, RememberedZoom)
         ASSERT_TRUE(form.RememberZoom());
         form.SaveZoom();
     }
-    EXPECT_EQ(ui::TRMemIniFile(iniPath).ReadInteger(QStringLiteral("-faktura.pts-"), QStringLiteral("ZoomIndex"), -5),
+    EXPECT_EQ(base::TRMemIniFile(iniPath).ReadInteger(QStringLiteral("-faktura.pts-"), QStringLiteral("ZoomIndex"), -5),
               9);
     {
         TFormSestP form;
@@ -476,7 +476,7 @@ TEST_F(TPreviewFixture, RememberedZoom)
         form.ToolButton21->click();
         form.SaveZoom();
     }
-    EXPECT_EQ(ui::TRMemIniFile(iniPath).ReadInteger(QStringLiteral("-faktura.pts-"), QStringLiteral("ZoomIndex"), -5),
+    EXPECT_EQ(base::TRMemIniFile(iniPath).ReadInteger(QStringLiteral("-faktura.pts-"), QStringLiteral("ZoomIndex"), -5),
               -1)
         << "a zoom not to be remembered is stored as -1";
 }
