@@ -1,4 +1,5 @@
 #include "platform/RMetafile.h"
+#include "platform/RTextRun.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -251,8 +252,8 @@ void TPlayer::Do(const mf::Text& r)
 {
     if (r.Chars.isEmpty() && !r.Opaque)
         return;
-    const QFont font = ToQFont(m_state.Font);
-    const QFontMetricsF fm(font);
+    const TRunFont& run = RunFontOf(m_state.Font);
+    const QFontMetricsF& fm = run.Metrics;
     QVector<double> advances;
     advances.reserve(r.Chars.size());
     const bool given = r.Advances.size() == r.Chars.size();
@@ -274,6 +275,15 @@ void TPlayer::Do(const mf::Text& r)
     case TaBottom: y = -fm.descent(); break;
     default: break;
     }
+    // Plain text keeps the painter's state: a printer or a PDF writer then
+    // gets no new state and transformation for every text.
+    const bool plain = !r.Clipped && !r.Opaque && m_state.Font.Escapement == 0 && !m_state.Opaque;
+    if (plain) {
+        m_painter.setPen(QColor(m_state.TextColor));
+        DrawTextRun(m_painter, run, r.Pos.x() + x, r.Pos.y() + y, r.Chars, advances);
+        m_painter.setPen(ToQPen(m_state.Pen));
+        return;
+    }
     m_painter.save();
     if (r.Clipped)
         Clip(QRectF(r.Clip));
@@ -285,21 +295,9 @@ void TPlayer::Do(const mf::Text& r)
     if (m_state.Opaque)
         m_painter.fillRect(QRectF(x, y - fm.ascent(), width, fm.ascent() + fm.descent()),
                            QColor(m_state.BkColor));
-    m_painter.setFont(font);
     m_painter.setPen(QColor(m_state.TextColor));
     m_painter.setBackgroundMode(Qt::TransparentMode);
-    for (qsizetype i = 0; i < r.Chars.size(); ++i) {
-        const QChar c = r.Chars[i];
-        if (c.isHighSurrogate() && i + 1 < r.Chars.size()) {
-            m_painter.drawText(QPointF(x, y), r.Chars.mid(i, 2));
-            x += advances[i] + advances[i + 1];
-            ++i;
-            continue;
-        }
-        if (!c.isSpace())
-            m_painter.drawText(QPointF(x, y), QString(c));
-        x += advances[i];
-    }
+    DrawTextRun(m_painter, run, x, y, r.Chars, advances);
     m_painter.restore();
 }
 

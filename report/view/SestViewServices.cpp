@@ -4,6 +4,7 @@
 #include "report/view/SestDlg.h"
 #include "report/view/SestInf.h"
 #include "report/view/SestP.h"
+#include "report/run/SestEvents.h"
 #include "report/view/SestViewApi.h"
 #include "report/view/SestVystFiles.h"
 #include "ui/RaExportHooks.h"
@@ -34,6 +35,7 @@ int TViewReportServices::ProgressStart(const QString& title)
     window->ShowProgress(title);
     const int id = m_nextId++;
     m_progress[id] = std::move(window);
+    RestartEventBudget();
     return id;
 }
 
@@ -71,7 +73,7 @@ void TViewReportServices::ProcessMessages()
     // operator's input alone; without one no input is taken at all, so
     // nothing can close the window a running report belongs to.
     const bool progressShown = !m_progress.empty();
-    QCoreApplication::processEvents(progressShown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    ProcessEventsOnBudget(progressShown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
 
 int TViewReportServices::Preview(TSestavaTyp& report, const QRect& rect, int position, int windowState,

@@ -925,4 +925,26 @@ TEST_F(TPreviewFixture, TheSurfaceShowsThePageAndTheBackgroundThatIsNotPrinted)
     EXPECT_EQ(form->PageImage().pixelColor(5, 5), QColor(Qt::white)) << "the pages carry a printed background";
 }
 
+// Going back to a zoom shows its kept image, for every step of a page; a
+// page change draws each zoom again.
+TEST_F(TPreviewFixture, EveryZoomStepShownKeepsItsImageUntilThePageChanges)
+{
+    auto form = MakeForm();
+    std::vector<qint64> first;
+    for (int step = 0; step <= 10; ++step) {
+        form->SetZoom(step);
+        first.push_back(form->PageImage().cacheKey());
+    }
+    for (int step = 10; step >= 0; --step) {
+        form->SetZoom(step);
+        EXPECT_EQ(form->PageImage().cacheKey(), first[size_t(step)]) << "step " << step;
+        EXPECT_EQ(form->PageImage().size(), form->PagePanel->size());
+    }
+    const QImage before = form->PageImage();
+    form->NextPage();
+    EXPECT_NE(form->PageImage(), before) << "the next page's text";
+    form->SetZoom(10);
+    EXPECT_NE(form->PageImage().cacheKey(), first[10]) << "drawn again for the new page";
+}
+
 } // namespace

@@ -101,6 +101,41 @@ TEST_F(TServicesFixture, RunShowsTheProgressWindowAndItsButtonCancels)
     EXPECT_EQ(services.ProgressWindow(1), nullptr);
 }
 
+// The operator's click arrives as a window event while a long run is going;
+// events run on a time budget, not per section, and the run stops at the
+// section after the click is handled.
+TEST_F(TServicesFixture, AClickQueuedDuringALongRunStopsItWithinOneSection)
+{
+    TViewReportServices services;
+    RegisterReportServices(&services);
+    TSestava report;
+    constexpr int rows = 200000;
+    int bodiesAtClick = -1;
+    int bodies = 0;
+    report.OnTiskOddilu = [&](TSestava&, int section, bool&) {
+        if (section == snBody)
+            ++bodies;
+    };
+    Records(report, rows, [&](int record) {
+        if (record != 100)
+            return;
+        auto* info = dynamic_cast<TFormInfo*>(QApplication::activeModalWidget());
+        ASSERT_NE(info, nullptr);
+        QObject::connect(info->Button1, &QPushButton::clicked, [&] { bodiesAtClick = bodies; });
+        const QPoint centre = info->Button1->rect().center();
+        QCoreApplication::postEvent(info->Button1, new QMouseEvent(QEvent::MouseButtonPress, centre,
+                                                                   info->Button1->mapToGlobal(centre), Qt::LeftButton,
+                                                                   Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(info->Button1, new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                                   info->Button1->mapToGlobal(centre), Qt::LeftButton,
+                                                                   Qt::NoButton, Qt::NoModifier));
+    });
+    EXPECT_EQ(report.GenerateReport(true), sePreruseno);
+    ASSERT_GE(bodiesAtClick, 100) << "the click was handled during the run";
+    EXPECT_LE(bodies - bodiesAtClick, 1) << "the run stopped within one section of the click";
+    EXPECT_LT(step, rows);
+}
+
 TEST_F(TServicesFixture, ProgressCallsWithUnknownIdsDoNothing)
 {
     TViewReportServices services;

@@ -218,7 +218,7 @@ TEST_F(StoredOutputTest, PdfShowsThePageGoingOutAndPrerusitStopsIt)
     ASSERT_EQ(PrintReportOutputPdf(report, whole, false), seOK);
     EXPECT_EQ(services.pages, QList<int>({1, 2, 3, 4}));
     ASSERT_EQ(services.shown.size(), 4);
-    EXPECT_EQ(services.shown.at(1), "Parte\n2") << "the job's title and the page";
+    EXPECT_EQ(services.shown.at(0), "Parte\n1") << "the job's title and the page";
     EXPECT_TRUE(services.modal) << "the progress window is application-modal while pages go out";
 
     services.pages.clear();
