@@ -6,7 +6,7 @@
 #include "base/RaSettings.h"
 #include "base/RaEngineError.h"
 #include "base/RaWinVer.h"
-#include "report/print/FrmSetpr.h"
+#include "report/view/FrmSetpr.h"
 #include "report/print/RPrinter.h"
 #include "report/print/RaPrnPdf.h"
 #include "report/print/RaRawPrn.h"

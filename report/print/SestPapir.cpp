@@ -3,7 +3,7 @@
 #include "base/RaFormat.h"
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
-#include "report/print/DlgFormatPapiru.h"
+#include "report/view/DlgFormatPapiru.h"
 #include "report/print/RPrinter.h"
 #include "ui/RaIniFile.h"
 #include "ui/RaSmallComponents.h"

@@ -3,7 +3,7 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaSettings.h"
-#include "report/print/FrmViePr.h"
+#include "report/view/FrmViePr.h"
 #include "report/print/RaPrnMode.h"
 #include "report/print/RaPrnPdf.h"
 #include "ui/RaButtons.h"

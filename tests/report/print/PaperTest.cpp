@@ -1,7 +1,7 @@
 #include "PrintFixture.h"
 
 #include "platform/RUiService.h"
-#include "report/print/DlgFormatPapiru.h"
+#include "report/view/DlgFormatPapiru.h"
 #include "report/draw/SestUtil.h"
 #include "report/print/SestPapir.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "report/print/DlgFormatPapiru.h"
+#include "report/view/DlgFormatPapiru.h"
 
 #include "platform/RUiService.h"
 #include "report/print/SestPapir.h"

@@ -1,4 +1,4 @@
-#include "report/print/FrmSetpr.h"
+#include "report/view/FrmSetpr.h"
 
 #include "base/RaCodePage.h"
 #include "base/RaSettings.h"

@@ -1,4 +1,4 @@
-#include "report/print/FrmViePr.h"
+#include "report/view/FrmViePr.h"
 
 #include "base/RaSettings.h"
 #include "report/print/RPrinter.h"
