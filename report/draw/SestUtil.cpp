@@ -83,8 +83,6 @@ const TColor Palette[PaletteSize] = {
 
 const int Charsets[CharsetCount] = {0, 161, 162, 186, 238, 204, 2, 1};
 
-const QString RefusedBarcodeText = QStringLiteral("Chybná data čárového kódu");
-
 QColor ToQColor(TColor color)
 {
     return QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff);
@@ -315,20 +313,7 @@ void DrawBarcodeElement(QPainter& canvas, const QRect& rect, int barcodeType, do
 {
     try {
         const int module = std::max(1, Round32((long double)zoom * barWidth / 6.0L));
-        const QString error =
-            DrawBarcode(canvas, rect, barcodeType, text, marks, showText, checkDigit, angle, module);
-        if (error.isEmpty())
-            return;
-        canvas.save();
-        canvas.setPen(QPen(Qt::black, 0));
-        canvas.setBrush(Qt::white);
-        canvas.drawRect(rect.adjusted(0, 0, -1, -1));
-        // the message fits the rectangle at any resolution
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(std::max(1, std::min(rect.height() / 4, rect.width() / 14)));
-        canvas.setFont(font);
-        canvas.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap, RefusedBarcodeText);
-        canvas.restore();
+        DrawBarcode(canvas, rect, barcodeType, text, marks, showText, checkDigit, angle, module);
     } catch (...) {
         // the element stays as far as it was drawn
     }
