@@ -627,7 +627,7 @@ private:
             TMfFont font;
             font.Height = r.I32();
             r.I32();
-            font.Escapement = r.I32();
+            font.Escapement = int(qint64(r.I32()) % 3600); // tenths of a degree: one turn
             r.I32();
             font.Weight = r.I32();
             font.Italic = r.U8();
@@ -893,8 +893,8 @@ private:
         if (r.Clipped || r.Opaque) {
             m_w.I32(c.x());
             m_w.I32(c.y());
-            m_w.I32(c.x() + c.width() - 1);
-            m_w.I32(c.y() + c.height() - 1);
+            m_w.I32(Saturated32(qint64(c.x()) + c.width() - 1));
+            m_w.I32(Saturated32(qint64(c.y()) + c.height() - 1));
         } else {
             m_w.I32(0);
             m_w.I32(0);
@@ -955,7 +955,8 @@ private:
     void Write(const mf::ClipRect& r)
     {
         const QRect& q = r.Rect;
-        Simple(EmrIntersectClipRect, {q.x(), q.y(), q.x() + q.width(), q.y() + q.height()});
+        Simple(EmrIntersectClipRect, {q.x(), q.y(), Saturated32(qint64(q.x()) + q.width()),
+                                      Saturated32(qint64(q.y()) + q.height())});
     }
     void Write(const mf::ResetClip&) { Simple(EmrExtSelectClipRgn, {0, 5}); }
     void Write(const mf::Save&) { Simple(EmrSaveDc, {}); }

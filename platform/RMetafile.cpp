@@ -281,7 +281,7 @@ void TPlayer::Do(const mf::Text& r)
         m_painter.fillRect(QRectF(r.Clip), QColor(m_state.BkColor));
     m_painter.translate(r.Pos);
     if (m_state.Font.Escapement != 0)
-        m_painter.rotate(-m_state.Font.Escapement / 10.0);
+        m_painter.rotate(-(m_state.Font.Escapement / 10.0)); // negated as a double: any int value
     if (m_state.Opaque)
         m_painter.fillRect(QRectF(x, y - fm.ascent(), width, fm.ascent() + fm.descent()),
                            QColor(m_state.BkColor));

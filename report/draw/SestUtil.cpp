@@ -168,7 +168,7 @@ void SetTemplateFont(TTemplateFont& font, const QString& name, int size, int col
 namespace {
 
 // Reads a quoted segment starting at line[i] == '"'; i ends behind it.
-void ReadQuotedSegment(const QString& line, qsizetype& i, QString& field)
+void ReadQuotedSegment(QStringView line, qsizetype& i, QString& field)
 {
     ++i;
     while (i < line.size()) {
@@ -181,18 +181,23 @@ void ReadQuotedSegment(const QString& line, qsizetype& i, QString& field)
             ++i; // the closing quote
             return;
         }
-        field += line[i++];
+        // up to the next quote in one step
+        qsizetype next = line.indexOf(QLatin1Char('"'), i);
+        if (next < 0)
+            next = line.size();
+        field += line.mid(i, next - i);
+        i = next;
     }
 }
 
-// "#13" or "#10" at line[i], not followed by a further digit.
-int LineBreakCodeAt(const QString& line, qsizetype i)
+// 13 or 10 for "#13" or "#10" (not followed by a digit) at i, else 0.
+int LineBreakCodeAt(QStringView line, qsizetype i)
 {
     if (i + 2 >= line.size() || line[i] != QLatin1Char('#'))
         return 0;
     if (i + 3 < line.size() && line[i + 3].isDigit())
         return 0;
-    const QStringView code = QStringView(line).mid(i + 1, 2);
+    const QStringView code = line.mid(i + 1, 2);
     if (code == u"13")
         return 13;
     if (code == u"10")
@@ -202,7 +207,7 @@ int LineBreakCodeAt(const QString& line, qsizetype i)
 
 } // namespace
 
-QString ReadTemplateField(QString& line)
+QString ReadTemplateField(QStringView& line)
 {
     if (line.isEmpty())
         return {};
@@ -219,17 +224,38 @@ QString ReadTemplateField(QString& line)
         }
     }
     const qsizetype comma = line.indexOf(QLatin1Char(','), i);
-    field += line.mid(i, comma < 0 ? -1 : comma - i);
-    line = comma < 0 ? QString() : line.mid(comma + 1);
+    field += line.mid(i, comma < 0 ? line.size() - i : comma - i);
+    line = comma < 0 ? QStringView() : line.mid(comma + 1);
     return field;
 }
 
-int ReadTemplateInt(QString& line, int defaultValue)
+int ReadTemplateInt(QStringView& line, int defaultValue)
 {
     const QString field = ReadTemplateField(line);
     bool ok = false;
     const int value = field.trimmed().toInt(&ok, 10);
     return ok ? value : defaultValue;
+}
+
+bool ReadTemplateBool(QStringView& line, bool defaultValue)
+{
+    return ReadTemplateInt(line, defaultValue ? 1 : 0) != 0;
+}
+
+QString ReadTemplateField(QString& line)
+{
+    QStringView rest(line);
+    const QString field = ReadTemplateField(rest);
+    line = rest.toString();
+    return field;
+}
+
+int ReadTemplateInt(QString& line, int defaultValue)
+{
+    QStringView rest(line);
+    const int value = ReadTemplateInt(rest, defaultValue);
+    line = rest.toString();
+    return value;
 }
 
 bool ReadTemplateBool(QString& line, bool defaultValue)

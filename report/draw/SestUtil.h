@@ -75,6 +75,10 @@ void SetTemplateFont(TTemplateFont& font, const QString& name, int size, int col
 // closing quote up to the comma are appended), an unquoted one at the next
 // comma; the comma goes with it. #13 and #10 right after a closing quote
 // are line breaks, and a quoted part may follow them.
+// The view forms read without copying the rest of the line.
+QString ReadTemplateField(QStringView& line);
+int ReadTemplateInt(QStringView& line, int defaultValue);
+bool ReadTemplateBool(QStringView& line, bool defaultValue);
 QString ReadTemplateField(QString& line);
 int ReadTemplateInt(QString& line, int defaultValue);
 bool ReadTemplateBool(QString& line, bool defaultValue);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "report/expr/CalcHost.h"
+#include "report/print/SestPapir.h"
 #include "report/print/SestZnakPole.h"
 #include "report/run/SestData.h"
 #include "report/run/SestServices.h"
@@ -55,6 +56,11 @@ public:
     qint32 MaxRecords = 0;
     qint32 ExportLanguage = slUndefined;
     QString IniFileName = QStringLiteral("SestDLL.ini");
+    // The paper formats: the built-in ones and the user's of "SestDLL.ini",
+    // read when the report is created; the designer's settings edit them.
+    TListFormatu PaperFormats;
+    // Writes the user formats into the settings file; false when it failed.
+    bool SavePaperFormats() const { return PaperFormats.SaveToIni(IniFileName); }
     bool TiskJedenZaznam = false;
     QString PdfFileName;
     // Items the preview appends to its popup menu; not owned.

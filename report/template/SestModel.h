@@ -311,13 +311,11 @@ public:
     qint32 DisplayUnit = 0; // the designer's, of I,5
 
 private:
-    void ParseInfoLine(QString rest);
-    void ParseSectionInfo(QString rest);
-    void ParsePaper(QString rest);
-    void ParseRaster(QString rest);
-    void ParseFunctionLine(QString rest);
-    void ParseElementLines(TOddilSestavy& section, const QString& tag);
-    void ParseDetailLines(int n);
+    void ParseInfoLine(QStringView rest);
+    void ParseSectionInfo(QStringView rest);
+    void ParsePaper(QStringView rest);
+    void ParseRaster(QStringView rest);
+    void ParseFunctionLine(QStringView rest);
     void ResetTemplateSettings();
 
     TPredloha m_lines;

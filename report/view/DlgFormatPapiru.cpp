@@ -42,10 +42,36 @@ TDlgFormatPapiru::TDlgFormatPapiru(QWidget* parent) : QDialog(parent)
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     grid->addLayout(buttons, 3, 0, 1, 3);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        if (SizesValid())
+            accept();
+    });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     OKBtn->setDefault(true);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+int TDlgFormatPapiru::EditedSize(const QLineEdit* edit, int given) const
+{
+    // a text that is no number keeps the given size exactly (no round trip through the unit)
+    bool ok = false;
+    edit->text().trimmed().toInt(&ok);
+    return ok ? UnitTextToInch(edit->text(), given, Unit) : given;
+}
+
+bool TDlgFormatPapiru::SizesValid()
+{
+    for (QLineEdit* edit : {EditSirka, EditVyska}) {
+        if (EditedSize(edit, edit == EditSirka ? GivenWidth : GivenHeight) > 0)
+            continue;
+        QVector<bool> none;
+        platform::Ui().MessageBox(QStringLiteral("Chyba"), QStringLiteral("Rozměr papíru musí být větší než nula."),
+                                  platform::MbOk | platform::MbIconHand, {}, none);
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    }
+    return true;
 }
 
 int EditPaperFormat(TFormatPapiru& format, bool editable, int unit, const QString& unitName)
@@ -64,14 +90,8 @@ int EditPaperFormat(TFormatPapiru& format, bool editable, int unit, const QStrin
     if (dialog.exec() != QDialog::Accepted)
         return platform::IdCancel;
     format.Name = dialog.EditNazev->text().left(FormatNameMax);
-    // a text that is no number keeps the given size exactly (no round trip through the unit)
-    auto size = [unit](const QLineEdit* edit, int given) {
-        bool ok = false;
-        edit->text().trimmed().toInt(&ok);
-        return ok ? UnitTextToInch(edit->text(), given, unit) : given;
-    };
-    format.Width = size(dialog.EditSirka, dialog.GivenWidth);
-    format.Height = size(dialog.EditVyska, dialog.GivenHeight);
+    format.Width = dialog.EditedSize(dialog.EditSirka, dialog.GivenWidth);
+    format.Height = dialog.EditedSize(dialog.EditVyska, dialog.GivenHeight);
     return platform::IdOk;
 }
 

@@ -236,7 +236,8 @@ TViewPrForm::~TViewPrForm() = default;
 
 void TViewPrForm::FillLists()
 {
-    FillPrinterPortLists(PrinterNames, PortNames, ComboPrint, 0);
+    FillPrinterPortLists(PrinterNames, PortNames);
+    FitComboToNames(ComboPrint, PrinterNames);
 }
 
 void TViewPrForm::FormActivate()

@@ -34,6 +34,21 @@ inline void OnModal(std::function<void(QWidget* dialog)> act)
     timer->start();
 }
 
+// OnModal for a dialog of a known class; fails the test when the dialog
+// shown is of another class.
+template <class TDialog>
+void OnModalOf(std::function<void(TDialog&)> act)
+{
+    OnModal([act](QWidget* dialog) {
+        auto* typed = dynamic_cast<TDialog*>(dialog);
+        if (!typed) {
+            ADD_FAILURE() << "the modal dialog is of another class";
+            return;
+        }
+        act(*typed);
+    });
+}
+
 // The widget a key typed into the dialog goes to.
 inline QWidget* KeyTarget(QWidget* dialog)
 {

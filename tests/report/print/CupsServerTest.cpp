@@ -2,6 +2,7 @@
 
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
+#include "report/view/PrinterDialog.h"
 #include "report/print/SestPapir.h"
 #include "support/PrivateCups.h"
 #include "support/TempDir.h"

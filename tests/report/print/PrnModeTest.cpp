@@ -38,6 +38,7 @@ protected:
     void SetUp() override
     {
         TFakeCupsTest::SetUp();
+        InstallPrintDialogs();
         PrintModeSettings() = TPrintModeSettings();
         base::PrinterSequence[0] = "<init>";
         base::PrinterSequence[1] = "<17on>";
@@ -235,10 +236,10 @@ TEST_F(PrnModeTest, AnUnmappedPortFailsWithTheOpenMessage)
     int pitch = Pitch10;
     EXPECT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 2);
     EXPECT_FALSE(file.IsOpen());
-    TSetTiskForm& form = SetTiskForm();
-    EXPECT_FALSE(form.RRadioOutView->isEnabled()) << "no listing file: no viewer";
-    EXPECT_FALSE(form.RRadioOutPdf->isEnabled()) << "and no PDF";
-    EXPECT_TRUE(form.ButtonPDF->isHidden());
+    const TPrintModeChoice choice = PrintModeChoiceFor(request, kind, pitch);
+    EXPECT_FALSE(choice.ViewerEnabled) << "no listing file: no viewer";
+    EXPECT_FALSE(choice.PdfEnabled) << "and no PDF";
+    EXPECT_FALSE(choice.PdfButtonVisible);
     ASSERT_FALSE(ui.boxes.empty());
     const QString shown = ui.boxes.front().caption + QLatin1Char('|') + ui.boxes.front().text;
     EXPECT_TRUE(shown.contains(QStringLiteral("Nelze otevřít tiskárnu LPT7"))) << shown.toStdString();
@@ -255,14 +256,59 @@ TEST_F(PrnModeTest, ALockedPitchDisablesThePitchGroup)
     QChar kind = QLatin1Char('N');
     int lines = 60;
     int pitch = 989; // 10 cpi, locked
+    const TPrintModeChoice choice = PrintModeChoiceFor(request, kind, pitch);
     ASSERT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 1);
     file.Close();
     EXPECT_EQ(pitch, Pitch10);
-    TSetTiskForm& form = SetTiskForm();
-    EXPECT_FALSE(form.RGroupChrSiz->isEnabled());
-    EXPECT_TRUE(form.RRadioCpi10->isChecked());
-    EXPECT_TRUE(form.RRadioOutPdf->isEnabled()) << "a listing file can go to PDF";
-    EXPECT_EQ(&form, &SetTiskForm()) << "the dialog is made once and kept";
+    EXPECT_FALSE(choice.PitchEnabled);
+    EXPECT_EQ(choice.Pitch, Pitch10);
+    EXPECT_TRUE(choice.PdfEnabled) << "a listing file can go to PDF";
+    EXPECT_EQ(&SetTiskForm(), &SetTiskForm()) << "the dialog is made once and kept";
+}
+
+// Print settings are computed without a form: a run without the dialog makes
+// no widget, and a run that asks for a dialog nobody registered is cancelled.
+TEST_F(PrnModeTest, TheRunnerBuildsNoForm)
+{
+    Install({});
+    FreeSetTiskForm();
+    testing_support::TScriptedUi ui;
+    const auto widgets = [] { return QApplication::allWidgets().size(); };
+    const qsizetype before = widgets();
+    TPrintModeRequest request;
+    request.showDialog = false;
+    request.listingFile = dir.File(QStringLiteral("l.txt"));
+    request.textMode = true;
+    struct TCase { QChar kind; int pitch; QChar kindAfter; int pitchAfter; };
+    const TCase cases[] = {
+        {QLatin1Char('N'), Pitch17, QLatin1Char('N'), Pitch17},
+        {QLatin1Char('N'), 1000 + Pitch12, QLatin1Char('N'), Pitch12}, // locked
+        {QLatin1Char('N'), 0, QLatin1Char('N'), Pitch10},
+        {QLatin1Char('A'), Pitch20, QLatin1Char('A'), Pitch20},
+    };
+    for (const TCase& c : cases) {
+        base::TTextFile file;
+        QChar kind = c.kind;
+        int lines = 60;
+        int pitch = c.pitch;
+        ASSERT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 1) << c.pitch;
+        file.Close();
+        RestorePrintMode();
+        EXPECT_EQ(kind, c.kindAfter);
+        EXPECT_EQ(pitch, c.pitchAfter);
+    }
+    EXPECT_EQ(widgets(), before) << "no dialog was built";
+
+    SetPrintModeDialog({});
+    request.showDialog = true;
+    base::TTextFile file;
+    QChar kind = QLatin1Char('N');
+    int lines = 60;
+    int pitch = Pitch10;
+    EXPECT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 2);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(widgets(), before);
+    InstallPrintDialogs();
 }
 
 } // namespace
@@ -342,11 +388,7 @@ namespace {
 
 void OnPrintModeDialog(std::function<void(TSetTiskForm&)> script)
 {
-    QTimer::singleShot(0, [script] {
-        auto* form = dynamic_cast<TSetTiskForm*>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr);
-        script(*form);
-    });
+    testing_support::OnModalOf<TSetTiskForm>(std::move(script));
 }
 
 TEST_F(PrnModeTest, TheDialogChoosesTheViewerByClicks)

@@ -94,7 +94,7 @@ TEST(RtfReaderTest, CharactersAndFormats)
          "plain keeps font and size"},
         {"{\\rtf1 {\\b a}b}", "ab", "b Arial/238/20/0:a| Arial/238/20/0:b", "a group restores the format"},
         {"{\\rtf1 \\b99999999999999999999 a\\fs-99999999999999 b}", "ab",
-         "b Arial/238/20/0:a|b Arial/238/-2147483648/0:b", "parameters saturate at 32 bits"},
+         "b Arial/238/20/0:a|b Arial/238/0/0:b", "parameters saturate at 32 bits; a font size is bounded"},
         {"{\\rtf1 \\bin3 {\\'x}", "{\\'x", " Arial/238/20/0:{\\'x", "raw bytes are text"},
         {"{\\rtf1 \\bin1 č}", "č", " Arial/238/20/0:č", "a raw byte by the character set"},
         {"{\\rtf1{\\fonttbl{\\f1\\fcharset204 Cyr;}}\\f1\\bin1 č}", "и", " Cyr/204/20/0:и",
