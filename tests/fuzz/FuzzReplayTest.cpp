@@ -26,7 +26,7 @@ TEST(FuzzReplayTest, EveryReaderHasAnEntryAndEveryFolderAReader)
         entries << QString::fromStdString(name);
     EXPECT_EQ(entries, expected);
     for (const QString& folder : QDir(InputsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        EXPECT_TRUE(entries.contains(folder)) << "inputs without a reader: " << folder.toStdString();
+        EXPECT_TRUE(entries.contains(folder)) << "inputs without a reader: " << folder;
 }
 
 TEST(FuzzReplayTest, SavedInputsReadAgain)
@@ -37,8 +37,8 @@ TEST(FuzzReplayTest, SavedInputsReadAgain)
         QDirIterator it(InputsFolder() + QLatin1Char('/') + QString::fromStdString(name), QDir::Files);
         while (it.hasNext()) {
             QFile file(it.next());
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-            SCOPED_TRACE(file.fileName().toStdString());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName();
+            SCOPED_TRACE(file.fileName());
             std::fprintf(stderr, "%s\n", qPrintable(file.fileName())); // the last one named broke the run
             fuzzing::RunEntry(entry, file.readAll());
             ++replayed;

@@ -74,10 +74,10 @@ QMap<QString, QString> SourceHelpLines()
         const QString help = line.mid(blank + 1);
         bool encodable = false;
         base::ToCp1250(help, &encodable);
-        EXPECT_TRUE(blank >= 1 && blank <= 3) << "key of one to three characters: " << line.toStdString();
-        EXPECT_LE(help.size(), 80) << line.toStdString();
-        EXPECT_TRUE(encodable) << line.toStdString();
-        EXPECT_FALSE(lines.contains(key)) << "key twice: " << key.toStdString();
+        EXPECT_TRUE(blank >= 1 && blank <= 3) << "key of one to three characters: " << line;
+        EXPECT_LE(help.size(), 80) << line;
+        EXPECT_TRUE(encodable) << line;
+        EXPECT_FALSE(lines.contains(key)) << "key twice: " << key;
         lines.insert(key, help);
     }
     return lines;
@@ -145,8 +145,8 @@ TEST(DataTest, EveryHelpKeyOfTheFormsHasAHelpLine)
     ASSERT_FALSE(lines.isEmpty());
     const QMap<QString, QString> keys = HelpKeysOfTheCode();
     for (auto it = keys.cbegin(); it != keys.cend(); ++it)
-        EXPECT_TRUE(lines.contains(it.key())) << "no help line for \"" << it.key().toStdString() << "\" set at "
-                                              << it.value().toStdString();
+        EXPECT_TRUE(lines.contains(it.key())) << "no help line for \"" << it.key() << "\" set at "
+                                              << it.value();
 }
 
 TEST(DataTest, TheShippedHelpLinesFileAnswersEveryKey)
@@ -159,7 +159,7 @@ TEST(DataTest, TheShippedHelpLinesFileAnswersEveryKey)
     dir.Write(QStringLiteral("MVQuelo.hlw"), built);
     base::OpenKeyedFile85(HelpLinesFile, HelpLinesKey, dir.File(QStringLiteral("MVQuelo.hlw")));
     for (auto it = lines.cbegin(); it != lines.cend(); ++it)
-        EXPECT_EQ(HintFromHelpKey(QString(), it.key()), it.value().trimmed()) << it.key().toStdString();
+        EXPECT_EQ(HintFromHelpKey(QString(), it.key()), it.value().trimmed()) << it.key();
     HelpLinesFile.Close();
     base::Delswap(HelpLinesKey);
 }
@@ -170,7 +170,7 @@ TEST(DataTest, EveryShippedFileReachesTheBuild)
     int copied = 0;
     while (it.hasNext()) {
         const QString source = it.next();
-        EXPECT_EQ(ReadAll(BuiltData() + it.fileName()), ReadAll(source)) << it.fileName().toStdString();
+        EXPECT_EQ(ReadAll(BuiltData() + it.fileName()), ReadAll(source)) << it.fileName();
         ++copied;
     }
     EXPECT_GE(copied, 4) << "background, logo and the icon in two forms";
@@ -194,7 +194,7 @@ TEST(DataTest, TheShippedParametersAndTranslationFiles)
     dir.Write(QStringLiteral("MVQuelo.lng"), ReadAll(BuiltData() + QStringLiteral("MVQuelo.lng")));
     CreateNoticeParametersForm();
     for (const QString& grid : PhraseGridNames())
-        EXPECT_GE(frmQlParam->GridLines(grid).size(), 3) << grid.toStdString();
+        EXPECT_GE(frmQlParam->GridLines(grid).size(), 3) << grid;
     EXPECT_TRUE(frmQlParam->rcbJazyk->isEnabled());
     EXPECT_GE(frmQlParam->rcbJazyk->findText(QStringLiteral("Slovenčina")), 1);
     EXPECT_EQ(frmQlParam->FontName[1]->Text(), QStringLiteral("Times New Roman"));

@@ -83,7 +83,7 @@ TEST(BarcodeTest, CheckDigits)
         {"11234562", "112345000062"}, // 5-9: maker d1 .. d5, item 0 0 0 0 d6
     };
     for (const TCase& c : expansions)
-        EXPECT_EQ(UpcEToUpcA(QString::fromLatin1(c.E)).toStdString(), c.A) << c.E;
+        EXPECT_EQ(UpcEToUpcA(QString::fromLatin1(c.E)), c.A) << c.E;
     const TBarcodeCode e0 = EncodeBarcode(bcUpcE0, QStringLiteral("425261"), true);
     EXPECT_EQ(e0.Shown, QStringLiteral("4252614"));
     EXPECT_EQ(EncodeBarcode(bcUpcE0, QStringLiteral("04252614"), true).Shown, QStringLiteral("4252614"))

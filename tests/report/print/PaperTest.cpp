@@ -57,7 +57,7 @@ TEST_F(PageSettingsTest, FontNamesOfferTheTemplateFonts)
 {
     const QStringList& names = FontNames();
     for (const QString& name : TemplateFontNames())
-        EXPECT_TRUE(names.contains(name, Qt::CaseInsensitive)) << name.toStdString();
+        EXPECT_TRUE(names.contains(name, Qt::CaseInsensitive)) << name;
     ASSERT_GE(names.size(), 8);
     EXPECT_EQ(names.mid(names.size() - 3), QStringList({"Roman 10cpi", "Roman 12cpi", "Roman 17cpi"}));
 }

@@ -242,7 +242,7 @@ TEST_F(PrnModeTest, AnUnmappedPortFailsWithTheOpenMessage)
     EXPECT_FALSE(choice.PdfButtonVisible);
     ASSERT_FALSE(ui.boxes.empty());
     const QString shown = ui.boxes.front().caption + QLatin1Char('|') + ui.boxes.front().text;
-    EXPECT_TRUE(shown.contains(QStringLiteral("Nelze otevřít tiskárnu LPT7"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Nelze otevřít tiskárnu LPT7"))) << shown;
 }
 
 TEST_F(PrnModeTest, ALockedPitchDisablesThePitchGroup)
@@ -558,7 +558,7 @@ TEST_F(PrnModeTest, ViewerDialogSettingsButtonRunsThePrinterDialog)
         static_cast<QDialog*>(dialog)->accept();
     });
     form.Panel.ButtonPrint->click();
-    EXPECT_TRUE(shown.contains(QStringLiteral("PrintDialog"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("PrintDialog"))) << shown;
     if (shown.isEmpty())
         return;
     EXPECT_EQ(Printer().Copies(), 3);
@@ -649,7 +649,7 @@ TEST_F(AskEndPrintTest, NoTriesAgainAndPrintsWhenReady)
     base::TTextFile file;
     ASSERT_EQ(Run(file), 1);
     ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("Ukončit tisk? [A, N]"))) << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("Ukončit tisk? [A, N]"))) << questions[0];
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("V tiskárně není založen papír")));
     EXPECT_EQ(polled, (QList<int>{1, 1}));

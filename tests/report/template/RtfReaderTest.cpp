@@ -104,8 +104,8 @@ TEST(RtfReaderTest, CharactersAndFormats)
     for (const TCase& c : cases) {
         const TResult r = Parse(QString::fromUtf8(c.Rtf));
         EXPECT_EQ(r.Status, rsOk) << c.Why;
-        EXPECT_EQ(r.Text.toStdString(), c.Text) << c.Why;
-        EXPECT_EQ(r.Formats.join(QLatin1Char('|')).toStdString(), c.Formats) << c.Why;
+        EXPECT_EQ(r.Text, c.Text) << c.Why;
+        EXPECT_EQ(r.Formats.join(QLatin1Char('|')), c.Formats) << c.Why;
         EXPECT_EQ(r.Ends, 1) << c.Why;
     }
 }
@@ -125,7 +125,7 @@ TEST(RtfReaderTest, Statuses)
     for (const TCase& c : cases) {
         const TResult r = Parse(QString::fromUtf8(c.Rtf));
         EXPECT_EQ(r.Status, c.Status) << c.Why;
-        EXPECT_EQ(r.Text.toStdString(), c.Text) << c.Why;
+        EXPECT_EQ(r.Text, c.Text) << c.Why;
         EXPECT_EQ(r.Ends, c.Ends) << c.Why;
     }
 }
