@@ -7,6 +7,7 @@
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
+#include "base/RaTempFiles.h"
 
 #include "platform/RFile.h"
 #include "platform/RPath.h"
@@ -58,7 +59,7 @@ public:
     {
         int e = platform::ErrFileExists;
         for (int i = 0; i < kTempNameTries && e == platform::ErrFileExists; ++i) {
-            m_path = folder + RandomName8() + QStringLiteral(".tmp");
+            m_path = folder + TempName8() + QStringLiteral(".tmp");
             e = m_handle.Open(m_path, platform::TAccess::ReadWrite, platform::TShare::Exclusive,
                               platform::TCreation::CreateNew);
         }

@@ -10,6 +10,7 @@
 #include "base/RaWinVer.h"
 
 #include "platform/RFile.h"
+#include "platform/RFileSizeSignal.h"
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
 
@@ -180,6 +181,7 @@ void InitializeEngine()
     if (done)
         return;
     done = true;
+    platform::IgnoreFileSizeSignal();
     ExitLogEnabled = true;
     ClearConcernedObject();
     g_exitProcRuns = 0;

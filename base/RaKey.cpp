@@ -7,6 +7,7 @@
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
+#include "base/RaTempFiles.h"
 
 #include "platform/RFile.h"
 #include "platform/RPath.h"
@@ -178,9 +179,10 @@ bool SwapSegmentInBuffer(const TKeyedFile& key, int segment)
 
 static QString DrawSwapBase(const QString& folder)
 {
+    RemoveStaleTemporariesOnce(folder); // swap files of killed builds
     QString base;
     do
-        base = RandomName8();
+        base = TempName8();
     while (!platform::ListFolder(folder, base + QStringLiteral(".*")).isEmpty());
     return base;
 }

@@ -7,6 +7,8 @@
 
 #include "platform/RPath.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -172,6 +174,12 @@ void ScanRecordEnds(TDataFile& file, qint64 size, TEngineBlock& block, TRecordEn
 
 } // namespace
 
+// A file that is not whole records, or that changed while it was read, is
+// read again this often, after waits of 1, 2, 4 ... at most 20 ms (about
+// 0.3 s in all), before it is refused.
+constexpr int kRereads = 20;
+constexpr int kRereadMaxMs = 20;
+
 static void ReservedFileFatal(const QString& name, const QString& shortName)
 {
     RemoveKeyHook();
@@ -207,6 +215,7 @@ void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode
         RalunError(QStringLiteral("TxInit"), FileRecName(file), e);
     };
 
+    int rereads = 0;
     for (;;) {
         if (!openOrWait(1))
             continue;
@@ -244,14 +253,25 @@ void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode
             length = ok ? p1 : 0;
         }
         block.Release();
+        bool torn = false;
         if (ok) {
             if (length == 0)
                 length = defaultLength;
             const qint64 count = length ? size / length : 0;
             ok = size == 0 || (size == length * count && length != 2)
                  || (size == length * count + 1 && lastByte == 26);
+            torn = !ok;
             info.length = quint16(length);
             info.count = quint32(count);
+        }
+        // another station's append may be half visible, or the file changed
+        // while it was read: it is judged again a moment later
+        qint64 sizeNow = size;
+        file.Handle().Size(&sizeNow);
+        if (!ok && (torn || sizeNow != size) && rereads < kRereads) {
+            QThread::msleep(std::min(1 << rereads, kRereadMaxMs));
+            ++rereads;
+            continue;
         }
         if (!ok) {
             if (mode == 1) {
@@ -479,6 +499,47 @@ void WriteRecord(TDataFile& file, quint32 r, const char* buffer)
     }
     if (counter > 1)
         CloseInfoPanel(panel);
+}
+
+// Another station's append holds its new record only for a moment: it is
+// waited for briefly before the wait of a locked record begins.
+constexpr int kAppendLockSpins = 500;
+
+quint32 AppendRecord(TDataFile& file, const char* buffer)
+{
+    if (!file.IsOpen())
+        RaiseInOutError(platform::ErrInvalidHandle, FileRecName(file));
+    const qint64 length = RecordLengthOf(file);
+    const qint64 head = file.State.Headered ? file.State.HeadLen : 0;
+    int panel = 0;
+    quint16 counter = 0;
+    int spins = 0;
+    for (;;) {
+        const quint32 r = RecordCount(file) + 1;
+        const qint64 at = head + qint64(r - 1) * length;
+        const int e = file.Handle().LockRange(at, length);
+        if (e == platform::ErrLockViolation) {
+            if (++spins < kAppendLockSpins)
+                QThread::usleep(200);
+            else
+                WaitForLockedRecord(panel, counter, file, LockKindWrite, r);
+            continue;
+        }
+        if (e != platform::ErrOk)
+            RaiseInOutError(e, FileRecName(file));
+        struct TUnlock {
+            TDataFile& f;
+            qint64 at, length;
+            ~TUnlock() { f.Handle().UnlockRange(at, length); }
+        } unlock{file, at, length};
+        // the record another station appended meanwhile is not written over
+        if (RecordCount(file) + 1 != r)
+            continue;
+        if (counter > 1)
+            CloseInfoPanel(panel);
+        WriteRecord(file, r, buffer);
+        return r;
+    }
 }
 
 void WaitForLockedRecord(int& panel, quint16& counter, TDataFile& file, int kind, quint32 record)

@@ -102,6 +102,10 @@ bool WaitForReservedFile(int& panel, quint16& counter, const QString& line1, con
 void Rrecsfil(TDataFile& file, quint32 record, quint32 count, char* buffer, quint32& recordsRead);
 void ReadRecord(TDataFile& file, quint32 record, char* buffer);
 void WriteRecord(TDataFile& file, quint32 record, const char* buffer);
+// Adds the record after the last one and returns its number. The new
+// record's bytes are locked and the records counted again under the lock, so
+// stations appending at the same time never write over each other.
+quint32 AppendRecord(TDataFile& file, const char* buffer);
 void SeekHeadered(TDataFile& file, quint32 index, qint64& offset);
 enum TLockKind { LockKindRead = 1, LockKindWrite = 2, LockKindKey = 3 };
 void WaitForLockedRecord(int& panel, quint16& counter, TDataFile& file, int kind, quint32 record);

@@ -1,11 +1,11 @@
 #include "base/RaReplaceFile.h"
+#include "base/RaTempFiles.h"
 
 #include "platform/RFile.h"
 #include "platform/RPath.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -19,15 +19,6 @@ namespace {
 QString ReasonOf(int code)
 {
     return QString::number(code) + QStringLiteral(" - ") + platform::SystemErrorText(code);
-}
-
-QString RandomPart()
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString part;
-    for (int i = 0; i < 8; ++i)
-        part += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-    return part;
 }
 
 } // namespace
@@ -60,10 +51,10 @@ bool TReplacingFile::Open()
         return Fail(ReasonOf(platform::ErrAccessDenied));
     struct stat old {};
     const bool replacing = ::stat(QFile::encodeName(m_target).constData(), &old) == 0;
+    RemoveStaleSiblings(m_target); // left by a writer that was killed
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // hidden, and with the extension of the system's temporary files
-        const QString candidate = target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                                  + QLatin1Char('-') + RandomPart() + QStringLiteral(".$$$");
+        // hidden, and with the extension of the system's temporaries
+        const QString candidate = SiblingTempName(m_target);
         const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)

@@ -2,6 +2,7 @@
 #include "base/RaCommon.h"
 #include "base/RaEngineError.h"
 #include "base/RaSettings.h"
+#include "base/RaTempFiles.h"
 
 #include "platform/RPath.h"
 
@@ -142,7 +143,7 @@ int ProbeFolder(const QString& folder)
     QString name;
     for (int i = 0; i < 8; ++i)
         name += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(36)]);
-    const QString probe = f + name + QStringLiteral(".$$$");
+    const QString probe = f + name + TempOwnerTag() + QStringLiteral(".$$$");
     platform::TFileHandle h;
     const int e = h.Open(probe, platform::TAccess::ReadWrite, platform::TShare::Exclusive, platform::TCreation::CreateNew);
     if (e == 0) {

@@ -2,6 +2,7 @@
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaFiles.h"
+#include "base/RaTempFiles.h"
 
 #include "platform/RFile.h"
 #include "platform/RPath.h"
@@ -123,7 +124,8 @@ int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents*
     QByteArray temporary;
     int out = -1;
     for (int attempt = 0; attempt < 10 && out < 0; ++attempt) {
-        temporary = ".unzip-" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        temporary = ".unzip-" + QByteArray::number(QRandomGenerator::global()->generate(), 36)
+                    + QFile::encodeName(TempOwnerTag()) + ".tmp";
         out = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     }
     if (out < 0 || unzOpenCurrentFile(zf) != UNZ_OK) {

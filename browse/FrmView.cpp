@@ -14,6 +14,7 @@
 #include "report/view/FrmViePr.h"
 #include "ui/RaIniFile.h"
 #include "base/RaFiles.h"
+#include "base/RaTempFiles.h"
 #include "ui/RaFontDialog.h"
 #include "ui/RaQuickHelp.h"
 #include "ui/RaTextExtent.h"
@@ -962,7 +963,7 @@ void TViewForm::ShowDebugColumns()
         return;
     TRvColumnsObj columns(0);
     columns.Columns = ExportRecord.Columns;
-    const QString name = base::CfgWorkDir + base::RandomName8() + QStringLiteral(".$$$");
+    const QString name = base::CfgWorkDir + base::TempName8() + QStringLiteral(".$$$");
     if (!columns.WriteDescription(name, true, &ExportRecord))
         return;
     QFile file(platform::ResolvePath(name));

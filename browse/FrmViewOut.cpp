@@ -22,6 +22,7 @@
 #include "ui/RaCombo.h"
 #include "ui/RaPanels.h"
 #include "base/RaEngineError.h"
+#include "base/RaTempFiles.h"
 #include "platform/RUiService.h"
 #include "ui/RaEdit.h"
 #include "ui/RaExportHooks.h"
@@ -563,7 +564,7 @@ void TViewForm::FilterLines(bool withSum, bool /*withShift*/)
     StoreSetting(QStringLiteral("FindText"), typed);
 
     // the selection is written into the work folder, never the current one
-    const QString tempName = base::CfgWorkDir + base::RandomName8() + QStringLiteral(".tmp");
+    const QString tempName = base::CfgWorkDir + base::TempName8() + QStringLiteral(".tmp");
     const quint8 savedCodePage = base::DataCodePage;
     const QChar savedLetter = base::CfgCodePageLetter;
     const auto restore = qScopeGuard([&] {

@@ -103,12 +103,15 @@ void TActionPanel::RunLetter(const QString& letter)
 void TActionPanel::RunChosen()
 {
     const QChar command = ChosenCommand();
+    m_keepFocus = false;
     if (OnCommand)
         OnCommand(command);
     if (command != QLatin1Char('*')) {
         RComBRid->SetItemIndex(0);
-        RComBRid->setFocus();
+        if (!m_keepFocus)
+            RComBRid->setFocus();
     }
+    m_keepFocus = false;
 }
 
 ui::TRStatusBar* CreateHelpStatusBar(QWidget* parent)

@@ -45,8 +45,13 @@ public:
     // when the list can take the focus.
     void RunLetter(const QString& letter);
     // OK: runs the chosen command; after any but "*" the list goes back to
-    // its empty item and takes the focus.
+    // its empty item and takes the focus, unless the command put the focus
+    // into a field on purpose (KeepFocusAfterCommand).
     void RunChosen();
+    void KeepFocusAfterCommand() { m_keepFocus = true; }
+
+private:
+    bool m_keepFocus = false;
 };
 
 // The status bar "rsbHelp" of a form, one panel for its help lines.

@@ -4,6 +4,8 @@
 #include "notice/QlHelpers.h"
 #include "notice/QlInfo.h"
 #include "notice/QlParam.h"
+#include "platform/RMetafile.h"
+#include "report/draw/SestUtil.h"
 #include "report/run/Sestavy.h"
 #include "report/template/SestModel.h"
 #include "report/template/SestRtfLayout.h"
@@ -14,6 +16,8 @@
 #include "ui/RaMemo.h"
 #include "ui/RaProgramFiles.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -173,6 +177,65 @@ QString DeathLineText(const TNotice& notice, const TNoticeTranslator& tr)
              + tr.Translate(n == 1 ? QStringLiteral("roku") : QStringLiteral("let"));
     }
     return (base::IsBlank(s) ? QString() : QStringLiteral(" ")) + s.trimmed() + QLatin1Char('.');
+}
+
+// ---- reading pictures
+
+QImage ReadNoticePicture(const QByteArray& bytes, const QSize& bound, QString* reason)
+{
+    QImage image = ReadPictureScaled(bytes, bound, reason);
+    report::TPicture decoded;
+    if (image.isNull() && report::LoadPictureBytes(bytes, decoded) && decoded.Metafile) {
+        QSize size = decoded.Metafile->SizeAt(96);
+        if (size.width() > bound.width() || size.height() > bound.height())
+            size = size.scaled(bound, Qt::KeepAspectRatio);
+        if (!size.isEmpty())
+            image = decoded.Metafile->Render(size);
+        if (image.isNull() && reason)
+            *reason = QStringLiteral("Obrázek je prázdný.");
+    }
+    if (!image.isNull() && reason)
+        reason->clear();
+    return image;
+}
+
+QImage ReadPictureScaled(const QByteArray& bytes, const QSize& bound, QString* reason)
+{
+    const auto fail = [&](const QString& why) {
+        if (reason)
+            *reason = why;
+        return QImage();
+    };
+    if (bytes.isEmpty())
+        return fail(QStringLiteral("Soubor je prázdný."));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        return fail(reader.error() == QImageReader::UnsupportedFormatError
+                        ? QStringLiteral("Soubor není obrázek ve známém formátu (PNG, JPEG, BMP, ICO, EMF, WMF).")
+                        : QStringLiteral("Obrázek je poškozený."));
+    }
+    const bool larger = size.width() > bound.width() || size.height() > bound.height();
+    if (larger)
+        reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    // a reader that cannot scale while decoding (BMP) decodes the whole
+    // picture first: it may take more than the usual limit, up to a bound
+    const int limit = QImageReader::allocationLimit();
+    const qint64 wholeMegabytes = qint64(size.width()) * size.height() * 4 / (1024 * 1024) + 1;
+    const bool scalesItself = reader.supportsOption(QImageIOHandler::ScaledSize);
+    if (larger && !scalesItself) {
+        if (wholeMegabytes > MaxWholePictureMegabytes)
+            return fail(QStringLiteral("Obrázek je příliš velký (%1 × %2 bodů).").arg(size.width()).arg(size.height()));
+        QImageReader::setAllocationLimit(int(std::max<qint64>(limit, wholeMegabytes)));
+    }
+    QImage image = reader.read();
+    QImageReader::setAllocationLimit(limit);
+    if (image.isNull())
+        return fail(QStringLiteral("Obrázek je poškozený nebo neúplný."));
+    return image;
 }
 
 // ---- pictures
@@ -467,7 +530,12 @@ bool TNoticeFiller::FillJmeno(TSiReportElement& e)
     const TNotice& n = m_data.Notice;
     const bool shown = SetElementText(&e, n.Jmeno, true);
     e.Printable = shown;
-    if (shown && LineCount(e) > 1) {
+    if (!shown)
+        return false;
+    // the name is measured in the font it is printed in
+    ApplyBoldMark(e);
+    SetElementFont(e, TNoticeFonts::Jmeno);
+    if (LineCount(e) > 1) {
         e.Top -= e.Height / 2;
         e.Height *= 2;
         if (TSiReportElement* pan = FindElement(QStringLiteral("mvqPan")))
@@ -475,12 +543,8 @@ bool TNoticeFiller::FillJmeno(TSiReportElement& e)
         if (TSiReportElement* dodatek = FindElement(QStringLiteral("mvqDodatek")))
             dodatek->Top += 16;
     }
-    if (!shown)
-        return false;
     if (!n.Pan)
         e.Top -= 24;
-    ApplyBoldMark(e);
-    SetElementFont(e, TNoticeFonts::Jmeno);
     const int size = e.Font.Font.pointSize();
     if (!n.Pan && !base::IsBlank(n.Dodatek) && size > 30)
         e.Top -= 3 * size - 90;
@@ -488,7 +552,16 @@ bool TNoticeFiller::FillJmeno(TSiReportElement& e)
         e.Top -= 2 * (size - 32);
         e.Height += int(std::nearbyint(2.5 * (size - 32)));
     }
-    FixLineBreaks(e);
+    // every word of the name prints: a name the box cannot hold at the
+    // chosen size is set smaller, down to the smallest name size
+    const QString text = e.GetText();
+    for (int points = size;; --points) {
+        e.SetText(text);
+        e.Font.Font.setPointSize(points);
+        FixLineBreaks(e);
+        if (points <= SmallestNameSize || TextPrintsWhole(e, m_measure))
+            break;
+    }
     ShiftForFrame(e, false, false);
     return true;
 }
@@ -714,6 +787,52 @@ void FillNoticeBody(report::TTemplateModel& report, const TNoticeFillData& data,
                     int pageWidth, int pageHeight)
 {
     TNoticeFiller(report, data, measure, pageWidth, pageHeight).FillBody();
+}
+
+bool TextPrintsWhole(const TSiReportElement& e, report::TTextMeasure& measure)
+{
+    if (!e.Printable || !report::IsTextKind(e.Kind) || e.Angle != 0)
+        return true;
+    const QString text = e.GetText();
+    report::TRadky lines;
+    // laid out as the run lays it out: one line unless the element wraps,
+    // and only the lines its height holds unless it grows
+    report::LayoutRtf(measure, QRect(0, 0, e.Width, e.Height), text, lines, e.IsMultiLineValue(), 0, 0,
+                      e.GetAlignment(), e.Font, e.GetRtf());
+    int last = lines.Count() - 1;
+    if (!e.GetVariableHeight()) {
+        int used = 0;
+        lines.LinesThatFit(0, e.Height, used, last, true);
+    }
+    qsizetype placed = 0;
+    for (int i = 0; i <= last; ++i)
+        placed += lines.GetRadek(i)->GetText().size();
+    qsizetype written = 0;
+    for (const QChar c : text)
+        written += c != QLatin1Char('\r') && c != QLatin1Char('\n') && c != QLatin1Char('\t');
+    if (placed < written)
+        return false;
+    // a word longer than the line is split between two lines
+    for (int i = 0; i < last; ++i)
+        if (!lines.GetRadek(i)->GetText().endsWith(QLatin1Char(' ')) && !lines.GetRadek(i + 1)->ParagraphStart)
+            return false;
+    return true;
+}
+
+QStringList TextsThatDoNotFit(report::TTemplateModel& report, const TNoticeFillData& data,
+                              report::TTextMeasure& measure, int pageWidth, int pageHeight)
+{
+    FillNoticeBody(report, data, measure, pageWidth, pageHeight);
+    QStringList result;
+    const report::TOddilSestavy* body = report.Oddily().GetOddil(report::snBody);
+    if (!body)
+        return result;
+    for (int i = 0; i < body->GetCount(); ++i) {
+        const TSiReportElement& e = *body->GetElement(i);
+        if (e.Identifier.startsWith(QStringLiteral("mvq"), Qt::CaseInsensitive) && !TextPrintsWhole(e, measure))
+            result.append(e.Identifier);
+    }
+    return result;
 }
 
 void ptQueloTiskOddilu(report::TSestava& report, int section, bool& print, const TNoticeFillData& data)

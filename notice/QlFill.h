@@ -16,6 +16,7 @@
 #include "notice/QlNoticeData.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -107,6 +108,8 @@ struct TNoticeFillData {
 };
 
 // The font ranges of the three kinds (points).
+// A name the box cannot hold is set smaller, but not below this.
+inline constexpr int SmallestNameSize = 12;
 int MinimumFontSize(int kind);
 int MaximumFontSize(int kind);
 
@@ -132,6 +135,22 @@ QString JoinSalutations(const QStringList& chosen, const TNoticeTranslator& tr);
 // The death line after its own text: date, age and the final full stop.
 QString DeathLineText(const TNotice& notice, const TNoticeTranslator& tr);
 
+// The largest picture box of the notice (the background, 690 × 728
+// hundredths of an inch) at 300 pixels per inch: no picture is kept larger.
+inline constexpr QSize LargestPictureSize(2070, 2184);
+// A picture that can only be decoded whole (not scaled while reading) may
+// take at most this much memory.
+inline constexpr int MaxWholePictureMegabytes = 1024;
+
+// Reads a raster picture (PNG, JPEG, BMP, ICO and the other formats the
+// image readers know) scaled while decoding to fit the bound, aspect kept;
+// a smaller one stays as it is. Null, with the Czech reason, when the bytes
+// hold no readable picture.
+QImage ReadPictureScaled(const QByteArray& bytes, const QSize& bound, QString* reason);
+// The same for every picture kind of a notice: a metafile (EMF, WMF) is
+// drawn at 96 pixels per inch within the bound.
+QImage ReadNoticePicture(const QByteArray& bytes, const QSize& bound, QString* reason);
+
 // Lightens every blue, green and red value by d (limited to 0-255).
 QImage LightenPicture(const QImage& picture, int d);
 // The picture centred on white in a bitmap of the box's proportions, at up
@@ -140,6 +159,12 @@ QImage LightenPicture(const QImage& picture, int d);
 QImage FitPictureIntoBox(const QImage& picture, int boxWidth, int boxHeight);
 
 // ---- the filling
+
+// True when the element's whole text prints as the report run lays it out:
+// every character in the lines its height holds (one line for a one-line
+// element) and no word split between two lines. Elements that are not
+// printed, not texts or rotated count as whole.
+bool TextPrintsWhole(const report::TSiReportElement& e, report::TTextMeasure& measure);
 
 class TNoticeFiller
 {
@@ -202,6 +227,10 @@ void ptQueloTiskOddilu(TfrmQlInfo& editor, report::TSestava& report, int section
 // Deletes the trailing lines that are blank or zero from the editor's
 // mourner memos.
 void TrimMournerMemos(TfrmQlInfo& editor);
+// The body filled, then the identifiers of its printed elements whose text
+// does not print whole, first to last as the template lists them.
+QStringList TextsThatDoNotFit(report::TTemplateModel& report, const TNoticeFillData& data,
+                              report::TTextMeasure& measure, int pageWidth, int pageHeight);
 // The same on any template model with the page size given (tests).
 void FillNoticeBody(report::TTemplateModel& report, const TNoticeFillData& data, report::TTextMeasure& measure,
                     int pageWidth, int pageHeight);

@@ -5,10 +5,13 @@
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
 #include "notice/QlActionPanel.h"
+#include "notice/QlFill.h"
 #include "notice/QlFontDialogs.h"
 #include "notice/QlHelpers.h"
 #include "notice/QlNoticeFile.h"
+#include "notice/QlOpenDialogs.h"
 #include "notice/QlParam.h"
+#include "platform/RMetafileIo.h"
 #include "platform/RPath.h"
 #include "report/draw/SestCanm.h"
 #include "report/draw/SestUtil.h"
@@ -34,6 +37,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QShortcut>
@@ -58,6 +62,11 @@ QString ChooseWithFileChooser(const QString& folder, const QString& mask, const 
         return QString();
     const QString chosen = result.first();
     return QFileInfo(chosen).isAbsolute() ? chosen : folder + chosen;
+}
+
+bool SamePath(const QString& a, const QString& b)
+{
+    return QFileInfo(platform::ResolvePath(a)).absoluteFilePath() == QFileInfo(platform::ResolvePath(b)).absoluteFilePath();
 }
 
 ui::TRLabel* Label(QWidget* parent, const QString& text)
@@ -130,6 +139,10 @@ QStringList MemoLines(const ui::TRMemo* memo)
 } // namespace
 
 std::function<QString(const QString&, const QString&, const QString&)> TfrmQlInfo::ChooseFile = ChooseWithFileChooser;
+std::function<QString(const QString&, const QString&, const QString&, bool)> TfrmQlInfo::OpenDialog =
+    [](const QString& caption, const QString& start, const QString& filter, bool preview) {
+        return RunOpenDialog(QApplication::activeWindow(), caption, start, filter, preview);
+    };
 
 // ---- pictures
 
@@ -141,16 +154,11 @@ TNoticeImage::TNoticeImage(QWidget* parent) : QWidget(parent)
 
 bool TNoticeImage::SetPicture(const TNoticePicture& picture)
 {
-    report::TPicture decoded;
+    m_error.clear();
     QImage image;
-    if (!picture.Bytes.isEmpty() && report::LoadPictureBytes(picture.Bytes, decoded)) {
-        if (!decoded.Image.isNull())
-            image = decoded.Image;
-        else if (decoded.Metafile) {
-            const QSize size = decoded.Metafile->SizeAt(96).boundedTo(QSize(2048, 2048));
-            if (!size.isEmpty())
-                image = decoded.Metafile->Render(size);
-        }
+    if (!picture.Bytes.isEmpty()) {
+        // a photo is read scaled to what the notice can print
+        image = ReadNoticePicture(picture.Bytes, LargestPictureSize, &m_error);
     }
     if (image.isNull()) {
         Clear();
@@ -365,7 +373,7 @@ void TfrmQlInfo::BuildForm()
         rpcGrafika->AddPage(page, caption);
         TNoticeImage* target = image;
         add->OnClick = [this, target](QObject*) { ChoosePicture(target); };
-        find->OnClick = [this, target](QObject*) { ChoosePicture(target); };
+        find->OnClick = [this, target](QObject*) { ChoosePicture(target, true); };
         del->OnClick = [this, target](QObject*) { DeletePicture(target); };
         return l;
     };
@@ -725,6 +733,8 @@ void TfrmQlInfo::ClearNotice()
         frmQlParam->DefaultLanguage();
     }
     FileName.clear();
+    m_pictureDialogFile.clear();
+    m_fileStamp = TFileStamp();
     UpdateCaption();
     MarkSaved();
 }
@@ -733,6 +743,9 @@ bool TfrmQlInfo::OpenNoticeFile(const QString& fileName)
 {
     TNotice notice;
     QString error;
+    // taken before reading: a change made while it is read is asked about
+    // at the next save rather than overwritten
+    const TFileStamp stamp = FileStampOf(fileName);
     int panel = 0;
     base::ShowWaitPanel(panel, QStringLiteral("Probíhá otevření úmrtního oznámení"), QString());
     const TNoticeLoad result = LoadNoticeData(fileName, Man, false, notice, error);
@@ -742,6 +755,7 @@ bool TfrmQlInfo::OpenNoticeFile(const QString& fileName)
         return false;
     }
     SetNotice(notice);
+    ReportUnreadPictures(notice);
     if (frmQlParam) {
         // the notice's own fonts and language; what it lacks comes from the parameters
         ui::TRMemIniFile ini(fileName);
@@ -749,6 +763,7 @@ bool TfrmQlInfo::OpenNoticeFile(const QString& fileName)
         frmQlParam->LoadLanguage(&ini, QStringLiteral("rgbTisk"), true);
     }
     FileName = fileName;
+    m_fileStamp = stamp;
     UpdateCaption();
     MarkSaved();
     return true;
@@ -758,7 +773,8 @@ bool TfrmQlInfo::OpenNotice()
 {
     if (!MayLeaveNotice())
         return false;
-    const QString chosen = ChooseFile(base::CfgDataDir, QStringLiteral("*.qle"), QStringLiteral("Otevřít soubor"));
+    const QString chosen = OpenDialog(QStringLiteral("Otevřít soubor"), FileName.isEmpty() ? base::CfgDataDir : FileName,
+                                      NoticeDialogFilter(), false);
     if (chosen.isEmpty())
         return false;
     return OpenNoticeFile(chosen);
@@ -766,6 +782,10 @@ bool TfrmQlInfo::OpenNotice()
 
 bool TfrmQlInfo::SaveNoticeFile(const QString& fileName)
 {
+    // another station may have saved this notice since it was opened or
+    // saved here
+    if (!FileName.isEmpty() && SamePath(fileName, FileName) && !MayOverwriteChangedFile(fileName, m_fileStamp))
+        return false;
     int panel = 0;
     base::ShowWaitPanel(panel, QStringLiteral("Probíhá uložení úmrtního oznámení"), QString());
     QString error;
@@ -776,6 +796,7 @@ bool TfrmQlInfo::SaveNoticeFile(const QString& fileName)
         return false;
     }
     FileName = fileName;
+    m_fileStamp = FileStampOf(fileName);
     UpdateCaption();
     MarkSaved();
     base::InfoBox(QStringLiteral("Uložení úmrtního oznámení bylo provedeno"), QString());
@@ -784,6 +805,8 @@ bool TfrmQlInfo::SaveNoticeFile(const QString& fileName)
 
 bool TfrmQlInfo::SaveNotice(bool saveAs)
 {
+    if (!FieldsReadable())
+        return false;
     const QString problem = NoticeProblem(Notice());
     if (!problem.isEmpty()) {
         base::ErrorBox(problem, QString(), false);
@@ -849,22 +872,50 @@ void TfrmQlInfo::RunCommand(QChar command)
     }
 }
 
-void TfrmQlInfo::ChoosePicture(TNoticeImage* image)
+void TfrmQlInfo::ChoosePicture(TNoticeImage* image, bool withPreview)
 {
     const QString folder = (base::CfgProgramDir + QStringLiteral("OBRAZKY/")).left(PictureFolderLength);
-    const QString chosen = ChooseFile(folder, QStringLiteral("*.*"), QStringLiteral("Vyberte obrázek"));
+    const QString caption = QStringLiteral("Vyberte obrázek");
+    QString chosen;
+    if (withPreview) {
+        chosen = OpenDialog(caption, m_pictureDialogFile.isEmpty() ? folder : m_pictureDialogFile,
+                            PictureDialogFilter(), true);
+        if (!chosen.isEmpty())
+            m_pictureDialogFile = chosen;
+    } else {
+        chosen = ChooseFile(folder, QStringLiteral("*.*"), caption);
+    }
     if (!chosen.isEmpty()) {
         QFile file(platform::ResolvePath(chosen));
         TNoticePicture picture;
-        if (file.open(QIODevice::ReadOnly)) {
+        QString reason;
+        if (!file.open(QIODevice::ReadOnly))
+            reason = file.error() == QFileDevice::PermissionsError ? QStringLiteral("Ke čtení souboru chybí oprávnění.")
+                                                                    : QStringLiteral("Soubor nelze otevřít.");
+        else if (file.size() > platform::MaxMetafileBytes)
+            reason = QStringLiteral("Soubor je pro obrázek příliš velký.");
+        else
             picture.Bytes = file.readAll();
-            picture.FileName = QFileInfo(chosen).fileName();
-        }
-        if (!image->SetPicture(picture))
+        picture.FileName = QFileInfo(chosen).fileName();
+        if (reason.isEmpty() && !image->SetPicture(picture))
+            reason = image->LastError();
+        if (!reason.isEmpty()) {
             DeletePicture(image);
+            base::ErrorBox(QStringLiteral("Obrázek nelze načíst: ") + chosen, reason, false);
+        }
     }
     if (image == iPozadi)
         UpdateBackgroundControls();
+}
+
+void TfrmQlInfo::ReportUnreadPictures(const TNotice& notice)
+{
+    const std::pair<const TNoticePicture*, TNoticeImage*> pictures[] = {
+        {&notice.Obrazek, iObrazek}, {&notice.Portret, iPortret}, {&notice.Pozadi, iPozadi}};
+    for (const auto& [stored, image] : pictures)
+        if (!stored->IsEmpty() && image->IsEmpty())
+            base::ErrorBox(QStringLiteral("Obrázek uložený v oznámení nelze načíst: ") + stored->FileName,
+                           image->LastError() + QStringLiteral(" Obrázek byl vynechán."), false);
 }
 
 void TfrmQlInfo::DeletePicture(TNoticeImage* image)
@@ -950,13 +1001,81 @@ void TfrmQlInfo::Activate()
 {
     ui::AssignHelpContext(this, &HelpLinesFile, &HelpLinesKey, rsbHelp);
     ui::RefreshBoundControls(this);
-    reJmeno->setFocus();
-    reJmeno->selectAll();
+    // work starts in the name once; the editor's own boxes, prompts and
+    // dialogs give the focus back where it was
+    if (!m_startFocusDone) {
+        m_startFocusDone = true;
+        reJmeno->setFocus();
+        reJmeno->selectAll();
+    }
     ui::TRForm::Activate();
+}
+
+bool TfrmQlInfo::FieldsReadable()
+{
+    for (ui::TRaEdit* date : {reUmrti, reDatumRozlouceni}) {
+        if (!date->CheckValue(QString(), true)) {
+            FocusField(date);
+            return false;
+        }
+    }
+    if (!FarewellTimeText(reCasRozlouceni->Text(), reCasRozlouceni->MaxLength())) {
+        base::ErrorBox(QStringLiteral("Chybně zadaný čas!"), QString(), false);
+        FocusField(reCasRozlouceni);
+        return false;
+    }
+    return true;
+}
+
+void TfrmQlInfo::FocusField(QWidget* field)
+{
+    if (QWidget* page = field->parentWidget(); page && rpcGrafika->indexOf(page) >= 0)
+        rpcGrafika->setCurrentWidget(page);
+    field->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+    else if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+    Actions->KeepFocusAfterCommand();
+}
+
+bool TfrmQlInfo::MournerKey(ui::TRMemo* memo, const QKeyEvent& key)
+{
+    const bool enter = (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
+                       && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool typing = !key.text().isEmpty() && key.text().at(0).isPrint()
+                        && !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    // Shift and the other modifiers alone change nothing
+    const bool modifier = key.key() == Qt::Key_Shift || key.key() == Qt::Key_Control || key.key() == Qt::Key_Alt
+                          || key.key() == Qt::Key_AltGr || key.key() == Qt::Key_Meta || key.key() == Qt::Key_CapsLock;
+    if (enter && memo->MaxLines > 0 && memo->LineCount() >= memo->MaxLines) {
+        // the column is full: the next name must not be glued to the last one
+        m_fullMourners = memo;
+    } else if (typing && m_fullMourners == memo) {
+        // a name typed after the refused Enter
+    } else {
+        if (!typing && !modifier)
+            m_fullMourners = nullptr;
+        return false;
+    }
+    base::BeepWarning();
+    rsbHelp->ShowHelpText(QStringLiteral("Sloupec pozůstalých má nejvýše %1 řádků - další jméno napište do jiného sloupce.")
+                               .arg(memo->MaxLines));
+    return true;
 }
 
 bool TfrmQlInfo::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::FocusOut) {
+        for (ui::TRMemo* memo : rmPozustali) {
+            if (watched != memo)
+                continue;
+            if (e->type() == QEvent::FocusOut)
+                m_fullMourners = nullptr;
+            else if (MournerKey(memo, *static_cast<QKeyEvent*>(e)))
+                return true;
+        }
+    }
     if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) && isActiveWindow()
         && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
         const auto* key = static_cast<QKeyEvent*>(e);

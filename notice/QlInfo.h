@@ -4,6 +4,7 @@
 // kept hidden as the source of its phrase lists, fonts and language.
 #pragma once
 
+#include "notice/QlFileStamp.h"
 #include "notice/QlNoticeData.h"
 #include "report/template/SestModel.h"
 #include "ui/RaForm.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QScrollBar;
 
@@ -54,9 +56,11 @@ public:
     explicit TNoticeImage(QWidget* parent = nullptr);
 
     const TNoticePicture& Picture() const { return m_picture; }
-    // Decodes the bytes by their content (PNG, JPEG, BMP, ICO, EMF, WMF);
-    // false, with the image cleared, when they hold no picture.
+    // Decodes the bytes by their content (PNG, JPEG, BMP, ICO, EMF, WMF), a
+    // large photo scaled while it is read; false, with the image cleared and
+    // the Czech reason in LastError, when they hold no readable picture.
     bool SetPicture(const TNoticePicture& picture);
+    QString LastError() const { return m_error; }
     void Clear();
     bool IsEmpty() const { return m_picture.IsEmpty(); }
     QImage Image() const { return m_image; }
@@ -67,6 +71,7 @@ protected:
 private:
     TNoticePicture m_picture;
     QImage m_image;
+    QString m_error;
 };
 
 // A 128 x 128 preview of a frame type 0-22.
@@ -146,6 +151,11 @@ public:
     // How files are chosen: folder, mask and caption give the chosen path
     // (empty when cancelled). The file chooser unless a test replaces it.
     static std::function<QString(const QString& folder, const QString& mask, const QString& caption)> ChooseFile;
+    // The platform's open dialog (caption, start folder or file, filter, with
+    // the picture preview pane or not): the chosen path, empty when
+    // cancelled. A test may answer in its place.
+    static std::function<QString(const QString& caption, const QString& start, const QString& filter, bool preview)>
+        OpenDialog;
 
     void SetUpForKind(bool man);
     void UpdateCaption();
@@ -162,8 +172,12 @@ public:
     TNotice Notice() const;
     void SetNotice(const TNotice& notice);
 
-    void ChoosePicture(TNoticeImage* image);
+    // "..." chooses in the file chooser, "__" (withPreview) in the picture
+    // dialog with its preview and the picture filter.
+    void ChoosePicture(TNoticeImage* image, bool withPreview = false);
     void DeletePicture(TNoticeImage* image);
+    // A box for each picture of the notice that could not be read.
+    void ReportUnreadPictures(const TNotice& notice);
     void UpdateBackgroundControls();
     void MoveSalutation(bool intoChosen);
     void ShowFramePreview();
@@ -191,8 +205,24 @@ public:
     static void AssignSestava(const report::TSestava& source, report::TSestava& target);
     // Folders, settings file, print offsets, template and preview zoom.
     void SetUpReport();
-    // Preview ("N", directly) or the print dialog's loop ("T").
+    // Preview ("N", directly) or the print dialog's loop ("T"); neither runs
+    // while a date does not read, nor when a text that would not print whole
+    // is not accepted.
     void PrintNotice(bool directPreview);
+    // The filled notice checked before any output: true when every text
+    // prints whole or the operator goes on; No puts the focus into the
+    // first field concerned.
+    bool TextsFitOrAccepted();
+    // The editor's label of a template element's field, the control that
+    // holds it (none when the editor has none) and, for a mourner, the line.
+    QString ElementField(const QString& identifier, QWidget** control, int* line) const;
+
+    // False, after the error box and with the focus in the field, while a
+    // date or the farewell time holds a text that reads as none.
+    bool FieldsReadable();
+    // The field takes the focus (its tab shown) with its text selected, and
+    // keeps it after the running command.
+    void FocusField(QWidget* field);
 
     // Changes since the last clear, open or save.
     bool Modified() const;
@@ -211,6 +241,9 @@ private:
     void FillSalutations(const QStringList& chosen);
     void FarewellTimeKey(ui::TKeyRecord& key);
     void LongTextKey(ui::TRComboBox* combo, ui::TKeyRecord& key);
+    // A key in a mourner memo: at its line limit Enter, and the characters
+    // typed after it, are refused with a beep and a status line (true).
+    bool MournerKey(ui::TRMemo* memo, const QKeyEvent& key);
     void MarkSaved();
     void CreateReport();
     bool OpenNoticeData();
@@ -218,6 +251,11 @@ private:
     int PrintPass(bool directPreview);
 
     TNotice m_saved;
+    bool m_startFocusDone = false;
+    QString m_pictureDialogFile; // the picture dialog's last file
+    ui::TRMemo* m_fullMourners = nullptr; // refused Enter at the line limit
+    // the current file as it was read or written here
+    TFileStamp m_fileStamp;
     QString m_jasCaption;
 };
 

@@ -3,9 +3,11 @@
 #include "notice/QlInfo.h"
 
 #include "base/RaCommon.h"
+#include "base/RaFields.h"
 #include "base/RaFormat.h"
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
+#include "base/RaTempFiles.h"
 #include "notice/QlFill.h"
 #include "notice/QlParam.h"
 #include "notice/QlTemplate.h"
@@ -15,11 +17,19 @@
 #include "report/print/SestPapir.h"
 #include "report/run/Sestavy.h"
 #include "report/view/SestDlg.h"
+#include "ui/RaCombo.h"
+#include "ui/RaControls.h"
 #include "ui/RaEdit.h"
+#include "ui/RaMemo.h"
+#include "report/template/SestRtfLayout.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <tuple>
 
 #include <exception>
 
@@ -183,7 +193,7 @@ void TfrmQlInfo::CreateReport()
     pdQuelo->BtnEditEnabled = false;
     pdQuelo->ShowGroupReport = false;
     pdQuelo->ShowReportName = false;
-    DataFileName = platform::WithTrailingSeparator(base::CfgWorkDir) + base::RandomName8() + QStringLiteral(".$$$");
+    DataFileName = platform::WithTrailingSeparator(base::CfgWorkDir) + base::TempName8() + QStringLiteral(".$$$");
     SetUpReport();
     ReportCopy = std::make_unique<report::TSestava>();
     AssignSestava(*ptQuelo, *ReportCopy);
@@ -235,11 +245,108 @@ void TfrmQlInfo::CloseNoticeData()
     QFile::remove(platform::ResolvePath(DataFileName));
 }
 
+QString TfrmQlInfo::ElementField(const QString& identifier, QWidget** control, int* line) const
+{
+    *control = nullptr;
+    *line = -1;
+    const auto is = [&](const char* name) { return identifier.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    const std::tuple<const char*, QString, QWidget*> fields[] = {
+        {"mvqJmeno", QStringLiteral("Jméno"), reJmeno},
+        {"mvqDodatek", QStringLiteral("Dodatek ke jménu"), reDodatek},
+        {"mvqTypOznameni", QStringLiteral("Typ oznámení"), rcbTypOznameni},
+        {"mvqVers", QStringLiteral("Verš"), rcbVers},
+        {"mvqZemrel", rgbZemrel->title(), rcbZemrel},
+        {"mvqRozlouceni", QStringLiteral("Poslední rozloučení"), rcbRozlouceni},
+        {"mvqJmenem", QStringLiteral("Jménem pozůstalých"), rcbJmenem},
+        {"mvqOstatni", QStringLiteral("Ostatní"), rcbOstatni},
+        {"mvqNazevFirmy", QStringLiteral("Název firmy (parametry)"), nullptr},
+    };
+    for (const auto& [name, label, widget] : fields) {
+        if (is(name)) {
+            *control = widget;
+            return label;
+        }
+    }
+    // a mourner element "mvqJmeno" + column + row: the column is the
+    // column-th memo that holds names
+    if (identifier.size() == 10 && identifier.startsWith(QStringLiteral("mvqJmeno"), Qt::CaseInsensitive)
+        && identifier.at(8).isDigit() && identifier.at(9).isDigit()) {
+        const int column = identifier.at(8).digitValue();
+        const int row = identifier.at(9).digitValue();
+        const TNotice notice = Notice();
+        int k = 0;
+        for (int m = 0; m < 3; ++m) {
+            QStringList lines = notice.Pozustali[m];
+            while (!lines.isEmpty() && base::IsZeroOrBlank(lines.last()))
+                lines.removeLast();
+            if (!lines.isEmpty() && ++k == column) {
+                *control = rmPozustali[m];
+                *line = row - 1;
+                return QStringLiteral("Pozůstalí (%1. sloupec, %2. řádek)").arg(m + 1).arg(row);
+            }
+        }
+    }
+    return identifier;
+}
+
+bool TfrmQlInfo::TextsFitOrAccepted()
+{
+    QStringList identifiers;
+    try {
+        report::TPredloha lines = ptQuelo->Predloha();
+        if (!ptQuelo->IsStored && !report::LoadTemplateFile(ptQuelo->GetTemplatePath(), lines))
+            return true; // the run reports a template it cannot read
+        report::TTemplateModel model;
+        model.SetPredloha(lines);
+        const report::TTemplatePaper& p = model.Paper;
+        report::TDeviceMeasure measure;
+        identifiers = TextsThatDoNotFit(model, NoticeFillData(*this), measure, p.Width - p.LeftMargin - p.RightMargin,
+                                        p.Height - p.TopMargin - p.BottomMargin);
+    } catch (const std::exception&) {
+        return true;
+    }
+    if (identifiers.isEmpty())
+        return true;
+    QStringList labels;
+    QWidget* first = nullptr;
+    int firstLine = -1;
+    for (const QString& identifier : identifiers) {
+        QWidget* control = nullptr;
+        int line = -1;
+        const QString label = ElementField(identifier, &control, &line);
+        if (!labels.contains(label))
+            labels.append(label);
+        if (!first && control) {
+            first = control;
+            firstLine = line;
+        }
+    }
+    QChar answer = QLatin1Char('N');
+    const QString question =
+        QStringLiteral("Text se nevejde celý: ") + labels.join(QStringLiteral(", ")) + QStringLiteral(". Pokračovat?");
+    if (base::ConfirmYesNoAnswered(question, QStringLiteral("AN"), answer) && answer == QLatin1Char('A'))
+        return true;
+    if (first) {
+        FocusField(first);
+        if (auto* memo = qobject_cast<ui::TRMemo*>(first); memo && firstLine >= 0) {
+            QTextCursor cursor(memo->document()->findBlockByNumber(firstLine));
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            memo->setTextCursor(cursor);
+        }
+    }
+    return false;
+}
+
 void TfrmQlInfo::PrintNotice(bool directPreview)
 {
+    if (!FieldsReadable())
+        return;
     // every print starts from the report as it was when the editor opened
     ptQuelo = std::make_unique<report::TSestava>();
     AssignSestava(*ReportCopy, *ptQuelo);
+    SetUpReport();
+    if (!TextsFitOrAccepted())
+        return;
     if (!OpenNoticeData())
         return;
     auto done = qScopeGuard([this] {

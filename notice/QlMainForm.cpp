@@ -15,7 +15,9 @@
 #include "base/RaKey.h"
 #include "base/RaSettings.h"
 #include "base/RaShared.h"
+#include "base/RaTempFiles.h"
 
+#include "platform/RFileSizeSignal.h"
 #include "platform/RFolderAccess.h"
 #include "platform/RMutex.h"
 #include "platform/RUiService.h"
@@ -146,6 +148,7 @@ void TfrmMivoQuelo::FormActivate()
     RaMenc->AutoOpenBar = openBar;
     if (FirstActivation) {
         RefreshLabels();
+        base::RemoveStaleTemporariesAtStart(); // the folders are known now
         setEnabled(true);
         if (OpenHelpLines(QStringLiteral("MVQuelo.hlw")))
             ui::AssignHelpContext(this, &HelpLinesFile, &HelpLinesKey, HlpStatusBar);
@@ -342,6 +345,7 @@ void FatalErrorCallback(QObject* sender, std::exception_ptr error, bool& termina
 int RunMivoQuelo(int argc, char** argv)
 {
     base::TraceEnter(QStringLiteral("MivoQUELO"));
+    platform::IgnoreFileSizeSignal();
     platform::UseGroupCreationMask(); // the installation's group shares what the program creates
     ui::TRApplication app(argc, argv);
     ui::InstallProgramIcon();

@@ -142,7 +142,10 @@ QStringList SplitDelimited(const QString& text)
     QStringList items;
     const qsizetype n = text.size();
     qsizetype p = 0;
-    const auto blank = [&](qsizetype i) { return i < n && text.at(i).unicode() >= 1 && text.at(i).unicode() <= 0x20; };
+    // outside double quotes every control character separates items, NUL
+    // too (a stored list never holds one unquoted): each pass of the loop
+    // takes at least one character
+    const auto blank = [&](qsizetype i) { return i < n && text.at(i).unicode() <= 0x20; };
     while (blank(p))
         ++p;
     while (p < n) {

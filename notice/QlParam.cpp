@@ -245,6 +245,7 @@ TfrmQlParam::TfrmQlParam(QWidget* parent) : ui::TRForm(parent)
     layout->addWidget(rsbHelp);
 
     PrepareProgramForm(*this, true);
+    m_fileStamp = FileStampOf(ParametersFilePath());
     ParamIni = std::make_unique<ui::TRMemIniFile>(ParametersFilePath());
     FillLanguageList(*rcbJazyk);
     for (int i = 0; i < 3; ++i)
@@ -471,9 +472,16 @@ bool TfrmQlParam::SaveSettings()
         base::ErrorBox(QStringLiteral("Název firmy: ") + company, QString(), false);
         return false;
     }
+    // another station (or another parameters form) may have saved the file
+    // since it was read here: asked first; what this form does not hold
+    // (other keys and sections) is then taken from the file as it is now
+    if (!MayOverwriteChangedFile(ParamIni->FileName(), m_fileStamp))
+        return false;
     int panel = 0;
     base::ShowWaitPanel(panel, QStringLiteral("Probíhá zápis nastavení parametrů"), QString());
     try {
+        ParamIni->Rename(ParamIni->FileName(), true);
+        MigrateOldKeys();
         const auto number = [](ui::TRaEdit* edit) {
             bool ok = false;
             const int value = edit->Text().trimmed().toInt(&ok);
@@ -496,6 +504,7 @@ bool TfrmQlParam::SaveSettings()
         for (ui::TRStringGrid* grid : Grids)
             SaveGrid(grid);
         ParamIni->UpdateFile();
+        m_fileStamp = FileStampOf(ParamIni->FileName());
     } catch (const ui::EIniFileException& e) {
         base::CloseInfoPanel(panel);
         base::ErrorBox(QStringLiteral("Nastavení parametrů nelze zapsat do souboru ") + ParamIni->FileName(),

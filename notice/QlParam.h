@@ -7,6 +7,7 @@
 // controls.
 #pragma once
 
+#include "notice/QlFileStamp.h"
 #include "notice/QlNoticeData.h"
 #include "ui/RaForm.h"
 
@@ -131,6 +132,8 @@ private:
 
     bool m_modified = false;
     bool m_loading = false;
+    // "MVQuelo.ini" as it was read or written here
+    TFileStamp m_fileStamp;
     std::function<void(int delta)> m_stepList;
 };
 

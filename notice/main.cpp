@@ -2,6 +2,7 @@
 #include "browse/RaColumnChooser.h"
 #include "browse/RaDbfExport.h"
 #include "browse/RaExport.h"
+#include "designer/DesignerHook.h"
 #include "notice/QlMainForm.h"
 #include "report/view/SestViewServices.h"
 
@@ -11,5 +12,6 @@ int main(int argc, char** argv)
     browse::InstallDbfExportHook();
     browse::InstallColumnChooserHook();
     report::InstallReportServices();
+    designer::InstallDesigner();
     return notice::RunMivoQuelo(argc, argv);
 }

@@ -40,6 +40,7 @@ int WinErrorFromErrno(int error)
     case EEXIST: return ErrFileExists;
     case ENOSPC:
     case EDQUOT: return ErrDiskFull;
+    case EFBIG: return ErrFileTooLarge;
     case ENAMETOOLONG: return ErrFilenameTooLong;
     case EINVAL: return ErrInvalidParameter;
     case EAGAIN: return ErrLockViolation;
@@ -69,6 +70,7 @@ QString SystemErrorText(int code)
     case ErrInvalidParameter: return QStringLiteral("Parametr není správný.");
     case ErrDiskFull: return QStringLiteral("Na disku není dostatek místa.");
     case ErrFilenameTooLong: return QStringLiteral("Název souboru nebo přípony je příliš dlouhý.");
+    case ErrFileTooLarge: return QStringLiteral("Velikost souboru překračuje povolený limit a soubor nelze uložit.");
     default: return QStringLiteral("Chyba systému %1.").arg(code);
     }
 }
@@ -302,6 +304,8 @@ int TFileHandle::WriteAt(qint64 offset, const void* buffer, qint64 n, qint64* wr
     std::vector<TRange> held;
     if (HoldForTransfer(offset, n, true, held) != ErrOk)
         return Done(ErrLockViolation, EAGAIN);
+    struct stat before {};
+    const bool sized = fstat(m_fd, &before) == 0;
     qint64 done = 0;
     int error = 0;
     const char* p = static_cast<const char*>(buffer);
@@ -314,6 +318,11 @@ int TFileHandle::WriteAt(qint64 offset, const void* buffer, qint64 n, qint64* wr
             break;
         }
         done += r;
+    }
+    if (error && sized && offset + done > qint64(before.st_size)) {
+        // a part of the new bytes reached the file: cut them off
+        if (ftruncate(m_fd, before.st_size) == 0)
+            done = std::clamp<qint64>(qint64(before.st_size) - offset, 0, done);
     }
     ReleaseTransfer(held);
     if (written)

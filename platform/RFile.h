@@ -31,6 +31,7 @@ enum TWinError : int {
     ErrInvalidParameter = 87,
     ErrDiskFull = 112,
     ErrFilenameTooLong = 206,
+    ErrFileTooLarge = 223,
     ErrAlreadyExists = 183,
 };
 
@@ -66,6 +67,8 @@ public:
     // Reads up to n bytes at offset; *got is what was read (less at the end
     // of the file). A range locked by another handle gives 33.
     int ReadAt(qint64 offset, void* buffer, qint64 n, qint64* got);
+    // A write that fails part way (a full disk, the file-size limit) leaves
+    // the file no longer than it was: a torn record is cut off.
     int WriteAt(qint64 offset, const void* buffer, qint64 n, qint64* written);
     int Size(qint64* size) const;
     int Truncate(qint64 size);

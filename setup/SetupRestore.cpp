@@ -6,6 +6,7 @@
 #include "base/RaFiles.h"
 #include "base/RaSysUtil.h"
 #include "base/RaUnzip.h"
+#include "base/RaTempFiles.h"
 
 #include "platform/RFile.h"
 #include "platform/RPath.h"
@@ -153,7 +154,7 @@ void RunStationSteps(const QByteArray& config, const QString& programFolder, con
     const QString absoluteService = QFileInfo(service).absoluteFilePath();
     if (restore && serviceExists) {
         run(absoluteService, {QStringLiteral("5")});
-        const QString list = base::RandomName8() + QStringLiteral(".$zp");
+        const QString list = base::TempName8() + QStringLiteral(".$zp");
         QFile file(platform::ResolvePath(list));
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             file.write("*.*\r\n");

@@ -5,7 +5,9 @@
 
 #include "base/RaCommon.h"
 #include "base/RaExitLog.h"
+#include "base/RaTempFiles.h"
 
+#include "platform/RFileSizeSignal.h"
 #include "platform/RFolderAccess.h"
 
 #include "ui/RaApplication.h"
@@ -25,11 +27,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
         return status;
     }
+    platform::IgnoreFileSizeSignal();
     platform::UseGroupCreationMask(); // the installation's group shares what the setup creates
     ui::TRApplication app(argc, argv);
     ui::InstallProgramIcon();
     QCoreApplication::setApplicationName(QStringLiteral("Příprava k prvnímu spuštění"));
     base::InitializeEngine();
+    base::RemoveStaleTemporariesAtStart();
     ui::InstallFormsLayer();
 
     if (setup::EmptyVersionArgument(args)) {

@@ -3,6 +3,7 @@
 #include "base/RaCommon.h"
 #include "base/RaEngineError.h"
 #include "base/RaUserFile.h"
+#include "base/RaTempFiles.h"
 #include "platform/RFile.h"
 #include "platform/RPath.h"
 #include "ui/RaForm.h"
@@ -309,7 +310,8 @@ TExternalCommand ExternalCommand(const QString& line, const QString& adrProg)
 }
 
 TBatchScript::TBatchScript(const QStringList& lines)
-    : m_file(std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/mvquelo-XXXXXX.sh")))
+    : m_file(std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/mvquelo-XXXXXX")
+                                              + base::TempOwnerTag() + QStringLiteral(".sh")))
 {
     if (!m_file->open()) {
         m_file.reset();

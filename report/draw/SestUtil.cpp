@@ -39,17 +39,6 @@ int Round32(long double value)
     return int(r);
 }
 
-double UnitFactor(int unit)
-{
-    switch (unit) {
-    case 1: return 2.54;
-    case 2: return 0.6;
-    case 3: return 0.72;
-    case 4: return 1.44;
-    default: return 0;
-    }
-}
-
 bool IsInstalledFont(const QString& name)
 {
     const QStringList families = QFontDatabase::families();
@@ -426,6 +415,17 @@ int CompareInt(int a, int b)
 }
 
 // ---- designer units
+
+double UnitFactor(int unit)
+{
+    switch (unit) {
+    case 1: return 2.54;
+    case 2: return 0.6;
+    case 3: return 0.72;
+    case 4: return 1.44;
+    default: return 0;
+    }
+}
 
 int InchToUnit(int value, int unit)
 {

@@ -121,6 +121,9 @@ int CompareInt(int a, int b);
 // ---- designer units: 1 (0,1 mm), 2 (0,1 pica), 3 (point), 4 (10 twips);
 // lengths are held in 1/100 inch
 
+// Units per 1/100 inch: 2.54, 0.6, 0.72, 1.44; 0 for unit 0 and any other
+// (lengths in them stay as they are).
+double UnitFactor(int unit);
 int InchToUnit(int value, int unit);
 QString InchToUnitText(int value, int unit);
 int UnitToInch(int value, int unit);

@@ -5,6 +5,7 @@
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
 #include "base/RaWinVer.h"
+#include "base/RaTempFiles.h"
 #include "platform/RPath.h"
 #include "report/print/RPrinter.h"
 #include "ui/RaProgramFiles.h"
@@ -299,7 +300,7 @@ void CheckPrinterUsable()
 
 QString TempPostScriptName()
 {
-    return WorkFolder() + base::RandomName8() + QStringLiteral(".ps.$$$");
+    return WorkFolder() + base::TempName8() + QStringLiteral(".ps.$$$");
 }
 
 bool DeleteFileAnsi(const QString& name)
@@ -374,7 +375,7 @@ QString WritePdfMarkFile(const QString& title)
     const QString author = base::GetLoggedOnUserName() + QLatin1Char('@') + base::ResolveHostName(QString());
     const QString creation = PdfDateText();
     const QByteArray bytes = PdfMarkText(title, author, PdfCreatorText(), creation, PdfDateText());
-    const QString name = WorkFolder() + base::RandomName8() + QStringLiteral(".mtd.$$$");
+    const QString name = WorkFolder() + base::TempName8() + QStringLiteral(".mtd.$$$");
     QFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return QString();
@@ -696,8 +697,8 @@ bool ConvertPostScriptToPdf()
                 if (IsPdfFile(job))
                     ExpandToUnicodeRangesInFile(job);
                 files.markFile = WritePdfMarkFile(printer.Title);
-                const QString partial = targetInfo.absolutePath() + QStringLiteral("/.") + base::RandomName8()
-                                        + QStringLiteral(".pdf.$$$");
+                base::RemoveStaleSiblings(target); // left by a conversion that was killed
+                const QString partial = base::SiblingTempName(target, QStringLiteral(".pdf.$$$"));
                 files.partialOutput = partial;
                 QList<QByteArray> arguments =
                     GhostscriptArguments(GhostscriptRevision(), QCoreApplication::applicationFilePath(),

@@ -1,7 +1,8 @@
 // What the report component needs of the layers above it: the progress
-// window, the preview, printing, PDF, the file writers, the designer and
-// the export file dialogs. The higher layers register one implementation
-// at start; without one, an operation that needs it fails with 9.
+// window, the preview, printing, PDF, the file writers and the export file
+// dialogs. The higher layers register one implementation at start; without
+// one, an operation that needs it fails with 9. The designer has a hook of
+// its own (SestEditHook.h).
 #pragma once
 
 #include <QRect>
@@ -40,8 +41,6 @@ public:
     // Writes the output (all pages, or page `page` when it is 0 or more).
     virtual int WriteFile(TSestavaTyp& report, TPageFileFormat format, const QString& fileName, int page,
                           bool background, bool fullPaper) = 0;
-    // The designer, modal; a TSestError value.
-    virtual int Edit(TSestavaTyp& report, const QRect& rect, int position, int windowState) = 0;
     // The save dialog of templates; false when the operator cancels.
     virtual bool AskTemplateFileName(QString& fileName) = 0;
     virtual bool AskExportFileName(QString& fileName, const QString& ext, const QString& tag) = 0;

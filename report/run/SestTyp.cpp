@@ -1,5 +1,7 @@
 #include "report/run/SestTyp.h"
 
+#include "report/run/SestEditHook.h"
+
 #include "base/RaFormat.h"
 #include "platform/RPath.h"
 #include "report/draw/SestUtil.h"
@@ -307,13 +309,22 @@ void TSestavaTyp::ApplyOutputBackground()
 TSestError TSestavaTyp::PreviewAt(const QRect& rect, int position, int windowState, int zoomPercent, int fitMode)
 {
     TBusyGuard busy(*this);
+    if (!ReportServices())
+        return Failed(seJina);
+    return TSestError(ShowPreview(rect, position, windowState, zoomPercent, false, fitMode) ? 1 : 0);
+}
+
+bool TSestavaTyp::ShowPreview(const QRect& rect, int position, int windowState, int zoomPercent, bool allowEdit,
+                              int fitMode)
+{
+    TBusyGuard busy(*this);
     TReportServices* services = ReportServices();
     if (!services)
-        return Failed(seJina);
+        return false;
     PrepareOutputForShow();
-    const int shown = services->Preview(*this, rect, position, windowState, zoomPercent, fitMode, false);
+    const int shown = services->Preview(*this, rect, position, windowState, zoomPercent, fitMode, allowEdit);
     m_binding.Bind();
-    return TSestError(shown ? 1 : 0);
+    return shown != 0;
 }
 
 TSestError TSestavaTyp::PrintTo(int printerIndex, const QString& portName)
@@ -369,14 +380,48 @@ TSestError TSestavaTyp::SavePage(TPageFileFormat format, const QString& fileName
 
 TSestError TSestavaTyp::EditAt(const QRect& rect, int position, int windowState)
 {
+    return OpenDesigner(nullptr, false, KeepDescription, rect, position, windowState);
+}
+
+TSestError TSestavaTyp::EditOwned(QObject* owner, bool keepDescription)
+{
+    return OpenDesigner(owner, true, keepDescription, QRect(), 0, 2);
+}
+
+TSestError TSestavaTyp::OpenDesigner(QObject* owner, bool owned, bool keepDescription, const QRect& rect,
+                                     int position, int windowState)
+{
     TBusyGuard busy(*this);
-    TReportServices* services = ReportServices();
-    if (!services)
+    const TDesignerHook& hook = DesignerHook();
+    if (!hook)
         return Failed(seJina);
-    LoadBackgroundPicture();
-    const TSestError result = TSestError(services->Edit(*this, rect, position, windowState));
+    if (!owned)
+        LoadBackgroundPicture();
+    TEditRequest request;
+    request.Report = this;
+    request.Owner = owner;
+    request.Owned = owned;
+    request.KeepDescription = keepDescription;
+    request.Rect = rect;
+    request.Position = position;
+    request.WindowState = windowState;
+    TSestError result = owned ? seJina : sePreruseno;
+    try {
+        result = TSestError(hook(request));
+    } catch (...) {
+        // the hook answers for itself; nothing of it may pass the report
+    }
     m_binding.Bind();
     return result;
+}
+
+TListFormatu& TSestavaTyp::PaperFormats()
+{
+    if (!m_paperFormats) {
+        m_paperFormats = std::make_unique<TListFormatu>();
+        m_paperFormats->LoadFromIni(DefaultReportSettingsFile);
+    }
+    return *m_paperFormats;
 }
 
 // ---- stored outputs

@@ -73,6 +73,13 @@ public:
     qint32 PageCap = 20000;
     // Body places left empty before the first record (the designer's trial).
     qint32 SkipCount = 0;
+    // The designer opens with printing disabled.
+    bool PrintLock = false;
+    // The designer keeps the report's description when it reads a template.
+    bool KeepDescription = false;
+
+    // The paper formats, read from the default settings file at first use.
+    TListFormatu& PaperFormats();
 
     TSestVystup& Vystup() { return *m_output; }
 
@@ -137,6 +144,15 @@ public:
     virtual TSestError ExportPdf(const QString& fileName, bool interactive, bool ask, bool offer);
     virtual TSestError SaveAllPages(TPageFileFormat format, const QString& fileName, bool background, bool fullPaper);
     virtual TSestError EditAt(const QRect& rect, int position, int windowState);
+    // The designer owned by a component (a master's designer); the switch
+    // is its keep-description flag. 9 when it could not be opened.
+    virtual TSestError EditOwned(QObject* owner, bool keepDescription);
+    // The last run's output in the preview, without a new run; true when the
+    // preview was closed with "Zavřít náhled".
+    bool ShowPreview(const QRect& rect, int position, int windowState, int zoomPercent, bool allowEdit,
+                     int fitMode);
+    // The last run's output on a printer, without a new run.
+    TSestError PrintLastRun(int printerIndex) { return TSestavaTyp::PrintTo(printerIndex, QString()); }
     // One page (from 0) of the current output, without a run; 9 for a page
     // outside the output.
     TSestError SavePage(TPageFileFormat format, const QString& fileName, int page, bool background, bool fullPaper);
@@ -241,6 +257,10 @@ private:
     TOddilSestavy& Section(int n) const { return *Oddily().GetOddil(n); }
     TSestavaTyp* Master() const;
 
+    TSestError OpenDesigner(QObject* owner, bool owned, bool keepDescription, const QRect& rect, int position,
+                            int windowState);
+
+    std::unique_ptr<TListFormatu> m_paperFormats;
     std::unique_ptr<TSestVystup> m_ownOutput;
     TSestVystup* m_output;
     TCalcHostBinding m_binding;

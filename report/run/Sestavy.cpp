@@ -289,7 +289,11 @@ TSestError TSestava::LoadTemplate(bool ask)
     }
     if (IsStored) {
         const TPredloha copy = Predloha();
-        SetPredloha(copy);
+        try {
+            SetPredloha(copy);
+        } catch (...) {
+            return Failed(seCteniPredlohy); // the lines stay for the designer
+        }
         return seOK;
     }
     const QString path = GetTemplatePath();
@@ -527,7 +531,10 @@ TSestError TSestava::EditAt(const QRect& rect, int position, int windowState)
         if (disable)
             m_bridge.DisableControls();
         LoadFieldLists();
-        if (LoadTemplate(true) == seOK)
+        // lines the report cannot read open in the designer, which skips
+        // them and says so; a template that is not there does not
+        const TSestError loaded = LoadTemplate(true);
+        if (loaded == seOK || (loaded == seCteniPredlohy && !Predloha().isEmpty()))
             result = TSestavaTyp::EditAt(rect, position, windowState);
         else
             result = seCteniPredlohy;
@@ -565,11 +572,8 @@ bool TSestDetail::LoadPictureByName(const QString& name, TPicture& picture)
     return TSestavaD::LoadPictureByName(name, picture);
 }
 
-TSestError TSestDetail::EditOwned()
+TSestError TSestDetail::EditOwned(QObject* owner, bool keepDescription)
 {
-    TReportServices* services = ReportServices();
-    if (!services)
-        return Failed(seJina);
     const bool disable = !HasDetails() && !HasDataEvent();
     if (disable)
         m_bridge.DisableControls();
@@ -578,10 +582,7 @@ TSestError TSestDetail::EditOwned()
             m_bridge.EnableControls();
     });
     LoadFieldLists();
-    LoadTemplate(false);
-    const TSestError result = TSestError(services->Edit(*this, QRect(), 0, 2));
-    BindHost();
-    return result;
+    return TSestavaD::EditOwned(owner, keepDescription);
 }
 
 } // namespace report

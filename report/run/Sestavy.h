@@ -158,7 +158,7 @@ public:
     bool LoadPictureByName(const QString& name, TPicture& picture) override;
     // The designer for this detail, with the data's controls disabled
     // while it loads its fields.
-    TSestError EditOwned();
+    TSestError EditOwned(QObject* owner, bool keepDescription) override;
 };
 
 } // namespace report

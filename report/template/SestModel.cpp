@@ -523,9 +523,14 @@ void TTemplateModel::ParseRaster(QStringView rest)
 
 void TTemplateModel::ParseFunctionLine(QStringView rest)
 {
-    ReadTemplateField(rest); // the writer's running number
     auto function = std::make_unique<TRadekFunkce>(m_functions.Count());
-    TFunctionDefinition d = function->GetDefinition();
+    function->SetDefinition(ReadFunctionDefinition(rest, function->GetDefinition()));
+    m_functions.Add(std::move(function));
+}
+
+TFunctionDefinition ReadFunctionDefinition(QString rest, TFunctionDefinition d)
+{
+    ReadTemplateField(rest); // the writer's running number
     d.Name = ReadTemplateField(rest);
     d.Description = ReadTemplateField(rest);
     d.ValueType = ReadTemplateInt(rest, 0);
@@ -538,8 +543,7 @@ void TTemplateModel::ParseFunctionLine(QStringView rest)
     d.NumberFormat = ReadTemplateInt(rest, 2);
     if (d.NumberFormat < 0 || d.NumberFormat > 4)
         d.NumberFormat = 2;
-    function->SetDefinition(d);
-    m_functions.Add(std::move(function));
+    return d;
 }
 
 TSiReportElement& TTemplateModel::AddElementFromLine(TOddilSestavy& section, const QString& line)

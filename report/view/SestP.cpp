@@ -1152,6 +1152,22 @@ void TFormSestP::ExportFile(int kind)
 
 // ---- the view layer's preview operation
 
+void PlaceReportWindow(QWidget& window, const QRect& rect, int position, int windowState)
+{
+    if (!rect.isEmpty())
+        window.setGeometry(rect);
+    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    if (windowState == 2)
+        window.resize(avail.size()); // the maximised size, so that a fit is computed for it
+    if (position >= 4) // centred on the screen, the desktop or the owner
+        window.move(avail.center() - QPoint(window.width() / 2, window.height() / 2));
+    if (windowState == 2)
+        window.setWindowState(Qt::WindowMaximized);
+    else if (windowState == 1)
+        window.setWindowState(Qt::WindowMinimized);
+}
+
 int ShowReportPreview(TSestavaTyp& report, const QRect& rect, int position, int windowState, int zoomPercent,
                       int fitMode, bool allowEdit)
 {
@@ -1174,18 +1190,7 @@ int ShowReportPreview(TSestavaTyp& report, const QRect& rect, int position, int 
     if (!output.ShowingStored)
         form.SetReportFileName(report.GetReportFileName());
 
-    if (!rect.isEmpty())
-        form.setGeometry(rect);
-    QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
-    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    if (windowState == 2)
-        form.resize(avail.size()); // the maximised size, so that a fit is computed for it
-    if (position >= 4) // centred on the screen, the desktop or the owner
-        form.move(avail.center() - QPoint(form.width() / 2, form.height() / 2));
-    if (windowState == 2)
-        form.setWindowState(Qt::WindowMaximized);
-    else if (windowState == 1)
-        form.setWindowState(Qt::WindowMinimized);
+    PlaceReportWindow(form, rect, position, windowState);
 
     if (report.UserPopupMenu && !output.ShowingStored && !report.UserPopupMenu->actions().isEmpty()) {
         // the items themselves, with their submenus, handlers and states

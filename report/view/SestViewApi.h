@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QString>
 
+class QWidget;
+
 namespace report {
 
 class TSestavaTyp;
@@ -22,5 +24,9 @@ int WriteReportOutputFile(TSestavaTyp& report, TPageFileFormat format, const QSt
 // The preview window, modal; 1 when closed with "Zavřít náhled", 0 otherwise.
 int ShowReportPreview(TSestavaTyp& report, const QRect& rect, int position, int windowState, int zoomPercent,
                       int fitMode, bool allowEdit);
+// Places a window of the report (the preview, the designer): a rectangle
+// that is not empty gives its bounds; position 4 and above centres it on the
+// screen; window state 2 maximises it, 1 minimises it.
+void PlaceReportWindow(QWidget& window, const QRect& rect, int position, int windowState);
 
 } // namespace report

@@ -97,11 +97,6 @@ int TViewReportServices::WriteFile(TSestavaTyp& report, TPageFileFormat format, 
     return WriteReportOutputFile(report, format, fileName, page, background, fullPaper);
 }
 
-int TViewReportServices::Edit(TSestavaTyp&, const QRect&, int, int)
-{
-    return 9;
-}
-
 bool TViewReportServices::AskTemplateFileName(QString& fileName)
 {
     QString chosen = fileName;

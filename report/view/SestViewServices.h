@@ -1,6 +1,6 @@
 // The report services of the programs: the progress window, the preview,
 // printing, PDF and the file writers of the view layer, and the file dialogs
-// of the exports. There is no designer in these programs: editing gives 9.
+// of the exports. The designer registers its own hook.
 #pragma once
 
 #include "report/run/SestServices.h"
@@ -30,7 +30,6 @@ public:
     int PrintPdf(TSestavaTyp& report, const QString& fileName, bool interactive) override;
     int WriteFile(TSestavaTyp& report, TPageFileFormat format, const QString& fileName, int page, bool background,
                   bool fullPaper) override;
-    int Edit(TSestavaTyp& report, const QRect& rect, int position, int windowState) override;
     bool AskTemplateFileName(QString& fileName) override;
     bool AskExportFileName(QString& fileName, const QString& ext, const QString& tag) override;
     void OfferExportedFile(const QString& fileName, const QString& tag, const QString& ext) override;

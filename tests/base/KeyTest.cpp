@@ -5,6 +5,7 @@
 #include "base/RaRandom.h"
 #include "base/RaScramble.h"
 #include "base/RaSysUtil.h"
+#include "base/RaTempFiles.h"
 
 #include "platform/RFile.h"
 
@@ -301,7 +302,7 @@ TEST(KeyTest, SwapNamesAvoidFilesAlreadyInTheSwapFolder)
     TKeyEnvironment env;
     TRandSeedGuard seed;
     SetRandSeed(4711);
-    const QString taken = RandomName8();
+    const QString taken = RandomName8() + TempOwnerTag();
     env.WriteFile(QStringLiteral("swap/") + taken + QStringLiteral(".TXT"), "someone else's");
     SetRandSeed(4711);
     TDataFile f;
@@ -310,7 +311,8 @@ TEST(KeyTest, SwapNamesAvoidFilesAlreadyInTheSwapFolder)
     TKeyedFile key;
     LoadKey(f, key, 1, 7, 0, 0);
     EXPECT_NE(key.SwapBase, taken);
-    EXPECT_EQ(key.SwapBase.size(), 8);
+    EXPECT_EQ(key.SwapBase.size(), taken.size());
+    EXPECT_TRUE(key.SwapBase.endsWith(TempOwnerTag()));
     Delswap(key);
     EXPECT_EQ(env.SwapFiles(), QStringList{taken + QStringLiteral(".TXT")});
 }

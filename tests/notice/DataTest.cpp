@@ -19,6 +19,7 @@
 
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
+#include "support/SourceDir.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ namespace {
 
 QString SourceRoot()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../");
+    return testing_support::SourceDir();
 }
 
 // The build's data folder, beside the tests' folder.

@@ -1,5 +1,6 @@
 #include "notice/QlFontDialogs.h"
 #include "notice/QlInfo.h"
+#include "notice/QlOpenDialogs.h"
 #include "notice/QlParam.h"
 #include "platform/RMetafile.h"
 #include "report/draw/SestUtil.h"
@@ -10,7 +11,9 @@
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
 #include "ui/RaIniFile.h"
+#include "ui/RaKeys.h"
 #include "ui/RaMemo.h"
+#include "ui/RaPanels.h"
 #include "ui/RaPrompt.h"
 
 #include "support/Restore.h"
@@ -22,6 +25,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -31,6 +37,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 
 using namespace notice;
@@ -309,7 +317,7 @@ TEST_F(EditorTest, FontDialogDefaultsThenCancelKeepsTheFonts)
     EXPECT_FALSE(frmQlParam->FontItalic[2]->isChecked());
 }
 
-TEST_F(EditorTest, MetafilePicturesStayMetafilesAndBrokenOnesAreDropped)
+TEST_F(EditorTest, MetafilePicturesStayMetafilesAndBrokenOnesAreReported)
 {
     TfrmQlInfo& f = Editor(true);
     platform::TMetafile list;
@@ -329,7 +337,10 @@ TEST_F(EditorTest, MetafilePicturesStayMetafilesAndBrokenOnesAreDropped)
     TfrmQlInfo::ChooseFile = [&](const QString&, const QString&, const QString&) { return broken; };
     f.ChoosePicture(f.iObrazek);
     EXPECT_TRUE(f.iObrazek->IsEmpty());
-    EXPECT_TRUE(ui.boxes.empty()); // dropped without a message
+    ASSERT_EQ(ui.boxes.size(), 1u); // never dropped without a word
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));
+    EXPECT_TRUE(ui.boxes[0].text.contains(broken)) << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("není obrázek"))) << ui.boxes[0].text.toStdString();
 }
 
 TEST_F(EditorTest, FieldsTakeWholeTextsUpTo255Characters)
@@ -371,3 +382,225 @@ TEST_F(EditorTest, FramePreviewsDifferByType)
 }
 
 } // namespace
+
+// Work starts in the name when the editor is first shown; when the editor is
+// activated again (after its own boxes, prompts and dialogs) the focus stays
+// where it was, so an impossible date keeps it and nothing typed next lands in
+// the name.
+TEST_F(EditorTest, TheFocusMovesToTheNameOnlyAtTheStart)
+{
+    TfrmQlInfo& f = Editor(false);
+    f.show();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&f, &activate);
+    EXPECT_EQ(f.focusWidget(), f.reJmeno);
+
+    f.reJmeno->SetText(QStringLiteral("Marie Nováková"));
+    f.reUmrti->setFocus();
+    f.reUmrti->SetText(QStringLiteral("31.02.26"));
+    f.reUmrti->selectAll();
+    ui::TKeyRecord tab{ui::VK_TAB, Qt::NoModifier};
+    bool noExit = false;
+    f.reUmrti->DoBeforeExit(tab, noExit);
+    EXPECT_TRUE(noExit);
+    ASSERT_FALSE(ui.boxes.empty());
+    QCoreApplication::sendEvent(&f, &activate); // the box has closed
+    EXPECT_EQ(f.focusWidget(), f.reUmrti);
+    EXPECT_EQ(f.reJmeno->Text(), QStringLiteral("Marie Nováková"));
+    EXPECT_EQ(f.reJmeno->selectedText(), QString());
+}
+
+// Two stations on one notice: the later save notices the earlier one and
+// asks; No leaves the file as the other station wrote it and keeps the edits
+// unsaved here.
+TEST_F(EditorTest, TheLaterOfTwoSavesOfOneNoticeAsks)
+{
+    TfrmQlInfo& a = Editor(true);
+    a.reJmeno->SetText(QStringLiteral("Jan Novák"));
+    const QString file = dir.File(QStringLiteral("novak.qle"));
+    ASSERT_TRUE(a.SaveNoticeFile(file));
+    std::unique_ptr<TfrmQlInfo> b(new TfrmQlInfo);
+    b->SetUpForKind(true);
+    b->ClearNotice();
+    ASSERT_TRUE(b->OpenNoticeFile(file));
+
+    a.reVek->SetText(QStringLiteral("85"));
+    ASSERT_TRUE(a.SaveNotice(false));
+    const QByteArray fromA = dir.Read(QStringLiteral("novak.qle"));
+
+    b->reDodatek->SetText(QStringLiteral("rozený Svoboda"));
+    ui.boxes.clear();
+    ui.answers.push_back(platform::IdNo);
+    EXPECT_FALSE(b->SaveNotice(false));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Soubor novak.qle byl mezitím změněn jinde. Přepsat?"));
+    EXPECT_EQ(dir.Read(QStringLiteral("novak.qle")), fromA);
+    EXPECT_TRUE(b->Modified());
+    EXPECT_EQ(b->reDodatek->Text(), QStringLiteral("rozený Svoboda"));
+
+    // A saves again without a change elsewhere: no question
+    a.reVek->SetText(QStringLiteral("86"));
+    ui.boxes.clear();
+    ASSERT_TRUE(a.SaveNotice(false));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Uložení úmrtního oznámení bylo provedeno"));
+
+    // B, told, overwrites
+    ui.answers.push_back(platform::IdYes);
+    ASSERT_TRUE(b->SaveNotice(false));
+    TNotice read;
+    QString error;
+    ASSERT_EQ(LoadNoticeData(file, true, false, read, error), TNoticeLoad::Loaded);
+    EXPECT_EQ(read.Dodatek, QStringLiteral("rozený Svoboda"));
+    EXPECT_TRUE(read.Vek.isEmpty());
+    b.reset(); // frees the shared parameters form; A reads none afterwards
+}
+
+// A phone photo (48 megapixels) and a large BMP, which Qt's image limit would
+// refuse whole, load as the portrait scaled to what the notice prints; a
+// notice whose stored picture cannot be read says so when it is opened.
+TEST_F(EditorTest, LargePhotosLoadScaledAndUnreadableStoredPicturesAreReported)
+{
+    TfrmQlInfo& f = Editor(false);
+    QImage photo(8000, 6000, QImage::Format_Grayscale8);
+    photo.fill(90);
+    for (const char* format : {"JPG", "BMP"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(photo.save(&buffer, format));
+        const QString file = dir.Write(QStringLiteral("foto.") + QString::fromLatin1(format).toLower(), bytes);
+        TfrmQlInfo::ChooseFile = [&](const QString&, const QString&, const QString&) { return file; };
+        ui.boxes.clear();
+        f.ChoosePicture(f.iPortret);
+        EXPECT_TRUE(ui.boxes.empty()) << format;
+        ASSERT_FALSE(f.iPortret->IsEmpty()) << format;
+        EXPECT_EQ(f.iPortret->Picture().Bytes, bytes) << "the file's own bytes are kept";
+        EXPECT_EQ(f.iPortret->Image().size(), QSize(2070, 1552)) << format;
+    }
+
+    // a stored picture that no longer reads: the notice opens, and says so
+    f.reJmeno->SetText(QStringLiteral("Marie Nováková"));
+    TNotice notice = f.Notice();
+    notice.Portret.Bytes = "not a picture";
+    notice.Portret.FileName = QStringLiteral("portret.jpg");
+    QString error;
+    const QString file = dir.File(QStringLiteral("marie.qle"));
+    ASSERT_TRUE(SaveNoticeData(file, notice, false, error)) << error.toStdString();
+    ui.boxes.clear();
+    ASSERT_TRUE(f.OpenNoticeFile(file));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("portret.jpg"))) << ui.boxes[0].text.toStdString();
+    EXPECT_EQ(f.reJmeno->Text(), QStringLiteral("Marie Nováková"));
+}
+
+// "__" chooses a picture in the platform's file dialog with the picture
+// filter and a preview pane; "..." keeps the file chooser; "O" opens a notice
+// in the open dialog with the notice filter, starting at the current file.
+TEST_F(EditorTest, PictureAndOpenDialogs)
+{
+    TRestore<decltype(TfrmQlInfo::OpenDialog)> openDialog{TfrmQlInfo::OpenDialog};
+    TfrmQlInfo& f = Editor(true);
+    const QString png = dir.Write(QStringLiteral("kříž.png"), PngBytes(Qt::black));
+    QStringList asked;
+    TfrmQlInfo::OpenDialog = [&](const QString& caption, const QString& start, const QString& filter, bool preview) {
+        asked << caption + QLatin1Char('|') + start + QLatin1Char('|') + filter + QLatin1Char('|')
+                     + (preview ? QLatin1Char('1') : QLatin1Char('0'));
+        return preview ? png : QString();
+    };
+    int chooserRuns = 0;
+    TfrmQlInfo::ChooseFile = [&](const QString&, const QString&, const QString&) {
+        ++chooserRuns;
+        return QString();
+    };
+    f.rbFndPortret->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Vyberte obrázek|") + base::CfgProgramDir)) << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].endsWith(QStringLiteral("OBRAZKY/|") + PictureDialogFilter() + QStringLiteral("|1")));
+    EXPECT_FALSE(f.iPortret->IsEmpty());
+    EXPECT_EQ(chooserRuns, 0);
+    f.rbFndObrazek->click(); // the dialog starts at the picture chosen last
+    EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Vyberte obrázek|") + png + QLatin1Char('|')));
+    f.rbAddPozadi->click();
+    EXPECT_EQ(chooserRuns, 1);
+    EXPECT_EQ(asked.size(), 2);
+
+    f.FileName = dir.File(QStringLiteral("jan.qle"));
+    f.DeletePicture(f.iPortret);
+    f.DeletePicture(f.iObrazek);
+    ui.answers.push_back(platform::IdNo); // the unsaved pictures are not kept
+    f.RunCommand(QLatin1Char('O'));
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[2], QStringLiteral("Otevřít soubor|") + f.FileName
+                            + QStringLiteral("|Soubor s úmrtním oznámením (*.qle)|0"));
+}
+
+// The real picture dialog: its filter, its preview pane ("(Není)" for a
+// file that holds no picture, the picture for one that does), and the file
+// chosen.
+TEST_F(EditorTest, ThePictureDialogPreviewsPictures)
+{
+    const QString png = dir.Write(QStringLiteral("kříž.png"), PngBytes(Qt::black));
+    const QString text = dir.Write(QStringLiteral("config.png"), "not a picture");
+    TPicturePreview pane;
+    pane.ShowFile(text);
+    EXPECT_EQ(pane.PaintPanel->text(), QStringLiteral("(Není)"));
+    pane.ShowFile(png);
+    EXPECT_FALSE(pane.PaintPanel->pixmap().isNull());
+    EXPECT_EQ(pane.PictureLabel->text(), QStringLiteral("Obrázek: kříž.png"));
+
+    QStringList filters;
+    bool paneThere = false;
+    testing_support::OnModal([&](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_TRUE(files);
+        filters = files->nameFilters();
+        paneThere = dialog->findChild<QLabel*>(QStringLiteral("PaintPanel")) != nullptr;
+        files->selectFile(png);
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    const QString chosen = RunOpenDialog(nullptr, QStringLiteral("Vyberte obrázek"), dir.Path(), PictureDialogFilter(), true);
+    EXPECT_EQ(QFileInfo(chosen).fileName(), QStringLiteral("kříž.png"));
+    EXPECT_TRUE(paneThere);
+    ASSERT_EQ(filters.size(), 7);
+    EXPECT_EQ(filters[0], QStringLiteral("Všechny soubory (*.png *.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"));
+    EXPECT_EQ(filters[6], QStringLiteral("WMF - Windows & Aldus Metafile (*.wmf)"));
+}
+
+// At the nine-line limit of a mourner column Enter is refused aloud, and the
+// name typed next is not glued to the ninth line; a key that moves the caret
+// ends the refusal.
+TEST_F(EditorTest, TheTenthMournerIsRefusedAloud)
+{
+    TfrmQlInfo& f = Editor(false);
+    f.show();
+    ui::TRMemo* memo = f.rmPozustali[0];
+    memo->setFocus();
+    for (int i = 1; i <= 9; ++i) {
+        testing_support::TypeText(memo, QStringLiteral("jméno %1").arg(i));
+        if (i < 9)
+            QTest::keyClick(memo, Qt::Key_Return);
+    }
+    ASSERT_EQ(memo->LineCount(), 9);
+    EXPECT_EQ(ui.beeps, 0);
+    QTest::keyClick(memo, Qt::Key_Return);
+    testing_support::TypeText(memo, QStringLiteral("sousedka "));
+    QTest::keyClick(memo, Qt::Key_Shift); // a capital letter's Shift alone
+    testing_support::TypeText(memo, QStringLiteral("Uršula"));
+    EXPECT_EQ(memo->toPlainText().split(QLatin1Char('\n')).last(), QStringLiteral("jméno 9"));
+    EXPECT_EQ(memo->LineCount(), 9);
+    EXPECT_GE(ui.beeps, 2);
+    EXPECT_TRUE(f.rsbHelp->HelpText().contains(QStringLiteral("nejvýše 9 řádků"))) << f.rsbHelp->HelpText().toStdString();
+
+    // the operator moves on and adds to the ninth line on purpose
+    QTest::keyClick(memo, Qt::Key_End);
+    testing_support::TypeText(memo, QStringLiteral(" s rodinou"));
+    EXPECT_EQ(memo->toPlainText().split(QLatin1Char('\n')).last(), QStringLiteral("jméno 9 s rodinou"));
+    // below the limit Enter starts a line as ever
+    f.rmPozustali[1]->setFocus();
+    testing_support::TypeText(f.rmPozustali[1], QStringLiteral("Jan"));
+    QTest::keyClick(f.rmPozustali[1], Qt::Key_Return);
+    testing_support::TypeText(f.rmPozustali[1], QStringLiteral("Eva"));
+    EXPECT_EQ(f.rmPozustali[1]->toPlainText(), QStringLiteral("Jan\nEva"));
+}

@@ -2,6 +2,7 @@
 #include "notice/QlTemplate.h"
 
 #include "base/RaCodePage.h"
+#include "report/run/SestVyst.h"
 #include "report/run/Sestavy.h"
 #include "report/template/SestModel.h"
 #include "report/template/SestRtfLayout.h"
@@ -10,6 +11,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace notice;
 using report::TSiReportElement;
@@ -605,4 +608,132 @@ TEST(NoticeFillTest, ReportRunPrintsTheFilledNotice)
     EXPECT_TRUE(dump.contains(QStringLiteral("48,424 684x20 pan")));
     EXPECT_EQ(dump.count(QStringLiteral("\n  8 ")), 4) << "the four outer sides, no inner ones";
     EXPECT_FALSE(dump.contains(QStringLiteral("Zpracováno"))) << "no credit line unless asked";
+}
+
+// The notice run through the report as it prints, measured on the printing
+// device: the text of every line drawn on the page, one element a line.
+QString PrintedNotice(const TNoticeFillData& data)
+{
+    report::TSestava report;
+    report.IsStored = true;
+    report.TiskJedenZaznam = true;
+    report.SetPredloha(NoticeTemplateLines());
+    report.OnTiskOddilu = [&](report::TSestava& r, int section, bool& print) {
+        ptQueloTiskOddilu(r, section, print, data);
+    };
+    EXPECT_EQ(report.GenerateReport(true), report::seOK);
+    QString drawn;
+    for (const auto& page : report.Vystup().Pages) {
+        for (int i = 0; i < page->GetCount(); ++i) {
+            const report::TVystPrvek* e = page->GetPrvek(i);
+            if (!e->Lines)
+                continue;
+            for (int l = e->FirstLine; l <= e->LastLine && l < e->Lines->Count(); ++l)
+                drawn += e->Lines->GetRadek(l)->GetText() + QLatin1Char('|');
+            drawn += QLatin1Char('\n');
+        }
+    }
+    return drawn;
+}
+
+TEST(NoticeFillTest, EveryWordOfALongNamePrints)
+{
+    struct Row {
+        const char* Name;
+        int Size;
+    } rows[] = {
+        {"MUDr. Růžena Ďurišová-Šťastná", 36},
+        {"Jaroslava Procházková", 52},
+        {"Jan Novák", 52},
+        {"Ing. Mgr. Bohumila Ďurišová-Šťastná Procházková-Kolářová", 52},
+    };
+    for (const Row& r : rows) {
+        TNoticeFillData data = BaseData();
+        data.Man = false;
+        data.Notice.Jmeno = QString::fromUtf8(r.Name);
+        data.Fonts[TNoticeFonts::Jmeno] = {QStringLiteral("Times New Roman"), r.Size, true, false};
+        const QString dump = PrintedNotice(data);
+        for (const QString& word : data.Notice.Jmeno.split(QLatin1Char(' ')))
+            EXPECT_TRUE(dump.contains(word)) << r.Name << " @" << r.Size << " lost " << word.toStdString() << "\n"
+                                             << dump.toStdString();
+        // and the filling says the same: the name prints whole
+        report::TTemplateModel model;
+        model.SetPredloha(NoticeTemplateLines());
+        report::TDeviceMeasure measure;
+        EXPECT_TRUE(TextsThatDoNotFit(model, data, measure, 780, 1123).isEmpty()) << r.Name;
+    }
+    // a short name keeps its size
+    TNoticeFillData data = BaseData();
+    data.Notice.Jmeno = QStringLiteral("Jan Novák");
+    data.Fonts[TNoticeFonts::Jmeno] = {QStringLiteral("Times New Roman"), 52, true, false};
+    report::TTemplateModel model;
+    model.SetPredloha(NoticeTemplateLines());
+    report::TDeviceMeasure measure;
+    FillNoticeBody(model, data, measure, 780, 1123);
+    const report::TOddilSestavy& body = *model.Oddily().GetOddil(2);
+    for (int i = 0; i < body.GetCount(); ++i)
+        if (body.GetElement(i)->Identifier == QLatin1String("mvqJmeno"))
+            EXPECT_EQ(body.GetElement(i)->Font.Font.pointSize(), 52);
+}
+
+TEST(NoticeFillTest, ANameTooLongEvenAtTwelvePointsIsReported)
+{
+    TNoticeFillData data = BaseData();
+    // 400 characters of 10 units: four lines of 684 do not fit 104 at any size
+    data.Notice.Jmeno = (QStringLiteral("Novák ")).repeated(66);
+    TFilled filled(data);
+    EXPECT_EQ(filled.E("mvqJmeno").Font.Font.pointSize(), SmallestNameSize);
+    report::TTemplateModel model;
+    model.SetPredloha(NoticeTemplateLines());
+    TFixedMeasure measure;
+    EXPECT_EQ(TextsThatDoNotFit(model, data, measure, 780, 1123), QStringList{QStringLiteral("mvqJmeno")});
+}
+
+TEST(NoticeFillTest, TextsThatDoNotPrintWholeAreListed)
+{
+    // every character 10 units wide: 100 of them pass any one-line box of the page
+    const QString tooWide = QString(99, QLatin1Char('x')) + QLatin1Char('.');
+    const QString fits = QStringLiteral("na její poslední cestě");
+    struct Row {
+        const char* Identifier;
+        std::function<void(TNotice&, const QString&)> Set;
+    } rows[] = {
+        {"mvqDodatek", [](TNotice& n, const QString& t) { n.Dodatek = t; }},
+        {"mvqJmenem", [](TNotice& n, const QString& t) { n.Jmenem = t; }},
+        {"mvqOstatni", [](TNotice& n, const QString& t) { n.Ostatni = t; }},
+        {"mvqJmeno11", [](TNotice& n, const QString& t) { n.Pozustali[0] = {t, QStringLiteral("Jana")}; }},
+        {"mvqJmeno12", [](TNotice& n, const QString& t) { n.Pozustali[0] = {QStringLiteral("Jana"), t}; }},
+        {"mvqJmeno21", [](TNotice& n, const QString& t) {
+             n.Pozustali[0] = {QStringLiteral("Jana")};
+             n.Pozustali[2] = {t}; // the third memo prints as the second column
+         }},
+        // multi-line boxes: more lines than the height holds
+        {"mvqZemrel", [](TNotice& n, const QString& t) { n.Zemrel = (t + QLatin1Char(' ')).repeated(4); }},
+        {"mvqTypOznameni", [](TNotice& n, const QString& t) { n.TypOznameni = (t + QLatin1Char(' ')).repeated(4); }},
+    };
+    for (const Row& r : rows) {
+        const QString id = QString::fromLatin1(r.Identifier);
+        TNoticeFillData data = BaseData();
+        data.Notice.Jmeno = QStringLiteral("Jan Novák");
+        data.Notice.TypOznameni = QStringLiteral("Oznamujeme");
+        r.Set(data.Notice, tooWide);
+        TFixedMeasure measure;
+        report::TTemplateModel model;
+        model.SetPredloha(NoticeTemplateLines());
+        EXPECT_EQ(TextsThatDoNotFit(model, data, measure, 780, 1123), QStringList{id}) << r.Identifier;
+
+        TNoticeFillData short_ = BaseData();
+        short_.Notice.Jmeno = QStringLiteral("Jan Novák");
+        r.Set(short_.Notice, fits);
+        report::TTemplateModel again;
+        again.SetPredloha(NoticeTemplateLines());
+        EXPECT_TRUE(TextsThatDoNotFit(again, short_, measure, 780, 1123).isEmpty()) << r.Identifier;
+    }
+    // a word longer than a wrapping line is split: that is no whole text either
+    TNoticeFillData data = BaseData();
+    data.Notice.Zemrel = QString(60, QLatin1Char('z'));
+    TFixedMeasure measure;
+    report::TTemplateModel model;
+    model.SetPredloha(NoticeTemplateLines());
+    EXPECT_EQ(TextsThatDoNotFit(model, data, measure, 780, 1123), QStringList{QStringLiteral("mvqZemrel")});
 }

@@ -7,6 +7,7 @@
 #include "ui/RaIniFile.h"
 
 #include "support/Restore.h"
+#include "support/SourceDir.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -107,6 +108,42 @@ TEST_F(NoticeDataTest, DelimitedListsKeepEmptyLinesQuotesAndBars)
     EXPECT_EQ(SplitDelimited(QStringLiteral("a|")), (QStringList{"a", ""}));
     EXPECT_TRUE(SplitDelimited(QString()).isEmpty());
     EXPECT_EQ(SplitDelimited(JoinDelimited({QString()})), QStringList{QString()});
+}
+
+TEST(SplitDelimitedTest, ControlCharactersOutsideQuotesSeparateAndNeverStopTheSplitter)
+{
+    const QChar nul(0);
+    const struct {
+        QString text;
+        QStringList items;
+    } rows[] = {
+        {QString(nul), {}},
+        {QStringLiteral("a|") + nul, {"a"}},
+        {QStringLiteral("\"x\"") + nul, {"x"}},
+        {QStringLiteral("|") + nul + QStringLiteral("|"), {"", "", ""}},
+        {QStringLiteral("a") + nul + QStringLiteral("b\tc"), {"a", "b", "c"}},
+        // quoted, the control character belongs to the item
+        {QStringLiteral("\"a") + nul + QStringLiteral("b\""), {QStringLiteral("a") + nul + QStringLiteral("b")}},
+    };
+    for (const auto& row : rows) {
+        const QStringList items = SplitDelimited(row.text);
+        EXPECT_LE(items.size(), row.text.size() + 1);
+        EXPECT_EQ(items, row.items) << row.text.toStdString();
+    }
+}
+
+// A notice file whose list values hold a NUL (with a guard made to match)
+// once made the reader split for ever.
+TEST_F(NoticeDataTest, NoticeWithNulInListValuesOpens)
+{
+    const QString file = testing_support::SourceDir() + QStringLiteral("tests/notice/data/nul-in-list-values.qle");
+    TNotice notice;
+    QString error;
+    ASSERT_EQ(LoadNoticeData(file, true, false, notice, error), TNoticeLoad::Loaded) << error.toStdString();
+    EXPECT_TRUE(notice.Osloveni.isEmpty());
+    EXPECT_EQ(notice.Pozustali[0], QStringList{"a"});
+    EXPECT_EQ(notice.Pozustali[1], QStringList{"x"});
+    EXPECT_EQ(notice.Pozustali[2], (QStringList{"", "", ""}));
 }
 
 TEST_F(NoticeDataTest, SaveAndOpenGiveTheSameNoticeAndPassTheChecks)

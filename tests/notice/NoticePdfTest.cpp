@@ -429,3 +429,41 @@ INSTANTIATE_TEST_SUITE_P(ManAndWoman, NoticeOutputsTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Man" : "Woman"; });
 
 } // namespace
+
+namespace {
+
+// Long names at large sizes print whole in the PDF and on a printer queue.
+TEST_F(NoticePdfTest, LongNamesPrintWholeInThePdfAndOnPaper)
+{
+    struct Row {
+        const char* Name;
+        int Size;
+    } rows[] = {{"MUDr. Růžena Ďurišová-Šťastná", 36}, {"Jaroslava Procházková", 52}};
+    int n = 0;
+    for (const Row& r : rows) {
+        testing_support::TPrivateCupsServer server;
+        ASSERT_TRUE(server.Start() && server.AddQueue(QStringLiteral("Papir"), QStringLiteral("Test Laser")))
+            << server.Error().toStdString();
+        report::SetCupsService(nullptr);
+        testing_support::ResetPrinterObject();
+        delete form;
+        TfrmQlInfo& f = Notice(false);
+        f.reJmeno->SetText(QString::fromUtf8(r.Name));
+        TNoticeFonts fonts = frmQlParam->Fonts();
+        fonts.Name[TNoticeFonts::Jmeno] = QStringLiteral("Times New Roman");
+        fonts.Size[TNoticeFonts::Jmeno] = r.Size - 28;
+        fonts.Bold[TNoticeFonts::Jmeno] = true;
+        frmQlParam->SetFonts(fonts);
+        ++n;
+        const QString pdf = WritePdf(f, QStringLiteral("name%1.pdf").arg(n));
+        const QString paper = PrintOnQueue(f, server, out.Path() + QStringLiteral("paper%1.pdf").arg(n));
+        for (const QString& file : {pdf, paper}) {
+            const QString text =
+                testing_support::RunTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).simplified();
+            for (const QString& word : f.reJmeno->Text().split(QLatin1Char(' ')))
+                EXPECT_TRUE(text.contains(word)) << word.toStdString() << " in: " << text.toStdString();
+        }
+    }
+}
+
+} // namespace

@@ -260,3 +260,44 @@ TEST_F(ParamTest, APhraseTypedIntoAGridIsWritten)
 }
 
 } // namespace
+
+// Two parameter forms (two stations) each add a line: the later save notices
+// the first one's and asks; No keeps the file as the first wrote it, Yes
+// writes this form's values and keeps what the form does not hold.
+TEST_F(ParamTest, TheLaterOfTwoSavesAsksBeforeOverwriting)
+{
+    WriteIni("[Main]\r\nreNazevFirmy='Pohřební služba'\r\n\r\n[rsgOstatniMuz]\r\nLine0='Děkujeme.'\r\n");
+    TfrmQlParam first;
+    TfrmQlParam second;
+    const QString grid = QStringLiteral("rsgOstatniMuz");
+    first.Grid(grid)->setItem(1, 0, new QTableWidgetItem(QStringLiteral("Za tichou vzpomínku děkují")));
+    second.Grid(grid)->setItem(1, 0, new QTableWidgetItem(QStringLiteral("Čest jeho památce")));
+    ASSERT_TRUE(first.SaveSettings());
+    const QByteArray written = dir.Read(QStringLiteral("MVQuelo.ini"));
+    // someone else adds a section of their own meanwhile
+    dir.Write(QStringLiteral("MVQuelo.ini"), written + "\r\n[Jiny]\r\nKlic=1\r\n");
+    const QByteArray changed = dir.Read(QStringLiteral("MVQuelo.ini"));
+
+    ui.boxes.clear();
+    ui.answers.push_back(platform::IdNo);
+    EXPECT_FALSE(second.SaveSettings());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Soubor MVQuelo.ini byl mezitím změněn jinde. Přepsat?"));
+    EXPECT_EQ(dir.Read(QStringLiteral("MVQuelo.ini")), changed);
+    EXPECT_TRUE(second.Modified());
+
+    ui.answers.push_back(platform::IdYes);
+    ASSERT_TRUE(second.SaveSettings());
+    const ui::TRMemIniFile ini(dir.File(QStringLiteral("MVQuelo.ini")));
+    EXPECT_EQ(ini.ReadString(grid, QStringLiteral("Line1"), QString()), QStringLiteral("'Čest jeho památce'"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Jiny"), QStringLiteral("Klic"), QString()), QStringLiteral("1"));
+    EXPECT_FALSE(second.Modified());
+
+    // its own save is no change made elsewhere: the next one asks nothing
+    second.Grid(grid)->setItem(2, 0, new QTableWidgetItem(QStringLiteral("Rodina")));
+    ui.boxes.clear();
+    ASSERT_TRUE(second.SaveSettings());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Nastavení parametrů bylo zapsáno"));
+}

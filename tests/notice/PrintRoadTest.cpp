@@ -12,6 +12,8 @@
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
 #include "ui/RaMemo.h"
+#include "ui/RaPrompt.h"
+#include "notice/QlActionPanel.h"
 
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
@@ -111,7 +113,6 @@ struct TRecordingServices : report::TReportServices {
         return pdfResult;
     }
     int WriteFile(report::TSestavaTyp&, report::TPageFileFormat, const QString&, int, bool, bool) override { return 0; }
-    int Edit(report::TSestavaTyp&, const QRect&, int, int) override { return 0; }
     bool AskTemplateFileName(QString&) override { return false; }
     bool AskExportFileName(QString& name, const QString&, const QString& tag) override
     {
@@ -531,3 +532,117 @@ TEST_F(PrintRoadTest, TheNoticePrintDialogByKeyboard)
 }
 
 } // namespace
+
+// A closing text or a mourner line wider than its one-line box is named in one
+// question before anything is output: No goes back to the first field
+// concerned, Yes goes on.
+TEST_F(PrintRoadTest, TextsThatDoNotFitAreAskedAboutBeforeOutput)
+{
+    TfrmQlInfo& f = Editor({4, 2});
+    f.show();
+    const QString closing = QStringLiteral("Děkujeme všem, kteří ji doprovodí na její poslední cestě k věčnému "
+                                           "odpočinku, a prosíme o tichou vzpomínku na ni v modlitbách.");
+    f.reJmeno->SetText(QStringLiteral("Jan Novák"));
+    f.rcbOstatni->setEditText(closing);
+    f.rmPozustali[0]->setPlainText(QStringLiteral("Marie"));
+    f.rmPozustali[1]->setPlainText(QStringLiteral("Jana\nprasynovec Maxmilián Ferdinand Procházka-Kolovratský s rodinou"));
+    f.rmPozustali[2]->setPlainText(QStringLiteral("Petr"));
+    f.reJmeno->setFocus();
+
+    for (const QChar command : {QLatin1Char('N'), QLatin1Char('T')}) {
+        ui.boxes.clear();
+        ui.answers.push_back(platform::IdNo);
+        f.RunCommand(command);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0),
+                  QStringLiteral("Text se nevejde celý: Ostatní, Pozůstalí (2. sloupec, 2. řádek). Pokračovat?"));
+        EXPECT_TRUE(services.seen.empty());
+        EXPECT_EQ(dialogRuns, 0);
+        // the first field in the template's order
+        EXPECT_TRUE(f.focusWidget() == f.rcbOstatni || f.rcbOstatni->isAncestorOf(f.focusWidget()));
+        f.reJmeno->setFocus();
+    }
+    // the mourner alone: its memo takes the focus with the line selected
+    const QString shortClosing = QStringLiteral("Děkujeme za tichou vzpomínku.");
+    f.rcbOstatni->setEditText(shortClosing);
+    ui.boxes.clear();
+    ui.answers.push_back(platform::IdNo);
+    f.RunCommand(QLatin1Char('N'));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Text se nevejde celý: Pozůstalí (2. sloupec, 2. řádek). Pokračovat?"));
+    EXPECT_EQ(f.focusWidget(), f.rmPozustali[1]);
+    EXPECT_TRUE(f.rmPozustali[1]->textCursor().selectedText().startsWith(QStringLiteral("prasynovec")));
+    f.rcbOstatni->setEditText(closing);
+
+    // a cancelled question is a No
+    ui.answers.push_back(platform::IdCancel);
+    f.RunCommand(QLatin1Char('N'));
+    EXPECT_TRUE(services.seen.empty());
+
+    ui.answers.push_back(platform::IdYes);
+    f.RunCommand(QLatin1Char('N'));
+    ASSERT_EQ(services.seen.size(), 1u);
+    EXPECT_EQ(services.seen[0].what, QStringLiteral("preview"));
+    ui.answers.push_back(platform::IdYes);
+    services.pdfName = work.Path() + QStringLiteral("/out.pdf");
+    f.RunCommand(QLatin1Char('T')); // PDF, then print
+    ui.answers.push_back(platform::IdYes);
+    f.RunCommand(QLatin1Char('T'));
+    ASSERT_EQ(services.seen.size(), 3u);
+    EXPECT_EQ(services.seen[1].what, QStringLiteral("pdf"));
+    EXPECT_EQ(services.seen[2].what, QStringLiteral("print"));
+
+    // texts that fit ask nothing
+    f.rcbOstatni->setEditText(shortClosing);
+    f.rmPozustali[1]->setPlainText(QStringLiteral("Jana"));
+    ui.boxes.clear();
+    f.RunCommand(QLatin1Char('N'));
+    EXPECT_EQ(services.seen.size(), 4u);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+// A date that does not read stops preview, print, PDF and save with the
+// error box, and the focus stays in that date.
+TEST_F(PrintRoadTest, AnImpossibleDateCannotBeOutputOrSaved)
+{
+    TRestore<decltype(ui::SaveFileDialog)> saveDialog{ui::SaveFileDialog};
+    int saveDialogs = 0;
+    ui::SaveFileDialog = [&](const QString&, const QString&, const QString&) {
+        ++saveDialogs;
+        return program.Path() + QStringLiteral("/n.qle");
+    };
+    TfrmQlInfo& f = Editor({1, 4, 2});
+    f.show();
+    f.reJmeno->SetText(QStringLiteral("Jan Novák"));
+    for (ui::TRaEdit* date : {f.reUmrti, f.reDatumRozlouceni}) {
+        date->SetText(QStringLiteral("31.02.26"));
+        for (const QChar command : {QLatin1Char('N'), QLatin1Char('T'), QLatin1Char('U'), QLatin1Char('A')}) {
+            f.reJmeno->setFocus();
+            ui.boxes.clear();
+            f.Actions->RunLetter(QString(command)); // as the buttons run it
+            ASSERT_EQ(ui.boxes.size(), 1u) << date->objectName().toStdString() << " " << command.toLatin1();
+            EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));
+            EXPECT_EQ(f.focusWidget(), date) << command.toLatin1();
+            EXPECT_EQ(date->selectedText(), QStringLiteral("31.02.26"));
+        }
+        date->SetText(QStringLiteral("28.02.26"));
+    }
+    // a farewell time that reads as none stops them the same way
+    f.reCasRozlouceni->SetText(QStringLiteral("25:00"));
+    ui.boxes.clear();
+    f.Actions->RunLetter(QStringLiteral("N"));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Chybně zadaný čas!"));
+    EXPECT_EQ(f.focusWidget(), f.reCasRozlouceni);
+    f.reCasRozlouceni->SetText(QStringLiteral("14:00"));
+    EXPECT_TRUE(services.seen.empty());
+    EXPECT_EQ(dialogRuns, 0);
+    EXPECT_EQ(saveDialogs, 0);
+    EXPECT_FALSE(QFile::exists(program.Path() + QStringLiteral("/n.qle")));
+    // with readable dates the same commands work
+    f.RunCommand(QLatin1Char('N'));
+    EXPECT_EQ(services.seen.size(), 1u);
+    f.RunCommand(QLatin1Char('U'));
+    EXPECT_TRUE(QFile::exists(program.Path() + QStringLiteral("/n.qle")));
+}

@@ -32,7 +32,6 @@ struct TFakeServices : TReportServices {
     }
     int PrintPdf(TSestavaTyp&, const QString&, bool) override { return 0; }
     int WriteFile(TSestavaTyp&, TPageFileFormat, const QString&, int, bool, bool) override { return writeResult; }
-    int Edit(TSestavaTyp&, const QRect&, int, int) override { return 0; }
     bool AskTemplateFileName(QString& name) override
     {
         name = chosen;

@@ -5,6 +5,7 @@
 
 #include "base/RaCodePage.h"
 #include "support/ScriptedUi.h"
+#include "support/SourceDir.h"
 #include "support/TempDir.h"
 #include "ui/RaForm.h"
 #include "ui/RaWMenu.h"
@@ -18,7 +19,7 @@ namespace testing_support {
 // The file of the tests' data folder.
 inline QString MenuDataFile(const QString& name)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/data/") + name;
+    return SourceDir() + QStringLiteral("tests/ui/data/") + name;
 }
 
 // The caption without "&" and the blanks of an owner-drawn menu.

@@ -108,7 +108,6 @@ struct TRecordingServices : TReportServices {
             Touch(fileName);
         return result;
     }
-    int Edit(TSestavaTyp&, const QRect&, int, int) override { return 0; }
     bool AskTemplateFileName(QString&) override { return false; }
     bool AskExportFileName(QString&, const QString&, const QString&) override { return false; }
     void OfferExportedFile(const QString&, const QString&, const QString&) override {}

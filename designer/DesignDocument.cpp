@@ -1,0 +1,489 @@
+#include "designer/DesignDocument.h"
+
+#include "designer/DesignUnits.h"
+#include "designer/EditorEnvironment.h"
+#include "report/draw/SestUtil.h"
+#include "report/run/SestTyp.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace designer {
+
+using report::ReadTemplateBool;
+using report::ReadTemplateField;
+using report::ReadTemplateInt;
+
+namespace {
+
+const char* const FixedTags[report::FixedSectionCount] = {"Z", "H", "T", "K", "P"};
+
+int Length(int value)
+{
+    return std::clamp(value, -MaxDesignLength, MaxDesignLength);
+}
+
+int Height(int value)
+{
+    return std::clamp(value, 0, MaxDesignLength);
+}
+
+} // namespace
+
+// ---- the model's data questions go to the report
+
+int TDesignModel::FieldCount() const
+{
+    return Report ? Report->FieldCount() : 0;
+}
+
+int TDesignModel::FieldIndex(const QString& name) const
+{
+    return Report ? Report->FieldIndex(name) : -1;
+}
+
+QString TDesignModel::GetFieldCaption(int field) const
+{
+    return Report ? Report->GetFieldCaption(field) : QString();
+}
+
+int TDesignModel::GetFieldType(int field) const
+{
+    return Report ? Report->GetFieldType(field) : 0;
+}
+
+bool TDesignModel::GetFieldPicture(int field, report::TPicture& picture)
+{
+    return Report && Report->GetFieldPicture(field, picture);
+}
+
+bool TDesignModel::LoadPictureByName(const QString& name, report::TPicture& picture)
+{
+    return Report ? Report->LoadPictureByName(name, picture) : TTemplateModel::LoadPictureByName(name, picture);
+}
+
+void TDesignModel::DoPaintBox(QPainter& canvas, int source, int width, int height)
+{
+    if (Report)
+        Report->DoPaintBox(canvas, source, width, height);
+}
+
+bool CanFollowByName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > report::MaxSourceNameLength || name.trimmed() != name)
+        return false;
+    if (name.contains(QLatin1Char('\r')) || name.contains(QLatin1Char('\n')))
+        return false;
+    const QChar first = name.at(0);
+    if (first.isDigit())
+        return false;
+    return !(first == QLatin1Char('-') && name.size() > 1 && name.at(1).isDigit());
+}
+
+// ---- the document
+
+TDesignDocument::TDesignDocument()
+{
+    m_model.VersionMajor = 10;
+    m_model.VersionMinor = 52;
+    m_model.VersionBuild = 4;
+    const TEditorEnvironment& env = EditorEnvironment();
+    Raster.StepX = env.RastrX;
+    Raster.StepY = env.RastrY;
+    Raster.Show = env.RastrZobrazovat;
+    Raster.Snap = env.RastrZarovnavat;
+    SetUnits(0);
+}
+
+void TDesignDocument::SetReport(report::TSestavaTyp* report)
+{
+    m_model.Report = report;
+    if (!report)
+        return;
+    m_model.Parametry = report->Parametry;
+    m_model.TemplateFolder = report->TemplateFolder;
+    m_model.Background = report->Background;
+    m_model.PrintBackground = report->PrintBackground;
+    Description = report->Popis;
+    if (IsDetail() && report->MasterSestava()) {
+        // the detail prints on its master's paper
+        const report::TTemplatePaper& master = report->MasterSestava()->Paper;
+        report::TTemplatePaper& paper = m_model.Paper;
+        const int columns = paper.Columns, gap = paper.ColumnGap, twelfth = paper.Twelfth;
+        paper = master;
+        paper.Columns = columns;
+        paper.ColumnGap = gap;
+        paper.Twelfth = twelfth;
+    } else {
+        m_model.Paper = report->Paper;
+    }
+    BoundPaper();
+}
+
+bool TDesignDocument::IsDetail() const
+{
+    return m_model.Report && m_model.Report->IsDetail();
+}
+
+bool TDesignDocument::SectionShown(int index) const
+{
+    const report::TOddilSestavy* section = Section(index);
+    if (!section || !section->Visible)
+        return false;
+    return !(IsDetail() && (index == report::snPageHead || index == report::snPageFoot));
+}
+
+void TDesignDocument::SetUnits(int unit)
+{
+    m_unit = unit >= 0 && unit <= 4 ? unit : 0;
+    m_model.DisplayUnit = m_unit;
+    UpdateRasterUnits();
+}
+
+void TDesignDocument::UpdateRasterUnits()
+{
+    if (Raster.CharRaster) {
+        Raster.StepXInch = CharRasterStepX(Raster.CharPitch);
+        Raster.StepYInch = CharRasterStepY(Raster.LinePitch);
+        return;
+    }
+    Raster.StepXInch = RasterStepInInch(Raster.StepX, m_unit);
+    Raster.StepYInch = RasterStepInInch(Raster.StepY, m_unit);
+}
+
+int TDesignDocument::PrintableWidth() const
+{
+    const report::TTemplatePaper& p = m_model.Paper;
+    return std::max(p.Width - p.LeftMargin - p.RightMargin, 1);
+}
+
+int TDesignDocument::PrintableHeight() const
+{
+    const report::TTemplatePaper& p = m_model.Paper;
+    return std::max(p.Height - p.TopMargin - p.BottomMargin, 1);
+}
+
+void TDesignDocument::BoundPaper()
+{
+    report::TTemplatePaper& p = m_model.Paper;
+    p.Width = std::clamp(p.Width, 1, MaxDesignLength);
+    p.Height = std::clamp(p.Height, 1, MaxDesignLength);
+    auto fit = [](int size, int& first, int& second) {
+        first = Height(first);
+        second = Height(second);
+        if (size - first - second >= 1)
+            return;
+        // margins that leave nothing to print give way, the far one first
+        second = std::max(size - 1 - first, 0);
+        if (size - first - second < 1)
+            first = size - 1;
+    };
+    fit(p.Width, p.LeftMargin, p.RightMargin);
+    fit(p.Height, p.TopMargin, p.BottomMargin);
+    p.Columns = std::clamp(p.Columns, 1, 1000);
+    p.ColumnGap = Height(p.ColumnGap);
+}
+
+// ---- reading
+
+bool TDesignDocument::LoadDesign(const report::TPredloha& lines)
+{
+    m_skipped.clear();
+    QList<int> functionLines;
+    QHash<QString, QList<int>> elementLines; // by section tag, in list order
+    QList<QString> tags;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (line.size() <= 1)
+            continue;
+        QString rest = line;
+        const QString tag = ReadTemplateField(rest);
+        if (line.at(0) == QLatin1Char('I')) {
+            try {
+                ReadInfoLine(rest);
+            } catch (...) {
+                m_skipped << i + 1;
+            }
+        } else if (line.at(0) == QLatin1Char('F')) {
+            functionLines << i;
+        } else {
+            auto it = elementLines.find(tag);
+            if (it == elementLines.end()) {
+                it = elementLines.insert(tag, {});
+                tags << tag;
+            }
+            it->append(i);
+        }
+    }
+    // a background of no size covers the paper, also when no line gave one
+    QRect& background = m_model.TemplateBackground.Rect;
+    if (background.width() <= 0)
+        background.setWidth(m_model.Paper.Width);
+    if (background.height() <= 0)
+        background.setHeight(m_model.Paper.Height);
+    m_model.LoadBackgroundPicture();
+
+    for (const int i : std::as_const(functionLines)) {
+        try {
+            QString rest = lines.at(i);
+            ReadTemplateField(rest);
+            ReadFunction(rest);
+        } catch (...) {
+            m_skipped << i + 1;
+        }
+    }
+
+    auto readSection = [&](report::TOddilSestavy& section, const QString& tag) {
+        const auto it = elementLines.find(tag);
+        if (it == elementLines.end())
+            return;
+        for (const int i : std::as_const(*it))
+            if (!AddElementFromLine(section, lines.at(i)))
+                m_skipped << i + 1;
+        elementLines.erase(it); // a repeated group number: its lines went to the first group
+    };
+    const bool detail = IsDetail();
+    for (int s = 0; s < report::FixedSectionCount; ++s) {
+        const QString tag = QString::fromLatin1(FixedTags[s]);
+        if (detail && (s == report::snPageHead || s == report::snPageFoot)) {
+            elementLines.remove(tag); // a detail prints no page head or foot
+            continue;
+        }
+        readSection(*Section(s), tag);
+    }
+    const report::TListSkupin& groups = m_model.Skupiny();
+    for (int n = 0; n < groups.Count(); ++n) {
+        const report::TPolSkup* group = groups.GetSkupina(n);
+        readSection(*group->StartSection, QStringLiteral("S%1").arg(group->Index));
+        readSection(*group->EndSection, QStringLiteral("U%1").arg(group->Index));
+    }
+    // what is left is no line of this design: the detail's own lines are
+    // written again from the details, anything else is told
+    for (const QString& tag : std::as_const(tags)) {
+        const auto it = elementLines.constFind(tag);
+        if (it == elementLines.constEnd() || tag.startsWith(QLatin1Char('D')))
+            continue;
+        for (const int i : *it)
+            m_skipped << i + 1;
+    }
+    std::sort(m_skipped.begin(), m_skipped.end());
+    return true;
+}
+
+void TDesignDocument::ReadInfoLine(QString rest)
+{
+    switch (ReadTemplateInt(rest, -1)) {
+    case 0: {
+        const QString description = ReadTemplateField(rest).left(MaxDescriptionLength);
+        if (!description.isEmpty() && !KeepDescription)
+            Description = description;
+        break;
+    }
+    case 1:
+        m_model.VersionMajor = ReadTemplateInt(rest, 0);
+        m_model.VersionMinor = ReadTemplateInt(rest, 0);
+        m_model.VersionBuild = ReadTemplateInt(rest, 0);
+        break;
+    case 2: ReadPaper(rest); break;
+    case 3: ReadSectionInfo(rest); break;
+    case 4: ReadGroup(rest); break;
+    case 5: SetUnits(ReadTemplateInt(rest, 0)); break;
+    case 6: ReadRaster(rest); break;
+    case 7: ReadBackground(rest); break;
+    default: break;
+    }
+}
+
+void TDesignDocument::ReadPaper(QString rest)
+{
+    report::TTemplatePaper& p = m_model.Paper;
+    if (IsDetail()) {
+        for (int i = 0; i < 7; ++i)
+            ReadTemplateField(rest); // the detail prints on its master's paper
+    } else {
+        const int code = std::max(ReadTemplateInt(rest, 0), 0);
+        p.OrientationByUser = code > 1;
+        p.Orientation = code & 1;
+        if (m_model.VersionMajor > 0) {
+            // a paper without size keeps the present one
+            const int width = ReadTemplateInt(rest, 0);
+            const int height = ReadTemplateInt(rest, 0);
+            if (width > 0)
+                p.Width = width;
+            if (height > 0)
+                p.Height = height;
+        }
+        p.LeftMargin = ReadTemplateInt(rest, 0);
+        p.RightMargin = ReadTemplateInt(rest, 0);
+        p.TopMargin = ReadTemplateInt(rest, 0);
+        p.BottomMargin = ReadTemplateInt(rest, 0);
+    }
+    p.Columns = ReadTemplateInt(rest, 1);
+    p.ColumnGap = ReadTemplateInt(rest, 0);
+    p.Twelfth = ReadTemplateInt(rest, 0);
+    BoundPaper();
+    for (int s = 0; s < report::FixedSectionCount; ++s) {
+        Section(s)->Columns = p.Columns;
+        Section(s)->ColumnGap = p.ColumnGap;
+    }
+}
+
+void TDesignDocument::ReadSectionInfo(QString rest)
+{
+    const int index = ReadTemplateInt(rest, 0);
+    if (index < 0 || index >= report::FixedSectionCount)
+        return;
+    report::TOddilSestavy& section = *Section(index);
+    section.Visible = ReadTemplateBool(rest, false);
+    section.Height = Height(ReadTemplateInt(rest, 0));
+    section.Options = ReadTemplateInt(rest, 0);
+    section.Columns = m_model.Paper.Columns;
+    section.ColumnGap = m_model.Paper.ColumnGap;
+}
+
+void TDesignDocument::ReadGroup(QString rest)
+{
+    const int g = ReadTemplateInt(rest, 0);
+    const QString expression = ReadTemplateField(rest);
+    const bool startVisible = ReadTemplateBool(rest, false);
+    const int startHeight = Height(ReadTemplateInt(rest, 0));
+    const bool endVisible = ReadTemplateBool(rest, false);
+    const int endHeight = Height(ReadTemplateInt(rest, 0));
+    const bool newPage = ReadTemplateBool(rest, false);
+    m_model.AddGroup(g, expression, startVisible, startHeight, endVisible, endHeight, newPage);
+}
+
+void TDesignDocument::ReadRaster(QString rest)
+{
+    const TEditorEnvironment& env = EditorEnvironment();
+    auto step = [](int value) { return value > 0 ? std::min(value, MaxDesignLength) : 8; };
+    Raster.CharRaster = ReadTemplateInt(rest, 0) == 1;
+    Raster.StepX = step(ReadTemplateInt(rest, env.RastrX));
+    Raster.StepY = step(ReadTemplateInt(rest, env.RastrY));
+    Raster.LinePitch = ReadTemplateInt(rest, 0);
+    Raster.CharPitch = ReadTemplateInt(rest, 1);
+    Raster.Show = ReadTemplateBool(rest, env.RastrZobrazovat);
+    Raster.Snap = ReadTemplateBool(rest, env.RastrZarovnavat);
+    UpdateRasterUnits();
+    if (Raster.CharRaster) {
+        Raster.StepX = int(std::lround(Raster.StepXInch));
+        Raster.StepY = int(std::lround(Raster.StepYInch));
+    }
+}
+
+void TDesignDocument::ReadBackground(QString rest)
+{
+    report::TTemplateBackground& b = m_model.TemplateBackground;
+    b.Own = ReadTemplateBool(rest, false);
+    b.Print = ReadTemplateBool(rest, false);
+    b.Partial = ReadTemplateBool(rest, false);
+    const int left = Length(ReadTemplateInt(rest, 0));
+    const int top = Length(ReadTemplateInt(rest, 0));
+    int width = Height(ReadTemplateInt(rest, 0));
+    int height = Height(ReadTemplateInt(rest, 0));
+    if (width == 0)
+        width = m_model.Paper.Width;
+    if (height == 0)
+        height = m_model.Paper.Height;
+    b.Rect = QRect(left, top, width, height);
+    b.PictureName = ReadTemplateField(rest);
+}
+
+void TDesignDocument::ReadFunction(QString rest)
+{
+    // the report's own reader: a template prints as the designer shows it
+    report::TListFunkci& functions = m_model.Funkce();
+    auto function = std::make_unique<report::TRadekFunkce>(functions.Count());
+    function->SetDefinition(report::ReadFunctionDefinition(rest, function->GetDefinition()));
+    functions.Add(std::move(function));
+}
+
+report::TSiReportElement* TDesignDocument::AddElementFromLine(report::TOddilSestavy& section, const QString& line)
+{
+    return AddElementFromLineAt(section, line, 0, 0);
+}
+
+report::TSiReportElement* TDesignDocument::AddElementFromLineAt(report::TOddilSestavy& section, const QString& line,
+                                                                int dx, int dy)
+{
+    report::TSiReportElement* element = nullptr;
+    try {
+        element = &m_model.AddElementFromLine(section, line);
+    } catch (...) {
+        return nullptr; // the line cannot be read: no element
+    }
+    element->Left = Length(element->Left + Length(dx));
+    element->Top = Length(element->Top + Length(dy));
+    return element;
+}
+
+// ---- writing
+
+bool TDesignDocument::WriteDesign(report::TPredloha& lines)
+{
+    m_model.Popis = Description;
+    m_model.VersionMajor = 10;
+    m_model.VersionMinor = 52;
+    m_model.VersionBuild = 4;
+    m_model.DisplayUnit = std::max(m_unit, 0);
+    report::TTemplateRaster& r = m_model.Raster;
+    r.CharRaster = Raster.CharRaster;
+    r.RasterX = Raster.StepX;
+    r.RasterY = Raster.StepY;
+    r.LinePitch = Raster.LinePitch;
+    r.CharPitch = Raster.CharPitch;
+    // the two display switches of the raster line are the designer's own
+    report::DesignerSwitches().First = Raster.Show ? 1 : 0;
+    report::DesignerSwitches().Second = Raster.Snap ? 1 : 0;
+    m_model.WriteTemplate(lines);
+    if (report::TSestavaTyp* report = m_model.Report) {
+        const report::TListDetailu& details = report->Detaily();
+        for (int n = 0; n < details.Count(); ++n) {
+            const QString tag = QStringLiteral("D%1,").arg(n);
+            for (const QString& line : details.GetDetail(n)->Predloha())
+                lines << tag + line;
+        }
+    }
+    return true;
+}
+
+void TDesignDocument::ClearDesign()
+{
+    m_model.Funkce().Clear();
+    m_model.ClearTemplate();
+}
+
+// ---- changes and undo
+
+void TDesignDocument::RecordChange(int kind)
+{
+    WriteDesign(m_variants.AddSnapshot(ChangeName(kind)));
+    Modified = true;
+}
+
+bool TDesignDocument::Rebuild()
+{
+    ClearDesign();
+    LoadDesign(m_variants.CurrentPredloha());
+    Modified = true;
+    return true;
+}
+
+bool TDesignDocument::Undo()
+{
+    if (!m_variants.CanUndo())
+        return false;
+    m_variants.StepBack();
+    return Rebuild();
+}
+
+bool TDesignDocument::Redo()
+{
+    if (!m_variants.CanRedo())
+        return false;
+    m_variants.StepForward();
+    return Rebuild();
+}
+
+} // namespace designer

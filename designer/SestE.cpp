@@ -1,0 +1,642 @@
+#include "designer/SestE.h"
+
+#include "designer/DesignUnits.h"
+#include "designer/DesignerBox.h"
+#include "designer/EditorEnvironment.h"
+#include "platform/RUiService.h"
+#include "report/draw/SestUtil.h"
+#include "report/run/SestTyp.h"
+#include "report/view/SestViewApi.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace designer {
+
+namespace {
+
+const QString CaptionText = QStringLiteral("Oprava předlohy tiskové sestavy");
+const QString SaveFailedText = QStringLiteral("Předlohu se nepodařilo uložit.");
+constexpr int MaxSkippedShown = 10;
+
+// Runs a handler of the window so that no exception leaves it: the operator
+// is told and the window goes on.
+void Guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        DesignerBox(QStringLiteral("Chyba"), QString::fromUtf8(e.what()), platform::MbOk | platform::MbIconHand);
+    } catch (...) {
+        DesignerBox(QStringLiteral("Chyba"), QStringLiteral("Operaci se nepodařilo provést."),
+                    platform::MbOk | platform::MbIconHand);
+    }
+}
+
+QAction* MakeAction(QObject* parent, const QString& name, const QString& caption, const QString& hint,
+                    bool enabled = true)
+{
+    auto* action = new QAction(caption.isEmpty() ? name : caption, parent);
+    action->setObjectName(name);
+    action->setToolTip(hint.isEmpty() ? action->text() : hint);
+    action->setStatusTip(hint);
+    action->setEnabled(enabled);
+    return action;
+}
+
+} // namespace
+
+TFormSestE::TFormSestE(QWidget* owner) : QDialog(owner), m_data(m_doc)
+{
+    setObjectName(QStringLiteral("FormSestE"));
+    resize(740, 466);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    setWindowTitle(CaptionText);
+    CreateActions();
+    CreateControls();
+    report::SelectReportPrinter(-2); // printer resolution factors back to 1, no printer chosen
+    SetZoom(6, false);
+    SetUnits(0);
+    StiskniSipku();
+    RefreshUndoRedo();
+}
+
+TFormSestE::~TFormSestE() = default;
+
+void TFormSestE::CreateActions()
+{
+    ActionNew = MakeAction(this, QStringLiteral("ActionNew"), QStringLiteral("Nová předloha..."),
+                           QStringLiteral("Vytvořit novou předlohu"), false);
+    ActionSave = MakeAction(this, QStringLiteral("ActionSave"), QStringLiteral("Uložit předlohu"),
+                            QStringLiteral("Uložit předlohu"));
+    ActionSaveAs = MakeAction(this, QStringLiteral("ActionSaveAs"), QStringLiteral("Uložit předlohu jako..."), {});
+    ActionDel = MakeAction(this, QStringLiteral("ActionDel"), QStringLiteral("Smazat prvek"),
+                           QStringLiteral("Smazat vybraný prvek"), false);
+    ActionKonfPrv =
+        MakeAction(this, QStringLiteral("ActionKonfPrv"), {}, QStringLiteral("Opravit vlastnosti prvku"), false);
+    ActionUndo = MakeAction(this, QStringLiteral("ActionUndo"), {}, QStringLiteral("Zrušit změny"), false);
+    ActionRedo = MakeAction(this, QStringLiteral("ActionRedo"), {}, QStringLiteral("Znovu provést změny"), false);
+    ActionPreview = MakeAction(this, QStringLiteral("ActionPreview"), QStringLiteral("Náhled sestavy"),
+                               QStringLiteral("Náhled sestavy"));
+    ActionPrint = MakeAction(this, QStringLiteral("ActionPrint"), QStringLiteral("Tisk sestavy"),
+                             QStringLiteral("Tisk sestavy"));
+    ActionCut = MakeAction(this, QStringLiteral("ActionCut"), {}, QStringLiteral("Vystřihnout do úschovy"), false);
+    ActionCopy = MakeAction(this, QStringLiteral("ActionCopy"), {}, QStringLiteral("Kopírovat do úschovy"), false);
+    ActionPaste = MakeAction(this, QStringLiteral("ActionPaste"), {}, QStringLiteral("Vložit z úschovy"), false);
+    ActionPaste->setCheckable(true);
+    ActionKonfSest = MakeAction(this, QStringLiteral("ActionKonfSest"), QStringLiteral("Nastavení předlohy..."),
+                                QStringLiteral("Nastavit vlastnosti sestavy"), false);
+    ActionKonfig = MakeAction(this, QStringLiteral("ActionKonfig"), QStringLiteral("Nastavení prostředí..."),
+                              QStringLiteral("Nastavit prostředí editoru"), false);
+    ActionClose = MakeAction(this, QStringLiteral("ActionClose"), QStringLiteral("Konec oprav"),
+                             QStringLiteral("Ukončit práci v editoru předloh"));
+    ActionAlignSel =
+        MakeAction(this, QStringLiteral("ActionAlignSel"), QStringLiteral("Vyrovnat vybrané do rastru"), {}, false);
+    ActionAlignAll =
+        MakeAction(this, QStringLiteral("ActionAlignAll"), QStringLiteral("Vyrovnat vše do rastru"), {}, false);
+    ActionReferText =
+        MakeAction(this, QStringLiteral("ActionReferText"), QStringLiteral("Přesměrovat odkazy podle názvu"), {}, false);
+
+    connect(ActionSave, &QAction::triggered, this, [this] { Guarded([this] { StoreToReport(); }); });
+    connect(ActionSaveAs, &QAction::triggered, this, [this] {
+        Guarded([this] {
+            SaveTemplateFromDesigner();
+            UpdateCaption();
+        });
+    });
+    connect(ActionUndo, &QAction::triggered, this, [this] { Guarded([this] { StepVariant(true); }); });
+    connect(ActionRedo, &QAction::triggered, this, [this] { Guarded([this] { StepVariant(false); }); });
+    connect(ActionPreview, &QAction::triggered, this, [this] { Guarded([this] { Preview(); }); });
+    connect(ActionPrint, &QAction::triggered, this, [this] { Guarded([this] { Print(); }); });
+    connect(ActionClose, &QAction::triggered, this, [this] { close(); });
+
+    PopupMenuFunkci = new QMenu(this);
+    PopupMenuFunkci->setObjectName(QStringLiteral("PopupMenuFunkci"));
+    PopupMenuFunkci->addAction(ActionNew);
+    PopupMenuFunkci->addAction(ActionSave);
+    PopupMenuFunkci->addAction(ActionSaveAs);
+    PopupMenuFunkci->addSeparator();
+    QMenu* edits = PopupMenuFunkci->addMenu(QStringLiteral("Úpravy"));
+    edits->addAction(ActionAlignAll);
+    edits->addAction(ActionAlignSel);
+    edits->addSeparator();
+    edits->addAction(ActionReferText);
+    PopupMenuFunkci->addSeparator();
+    PopupMenuFunkci->addAction(ActionPreview);
+    PopupMenuFunkci->addAction(ActionPrint);
+    PopupMenuFunkci->addSeparator();
+    PopupMenuFunkci->addAction(ActionKonfSest);
+    PopupMenuFunkci->addAction(ActionKonfig);
+    PopupMenuFunkci->addAction(ActionClose);
+}
+
+void TFormSestE::CreateControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(54);
+    auto* top = new QHBoxLayout(Panel1);
+    top->setContentsMargins(2, 2, 2, 2);
+    ToolBar5 = new QToolBar(Panel1);
+    ToolBar5->setObjectName(QStringLiteral("ToolBar5"));
+    ToolBar5->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // the tool buttons show short words where the program shows pictures
+    const struct {
+        QAction* action;
+        const char* word;
+    } tools[] = {
+        {ActionNew, "Nová"},       {ActionDel, "Smazat"},      {ActionUndo, "Zpět"},     {ActionPreview, "Náhled"},
+        {ActionCut, "Vyjmout"},    {ActionCopy, "Kopírovat"},  {ActionPaste, "Vložit"},  {ActionSave, "Uložit"},
+        {ActionKonfPrv, "Prvek"},  {ActionRedo, "Znovu"},      {ActionPrint, "Tisk"},    {ActionKonfSest, "Předloha"},
+        {ActionKonfig, "Prostředí"}, {ActionClose, "Konec"},
+    };
+    for (const auto& tool : tools) {
+        tool.action->setIconText(QString::fromUtf8(tool.word));
+        ToolBar5->addAction(tool.action);
+    }
+    top->addWidget(ToolBar5, 1);
+
+    auto* panel2 = new QFrame(Panel1);
+    panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* right = new QHBoxLayout(panel2);
+    right->setContentsMargins(0, 0, 0, 0);
+    CBMeritka1 = new QComboBox(panel2);
+    CBMeritka1->setObjectName(QStringLiteral("CBMeritka1"));
+    QStringList zooms;
+    report::FillZoomList(zooms);
+    CBMeritka1->addItems(zooms);
+    connect(CBMeritka1, &QComboBox::activated, this, [this](int index) { Guarded([this, index] { SetZoom(index, true); }); });
+    right->addWidget(CBMeritka1);
+    ComboBoxUnits = new QComboBox(panel2);
+    ComboBoxUnits->setObjectName(QStringLiteral("ComboBoxUnits"));
+    ComboBoxUnits->addItems({QStringLiteral("0,01 inch"), QStringLiteral("0,1 mm"), QStringLiteral("0,1 pica"),
+                             QStringLiteral("1 point"), QStringLiteral("10 twips")});
+    connect(ComboBoxUnits, &QComboBox::activated, this, [this](int unit) {
+        Guarded([this, unit] {
+            SetUnits(unit);
+            RecordChange(ckUnits);
+        });
+    });
+    right->addWidget(ComboBoxUnits);
+    const struct {
+        QToolButton** button;
+        const char* name;
+        const char* text;
+        const char* hint;
+        int tag;
+    } buttons[] = {
+        {&BtnF1, "BtnF1", "|<", "První záznam", 1},
+        {&BtnP1, "BtnP1", "<", "Předchozí záznam", 2},
+        {&BtnN1, "BtnN1", ">", "Další záznam", 3},
+        {&BtnL1, "BtnL1", ">|", "Poslední záznam", 4},
+    };
+    for (const auto& b : buttons) {
+        auto* button = new QToolButton(panel2);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setText(QString::fromLatin1(b.text));
+        button->setToolTip(QString::fromUtf8(b.hint));
+        const int tag = b.tag;
+        connect(button, &QToolButton::clicked, this, [this, tag] { Guarded([this, tag] { BtnFLNPClick(tag); }); });
+        right->addWidget(button);
+        *b.button = button;
+    }
+    top->addWidget(panel2);
+    layout->addWidget(Panel1);
+
+    PanelObjektu = new QFrame(this);
+    PanelObjektu->setObjectName(QStringLiteral("PanelObjektu"));
+    PanelObjektu->setFixedHeight(27);
+    auto* strip = new QHBoxLayout(PanelObjektu);
+    strip->setContentsMargins(2, 1, 2, 1);
+    for (QLineEdit** edit : {&EditX, &EditY, &EditW, &EditH}) {
+        *edit = new QLineEdit(PanelObjektu);
+        (*edit)->setFixedWidth(60);
+        (*edit)->setReadOnly(true);
+        strip->addWidget(*edit);
+    }
+    EditX->setObjectName(QStringLiteral("EditX"));
+    EditY->setObjectName(QStringLiteral("EditY"));
+    EditW->setObjectName(QStringLiteral("EditW"));
+    EditH->setObjectName(QStringLiteral("EditH"));
+    strip->addStretch(1);
+    PanelSouradnicOdd = new QLabel(PanelObjektu);
+    PanelSouradnicOdd->setObjectName(QStringLiteral("PanelSouradnicOdd"));
+    strip->addWidget(PanelSouradnicOdd);
+    PanelSouradnicXY = new QLabel(PanelObjektu);
+    PanelSouradnicXY->setObjectName(QStringLiteral("PanelSouradnicXY"));
+    PanelSouradnicXY->setMinimumWidth(160);
+    strip->addWidget(PanelSouradnicXY);
+    layout->addWidget(PanelObjektu);
+
+    PanelPoleEditace = new QFrame(this);
+    PanelPoleEditace->setObjectName(QStringLiteral("PanelPoleEditace"));
+    PanelPoleEditace->setAutoFillBackground(true);
+    PanelPoleEditace->setBackgroundRole(QPalette::Mid);
+    layout->addWidget(PanelPoleEditace, 1);
+}
+
+// ---- the hook's side
+
+void TFormSestE::DisablePrint()
+{
+    m_printEnabled = false;
+    ActionPrint->setEnabled(false);
+}
+
+bool TFormSestE::LoadReport(report::TSestavaTyp& report, int, bool keepDescription)
+{
+    m_report = &report;
+    m_doc.SetReport(&report);
+    m_doc.KeepDescription = keepDescription;
+    UpdateCaption();
+    m_data.Bind();
+    BtnFLNPClick(0);
+
+    TEditorEnvironment& env = EditorEnvironment();
+    ReadEditorEnvironment(env, report.IniFileName);
+    m_doc.Raster.StepX = env.RastrX;
+    m_doc.Raster.StepY = env.RastrY;
+    m_doc.Raster.Show = env.RastrZobrazovat;
+    m_doc.Raster.Snap = env.RastrZarovnavat;
+    m_doc.UpdateRasterUnits();
+    SetZoom(env.ZoomIndex, true);
+
+    m_reportLines = report.Predloha();
+    TListVariant& variants = m_doc.Variants();
+    report::TPredloha& first = *variants.GetPredloha(0);
+    first = m_reportLines;
+    m_doc.ClearDesign();
+    m_doc.LoadDesign(first);
+    variants.SetDepth(env.PocetUndo);
+    SetUnits(m_doc.Unit());
+    UpdateCaption();
+    RefreshUndoRedo();
+    m_data.RefreshDataElements();
+    m_skippedToTell = !m_doc.SkippedLines().isEmpty(); // told over the window, once it shows
+    // an empty template opens empty: there is no wizard to start
+    return true;
+}
+
+void TFormSestE::ShowSkippedLines()
+{
+    const QList<int>& skipped = m_doc.SkippedLines();
+    if (skipped.isEmpty())
+        return;
+    QStringList numbers;
+    for (int i = 0; i < skipped.size() && i < MaxSkippedShown; ++i)
+        numbers << QString::number(skipped.at(i));
+    if (skipped.size() > MaxSkippedShown)
+        numbers << QStringLiteral("...");
+    DesignerBox(QStringLiteral("Varování"),
+                QStringLiteral("Předloha obsahuje řádky, které nelze přečíst (počet: %1; řádky %2).\n"
+                               "Tyto řádky byly vynechány a po uložení v předloze nebudou.")
+                    .arg(skipped.size())
+                    .arg(numbers.join(QStringLiteral(", "))),
+                platform::MbOk | platform::MbIconExclamation);
+}
+
+void TFormSestE::PlaceWindow(const QRect& rect, int position, int windowState)
+{
+    report::PlaceReportWindow(*this, rect, position, windowState);
+}
+
+bool TFormSestE::ShowModal()
+{
+    return exec() == QDialog::Accepted;
+}
+
+// ---- saving
+
+bool TFormSestE::GiveToReport(const report::TPredloha& lines)
+{
+    if (!m_report)
+        return false;
+    bool given = true;
+    try {
+        m_report->SetPredloha(lines);
+    } catch (...) {
+        given = false;
+    }
+    m_data.Bind();
+    return given;
+}
+
+bool TFormSestE::StoreToReport()
+{
+    report::TPredloha& current = m_doc.Variants().CurrentPredloha();
+    m_doc.WriteDesign(current);
+    return SaveWith(current, [this] {
+        // a detail's template travels in its master's, which its designer saves
+        auto* master = qobject_cast<TFormSestE*>(parent());
+        if (m_report->IsDetail() && master)
+            return master->DesignerNotice(19, 0, 0) == 0;
+        return m_report->SaveTemplate() == report::seOK;
+    });
+}
+
+bool TFormSestE::SaveTemplateFromDesigner()
+{
+    const report::TPredloha current = m_doc.Variants().CurrentPredloha();
+    return SaveWith(current, [this] { return m_report->SaveTemplateAs() == report::seOK; });
+}
+
+bool TFormSestE::SaveWith(const report::TPredloha& lines, const std::function<bool()>& save)
+{
+    bool saved = false;
+    if (GiveToReport(lines)) {
+        try {
+            saved = save();
+        } catch (...) {
+            saved = false;
+        }
+        m_data.Bind();
+    }
+    if (!saved) {
+        DesignerBox(QStringLiteral("Chyba"), SaveFailedText, platform::MbOk | platform::MbIconHand);
+        return false;
+    }
+    m_reportLines = lines;
+    AfterSave();
+    return true;
+}
+
+void TFormSestE::AfterSave()
+{
+    m_doc.Modified = false;
+    if (!EditorEnvironment().UndoSave)
+        m_doc.Variants().KeepCurrentOnly();
+    RefreshUndoRedo();
+}
+
+// ---- closing
+
+bool TFormSestE::CloseQuery()
+{
+    if (!m_doc.Modified)
+        return true;
+    const int answer = DesignerBox(QStringLiteral("Potvrzení"),
+                                   QStringLiteral("V předloze sestavy byly provedeny změny. Uložit?"),
+                                   platform::MbYesNoCancel | platform::MbIconQuestion);
+    if (answer == platform::IdYes) {
+        StoreToReport(); // the window closes whatever the save gave
+        return true;
+    }
+    return answer == platform::IdNo;
+}
+
+void TFormSestE::done(int result)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    bool close = false;
+    try {
+        close = CloseQuery();
+    } catch (...) {
+        close = true;
+    }
+    if (close && m_report && m_report->Predloha() != m_reportLines)
+        GiveToReport(m_reportLines); // a trial run left the design in the report
+    m_closing = false;
+    if (close)
+        QDialog::done(result);
+}
+
+void TFormSestE::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        ActionClose->trigger();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TFormSestE::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    Guarded([this] { m_data.RefreshDataElements(); });
+    if (m_skippedToTell) {
+        m_skippedToTell = false;
+        QMetaObject::invokeMethod(this, [this] { ShowSkippedLines(); }, Qt::QueuedConnection);
+    }
+}
+
+void TFormSestE::contextMenuEvent(QContextMenuEvent* e)
+{
+    PopupMenuFunkci->popup(e->globalPos());
+}
+
+// ---- the surface's entries
+
+qintptr TFormSestE::DesignerCommand(int code, QObject* control)
+{
+    switch (code) {
+    case 4: StiskniSipku(); return 0;
+    case 5: m_focused = control; return 0;
+    case 6: return qintptr(m_focused);
+    case 7: m_selected.removeAll(control); return 0;
+    case 8:
+        if (control && !m_selected.contains(control))
+            m_selected << control;
+        return 0;
+    case 16: return m_pastePending ? -1 : m_toolTag;
+    case 17: return m_selected.size();
+    default: return 0; // 12 and 20 belong to the property strip and the palette
+    }
+}
+
+int TFormSestE::DesignerNotice(int code, int a, int b)
+{
+    try {
+        switch (code) {
+        case 1:
+            EditX->setText(LengthText(a));
+            EditY->setText(LengthText(b));
+            return 0;
+        case 2:
+            EditW->setText(LengthText(a));
+            EditH->setText(LengthText(b));
+            return 0;
+        case 10: RecordChange(a); return 0;
+        case 13: ShowMousePosition(a, b); return 0;
+        case 14:
+            if (SectionHeightChanged(m_doc, a, m_doc.Section(a) ? m_doc.Section(a)->Height : 0))
+                RecordChange(ckSectionHeight);
+            return 0;
+        case 19: return StoreToReport() ? 0 : 5;
+        case 22: m_sectionUnderMouse = a; return 0;
+        default: return 0; // 9, 11 and the insertions (128 and above) belong to the surface
+        }
+    } catch (...) {
+        return code == 19 ? 5 : 0; // no exception leaves the surface's call
+    }
+}
+
+int TFormSestE::EditDetail(int n)
+{
+    auto* detail = m_report ? dynamic_cast<report::TSestavaTyp*>(m_report->Detaily().GetDetail(n)) : nullptr;
+    if (!detail)
+        return report::seJina;
+    const report::TPredloha before = detail->Predloha();
+    const int result = detail->EditOwned(this, false);
+    m_data.Bind(); // the nested designer left the host on the detail
+    if (detail->Predloha() != before)
+        RecordChange(ckDetail);
+    return result;
+}
+
+void TFormSestE::RecordChange(int kind)
+{
+    m_doc.RecordChange(kind);
+    RefreshUndoRedo();
+}
+
+void TFormSestE::RefreshUndoRedo()
+{
+    const TListVariant& variants = m_doc.Variants();
+    ActionUndo->setEnabled(variants.CanUndo());
+    ActionUndo->setToolTip(variants.UndoCaption());
+    ActionRedo->setEnabled(variants.CanRedo());
+    ActionRedo->setToolTip(variants.RedoCaption());
+}
+
+void TFormSestE::StepVariant(bool back)
+{
+    if (!(back ? m_doc.Undo() : m_doc.Redo()))
+        return;
+    SetUnits(m_doc.Unit());
+    RefreshUndoRedo();
+    m_data.RefreshDataElements();
+}
+
+void TFormSestE::UpdateCaption()
+{
+    const QString file = m_report ? m_report->GetReportFileName() : QString();
+    setWindowTitle(CaptionText + QStringLiteral(" - ") + m_doc.Description + QStringLiteral(" (") + file
+                   + QStringLiteral(")"));
+}
+
+void TFormSestE::StiskniSipku()
+{
+    m_toolTag = 0;
+    m_pastePending = false;
+}
+
+void TFormSestE::ShowMousePosition(int x, int y)
+{
+    const QString text = MousePositionText(x, y, m_doc.Unit());
+    if (!text.isEmpty())
+        PanelSouradnicXY->setText(text);
+}
+
+QString TFormSestE::LengthText(int length) const
+{
+    return report::InchToUnitText(std::clamp(length, -MaxDesignLength, MaxDesignLength), m_doc.Unit());
+}
+
+void TFormSestE::SetUnits(int unit)
+{
+    const int old = std::max(m_doc.Unit(), 0);
+    QList<int> lengths;
+    for (QLineEdit* edit : {EditX, EditY, EditW, EditH})
+        lengths << (edit->text().isEmpty() ? INT_MIN : report::UnitTextToInch(edit->text(), 0, old));
+    m_doc.SetUnits(unit);
+    int i = 0;
+    for (QLineEdit* edit : {EditX, EditY, EditW, EditH}) {
+        if (lengths.at(i) != INT_MIN)
+            edit->setText(LengthText(lengths.at(i)));
+        ++i;
+    }
+    ComboBoxUnits->setCurrentIndex(m_doc.Unit());
+}
+
+void TFormSestE::SetZoom(int index, bool forced)
+{
+    CBMeritka1->setCurrentIndex(std::clamp(index, 0, CBMeritka1->count() - 1));
+    TEditorEnvironment& env = EditorEnvironment();
+    if (!ZoomChanges(index, forced, env.ZoomX))
+        return;
+    env.ZoomIndex = std::clamp(index, 0, CBMeritka1->count() - 1);
+    env.ZoomX = env.ZoomY = ZoomFactor(index);
+}
+
+// ---- data
+
+void TFormSestE::BtnFLNPClick(int tag)
+{
+    m_data.BtnFLNPClick(tag);
+    UpdateDataButtons();
+}
+
+void TFormSestE::UpdateDataButtons()
+{
+    BtnF1->setEnabled(m_data.FirstEnabled);
+    BtnP1->setEnabled(m_data.FirstEnabled);
+    BtnN1->setEnabled(m_data.LastEnabled);
+    BtnL1->setEnabled(m_data.LastEnabled);
+}
+
+// ---- trial runs
+
+void TFormSestE::Preview()
+{
+    if (!m_report)
+        return;
+    ActionPreview->setEnabled(false);
+    ActionPrint->setEnabled(false);
+    bool closeDesigner = false;
+    if (GiveToReport(m_doc.Variants().CurrentPredloha())) {
+        try {
+            m_report->SkipCount = 0;
+            if (m_report->GenerateReport(true) == report::seOK)
+                closeDesigner = m_report->ShowPreview(geometry(), 0, 2, ZoomPercent(EditorEnvironment().ZoomX),
+                                                      true, 0);
+        } catch (...) {
+            closeDesigner = false;
+        }
+    }
+    m_data.Bind();
+    ActionPreview->setEnabled(true);
+    ActionPrint->setEnabled(m_printEnabled);
+    if (closeDesigner)
+        close();
+}
+
+void TFormSestE::Print()
+{
+    if (!m_report)
+        return;
+    ActionPreview->setEnabled(false);
+    ActionPrint->setEnabled(false);
+    const report::TPredloha kept = m_report->Predloha();
+    if (GiveToReport(m_doc.Variants().CurrentPredloha())) {
+        try {
+            m_report->SkipCount = 0;
+            if (m_report->GenerateReport(true) == report::seOK)
+                m_report->PrintLastRun(-1);
+        } catch (...) {
+            // the report tells its own failures
+        }
+    }
+    GiveToReport(kept);
+    ActionPreview->setEnabled(true);
+    ActionPrint->setEnabled(m_printEnabled);
+}
+
+} // namespace designer

@@ -1,0 +1,154 @@
+// The template designer's window: one report template edited as a design
+// document, with its undo list, its live data and its commands. The report
+// component opens it through the designer's hook; the window hands the
+// design back to the report only on a save, a trial run or a print, and a
+// close without a successful save gives the report back what it had.
+#pragma once
+
+#include "designer/DesignDocument.h"
+#include "designer/DesignerData.h"
+#include "designer/DesignerHook.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+namespace designer {
+
+class TFormSestE : public QDialog, public TDesignerWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TFormSestE(QWidget* owner = nullptr);
+    ~TFormSestE() override;
+
+    // ---- the hook's side
+    void DisablePrint() override;
+    bool LoadReport(report::TSestavaTyp& report, int reserved, bool keepDescription) override;
+    void PlaceWindow(const QRect& rect, int position, int windowState) override;
+    bool ShowModal() override;
+
+    // ---- saving
+    // Writes the design and gives it to the report, which saves its template
+    // (a detail's is saved by its master's designer); a box when it fails.
+    bool StoreToReport();
+    // Gives the current snapshot as it is to the report and saves it under
+    // a name the operator chooses.
+    bool SaveTemplateFromDesigner();
+
+    // ---- the two entries of the design surface's controls
+    qintptr DesignerCommand(int code, QObject* control);
+    int DesignerNotice(int code, int a, int b);
+
+    // Opens detail report n's own designer, owned by this one (which saves
+    // the detail's template within its own); the evaluator's host comes
+    // back to this window. A TSestError value.
+    int EditDetail(int n);
+
+    // Snapshot of the design after an edit, and the undo commands refreshed.
+    void RecordChange(int kind);
+    // "Oprava předlohy tiskové sestavy - <popis> (<file>)".
+    void UpdateCaption();
+    // Back to the selection tool.
+    void StiskniSipku();
+    void ShowMousePosition(int x, int y);
+
+    TDesignDocument& Document() { return m_doc; }
+    TDesignerLiveData& LiveData() { return m_data; }
+    report::TSestavaTyp* Report() const { return m_report; }
+
+    // ---- commands (the category "Prikaz")
+    QAction* ActionNew = nullptr;
+    QAction* ActionSave = nullptr;
+    QAction* ActionSaveAs = nullptr;
+    QAction* ActionDel = nullptr;
+    QAction* ActionKonfPrv = nullptr;
+    QAction* ActionUndo = nullptr;
+    QAction* ActionRedo = nullptr;
+    QAction* ActionPreview = nullptr;
+    QAction* ActionPrint = nullptr;
+    QAction* ActionCut = nullptr;
+    QAction* ActionCopy = nullptr;
+    QAction* ActionPaste = nullptr;
+    QAction* ActionKonfSest = nullptr;
+    QAction* ActionKonfig = nullptr;
+    QAction* ActionClose = nullptr;
+    QAction* ActionAlignSel = nullptr;
+    QAction* ActionAlignAll = nullptr;
+    QAction* ActionReferText = nullptr;
+    QMenu* PopupMenuFunkci = nullptr;
+
+    // ---- controls
+    QFrame* Panel1 = nullptr;
+    QToolBar* ToolBar5 = nullptr;
+    QComboBox* CBMeritka1 = nullptr;
+    QComboBox* ComboBoxUnits = nullptr;
+    QToolButton* BtnF1 = nullptr;
+    QToolButton* BtnP1 = nullptr;
+    QToolButton* BtnN1 = nullptr;
+    QToolButton* BtnL1 = nullptr;
+    QFrame* PanelObjektu = nullptr;
+    QLineEdit* EditX = nullptr;
+    QLineEdit* EditY = nullptr;
+    QLineEdit* EditW = nullptr;
+    QLineEdit* EditH = nullptr;
+    QLabel* PanelSouradnicXY = nullptr;
+    QLabel* PanelSouradnicOdd = nullptr;
+    QFrame* PanelPoleEditace = nullptr;
+
+protected:
+    void done(int result) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    void CreateActions();
+    void CreateControls();
+    // Whether the window may close: asks about unsaved changes.
+    bool CloseQuery();
+    // The lines to the report; false when the report cannot read them.
+    bool GiveToReport(const report::TPredloha& lines);
+    // Gives the lines to the report and saves them as told; a box when it fails.
+    bool SaveWith(const report::TPredloha& lines, const std::function<bool()>& save);
+    void AfterSave();
+    void RefreshUndoRedo();
+    void UpdateDataButtons();
+    void BtnFLNPClick(int tag);
+    // Undo (back) or redo, and the window follows the rebuilt design.
+    void StepVariant(bool back);
+    void Preview();
+    void Print();
+    void SetUnits(int unit);
+    // A length in 1/100 inch as the edits show it in the designer unit.
+    QString LengthText(int length) const;
+    void SetZoom(int index, bool forced);
+    void ShowSkippedLines();
+
+    TDesignDocument m_doc;
+    TDesignerLiveData m_data;
+    report::TSestavaTyp* m_report = nullptr;
+    // What the report had when the window took it, or was last saved with.
+    report::TPredloha m_reportLines;
+    bool m_printEnabled = true;
+    bool m_skippedToTell = false;
+    bool m_closing = false;
+    bool m_pastePending = false;
+    int m_toolTag = 0;
+    QObject* m_focused = nullptr;
+    QList<QObject*> m_selected;
+    int m_sectionUnderMouse = -1;
+};
+
+} // namespace designer

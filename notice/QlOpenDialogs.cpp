@@ -1,0 +1,108 @@
+#include "notice/QlOpenDialogs.h"
+
+#include "notice/QlFill.h"
+#include "platform/RMetafileIo.h"
+#include "platform/RPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace notice {
+
+namespace {
+
+constexpr int PreviewSide = 200;
+
+} // namespace
+
+QString PictureDialogFilter()
+{
+    return QStringLiteral("Všechny soubory (*.png *.jpg *.jpeg *.bmp *.ico *.emf *.wmf);;"
+                          "PNG - Portable Network Graphics (*.png);;"
+                          "JPEG - JPG/JPEG/JFIF (*.jpg *.jpeg);;"
+                          "BMP - Windows Bitmap (*.bmp);;"
+                          "ICO - Windows Icon (*.ico);;"
+                          "EMF - Windows Enhanced Metafile (*.emf);;"
+                          "WMF - Windows & Aldus Metafile (*.wmf)");
+}
+
+QString NoticeDialogFilter()
+{
+    return QStringLiteral("Soubor s úmrtním oznámením (*.qle)");
+}
+
+TPicturePreview::TPicturePreview(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PicturePreview"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 0, 0, 0);
+    PictureLabel = new QLabel(QStringLiteral("Obrázek:"), this);
+    PictureLabel->setObjectName(QStringLiteral("PictureLabel"));
+    PaintPanel = new QLabel(this);
+    PaintPanel->setObjectName(QStringLiteral("PaintPanel"));
+    PaintPanel->setFixedSize(PreviewSide + 4, PreviewSide + 4);
+    PaintPanel->setAlignment(Qt::AlignCenter);
+    PaintPanel->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(PictureLabel);
+    layout->addWidget(PaintPanel);
+    layout->addStretch(1);
+    ShowFile(QString());
+}
+
+void TPicturePreview::ShowFile(const QString& fileName)
+{
+    QImage image;
+    QString size;
+    const QFileInfo info(fileName);
+    if (!fileName.isEmpty() && info.isFile() && info.size() <= platform::MaxMetafileBytes) {
+        QFile file(fileName);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            image = ReadNoticePicture(bytes, QSize(PreviewSide, PreviewSide), nullptr);
+        }
+    }
+    if (image.isNull()) {
+        PaintPanel->setPixmap(QPixmap());
+        PaintPanel->setText(QStringLiteral("(Není)"));
+        PictureLabel->setText(QStringLiteral("Obrázek:"));
+        return;
+    }
+    PaintPanel->setPixmap(QPixmap::fromImage(image));
+    PictureLabel->setText(QStringLiteral("Obrázek: ") + info.fileName());
+}
+
+QString RunOpenDialog(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                      bool preview)
+{
+    const QString current = QDir::currentPath();
+    const QString path = platform::ResolvePath(start);
+    const QFileInfo info(path);
+    QFileDialog dialog(parent, caption, info.isDir() ? path : info.absolutePath(), filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontResolveSymlinks);
+    dialog.setOption(QFileDialog::ReadOnly);
+    dialog.setSizeGripEnabled(true);
+    if (!info.isDir() && !info.fileName().isEmpty())
+        dialog.selectFile(info.fileName());
+    if (preview) {
+        // the preview pane needs the dialog's own widgets
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* pane = new TPicturePreview(&dialog);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
+        QObject::connect(&dialog, &QFileDialog::currentChanged, pane, &TPicturePreview::ShowFile);
+        dialog.resize(900, 520);
+    }
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    QDir::setCurrent(current);
+    return chosen ? dialog.selectedFiles().first() : QString();
+}
+
+} // namespace notice

@@ -1,0 +1,12 @@
+#include "platform/RFileSizeSignal.h"
+
+#include <csignal>
+
+namespace platform {
+
+void IgnoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+} // namespace platform
