@@ -56,11 +56,6 @@ public:
     qint32 MaxRecords = 0;
     qint32 ExportLanguage = slUndefined;
     QString IniFileName = QStringLiteral("SestDLL.ini");
-    // The paper formats: the built-in ones and the user's of "SestDLL.ini",
-    // read when the report is created; the designer's settings edit them.
-    TListFormatu PaperFormats;
-    // Writes the user formats into the settings file; false when it failed.
-    bool SavePaperFormats() const { return PaperFormats.SaveToIni(IniFileName); }
     bool TiskJedenZaznam = false;
     QString PdfFileName;
     // Items the preview appends to its popup menu; not owned.
@@ -78,8 +73,11 @@ public:
     // The designer keeps the report's description when it reads a template.
     bool KeepDescription = false;
 
-    // The paper formats, read from the default settings file at first use.
+    // The paper formats: the built-in ones and the user's of "SestDLL.ini",
+    // read when the report is created; the designer's settings edit them.
     TListFormatu& PaperFormats();
+    // Writes the user formats into the settings file; false when it failed.
+    bool SavePaperFormats() { return PaperFormats().SaveToIni(IniFileName); }
 
     TSestVystup& Vystup() { return *m_output; }
 

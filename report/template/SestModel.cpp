@@ -528,7 +528,7 @@ void TTemplateModel::ParseFunctionLine(QStringView rest)
     m_functions.Add(std::move(function));
 }
 
-TFunctionDefinition ReadFunctionDefinition(QString rest, TFunctionDefinition d)
+TFunctionDefinition ReadFunctionDefinition(QStringView rest, TFunctionDefinition d)
 {
     ReadTemplateField(rest); // the writer's running number
     d.Name = ReadTemplateField(rest);

@@ -328,7 +328,7 @@ private:
 
 // The user function of an "F" line (the line after its kind field) over
 // the given definition's name; missing values take the reader's defaults.
-TFunctionDefinition ReadFunctionDefinition(QString rest, TFunctionDefinition definition);
+TFunctionDefinition ReadFunctionDefinition(QStringView rest, TFunctionDefinition definition);
 
 // ---- template files: Windows-1250 lines, written with CR LF, read with
 // CR, LF or CR LF

@@ -407,15 +407,16 @@ TEST(ReportPaperFormatsTest, ReadAtCreationAndSavedToTheSettingsFile)
     }
     {
         TSestava report;
-        ASSERT_EQ(report.PaperFormats.Count(), BuiltInFormatCount + 1);
-        EXPECT_EQ(report.PaperFormats.Name(BuiltInFormatCount), QStringLiteral("Štítek, malý"));
-        EXPECT_EQ(report.PaperFormats.FindOrAdd(404, 297), BuiltInFormatCount);
-        EXPECT_EQ(report.PaperFormats.FindOrAdd(900, 1169), BuiltInFormatCount + 1);
+        QFile::remove(path); // read already: the report has them from its creation
+        ASSERT_EQ(report.PaperFormats().Count(), BuiltInFormatCount + 1);
+        EXPECT_EQ(report.PaperFormats().Name(BuiltInFormatCount), QStringLiteral("Štítek, malý"));
+        EXPECT_EQ(report.PaperFormats().FindOrAdd(404, 297), BuiltInFormatCount);
+        EXPECT_EQ(report.PaperFormats().FindOrAdd(900, 1169), BuiltInFormatCount + 1);
         EXPECT_TRUE(report.SavePaperFormats());
     }
     TSestava again;
-    EXPECT_EQ(again.PaperFormats.Count(), BuiltInFormatCount + 2);
-    EXPECT_EQ(again.PaperFormats.Name(BuiltInFormatCount + 1), QStringLiteral("uživ. formát"));
+    EXPECT_EQ(again.PaperFormats().Count(), BuiltInFormatCount + 2);
+    EXPECT_EQ(again.PaperFormats().Name(BuiltInFormatCount + 1), QStringLiteral("uživ. formát"));
     QFile::remove(path);
     if (existed) {
         QFile f(path);
