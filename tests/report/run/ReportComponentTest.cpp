@@ -2,6 +2,7 @@
 // host, the registered services, output pages and the data bridge.
 #include "report/print/SestPapir.h"
 #include "report/run/Sestavy.h"
+#include "support/EnvGuard.h"
 #include "support/FakeReportServices.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -394,12 +395,13 @@ namespace {
 // created, and writes them back there.
 TEST(ReportPaperFormatsTest, ReadAtCreationAndSavedToTheSettingsFile)
 {
+    // a home of its own: the user's configuration folder is under it
+    TTempDir home;
+    testing_support::TEnvGuard homeGuard("HOME");
+    qputenv("HOME", home.Path().toUtf8());
     const QString path = ReportSettingsPath(DefaultReportSettingsFile);
+    ASSERT_TRUE(path.startsWith(home.Path())) << path;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile old(path);
-    const QByteArray kept = old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray();
-    const bool existed = old.exists();
-    old.close();
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -417,12 +419,6 @@ TEST(ReportPaperFormatsTest, ReadAtCreationAndSavedToTheSettingsFile)
     TSestava again;
     EXPECT_EQ(again.PaperFormats().Count(), BuiltInFormatCount + 2);
     EXPECT_EQ(again.PaperFormats().Name(BuiltInFormatCount + 1), QStringLiteral("uživ. formát"));
-    QFile::remove(path);
-    if (existed) {
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(kept);
-    }
 }
 
 } // namespace
