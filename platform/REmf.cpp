@@ -111,7 +111,8 @@ std::optional<TObject> StockObject(quint32 index)
 // A rectangle kept by two corners, both included (EMF boxes).
 QRect InclusiveRect(qint32 l, qint32 t, qint32 r, qint32 b)
 {
-    return QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r), std::max(t, b)));
+    // bounded as every rectangle of a file is
+    return EdgeRect(std::min(l, r), std::min(t, b), qint64(std::max(l, r)) + 1, qint64(std::max(t, b)) + 1);
 }
 // Mapping modes of fixed units: device pixels per logical unit at the dpi.
 double UnitsPerInch(quint32 mode)

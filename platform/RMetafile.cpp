@@ -247,6 +247,11 @@ public:
     }
 };
 
+// The largest glyph, in device pixels, drawn through the glyph cache, and
+// the largest ratio of its two scales.
+constexpr double MaxCachedGlyphPixels = 2048;
+constexpr double MaxGlyphSqueeze = 16;
+
 void TPlayer::Do(const mf::Text& r)
 {
     if (r.Chars.isEmpty() && !r.Opaque)
@@ -288,16 +293,32 @@ void TPlayer::Do(const mf::Text& r)
     m_painter.setFont(font);
     m_painter.setPen(QColor(m_state.TextColor));
     m_painter.setBackgroundMode(Qt::TransparentMode);
+    // Glyphs far larger than a page on the device, or squeezed along one
+    // side (a picture stretched out of shape), are filled as outlines: the
+    // glyph cache cannot render them.
+    const QTransform t = m_painter.worldTransform();
+    const double sx = std::hypot(t.m11(), t.m12()), sy = std::hypot(t.m21(), t.m22());
+    const bool outlines = fm.height() * std::max(sx, sy) > MaxCachedGlyphPixels
+                          || std::max(sx, sy) > MaxGlyphSqueeze * std::min(sx, sy);
+    const auto draw = [&](const QString& text) {
+        if (!outlines) {
+            m_painter.drawText(QPointF(x, y), text);
+            return;
+        }
+        QPainterPath path;
+        path.addText(QPointF(x, y), font, text);
+        m_painter.fillPath(path, QColor(m_state.TextColor));
+    };
     for (qsizetype i = 0; i < r.Chars.size(); ++i) {
         const QChar c = r.Chars[i];
         if (c.isHighSurrogate() && i + 1 < r.Chars.size()) {
-            m_painter.drawText(QPointF(x, y), r.Chars.mid(i, 2));
+            draw(r.Chars.mid(i, 2));
             x += advances[i] + advances[i + 1];
             ++i;
             continue;
         }
         if (!c.isSpace())
-            m_painter.drawText(QPointF(x, y), QString(c));
+            draw(QString(c));
         x += advances[i];
     }
     m_painter.restore();
