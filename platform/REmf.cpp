@@ -440,7 +440,7 @@ private:
         }
         if (!r.Ok())
             return false;
-        const QRect dest(xDest, yDest, cxDest, cyDest);
+        const QRect dest = SizedRect(xDest, yDest, cxDest, cyDest);
         if (cbBmi == 0) {
             AddPatternFill(m_list, rop, m_brush, dest);
             return true;
@@ -457,9 +457,9 @@ private:
             cxSrc = cxDest;
             cySrc = cyDest;
         }
-        QRect source(xSrc, ySrc, cxSrc, cySrc);
-        if (type == EmrStretchDiBits || type == EmrSetDiBitsToDevice)
-            source.moveTop(image.height() - ySrc - cySrc); // measured from the bottom row
+        QRect source = SizedRect(xSrc, ySrc, cxSrc, cySrc);
+        if (type == EmrStretchDiBits || type == EmrSetDiBitsToDevice) // measured from the bottom row
+            source.moveTop(int(BoundCoordinate(qint64(image.height()) - source.y() - source.height())));
         m_list.Add(mf::Bitmap{dest, source, image});
         return true;
     }

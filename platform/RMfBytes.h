@@ -216,6 +216,13 @@ inline qint32 Saturated32(qint64 v)
     return qint32(std::clamp<qint64>(v, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
+// A rectangle by corner and size (a size may be negative: mirrored), each
+// bounded as it is read.
+inline QRect SizedRect(qint64 x, qint64 y, qint64 w, qint64 h)
+{
+    return QRect(int(BoundCoordinate(x)), int(BoundCoordinate(y)), int(BoundCoordinate(w)), int(BoundCoordinate(h)));
+}
+
 // Exclusive right and bottom edges (GDI arguments), in any order.
 inline QRect EdgeRect(qint64 l, qint64 t, qint64 r, qint64 b)
 {
