@@ -382,7 +382,7 @@ private:
         if (chars > recordSize || offString > recordSize || qint64(offString) + chars * unit > recordSize)
             return false;
         mf::Text text;
-        text.Pos = (m_align & 1) ? m_pos : QPoint(x, y); // TA_UPDATECP
+        text.Pos = (m_align & 1) ? m_pos : QPoint(int(BoundCoordinate(x)), int(BoundCoordinate(y))); // TA_UPDATECP
         const QByteArray raw = m_data.mid(m_recordStart + offString, chars * unit);
         if (unit == 2)
             text.Chars = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), chars);
@@ -395,7 +395,7 @@ private:
             TByteReader dx(m_data, m_recordStart + offDx, m_recordEnd);
             QVector<int> advances;
             for (quint32 i = 0; i < chars; ++i) {
-                advances << dx.I32();
+                advances << int(BoundCoordinate(dx.I32()));
                 if (dxStep == 8)
                     dx.I32();
             }

@@ -479,7 +479,7 @@ private:
         double sum = 0;
         int placed = 0;
         for (int& a : t.Advances) {
-            sum += a * sx;
+            sum = std::clamp(sum + a * sx, -1e9, 1e9); // the steps between places stay inside 32 bits
             const int next = int(std::lround(sum));
             a = next - placed;
             placed = next;
