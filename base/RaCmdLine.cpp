@@ -141,8 +141,43 @@ void GetBuildInfo(TBuildInfo& info)
     info.QtVersion = QT_VERSION_MAJOR + QT_VERSION_MINOR / 100.0L;
 }
 
-void TerminateApplication(int exitCode)
+namespace {
+
+struct TEndState {
+    bool ending = false;
+    bool reasonShown = false;
+};
+TEndState g_end;
+
+// The state lasts until the process ends; where the end is only simulated
+// (a test's service throws instead of ending) it is put back.
+class TEndingScope
 {
+public:
+    explicit TEndingScope(bool reasonShown) : m_saved(g_end) { g_end = {true, reasonShown || g_end.reasonShown}; }
+    ~TEndingScope() { g_end = m_saved; }
+    TEndingScope(const TEndingScope&) = delete;
+    TEndingScope& operator=(const TEndingScope&) = delete;
+
+private:
+    TEndState m_saved;
+};
+
+} // namespace
+
+bool ProgramEnding()
+{
+    return g_end.ending;
+}
+
+bool EndReasonShown()
+{
+    return g_end.ending && g_end.reasonShown;
+}
+
+void TerminateApplication(int exitCode, bool reasonShown)
+{
+    const TEndingScope scope(reasonShown);
     platform::RunExitProcs(exitCode);
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread()) {

@@ -54,7 +54,13 @@ void GetBuildInfo(TBuildInfo& info);
 
 // Runs the exit procedures with the exit code (while boxes can still be
 // shown), asks the application to quit, lets pending events run and ends
-// the program with that code.
-[[noreturn]] void TerminateApplication(int exitCode);
+// the program with that code. reasonShown: the operator has just been told
+// in a box why the program ends, so the exit procedures show no other.
+[[noreturn]] void TerminateApplication(int exitCode, bool reasonShown = false);
+// True from the start of a termination: forms activated by the events it
+// lets run start nothing new.
+bool ProgramEnding();
+// True while a termination whose reason was shown runs.
+bool EndReasonShown();
 
 } // namespace base

@@ -492,6 +492,17 @@ qint32 ReadOneRecord(const QString& fileName, QByteArray& buffer, qint32 index, 
     return records;
 }
 
+QByteArray BuiltInConversionFile()
+{
+    return QByteArray(reinterpret_cast<const char*>(BuiltInConversions), sizeof BuiltInConversions);
+}
+
+QByteArray BuiltInCollationFile()
+{
+    const QByteArray record(reinterpret_cast<const char*>(BuiltInCollation().data()), 257);
+    return record.repeated(3);
+}
+
 // ---- Collation ------------------------------------------------------------
 
 void LoadCollation(bool force)

@@ -63,6 +63,12 @@ int ReadAllRecords(const QString& fileName, QByteArray& buffer, int count, int r
 // of that index (from 0) into the buffer when there is one.
 qint32 ReadOneRecord(const QString& fileName, QByteArray& buffer, qint32 index, int recordLength);
 
+// The built-in tables as an installation ships them: "racnv.fnt" (the nine
+// conversion rows of 128 bytes) and "racmp.fnt" (three records of 257 bytes,
+// each the collation; the program reads the third).
+QByteArray BuiltInConversionFile();
+QByteArray BuiltInCollationFile();
+
 // ---- Collation ------------------------------------------------------------
 
 // Weight of the letter pair C H, between H (92) and I (97).

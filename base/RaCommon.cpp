@@ -71,13 +71,17 @@ int MessageBoxEx(const QString& caption, const QString& line1, const QString& li
 int ErrorBoxCore(const QString& line1, const QString& line2, bool terminate, const QStringList& checkCaptions,
                  QVector<bool>* checkValues, int exitCode)
 {
+    // a fatal error met while the program is already ending (a form woken by
+    // the end's last events) needs no second box: the end goes on
+    if (terminate && ProgramEnding())
+        TerminateApplication(exitCode, true);
     const QString line3 = terminate ? QStringLiteral("Končím program. ") : QString();
     const unsigned style = terminate ? platform::MbIconHand : platform::MbIconExclamation;
     BeepWarning();
     const int result = MessageBoxEx(QStringLiteral("Chyba!"), line1, line2, checkCaptions, checkValues, style, line3);
     if (terminate) {
         BeepError();
-        TerminateApplication(exitCode);
+        TerminateApplication(exitCode, true);
     }
     platform::Ui().Beep(platform::TBeep::Info);
     return result;
@@ -91,7 +95,7 @@ int ErrorBox(const QString& line1, const QString& line2, bool terminate)
 void FatalErrorBox(const QString& line1, const QString& line2, int exitCode)
 {
     ErrorBoxCore(line1, line2, true, {}, nullptr, exitCode);
-    TerminateApplication(exitCode);
+    TerminateApplication(exitCode, true);
 }
 
 int ErrorBoxFull(const QString& line1, const QString& line2, bool terminate, const QStringList& checkCaptions,

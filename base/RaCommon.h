@@ -23,8 +23,9 @@ int MessageBoxEx(const QString& caption, const QString& line1, const QString& li
                  const QStringList& checkCaptions, QVector<bool>* checkValues, unsigned style,
                  const QString& line3 = QString());
 
-// The exit code of a fatal end that has no error code of its own; a fatal
-// end always has one, so that the exit procedure reports it.
+// The exit code of a fatal end that has no error code of its own, so that
+// whoever started the program sees that it failed. The box of the fatal end
+// is its report: the exit procedure adds no box of its own.
 constexpr int FatalEndCode = 1;
 
 // "Chyba!": with terminate the box says "Končím program. " and the program

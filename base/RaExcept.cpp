@@ -239,8 +239,7 @@ QString ExceptionReportText(std::exception_ptr error)
     r << QStringLiteral("Program: ") + (QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString());
     r << QStringLiteral("Parametry: ") + (QCoreApplication::instance() ? QCoreApplication::arguments().mid(1).join(QLatin1Char(' '))
                                                                     : QString());
-    r << QStringLiteral("Systém: ") + GetWindowsName(true) + QStringLiteral("; ") + QSysInfo::prettyProductName()
-             + QStringLiteral(" ") + QSysInfo::kernelVersion();
+    r << QStringLiteral("Systém: ") + GetSystemName(true);
     r << QStringLiteral("Stanice: ") + GetComputerNameText() + QStringLiteral(", uživatel ") + GetUserNameText();
     r << QStringLiteral("Paměť: ") + MemoryFacts();
     r << QStringLiteral("Procedury: ") + TraceList().join(QLatin1Char('.'));

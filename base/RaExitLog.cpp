@@ -1,4 +1,5 @@
 #include "base/RaExitLog.h"
+#include "base/RaCmdLine.h"
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaDates.h"
@@ -84,7 +85,7 @@ bool ExitLogIn(const QString& folder, const QString& prefix, const QString& text
         QString linePrefix = prefix;
         if (linePrefix.isEmpty()) {
             lines << ExitLogHeaderLine();
-            lines << QStringLiteral("  ") + GetWindowsName(true);
+            lines << QStringLiteral("  ") + GetSystemName(true);
             linePrefix = QStringLiteral("  ");
         }
         lines << linePrefix + text;
@@ -153,6 +154,11 @@ void RaExit(int exitCode)
     ++g_exitProcRuns;
     if (exitCode < 1 || exitCode > 998)
         return;
+    // a fatal end whose box told the operator why: its own error code goes
+    // to the log for the record, the generic one not even there
+    const bool shown = EndReasonShown();
+    if (shown && exitCode == FatalEndCode)
+        return;
     const QString code = QString::number(exitCode).rightJustified(3, QLatin1Char(' '));
     const QString address = QStringLiteral("$00000000");
     QString text = RunErrorText(exitCode);
@@ -172,6 +178,8 @@ void RaExit(int exitCode)
         if (swapError)
             line2 += QStringLiteral("\rDelswap - počet segmentů: ") + QString::number(CurrentErrorObject.segmentCount);
     }
+    if (shown)
+        return;
     ErrorBox(QStringLiteral("Sorry - ERROR: addr ") + address, line2, false);
 }
 

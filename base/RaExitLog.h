@@ -22,7 +22,8 @@ QString ExitLogHeaderLine();
 QString RunErrorTextIn(int code, const QString& folder);
 QString RunErrorText(int code);
 
-// The exit procedure: logs and shows run-time errors (codes 1 to 998).
+// The exit procedure: logs and shows run-time errors (codes 1 to 998); after
+// a fatal end's own box it only logs a code of the end's own.
 void RaExit(int exitCode);
 int ExitProcRunCount();
 

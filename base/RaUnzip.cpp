@@ -9,8 +9,10 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -54,15 +56,69 @@ struct TMember {
     QStringList parts;
 };
 
+constexpr quint16 UnicodePathField = 0x7075;
+
+// The UTF-8 name of the Unicode-path extra field, when the field is there
+// and was written for this very name (its CRC-32 of the raw name matches);
+// a packer that renamed the member without updating the field is not
+// believed.
+bool UnicodePathName(const QByteArray& extra, const QByteArray& raw, QString& name)
+{
+    const auto le16 = [&](qsizetype at) { return quint16(quint8(extra.at(at)) | quint8(extra.at(at + 1)) << 8); };
+    for (qsizetype at = 0; at + 4 <= extra.size();) {
+        const quint16 id = le16(at);
+        const qsizetype size = le16(at + 2);
+        const qsizetype data = at + 4;
+        if (data + size > extra.size())
+            return false;
+        if (id == UnicodePathField && size >= 5 && extra.at(data) == 1) {
+            quint32 crc = 0;
+            for (int i = 0; i < 4; ++i)
+                crc |= quint32(quint8(extra.at(data + 1 + i))) << (8 * i);
+            if (crc != quint32(::crc32(0, reinterpret_cast<const Bytef*>(raw.constData()), uInt(raw.size()))))
+                return false;
+            name = QString::fromUtf8(extra.mid(data + 5, size - 5));
+            return !name.isEmpty();
+        }
+        at = data + size;
+    }
+    return false;
+}
+
+// The system a member was packed on: the high byte of "version made by".
+bool PackedOnUnix(uLong versionMadeBy)
+{
+    const uLong host = versionMadeBy >> 8;
+    return host == 3 || host == 19; // Unix, OS X
+}
+
+bool ValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
 bool CurrentMember(unzFile zf, TMember& m)
 {
     unz_file_info64 info;
     char name[1024];
-    if (unzGetCurrentFileInfo64(zf, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+    char extra[4096];
+    if (unzGetCurrentFileInfo64(zf, &info, name, sizeof name, extra, sizeof extra, nullptr, 0) != UNZ_OK)
         return false;
     const QByteArray raw(name, qsizetype(std::min<quint64>(info.size_filename, sizeof name - 1)));
-    // names are UTF-8 when the archive says so, else the packer's DOS code page
-    m.name = (info.flag & (1 << 11)) ? QString::fromUtf8(raw) : FromCodePage(raw, TCodePage::Latin2);
+    const QByteArray extraBytes(extra, qsizetype(std::min<quint64>(info.size_file_extra, sizeof extra)));
+    // names are UTF-8 when the archive says so, or carries them in the
+    // Unicode-path field, or was packed on a Unix system (whose packers store
+    // the system's UTF-8 names as they are); else the packer's DOS code page
+    if (info.flag & (1 << 11))
+        m.name = QString::fromUtf8(raw);
+    else if (UnicodePathName(extraBytes, raw, m.name))
+        ;
+    else if (PackedOnUnix(info.version) && ValidUtf8(raw))
+        m.name = QString::fromUtf8(raw);
+    else
+        m.name = FromCodePage(raw, TCodePage::Latin2);
     m.folder = m.name.endsWith(QLatin1Char('/')) || m.name.endsWith(QLatin1Char('\\'));
     m.encrypted = info.flag & 1;
     m.size = qint64(info.uncompressed_size);

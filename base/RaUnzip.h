@@ -12,7 +12,9 @@ namespace base {
 // folder (made when missing). Members whose names leave the folder ("../",
 // absolute names) or would pass through a linked folder in it make the whole
 // archive refused; a link at a member's own name is replaced, never
-// followed. Names are UTF-8 when the archive says so, else code page 852.
+// followed. Names are UTF-8 when the archive says so, gives them in its
+// Unicode-path field or was packed on Unix (and they are valid UTF-8), else
+// code page 852.
 // Success: as many members as expected (when not
 // 0), else at least one. errorText gets the Czech text of the failure.
 bool UnzipToFolder(const QString& zipFile, const QString& targetFolder, int expectedCount, const QString& masks,

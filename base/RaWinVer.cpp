@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QFileInfo>
 
 #include <arpa/inet.h>
@@ -128,9 +129,7 @@ QString LinuxDescription()
         const QString pretty = OsReleasePrettyName();
         if (!pretty.isEmpty())
             parts << pretty;
-        utsname uts {};
-        if (::uname(&uts) == 0)
-            parts << QString::fromLocal8Bit(uts.sysname) + QLatin1Char(' ') + QString::fromLocal8Bit(uts.release);
+        parts << SystemKernelText();
         return parts.join(QStringLiteral(", ")).left(255);
     }();
     return description;
@@ -187,6 +186,28 @@ QString GetWindowsName(bool withVersion)
     name = (QStringLiteral("Windows ") + name).trimmed();
     if (IsVirtualMachine())
         name.prepend(QStringLiteral("Virtualized "));
+    return name;
+}
+
+QString SystemDistributionName()
+{
+    const QString pretty = OsReleasePrettyName();
+    return pretty.isEmpty() ? QSysInfo::kernelType() : pretty;
+}
+
+QString SystemKernelText()
+{
+    utsname uts {};
+    if (::uname(&uts) == 0)
+        return QString::fromLocal8Bit(uts.sysname) + QLatin1Char(' ') + QString::fromLocal8Bit(uts.release);
+    return QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion();
+}
+
+QString GetSystemName(bool withVersion)
+{
+    QString name = SystemDistributionName();
+    if (withVersion)
+        name += QStringLiteral(", verze ") + SystemKernelText();
     return name;
 }
 

@@ -38,6 +38,14 @@ bool IsWow64();
 // "Windows 10 x64", with the version: "Windows 10 x64, verze 10.0...".
 QString GetWindowsName(bool withVersion);
 QString GetWindowsVersionText(const TWindowsVersionInfo& info);
+// The system this program really runs on, as error reports and the
+// system-information window name it: the distribution ("Debian GNU/Linux 12
+// (bookworm)", the kernel's name when there is none) and the kernel with its
+// version ("Linux 6.1.0-18-amd64").
+QString SystemDistributionName();
+QString SystemKernelText();
+// The distribution, with the version: ", verze " and the kernel.
+QString GetSystemName(bool withVersion);
 QString GetWindowsVersionTextNow();
 bool IsVirtualMachine();
 

@@ -133,6 +133,7 @@ bool BrowseColumnChooser(const QString& title, TBrowseWork& s, int mode)
         TBrowseWork& cs = *chooser->State();
         for (int n : premarked)
             SetRecordMark(cs.MarkBits, n, cs.MarkCount, 1);
+        chooser->Grid().ShowMarkedCount(); // the count shown before the marks were set said nothing
         chooser->Grid().update();
         if (ColumnChooserShownHook)
             ColumnChooserShownHook(*chooser);

@@ -248,10 +248,12 @@ bool ExportBrowse(const QString& fileName, TBrowseWork& s, base::TCodePageConver
                 break;
             }
             FillRow(row, 1);
+            // taken before the progress box redraws: a repaint of the grid
+            // fills the same row slot with the row it shows
+            QByteArray line = s.RowText.left(s.RowLength);
             ++counted;
             if (step > 0 && counted % step == 0)
                 base::ProgressStep(box, counted);
-            QByteArray line = s.RowText.left(s.RowLength);
             if (!line.isEmpty() && line.at(0) == 1)
                 continue; // a label row
             if (spreadsheet) {

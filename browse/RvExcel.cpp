@@ -226,8 +226,8 @@ void TextToCellValue(const QString& text, const TRvColumn& column, QChar thousan
     case rvcfDate: {
         if (t.size() == 6)
             t = t.left(2) + QLatin1Char('.') + t.mid(2, 2) + QLatin1Char('.') + t.mid(4, 2);
-        else if (t.size() == 10)
-            t = t.left(6) + t.mid(8, 2);
+        // a four-digit year stands as written; only a two-digit one takes
+        // its century from the pivot
         if (t.size() == 8 && t.at(2) == QLatin1Char('.') && t.at(5) == QLatin1Char('.')) {
             const int yy = t.mid(6, 2).toInt();
             t = t.left(6) + (yy < 35 ? QStringLiteral("20") : QStringLiteral("19")) + t.mid(6, 2);

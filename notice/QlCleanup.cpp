@@ -305,8 +305,10 @@ public:
 private:
     // false when the operation ends (a cancel)
     bool Pass(const QString& folder, const TCleanupMasks& masks);
-    bool ChooseInFolder(const QString& pattern);
+    bool ChooseInFolder(const QString& folder, const TCleanupMasks& masks);
     void DeleteChosenInFolder(const QString& folder, const TCleanupMasks& masks);
+    // The files a deletion of every match takes: ordinary files only.
+    QStringList FilesToDelete(const QString& folder, const TCleanupMasks& masks) const;
 
     TRunFlags m_flags;
     bool m_chosen = false;
@@ -357,7 +359,7 @@ bool TChosenRun::Pass(const QString& folder, const TCleanupMasks& masks)
     for (;;) {
         m_chosen = false;
         m_erasedBefore = m_tally.erased;
-        if (!ChooseInFolder(folder + masks.Mask()))
+        if (!ChooseInFolder(folder, masks))
             return false;
         if (m_chosen)
             DeleteChosenInFolder(folder, masks);
@@ -378,8 +380,9 @@ bool TChosenRun::Pass(const QString& folder, const TCleanupMasks& masks)
     }
 }
 
-bool TChosenRun::ChooseInFolder(const QString& pattern)
+bool TChosenRun::ChooseInFolder(const QString& folder, const TCleanupMasks& masks)
 {
+    const QString pattern = folder + masks.Mask();
     const QString title = m_flags.oneAtATime ? QStringLiteral("Vyberte soubor k vymazání") : QString();
     int panel = 0;
     base::ShowInfoPanel(panel, QStringLiteral("Zobrazení nalezených souborů "), title);
@@ -396,7 +399,15 @@ bool TChosenRun::ChooseInFolder(const QString& pattern)
                 result = Choice(QStringLiteral("Souhlasíte s jeho vymazáním "), answer);
                 base::CloseInfoPanel(named);
             } else {
+                // the chosen file only opened the question: every match goes
+                int all = 0;
+                base::ShowInfoPanel(all,
+                                    QStringLiteral("Budou vymazány všechny soubory ") + masks.Mask()
+                                        + QStringLiteral(" ze složky (celkem ")
+                                        + QString::number(FilesToDelete(folder, masks).size()) + QLatin1Char(')'),
+                                    folder);
                 result = Choice(QStringLiteral("Souhlasíte s vymazáním souborů"), answer);
+                base::CloseInfoPanel(all);
             }
             if (result != 1) {
                 goOn = false;
@@ -420,28 +431,37 @@ bool TChosenRun::ChooseInFolder(const QString& pattern)
     return goOn;
 }
 
+QStringList TChosenRun::FilesToDelete(const QString& folder, const TCleanupMasks& masks) const
+{
+    QStringList files;
+    const auto addMatching = [&](const QString& mask) {
+        for (const QString& name : platform::ListFolder(folder, mask)) {
+            if (name.startsWith(QLatin1Char('.'))) // hidden files stay
+                continue;
+            if (!QFileInfo(platform::ResolvePath(folder + name)).isDir() && !files.contains(name))
+                files << name;
+        }
+    };
+    if (masks.extension.startsWith(QLatin1Char('*'))) {
+        for (const QChar c : ChosenExtensionChars)
+            addMatching(masks.name + QLatin1Char('.') + c + masks.extension.mid(1));
+    } else {
+        addMatching(masks.Mask());
+    }
+    return files;
+}
+
 void TChosenRun::DeleteChosenInFolder(const QString& folder, const TCleanupMasks& masks)
 {
     int panel = 0;
     base::ShowWaitPanel(panel, QStringLiteral("Probíhá vymazání "), QString());
-    const auto eraseMatching = [&](const QString& mask) {
-        for (const QString& name : platform::ListFolder(folder, mask)) {
-            if (name.startsWith(QLatin1Char('.'))) // hidden files stay
-                continue;
-            const QString path = platform::ResolvePath(folder + name);
-            if (!QFileInfo(path).isDir())
-                m_tally.Erase(path, name);
-        }
-    };
     if (m_flags.oneAtATime) {
         const QString path = platform::ResolvePath(folder + m_chosenName);
         if (QFileInfo(path).isFile())
             m_tally.Erase(path, m_chosenName);
-    } else if (masks.extension.startsWith(QLatin1Char('*'))) {
-        for (const QChar c : ChosenExtensionChars)
-            eraseMatching(masks.name + QLatin1Char('.') + c + masks.extension.mid(1));
     } else {
-        eraseMatching(masks.Mask());
+        for (const QString& name : FilesToDelete(folder, masks))
+            m_tally.Erase(platform::ResolvePath(folder + name), name);
     }
     base::CloseInfoPanel(panel);
 }

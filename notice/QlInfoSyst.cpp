@@ -28,6 +28,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include "base/RaWinVer.h"
+
 #include <QSysInfo>
 #include <QTimer>
 #include <QTreeWidget>
@@ -71,12 +73,6 @@ QByteArray ReadProcFile(const QString& name)
 QString KiBText(quint64 bytes)
 {
     return FormatNumberDot(15, 0, static_cast<long double>(bytes / 1024)).trimmed();
-}
-
-QString DistributionName()
-{
-    const QString pretty = QSysInfo::prettyProductName();
-    return pretty.isEmpty() ? QSysInfo::kernelType() : pretty;
 }
 
 ui::TRLabel* Label(QWidget* parent, const QString& name, const QString& text = QString())
@@ -510,8 +506,8 @@ void TFormInfosyst::FillInfo()
     RLabel42->setText(freeText.unit);
 
     rlProgram->setText(ShortenPathToWidth(programFile, rlProgram->font(), FolderFieldWidth));
-    rlSystem->setText(DistributionName());
-    rlVerze->setText(QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion());
+    rlSystem->setText(base::SystemDistributionName());
+    rlVerze->setText(base::SystemKernelText());
 }
 
 void TFormInfosyst::FillUsageRow(int row, const QString& folder, const QString& mask, const QString& caption)

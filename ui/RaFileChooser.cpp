@@ -90,7 +90,9 @@ QPointer<TGnFilForm> g_chooser;
 
 QList<TChooserEntry> ChooserEntries(const QString& folder, const QString& pattern, bool listFolders)
 {
-    const QStringList files = platform::ListFolder(folder, pattern, false);
+    // hidden files, like hidden folders, are not offered
+    QStringList files = platform::ListFolder(folder, pattern, false);
+    files.removeIf([](const QString& name) { return name.startsWith(QLatin1Char('.')); });
     int width = MinNameWidth;
     for (const QString& name : files)
         width = qMax(width, BaseLength(name));

@@ -25,9 +25,10 @@ struct TChooserEntry {
     QString Text; // the text shown
 };
 
-// The entries of a folder: the files matching the pattern (names aligned
-// on their extension dot, sorted), then with folders the subfolders and
-// "../" (or the folder itself at the root); one blank entry for none.
+// The entries of a folder: the files matching the pattern, hidden ones
+// (names beginning with ".") left out, names aligned on their extension dot,
+// sorted; then with folders the subfolders and "../" (or the folder itself
+// at the root); one blank entry for none.
 QList<TChooserEntry> ChooserEntries(const QString& folder, const QString& pattern, bool listFolders);
 
 class TGnFilForm : public TRForm

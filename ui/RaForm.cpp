@@ -1,5 +1,6 @@
 #include "ui/RaForm.h"
 
+#include "base/RaCmdLine.h"
 #include "base/RaCommon.h"
 #include "base/RaWinVer.h"
 #include "ui/RaFormResource.h"
@@ -121,6 +122,8 @@ void TRForm::ActivateDeferred()
         return; // the next activation tries again
     if (!isVisible())
         return; // a late activation of a form already closed is no activation
+    if (base::ProgramEnding())
+        return; // woken by the last events of an end: nothing new starts
     if (m_activateButton && m_activateHandlerSet) {
         m_activateHandlerSet = false;
         m_activateButton->hide();

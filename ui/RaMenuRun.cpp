@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QProcess>
+#include <QUrl>
 #include <QTemporaryFile>
 #include <QTextStream>
 
@@ -77,6 +78,15 @@ QString AddressForOpener(const QString& address)
     if (address.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
         return QStringLiteral("http://") + address;
     return address;
+}
+
+// The name a box shows for a file or address: a "mailto:" text as the
+// operator would write it, not in its escaped form.
+QString ShownFileName(const QString& file)
+{
+    if (!file.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        return file;
+    return QUrl::fromPercentEncoding(file.toUtf8());
 }
 
 QString StartFailure(const QProcess& process)
@@ -197,7 +207,7 @@ int ShellOpenFile(const QString& file, const QString& parameters, bool showError
     if (error == 0)
         return ShellOpened;
     if (showError)
-        base::ErrorBox(QStringLiteral("Soubor ") + file,
+        base::ErrorBox(QStringLiteral("Soubor ") + ShownFileName(file),
                        QString::number(error) + QStringLiteral(" - ") + ShellOpenErrorText(error), false);
     return error;
 }

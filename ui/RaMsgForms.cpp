@@ -194,6 +194,7 @@ int TRaMsgDialog::Execute()
 
 TFormsUserInterface::TFormsUserInterface()
 {
+    TrackActiveWindows();
     if (qApp)
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, &m_context, [this] { m_ending = true; });
 }

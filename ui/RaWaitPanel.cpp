@@ -8,17 +8,61 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
+#include <QWindow>
 #include <QThread>
 
 #include <algorithm>
 
 namespace ui {
 
+namespace {
+
+// The windows that were active, the latest last: when a closed dialog left no
+// window active, the one the operator worked in before still owns the boxes
+// and panels, not a main window it may hide.
+QList<QPointer<QWidget>>& RecentWindows()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+void NoteActiveWindow(QWindow* window)
+{
+    if (!window)
+        return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() != window)
+            continue;
+        QList<QPointer<QWidget>>& recent = RecentWindows();
+        recent.removeIf([w](const QPointer<QWidget>& p) { return !p || p == w; });
+        recent.append(w);
+        return;
+    }
+}
+
+} // namespace
+
+void TrackActiveWindows()
+{
+    static bool tracking = false;
+    if (tracking || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    tracking = true;
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp, &NoteActiveWindow);
+    NoteActiveWindow(QGuiApplication::focusWindow());
+}
+
 QWidget* ActiveOrMainForm()
 {
+    TrackActiveWindows();
     QWidget* active = QApplication::activeWindow();
     if (active && active->isVisible())
         return active;
+    const QList<QPointer<QWidget>>& recent = RecentWindows();
+    for (auto it = recent.crbegin(); it != recent.crend(); ++it)
+        if (*it && (*it)->isVisible())
+            return *it;
     return ApplicationMainForm();
 }
 

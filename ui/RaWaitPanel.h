@@ -11,8 +11,13 @@ class QPainter;
 
 namespace ui {
 
-// The visible active form, else the main form (none when neither exists).
+// The visible active form; when none is active (a dialog just closed), the
+// form that was active last and is still visible; else the main form (none
+// when neither exists).
 QWidget* ActiveOrMainForm();
+// Starts noting which forms become active (done by the forms layer at start;
+// ActiveOrMainForm does it too).
+void TrackActiveWindows();
 
 // True when the owner, the active form or the main form has a bold font.
 bool UseBoldFont(QWidget* owner);

@@ -109,6 +109,17 @@ QString SettingsFileOf(const QString& capturePath)
     return (dot > slash ? capturePath.left(dot) : capturePath) + QStringLiteral(".ini");
 }
 
+// A port whose output goes only into its capture file: it needs no device.
+bool CaptureOnlyPort(const QString& portName)
+{
+    const std::optional<QByteArray> record = FindDeclaration(portName);
+    return record && Flag(*record, DpCapture) && Flag(*record, DpCaptureOnly);
+}
+
+// What a capture-only port is opened on: the bytes printed reach the
+// capture file only.
+const QString NoDevice = QStringLiteral("/dev/null");
+
 void SetUpSerial(base::TTextFile& file, const platform::TSerialSettings& line)
 {
     // a line that refuses the setup prints with what it has
@@ -229,10 +240,14 @@ void InstallPortDriver()
 {
     base::SetOpenPrinterPortHook(OpenPrinterPort);
     base::SetPortDevicePathHook([](const QString& portName) {
+        if (CaptureOnlyPort(portName))
+            return NoDevice;
         const platform::TPortTarget target = platform::PortTarget(portName);
         return target.Kind == platform::TPortTarget::TKind::Device ? target.Target : QString();
     });
     base::SetPortQueueOpenHook([](const QString& portName) -> base::TTextRoutine {
+        if (CaptureOnlyPort(portName))
+            return nullptr;
         return platform::PortTarget(portName).Kind == platform::TPortTarget::TKind::Queue ? OpenPortQueue : nullptr;
     });
     base::TLptServices services;

@@ -2,6 +2,7 @@
 #include "base/RaEngineError.h"
 #include "base/RaExcept.h"
 #include "base/RaExitLog.h"
+#include "base/RaWinVer.h"
 #include "base/RaMemory.h"
 #include "base/RaRecFile.h"
 #include "base/RaSettings.h"
@@ -39,7 +40,8 @@ TEST(ExitLogTest, FirstEntryCreatesTheLogWithItsHeader)
     EXPECT_TRUE(header.match(lines[0]).hasMatch()) << qPrintable(lines[0]);
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("  Soubor zalozen z Windows DosError: 2 IOResult: 0")));
     EXPECT_TRUE(header.match(lines[2]).hasMatch());
-    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("  Windows")));
+    EXPECT_EQ(lines[3], QStringLiteral("  ") + GetSystemName(true)) << "the system it really runs on";
+    EXPECT_FALSE(lines[3].contains(QStringLiteral("Windows")));
     EXPECT_EQ(lines[4], QStringLiteral("  První řádek"));
     EXPECT_EQ(lines[5], QStringLiteral("  další"));
     ProgramId.clear();

@@ -53,6 +53,48 @@ TEST(UnzipTest, NamesAreUtf8WhenFlaggedElseCodePage852)
               (QStringList{name, QStringLiteral("Žluťoučký.txt")}));
 }
 
+// Linux packers store the name as the system gives it (UTF-8) without the
+// archive's UTF-8 flag, some repeating it in the Unicode-path field; the
+// field counts only while its CRC matches the stored name.
+TEST(UnzipTest, NamesOfLinuxPackersComeOutExact)
+{
+    const QString czech = QStringLiteral("Příliš žluťoučký kůň.txt");
+    const QByteArray latin2 = base::ToCodePage(QStringLiteral("Stará.txt"), base::TCodePage::Latin2);
+    const struct {
+        const char* why;
+        testing_support::TZipMember member;
+        QString expected;
+    } rows[] = {
+        {"made on Linux", {czech.toUtf8(), "a", testing_support::UnicodePathField(czech.toUtf8(), czech)}, czech},
+        {"in a folder", {QStringLiteral("Složka/Řeč.txt").toUtf8(), "b",
+                         testing_support::UnicodePathField(QStringLiteral("Složka/Řeč.txt").toUtf8(),
+                                                           QStringLiteral("Složka/Řeč.txt"))},
+         QStringLiteral("Složka/Řeč.txt")},
+        {"field of another name", {latin2, "c", testing_support::UnicodePathField("jiny.txt", QStringLiteral("Jiný.txt"))},
+         QStringLiteral("Stará.txt")},
+        {"field of another version", {latin2, "d", [&] {
+              QByteArray f = testing_support::UnicodePathField(latin2, QStringLiteral("Jiný.txt"));
+              f[4] = 2;
+              return f;
+          }()},
+         QStringLiteral("Stará.txt")},
+        {"field cut short", {latin2, "e", testing_support::UnicodePathField(latin2, QStringLiteral("Jiný.txt")).left(7)},
+         QStringLiteral("Stará.txt")},
+        // the Debian packer: UTF-8 as stored, no flag, no field, made on Unix
+        {"packed on Unix", {czech.toUtf8(), "f", QByteArray(), false, true}, czech},
+        {"code page 852 packed on Unix", {latin2, "g", QByteArray(), false, true}, QStringLiteral("Stará.txt")},
+        {"UTF-8 bytes packed on DOS", {QStringLiteral("Řeč.txt").toUtf8(), "h"},
+         base::FromCodePage(QStringLiteral("Řeč.txt").toUtf8(), base::TCodePage::Latin2)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        TTempDir dir;
+        testing_support::WriteZipMembers(dir.File("a.zip"), {row.member});
+        ASSERT_EQ(base::UnzipArchive(dir.File("a.zip"), dir.File("out/"), QString()), 1);
+        EXPECT_EQ(dir.Read(QStringLiteral("out/") + row.expected), row.member.contents);
+    }
+}
+
 TEST(UnzipTest, MembersInFoldersAreWrittenAndMasksChoose)
 {
     TTempDir dir;

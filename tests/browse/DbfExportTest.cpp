@@ -130,6 +130,27 @@ TEST_F(DbfExportTest, OnlyMarkedRowsWhenTheOperatorSaysSo)
     CodePageChoicePrompt = saved;
 }
 
+// The progress box redraws the windows while the export runs; the grid's
+// repaint fills its top row slot with the row it shows. Every exported row is
+// still its own, not the grid's top row again and again.
+TEST_F(DbfExportTest, EveryRowIsItsOwnWhileTheProgressBoxRedraws)
+{
+    struct TRepaintingUi : testing_support::TScriptedUi {
+        void ProgressStep(int id, int position) override
+        {
+            TScriptedUi::ProgressStep(id, position);
+            FillRow(0, 1); // the grid shows the first record on top
+        }
+    } repainting;
+    Open("Novák     050398  123\r\n"
+         "Svoboda   050321    7\r\n"
+         "Dvořák          12345\r\n");
+    ASSERT_TRUE(ExportBrowseToDbf(dir.File(QStringLiteral("out.dbf")), *CurrentBrowse(), 0, false, false));
+    const QByteArray bytes = dir.Read(QStringLiteral("out.dbf"));
+    EXPECT_EQ(int(bytes.at(4)), 3);
+    EXPECT_TRUE(bytes.contains(" Svoboda   20210305    7")) << bytes.toStdString();
+}
+
 TEST_F(DbfExportTest, AFailedWriteLeavesTheOldFileAndSaysWhy)
 {
     Open("Novák     050398  123\r\n");
@@ -152,9 +173,11 @@ TEST_F(DbfExportTest, TheChooserPicksTheFields)
         QFile::remove(dir.File(QStringLiteral("out.dbf")));
         int premarked = -1;
         QString title;
+        QString status;
         ColumnChooserShownHook = [&](TBrowForm& chooser) {
             premarked = chooser.State()->MarkCount;
             title = chooser.windowTitle();
+            status = chooser.StatusText(1);
             if (row.unmarkFirst)
                 QTest::keyClick(&chooser.Grid(), Qt::Key_Insert);
             QTest::keyClick(&chooser.Grid(), row.end);
@@ -164,6 +187,7 @@ TEST_F(DbfExportTest, TheChooserPicksTheFields)
         EXPECT_EQ(ExportBrowseToDbf(dir.File(QStringLiteral("out.dbf")), *CurrentBrowse(), 0, true, false), row.exported);
         ColumnChooserShownHook = {};
         EXPECT_EQ(premarked, 3) << "every shown column is proposed";
+        EXPECT_EQ(status, QStringLiteral("Označeno: 3")) << "the marks it opens with are counted";
         EXPECT_EQ(title, QStringLiteral("Výběr polí pro export do DBF souboru"));
         if (row.exported) {
             const QByteArray bytes = dir.Read(QStringLiteral("out.dbf"));

@@ -3,8 +3,12 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaSettings.h"
+#include "base/RaTextFile.h"
+
+#include "platform/RPortMap.h"
 #include "report/view/FrmViePr.h"
 #include "report/print/RaPrnMode.h"
+#include "report/print/RaPorts.h"
 #include "report/print/RaPrnPdf.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
@@ -17,6 +21,7 @@
 #include "ExportFixture.h"
 #include "report/print/PrintFixture.h"
 #include "support/FakeExportHooks.h"
+#include "support/Pty.h"
 #include "support/Restore.h"
 #include "ui/ModalHelper.h"
 
@@ -698,6 +703,56 @@ TEST_F(ViewerPrintTest, PageEjectSendsThePageEnd)
     });
     ViewTextFile(path, QString());
     EXPECT_EQ(fx.dir.Read(QStringLiteral("lp0")), QByteArray("<FF>"));
+}
+
+// With the code-page tables an installation ships, the conversion group of
+// the print dialog is open, and a printer on a serial line gets the Czech
+// letters of the listing in its own code page.
+TEST_F(ViewerPrintTest, TextPrintersGetTheCzechLettersInTheirCodePage)
+{
+    testing_support::TPty line;
+    if (!line.Ok())
+        GTEST_SKIP() << "no pseudo terminal";
+    QFile shipped(QCoreApplication::applicationDirPath() + QStringLiteral("/../data/racnv.fnt"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << "the installation's conversion table";
+    fx.dir.Write(QStringLiteral("racnv.fnt"), shipped.readAll());
+    base::ResetConversionTable();
+    fx.dir.Write(QStringLiteral("ports.ini"), "COM1=" + line.Device().toUtf8() + "\n");
+    platform::SetPortMapFile(fx.dir.File(QStringLiteral("ports.ini")));
+    report::InstallPortDriver(); // a serial line set up as the program sets it up
+    base::PrinterPortName = QStringLiteral("COM1");
+    Install({});
+    const QString path = Listing(QStringLiteral("p.lst"), base::ToCp1250(QStringLiteral("Žluťoučký kůň\r\n")));
+
+    const struct {
+        const char* printer;
+        bool latin2;
+        QByteArray bytes; // "Žluťoučký kůň" between the line's CR and CR LF
+    } rows[] = {
+        {"Latin 2 (852)", true, "0d a6 6c 75 9c 6f 75 9f 6b ec 20 6b 85 e5 0d 0a"},
+        {"Kamenický", false, "0d 92 6c 75 9f 6f 75 87 6b 98 20 6b 96 a4 0d 0a"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.printer);
+        bool conversionsOpen = false;
+        Answer([&](report::TViewPrForm& d) {
+            d.UpdateControls();
+            conversionsOpen = d.RGroupConv->isEnabled();
+            (row.latin2 ? d.RRadioLatin2 : d.RRadioKamen)->setChecked(true);
+            d.RCheckEndFil->setChecked(true);
+            d.RRadioBegFil->setChecked(true);
+        });
+        steps.push_back([](TViewForm& f) { Key(f, 'P'); });
+        ViewTextFile(path, QString());
+        EXPECT_TRUE(conversionsOpen);
+        EXPECT_EQ(line.ReadArrived().toHex(' '), row.bytes);
+    }
+
+    base::SetOpenPrinterPortHook({});
+    base::SetPortQueueOpenHook({});
+    base::SetLptServices({});
+    platform::SetPortMapFile(QString());
+    base::ResetConversionTable();
 }
 
 TEST_F(ViewerPrintTest, PdfOutputHoldsTheText)

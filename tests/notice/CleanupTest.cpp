@@ -304,6 +304,10 @@ TEST_F(CleanupTest, ChoosingOneListingDeletesEveryListing)
     EXPECT_EQ(Left(), QStringList({QStringLiteral(".d.lst"), QStringLiteral("LST"), QStringLiteral("c.txt")}));
     EXPECT_EQ(patterns, QStringList({Work() + QStringLiteral("*.lst")}));
     EXPECT_EQ(questions, QStringList({QStringLiteral("Souhlasíte s vymazáním souborů")}));
+    EXPECT_TRUE(ui.panelsShown.contains(QStringLiteral("Budou vymazány všechny soubory *.lst ze složky (celkem 2)|")
+                                        + Work()))
+        << "the question says that every listing goes, not the chosen one alone: "
+        << ui.panelsShown.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(LastBox(), QStringLiteral("Výsledek vymazání souborů: vše proběhlo OK!"));
     EXPECT_EQ(base::ProgramId, QStringLiteral("QlDelse"));
 }

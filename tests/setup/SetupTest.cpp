@@ -2,10 +2,13 @@
 #include "setup/SetupProgram.h"
 #include "setup/SetupRecords.h"
 
+#include "base/RaCmdLine.h"
 #include "base/RaCodePage.h"
+#include "base/RaExitLog.h"
 #include "base/RaScramble.h"
 
 #include "platform/RRegistry.h"
+#include "platform/RUiService.h"
 
 #include "ui/RaButtons.h"
 #include "ui/RaEdit.h"
@@ -20,6 +23,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -346,6 +351,51 @@ TEST_F(SetupFixture, WindowWithoutAProductNeverOpens)
     EXPECT_THROW(TForm1 form({QStringLiteral("a")}), TProgramEnded);
     EXPECT_TRUE(QDir(dir.Path()).isEmpty());
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+// Every fatal end of the window shows its own box and no other: the exit
+// procedure that reports run-time errors stays silent after it.
+TEST_F(SetupFixture, EveryFatalEndShowsOneBox)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& folder)> arrange;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {"installer key gone", [](const QString&) {}, "Nebyla provedena instalace systému instalačním programem."},
+        {"path of 48 characters",
+         [this](const QString&) { WriteKey(QueloKey, QStringLiteral("/opt/") + QString(43, QLatin1Char('m')), QStringLiteral("ACME")); },
+         "Cesta k programu je příliš dlouhá. Maximální délka"},
+        {"program folder not writable",
+         [this](const QString& folder) {
+             WriteKey(QueloKey, QStringLiteral("/opt/Mivo"), QStringLiteral("ACME"));
+             // a folder at the product file's name: even root cannot write it
+             ASSERT_TRUE(QDir(folder).mkpath(ProductFileName + QStringLiteral("/busy")));
+         },
+         "Soubor \""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir folder; // the program folder of this attempt
+        ui.boxes.clear();
+        c.arrange(folder.Path());
+        base::InitializeEngine();
+        platform::AddExitProc(&base::RaExit);
+        int exitCode = 0;
+        try {
+            TForm1 form({QStringLiteral("A")});
+            ADD_FAILURE() << "the window opened";
+        } catch (const TProgramEnded& ended) {
+            exitCode = ended.exitCode;
+        }
+        EXPECT_NE(exitCode, 0);
+        ASSERT_EQ(ui.boxes.size(), 1u) << ui.boxes.back().text.toStdString();
+        EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));
+        EXPECT_TRUE(ui.boxes[0].text.startsWith(QString::fromUtf8(c.firstLine))) << ui.boxes[0].text.toStdString();
+        EXPECT_TRUE(ui.boxes[0].text.endsWith(QStringLiteral("Končím program. ")));
+        EXPECT_FALSE(base::ProgramEnding()) << "a simulated end leaves no ending state behind";
+    }
 }
 
 TEST_F(SetupFixture, WindowStaysUntilOkHasFinished)

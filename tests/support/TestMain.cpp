@@ -1,7 +1,9 @@
-// Test entry: a headless application, test paths, and a private work root.
+// Test entry: a headless application, test paths, a private work root and a
+// private current folder.
 #include "support/ChildProcess.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -17,6 +19,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (const int status = testing_support::RunChildEntryIfAsked(); status >= 0)
         return status;
+    // whatever a test leaves in the current folder (an error report, a log)
+    // goes with this private folder, never into the checkout; children run
+    // in their parent's
+    QTemporaryDir workFolder;
+    if (!workFolder.isValid() || !QDir::setCurrent(workFolder.path()))
+        return 1;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

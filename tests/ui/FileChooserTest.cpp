@@ -90,6 +90,10 @@ TEST_F(FileChooserTest, EntriesAreAlignedOnTheDotAndKeepTheirRealNames)
                                   QStringLiteral("a                   .txt")}));
     EXPECT_TRUE(ui::ChooserEntries(dir.Path(), QStringLiteral("*.none"), false).first().Kind
                 == ui::TChooserEntry::Blank);
+    // a hidden file would come first and be the one proposed
+    dir.Write(QStringLiteral(".skryty.txt"), "x");
+    EXPECT_EQ(ui::ChooserEntries(dir.Path(), QStringLiteral("*.txt"), false).first().Name,
+              QStringLiteral("Dlouhý název souboru.txt"));
 }
 
 TEST_F(FileChooserTest, ReturnsTheRealMixedCaseLongName)

@@ -414,6 +414,16 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
     EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("není přidružen žádný program")))
         << f.ui.boxes[0].text;
 
+    // a mail address shows as the operator would write it
+    f.ui.boxes.clear();
+    ShellOpenFile(QStringLiteral("mailto:info@mivo.example?subject=Mivo%20QUELO,%20verze%20W1.00,%20vlastn%C3%ADk:%20"
+                                 "Nov%C3%A1k%20%26%20syn"),
+                  QString(), true);
+    ASSERT_EQ(f.ui.boxes.size(), 1u);
+    EXPECT_TRUE(f.ui.boxes[0].text.startsWith(
+        QStringLiteral("Soubor mailto:info@mivo.example?subject=Mivo QUELO, verze W1.00, vlastník: Novák & syn\n31")))
+        << f.ui.boxes[0].text.toStdString();
+
     f.ui.boxes.clear();
     ShellOpenProgram = WriteScript(f.dir, QStringLiteral("stays"), QStringLiteral("sleep 5"));
     EXPECT_GT(ShellOpenFile(QStringLiteral("https://www.mivo.example/"), QString(), true), 32);

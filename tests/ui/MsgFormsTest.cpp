@@ -1,14 +1,18 @@
 #include "ui/RaMsgForms.h"
 
 #include "base/RaCommon.h"
+#include "base/RaEngineError.h"
+#include "base/RaExitLog.h"
 #include "platform/RUiService.h"
 #include "ModalHelper.h"
 #include "support/ScriptedUi.h"
+#include "support/TempDir.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +133,48 @@ TEST_F(MsgFormsTest, ErrorBoxWithTerminateEndsTheProgramAfterOk)
     EXPECT_EQ(caption, QStringLiteral("Chyba!"));
     EXPECT_EQ(icon, unsigned(platform::MbIconHand));
     EXPECT_EQ(message, QStringLiteral("Soubor nelze otevřít\n\nDATA.DAT\n\nKončím program. "));
+}
+
+// A missing file at the start: the program window woken by the end's last
+// events would meet the same file again. Whatever key closes the box, it is
+// the only one.
+TEST_F(MsgFormsTest, FatalEndShowsOneBoxThatEveryClosingKeyCloses)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+        SCOPED_TRACE(QTest::toString(QKeySequence(key).toString()));
+        testing_support::TTempDir dir;
+        base::InitializeEngine();
+        platform::AddExitProc(&base::RaExit);
+        ui::TRForm window;
+        window.show();
+        int fatalStarts = 0;
+        QStringList texts;
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<ui::TRaMsgDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts << box->findChild<QLabel*>(QStringLiteral("Message"))->text();
+            // the program window, activated again once the box goes, would
+            // read the same missing file
+            window.OnActivate = [&] {
+                ++fatalStarts;
+                base::ShowFileNotFound(QStringLiteral("config.txt"));
+            };
+            QTest::keyClick(KeyTarget(box), key);
+        });
+        answer.start();
+        try {
+            base::ShowFileNotFound(QStringLiteral("config.txt"));
+            ADD_FAILURE() << "the program went on";
+        } catch (const testing_support::TProgramEnded& ended) {
+            EXPECT_EQ(ended.exitCode, 2);
+        }
+        answer.stop();
+        EXPECT_EQ(texts, QStringList{QStringLiteral("Fatal -- nenalezen soubor \"config.txt\"\n\nKončím program. ")});
+        EXPECT_EQ(fatalStarts, 0) << "nothing new starts while the program ends";
+    }
 }
 
 TEST_F(MsgFormsTest, ErrorBoxWithoutTerminateWarnsAndGoesOn)

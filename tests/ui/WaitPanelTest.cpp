@@ -5,7 +5,10 @@
 #include "base/RaCommon.h"
 
 #include <QFontDatabase>
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,35 @@ protected:
     ui::TFormsUserInterface forms;
     std::unique_ptr<ui::TRForm> form;
 };
+
+// A file dialog closed over a second window leaves no window active: the
+// panel and the prompt after it belong to that window, not to the main form
+// it may hide.
+TEST_F(WaitPanelTest, WithNoWindowActiveTheLastActiveOneOwnsThePanel)
+{
+    ui::TRForm browse;
+    browse.resize(400, 300);
+    browse.show();
+    browse.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&browse));
+    {
+        QDialog files;
+        files.show();
+        files.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&files));
+        files.hide();
+    }
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    EXPECT_EQ(ui::ActiveOrMainForm(), &browse);
+    int panel = 0;
+    base::ShowInfoPanel(panel, QStringLiteral("0 - bez konverze"), QStringLiteral("8 - Latin 2"));
+    ASSERT_NE(Shown(panel), nullptr);
+    EXPECT_EQ(Shown(panel)->parentWidget(), &browse);
+    base::CloseInfoPanel(panel);
+    browse.hide();
+    EXPECT_EQ(ui::ActiveOrMainForm(), form.get()) << "a hidden window owns nothing";
+}
 
 TEST_F(WaitPanelTest, WaitPanelShowsTwoTextsAndThePatienceLine)
 {

@@ -144,14 +144,29 @@ TEST_F(PortsTest, CaptureFlagsOfTheDeclaration)
     } rows[] = {
         {"", "abc", ""},        // no capture
         {"A", "abc", "abc"},    // a copy into LPT1log.txt
-        {"A A", "", "abc"},     // capture only
+        {"A A", "", "abc"},     // capture only: the device is not even opened
     };
     for (const auto& row : rows) {
         QFile::remove(base::PrinterConfigDir + QStringLiteral("LPT1log.txt"));
+        QFile::remove(device);
         m_printers.Write(QStringLiteral("deklport.txt"), Declaration("LPT1", "", "", row.flags));
         PrintTo(QStringLiteral("LPT1"), "abc");
         EXPECT_EQ(m_devices.Read(QStringLiteral("lp0")), row.toPort) << row.flags.constData();
         EXPECT_EQ(m_printers.Read(QStringLiteral("LPT1log.txt")), row.toLog) << row.flags.constData();
+    }
+}
+
+// A port that only writes its capture file needs no device: neither an
+// unmapped one nor a raw queue is asked for.
+TEST_F(PortsTest, ACaptureOnlyPortNeedsNoDevice)
+{
+    for (const QByteArray map : {QByteArray("LPT2=\n"), QByteArray("LPT2=cups:nikde\n"), QByteArray()}) {
+        SCOPED_TRACE(map.constData());
+        WriteMap(map);
+        QFile::remove(base::PrinterConfigDir + QStringLiteral("LPT2log.txt"));
+        m_printers.Write(QStringLiteral("deklport.txt"), Declaration("LPT2", "", "", "A A N"));
+        EXPECT_NO_THROW(PrintTo(QStringLiteral("LPT2"), "Řádek\r\n"));
+        EXPECT_EQ(m_printers.Read(QStringLiteral("LPT2log.txt")), QByteArray("Řádek\r\n"));
     }
 }
 
