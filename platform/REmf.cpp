@@ -567,8 +567,9 @@ private:
             return true;
         case EmrRestoreDc: {
             const qint32 relative = r.I32();
-            int n = relative < 0 ? -relative : m_saveDepth - relative + 1;
-            n = std::clamp(n, 0, m_saveDepth);
+            // counted in 64 bits: any level of the file restores at most what was saved
+            const qint64 n = std::clamp<qint64>(relative < 0 ? -qint64(relative) : qint64(m_saveDepth) - relative + 1, 0,
+                                                m_saveDepth);
             for (int i = 0; i < n; ++i) {
                 m_map = m_mapStack.back();
                 m_mapStack.pop_back();
