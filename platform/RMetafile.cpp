@@ -293,12 +293,13 @@ void TPlayer::Do(const mf::Text& r)
     m_painter.setFont(font);
     m_painter.setPen(QColor(m_state.TextColor));
     m_painter.setBackgroundMode(Qt::TransparentMode);
-    // Glyphs far larger than a page on the device, or squeezed along one
-    // side (a picture stretched out of shape), are filled as outlines: the
-    // glyph cache cannot render them.
+    // Glyphs far larger than a page (in the list or on the device), or
+    // squeezed along one side (a picture stretched out of shape), are filled
+    // as outlines: the glyph cache cannot render them.
     const QTransform t = m_painter.worldTransform();
     const double sx = std::hypot(t.m11(), t.m12()), sy = std::hypot(t.m21(), t.m22());
-    const bool outlines = fm.height() * std::max(sx, sy) > MaxCachedGlyphPixels
+    const bool outlines = font.pixelSize() > MaxCachedGlyphPixels
+                          || std::abs(fm.height()) * std::max(sx, sy) > MaxCachedGlyphPixels
                           || std::max(sx, sy) > MaxGlyphSqueeze * std::min(sx, sy);
     const auto draw = [&](const QString& text) {
         if (!outlines) {
