@@ -8,11 +8,13 @@
 #include "base/RaSettings.h"
 #include "base/RaShared.h"
 #include "base/RaStation.h"
+#include "base/RaTempFiles.h"
 #include "base/RaWinVer.h"
 
 #include "platform/RFile.h"
 #include "platform/RFileSizeSignal.h"
 #include "platform/RPath.h"
+#include "platform/RSharedFile.h"
 #include "platform/RUiService.h"
 
 #include <QCoreApplication>
@@ -199,6 +201,9 @@ void InitializeEngine()
     RefreshTodayStrings();
     RandomizeFromClock();
     platform::AddExitProc(&RaExit);
+    // the shared files' temporaries are named and cleaned as the engine's own
+    platform::SetSiblingTemporaries({[](const QString& target) { return SiblingTempName(target); },
+                                     [](const QString& target) { RemoveStaleSiblings(target); }});
 }
 
 } // namespace base

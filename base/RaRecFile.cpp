@@ -31,7 +31,11 @@ void TDataFile::Assign(const QString& name)
 int TDataFile::Reset(quint32 recordSize)
 {
     RecSize = std::max<quint32>(recordSize, 1);
-    return m_handle.Open(Name, FileMode.access, FileMode.share, platform::TCreation::OpenExisting);
+    const int e = m_handle.Open(Name, FileMode.access, FileMode.share, platform::TCreation::OpenExisting);
+    // a file this user may only read opens for reading; a write to it then fails
+    if (e == platform::ErrAccessDenied && FileMode.access == platform::TAccess::ReadWrite)
+        return m_handle.Open(Name, platform::TAccess::Read, FileMode.share, platform::TCreation::OpenExisting);
+    return e;
 }
 
 int TDataFile::Rewrite(quint32 recordSize)

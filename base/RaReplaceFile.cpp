@@ -3,6 +3,7 @@
 
 #include "platform/RFile.h"
 #include "platform/RPath.h"
+#include "platform/RSharedFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +19,7 @@ namespace {
 
 QString ReasonOf(int code)
 {
-    return QString::number(code) + QStringLiteral(" - ") + platform::SystemErrorText(code);
+    return platform::FileErrorReason(code);
 }
 
 } // namespace
@@ -87,9 +88,13 @@ bool TReplacingFile::Commit()
     if (m_temporary.isEmpty())
         return Fail(m_error.isEmpty() ? ReasonOf(platform::ErrInvalidHandle) : m_error);
     if (m_file && m_file->isOpen()) {
-        if (!m_file->flush() || ::fsync(m_file->handle()) != 0) {
-            const int code = m_file->error() == QFileDevice::ResourceError ? int(platform::ErrDiskFull)
-                                                                            : platform::WinErrorFromErrno(errno);
+        // a write the buffer held back fails here, before anything is renamed
+        errno = 0;
+        int code = m_file->flush() ? platform::FlushToDisk(m_file->handle()) : 0;
+        if (code == 0 && m_file->error() != QFileDevice::NoError)
+            code = m_file->error() == QFileDevice::ResourceError || errno == 0 ? int(platform::ErrDiskFull)
+                                                                                 : platform::WinErrorFromErrno(errno);
+        if (code != 0) {
             Discard();
             return Fail(ReasonOf(code));
         }
@@ -130,8 +135,18 @@ bool WriteReplacing(const QString& target, const std::function<bool(QIODevice&)>
     };
     if (!file.Open())
         return fail(file.ErrorText());
+    errno = 0;
     if (!writer(file.Device())) {
-        const QString reason = file.Device().error() != QFileDevice::NoError ? file.Device().errorString() : QString();
+        // the writer's own failure says nothing more; a refused write is told in Czech
+        const int error = errno;
+        QString reason;
+        // a short write leaves the device without an error, but the system said why
+        if (error == ENOSPC || error == EFBIG || error == EDQUOT)
+            reason = ReasonOf(platform::WinErrorFromErrno(error));
+        else if (file.Device().error() == QFileDevice::ResourceError)
+            reason = ReasonOf(platform::ErrDiskFull);
+        else if (file.Device().error() != QFileDevice::NoError)
+            reason = error != 0 ? ReasonOf(platform::WinErrorFromErrno(error)) : file.Device().errorString();
         file.Discard();
         return fail(reason);
     }

@@ -12,7 +12,7 @@
 #include "base/RaSysUtil.h"
 #include "platform/RPath.h"
 #include "report/view/FrmViePr.h"
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 #include "base/RaFiles.h"
 #include "base/RaTempFiles.h"
 #include "ui/RaFontDialog.h"
@@ -349,7 +349,7 @@ void TViewForm::LoadSettings()
     if (IniPath.isEmpty() || !QFileInfo::exists(platform::ResolvePath(IniPath)))
         return;
     try {
-        ui::TRIniFile ini(IniPath);
+        base::TRIniFile ini(IniPath);
         ViewFindDialog->SetText(Unquoted(ini.ReadString(Section, QStringLiteral("FindText"), QString())));
         ExportPath = Unquoted(ini.ReadString(Section, QStringLiteral("FExpPath"), base::CfgExportDir));
         FilterIndex = ini.ReadInteger(Section, QStringLiteral("FilterIndex"), FilterIndex);
@@ -374,13 +374,15 @@ void TViewForm::SaveFontSettings()
     if (IniPath.isEmpty())
         return;
     try {
-        ui::TRIniFile ini(IniPath);
+        base::TRIniFile ini(IniPath);
         const QFont f = TextFont();
-        ini.WriteString(Section, QStringLiteral("FontName"), f.family());
-        ini.WriteInteger(Section, QStringLiteral("FontSize"), f.pointSize());
-        ini.WriteInteger(Section, QStringLiteral("FontColor"),
-                         int(FViewView->palette().color(QPalette::Text).rgb() & 0xFFFFFF));
-        ini.WriteInteger(Section, QStringLiteral("FontStylesMask"), StyleMask(f));
+        ini.Batch([&] {
+            ini.WriteString(Section, QStringLiteral("FontName"), f.family());
+            ini.WriteInteger(Section, QStringLiteral("FontSize"), f.pointSize());
+            ini.WriteInteger(Section, QStringLiteral("FontColor"),
+                             int(FViewView->palette().color(QPalette::Text).rgb() & 0xFFFFFF));
+            ini.WriteInteger(Section, QStringLiteral("FontStylesMask"), StyleMask(f));
+        });
     } catch (...) {
     }
 }
@@ -392,7 +394,7 @@ void TViewForm::StoreSetting(const QString& key, const QString& value)
     const bool blanks = !value.isEmpty() && value.trimmed().isEmpty();
     const bool quote = key.compare(QLatin1String("FindText"), Qt::CaseInsensitive) == 0 || blanks;
     try {
-        ui::TRIniFile ini(IniPath);
+        base::TRIniFile ini(IniPath);
         ini.WriteString(Section, key, quote ? QLatin1Char('"') + value + QLatin1Char('"') : value);
     } catch (...) {
         // errors while storing a value are ignored

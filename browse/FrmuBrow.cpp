@@ -8,6 +8,7 @@
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaDates.h"
+#include "base/RaIniFile.h"
 #include "base/RaKey.h"
 #include "base/RaKeyRefresh.h"
 #include "base/RaRecFile.h"
@@ -20,7 +21,6 @@
 #include "ui/RaFontDialog.h"
 #include "ui/RaTextExtent.h"
 #include "ui/RaTyping.h"
-#include "ui/RaIniFile.h"
 #include "ui/RaKeys.h"
 #include "ui/RaPanels.h"
 
@@ -650,7 +650,7 @@ bool TBrowForm::LoadSettings()
     if (!s || !m_source || !m_source->SavIni || m_section.isEmpty())
         return false;
     try {
-        ui::TRIniFile ini(m_settingsFile);
+        base::TRIniFile ini(m_settingsFile);
         TBrowseSettings settings;
         settings.DefaultRowHeight = m_grid->DefaultRowHeight();
         settings.SpeedBar = SpeedBarVisible();
@@ -725,7 +725,7 @@ void TBrowForm::SaveSettings()
     if (!s || !m_source || !m_source->SavIni || m_section.isEmpty() || int(s->Table.size()) != m_grid->ColCount())
         return;
     try {
-        ui::TRIniFile ini(m_settingsFile);
+        base::TRIniFile ini(m_settingsFile);
         TBrowseSettings out;
         out.Titulek = windowTitle();
         out.ColCount = m_grid->ColCount();
@@ -767,7 +767,8 @@ void TBrowForm::SaveSettings()
             out.LocalIPAddress = base::GetLocalIPAddress();
             out.LocalNodeNumber = base::GetStationAddressText();
         }
-        SaveBrowseSettings(ini, m_section, out);
+        // one save of the settings file, whole, under its lock
+        ini.Batch([&] { SaveBrowseSettings(ini, m_section, out); });
     } catch (...) {
         // Writing errors are ignored.
     }

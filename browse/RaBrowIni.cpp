@@ -2,7 +2,7 @@
 
 #include "browse/RaBrowse.h"
 
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 
 namespace browse {
 
@@ -58,7 +58,7 @@ const char* ColumnListKey(TColumnListKind kind)
     return "ColFsbnsls";
 }
 
-bool ReadColumnList(const ui::TCustomIniFile& ini, const QString& section, TColumnListKind kind, int n,
+bool ReadColumnList(const base::TCustomIniFile& ini, const QString& section, TColumnListKind kind, int n,
                     std::vector<TBrowseSettingsColumn>& columns)
 {
     columns.resize(size_t(std::max(n, 0)));
@@ -92,7 +92,7 @@ QString ColumnListText(const std::vector<TBrowseSettingsColumn>& columns, TColum
     return text;
 }
 
-TSettingsLoad LoadBrowseSettings(ui::TCustomIniFile& ini, const QString& section, int columnCount,
+TSettingsLoad LoadBrowseSettings(base::TCustomIniFile& ini, const QString& section, int columnCount,
                                  TBrowseSettings& s)
 {
     if (!ini.SectionExists(section))
@@ -173,7 +173,7 @@ TSettingsLoad LoadBrowseSettings(ui::TCustomIniFile& ini, const QString& section
     return TSettingsLoad::Applied;
 }
 
-void SaveBrowseSettings(ui::TCustomIniFile& ini, const QString& section, const TBrowseSettings& s)
+void SaveBrowseSettings(base::TCustomIniFile& ini, const QString& section, const TBrowseSettings& s)
 {
     auto str = [&](const char* key, const QString& value) { ini.WriteString(section, QLatin1String(key), value); };
     auto num = [&](const char* key, int value) { ini.WriteInteger(section, QLatin1String(key), value); };

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace ui {
+namespace base {
 class TCustomIniFile;
 }
 
@@ -69,15 +69,15 @@ const char* ColumnListKey(TColumnListKind kind);
 
 // Reads one list of n values ("96,64,120,"); false when it is short or a
 // value is no number or out of range.
-bool ReadColumnList(const ui::TCustomIniFile& ini, const QString& section, TColumnListKind kind, int n,
+bool ReadColumnList(const base::TCustomIniFile& ini, const QString& section, TColumnListKind kind, int n,
                     std::vector<TBrowseSettingsColumn>& columns);
 QString ColumnListText(const std::vector<TBrowseSettingsColumn>& columns, TColumnListKind kind);
 
 // Reads the section for a browse of columnCount columns; settings start as
 // the current values (the defaults of missing keys).
-TSettingsLoad LoadBrowseSettings(ui::TCustomIniFile& ini, const QString& section, int columnCount,
+TSettingsLoad LoadBrowseSettings(base::TCustomIniFile& ini, const QString& section, int columnCount,
                                  TBrowseSettings& settings);
-void SaveBrowseSettings(ui::TCustomIniFile& ini, const QString& section, const TBrowseSettings& settings);
+void SaveBrowseSettings(base::TCustomIniFile& ini, const QString& section, const TBrowseSettings& settings);
 
 // The section name: base, "-" station address with the identity, "-D" and
 // the build generation, "-BM" when a menu item started the browse, then

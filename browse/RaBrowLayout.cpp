@@ -4,9 +4,9 @@
 
 #include "base/RaCodePage.h"
 #include "platform/RPath.h"
+#include "platform/RSharedFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -52,13 +52,9 @@ QString LayoutPath(const TBrowseWork& s)
     return platform::ResolvePath(s.LayoutFile + QStringLiteral(".svb"));
 }
 
-// The whole file when it belongs to a browse of this many columns, else empty.
-QByteArray ReadMatchingFile(const TBrowseWork& s, int count)
+// The file's slots when they are slots of this browse; empty otherwise.
+QByteArray MatchingSlots(const QByteArray& data, int count)
 {
-    QFile file(LayoutPath(s));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray data = file.readAll();
     if (data.isEmpty() || data.size() % SlotSize(count) != 0)
         return {};
     if (data.left(10) != EmptyHeader(count).left(10))
@@ -105,7 +101,9 @@ bool LoadBrowseLayout(TBrowseWork& s)
     const int count = int(s.Table.size());
     if (s.LayoutFile.isEmpty() || count < 1)
         return false;
-    const QByteArray data = ReadMatchingFile(s, count);
+    QByteArray bytes;
+    platform::ReadWholeFile(LayoutPath(s), bytes);
+    const QByteArray data = MatchingSlots(bytes, count);
     const qsizetype at = qsizetype(std::max<int>(s.LayoutSlot, 1) - 1) * SlotSize(count);
     if (data.isEmpty() || at + SlotSize(count) > data.size())
         return false;
@@ -165,7 +163,7 @@ bool LoadBrowseLayout(TBrowseWork& s)
     return true;
 }
 
-bool SaveBrowseLayout(TBrowseWork& s)
+bool SaveBrowseLayout(TBrowseWork& s, QString* errorText)
 {
     const int count = int(s.Table.size());
     if (s.LayoutFile.isEmpty() || count < 1)
@@ -176,20 +174,29 @@ bool SaveBrowseLayout(TBrowseWork& s)
         s.LayoutProc(0, header, columns);
     header = header.leftJustified(kLayoutHeaderSize, '\0', true);
     columns = columns.leftJustified(qsizetype(kLayoutColumnSize) * count, '\0', true);
-    QByteArray data = ReadMatchingFile(s, count);
+    const QString path = LayoutPath(s);
+    if (path.isEmpty())
+        return false;
+    // the other stations' slots are read and written back under the file's lock
+    platform::TFileUpdate update(path);
+    QByteArray data;
+    if (!update.Open() || !update.Read(data)) {
+        if (errorText)
+            *errorText = update.ErrorText();
+        return false;
+    }
+    data = MatchingSlots(data, count);
     const int slot = std::max<int>(s.LayoutSlot, 1);
     const QByteArray empty = EmptyHeader(count) + QByteArray(qsizetype(kLayoutColumnSize) * count, '\0');
     while (data.size() < qsizetype(slot) * SlotSize(count))
         data += empty;
     const qsizetype at = qsizetype(slot - 1) * SlotSize(count);
     data.replace(at, SlotSize(count), header + columns);
-    const QString path = LayoutPath(s);
-    if (path.isEmpty())
-        return false;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
-        return false;
-    return out.commit();
+    if (update.Save(data))
+        return true;
+    if (errorText)
+        *errorText = update.ErrorText();
+    return false;
 }
 
 } // namespace browse

@@ -23,7 +23,8 @@ void BuildLayoutSlot(const TBrowseWork& state, QByteArray& header, QByteArray& c
 // range (nothing is applied then).
 bool LoadBrowseLayout(TBrowseWork& state);
 // Writes the state's slot, adding empty slots before it; the file is
-// replaced whole. False when it could not be written.
-bool SaveBrowseLayout(TBrowseWork& state);
+// replaced whole or stays as it was. False when it could not be written,
+// with the Czech reason in errorText when the file refused it.
+bool SaveBrowseLayout(TBrowseWork& state, QString* errorText = nullptr);
 
 } // namespace browse

@@ -1111,8 +1111,10 @@ void CloseBrowse(TBrowseHeader& header)
         s.KeyCountReplaced = false;
     }
     s.SavedSearchInside = BrowseSearchSettings.Anywhere;
-    if (s.UseCount == 0 && s.WindowShown && !s.LayoutFile.isEmpty())
-        SaveBrowseLayout(s);
+    QString reason;
+    if (s.UseCount == 0 && s.WindowShown && !s.LayoutFile.isEmpty() && !SaveBrowseLayout(s, &reason)
+        && !reason.isEmpty())
+        base::ErrorBox(QStringLiteral("Rozložení sloupců nelze uložit do souboru ") + s.LayoutFile, reason, false);
     if (s.UseCount == 0 && !s.H.SVS)
         FreeBrowseState(header);
 }

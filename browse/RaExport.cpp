@@ -2,6 +2,7 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
+#include "base/RaIniFile.h"
 #include "base/RaReplaceFile.h"
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
@@ -11,7 +12,6 @@
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
 #include "ui/RaExportHooks.h"
-#include "ui/RaIniFile.h"
 #include "ui/RaMenuRun.h"
 #include "ui/RaPrompt.h"
 
@@ -84,8 +84,8 @@ public:
         if (!Known())
             return defaultValue;
         try {
-            return ui::TRIniFile(m_path).ReadString(m_section, key, defaultValue);
-        } catch (const ui::EIniFileException&) {
+            return base::TRIniFile(m_path).ReadString(m_section, key, defaultValue);
+        } catch (const base::EIniFileException&) {
             return defaultValue;
         }
     }
@@ -97,18 +97,18 @@ public:
             return false;
         const QString key = stem + QString::number(digit);
         try {
-            ui::TRIniFile ini(m_path);
+            base::TRIniFile ini(m_path);
             if (ini.ValueExists(m_section, stem))
                 ini.RenameKey(m_section, stem, key);
             return ini.ReadBool(m_section, key, false);
-        } catch (const ui::EIniFileException&) {
+        } catch (const base::EIniFileException&) {
             return false;
         }
     }
 
     void WriteBool(const QString& key, bool value)
     {
-        Write([&](ui::TRIniFile& ini) { ini.WriteBool(m_section, key, value); });
+        Write([&](base::TRIniFile& ini) { ini.WriteBool(m_section, key, value); });
     }
 
     // A folder the file cannot hold (a line break, a character outside code
@@ -122,7 +122,7 @@ public:
                             QStringLiteral("Její název obsahuje znaky, které soubor nastavení neuloží."));
             return;
         }
-        Write([&](ui::TRIniFile& ini) { ini.WriteString(m_section, KeyFolder, folder); });
+        Write([&](base::TRIniFile& ini) { ini.WriteString(m_section, KeyFolder, folder); });
     }
 
 private:
@@ -132,9 +132,9 @@ private:
             return;
         try {
             platform::MakeFolder(FolderPart(m_path));
-            ui::TRIniFile ini(m_path);
+            base::TRIniFile ini(m_path);
             change(ini);
-        } catch (const ui::EIniFileException&) {
+        } catch (const base::EIniFileException&) {
         }
     }
 

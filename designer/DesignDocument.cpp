@@ -448,8 +448,21 @@ bool TDesignDocument::WriteDesign(report::TPredloha& lines)
     return true;
 }
 
+void TDesignDocument::SetFocusedElement(report::TSiReportElement* element,
+                                        const QList<report::TSiReportElement*>& selected)
+{
+    m_focused = element;
+    m_selected = selected;
+    if (element && !m_selected.contains(element))
+        m_selected.prepend(element);
+    if (FocusChanged)
+        FocusChanged();
+}
+
 void TDesignDocument::ClearDesign()
 {
+    if (m_focused || !m_selected.isEmpty())
+        SetFocusedElement(nullptr);
     m_model.Funkce().Clear();
     m_model.ClearTemplate();
 }

@@ -18,6 +18,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace report {
 class TSestavaTyp;
 }
@@ -122,6 +124,25 @@ public:
     // leave at least 1 to print, columns 1-1000.
     void BoundPaper();
 
+    // ---- the focused element
+    // The element the property strip and the element dialog act on, and
+    // the selected ones (the focused among them). The design surface tells
+    // the document; FocusChanged follows every change. Clearing or
+    // rebuilding the design (undo, redo) drops both.
+    report::TSiReportElement* FocusedElement() const { return m_focused; }
+    const QList<report::TSiReportElement*>& SelectedElements() const { return m_selected; }
+    void SetFocusedElement(report::TSiReportElement* element, const QList<report::TSiReportElement*>& selected = {});
+    std::function<void()> FocusChanged;
+    // An element's properties changed outside the surface (the strip, the
+    // element dialog): the surface redraws it; nullptr when the whole design
+    // changed (report settings, groups, the wizard) and is laid out anew.
+    std::function<void(report::TSiReportElement*)> ElementChanged;
+    void NotifyElementChanged(report::TSiReportElement* element)
+    {
+        if (ElementChanged)
+            ElementChanged(element);
+    }
+
     // ---- changes and undo
 
     TListVariant& Variants() { return m_variants; }
@@ -147,6 +168,8 @@ private:
     TListVariant m_variants;
     QList<int> m_skipped;
     int m_unit = -1;
+    report::TSiReportElement* m_focused = nullptr;
+    QList<report::TSiReportElement*> m_selected;
 };
 
 } // namespace designer

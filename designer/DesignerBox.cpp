@@ -2,12 +2,30 @@
 
 #include "platform/RUiService.h"
 
+#include <QBoxLayout>
+#include <QDialog>
+#include <QPushButton>
+
 namespace designer {
 
 int DesignerBox(const QString& caption, const QString& text, unsigned style)
 {
     QVector<bool> none;
     return platform::Ui().MessageBox(caption, text, style, {}, none);
+}
+
+void AddOkCancel(QDialog* dialog, QBoxLayout* row, const QString& okCaption, QPushButton*& ok,
+                 QPushButton*& cancel)
+{
+    row->addStretch(1);
+    ok = new QPushButton(okCaption, dialog);
+    ok->setObjectName(QStringLiteral("OKBtn"));
+    cancel = new QPushButton(QStringLiteral("Storno"), dialog);
+    cancel->setObjectName(QStringLiteral("CancelBtn"));
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
 } // namespace designer

@@ -9,3 +9,17 @@ namespace designer {
 int DesignerBox(const QString& caption, const QString& text, unsigned style);
 
 } // namespace designer
+
+class QBoxLayout;
+class QDialog;
+class QPushButton;
+
+namespace designer {
+
+// The bottom row of a designer dialog: what the caller put in `row`
+// first, then a stretch and the OK and "Storno" buttons, which accept and
+// reject the dialog.
+void AddOkCancel(QDialog* dialog, QBoxLayout* row, const QString& okCaption, QPushButton*& ok,
+                 QPushButton*& cancel);
+
+} // namespace designer

@@ -4,7 +4,7 @@
 #include "platform/RUiService.h"
 #include "report/expr/ZoomSteps.h"
 #include "report/print/SestPapir.h"
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,7 +40,7 @@ void ReadEditorEnvironment(TEditorEnvironment& env, const QString& iniFileName)
 {
     const TEditorEnvironment defaults;
     try {
-        const ui::TRMemIniFile ini(report::ReportSettingsPath(iniFileName));
+        const base::TRMemIniFile ini(report::ReportSettingsPath(iniFileName));
         env.RastrX = RasterStep(ini.ReadInteger(Editor, QStringLiteral("RastrX"), defaults.RastrX));
         env.RastrY = RasterStep(ini.ReadInteger(Editor, QStringLiteral("RastrY"), defaults.RastrY));
         env.RastrZobrazovat = ini.ReadBool(Editor, QStringLiteral("RastrZobrazovat"), defaults.RastrZobrazovat);
@@ -79,7 +79,7 @@ void ReadEditorEnvironment(TEditorEnvironment& env, const QString& iniFileName)
             ini.ReadString(Sections, QStringLiteral("ImplNazevFontu"), defaults.ImplNazevFontu).left(MaxNameLength);
         env.ImplStylFontu = ini.ReadInteger(Sections, QStringLiteral("ImplStylFontu"), 0) & 15;
         env.ImplSkriptFontu = InRange(ini.ReadInteger(Sections, QStringLiteral("ImplSkriptFontu"), 1), 0, 255, 1);
-    } catch (const ui::EIniFileException&) {
+    } catch (const base::EIniFileException&) {
         env = defaults; // an unreadable file counts as a missing one
     }
     env.ZoomIndex = 6;
@@ -91,7 +91,8 @@ bool WriteEditorEnvironment(const TEditorEnvironment& env, const QString& iniFil
     try {
         const QString path = report::ReportSettingsPath(iniFileName);
         QDir().mkpath(QFileInfo(path).absolutePath()); // a failure shows when the file is written
-        ui::TRMemIniFile ini(path);
+        // the other settings of the shared file stay as other stations left them
+        base::TRMemIniFile ini(path, base::TRMemIniFile::THold::UntilUpdate);
         ini.WriteInteger(Editor, QStringLiteral("RastrX"), env.RastrX);
         ini.WriteInteger(Editor, QStringLiteral("RastrY"), env.RastrY);
         ini.WriteBool(Editor, QStringLiteral("RastrZobrazovat"), env.RastrZobrazovat);
@@ -121,7 +122,7 @@ bool WriteEditorEnvironment(const TEditorEnvironment& env, const QString& iniFil
         ini.WriteInteger(Sections, QStringLiteral("ImplSkriptFontu"), env.ImplSkriptFontu);
         ini.UpdateFile();
         return true;
-    } catch (const ui::EIniFileException& e) {
+    } catch (const base::EIniFileException& e) {
         DesignerBox(QStringLiteral("Chyba"),
                     QStringLiteral("Nastavení editoru se nepodařilo uložit.\n%1").arg(e.Message()),
                     platform::MbOk | platform::MbIconHand);

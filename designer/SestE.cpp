@@ -3,12 +3,21 @@
 #include "designer/DesignUnits.h"
 #include "designer/DesignerBox.h"
 #include "designer/EditorEnvironment.h"
+#include "designer/ElementEdit.h"
+#include "designer/NovaSestava.h"
+#include "designer/PropertyStrip.h"
+#include "designer/ReportSettings.h"
+#include "designer/SestKonfig.h"
+#include "report/print/SestPapir.h"
+#include "report/view/SestLogo.h"
 #include "platform/RUiService.h"
 #include "report/draw/SestUtil.h"
 #include "report/run/SestTyp.h"
 #include "report/view/SestViewApi.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFrame>
@@ -66,6 +75,10 @@ TFormSestE::TFormSestE(QWidget* owner) : QDialog(owner), m_data(m_doc)
     setWindowTitle(CaptionText);
     CreateActions();
     CreateControls();
+    m_settingsDlg = new TSestDlg(this);
+    m_settingsDlg->GroupsChanged = [this] { m_doc.NotifyElementChanged(nullptr); };
+    m_konfigDlg = new TSestKonfigDlg(this);
+    m_doc.FocusChanged = [this] { Guarded([this] { ShowElementProperties(); }); };
     report::SelectReportPrinter(-2); // printer resolution factors back to 1, no printer chosen
     SetZoom(6, false);
     SetUnits(0);
@@ -78,7 +91,7 @@ TFormSestE::~TFormSestE() = default;
 void TFormSestE::CreateActions()
 {
     ActionNew = MakeAction(this, QStringLiteral("ActionNew"), QStringLiteral("Nová předloha..."),
-                           QStringLiteral("Vytvořit novou předlohu"), false);
+                           QStringLiteral("Vytvořit novou předlohu"));
     ActionSave = MakeAction(this, QStringLiteral("ActionSave"), QStringLiteral("Uložit předlohu"),
                             QStringLiteral("Uložit předlohu"));
     ActionSaveAs = MakeAction(this, QStringLiteral("ActionSaveAs"), QStringLiteral("Uložit předlohu jako..."), {});
@@ -97,9 +110,9 @@ void TFormSestE::CreateActions()
     ActionPaste = MakeAction(this, QStringLiteral("ActionPaste"), {}, QStringLiteral("Vložit z úschovy"), false);
     ActionPaste->setCheckable(true);
     ActionKonfSest = MakeAction(this, QStringLiteral("ActionKonfSest"), QStringLiteral("Nastavení předlohy..."),
-                                QStringLiteral("Nastavit vlastnosti sestavy"), false);
+                                QStringLiteral("Nastavit vlastnosti sestavy"));
     ActionKonfig = MakeAction(this, QStringLiteral("ActionKonfig"), QStringLiteral("Nastavení prostředí..."),
-                              QStringLiteral("Nastavit prostředí editoru"), false);
+                              QStringLiteral("Nastavit prostředí editoru"));
     ActionClose = MakeAction(this, QStringLiteral("ActionClose"), QStringLiteral("Konec oprav"),
                              QStringLiteral("Ukončit práci v editoru předloh"));
     ActionAlignSel =
@@ -121,6 +134,10 @@ void TFormSestE::CreateActions()
     connect(ActionPreview, &QAction::triggered, this, [this] { Guarded([this] { Preview(); }); });
     connect(ActionPrint, &QAction::triggered, this, [this] { Guarded([this] { Print(); }); });
     connect(ActionClose, &QAction::triggered, this, [this] { close(); });
+    connect(ActionNew, &QAction::triggered, this, [this] { Guarded([this] { NewTemplate(); }); });
+    connect(ActionKonfPrv, &QAction::triggered, this, [this] { Guarded([this] { EditElement(); }); });
+    connect(ActionKonfSest, &QAction::triggered, this, [this] { Guarded([this] { RunReportSettings(-1); }); });
+    connect(ActionKonfig, &QAction::triggered, this, [this] { Guarded([this] { RunEnvironment(); }); });
 
     PopupMenuFunkci = new QMenu(this);
     PopupMenuFunkci->setObjectName(QStringLiteral("PopupMenuFunkci"));
@@ -234,7 +251,10 @@ void TFormSestE::CreateControls()
     EditY->setObjectName(QStringLiteral("EditY"));
     EditW->setObjectName(QStringLiteral("EditW"));
     EditH->setObjectName(QStringLiteral("EditH"));
-    strip->addStretch(1);
+    m_strip = new TPropertyStrip(m_doc, PanelObjektu);
+    m_strip->Changed = [this](int kind) { Guarded([this, kind] { RecordChange(kind); }); };
+    m_strip->FontCommand = [this] { Guarded([this] { FontCommand(); }); };
+    strip->addWidget(m_strip, 1);
     PanelSouradnicOdd = new QLabel(PanelObjektu);
     PanelSouradnicOdd->setObjectName(QStringLiteral("PanelSouradnicOdd"));
     strip->addWidget(PanelSouradnicOdd);
@@ -269,7 +289,7 @@ bool TFormSestE::LoadReport(report::TSestavaTyp& report, int, bool keepDescripti
     BtnFLNPClick(0);
 
     TEditorEnvironment& env = EditorEnvironment();
-    ReadEditorEnvironment(env, report.IniFileName);
+    m_konfigDlg->LoadSettings(report.IniFileName);
     m_doc.Raster.StepX = env.RastrX;
     m_doc.Raster.StepY = env.RastrY;
     m_doc.Raster.Show = env.RastrZobrazovat;
@@ -289,7 +309,9 @@ bool TFormSestE::LoadReport(report::TSestavaTyp& report, int, bool keepDescripti
     RefreshUndoRedo();
     m_data.RefreshDataElements();
     m_skippedToTell = !m_doc.SkippedLines().isEmpty(); // told over the window, once it shows
-    // an empty template opens empty: there is no wizard to start
+    // an empty template starts with the wizard; "Ručně" opens it empty
+    if (first.isEmpty())
+        return VytvorNovouPredlohu() != QDialog::Rejected;
     return true;
 }
 
@@ -457,7 +479,8 @@ qintptr TFormSestE::DesignerCommand(int code, QObject* control)
         return 0;
     case 16: return m_pastePending ? -1 : m_toolTag;
     case 17: return m_selected.size();
-    default: return 0; // 12 and 20 belong to the property strip and the palette
+    case 12: EditElement(); return 0;
+    default: return 0; // 20 belongs to the palette
     }
 }
 
@@ -496,6 +519,7 @@ int TFormSestE::EditDetail(int n)
     const report::TPredloha before = detail->Predloha();
     const int result = detail->EditOwned(this, false);
     m_data.Bind(); // the nested designer left the host on the detail
+    SetZoom(EditorEnvironment().ZoomIndex, true);
     if (detail->Predloha() != before)
         RecordChange(ckDetail);
     return result;
@@ -521,6 +545,7 @@ void TFormSestE::StepVariant(bool back)
     if (!(back ? m_doc.Undo() : m_doc.Redo()))
         return;
     SetUnits(m_doc.Unit());
+    ShowElementProperties();
     RefreshUndoRedo();
     m_data.RefreshDataElements();
 }
@@ -574,6 +599,161 @@ void TFormSestE::SetZoom(int index, bool forced)
         return;
     env.ZoomIndex = std::clamp(index, 0, CBMeritka1->count() - 1);
     env.ZoomX = env.ZoomY = ZoomFactor(index);
+}
+
+// ---- the strip and the element dialog
+
+void TFormSestE::ShowElementProperties()
+{
+    report::TSiReportElement* e = m_doc.FocusedElement();
+    ActionKonfPrv->setEnabled(e != nullptr);
+    if (e) {
+        EditX->setText(LengthText(e->Left));
+        EditY->setText(LengthText(e->Top));
+        EditW->setText(LengthText(e->Width));
+        EditH->setText(LengthText(e->Height));
+    }
+    m_strip->ShowElementProperties();
+}
+
+void TFormSestE::FontCommand()
+{
+    report::TSiReportElement* focused = m_doc.FocusedElement();
+    if (!focused)
+        return;
+    if (RunFontCommand(this, *focused, m_doc.SelectedElements())) {
+        for (report::TSiReportElement* e : m_doc.SelectedElements())
+            m_doc.NotifyElementChanged(e);
+        RecordChange(ckFont);
+    }
+}
+
+void TFormSestE::EditElement()
+{
+    report::TSiReportElement* e = m_doc.FocusedElement();
+    if (!e)
+        return;
+    const bool several = m_doc.SelectedElements().size() > 1;
+    if (e->Kind == report::ekDetail) {
+        EditDetail(e->Source);
+        return;
+    }
+    if (report::IsTextKind(e->Kind) && several) {
+        FontCommand();
+        return;
+    }
+    TElementDialogContext ctx;
+    ctx.Owner = this;
+    ctx.Doc = &m_doc;
+    ctx.Unit = std::max(m_doc.Unit(), 0);
+    ctx.UnitName = ComboBoxUnits->currentText();
+    bool changed = false;
+    if (report::IsTextKind(e->Kind))
+        changed = EditTextElementProperties(ctx, *e);
+    else if (e->Kind == report::ekBarcode)
+        changed = EditBarcodeElementProperties(ctx, *e);
+    else if (report::IsGraphicKind(e->Kind) && !several)
+        changed = EditShapeElementProperties(ctx, *e);
+    if (!changed)
+        return;
+    m_doc.NotifyElementChanged(e);
+    m_doc.SetFocusedElement(e);
+    m_data.RefreshDataElements();
+    RecordChange(ckElement);
+}
+
+// ---- report settings, environment, new template
+
+void TFormSestE::RunReportSettings(int page, int group)
+{
+    m_settingsDlg->ShowDocument(m_doc, m_report, m_doc.Unit());
+    m_settingsDlg->ShowPage(page, group);
+    const int result = m_settingsDlg->exec();
+    if (result != QDialog::Accepted) {
+        // groups act at once in the dialog: Storno takes the design back
+        m_doc.ClearDesign();
+        m_doc.LoadDesign(m_doc.Variants().CurrentPredloha());
+        m_doc.NotifyElementChanged(nullptr);
+        return;
+    }
+    ApplyReportSettings(m_doc, m_settingsDlg->Values());
+    SetUnits(m_doc.Unit());
+    UpdateCaption();
+    m_doc.NotifyElementChanged(nullptr);
+    RecordChange(ckSections);
+}
+
+void TFormSestE::OpenSectionSettings(int section)
+{
+    bool start = false;
+    const int group = GroupOfSection(section, &start);
+    if (group < 0)
+        RunReportSettings(3);
+    else
+        RunReportSettings(4, group);
+}
+
+void TFormSestE::RunEnvironment()
+{
+    TEditorEnvironment& env = EditorEnvironment();
+    if (m_report)
+        m_konfigDlg->ShowEnvironment(env);
+    m_konfigDlg->exec();
+    m_doc.Variants().SetDepth(env.PocetUndo);
+}
+
+int TFormSestE::VytvorNovouPredlohu()
+{
+    if (!m_report)
+        return QDialog::Rejected;
+    report::HideDesignerSplash(); // the wizard is the operator's first window
+    TDlgNovaSestava wizard(this);
+    for (int i = 0; i < m_report->FieldCount(); ++i)
+        wizard.SrcList->addItem(m_report->GetFieldName(i));
+    wizard.CBPopisyPolozek->setChecked(true);
+    wizard.CBSledovatPodle->setChecked(EditorEnvironment().SledPodle);
+    wizard.Detail = m_report->IsDetail();
+    wizard.OnPaperFormat = [this] { RunReportSettings(1); };
+    const int result = wizard.exec();
+    if (result != QDialog::Accepted)
+        return result;
+    report::TPredloha generated;
+    wizard.Generate(generated, *m_report, m_doc.PrintableHeight(), m_doc.PrintableWidth());
+    // the paper stays as the settings left it; the rest comes from the wizard
+    const report::TTemplatePaper paper = m_doc.Paper();
+    const QString description = m_doc.Description;
+    m_doc.ClearDesign();
+    m_doc.LoadDesign(generated);
+    m_doc.Paper() = paper;
+    m_doc.Description = description;
+    // the paper page the wizard may have opened left snapshots of the empty design
+    m_doc.Variants().KeepCurrentOnly();
+    report::TPredloha& first = *m_doc.Variants().GetPredloha(0);
+    m_doc.WriteDesign(first);
+    RefreshUndoRedo();
+    SetUnits(m_doc.Unit());
+    m_data.RefreshDataElements();
+    m_doc.NotifyElementChanged(nullptr);
+    m_doc.Modified = true;
+    return QDialog::Accepted;
+}
+
+void TFormSestE::NewTemplate()
+{
+    bool any = false;
+    for (int s = 0; m_doc.Section(s); ++s)
+        any = any || m_doc.Section(s)->GetCount() > 0;
+    if (any
+        && DesignerBox(QStringLiteral("Potvrzení"),
+                       QStringLiteral("Zrušit všechny prvky a začít s návrhem nové předlohy?"),
+                       platform::MbYesNo | platform::MbIconQuestion | platform::MbDefButton2)
+               != platform::IdYes)
+        return;
+    m_doc.ClearDesign();
+    m_doc.Variants().KeepCurrentOnly();
+    m_doc.Variants().GetPredloha(0)->clear();
+    VytvorNovouPredlohu();
+    RefreshUndoRedo();
 }
 
 // ---- data

@@ -25,6 +25,10 @@ class QToolButton;
 
 namespace designer {
 
+class TPropertyStrip;
+class TSestDlg;
+class TSestKonfigDlg;
+
 class TFormSestE : public QDialog, public TDesignerWindow
 {
     Q_OBJECT
@@ -60,6 +64,32 @@ public:
     void RecordChange(int kind);
     // "Oprava předlohy tiskové sestavy - <popis> (<file>)".
     void UpdateCaption();
+    // ---- the element dialogs and the strip
+    // Fills the property strip for the document's focused element.
+    void ShowElementProperties();
+    // The element dialog for the focused element (the font command for
+    // several selected text elements; a detail's own designer for kind 15).
+    void EditElement();
+    // "Písmo...": the font of the focused element to every selected text element.
+    void FontCommand();
+
+    // ---- the report settings and the environment
+    // The report settings dialog at a page (-1 all pages; 3 "Oddíly", 4
+    // "Skupiny" with group g chosen). OK applies and records the change;
+    // anything else rebuilds the design from its current snapshot.
+    void RunReportSettings(int page, int group = -1);
+    // A double click on a section panel: "Oddíly", or "Skupiny" at its group.
+    void OpenSectionSettings(int section);
+    void RunEnvironment();
+    // The new-template wizard over snapshot 0; its modal result (1 after a
+    // generated template).
+    int VytvorNovouPredlohu();
+    void NewTemplate();
+
+    TPropertyStrip* Strip() const { return m_strip; }
+    TSestDlg* SettingsDialog() const { return m_settingsDlg; }
+    TSestKonfigDlg* EnvironmentDialog() const { return m_konfigDlg; }
+
     // Back to the selection tool.
     void StiskniSipku();
     void ShowMousePosition(int x, int y);
@@ -138,6 +168,9 @@ private:
 
     TDesignDocument m_doc;
     TDesignerLiveData m_data;
+    TPropertyStrip* m_strip = nullptr;
+    TSestDlg* m_settingsDlg = nullptr;
+    TSestKonfigDlg* m_konfigDlg = nullptr;
     report::TSestavaTyp* m_report = nullptr;
     // What the report had when the window took it, or was last saved with.
     report::TPredloha m_reportLines;

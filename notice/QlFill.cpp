@@ -1,6 +1,7 @@
 #include "notice/QlFill.h"
 
 #include "base/RaFields.h"
+#include "base/RaIniFile.h"
 #include "notice/QlHelpers.h"
 #include "notice/QlInfo.h"
 #include "notice/QlParam.h"
@@ -12,7 +13,6 @@
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
-#include "ui/RaIniFile.h"
 #include "ui/RaMemo.h"
 #include "ui/RaProgramFiles.h"
 
@@ -31,7 +31,7 @@ using report::TSiReportElement;
 
 // ---- translation
 
-TNoticeTranslator::TNoticeTranslator(const ui::TRMemIniFile* file, const QString& language)
+TNoticeTranslator::TNoticeTranslator(const base::TRMemIniFile* file, const QString& language)
     : m_file(file), m_language(language)
 {
 }

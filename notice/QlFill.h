@@ -30,9 +30,9 @@ class TTemplateModel;
 class TTextMeasure;
 } // namespace report
 
-namespace ui {
+namespace base {
 class TRMemIniFile;
-} // namespace ui
+} // namespace base
 
 namespace notice {
 
@@ -58,14 +58,14 @@ public:
     TNoticeTranslator() = default;
     // The translation file (none when it could not be used) and the chosen
     // language; "Česky" or a blank language translate nothing.
-    TNoticeTranslator(const ui::TRMemIniFile* file, const QString& language);
+    TNoticeTranslator(const base::TRMemIniFile* file, const QString& language);
 
     // The value of key = text in the language's section (case-sensitive,
     // quoted); the text itself when it is blank or has no entry.
     QString Translate(const QString& text) const;
 
 private:
-    const ui::TRMemIniFile* m_file = nullptr;
+    const base::TRMemIniFile* m_file = nullptr;
     QString m_language;
 };
 

@@ -12,26 +12,30 @@
 #include "base/RaDates.h"
 #include "base/RaFields.h"
 #include "base/RaFormat.h"
+#include "base/RaIniFile.h"
 #include "base/RaKey.h"
 #include "base/RaKeySearch.h"
 #include "base/RaNumbers.h"
 #include "base/RaEngineError.h"
+#include "base/RaExitLog.h"
 #include "base/RaRecFile.h"
 #include "base/RaShared.h"
 #include "base/RaSysUtil.h"
 #include "base/RaVersionText.h"
 #include "base/RaWinVer.h"
 
+#include "platform/RPath.h"
+
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
 #include "ui/RaFrmMnu.h"
-#include "ui/RaIniFile.h"
 #include "ui/RaMemo.h"
 #include "ui/RaPanels.h"
 #include "ui/RaPrompt.h"
 #include "ui/RaSmallComponents.h"
 
+#include <QFileInfo>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVariant>
@@ -175,9 +179,18 @@ bool ReadProductRecord(QByteArray& record, int fileMode, base::TDataFile& file, 
 }
 
 // Writes the minimum version into record 1; a file this user may not write
-// keeps its version, as the program shows the minimum all the same.
+// keeps its version, as the program shows the minimum all the same, and the
+// refusal is logged once (the engine would end the program at the write).
 void RaiseStoredVersion()
 {
+    static bool refusalLogged = false;
+    if (!QFileInfo(platform::ResolvePath(ProductFile)).isWritable()) {
+        if (!refusalLogged)
+            base::ExitLog(QString(), QStringLiteral("Verzi v souboru ") + ProductFile
+                                         + QStringLiteral(" nelze zvýšit: zápis do souboru není dovolen"));
+        refusalLogged = true;
+        return;
+    }
     base::TDataFile file;
     QByteArray record(ProductRecordLength, ' ');
     quint32 count = 0;
@@ -417,7 +430,7 @@ void FillLanguageList(ui::TRComboBox& combo)
 {
     QStringList items{QStringLiteral("Česky")};
     if (base::FileExistsS(LanguageFilePath())) {
-        if (const std::unique_ptr<ui::TRMemIniFile> ini = OpenGuardedLanguageFile()) {
+        if (const std::unique_ptr<base::TRMemIniFile> ini = OpenGuardedLanguageFile()) {
             for (const QString& section : ini->ReadSections()) {
                 if (section.compare(QLatin1String("Main"), Qt::CaseInsensitive) != 0
                     && ini->ValueExists(section, QStringLiteral("Zpracováno systémem")) && !items.contains(section))

@@ -2,6 +2,7 @@
 
 #include "base/RaCommon.h"
 #include "base/RaFields.h"
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
 #include "notice/QlActionPanel.h"
@@ -23,7 +24,6 @@
 #include "ui/RaEdit.h"
 #include "ui/RaFileChooser.h"
 #include "ui/RaHelpLines.h"
-#include "ui/RaIniFile.h"
 #include "ui/RaKeys.h"
 #include "ui/RaMemo.h"
 #include "ui/RaPanels.h"
@@ -725,7 +725,7 @@ bool TfrmQlInfo::Modified() const
 
 void TfrmQlInfo::ClearNotice()
 {
-    ui::TRMemIniFile empty(base::CfgWorkDir + base::RandomName8() + QStringLiteral(".$$$"));
+    base::TRMemIniFile empty(base::CfgWorkDir + base::RandomName8() + QStringLiteral(".$$$"));
     empty.Clear();
     SetNotice(ReadNoticeIni(empty, Man, true));
     if (frmQlParam) {
@@ -758,7 +758,7 @@ bool TfrmQlInfo::OpenNoticeFile(const QString& fileName)
     ReportUnreadPictures(notice);
     if (frmQlParam) {
         // the notice's own fonts and language; what it lacks comes from the parameters
-        ui::TRMemIniFile ini(fileName);
+        base::TRMemIniFile ini(fileName);
         frmQlParam->LoadFonts(&ini, QStringLiteral("rgbPismo"));
         frmQlParam->LoadLanguage(&ini, QStringLiteral("rgbTisk"), true);
     }

@@ -92,7 +92,7 @@ public:
 
     bool Man = true;
     QString FileName; // the current notice file, empty while not saved
-    std::unique_ptr<ui::TRMemIniFile> Translation;
+    std::unique_ptr<base::TRMemIniFile> Translation;
 
     ui::TRGroupBox* rgbZakladni = nullptr;
     ui::TRaEdit* reJmeno = nullptr;

@@ -12,6 +12,7 @@
 #include "base/RaConfig.h"
 #include "base/RaExcept.h"
 #include "base/RaExitLog.h"
+#include "base/RaIniFile.h"
 #include "base/RaKey.h"
 #include "base/RaSettings.h"
 #include "base/RaShared.h"
@@ -28,7 +29,6 @@
 
 #include "ui/RaApplication.h"
 #include "ui/RaHelpLines.h"
-#include "ui/RaIniFile.h"
 #include "ui/RaKeys.h"
 #include "ui/RaMenuRun.h"
 #include "ui/RaPanels.h"

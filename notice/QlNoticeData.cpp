@@ -2,12 +2,12 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaFields.h"
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
 #include "notice/QlHelpers.h"
 #include "notice/QlNoticeFile.h"
 #include "platform/RPath.h"
-#include "ui/RaIniFile.h"
 
 #include <QFileInfo>
 
@@ -41,28 +41,28 @@ bool NeedsQuotes(const QString& item)
 }
 
 // Plain values lose their edge blanks on reading, so they are written trimmed.
-void WritePlain(ui::TCustomIniFile& ini, const QString& section, const QString& key, const QString& value)
+void WritePlain(base::TCustomIniFile& ini, const QString& section, const QString& key, const QString& value)
 {
     ini.WriteString(section, key, value.trimmed());
 }
 
-void WriteList(ui::TRMemIniFile& ini, const QString& section, const QString& key, const QStringList& items)
+void WriteList(base::TRMemIniFile& ini, const QString& section, const QString& key, const QStringList& items)
 {
     ini.WriteStringS(section, key, JoinDelimited(items));
 }
 
-QStringList ReadList(const ui::TRMemIniFile& ini, const QString& section, const QString& key)
+QStringList ReadList(const base::TRMemIniFile& ini, const QString& section, const QString& key)
 {
     return SplitDelimited(ini.ReadStringS(section, key, QString()));
 }
 
-void WritePicture(ui::TRMemIniFile& ini, const QString& section, const QString& key, const TNoticePicture& picture)
+void WritePicture(base::TRMemIniFile& ini, const QString& section, const QString& key, const TNoticePicture& picture)
 {
     ini.WriteString(section, key, PictureHex(picture.Bytes));
     WritePlain(ini, section, KSoubor, picture.IsEmpty() ? QString() : picture.FileName);
 }
 
-TNoticePicture ReadPicture(const ui::TRMemIniFile& ini, const QString& section, const QString& key)
+TNoticePicture ReadPicture(const base::TRMemIniFile& ini, const QString& section, const QString& key)
 {
     TNoticePicture picture;
     const QString name = ini.ReadString(section, KSoubor, QString());
@@ -76,7 +76,7 @@ TNoticePicture ReadPicture(const ui::TRMemIniFile& ini, const QString& section, 
     return picture;
 }
 
-int IndexAtLeastZero(const ui::TCustomIniFile& ini, const QString& section, const QString& key)
+int IndexAtLeastZero(const base::TCustomIniFile& ini, const QString& section, const QString& key)
 {
     const int value = ini.ReadInteger(section, key, -1);
     return value < 1 ? 0 : value;
@@ -98,7 +98,7 @@ QString FontSizeKey(int kind) { return QStringLiteral("rcbFontSize") + KindSuffi
 QString FontBoldKey(int kind) { return QStringLiteral("rcbFontBold") + KindSuffix[kind]; }
 QString FontItalicKey(int kind) { return QStringLiteral("rcbFontItalic") + KindSuffix[kind]; }
 
-TNoticeFonts ReadNoticeFonts(const ui::TCustomIniFile& ini, const QString& section)
+TNoticeFonts ReadNoticeFonts(const base::TCustomIniFile& ini, const QString& section)
 {
     TNoticeFonts fonts;
     for (int i = 0; i < 3; ++i) {
@@ -110,7 +110,7 @@ TNoticeFonts ReadNoticeFonts(const ui::TCustomIniFile& ini, const QString& secti
     return fonts;
 }
 
-void WriteNoticeFonts(ui::TCustomIniFile& ini, const QString& section, const TNoticeFonts& fonts)
+void WriteNoticeFonts(base::TCustomIniFile& ini, const QString& section, const TNoticeFonts& fonts)
 {
     for (int i = 0; i < 3; ++i)
         ini.WriteInteger(section, FontSizeKey(i), fonts.Size[i]);
@@ -282,11 +282,11 @@ QByteArray PictureFromHex(const QString& hex)
     return bytes;
 }
 
-void WriteNoticeIni(ui::TRMemIniFile& ini, const TNotice& n, bool man, const QString& versionText,
+void WriteNoticeIni(base::TRMemIniFile& ini, const TNotice& n, bool man, const QString& versionText,
                     const QDateTime& savedAt)
 {
     WritePlain(ini, SInfo, QStringLiteral("Version"), versionText);
-    ui::IniWriteDateTime(ini, SInfo, QStringLiteral("DateTime"), savedAt);
+    base::IniWriteDateTime(ini, SInfo, QStringLiteral("DateTime"), savedAt);
     ini.WriteBool(SInfo, QStringLiteral("EditMan"), man);
     // the guard's places; their lines do not count in the guarded text
     ini.WriteString(SInfo, QStringLiteral("FileSize"), QString());
@@ -337,7 +337,7 @@ void WriteNoticeIni(ui::TRMemIniFile& ini, const TNotice& n, bool man, const QSt
     ini.WriteString(SInfo, QStringLiteral("FileCRC"), crc);
 }
 
-TNotice ReadNoticeIni(const ui::TRMemIniFile& ini, bool man, bool useDefaults)
+TNotice ReadNoticeIni(const base::TRMemIniFile& ini, bool man, bool useDefaults)
 {
     TNotice n;
     n.Obrazek = ReadPicture(ini, SObrazek, QStringLiteral("iObrazek"));
@@ -392,7 +392,7 @@ TNotice ReadNoticeIni(const ui::TRMemIniFile& ini, bool man, bool useDefaults)
     return n;
 }
 
-QString CheckNoticeIni(const ui::TRMemIniFile& ini, bool man)
+QString CheckNoticeIni(const base::TRMemIniFile& ini, bool man)
 {
     const QString version = ini.ReadString(SInfo, QStringLiteral("Version"), ProgramVersionText());
     if (VersionTextToNumber(version) > ProgramVersionNumber())
@@ -416,12 +416,12 @@ bool SaveNoticeData(const QString& fileName, const TNotice& notice, bool man, QS
     try {
         // an empty INI file that takes the target's name: the old file is
         // not read and stays until the new one replaces it whole
-        ui::TRMemIniFile ini(base::CfgWorkDir + base::RandomName8() + QStringLiteral(".$$$"));
+        base::TRMemIniFile ini(base::CfgWorkDir + base::RandomName8() + QStringLiteral(".$$$"));
         ini.Clear();
         ini.Rename(fileName, false);
         WriteNoticeIni(ini, notice, man, ProgramVersionText(), QDateTime::currentDateTime());
         ini.UpdateFile();
-    } catch (const ui::EIniFileException& e) {
+    } catch (const base::EIniFileException& e) {
         error = e.Message();
         return false;
     }
@@ -436,14 +436,14 @@ TNoticeLoad LoadNoticeData(const QString& fileName, bool man, bool skipChecks, T
         return TNoticeLoad::Missing;
     }
     try {
-        const ui::TRMemIniFile ini(fileName);
+        const base::TRMemIniFile ini(fileName);
         if (!skipChecks) {
             error = CheckNoticeIni(ini, man);
             if (!error.isEmpty())
                 return TNoticeLoad::Refused;
         }
         notice = ReadNoticeIni(ini, man, false);
-    } catch (const ui::EIniFileException& e) {
+    } catch (const base::EIniFileException& e) {
         error = e.Message();
         return TNoticeLoad::Unreadable;
     }

@@ -10,10 +10,10 @@
 #include <QString>
 #include <QStringList>
 
-namespace ui {
+namespace base {
 class TCustomIniFile;
 class TRMemIniFile;
-} // namespace ui
+} // namespace base
 
 namespace notice {
 
@@ -37,8 +37,8 @@ QString FontBoldKey(int kind);
 QString FontItalicKey(int kind);
 
 // Sizes below 1 become 0; bold of the name defaults to on, the rest off.
-TNoticeFonts ReadNoticeFonts(const ui::TCustomIniFile& ini, const QString& section);
-void WriteNoticeFonts(ui::TCustomIniFile& ini, const QString& section, const TNoticeFonts& fonts);
+TNoticeFonts ReadNoticeFonts(const base::TCustomIniFile& ini, const QString& section);
+void WriteNoticeFonts(base::TCustomIniFile& ini, const QString& section, const TNoticeFonts& fonts);
 
 // A picture of the notice: its file bytes as they came, and the name
 // (without folder) of the file it was taken from.
@@ -118,16 +118,16 @@ QString PictureHex(const QByteArray& bytes);
 QByteArray PictureFromHex(const QString& hex);
 
 // The whole notice written into the (empty) INI file, with the guard.
-void WriteNoticeIni(ui::TRMemIniFile& ini, const TNotice& notice, bool man, const QString& versionText,
+void WriteNoticeIni(base::TRMemIniFile& ini, const TNotice& notice, bool man, const QString& versionText,
                     const QDateTime& savedAt);
 
 // The notice read from the INI file. With useDefaults the fields take their
 // defaults and no old-version change is made.
-TNotice ReadNoticeIni(const ui::TRMemIniFile& ini, bool man, bool useDefaults);
+TNotice ReadNoticeIni(const base::TRMemIniFile& ini, bool man, bool useDefaults);
 
 // The four checks of an opened notice file: the Czech message of the first
 // that fails, empty when all pass.
-QString CheckNoticeIni(const ui::TRMemIniFile& ini, bool man);
+QString CheckNoticeIni(const base::TRMemIniFile& ini, bool man);
 
 // Writes the notice through a temporary file renamed over the target, so a
 // failed save leaves the old file as it was. False with the Czech reason.

@@ -1,10 +1,10 @@
 #include "notice/QlNoticeFile.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaIniFile.h"
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
 
-#include "ui/RaIniFile.h"
 
 namespace notice {
 
@@ -24,7 +24,7 @@ void RemoveFirstStartingWith(QStringList& lines, const QString& prefix)
 
 } // namespace
 
-void NoticeTextSizeCrc(const ui::TRMemIniFile* ini, QString& sizeText, QString& crcText)
+void NoticeTextSizeCrc(const base::TRMemIniFile* ini, QString& sizeText, QString& crcText)
 {
     sizeText.clear();
     crcText.clear();
@@ -50,12 +50,12 @@ QString LanguageFilePath()
     return (base::CfgProgramDir + QStringLiteral("MVQuelo.lng")).left(LanguagePathLength);
 }
 
-std::unique_ptr<ui::TRMemIniFile> OpenGuardedLanguageFile()
+std::unique_ptr<base::TRMemIniFile> OpenGuardedLanguageFile()
 {
-    std::unique_ptr<ui::TRMemIniFile> ini;
+    std::unique_ptr<base::TRMemIniFile> ini;
     try {
-        ini = std::make_unique<ui::TRMemIniFile>(LanguageFilePath());
-    } catch (const ui::EIniFileException&) {
+        ini = std::make_unique<base::TRMemIniFile>(LanguageFilePath());
+    } catch (const base::EIniFileException&) {
         return nullptr;
     }
     ini->SetCaseSensitive(true);

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace ui {
+namespace base {
 class TRMemIniFile;
 }
 
@@ -20,7 +20,7 @@ namespace notice {
 // CRC: "$" and the reflected CRC-32 register (started at all ones, not
 // inverted at the end) in upper-case hexadecimal. Both are empty for no
 // file or an empty text.
-void NoticeTextSizeCrc(const ui::TRMemIniFile* ini, QString& sizeText, QString& crcText);
+void NoticeTextSizeCrc(const base::TRMemIniFile* ini, QString& sizeText, QString& crcText);
 
 // "MVQuelo.lng" in the program folder, the path cut to 71 characters.
 QString LanguageFilePath();
@@ -30,6 +30,6 @@ QString LanguageFilePath();
 // the content is emptied in memory (the file stays as it is): a damaged file
 // translates nothing. A missing file is empty and passes; an unreadable one
 // gives null.
-std::unique_ptr<ui::TRMemIniFile> OpenGuardedLanguageFile();
+std::unique_ptr<base::TRMemIniFile> OpenGuardedLanguageFile();
 
 } // namespace notice

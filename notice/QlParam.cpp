@@ -2,6 +2,7 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "notice/QlActionPanel.h"
 #include "notice/QlHelpers.h"
@@ -12,7 +13,6 @@
 #include "ui/RaControls.h"
 #include "ui/RaEdit.h"
 #include "ui/RaHelpLines.h"
-#include "ui/RaIniFile.h"
 #include "ui/RaPanels.h"
 #include "ui/RaSmallComponents.h"
 #include "ui/RaTextExtent.h"
@@ -41,22 +41,6 @@ namespace {
 constexpr int IniPathLength = 71;
 const QString Main = QStringLiteral("Main");
 const QString SaveQuestion = QStringLiteral("Nastavení parametrů nebylo uloženo. Uložit?");
-
-// Refuses pasted and input-method text with characters Windows-1250 cannot
-// hold (typed ones never get this far); the message comes after the
-// refusal, outside the validation.
-class TCp1250Validator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        if (base::FirstUnencodable(input, base::TCodePage::Windows1250) < 0)
-            return Acceptable;
-        QTimer::singleShot(0, [input] { ui::RefuseUnencodable(input); });
-        return Invalid;
-    }
-};
 
 const QString KindCaption[3] = {QStringLiteral("Verš"), QStringLiteral("Jméno"), QStringLiteral("Texty")};
 
@@ -115,7 +99,7 @@ void LimitToStoredText(QWidget* control)
     }
     if (line) {
         line->setMaxLength(StoredValueLimit);
-        line->setValidator(new TCp1250Validator(line));
+        ui::RefuseUnencodableInput(line);
     }
 }
 
@@ -246,7 +230,7 @@ TfrmQlParam::TfrmQlParam(QWidget* parent) : ui::TRForm(parent)
 
     PrepareProgramForm(*this, true);
     m_fileStamp = FileStampOf(ParametersFilePath());
-    ParamIni = std::make_unique<ui::TRMemIniFile>(ParametersFilePath());
+    ParamIni = std::make_unique<base::TRMemIniFile>(ParametersFilePath());
     FillLanguageList(*rcbJazyk);
     for (int i = 0; i < 3; ++i)
         FillFontNames(FontName[i]);
@@ -505,7 +489,7 @@ bool TfrmQlParam::SaveSettings()
             SaveGrid(grid);
         ParamIni->UpdateFile();
         m_fileStamp = FileStampOf(ParamIni->FileName());
-    } catch (const ui::EIniFileException& e) {
+    } catch (const base::EIniFileException& e) {
         base::CloseInfoPanel(panel);
         base::ErrorBox(QStringLiteral("Nastavení parametrů nelze zapsat do souboru ") + ParamIni->FileName(),
                        e.Message(), false);
@@ -629,7 +613,7 @@ void TfrmQlParam::SetFonts(const TNoticeFonts& fonts)
     }
 }
 
-void TfrmQlParam::LoadFonts(const ui::TCustomIniFile* ini, const QString& section)
+void TfrmQlParam::LoadFonts(const base::TCustomIniFile* ini, const QString& section)
 {
     if (!ini || section.isEmpty())
         return;
@@ -648,7 +632,7 @@ void TfrmQlParam::SetLanguage(const QString& language)
     rcbJazyk->SetItemIndex(rcbJazyk->findText(language, Qt::MatchFixedString));
 }
 
-void TfrmQlParam::LoadLanguage(const ui::TCustomIniFile* ini, const QString& section, bool fallBackToMain)
+void TfrmQlParam::LoadLanguage(const base::TCustomIniFile* ini, const QString& section, bool fallBackToMain)
 {
     if (!ini || section.isEmpty())
         return;
@@ -732,11 +716,11 @@ int ParametersAgeLimit()
         // the stored value as the form's field would take it, without
         // building the whole form
         try {
-            const ui::TRMemIniFile ini(ParametersFilePath());
+            const base::TRMemIniFile ini(ParametersFilePath());
             const std::unique_ptr<ui::TRaEdit> edit(NewAgeLimitEdit(nullptr));
             edit->SetText(ini.ReadStringS(Main, QStringLiteral("reSmazat"), QStringLiteral("0")));
             text = edit->Text();
-        } catch (const ui::EIniFileException&) {
+        } catch (const base::EIniFileException&) {
             return 0;
         }
     }

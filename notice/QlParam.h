@@ -70,7 +70,7 @@ public:
     explicit TfrmQlParam(QWidget* parent = nullptr);
     ~TfrmQlParam() override;
 
-    std::unique_ptr<ui::TRMemIniFile> ParamIni;
+    std::unique_ptr<base::TRMemIniFile> ParamIni;
 
     ui::TRPageControl* rpcParam = nullptr;
     ui::TRaEdit* reNazevFirmy = nullptr;
@@ -96,8 +96,8 @@ public:
     void LoadSettings();
     // False after an error box naming the file and the reason.
     bool SaveSettings();
-    void LoadFonts(const ui::TCustomIniFile* ini, const QString& section);
-    void LoadLanguage(const ui::TCustomIniFile* ini, const QString& section, bool fallBackToMain);
+    void LoadFonts(const base::TCustomIniFile* ini, const QString& section);
+    void LoadLanguage(const base::TCustomIniFile* ini, const QString& section, bool fallBackToMain);
     void DefaultFonts();
     void DefaultLanguage();
     void LoadGrid(ui::TRStringGrid* grid);

@@ -12,7 +12,6 @@
 #include "base/RaKey.h"
 #include "base/RaKeySearch.h"
 #include "base/RaRecFile.h"
-#include "base/RaReplaceFile.h"
 #include "base/RaSettings.h"
 #include "base/RaShared.h"
 #include "base/RaSysUtil.h"
@@ -20,6 +19,7 @@
 #include "browse/RaBrowse.h"
 #include "browse/RaLnkUtl.h"
 #include "platform/RPath.h"
+#include "platform/RSharedFile.h"
 #include "report/print/RaPrnMode.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
@@ -523,8 +523,9 @@ bool TfrmZvCnfTisk::WriteControlFile(int entry)
         m_model = QByteArray(381, ' ') + "\r\n";
     QString error;
     const QByteArray bytes = ControlFileBytes(m_model, found);
-    if (!base::WriteReplacing((base::PrinterConfigDir + PrinterControlFileName).left(72),
-                              [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, &error)) {
+    // a shared file of the program folder: replaced where the folder lets
+    // this user, else written in place
+    if (!platform::SaveWholeFile((base::PrinterConfigDir + PrinterControlFileName).left(72), bytes, &error)) {
         base::ErrorBox(QStringLiteral("Soubor s ESC sekvencemi nelze zapsat"), error, false);
         return false;
     }

@@ -3,11 +3,12 @@
 #include "base/RaCommon.h"
 #include "base/RaFiles.h"
 
+#include "platform/RSharedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace notice {
@@ -69,15 +70,11 @@ static QString SaveEntry(const QString& folder, const QString& fileName, const Q
     if (!QDir().mkpath(folder))
         return QStringLiteral("Složku \"") + folder + QStringLiteral("\" nelze vytvořit.");
     const QString file = QDir(folder).filePath(fileName);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        if (!QFileInfo(folder).isWritable() || out.error() == QFileDevice::PermissionsError)
-            return QStringLiteral("Do složky \"") + folder + QStringLiteral("\" nelze zapisovat: přístup byl odepřen.");
-        return QStringLiteral("Soubor \"") + file + QStringLiteral("\" nelze vytvořit.");
-    }
-    out.write(text.toUtf8());
-    if (!out.commit())
-        return QStringLiteral("Soubor \"") + file + QStringLiteral("\" nelze zapsat (plný disk?).");
+    if (!QFileInfo(folder).isWritable())
+        return QStringLiteral("Do složky \"") + folder + QStringLiteral("\" nelze zapisovat: přístup byl odepřen.");
+    QString reason;
+    if (!platform::SaveWholeFile(file, text.toUtf8(), &reason))
+        return QStringLiteral("Soubor \"") + file + QStringLiteral("\" nelze vytvořit: ") + reason;
     // desktops start only entries marked executable
     QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner | QFile::ExeUser);
     return QString();

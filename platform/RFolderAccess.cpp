@@ -28,7 +28,7 @@ void GrantEntry(const QByteArray& path, bool& isFolder)
         mode |= S_IRGRP | S_IWGRP | ((mode & S_IXUSR) ? S_IXGRP : 0);
     else
         return;
-    mode &= ~mode_t(S_IWOTH);
+    mode &= ~mode_t(S_IRWXO);
     if (mode != (st.st_mode & 07777))
         ::chmod(path.constData(), mode);
 }
@@ -63,9 +63,7 @@ void GrantGroupAccessTree(const QString& folder)
 
 unsigned UseGroupCreationMask()
 {
-    const mode_t previous = ::umask(0);
-    ::umask((previous | S_IWOTH) & ~mode_t(S_IWGRP | S_IRGRP | S_IXGRP));
-    return previous;
+    return ::umask(S_IRWXO);
 }
 
 } // namespace platform

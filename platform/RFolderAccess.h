@@ -1,6 +1,6 @@
 // Opening a folder tree to the users of an installation: on this system they
-// share the folder's group, so the group gets read and write access. Nothing
-// ever becomes writable by everyone.
+// share the folder's group, so the group gets read and write access. Others
+// get nothing: notices name the deceased and their family.
 #pragma once
 
 #include <QString>
@@ -9,15 +9,16 @@ namespace platform {
 
 // Folders get read, write and search for the group and the set-group-ID bit
 // (new entries keep the folder's group); files get read and write for the
-// group, and execute where the owner has it. Write access for others is
+// group, and execute where the owner has it. Every access of others is
 // taken away. Entries whose names begin with "." and symbolic links are left
 // alone, and so is every entry the process may not change (neither its owner
 // nor root). Failures are ignored.
 void GrantGroupAccessTree(const QString& folder);
 
-// The creation mask of the process: files and folders it creates are
-// writable by their group (in a set-group-ID folder, the installation's
-// group) and never by others. Returns the previous mask.
+// The creation mask of the process (007): files and folders it creates are
+// readable and writable by their group (in a set-group-ID folder, the
+// installation's group) and not open to others at all. Returns the previous
+// mask.
 unsigned UseGroupCreationMask();
 
 } // namespace platform

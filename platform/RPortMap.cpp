@@ -1,15 +1,16 @@
 #include "platform/RPortMap.h"
 
+#include "platform/RIniDocument.h"
+#include "platform/RSharedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/lp.h>
-#include <optional>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@ bool SetOtherBaudRate(int fd, int rate);
 namespace {
 
 const QLatin1String QueuePrefix("cups:");
+const QString MapSection = QStringLiteral("Ports");
 
 bool DeviceExists(const QString& path)
 {
@@ -36,22 +38,6 @@ bool SplitPortName(const QString& name, QString& kind, int& number)
     kind = name.left(3).toUpper();
     number = name.at(3).unicode() - '0';
     return (kind == QLatin1String("LPT") || kind == QLatin1String("COM")) && number >= 1 && number <= 9;
-}
-
-// The value of the port's line, or nothing when the file has no such line.
-std::optional<QString> MapValue(const QByteArray& text, const QString& portName)
-{
-    for (const QByteArray& raw : text.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';') || line.startsWith('['))
-            continue;
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0)
-            continue;
-        if (QString::fromUtf8(line.left(eq).trimmed()).compare(portName, Qt::CaseInsensitive) == 0)
-            return QString::fromUtf8(line.mid(eq + 1).trimmed());
-    }
-    return std::nullopt;
 }
 
 TPortTarget TargetOf(const QString& value)
@@ -70,11 +56,8 @@ TPortTarget TargetOf(const QString& value)
 void WriteDefaultMap(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(DefaultPortMapText(DeviceExists));
-    file.commit();
+    // a map that cannot be written leaves the devices present as defaults
+    SaveWholeFile(path, DefaultPortMapText(DeviceExists));
 }
 
 speed_t SpeedConstant(int rate)
@@ -153,11 +136,15 @@ TPortTarget PortTarget(const QString& portName)
     const QString path = PortMapFile();
     if (!QFileInfo::exists(path))
         WriteDefaultMap(path);
-    QFile file(path);
-    std::optional<QString> value;
-    if (file.open(QIODevice::ReadOnly))
-        value = MapValue(file.readAll(), portName);
-    return TargetOf(value ? *value : DefaultPortDevice(portName, DeviceExists));
+    QByteArray bytes;
+    ReadWholeFile(path, bytes);
+    const QString text = QString::fromUtf8(bytes);
+    TIniDocument map(TIniDocument::TForm::Normal);
+    map.Parse(text);
+    if (map.SectionNames().isEmpty()) // a map written by hand without its section line
+        map.Parse(QLatin1Char('[') + MapSection + QStringLiteral("]\n") + text);
+    const TIniLine* line = map.FindKey(MapSection, portName);
+    return TargetOf(line ? line->value : DefaultPortDevice(portName, DeviceExists));
 }
 
 namespace {

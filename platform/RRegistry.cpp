@@ -1,11 +1,13 @@
 #include "platform/RRegistry.h"
 
+#include "platform/RSharedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -107,13 +109,10 @@ bool ParseLine(const QString& line, QString& name, QString& value)
     return split;
 }
 
-TValueList ReadValues(const QString& folder)
+TValueList ParseValues(const QByteArray& bytes)
 {
     TValueList values;
-    QFile file(folder + QLatin1Char('/') + ValuesFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return values;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         QString name, value;
         if (ParseLine(line, name, value))
@@ -122,16 +121,33 @@ TValueList ReadValues(const QString& folder)
     return values;
 }
 
-bool WriteValues(const QString& folder, const TValueList& values)
+QString ValuesFile(const QString& folder)
 {
-    QSaveFile file(folder + QLatin1Char('/') + ValuesFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    return folder + QLatin1Char('/') + ValuesFileName;
+}
+
+TValueList ReadValues(const QString& folder)
+{
     QByteArray bytes;
+    ReadWholeFile(ValuesFile(folder), bytes);
+    return ParseValues(bytes);
+}
+
+// Reads, changes and saves the key's values under the file's lock; change
+// returns false when nothing is to be written.
+bool UpdateValues(const QString& folder, const std::function<bool(TValueList&)>& change)
+{
+    TFileUpdate update(ValuesFile(folder));
+    QByteArray bytes;
+    if (!update.Open() || !update.Read(bytes))
+        return false;
+    TValueList values = ParseValues(bytes);
+    if (!change(values))
+        return false;
+    bytes.clear();
     for (const auto& [name, value] : values)
         bytes += (Escape(name) + QLatin1Char('=') + Escape(value) + QLatin1Char('\n')).toUtf8();
-    file.write(bytes);
-    return file.commit();
+    return update.Save(bytes);
 }
 
 TValueList::const_iterator FindValue(const TValueList& values, const QString& name)
@@ -246,25 +262,27 @@ bool TRegistry::WriteString(const QString& name, const QString& value)
 {
     if (m_currentFolder.isEmpty())
         return false;
-    TValueList values = ReadValues(m_currentFolder);
-    const auto found = FindValue(values, name);
-    if (found == values.end())
-        values.emplace_back(name, value);
-    else
-        values[std::size_t(found - values.begin())].second = value;
-    return WriteValues(m_currentFolder, values);
+    return UpdateValues(m_currentFolder, [&](TValueList& values) {
+        const auto found = FindValue(values, name);
+        if (found == values.end())
+            values.emplace_back(name, value);
+        else
+            values[std::size_t(found - values.begin())].second = value;
+        return true;
+    });
 }
 
 bool TRegistry::DeleteValue(const QString& name)
 {
     if (m_currentFolder.isEmpty())
         return false;
-    TValueList values = ReadValues(m_currentFolder);
-    const auto found = FindValue(values, name);
-    if (found == values.end())
-        return false;
-    values.erase(found);
-    return WriteValues(m_currentFolder, values);
+    return UpdateValues(m_currentFolder, [&](TValueList& values) {
+        const auto found = FindValue(values, name);
+        if (found == values.end())
+            return false;
+        values.erase(found);
+        return true;
+    });
 }
 
 QStringList TRegistry::GetValueNames() const

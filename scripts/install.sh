@@ -4,6 +4,13 @@
 # into a program folder (default ~/MVQuelo/), the data, report, work and
 # error folders, the installer key for the setup program and the start-menu
 # entry "První spuštění" that runs the setup program.
+#
+# The installation belongs to its group ($MVQUELO_GROUP, else the installing
+# user's primary group) and is closed to others. Members of the group may
+# change every file of the installation and add files, but may not replace,
+# change or delete the programs: the program folder is group-writable with
+# the sticky bit (3770), so an entry there can be removed or renamed only by
+# its owner, and the programs are 0750; files are 0660, folders 2770.
 # Usage: scripts/install.sh [program folder]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,6 +18,7 @@ build="${MVQUELO_BUILD_DIR:-$root/build}"
 target="${1:-${MVQUELO_HOME:-$HOME/MVQuelo}}"
 target="${target%/}/"
 company="${MVQUELO_COMPANY:-Pohřební služba}"
+group="${MVQUELO_GROUP:-$(id -gn)}"
 
 # the setup program takes program folders of at most 47 characters
 if [ "${#target}" -gt 47 ]; then
@@ -21,7 +29,7 @@ fi
 [ -x "$build/mvquelo" ] && [ -x "$build/mivopath" ] || "$root/scripts/build.sh" mvquelo mivopath mvquelo_data
 
 mkdir -p "$target"
-install -m 0755 "$build/mvquelo" "$build/mivopath" "$target"
+install -m 0750 -g "$group" "$build/mvquelo" "$build/mivopath" "$target"
 # the installation's files; what an operator changed stays as it is
 fresh_user_file=no
 [ -e "${target}mivo.sys" ] || fresh_user_file=yes
@@ -29,12 +37,19 @@ fresh_user_file=no
 fresh_parameters=no
 [ -e "${target}MVQuelo.ini" ] || fresh_parameters=yes
 cp -rn "$build/data/." "$target"
-# the passwords are changed by every user of the installation's group
-[ "$fresh_user_file" = no ] || chmod 0664 "${target}mivo.sys"
-[ "$fresh_parameters" = no ] || chmod 0664 "${target}MVQuelo.ini"
+# the passwords and the parameters are changed by every user of the group
+[ "$fresh_user_file" = no ] || chmod 0660 "${target}mivo.sys"
+[ "$fresh_parameters" = no ] || chmod 0660 "${target}MVQuelo.ini"
 for folder in Data Sestavy Pracovni Chyby FORMULAR OBRAZKY; do
   mkdir -p "$target$folder"
 done
+
+# the group's rights (entries of other owners are left to them)
+find "$target" -user "$(id -u)" ! -type l -exec chgrp "$group" {} +
+find "$target" -mindepth 1 -user "$(id -u)" -type d -exec chmod 2770 {} +
+find "$target" -mindepth 1 -user "$(id -u)" -type f -exec chmod u+rw,g+rw,o-rwx {} +
+chmod 0750 "${target}mvquelo" "${target}mivopath"
+chmod 3770 "$target"
 
 # the installer key that the setup program reads and then deletes
 escape() { printf '%s' "$1" | sed -e 's/\\/\\\\/g' -e 's/=/\\=/g'; }

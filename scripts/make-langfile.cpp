@@ -4,9 +4,9 @@
 // translates anything.
 // Usage: make-langfile <source> <target>
 #include "notice/QlNoticeFile.h"
-#include "ui/RaIniFile.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaIniFile.h"
 
 #include <QFile>
 #include <QString>
@@ -32,13 +32,13 @@ int main(int argc, char** argv)
             // the source in the file's own code page, read as the program reads it
             QFile converted(target + QStringLiteral(".tmp"));
             if (!converted.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw ui::EIniFileException(QStringLiteral("cannot write ") + converted.fileName());
+                throw base::EIniFileException(QStringLiteral("cannot write ") + converted.fileName());
             bool ok = true;
             converted.write(base::ToCp1250(text, &ok));
             if (!ok)
-                throw ui::EIniFileException(QStringLiteral("a character outside Windows-1250"));
+                throw base::EIniFileException(QStringLiteral("a character outside Windows-1250"));
         }
-        ui::TRMemIniFile ini(target + QStringLiteral(".tmp"));
+        base::TRMemIniFile ini(target + QStringLiteral(".tmp"));
         ini.SetCaseSensitive(true);
         const QString main = QStringLiteral("Main");
         ini.WriteString(main, QStringLiteral("FileSize"), QString());
@@ -49,7 +49,7 @@ int main(int argc, char** argv)
         ini.WriteString(main, QStringLiteral("FileCRC"), crc);
         ini.Rename(target, false);
         ini.UpdateFile();
-    } catch (const ui::EIniFileException& e) {
+    } catch (const base::EIniFileException& e) {
         QFile::remove(target + QStringLiteral(".tmp"));
         std::fprintf(stderr, "%s: %s\n", argv[0], qPrintable(e.Message()));
         return 1;

@@ -2,8 +2,8 @@
 // header and the administrator entry, whose password is the default one.
 // Usage: make-userfile <file>
 #include "base/RaUserFile.h"
+#include "platform/RSharedFile.h"
 
-#include <QSaveFile>
 #include <QString>
 
 #include <cstdio>
@@ -15,9 +15,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const QByteArray bytes = base::NewUserFileBytes();
-    QSaveFile file(QString::fromLocal8Bit(argv[1]));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", argv[0], argv[1], qPrintable(file.errorString()));
+    QString reason;
+    if (!platform::SaveWholeFile(QString::fromLocal8Bit(argv[1]), bytes, &reason)) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", argv[0], argv[1], qPrintable(reason));
         return 1;
     }
     return 0;

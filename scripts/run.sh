@@ -15,7 +15,7 @@ if [ ! -x "${target}mvquelo" ]; then
   "$root/scripts/install.sh" "$target"
 else
   # newer programs for an existing installation; its files stay
-  install -m 0755 "$build/mvquelo" "$build/mivopath" "$target"
+  install -m 0750 -g "$(stat -c %G "$target")" "$build/mvquelo" "$build/mivopath" "$target"
 fi
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

@@ -1,8 +1,8 @@
 #include "ui/RaProgramFiles.h"
 
+#include "base/RaIniFile.h"
 #include "base/RaSysUtil.h"
 #include "platform/RPath.h"
-#include "ui/RaIniFile.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -20,7 +20,7 @@ namespace {
 const QString MakerFile = QStringLiteral("vyrobce.ini");
 const QString MakerSection = QStringLiteral("Vyrobce");
 
-void ReadValue(const TRMemIniFile& ini, const QString& key, QString& value)
+void ReadValue(const base::TRMemIniFile& ini, const QString& key, QString& value)
 {
     const QString text = ini.ReadString(MakerSection, key, QString()).trimmed();
     if (!text.isEmpty())
@@ -52,14 +52,14 @@ TMakerSettings ReadMakerSettings(const QString& fileName)
 {
     TMakerSettings settings;
     try {
-        const TRMemIniFile ini(fileName);
+        const base::TRMemIniFile ini(fileName);
         ReadValue(ini, QStringLiteral("Firma"), settings.Company);
         ReadValue(ini, QStringLiteral("Adresa"), settings.Address);
         ReadValue(ini, QStringLiteral("Mail"), settings.Mail);
         ReadValue(ini, QStringLiteral("Web"), settings.Web);
         ReadValue(ini, QStringLiteral("WebProgramu"), settings.ProductWeb);
         ReadValue(ini, QStringLiteral("MailPodpory"), settings.SupportMail);
-    } catch (const EIniFileException&) {
+    } catch (const base::EIniFileException&) {
         return TMakerSettings();
     }
     return settings;

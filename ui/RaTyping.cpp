@@ -5,11 +5,14 @@
 #include "ui/RaCalculator.h"
 #include "ui/RaDatePrompt.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
+#include <QValidator>
 
 namespace ui {
 
@@ -37,6 +40,38 @@ bool RefuseUnencodable(const QString& text)
     const QString character = text.mid(at, pair ? 2 : 1);
     base::ErrorBox(QStringLiteral("Znak „%1“ nelze uložit v kódové stránce 1250!").arg(character), QString(), false);
     return true;
+}
+
+namespace {
+
+// The message comes after the refusal, outside the validation.
+class TCp1250Validator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        if (base::FirstUnencodable(input, base::TCodePage::Windows1250) < 0)
+            return Acceptable;
+        QTimer::singleShot(0, [input] { RefuseUnencodable(input); });
+        return Invalid;
+    }
+};
+
+} // namespace
+
+void RefuseUnencodableInput(QLineEdit* edit, int maxLength)
+{
+    edit->setValidator(new TCp1250Validator(edit));
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+}
+
+void RefuseUnencodableInput(QComboBox* combo, int maxLength)
+{
+    combo->setValidator(new TCp1250Validator(combo));
+    if (maxLength > 0 && combo->lineEdit())
+        combo->lineEdit()->setMaxLength(maxLength);
 }
 
 bool AcceptTypedText(const TFieldSettings& settings, QString& typed)

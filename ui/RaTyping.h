@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QInputMethodEvent;
 class QKeyEvent;
 class QLineEdit;
@@ -26,6 +27,11 @@ bool IsPrintableKey(const QKeyEvent& e);
 // True when the text holds a character code page 1250 cannot hold; the
 // refusal names the first one, a surrogate pair as one character.
 bool RefuseUnencodable(const QString& text);
+// A plain Qt text edit (or an editable combo box) refuses typed, pasted and
+// input-method text with characters 1250 cannot hold, with the same message;
+// a maximum length above 0 limits the text as well.
+void RefuseUnencodableInput(QLineEdit* edit, int maxLength = 0);
+void RefuseUnencodableInput(QComboBox* combo, int maxLength = 0);
 // The characters a key types into a field of the settings. False when they
 // are refused: a non-digit in a digits field silently, a character 1250
 // cannot hold with its message. A decimal number takes "," as ".".

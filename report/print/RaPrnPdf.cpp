@@ -7,6 +7,7 @@
 #include "base/RaWinVer.h"
 #include "base/RaTempFiles.h"
 #include "platform/RPath.h"
+#include "platform/RSharedFile.h"
 #include "report/print/RPrinter.h"
 #include "ui/RaProgramFiles.h"
 
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <dlfcn.h>
@@ -377,9 +377,10 @@ QString WritePdfMarkFile(const QString& title)
     const QByteArray bytes = PdfMarkText(title, author, PdfCreatorText(), creation, PdfDateText());
     const QString name = WorkFolder() + base::TempName8() + QStringLiteral(".mtd.$$$");
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // it names the user and the computer: for this user's Ghostscript run only
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return QString();
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.remove();
         return QString();
     }
@@ -500,11 +501,7 @@ bool FixPostScriptPageOrigin(const QString& fileName)
         words[10] = QByteArray::number(x + std::abs(a / 25.4 * 4), 'f', 5);
         words[11] = QByteArray::number(y - std::abs(c / 25.4 * 4), 'f', 5);
         lines[i] = words.join(' ') + (cr ? "\r" : "");
-        QSaveFile out(fileName);
-        if (!out.open(QIODevice::WriteOnly))
-            return false;
-        out.write(lines.join('\n'));
-        return out.commit();
+        return platform::SaveWholeFile(fileName, lines.join('\n'));
     }
     return false;
 }
@@ -575,9 +572,7 @@ void ExpandToUnicodeRangesInFile(const QString& fileName)
     file.close();
     if (!ExpandToUnicodeRanges(pdf))
         return;
-    QSaveFile out(fileName);
-    if (out.open(QIODevice::WriteOnly) && out.write(pdf) == pdf.size())
-        out.commit();
+    platform::SaveWholeFile(fileName, pdf);
 }
 
 } // namespace

@@ -2,11 +2,11 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "report/print/RCups.h"
 #include "report/print/RPrinter.h"
 #include "report/print/RaPrnMode.h"
-#include "ui/RaIniFile.h"
 
 #include "platform/RPortMap.h"
 
@@ -96,7 +96,7 @@ QStringList CommentLines(const QString& comment)
     return lines;
 }
 
-void WriteKey(ui::TRIniFile& ini, const QString& printerName)
+void WriteKey(base::TRIniFile& ini, const QString& printerName)
 {
     TPrinterInfoRec info;
     ReadPrinterInfoOf(printerName, false, info);
@@ -276,7 +276,7 @@ QString ReadDirectPrintEntry(const QString& printerName)
 {
     try {
         WriteDirectPrintList(false);
-        ui::TRIniFile ini(DirectPrintIniFile());
+        base::TRIniFile ini(DirectPrintIniFile());
         const QString value = ini.ReadString(DirectPrintSection, EncodePrinterKey(printerName), QString());
         if (value.isEmpty())
             return QString();
@@ -292,7 +292,7 @@ void WriteDirectPrintList(bool currentOnly)
         TPrinter& printer = Printer();
         if (printer.Printing() || printer.Printers().isEmpty())
             return;
-        ui::TRIniFile ini(DirectPrintIniFile());
+        base::TRIniFile ini(DirectPrintIniFile());
         if (currentOnly) {
             const int index = CurrentIndex();
             if (index >= 0)

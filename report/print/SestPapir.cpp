@@ -1,10 +1,10 @@
 #include "report/print/SestPapir.h"
 
 #include "base/RaFormat.h"
+#include "base/RaIniFile.h"
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
 #include "report/print/RPrinter.h"
-#include "ui/RaIniFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -396,8 +396,8 @@ void TListFormatu::LoadFromIni(const QString& iniFileName)
     for (const TBuiltInFormat& f : BuiltInFormats)
         Add(QString::fromUtf8(f.name), f.width, f.height);
     try {
-        const ui::TRMemIniFile ini(ReportSettingsPath(iniFileName));
-        const int count = ini.ReadInteger(SectionFormats, KeyCount, 0);
+        const base::TRMemIniFile ini(ReportSettingsPath(iniFileName));
+        const int count = std::clamp(ini.ReadInteger(SectionFormats, KeyCount, 0), 0, MaxUserFormats);
         // only the entries present are read, in the order of their numbers: a
         // missing one would be a format of no size, which is skipped anyway
         std::map<int, QString> present;
@@ -411,7 +411,7 @@ void TListFormatu::LoadFromIni(const QString& iniFileName)
         }
         for (const auto& [i, value] : present) {
             const TFormatPapiru f = ParseFormatValue(value);
-            if (f.Width > 0 && f.Height > 0) // a format of no size cannot be printed on
+            if (ValidPaperSize(f.Width, f.Height)) // a format without a size cannot be printed on
                 Add(f.Name, f.Width, f.Height);
         }
     } catch (...) {
@@ -425,7 +425,7 @@ bool TListFormatu::SaveToIni(const QString& iniFileName) const
     try {
         QDir().mkpath(QFileInfo(path).absolutePath());
         // the file is written once, with every key
-        ui::TRMemIniFile ini(path);
+        base::TRMemIniFile ini(path);
         ini.WriteInteger(SectionFormats, KeyCount, Count() - BuiltInFormatCount);
         for (int i = BuiltInFormatCount; i < Count(); ++i)
             ini.WriteString(SectionFormats, KeyFormat + QString::number(i - BuiltInFormatCount + 1),

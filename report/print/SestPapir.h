@@ -83,6 +83,12 @@ struct TFormatPapiru {
 };
 
 constexpr int FormatNameMax = 31;
+constexpr int MaxUserFormats = 1000;
+// A paper size a format may have: 1 to 100000 (1/100 inch) each way.
+inline bool ValidPaperSize(int width, int height)
+{
+    return width > 0 && height > 0 && width <= 100000 && height <= 100000;
+}
 constexpr int BuiltInFormatCount = 17;
 inline const QString DefaultReportSettingsFile = QStringLiteral("SestDLL.ini");
 

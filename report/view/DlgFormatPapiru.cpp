@@ -3,6 +3,7 @@
 #include "platform/RUiService.h"
 #include "report/print/SestPapir.h"
 #include "report/draw/SestUtil.h"
+#include "ui/RaTyping.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@ TDlgFormatPapiru::TDlgFormatPapiru(QWidget* parent) : QDialog(parent)
     auto* grid = new QGridLayout(this);
     EditNazev = new QLineEdit(this);
     EditNazev->setObjectName(QStringLiteral("EditNazev"));
-    EditNazev->setMaxLength(FormatNameMax);
+    ui::RefuseUnencodableInput(EditNazev, FormatNameMax); // the name goes into the settings file
     EditSirka = new QLineEdit(this);
     EditSirka->setObjectName(QStringLiteral("EditSirka"));
     EditVyska = new QLineEdit(this);
@@ -61,11 +62,14 @@ int TDlgFormatPapiru::EditedSize(const QLineEdit* edit, int given) const
 
 bool TDlgFormatPapiru::SizesValid()
 {
+    if (!EditSirka->isEnabled())
+        return true; // a built-in format is only shown
     for (QLineEdit* edit : {EditSirka, EditVyska}) {
-        if (EditedSize(edit, edit == EditSirka ? GivenWidth : GivenHeight) > 0)
+        const int size = EditedSize(edit, edit == EditSirka ? GivenWidth : GivenHeight);
+        if (ValidPaperSize(size, size))
             continue;
         QVector<bool> none;
-        platform::Ui().MessageBox(QStringLiteral("Chyba"), QStringLiteral("Rozměr papíru musí být větší než nula."),
+        platform::Ui().MessageBox(QStringLiteral("Chyba"), QStringLiteral("Šířka i výška papíru musí být větší než nula."),
                                   platform::MbOk | platform::MbIconHand, {}, none);
         edit->setFocus();
         edit->selectAll();

@@ -30,7 +30,8 @@ public:
 
     // The size an edit gives, in 1/100 inch.
     int EditedSize(const QLineEdit* edit, int given) const;
-    // False (with a message, the edit focused) while a size is 0 or below.
+    // False (with a message, the edit focused) while a size is 0 or below, or
+    // beyond what a paper can be.
     bool SizesValid();
 };
 

@@ -10,7 +10,7 @@
 #include "report/run/SestVyst.h"
 #include "report/view/SestViewApi.h"
 #include "ui/RaExportHooks.h"
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 #include "ui/RaPrompt.h"
 
 #include <QAction>
@@ -240,7 +240,7 @@ TFormSestP::TFormSestP(QWidget* parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint);
     resize(529, 499);
     m_caption = windowTitle();
-    m_ini = std::make_unique<ui::TRMemIniFile>(QString());
+    m_ini = std::make_unique<base::TRMemIniFile>(QString());
     PrinterInstalled = AnyRealPrinter;
     PdfCheck = [] { return CheckPdfOutput(); };
     InputBox = DefaultInputBox;
@@ -598,7 +598,7 @@ bool TFormSestP::LoadZoom()
         try {
             m_ini->Rename(path, true);
             index = m_ini->ReadInteger(section, QStringLiteral("ZoomIndex"), -1);
-        } catch (const ui::EIniFileException&) {
+        } catch (const base::EIniFileException&) {
             index = -1; // an unreadable file gives the default zoom
         }
         if (index > kLastZoom || index < 0)
@@ -617,11 +617,11 @@ void TFormSestP::SaveZoom()
     if (!LocateZoomSettings(section, path))
         return;
     try {
-        if (m_ini->FileName() != path)
-            m_ini->Rename(path, true);
-        m_ini->WriteInteger(section, QStringLiteral("ZoomIndex"), ToolButton21->isChecked() ? m_zoomIndex : -1);
-        m_ini->UpdateFile();
-    } catch (const ui::EIniFileException&) {
+        // read again under the lock: other stations' settings in the file stay
+        base::TRMemIniFile ini(path, base::TRMemIniFile::THold::UntilUpdate);
+        ini.WriteInteger(section, QStringLiteral("ZoomIndex"), ToolButton21->isChecked() ? m_zoomIndex : -1);
+        ini.UpdateFile();
+    } catch (const base::EIniFileException&) {
         // the zoom is a convenience: a settings file that cannot be written is left as it is
     }
 }

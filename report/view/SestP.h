@@ -28,7 +28,7 @@ class QMenu;
 class QScrollArea;
 class QToolButton;
 
-namespace ui {
+namespace base {
 class TRMemIniFile;
 }
 
@@ -203,7 +203,7 @@ private:
     QString m_pdfFileName;
     QString m_reportFileName;
     QString m_caption;
-    std::unique_ptr<ui::TRMemIniFile> m_ini;
+    std::unique_ptr<base::TRMemIniFile> m_ini;
     QToolButton* m_editButton = nullptr;
     QToolButton* m_userButton = nullptr;
     QToolButton* m_printButton = nullptr;

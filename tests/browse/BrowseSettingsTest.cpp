@@ -3,7 +3,7 @@
 #include "BrowseFixture.h"
 
 #include "browse/RaBrowIni.h"
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 
 #include <QTest>
 
@@ -79,13 +79,13 @@ TEST(BrowseSettings, GoldenSection)
     TTempDir dir;
     const QString path = dir.File(QStringLiteral("IniBrw.ibr"));
     {
-        ui::TRIniFile ini(path);
+        base::TRIniFile ini(path);
         SaveBrowseSettings(ini, kSection, Sample());
     }
     const QByteArray bytes = dir.Read(QStringLiteral("IniBrw.ibr"));
     EXPECT_EQ(QString::fromLatin1(bytes), QString::fromLatin1(base::ToCp1250(QString::fromUtf8(kGolden))));
 
-    ui::TRIniFile ini(path);
+    base::TRIniFile ini(path);
     TBrowseSettings back;
     ASSERT_EQ(LoadBrowseSettings(ini, kSection, 3, back), TSettingsLoad::Applied);
     EXPECT_EQ(back.Columns[0].ColumnId, 2);
@@ -105,10 +105,10 @@ TEST(BrowseSettings, WideBrowseListIsWrittenWhole)
         s.Columns.push_back({100 + i, 10, 10, 0, i, 0});
     s.ColVyh = 1;
     {
-        ui::TRIniFile ini(path);
+        base::TRIniFile ini(path);
         SaveBrowseSettings(ini, kSection, s);
     }
-    ui::TRIniFile ini(path);
+    base::TRIniFile ini(path);
     EXPECT_GT(ini.ReadString(kSection, QStringLiteral("ColWidths"), QString()).size(), 255);
     TBrowseSettings back;
     EXPECT_EQ(LoadBrowseSettings(ini, kSection, 113, back), TSettingsLoad::Applied);
@@ -147,7 +147,7 @@ TEST(BrowseSettings, DamagedSectionsAreNotApplied)
     for (const TCase& c : cases) {
         TTempDir dir;
         const QString path = dir.File(QStringLiteral("IniBrw.ibr"));
-        ui::TRIniFile ini(path);
+        base::TRIniFile ini(path);
         SaveBrowseSettings(ini, kSection, Sample());
         ini.WriteString(kSection, QLatin1String(c.key), QLatin1String(c.value));
         TBrowseSettings current;
@@ -162,7 +162,7 @@ TEST(BrowseSettings, DamagedSectionsAreNotApplied)
 TEST(BrowseSettings, MissingSectionReadsAsAbsent)
 {
     TTempDir dir;
-    ui::TRIniFile ini(dir.File(QStringLiteral("IniBrw.ibr")));
+    base::TRIniFile ini(dir.File(QStringLiteral("IniBrw.ibr")));
     TBrowseSettings s;
     EXPECT_EQ(LoadBrowseSettings(ini, kSection, 3, s), TSettingsLoad::Absent);
 }
@@ -189,7 +189,7 @@ TEST(BrowseSettings, WindowWritesAndRestoresColumnOrder)
         form.Grid().MoveColumn(1, 0); // Obec first
         QTest::keyClick(&form.Grid(), Qt::Key_Escape);
     });
-    ui::TRIniFile ini(f.dir.File(QStringLiteral("IniBrw.ibr")));
+    base::TRIniFile ini(f.dir.File(QStringLiteral("IniBrw.ibr")));
     EXPECT_EQ(ini.ReadString(section, QStringLiteral("ColFsbi5s"), QString()), QStringLiteral("2,1,"));
     QString firstTitle;
     f.Run(recordNo, [&](TBrowForm& form) {

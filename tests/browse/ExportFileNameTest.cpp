@@ -2,8 +2,8 @@
 
 #include "ExportFixture.h"
 #include "base/RaCommon.h"
+#include "base/RaIniFile.h"
 #include "platform/RFile.h"
-#include "ui/RaIniFile.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -140,7 +140,7 @@ TEST(ExportFileNameTest, TheChosenFolderIsRememberedPerTagAndFormatUntilItIsGone
     QString section, iniPath;
     browse::LocateExportSettings(QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"), section, iniPath);
     EXPECT_EQ(iniPath, f.SettingsFile());
-    EXPECT_EQ(ui::TRIniFile(iniPath).ReadString(section, QStringLiteral("FExpPath"), QString()), other);
+    EXPECT_EQ(base::TRIniFile(iniPath).ReadString(section, QStringLiteral("FExpPath"), QString()), other);
 
     f.dialogAnswers.clear();
     browse::AskExportFileName(fileName, 255, QString(), QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"), true);
@@ -183,7 +183,7 @@ TEST(ExportFileNameTest, AFolderTheSettingsCannotHoldIsReportedAndTheExportGoesO
         << f.ui.boxes.front().text;
     QString section, iniPath;
     browse::LocateExportSettings(QStringLiteral("RaBrow"), QStringLiteral("PDF"), section, iniPath);
-    EXPECT_FALSE(ui::TRIniFile(iniPath).ValueExists(section, QStringLiteral("FExpPath")));
+    EXPECT_FALSE(base::TRIniFile(iniPath).ValueExists(section, QStringLiteral("FExpPath")));
 }
 
 TEST(ExportFileNameTest, ANameLongerThanTheCallerTakesIsRefused)

@@ -1,7 +1,7 @@
 #include "browse/RaExport.h"
 
 #include "ExportFixture.h"
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 
 #include <QDir>
 #include <QTest>
@@ -42,7 +42,7 @@ TEST(OfferTest, TheBoxOffersTheFileAndCarriesOutTheChoices)
                            QStringLiteral("--attach"), file}));
     EXPECT_EQ(f.ui.boxes.size(), 1u) << "nothing failed";
 
-    const ui::TRIniFile ini(f.SettingsFile());
+    const base::TRIniFile ini(f.SettingsFile());
     const QString section = Section(QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"));
     EXPECT_TRUE(ini.ReadBool(section, QStringLiteral("FOpenFile0"), false));
     EXPECT_TRUE(ini.ReadBool(section, QStringLiteral("FOpenFile1"), false));
@@ -54,7 +54,7 @@ TEST(OfferTest, RememberedChoicesAreOfferedAndAnOldKeyMovesToItsDigit)
     const QString file = f.dir.Write(QStringLiteral("a.dbf"), "x");
     const QString section = Section(QStringLiteral("RaBrow"), QStringLiteral("DBF"));
     {
-        ui::TRIniFile ini(f.SettingsFile());
+        base::TRIniFile ini(f.SettingsFile());
         QDir().mkpath(f.dir.File(QStringLiteral("TISKARNA")));
         ini.WriteString(section, QStringLiteral("FOpenFile"), QStringLiteral("1"));
         ini.WriteString(section, QStringLiteral("FOpenFile1"), QStringLiteral("1"));
@@ -63,7 +63,7 @@ TEST(OfferTest, RememberedChoicesAreOfferedAndAnOldKeyMovesToItsDigit)
     browse::OfferExportedFile(file, QStringLiteral("RaBrow"), QStringLiteral("DBF"), false);
     ASSERT_EQ(f.ui.boxes.size(), 1u);
     EXPECT_EQ(f.ui.boxes.front().checkValues, (QVector<bool>{true, true}));
-    const ui::TRIniFile ini(f.SettingsFile());
+    const base::TRIniFile ini(f.SettingsFile());
     EXPECT_FALSE(ini.ValueExists(section, QStringLiteral("FOpenFile")));
     EXPECT_TRUE(ini.ReadBool(section, QStringLiteral("FOpenFile0"), false));
     EXPECT_EQ(f.Calls(OpenTool) + f.Calls(MailTool), 0) << "a cancelled box does nothing";

@@ -2,6 +2,7 @@
 #include "browse/RvListing.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
 
@@ -14,7 +15,6 @@
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
 #include "ui/RaPanels.h"
-#include "ui/RaIniFile.h"
 #include "ui/RaPrompt.h"
 #include "ui/RaQuickHelp.h"
 
@@ -211,7 +211,7 @@ TEST_F(ViewerTest, SearchFindsForwardBackwardAndSaysWhenNothingIsLeft)
         EXPECT_EQ(f.ViewFindDialog->Text(), QStringLiteral("ceta")) << "the page search keeps the search text";
     });
     ViewTextFile(path, QString());
-    ui::TRIniFile ini(fx.SettingsFile());
+    base::TRIniFile ini(fx.SettingsFile());
     EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("FindText"), QString()),
               "\"Ceta\"") << "always in quotes";
 }
@@ -273,7 +273,7 @@ TEST_F(ViewerTest, FrozenColumnSumOfTheSelectedLines)
         "            1245.00 <<< - součet za sloupec. Oddělovač tisíců - \" \"\r\n"));
     EXPECT_EQ(shownTexts[1], expected);
     EXPECT_TRUE(QDir(base::CfgWorkDir).entryList(QDir::Files).isEmpty()) << "the selection's file is gone";
-    ui::TRIniFile ini(fx.SettingsFile());
+    base::TRIniFile ini(fx.SettingsFile());
     EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("Foddtis"), QString()),
               "\" \"") << "a blank is stored in quotes";
     ViewerForm->ThousandsSeparator.clear();
@@ -316,7 +316,7 @@ TEST_F(ViewerTest, ExportOfAListingWithADescriptorGivesExactlyItsText)
     ASSERT_EQ(fx.ui.boxes.size(), 2u);
     EXPECT_EQ(fx.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0), (QStringLiteral("Soubor ") + taken + QStringLiteral(" již existuje")));
     EXPECT_EQ(fx.ui.boxes[1].text.section(QLatin1Char('\n'), 0, 0), (QStringLiteral("Export do souboru ") + target + QStringLiteral(" ukončen")));
-    ui::TRIniFile ini(fx.SettingsFile());
+    base::TRIniFile ini(fx.SettingsFile());
     EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("FExpPath"), QString()), target);
 }
 
@@ -375,7 +375,7 @@ TEST_F(ViewerTest, AnEmptiedThousandsSeparatorIsStoredAsTwoQuotes)
         Key(f, 'V', Qt::ControlModifier | Qt::ShiftModifier); // cancelled: nothing changes
     });
     ViewTextFile(path, QString());
-    ui::TRIniFile ini(fx.SettingsFile());
+    base::TRIniFile ini(fx.SettingsFile());
     EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("Foddtis"), QString()),
               "\"\"");
 }
@@ -487,7 +487,7 @@ TEST_F(ViewerTest, FrozenRowsPointerAndFontKeys)
         f.MenuWrap->trigger();
     });
     ViewTextFile(path, QString());
-    ui::TRIniFile ini(fx.SettingsFile());
+    base::TRIniFile ini(fx.SettingsFile());
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("RaViewParam-D11"), QStringLiteral("FontStylesMask"), -1), 1)
         << "the font is written at close";
 }
@@ -856,7 +856,7 @@ TEST_F(ViewerTest, TheFontDialogAppliesAtOnceAndOnOk)
     EXPECT_TRUE(fixedOnly) << "fixed-pitch fonts only";
     EXPECT_EQ(sizeOnApply, 14) << "Apply puts the font on the text while the dialog is open";
     EXPECT_EQ(sizeAfter, 18);
-    ui::TRIniFile ini(fx.SettingsFile());
+    base::TRIniFile ini(fx.SettingsFile());
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("RaViewParam-D11"), QStringLiteral("FontSize"), 0), 18)
         << "the font is kept when the window closes";
 }
@@ -970,7 +970,7 @@ TEST_F(ViewerTest, CtrlShiftEAsksForTheExportConversionAndKeepsIt)
         ViewTextFile(path, QString());
         EXPECT_TRUE(question.startsWith(QStringLiteral("Zadejte typ konverze pro export"))) << question;
         EXPECT_EQ(conversion, row.expected) << row.key;
-        ui::TRIniFile ini(fx.SettingsFile());
+        base::TRIniFile ini(fx.SettingsFile());
         EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("Ftpexpcnv"), QString()),
                   QString::fromLatin1(row.stored));
         if (row.key == Qt::Key_Escape) {

@@ -2,6 +2,7 @@
 // data buttons, Esc, the close question, saving and trial runs.
 #include "designer/DesignerFixture.h"
 #include "designer/DesignerHook.h"
+#include "designer/NovaSestava.h"
 #include "designer/SestE.h"
 #include "support/FakeReportServices.h"
 #include "support/ScriptedUi.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDate>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -17,6 +19,7 @@
 
 using namespace designer;
 using testing_support::OnModal;
+using testing_support::OnModalOf;
 
 namespace {
 
@@ -214,13 +217,17 @@ TEST(FormSestETest, ADetailsDesignerSavesThroughItsMastersAndGivesTheHostBack)
     QString nestedCaption;
     OnModal([&](QWidget* dialog) {
         TFormSestE* master = Designer(dialog);
-        OnModal([&](QWidget* inner) {
-            TFormSestE* form = Designer(inner);
-            nestedCaption = form->windowTitle();
-            form->Document().Description = QStringLiteral("Nové položky");
-            form->RecordChange(ckElement);
-            form->ActionSave->trigger();
-            form->close();
+        // the master's template carries no detail lines: the detail's is empty and
+        // its designer starts with the wizard, which "Ručně" leaves
+        OnModalOf<TDlgNovaSestava>([&](TDlgNovaSestava* dialog) {
+            OnModalOf<TFormSestE>([&](TFormSestE* form) {
+                nestedCaption = form->windowTitle();
+                form->Document().Description = QStringLiteral("Nové položky");
+                form->RecordChange(ckElement);
+                form->ActionSave->trigger();
+                form->close();
+            }, master);
+            dialog->ManualBtn->click();
         });
         nested = master->EditDetail(0);
         boundAfter = master->LiveData().IsBound();

@@ -2,7 +2,7 @@
 // changed and written again.
 #include "FuzzEntry.h"
 
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 
 #include <exception>
 
@@ -10,7 +10,7 @@ MVQUELO_FUZZ_ENTRY(ini)
 {
     const QString path = fuzzing::WriteInputFile(QStringLiteral("fuzz.ini"), data);
     try {
-        ui::TRMemIniFile memory(path);
+        base::TRMemIniFile memory(path);
         for (const QString& section : memory.ReadSections()) {
             memory.ReadSectionValues(section);
             for (const QString& key : memory.ReadSection(section))
@@ -18,7 +18,7 @@ MVQUELO_FUZZ_ENTRY(ini)
         }
         memory.WriteString(QStringLiteral("Fuzz"), QStringLiteral("Key"), QStringLiteral("hodnota"));
         memory.UpdateFile();
-        ui::TRIniFile file(path);
+        base::TRIniFile file(path);
         for (const QString& section : file.ReadSections())
             file.ReadSectionValues(section);
         file.WriteString(QStringLiteral("Fuzz"), QStringLiteral("Druhý"), QStringLiteral("1"));

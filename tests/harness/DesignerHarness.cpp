@@ -3,8 +3,13 @@
 // two parameters and a detail report. Prints the edit operation's result.
 // A tool for trying the designer by hand; never installed.
 //
-//     designer_harness FILE.pts
+//     designer_harness FILE.pts [--focus SECTION,INDEX]
+//
+// --focus gives element INDEX of section SECTION the focus once the window
+// shows, so that the property strip and the element dialog can be tried
+// without the design surface.
 #include "designer/DesignerHook.h"
+#include "designer/SestE.h"
 #include "report/run/Sestavy.h"
 #include "report/view/SestViewServices.h"
 #include "ui/RaMsgForms.h"
@@ -12,6 +17,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -51,6 +57,21 @@ int main(int argc, char** argv)
     detail.SetDataSource(&detailSource);
     detail.SetMasterSestava(&report);
 
+    if (argc >= 4 && QByteArray(argv[2]) == "--focus") {
+        const QList<QByteArray> place = QByteArray(argv[3]).split(',');
+        const int section = place.value(0).toInt(), index = place.value(1).toInt();
+        auto* timer = new QTimer(&app);
+        QObject::connect(timer, &QTimer::timeout, [timer, section, index] {
+            auto* form = qobject_cast<designer::TFormSestE*>(QApplication::activeModalWidget());
+            if (!form)
+                return;
+            timer->stop();
+            report::TOddilSestavy* s = form->Document().Section(section);
+            if (s && s->GetElement(index))
+                form->Document().SetFocusedElement(s->GetElement(index));
+        });
+        timer->start(100);
+    }
     const report::TSestError result = report.EditAt(QRect(), 0, 0);
     std::printf("%d\n", int(result));
     std::fflush(stdout);

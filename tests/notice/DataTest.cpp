@@ -7,6 +7,7 @@
 #include "notice/QlParam.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaIniFile.h"
 #include "base/RaKey.h"
 #include "base/RaRecFile.h"
 #include "base/RaSettings.h"
@@ -14,7 +15,6 @@
 #include "base/RaUserFile.h"
 #include "ui/RaCombo.h"
 #include "ui/RaFrmMnu.h"
-#include "ui/RaIniFile.h"
 #include "ui/RaProgramFiles.h"
 
 #include "support/Restore.h"
@@ -200,7 +200,7 @@ TEST(DataTest, TheShippedParametersAndTranslationFiles)
     EXPECT_GE(frmQlParam->rcbJazyk->findText(QStringLiteral("Slovenčina")), 1);
     EXPECT_EQ(frmQlParam->FontName[1]->Text(), QStringLiteral("Times New Roman"));
     FreeNoticeParametersForm();
-    const std::unique_ptr<ui::TRMemIniFile> lng = OpenGuardedLanguageFile();
+    const std::unique_ptr<base::TRMemIniFile> lng = OpenGuardedLanguageFile();
     ASSERT_NE(lng, nullptr);
     EXPECT_EQ(lng->ReadStringS(QStringLiteral("Slovenčina"), QStringLiteral("dne"), QString()), QStringLiteral("dňa"));
     for (const char* picture : {"kriz.png", "svicka.png", "vetev.png"})
@@ -324,14 +324,14 @@ TEST(DataTest, NoticeTextSizeCrc)
     QString size = QStringLiteral("x"), crc = QStringLiteral("x");
     NoticeTextSizeCrc(nullptr, size, crc);
     EXPECT_TRUE(size.isEmpty() && crc.isEmpty());
-    const ui::TRMemIniFile empty(dir.File(QStringLiteral("chybi.qle")));
+    const base::TRMemIniFile empty(dir.File(QStringLiteral("chybi.qle")));
     NoticeTextSizeCrc(&empty, size, crc);
     EXPECT_TRUE(size.isEmpty() && crc.isEmpty()) << "an empty text has no guard";
 
     // comments, blanks around "=" and the guard lines themselves do not count
     dir.Write(QStringLiteral("a.qle"), base::ToCp1250(QStringLiteral("[Main]\r\nFileSize=1\r\nA = ž\r\n; c\r\n\r\n"
                                                                      "FileCRC=$1\r\n[X]\r\nFileSize=2\r\nk=v\r\n")));
-    const ui::TRMemIniFile ini(dir.File(QStringLiteral("a.qle")));
+    const base::TRMemIniFile ini(dir.File(QStringLiteral("a.qle")));
     NoticeTextSizeCrc(&ini, size, crc);
     const QByteArray guarded = base::ToCp1250(QStringLiteral("[Main]\r\nA=ž\r\n\r\n[X]\r\nFileSize=2\r\nk=v\r\n\r\n"));
     EXPECT_EQ(size, QString::number(guarded.size())) << "bytes of Windows-1250";
@@ -344,7 +344,7 @@ namespace {
 QByteArray GuardedLanguageFile(const QString& path)
 {
     {
-        ui::TRMemIniFile ini(path);
+        base::TRMemIniFile ini(path);
         ini.SetCaseSensitive(true);
         ini.WriteString(QStringLiteral("Main"), QStringLiteral("Verze"), QStringLiteral("1"));
         const QString processed = QStringLiteral("Zpracováno systémem");

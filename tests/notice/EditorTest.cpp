@@ -6,11 +6,11 @@
 #include "report/draw/SestUtil.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
-#include "ui/RaIniFile.h"
 #include "ui/RaKeys.h"
 #include "ui/RaMemo.h"
 #include "ui/RaPanels.h"

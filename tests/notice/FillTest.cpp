@@ -2,11 +2,11 @@
 #include "notice/QlTemplate.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaIniFile.h"
 #include "report/run/SestVyst.h"
 #include "report/run/Sestavy.h"
 #include "report/template/SestModel.h"
 #include "report/template/SestRtfLayout.h"
-#include "ui/RaIniFile.h"
 
 #include "support/TempDir.h"
 
@@ -135,7 +135,7 @@ TEST(NoticeFillTest, Translation)
                                       "hodin='hodín'\r\na='a tiež'\r\npan='pán'\r\n"
                                       "Zpracováno systémem='Spracované systémom'\r\n"
                                       "ve věku nedožitých='vo veku nedožitých'\r\nlet='rokov'\r\n")));
-    ui::TRMemIniFile ini(file);
+    base::TRMemIniFile ini(file);
     ini.SetCaseSensitive(true);
     const TNoticeTranslator slovak(&ini, QStringLiteral("Slovensky"));
     EXPECT_EQ(DateText(QStringLiteral("5.1.2026"), true, slovak), Nbsp(QStringLiteral("dňa~5.~januára~2026 ")));

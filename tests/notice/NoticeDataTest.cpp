@@ -4,7 +4,7 @@
 #include "base/RaCodePage.h"
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 
 #include "support/Restore.h"
 #include "support/SourceDir.h"
@@ -86,7 +86,7 @@ protected:
 TEST_F(NoticeDataTest, CrcOfAbcIsTheComplementOfTheStandardCrc)
 {
     const QString file = dir.Write(QStringLiteral("abc.ini"), "[abc]\r\n");
-    ui::TRMemIniFile ini(file);
+    base::TRMemIniFile ini(file);
     QString size, crc;
     // the listing adds the empty line: "[abc]\r\n\r\n"
     NoticeTextSizeCrc(&ini, size, crc);
@@ -168,7 +168,7 @@ TEST_F(NoticeDataTest, SaveAndOpenGiveTheSameNoticeAndPassTheChecks)
 
 TEST_F(NoticeDataTest, GoldenBytesOfAFixedNotice)
 {
-    ui::TRMemIniFile ini(dir.File(QStringLiteral("none.ini")));
+    base::TRMemIniFile ini(dir.File(QStringLiteral("none.ini")));
     TNotice n;
     n.Jmeno = QStringLiteral("Jan Novák");
     n.Pozustali[0] = {QStringLiteral("Eva"), QString(), QStringLiteral("Petr")};
@@ -202,7 +202,7 @@ TEST_F(NoticeDataTest, GoldenBytesOfAFixedNotice)
 TEST_F(NoticeDataTest, AHandMadeFileOpensAndBlankLinesDoNotMatter)
 {
     // written as a person would: comments, blanks around "=", empty lines
-    ui::TRMemIniFile ini(dir.File(QStringLiteral("x.ini")));
+    base::TRMemIniFile ini(dir.File(QStringLiteral("x.ini")));
     TNotice n;
     n.Jmeno = QStringLiteral("Josef Dvořák");
     WriteNoticeIni(ini, n, true, QStringLiteral("2011r"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
@@ -280,7 +280,7 @@ TEST_F(NoticeDataTest, VersionsAndTheOldDeathLine)
         {QStringLiteral("abc"), true, QStringLiteral("náhle"), QString(), QString(), QStringLiteral("náhle")},
     };
     for (const TCase& c : cases) {
-        ui::TRMemIniFile ini(dir.File(QStringLiteral("old.qle")));
+        base::TRMemIniFile ini(dir.File(QStringLiteral("old.qle")));
         ini.Clear();
         TNotice n;
         n.Zemrel = c.zemrel;
@@ -300,7 +300,7 @@ TEST_F(NoticeDataTest, VersionsAndTheOldDeathLine)
         EXPECT_EQ(again.Zemrel, back.Zemrel);
     }
 
-    ui::TRMemIniFile newer(dir.File(QStringLiteral("new.qle")));
+    base::TRMemIniFile newer(dir.File(QStringLiteral("new.qle")));
     WriteNoticeIni(newer, TNotice(), true, QStringLiteral("2099a"), QDateTime::currentDateTime());
     newer.UpdateFile();
     TNotice back;
@@ -365,7 +365,7 @@ TEST_F(NoticeDataTest, ProposedNames)
 
 TEST_F(NoticeDataTest, APictureFileNameNeverCarriesAFolder)
 {
-    ui::TRMemIniFile ini(dir.File(QStringLiteral("p.qle")));
+    base::TRMemIniFile ini(dir.File(QStringLiteral("p.qle")));
     TNotice n;
     n.Obrazek = {QByteArray("abc"), QStringLiteral("x.png")};
     WriteNoticeIni(ini, n, true, QStringLiteral("2011r"), QDateTime::currentDateTime());

@@ -2,11 +2,11 @@
 #include "notice/QlNoticeFile.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
-#include "ui/RaIniFile.h"
 #include "ui/RaSmallComponents.h"
 #include "ui/RaPanels.h"
 #include "notice/QlActionPanel.h"
@@ -35,7 +35,7 @@ namespace {
 // A guarded translation file with one language.
 void WriteLanguageFile(const QString& path, const QString& language)
 {
-    ui::TRMemIniFile ini(path);
+    base::TRMemIniFile ini(path);
     ini.SetCaseSensitive(true);
     ini.WriteString(QStringLiteral("Main"), QStringLiteral("FileSize"), QString());
     ini.WriteString(QStringLiteral("Main"), QStringLiteral("FileCRC"), QString());
@@ -79,7 +79,7 @@ TEST_F(ParamTest, GridsCloseUpAndSaveOnlyTheirLines)
     ASSERT_TRUE(frmQlParam->SaveSettings());
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Nastavení parametrů bylo zapsáno"));
-    const ui::TRMemIniFile ini(dir.File(QStringLiteral("MVQuelo.ini")));
+    const base::TRMemIniFile ini(dir.File(QStringLiteral("MVQuelo.ini")));
     EXPECT_EQ(ini.ReadSection(QStringLiteral("rsgTypMuz")), (QStringList{"Line0", "Line1"}));
     EXPECT_EQ(ini.ReadString(QStringLiteral("rsgTypMuz"), QStringLiteral("Line1"), QString()), QStringLiteral("'B'"));
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("rsgVersZena")));
@@ -97,7 +97,7 @@ TEST_F(ParamTest, OldKeysAreMigratedAndGoneAfterASave)
     EXPECT_EQ(frmQlParam->rcbJazyk->Text(), QStringLiteral("Slovenčina"));
     EXPECT_TRUE(frmQlParam->rcbJazyk->isEnabled());
     ASSERT_TRUE(frmQlParam->SaveSettings());
-    const ui::TRMemIniFile ini(dir.File(QStringLiteral("MVQuelo.ini")));
+    const base::TRMemIniFile ini(dir.File(QStringLiteral("MVQuelo.ini")));
     const QString main = QStringLiteral("Main");
     for (const char* old : {"rcbFontVers", "rcbFontJmeno", "rcbFontTexty"})
         EXPECT_FALSE(ini.ValueExists(main, QString::fromLatin1(old))) << old;
@@ -254,7 +254,7 @@ TEST_F(ParamTest, APhraseTypedIntoAGridIsWritten)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
     EXPECT_EQ(QApplication::focusWidget(), frmQlParam->Actions->RComBRid);
     ASSERT_TRUE(frmQlParam->SaveSettings());
-    const ui::TRMemIniFile ini(dir.File(QStringLiteral("MVQuelo.ini")));
+    const base::TRMemIniFile ini(dir.File(QStringLiteral("MVQuelo.ini")));
     EXPECT_EQ(ini.ReadString(QStringLiteral("rsgTypZena"), QStringLiteral("Line0"), QString()),
               QStringLiteral("'S hlubokou bolestí'"));
 }
@@ -289,7 +289,7 @@ TEST_F(ParamTest, TheLaterOfTwoSavesAsksBeforeOverwriting)
 
     ui.answers.push_back(platform::IdYes);
     ASSERT_TRUE(second.SaveSettings());
-    const ui::TRMemIniFile ini(dir.File(QStringLiteral("MVQuelo.ini")));
+    const base::TRMemIniFile ini(dir.File(QStringLiteral("MVQuelo.ini")));
     EXPECT_EQ(ini.ReadString(grid, QStringLiteral("Line1"), QString()), QStringLiteral("'Čest jeho památce'"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Jiny"), QStringLiteral("Klic"), QString()), QStringLiteral("1"));
     EXPECT_FALSE(second.Modified());

@@ -32,7 +32,7 @@ struct TMaskGuard {
 } // namespace
 
 // Every way the programs create files and folders in a shared folder leaves
-// them writable by the installation's group and never by others, also when
+// them writable by the installation's group and closed to others, also when
 // the user's own mask would keep the group out or let everyone in.
 TEST(CreationMaskTest, NewFilesAndFoldersAreGroupWritableAndNeverWorldWritable)
 {
@@ -53,7 +53,7 @@ TEST(CreationMaskTest, NewFilesAndFoldersAreGroupWritableAndNeverWorldWritable)
             const mode_t mode = ModeOf(dir.File(QString::fromLatin1(name)));
             EXPECT_TRUE(mode & S_IWGRP) << name << " mask " << userMask;
             EXPECT_TRUE(mode & S_IRGRP) << name << " mask " << userMask;
-            EXPECT_FALSE(mode & S_IWOTH) << name << " mask " << userMask;
+            EXPECT_FALSE(mode & S_IRWXO) << name << " mask " << userMask;
         }
     }
 }

@@ -336,9 +336,9 @@ TEST_F(SetupFixture, DataFoldersOpenToTheGroupProgramFolderStays)
     PutField(config, base::CfWorkDir, 60, dir.Path() + QStringLiteral("missing/"));
     GrantFolderRights(config);
 
-    EXPECT_EQ(ModeOf(data), mode_t(02775));
-    EXPECT_EQ(ModeOf(data + QStringLiteral("sub")) & 02070, mode_t(02070));
-    EXPECT_EQ(ModeOf(data + QStringLiteral("a.txt")), mode_t(0664)); // never writable by everyone
+    EXPECT_EQ(ModeOf(data), mode_t(02770));
+    EXPECT_EQ(ModeOf(data + QStringLiteral("sub")) & 02077, mode_t(02070));
+    EXPECT_EQ(ModeOf(data + QStringLiteral("a.txt")), mode_t(0660)); // never open to others
     EXPECT_EQ(ModeOf(data + QStringLiteral("sub/.hidden")), mode_t(0600));
     EXPECT_EQ(ModeOf(program), mode_t(0755));
     EXPECT_EQ(ModeOf(program + QStringLiteral("mvquelo")), mode_t(0755));

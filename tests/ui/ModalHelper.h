@@ -12,15 +12,17 @@
 
 namespace testing_support {
 
-// Runs act on the active modal dialog as soon as there is one; gives up
-// (and fails the test) after about two seconds.
-inline void OnModal(std::function<void(QWidget* dialog)> act)
+// Runs act on the active modal dialog as soon as there is one that wanted
+// accepts; gives up (and fails the test) after about two seconds.
+inline void OnModalWhere(std::function<bool(QWidget* dialog)> wanted, std::function<void(QWidget* dialog)> act)
 {
     auto* timer = new QTimer;
     auto tries = std::make_shared<int>(0);
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, wanted, act] {
         QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog && !wanted(dialog))
+            dialog = nullptr;
         if (!dialog && ++*tries < 400)
             return;
         timer->stop();
@@ -34,19 +36,19 @@ inline void OnModal(std::function<void(QWidget* dialog)> act)
     timer->start();
 }
 
-// OnModal for a dialog of a known class; fails the test when the dialog
-// shown is of another class.
-template <class TDialog>
-void OnModalOf(std::function<void(TDialog&)> act)
+// Runs act on the active modal dialog as soon as there is one.
+inline void OnModal(std::function<void(QWidget* dialog)> act)
 {
-    OnModal([act](QWidget* dialog) {
-        auto* typed = dynamic_cast<TDialog*>(dialog);
-        if (!typed) {
-            ADD_FAILURE() << "the modal dialog is of another class";
-            return;
-        }
-        act(*typed);
-    });
+    OnModalWhere([](QWidget*) { return true; }, std::move(act));
+}
+
+// Runs act on the first modal dialog of type T that becomes active: a dialog
+// opened from within another modal one waits for its own turn.
+template <class T>
+void OnModalOf(std::function<void(T* dialog)> act, const QWidget* except = nullptr)
+{
+    OnModalWhere([except](QWidget* dialog) { return dialog != except && dynamic_cast<T*>(dialog) != nullptr; },
+                 [act](QWidget* dialog) { act(dynamic_cast<T*>(dialog)); });
 }
 
 // The widget a key typed into the dialog goes to.

@@ -253,6 +253,18 @@ TEST(PaperFormatTest, AMissingKeyAddsNoFormat)
     EXPECT_EQ(list.Count(), BuiltInFormatCount) << "an unknown format has no size";
 }
 
+TEST(PaperFormatTest, FormatsWithoutASizeAreSkipped)
+{
+    testing_support::TTempDir dir(false);
+    // a missing key reads as an unknown format of 0 x 0; "nula" as 0 x -5
+    const QString ini = dir.Write("SestDLL.ini", "[FormatyPapiru]\r\nPocetFormatu=3\r\nFormat2=nula,0,-5\r\n"
+                                                 "Format3=Obalka,900,1250\r\n");
+    TListFormatu list;
+    list.LoadFromIni(ini);
+    ASSERT_EQ(list.Count(), 18);
+    EXPECT_EQ(list.Name(17), "Obalka");
+}
+
 TEST(PaperFormatTest, BareNameLivesInTheUsersConfigurationFolder)
 {
     const QString path = ReportSettingsPath("SestDLL.ini");

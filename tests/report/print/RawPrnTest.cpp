@@ -1,11 +1,11 @@
 #include "PrintFixture.h"
 
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
 #include "report/print/RaPorts.h"
 #include "report/print/RaPrnMode.h"
 #include "report/print/RaRawPrn.h"
-#include "ui/RaIniFile.h"
 
 #include "platform/RPortMap.h"
 
@@ -128,7 +128,7 @@ TEST_F(DirectListTest, TheListIsWrittenByNameAndTheSelectionStays)
 
     WriteDirectPrintList(false);
     EXPECT_EQ(p.PrinterIndex(), selected);
-    ui::TRIniFile ini(DirectPrintIniFile());
+    base::TRIniFile ini(DirectPrintIniFile());
     EXPECT_EQ(ini.ReadString(DirectPrintSection, QStringLiteral("Alpha"), QString()),
               QStringLiteral("Kancelář|Logo=0,0,2|?|x")) << "line breaks and foreign letters never break the file";
     EXPECT_EQ(ini.ReadString(DirectPrintSection, QStringLiteral("Beta+Laser"), QString()), QStringLiteral("Dole"));
@@ -337,7 +337,7 @@ TEST_F(RawJobTest, TheRunnerPrintsGraphicallyOnADriversQueue)
     RestorePrintMode();
     ASSERT_TRUE(server->WaitForJobs());
     EXPECT_GT(server->Jobs("Laser").size(), before);
-    ui::TRIniFile ini(DirectPrintIniFile());
+    base::TRIniFile ini(DirectPrintIniFile());
     EXPECT_TRUE(ini.ValueExists(DirectPrintSection, QStringLiteral("Laser"))) << "the printer joined the list";
 }
 

@@ -26,7 +26,7 @@ namespace {
 
 void OnDialog(std::function<void(TDlgFormatPapiru&)> script)
 {
-    testing_support::OnModalOf<TDlgFormatPapiru>(std::move(script));
+    testing_support::OnModalOf<TDlgFormatPapiru>([script](TDlgFormatPapiru* d) { script(*d); });
 }
 
 TEST(PaperFormatDialogTest, EditsNameAndSizesInTheDisplayUnit)
@@ -89,7 +89,7 @@ TEST(PaperFormatDialogTest, ASizeOfZeroOrBelowIsRefused)
         });
         EXPECT_EQ(EditPaperFormat(format, true, 0, "0,01 palce"), platform::IdOk);
         ASSERT_EQ(ui.boxes.size(), 1u) << bad;
-        EXPECT_EQ(ui.boxes[0].text, "Rozměr papíru musí být větší než nula.");
+        EXPECT_EQ(ui.boxes[0].text, "Šířka i výška papíru musí být větší než nula.");
         EXPECT_EQ(format.Height, 500);
     }
 }

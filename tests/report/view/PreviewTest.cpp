@@ -12,7 +12,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 #include "support/TemplateLines.h"
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 #include "ui/RaPrompt.h"
 
 #include <gtest/gtest.h>
@@ -460,7 +460,7 @@ TEST_F(TPreviewFixture, RememberedZoom)
         ASSERT_TRUE(form.RememberZoom());
         form.SaveZoom();
     }
-    EXPECT_EQ(ui::TRMemIniFile(iniPath).ReadInteger(QStringLiteral("-faktura.pts-"), QStringLiteral("ZoomIndex"), -5),
+    EXPECT_EQ(base::TRMemIniFile(iniPath).ReadInteger(QStringLiteral("-faktura.pts-"), QStringLiteral("ZoomIndex"), -5),
               9);
     {
         TFormSestP form;
@@ -470,7 +470,7 @@ TEST_F(TPreviewFixture, RememberedZoom)
         form.ToolButton21->click();
         form.SaveZoom();
     }
-    EXPECT_EQ(ui::TRMemIniFile(iniPath).ReadInteger(QStringLiteral("-faktura.pts-"), QStringLiteral("ZoomIndex"), -5),
+    EXPECT_EQ(base::TRMemIniFile(iniPath).ReadInteger(QStringLiteral("-faktura.pts-"), QStringLiteral("ZoomIndex"), -5),
               -1)
         << "a zoom not to be remembered is stored as -1";
 }

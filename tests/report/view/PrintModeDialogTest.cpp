@@ -49,7 +49,7 @@ TEST_F(PrnModeTest, ViewerDialogRangeControls)
 
 void OnPrintModeDialog(std::function<void(TSetTiskForm&)> script)
 {
-    testing_support::OnModalOf<TSetTiskForm>(std::move(script));
+    testing_support::OnModalOf<TSetTiskForm>([script](TSetTiskForm* form) { script(*form); });
 }
 
 TEST_F(PrnModeTest, TheDialogChoosesTheViewerByClicks)

@@ -1,4 +1,4 @@
-#include "ui/RaIniFile.h"
+#include "base/RaIniFile.h"
 
 #include "support/TempDir.h"
 
@@ -8,7 +8,7 @@
 
 #include <memory>
 
-using namespace ui;
+using namespace base;
 using testing_support::TTempDir;
 
 namespace {
@@ -410,6 +410,34 @@ TEST(IniFileTest, ShortStringsAreCutAt255Characters)
     EXPECT_EQ(ini.ReadString("S", "Q", ""), "'" + QString(255, QLatin1Char('a')) + "'");
     ini.WriteString("S", "Q", "'" + QString(300, QLatin1Char('b')) + "'");
     EXPECT_EQ(ini.ReadStringS("S", "Q", ""), QString(255, QLatin1Char('b')));
+}
+
+} // namespace
+
+namespace {
+
+// A batch reads the file once, sees its own writes, and saves once: all of
+// it, or nothing when it raises.
+TEST(IniFileTest, ABatchSavesAllItsChangesOrNone)
+{
+    TTempDir dir;
+    const QByteArray before = "; nastaveni\r\n[Prohlizeni]\r\nSirka=10\r\n";
+    dir.Write("IniBrw.ibr", before);
+    TRIniFile ini(dir.File("IniBrw.ibr"));
+    ini.Batch([&] {
+        ini.WriteInteger("Prohlizeni", "Sirka", 20);
+        ini.WriteString("Prohlizeni", "Pismo", "Arial");
+        EXPECT_EQ(ini.ReadInteger("Prohlizeni", "Sirka", 0), 20);
+        EXPECT_EQ(dir.Read("IniBrw.ibr"), before) << "nothing is saved before the batch ends";
+    });
+    EXPECT_EQ(dir.Read("IniBrw.ibr"), QByteArray("; nastaveni\r\n[Prohlizeni]\r\nSirka=20\r\nPismo=Arial\r\n"));
+
+    EXPECT_THROW(ini.Batch([&] {
+        ini.WriteInteger("Prohlizeni", "Sirka", 30);
+        ini.WriteString("Prohlizeni", "Zlom", "a\nb"); // refused: a line break
+    }),
+                 EIniFileException);
+    EXPECT_EQ(ini.ReadInteger("Prohlizeni", "Sirka", 0), 20);
 }
 
 } // namespace

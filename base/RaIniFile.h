@@ -2,15 +2,15 @@
 // times are stored in the fixed forms "dd.mm.yyyy" and "hh:nn:ss" whatever the
 // locale, so a file written on one computer reads the same on another.
 //
-// Text rules: lines end with CR LF (CR or LF alone are read too); every line
-// is trimmed; "[name]" opens a section; "name=value" is a key, with the blanks
-// around the first "=" removed; lines before the first section, empty lines
-// and lines beginning with ";" are no keys. Section and key names compare
-// without regard to case. A value that cannot be stored is refused with
+// The text rules are the document's (platform/RIniDocument.h). A value that cannot be stored is refused with
 // EIniFileException before anything changes: a line break, a character that
 // Windows-1250 cannot hold, a key name that is empty, holds "=" or begins with
-// ";" or "[". Saving writes a temporary file in the same folder and renames it.
+// ";" or "[". Files are read and saved as shared files (platform/RSharedFile.h):
+// a save is whole or leaves the old file, and tells why it failed.
 #pragma once
+
+#include "platform/RIniDocument.h"
+#include "platform/RSharedFile.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,12 +18,11 @@
 #include <QStringList>
 #include <QTime>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
-namespace ui {
-
-class TIniDocument;
+namespace base {
 
 // A value refused, or a file that could not be read or written.
 class EIniFileException : public std::runtime_error
@@ -120,7 +119,7 @@ void IniWriteQuoted(TCustomIniFile& ini, const QString& section, const QString& 
 
 // Works on the file itself, as the profile functions do: every read looks at
 // the file (a missing or unreadable one reads empty) and every write changes
-// it at once, keeping comments and the spacing of the lines it does not
+// it at once, reading and saving it under the file's exclusive lock, keeping comments and the spacing of the lines it does not
 // touch. A new key goes after the last line of its section, a new section at
 // the end of the file.
 class TRIniFile : public TCustomIniFile
@@ -148,9 +147,19 @@ public:
     void RewriteFile();
     bool RenameKey(const QString& section, const QString& oldKey, const QString& newKey);
 
+    // Runs changes as one read-modify-write: the file is read once under
+    // its exclusive lock, every read and write of this object inside works
+    // on that content, and the file is saved once at the end (not at all
+    // when changes raises). Other objects on the same file must not be used
+    // inside: they would wait for the lock.
+    void Batch(const std::function<void()>& changes);
+
 private:
-    TIniDocument Load() const;
+    platform::TIniDocument Load() const;
     template <class TChange> void Change(TChange change);
+
+    struct TBatch;
+    TBatch* m_batch = nullptr;
 };
 
 // Reads the whole file at creation (a missing file is empty, an unreadable
@@ -162,7 +171,12 @@ class TRMemIniFile : public TCustomIniFile
 public:
     static constexpr int ShortStringLength = 255;
 
-    explicit TRMemIniFile(const QString& fileName);
+    // UntilUpdate: a read-modify-write of a shared file. The file's exclusive
+    // lock is taken before it is read and held until UpdateFile has saved it
+    // (or the object goes), so that writers on other stations take turns.
+    enum class THold { None, UntilUpdate };
+
+    explicit TRMemIniFile(const QString& fileName, THold hold = THold::None);
     ~TRMemIniFile() override;
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const override;
@@ -192,7 +206,8 @@ public:
 private:
     void Reload();
 
-    std::unique_ptr<TIniDocument> m_document;
+    std::unique_ptr<platform::TIniDocument> m_document;
+    std::unique_ptr<platform::TFileUpdate> m_update;
 };
 
-} // namespace ui
+} // namespace base

@@ -1,0 +1,371 @@
+#include "platform/RSharedFile.h"
+
+#include "platform/RFile.h"
+#include "platform/RPath.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// A writer holds a lock for milliseconds; one that holds it longer than this
+// is taken for hung, and the file is reported as in use.
+constexpr auto LockPatience = std::chrono::seconds(20);
+
+int CodeOf(int error)
+{
+    return WinErrorFromErrno(error);
+}
+
+// Takes a whole-file lock, waiting for the holder; 0 or the result code.
+int TakeLock(int fd, int operation)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + LockPatience;
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return CodeOf(errno);
+        if (std::chrono::steady_clock::now() > giveUp)
+            return ErrSharingViolation;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+    }
+}
+
+// Whether the open file is still the one the path names: a writer that
+// replaced it meanwhile leaves the lock on a file nobody reads any more.
+bool StillAtPath(int fd, const QByteArray& path)
+{
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::stat(path.constData(), &named) == 0 && open.st_dev == named.st_dev
+           && open.st_ino == named.st_ino;
+}
+
+bool ReadAll(int fd, QByteArray& bytes, int& code)
+{
+    bytes.clear();
+    if (::lseek(fd, 0, SEEK_SET) < 0) {
+        code = CodeOf(errno);
+        return false;
+    }
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            code = CodeOf(errno);
+            return false;
+        }
+        bytes.append(buffer, got);
+    }
+}
+
+bool WriteAllAt(int fd, const QByteArray& bytes, int& code)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            code = put < 0 ? CodeOf(errno) : int(ErrDiskFull);
+            return false;
+        }
+        done += put;
+    }
+    return true;
+}
+
+QString RandomPart()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString part;
+    for (int i = 0; i < 8; ++i)
+        part += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return part;
+}
+
+TSiblingTemporaries& Temporaries()
+{
+    static TSiblingTemporaries temporaries;
+    return temporaries;
+}
+
+QString TemporaryNameFor(const QString& target)
+{
+    if (Temporaries().Name)
+        return Temporaries().Name(target);
+    const QFileInfo info(target);
+    // hidden, and with the extension of the system's temporary files
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('-') + RandomPart()
+           + QStringLiteral(".$$$");
+}
+
+bool IsRefusal(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+} // namespace
+
+void SetSiblingTemporaries(const TSiblingTemporaries& temporaries)
+{
+    Temporaries() = temporaries;
+}
+
+QString FileErrorReason(int code)
+{
+    return QString::number(code) + QStringLiteral(" - ") + SystemErrorText(code);
+}
+
+int FlushToDisk(int fd)
+{
+    if (::fsync(fd) == 0 || errno == EINVAL || errno == EROFS)
+        return 0; // EINVAL, EROFS: a file that cannot be synchronised (a pipe, a special file)
+    return CodeOf(errno);
+}
+
+TReadResult ReadWholeFile(const QString& path, QByteArray& bytes, int* code)
+{
+    const QByteArray name = QFile::encodeName(ResolvePath(path));
+    bytes.clear();
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) // a file under a file cannot be there either
+        return TReadResult::Missing;
+    int failure = fd < 0 ? CodeOf(errno) : TakeLock(fd, LOCK_SH);
+    // a file replaced meanwhile is still whole: what it held when it was opened
+    if (failure == 0 && ReadAll(fd, bytes, failure)) {
+        ::close(fd);
+        return TReadResult::Read;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (code)
+        *code = failure;
+    bytes.clear();
+    return TReadResult::Failed;
+}
+
+TFileUpdate::TFileUpdate(const QString& path) : m_path(ResolvePath(path))
+{
+    // a file reached through a link is saved where the link leads, the link stays
+    const QFileInfo info(m_path);
+    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
+        m_path = info.canonicalFilePath();
+}
+
+TFileUpdate::~TFileUpdate()
+{
+    Close();
+}
+
+bool TFileUpdate::Fail(int code)
+{
+    m_code = code;
+    return false;
+}
+
+void TFileUpdate::Close()
+{
+    if (m_fd < 0)
+        return;
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(m_path);
+    // still under the lock: nobody else has seen content in it
+    if (m_created && !m_saved && ::fstat(m_fd, &st) == 0 && st.st_size == 0 && StillAtPath(m_fd, name))
+        ::unlink(name.constData());
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+bool TFileUpdate::Open()
+{
+    Close();
+    m_code = 0;
+    m_saved = false;
+    if (m_path.isEmpty())
+        return Fail(ErrPathNotFound);
+    const QByteArray name = QFile::encodeName(m_path);
+    const auto giveUp = std::chrono::steady_clock::now() + LockPatience;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        m_created = false;
+        m_folderLocked = false;
+        int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            // a new file: its folder is locked instead, so that the file
+            // appears only whole, by the rename of the save
+            const int folder = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
+                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder >= 0) {
+                const int locked = TakeLock(folder, LOCK_EX);
+                struct stat st {};
+                if (locked == 0 && ::stat(name.constData(), &st) != 0 && errno == ENOENT) {
+                    m_fd = folder;
+                    m_folderLocked = true;
+                    m_existed = false;
+                    return true;
+                }
+                ::close(folder);
+                if (locked != 0)
+                    return Fail(locked);
+                continue; // made meanwhile by another writer: its lock is taken instead
+            }
+            // a folder that cannot be read: an empty file stands for the new one
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            m_created = fd >= 0;
+        }
+        if (fd < 0) // a missing part of the path is the folder's
+            return Fail(errno == ENOENT ? int(ErrPathNotFound) : CodeOf(errno));
+        const int locked = TakeLock(fd, LOCK_EX);
+        if (locked != 0) {
+            ::close(fd);
+            return Fail(locked);
+        }
+        if (StillAtPath(fd, name)) {
+            m_fd = fd;
+            m_existed = !m_created;
+            return true;
+        }
+        ::close(fd);
+    }
+    return Fail(ErrSharingViolation);
+}
+
+bool TFileUpdate::Read(QByteArray& bytes)
+{
+    if (m_fd < 0)
+        return Fail(ErrInvalidHandle);
+    bytes.clear();
+    if (m_folderLocked)
+        return true;
+    int code = 0;
+    return ReadAll(m_fd, bytes, code) || Fail(code);
+}
+
+bool TFileUpdate::Save(const QByteArray& bytes)
+{
+    if (m_fd < 0)
+        return Fail(ErrInvalidHandle);
+    bool refused = false;
+    // a new file is made only by the rename: nothing stands in place to write into
+    if (Replace(bytes, refused) || (refused && !m_folderLocked && WriteInPlace(bytes))) {
+        m_saved = true;
+        m_code = 0;
+        return true;
+    }
+    return false;
+}
+
+bool TFileUpdate::Replace(const QByteArray& bytes, bool& refused)
+{
+    if (Temporaries().RemoveStale)
+        Temporaries().RemoveStale(m_path); // left by a writer that was killed
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = QFile::encodeName(TemporaryNameFor(m_path));
+        // a new file takes the creation mask; a replacement the old file's mode, set below
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m_folderLocked ? 0666 : 0600);
+        if (fd < 0 && errno != EEXIST) {
+            refused = IsRefusal(errno);
+            return Fail(CodeOf(errno));
+        }
+    }
+    if (fd < 0)
+        return Fail(ErrFileExists);
+    // the new file keeps the old one's permissions and group, never open to others
+    struct stat old {};
+    if (!m_folderLocked && ::fstat(m_fd, &old) == 0) {
+        ::fchmod(fd, old.st_mode & 07777 & ~mode_t(S_IRWXO));
+        if (old.st_gid != ::getegid())
+            (void)::fchown(fd, uid_t(-1), old.st_gid);
+    }
+    int code = 0;
+    const bool written = WriteAllAt(fd, bytes, code) && (code = FlushToDisk(fd)) == 0;
+    ::close(fd);
+    if (!written) {
+        ::unlink(temporary.constData());
+        return Fail(code);
+    }
+    if (::rename(temporary.constData(), QFile::encodeName(m_path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        refused = IsRefusal(error);
+        return Fail(CodeOf(error));
+    }
+    return true;
+}
+
+bool TFileUpdate::WriteInPlace(const QByteArray& bytes)
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(CodeOf(errno));
+    struct stat old {};
+    if (!StillAtPath(fd, name) || ::fstat(fd, &old) != 0) {
+        ::close(fd);
+        return Fail(ErrSharingViolation);
+    }
+    QByteArray previous;
+    int code = 0;
+    if (!ReadAll(fd, previous, code)) {
+        ::close(fd);
+        return Fail(code);
+    }
+    // room for the new size first: a full disk fails here with nothing changed
+    if (bytes.size() > old.st_size) {
+        const int error = ::posix_fallocate(fd, 0, off_t(bytes.size()));
+        if (error != 0) {
+            (void)::ftruncate(fd, old.st_size);
+            ::close(fd);
+            return Fail(CodeOf(error));
+        }
+    }
+    bool written = WriteAllAt(fd, bytes, code);
+    if (written && ::ftruncate(fd, off_t(bytes.size())) != 0) {
+        code = CodeOf(errno);
+        written = false;
+    }
+    written = written && (code = FlushToDisk(fd)) == 0;
+    if (!written) {
+        int ignored = 0;
+        WriteAllAt(fd, previous, ignored);
+        (void)::ftruncate(fd, old.st_size);
+        ::fsync(fd);
+    }
+    ::close(fd);
+    return written || Fail(code);
+}
+
+bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* errorText)
+{
+    TFileUpdate update(path);
+    if (update.Open() && update.Save(bytes))
+        return true;
+    if (errorText)
+        *errorText = update.ErrorText();
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,90 @@
+// Small files that several stations and several users of the installation's
+// group read and write: settings, parameters, notices. A reader never sees a
+// half-written file nor takes a file that exists for a missing one; a save
+// is complete or leaves the old file as it was, and reports why it failed.
+// A read-modify-write holds the file's exclusive lock from its read to the
+// moment the new content stands, so concurrent writers take turns.
+//
+// A save replaces the file by a temporary file in the same folder renamed
+// over it when the folder lets the process do that; in a folder the process
+// may not change (the program folder, shared with the group) it writes the
+// file in place, under the same lock, after making room for the new size.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace platform {
+
+// "112 - Na disku není dostatek místa.": a result code with its Czech text.
+QString FileErrorReason(int code);
+
+enum class TReadResult { Read, Missing, Failed };
+
+// Reads the whole file under a shared lock. Missing only when the open
+// itself says that there is no such file (nor folder); code gets the result code of a
+// failure.
+TReadResult ReadWholeFile(const QString& path, QByteArray& bytes, int* code = nullptr);
+
+// One read-modify-write of a file: Open takes the file's exclusive lock
+// (waiting for other writers) and keeps it until the object goes.
+class TFileUpdate
+{
+public:
+    // The path goes through the path layer.
+    explicit TFileUpdate(const QString& path);
+    // Releases the lock; an empty file that Open made for nothing is removed.
+    ~TFileUpdate();
+    TFileUpdate(const TFileUpdate&) = delete;
+    TFileUpdate& operator=(const TFileUpdate&) = delete;
+
+    // Opens the file and locks it; for a file that is not there yet, its
+    // folder is locked until the save made it.
+    bool Open();
+    // Whether the file was there before Open.
+    bool Existed() const { return m_existed; }
+    bool Read(QByteArray& bytes);
+    // The new content, whole; on failure the old content stays.
+    bool Save(const QByteArray& bytes);
+
+    QString Path() const { return m_path; }
+    int ErrorCode() const { return m_code; }
+    // The Czech reason of the last failure.
+    QString ErrorText() const { return FileErrorReason(m_code); }
+
+private:
+    bool Fail(int code);
+    bool Replace(const QByteArray& bytes, bool& refused);
+    bool WriteInPlace(const QByteArray& bytes);
+    void Close();
+
+    QString m_path;
+    int m_fd = -1;
+    bool m_existed = false;
+    bool m_created = false; // an empty file stands for the new one (its folder could not be locked)
+    bool m_folderLocked = false; // the file is new: its folder holds the lock
+    bool m_saved = false;
+    int m_code = 0;
+};
+
+// Saves a whole file under its lock (TFileUpdate); false with the Czech
+// reason in errorText.
+bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);
+
+// How the temporary beside a saved file is named, and how the stale ones
+// that killed writers left beside it are removed. The data engine sets its
+// own at start (its temporaries carry their process); without it a name is
+// ".<name>-<8 random characters>.$$$" and nothing is removed.
+struct TSiblingTemporaries {
+    std::function<QString(const QString& target)> Name;
+    std::function<void(const QString& target)> RemoveStale;
+};
+void SetSiblingTemporaries(const TSiblingTemporaries& temporaries);
+
+// Writes out what the file holds in its buffers and asks the disk to keep
+// it; 0, or the result code of the failure (a full disk is 112).
+int FlushToDisk(int fd);
+
+} // namespace platform

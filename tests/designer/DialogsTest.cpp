@@ -1,0 +1,581 @@
+// The property strip, the element dialog, the report settings and the
+// environment dialog, on a designer window that is not shown modally.
+#include "designer/DesignerFixture.h"
+#include "designer/DlgKonfPrvku.h"
+#include "designer/ElementEdit.h"
+#include "designer/NovaSestava.h"
+#include "designer/EditorEnvironment.h"
+#include "designer/PropertyStrip.h"
+#include "designer/ReportSettings.h"
+#include "designer/SestE.h"
+#include "designer/SestKonfig.h"
+#include "report/view/DlgFormatPapiru.h"
+#include "report/print/PrintFixture.h"
+#include "report/print/SestPapir.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+#include "ui/ModalHelper.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace designer;
+using testing_support::OnModal;
+
+namespace {
+
+struct TWindow
+{
+    testing_support::TScriptedUi ui;
+    testing_support::TTempDir dir;
+    designer_test::TDesignReport data;
+    TFormSestE form;
+
+    explicit TWindow(const report::TPredloha& lines = designer_test::EveryKindLines())
+    {
+        data.Report.IniFileName = dir.Path() + QStringLiteral("SestDLL.ini");
+        data.Report.SetPredloha(lines);
+        form.LoadReport(data.Report, 1, false);
+    }
+    TDesignDocument& doc() { return form.Document(); }
+    // The first element of the kind in the section.
+    report::TSiReportElement* Element(int section, int kind)
+    {
+        report::TOddilSestavy* s = doc().Section(section);
+        for (int i = 0; s && i < s->GetCount(); ++i)
+            if (s->GetElement(i)->Kind == kind)
+                return s->GetElement(i);
+        return nullptr;
+    }
+    report::TSiReportElement* Add(int section, const QString& line)
+    {
+        return doc().AddElementFromLine(*doc().Section(section), line);
+    }
+};
+
+} // namespace
+
+TEST(PropertyStripTest, EachKindShowsItsPanel)
+{
+    const struct {
+        int kind;
+        TStripPanel panel;
+    } rows[] = {{1, spTexty}, {2, spTexty}, {3, spTexty}, {4, spTexty}, {5, spTexty},  {6, spTexty},
+                {7, spCary},  {8, spObdelniky}, {9, spObdelniky}, {10, spObdelniky}, {11, spObraz},
+                {12, spBarCode}, {13, spPaintBox}, {15, spNone}};
+    for (const auto& r : rows) {
+        report::TSiReportElement e;
+        e.Kind = r.kind;
+        EXPECT_EQ(StripPanelOf(e), r.panel) << "kind " << r.kind;
+    }
+    report::TSiReportElement rtf;
+    rtf.Kind = report::ekField;
+    rtf.SetRtf(true);
+    EXPECT_EQ(StripPanelOf(rtf), spRtf);
+}
+
+TEST(PropertyStripTest, ShowingAndChangingShapes)
+{
+    TWindow w;
+    TPropertyStrip& strip = *w.form.Strip();
+    report::TSiReportElement* round = w.Add(2, QStringLiteral("T,9,0,0,0,100,40,,1,0,0,0,255,0,,,,5"));
+    ASSERT_NE(round, nullptr);
+    round->ThirdValue = 5;
+    round->BrushColor = 0x123456; // outside the palette
+    w.doc().SetFocusedElement(round);
+    EXPECT_EQ(round->ThirdValue, 40) << "an arc of 5 becomes 40 when shown";
+    EXPECT_EQ(strip.SERamMaxObl->value(), 40);
+    EXPECT_FALSE(strip.PanelObdelniky->isHidden());
+    EXPECT_EQ(strip.CBRamBarvaVypl->currentIndex(), 17) << "\"jiná barva...\"";
+    EXPECT_EQ(strip.CBRamBarvaOkr->currentIndex(), 0);
+    // another setting keeps the custom fill
+    strip.CBRamStyl->setCurrentIndex(2);
+    emit strip.CBRamStyl->activated(2);
+    EXPECT_EQ(round->BrushStyle, 2);
+    EXPECT_EQ(round->BrushColor, 0x123456);
+    EXPECT_TRUE(w.doc().Modified);
+
+    report::TSiReportElement* line = w.Add(2, QStringLiteral("T,7,0,0,0,100,3,,1,0,1,8,15,0"));
+    ASSERT_NE(line, nullptr);
+    w.doc().SetFocusedElement(line);
+    EXPECT_EQ(strip.CBStylCary->currentIndex(), 1) << "dashed";
+    strip.SBSirkaCary->setValue(2);
+    EXPECT_EQ(line->PenWidth, 2);
+    EXPECT_EQ(line->PenStyle, 0) << "a wider line is solid";
+    EXPECT_EQ(strip.CBStylCary->currentText(), QStringLiteral("plná"));
+}
+
+TEST(PropertyStripTest, TypedTextIsRecordedWhenTheEditLosesFocus)
+{
+    TWindow w;
+    w.form.show();
+    QApplication::setActiveWindow(&w.form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.form));
+    report::TSiReportElement* text = w.Element(0, report::ekText);
+    ASSERT_NE(text, nullptr);
+    w.doc().SetFocusedElement(text);
+    TPropertyStrip& strip = *w.form.Strip();
+    EXPECT_FALSE(strip.PanelTexty->isHidden());
+    const int before = w.doc().Variants().Count();
+    strip.EditText->setFocus();
+    strip.EditText->selectAll();
+    QTest::keyClicks(strip.EditText, QStringLiteral("Parte"));
+    EXPECT_EQ(text->Text, QStringLiteral("Parte"));
+    EXPECT_EQ(w.doc().Variants().Count(), before) << "typing records nothing yet";
+    strip.SBPismo->setFocus(); // the edit loses the focus
+    QApplication::processEvents();
+    EXPECT_EQ(w.doc().Variants().Count(), before + 1);
+    EXPECT_TRUE(w.doc().Modified);
+    EXPECT_TRUE(w.doc().Variants().CurrentPredloha().join('\n').contains(QStringLiteral("\"Parte\"")));
+}
+
+TEST(PropertyStripTest, OnlyTheWidthsATemplateKeepsAreOffered)
+{
+    TWindow w;
+    report::TSiReportElement* bar = w.Add(2, QStringLiteral("T,12,0,0,0,200,60,,16,0,5,0,0,0,\"123\""));
+    ASSERT_NE(bar, nullptr);
+    w.doc().SetFocusedElement(bar);
+    TPropertyStrip& strip = *w.form.Strip();
+    EXPECT_EQ(strip.CBSirkaBarCary->count(), 13);
+    EXPECT_EQ(strip.CBSirkaBarCary->itemText(12), QStringLiteral("2,00"));
+    EXPECT_EQ(strip.CBSirkaBarCary->currentIndex(), 12);
+    EXPECT_EQ(BarWidthItem(16), 12);
+    EXPECT_EQ(BarWidthItem(32), 4) << "a width the list lacks shows the default item";
+}
+
+TEST(ElementDialogTest, TheWorkingFontFollowsTheFontPage)
+{
+    const struct {
+        const char* name;
+        const char* size;
+        int points;
+        bool sizeEnabled;
+    } rows[] = {
+        {"Roman 17cpi", "12", 8, false}, {"Roman 12cpi", "12", 10, false}, {"Roman 10cpi", "9", 11, false},
+        {"Arial", "abc", 12, true},      {"Arial", "0", 12, true},          {"Arial", "-5", 12, true},
+        {"Arial", "14", 14, true},
+    };
+    report::TTemplateFont working;
+    for (const auto& r : rows) {
+        TFontChoice choice;
+        choice.Name = QString::fromLatin1(r.name);
+        choice.SizeText = QString::fromLatin1(r.size);
+        const TComposedFont c = ComposeFont(working, choice);
+        EXPECT_EQ(c.Font.Font.pointSize(), r.points) << r.name << " " << r.size;
+        EXPECT_EQ(c.SizeEnabled, r.sizeEnabled) << r.name;
+    }
+    TFontChoice none; // no name, colour or script chosen: the working font keeps them
+    none.SizeText = QStringLiteral("10");
+    working.Font.setFamily(QStringLiteral("Verdana"));
+    working.Color = 0x123456;
+    const TComposedFont kept = ComposeFont(working, none);
+    EXPECT_EQ(kept.Font.Font.family(), QStringLiteral("Verdana"));
+    EXPECT_EQ(kept.Font.Color, 0x123456);
+}
+
+TEST(ElementDialogTest, ModesShowTheirPages)
+{
+    TDlgKonfPrvku d;
+    const auto visible = [&d] {
+        QList<int> pages;
+        for (int i = 0; i < d.Pages->count(); ++i)
+            if (d.Pages->isTabVisible(i))
+                pages << i;
+        return pages;
+    };
+    d.SetTextMode();
+    EXPECT_EQ(visible(), (QList<int>{0, 1, 3}));
+    d.SetFontOnlyMode();
+    EXPECT_EQ(visible(), QList<int>{1});
+    d.SetConditionOnlyMode();
+    EXPECT_EQ(visible(), QList<int>{3});
+    d.SetBarcodeMode();
+    EXPECT_EQ(visible(), (QList<int>{2, 3}));
+    EXPECT_EQ(d.CBColor->count(), 16);
+    EXPECT_EQ(d.CBBcSirkaBarCary->count(), 13);
+}
+
+TEST(ElementDialogTest, AFieldBeyondTheListDoesNotOpenAndOkWritesTheElement)
+{
+    TWindow w;
+    report::TSiReportElement* field = w.Add(2, QStringLiteral("T,2,7,0,0,100,20,Arial,10,0,0,0,0,238,\"\""));
+    ASSERT_NE(field, nullptr);
+    field->Source = 7;
+    TElementDialogContext ctx{&w.form, &w.doc(), 1, QStringLiteral("0,1 mm")};
+    EXPECT_FALSE(CanEditElement(w.doc(), *field));
+    EXPECT_FALSE(EditTextElementProperties(ctx, *field)) << "no dialog is shown";
+
+    report::TSiReportElement* text = w.Element(0, report::ekText);
+    ASSERT_NE(text, nullptr);
+    bool shown = false;
+    OnModal([&](QWidget* dialog) {
+        auto* d = dynamic_cast<TDlgKonfPrvku*>(dialog);
+        ASSERT_NE(d, nullptr);
+        shown = true;
+        EXPECT_EQ(d->LabelUnits->text(), QStringLiteral("(0,1 mm)"));
+        EXPECT_EQ(d->EdL->text(), QStringLiteral("25")) << "10 hundredths of an inch in 0,1 mm";
+        d->EdL->setText(QStringLiteral("254"));
+        d->EditText->setText(QStringLiteral("Oznámení"));
+        d->SBCarT[3]->setChecked(true);
+        d->EditFnVyr->setText(QStringLiteral("&1<>''"));
+        d->OKBtn->click();
+    });
+    EXPECT_TRUE(EditTextElementProperties(ctx, *text));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(text->Left, 100);
+    EXPECT_EQ(text->Text, QStringLiteral("Oznámení"));
+    EXPECT_TRUE(text->GetFrameBottom());
+    EXPECT_EQ(text->Condition, QStringLiteral("&1<>''"));
+}
+
+TEST(ElementDialogTest, TheBarcodeWidthChangesOnlyWhenChosen)
+{
+    TDlgKonfPrvku d;
+    report::TSiReportElement e;
+    e.Kind = report::ekBarcode;
+    e.PenWidth = 18; // not in the list: shown as item 4
+    d.CBBcSirkaBarCary->setCurrentIndex(BarWidthItem(e.PenWidth));
+    d.BarWidthChanged = false;
+    d.EdBcL->setText(QStringLiteral("5"));
+    TakeBarcodeDialog(d, 0, e);
+    EXPECT_EQ(e.PenWidth, 18);
+    d.BarWidthChanged = true;
+    d.CBBcSirkaBarCary->setCurrentIndex(12);
+    TakeBarcodeDialog(d, 0, e);
+    EXPECT_EQ(e.PenWidth, 16);
+}
+
+TEST(ReportSettingsTest, ColumnsPreviewAndLabelSize)
+{
+    EXPECT_EQ(ColumnsFromText(QStringLiteral("0")), 1);
+    EXPECT_EQ(ColumnsFromText(QStringLiteral("x")), 1);
+    EXPECT_EQ(ColumnsFromText(QStringLiteral("3")), 3);
+    TReportSettingsValues v;
+    v.PaperWidth = 0;
+    v.PaperHeight = -5; // a user format read as 0 x -5
+    v.Columns = 0;
+    const TPaperPreview none = PaperPreviewOf(85, 85, v);
+    EXPECT_FALSE(none.Valid);
+    EXPECT_TRUE(none.Sheet.isNull());
+    v.PaperWidth = 826;
+    v.PaperHeight = 1169;
+    v.LeftMargin = v.RightMargin = 50;
+    v.Columns = 2;
+    v.ColumnGap = 26;
+    const TPaperPreview p = PaperPreviewOf(85, 85, v);
+    EXPECT_TRUE(p.Valid);
+    EXPECT_EQ(p.Rows, 4);
+    EXPECT_EQ(p.SizeText, QStringLiteral("826 x 1169"));
+    EXPECT_EQ(LabelSizeText(v, QStringLiteral("100")), QStringLiteral("350 x 100"));
+}
+
+TEST(ReportSettingsTest, TheUnitSwitchConvertsMarginsAndHeights)
+{
+    TWindow w;
+    w.doc().Paper().LeftMargin = 50;
+    w.doc().Section(report::snBody)->Height = 43;
+    TSestDlg& d = *w.form.SettingsDialog();
+    d.ShowDocument(w.doc(), &w.data.Report, 0);
+    EXPECT_EQ(d.SELevy->value(), 50);
+    d.SetUnits(1);
+    EXPECT_EQ(d.SELevy->value(), 127);
+    EXPECT_EQ(d.EditVyska[report::snBody]->text(), QStringLiteral("109"));
+    EXPECT_EQ(d.LabelUnit->text(), QStringLiteral("(0,1 mm)"));
+    const TReportSettingsValues v = d.Values();
+    EXPECT_EQ(v.LeftMargin, 50) << "values come back in hundredths of an inch";
+    EXPECT_EQ(v.SectionHeight[report::snBody], QStringLiteral("43"));
+}
+
+TEST(ReportSettingsTest, DelOnlyOnTheLastGroupAndStornoBringsItBack)
+{
+    TWindow w;
+    report::TPredloha written;
+    w.doc().WriteDesign(written);
+    const QString before = written.join('\n');
+    ASSERT_EQ(w.doc().Model().Skupiny().Count(), 1);
+    OnModal([&](QWidget* dialog) {
+        auto* d = dynamic_cast<TSestDlg*>(dialog);
+        ASSERT_NE(d, nullptr);
+        d->BtnIns->click();
+        EXPECT_EQ(d->ListSkupiny->count(), 2);
+        d->ListSkupiny->setCurrentRow(0);
+        EXPECT_FALSE(d->BtnDel->isEnabled()) << "only the last group can be deleted";
+        d->ListSkupiny->setCurrentRow(1);
+        EXPECT_TRUE(d->BtnDel->isEnabled());
+        w.ui.answers = {platform::IdYes};
+        d->BtnDel->click();
+        d->ListSkupiny->setCurrentRow(0);
+        w.ui.answers = {platform::IdYes};
+        d->BtnDel->click();
+        EXPECT_EQ(w.doc().Model().Skupiny().Count(), 0) << "deleting acts at once";
+        d->CancelBtn->click();
+    });
+    w.form.RunReportSettings(4, 0);
+    EXPECT_EQ(w.doc().Model().Skupiny().Count(), 1) << "Storno brings the group back";
+    report::TPredloha now;
+    w.doc().WriteDesign(now);
+    EXPECT_EQ(now.join('\n'), before) << "with its sections and elements";
+}
+
+TEST(ReportSettingsTest, OkTakesColumnsAndRecordsAChange)
+{
+    TWindow w;
+    const int before = w.doc().Variants().Count();
+    OnModal([&](QWidget* dialog) {
+        auto* d = dynamic_cast<TSestDlg*>(dialog);
+        ASSERT_NE(d, nullptr);
+        d->RBZnakovy->setChecked(true); // a character raster asks nothing about margins
+        d->SESloupce->setValue(3);
+        d->EditPopis->setText(QStringLiteral("Štítky"));
+        d->OKBtn->click();
+    });
+    w.form.RunReportSettings(-1);
+    EXPECT_TRUE(w.ui.boxes.empty());
+    EXPECT_EQ(w.doc().Paper().Columns, 3);
+    EXPECT_EQ(w.doc().Description, QStringLiteral("Štítky"));
+    EXPECT_EQ(w.doc().Variants().Count(), before + 1);
+}
+
+TEST(ReportSettingsTest, PaperFormatsWithoutASizeAreSkippedAndCommasRoundTrip)
+{
+    testing_support::TTempDir dir;
+    const QString ini = dir.Path() + QStringLiteral("formaty.ini");
+    report::TListFormatu formats;
+    formats.LoadFromIni(ini);
+    const int builtIn = formats.Count();
+    formats.Add(QStringLiteral("Obálka, velká"), 900, 1250);
+    formats.Add(QStringLiteral("nula"), 0, -5);
+    ASSERT_TRUE(formats.SaveToIni(ini));
+    report::TListFormatu again;
+    again.LoadFromIni(ini);
+    ASSERT_EQ(again.Count(), builtIn + 1);
+    EXPECT_EQ(again.Name(builtIn), QStringLiteral("Obálka, velká"));
+    EXPECT_EQ(report::ParseFormatValue(QStringLiteral("nula,0,-5")).Height, -5);
+    EXPECT_FALSE(report::ValidPaperSize(0, -5));
+}
+
+TEST(EnvironmentDialogTest, TheUnitConvertsTheSizesAndOkStoresThemBack)
+{
+    testing_support::TScriptedUi ui;
+    testing_support::TTempDir dir;
+    const QString ini = dir.Path() + QStringLiteral("SestDLL.ini");
+    EditorEnvironment() = TEditorEnvironment();
+    TSestKonfigDlg d;
+    d.LoadSettings(ini);
+    EXPECT_EQ(d.EditSirka->text(), QStringLiteral("200"));
+    d.CBUnits->setCurrentIndex(1);
+    emit d.CBUnits->activated(1);
+    EXPECT_EQ(d.EditSirka->text(), QStringLiteral("508"));
+    d.EditRastrX->setText(QStringLiteral("x"));
+    d.EditUndo->setText(QStringLiteral("abc"));
+    d.CBShowTree->setChecked(true);
+    d.done(QDialog::Accepted);
+    EXPECT_EQ(EditorEnvironment().ImplSirka, 200);
+    EXPECT_EQ(EditorEnvironment().RastrX, 8) << "a raster that is no number gives 8";
+    EXPECT_EQ(EditorEnvironment().PocetUndo, 10) << "an undo depth that is no number keeps the depth";
+    EXPECT_EQ(EditorEnvironment().UseUnits, 1);
+
+    TEditorEnvironment read;
+    ReadEditorEnvironment(read, ini);
+    EXPECT_TRUE(read.ShowTree) << "the settings survive in the file";
+    EXPECT_EQ(read.ImplSirka, 200);
+
+    // Storno changes nothing
+    d.CBShowTree->setChecked(false);
+    d.done(QDialog::Rejected);
+    EXPECT_TRUE(EditorEnvironment().ShowTree);
+    EditorEnvironment() = TEditorEnvironment();
+}
+
+TEST(EnvironmentDialogTest, AFailedWriteIsABoxAndTheRecordStays)
+{
+    testing_support::TScriptedUi ui;
+    EditorEnvironment() = TEditorEnvironment();
+    TSestKonfigDlg d;
+    testing_support::TTempDir dir;
+    QFile blocker(dir.Path() + QStringLiteral("soubor"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    d.LoadSettings(dir.Path() + QStringLiteral("soubor/SestDLL.ini"));
+    d.CBPosunMimo->setChecked(true);
+    d.done(QDialog::Accepted);
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(EditorEnvironment().PosunMimo);
+    EditorEnvironment() = TEditorEnvironment();
+}
+
+TEST(ElementDialogTest, SeveralTextElementsTakeTheFontTogether)
+{
+    TWindow w;
+    report::TSiReportElement* title = w.Element(0, report::ekText);
+    report::TSiReportElement* field = w.Element(2, report::ekField);
+    report::TSiReportElement* rect = w.Element(2, report::ekRectangle);
+    ASSERT_TRUE(title && field && rect);
+    w.doc().SetFocusedElement(title, {title, field, rect});
+    const bool wasBold = title->Font.Font.bold();
+    OnModal([&](QWidget* dialog) {
+        auto* d = dynamic_cast<TDlgKonfPrvku*>(dialog);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Pages->currentIndex(), 1) << "the font-only mode";
+        d->CBBold->click();
+        d->CBSize->setCurrentText(QStringLiteral("18"));
+        d->OKBtn->click();
+    });
+    w.form.EditElement(); // what a double click on the focused element does
+    EXPECT_EQ(field->Font.Font.pointSize(), 18);
+    EXPECT_EQ(title->Font.Font.pointSize(), 18);
+    EXPECT_EQ(field->Font.Font.bold(), !wasBold) << "the focused element's font goes to every text element";
+    EXPECT_EQ(title->Font.Font.bold(), !wasBold);
+    EXPECT_TRUE(w.doc().Variants().CanUndo());
+}
+
+TEST(ElementDialogTest, ASourceBeyondItsListIsKept)
+{
+    TWindow w;
+    report::TSiReportElement* parameter = w.Element(1, report::ekParameter);
+    ASSERT_NE(parameter, nullptr);
+    parameter->Source = 9; // two parameters only
+    TElementDialogContext ctx{&w.form, &w.doc(), 0, QStringLiteral("0,01 inch")};
+    OnModal([&](QWidget* dialog) {
+        auto* d = dynamic_cast<TDlgKonfPrvku*>(dialog);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->CbIndex->currentIndex(), -1);
+        d->OKBtn->click();
+    });
+    EXPECT_TRUE(EditTextElementProperties(ctx, *parameter));
+    EXPECT_EQ(parameter->Source, 9);
+}
+
+TEST(ReportSettingsTest, APaperFormatWithoutASizeIsRefusedAtOk)
+{
+    testing_support::TScriptedUi ui;
+    report::TFormatPapiru format{QStringLiteral("uživ. formát"), 826, 1169};
+    bool stayed = false;
+    OnModal([&](QWidget* dialog) {
+        auto* d = dynamic_cast<report::TDlgFormatPapiru*>(dialog);
+        ASSERT_NE(d, nullptr);
+        d->EditSirka->setText(QStringLiteral("0"));
+        d->OKBtn->click();
+        stayed = d->isVisible();
+        d->EditSirka->setText(QStringLiteral("500"));
+        d->OKBtn->click();
+    });
+    EXPECT_EQ(report::EditPaperFormat(format, true, 0, QStringLiteral("(0,01 inch)")), platform::IdOk);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(format.Width, 500);
+}
+
+TEST(ReportSettingsTest, ASectionsDoubleClickOpensItsPage)
+{
+    TWindow w;
+    int page = -1, group = -1;
+    OnModal([&](QWidget* dialog) {
+        auto* d = dynamic_cast<TSestDlg*>(dialog);
+        ASSERT_NE(d, nullptr);
+        page = d->Pages->currentIndex();
+        group = d->ListSkupiny->currentRow();
+        d->CancelBtn->click();
+    });
+    w.form.OpenSectionSettings(6); // the end of the first group
+    EXPECT_EQ(page, 4);
+    EXPECT_EQ(group, 0);
+    OnModal([&](QWidget* dialog) {
+        page = dynamic_cast<TSestDlg*>(dialog)->Pages->currentIndex();
+        dialog->close();
+    });
+    w.form.OpenSectionSettings(report::snBody);
+    EXPECT_EQ(page, 3);
+}
+
+TEST(WizardTest, AnEmptyTemplateStartsWithTheWizardAndItsDesignIsUsable)
+{
+    testing_support::TScriptedUi ui;
+    testing_support::TTempDir dir;
+    designer_test::TDesignReport data;
+    data.Report.IniFileName = dir.Path() + QStringLiteral("SestDLL.ini");
+    data.Report.SetPredloha({});
+    TFormSestE form;
+    OnModal([&](QWidget* dialog) {
+        auto* wizard = dynamic_cast<TDlgNovaSestava*>(dialog);
+        ASSERT_NE(wizard, nullptr);
+        EXPECT_EQ(wizard->SrcList->count(), 3);
+        EXPECT_TRUE(wizard->CBPopisyPolozek->isChecked());
+        wizard->IncAllBtn->click();
+        wizard->OKBtn->click();
+    });
+    ASSERT_TRUE(form.LoadReport(data.Report, 1, false));
+    EXPECT_TRUE(form.Document().Modified);
+    EXPECT_EQ(form.Document().Section(report::snBody)->GetCount(), 3) << "a value for every field";
+    const report::TPredloha& first = form.Document().Variants().CurrentPredloha();
+    EXPECT_TRUE(first.join('\n').contains(QStringLiteral("\"Nadpis sestavy\"")));
+    report::TSestava check;
+    check.SetFieldNames({QStringLiteral("Jmeno"), QStringLiteral("Castka"), QStringLiteral("Datum")});
+    EXPECT_NO_THROW(check.SetPredloha(first)) << "the report reads what the wizard wrote";
+
+    TFormSestE cancelled;
+    OnModal([&](QWidget* dialog) { dynamic_cast<TDlgNovaSestava*>(dialog)->CancelBtn->click(); });
+    EXPECT_FALSE(cancelled.LoadReport(data.Report, 1, false)) << "Storno: the window is not shown";
+}
+
+namespace {
+
+class MarginQuestionTest : public testing_support::TFakeCupsTest
+{
+protected:
+    void SetUp() override
+    {
+        TFakeCupsTest::SetUp();
+        report::ResetPageSettings();
+        Install({testing_support::Queue(QStringLiteral("Laser"))}, QStringLiteral("Laser"));
+    }
+    void TearDown() override
+    {
+        report::ResetPageSettings();
+        TFakeCupsTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(MarginQuestionTest, OnlyAGraphicRasterAsksAboutMarginsThePrinterCannotPrint)
+{
+    ASSERT_FALSE(report::MarginsFitPrinter(0, 0, 0, 0, 0)) << "the printer has borders";
+    TWindow w;
+    TSestDlg& d = *w.form.SettingsDialog();
+    d.ShowDocument(w.doc(), &w.data.Report, 0);
+    for (QSpinBox* margin : {d.SELevy, d.SEPravy, d.SEHorni, d.SEDolni})
+        margin->setValue(0);
+    d.show();
+    w.ui.answers = {platform::IdCancel};
+    d.OKBtn->click();
+    ASSERT_EQ(w.ui.boxes.size(), 1u);
+    EXPECT_EQ(w.ui.boxes.back().caption, QStringLiteral("Potvrzení"));
+    EXPECT_TRUE(d.isVisible()) << "Storno keeps the dialog open";
+    w.ui.answers = {platform::IdYes};
+    d.OKBtn->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_GT(d.Values().LeftMargin, 0) << "Yes raises the margins to the printer's borders";
+
+    d.ShowDocument(w.doc(), &w.data.Report, 0);
+    for (QSpinBox* margin : {d.SELevy, d.SEPravy, d.SEHorni, d.SEDolni})
+        margin->setValue(0);
+    d.RBZnakovy->setChecked(true);
+    d.show();
+    d.OKBtn->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(w.ui.boxes.size(), 2u) << "a character raster asks nothing";
+}
