@@ -49,7 +49,7 @@ QPen ToQPen(const TMfPen& pen)
     if (pen.Style == TMfPenStyle::Null)
         return QPen(Qt::NoPen);
     QPen q{QColor(pen.Color)};
-    q.setWidth(std::clamp(pen.Width, 0, 1 << 20)); // 0 is Qt's cosmetic pen too
+    q.setWidth(std::clamp(pen.Width, 0, (1 << 15) - 1)); // Qt takes widths below 32768; 0 is its cosmetic pen too
     q.setCapStyle(pen.Width > 1 ? Qt::RoundCap : Qt::FlatCap);
     q.setJoinStyle(pen.Width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
     switch (pen.Style) {
