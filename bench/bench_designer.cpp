@@ -4,6 +4,7 @@
 // writer), timed in the same run; and one recorded change (RecordChange)
 // on that template. Prints the figures and the ratio, then runs the
 // registered benchmarks.
+#include "BenchSupport.h"
 #include "designer/DesignDocument.h"
 #include "report/template/SestModel.h"
 
@@ -20,39 +21,9 @@ namespace {
 
 constexpr int kElements = 2000;
 
-report::TPredloha MakeTemplate()
-{
-    report::TPredloha lines = {
-        QStringLiteral("I,0,\"Velká předloha\""), QStringLiteral("I,1,10,52,4"),
-        QStringLiteral("I,2,0,826,1169,50,50,70,70,1,0,0"), QStringLiteral("I,3,0,1,200,0"),
-        QStringLiteral("I,3,1,1,200,0"), QStringLiteral("I,3,2,1,600,0"), QStringLiteral("I,3,3,1,200,0"),
-        QStringLiteral("I,3,4,1,200,0"), QStringLiteral("I,5,0"), QStringLiteral("I,6,0,8,8,0,1,1,1"),
-        QStringLiteral("I,7,0,0,0,0,0,826,1169,"),
-    };
-    const char* const tags[] = {"Z", "H", "T", "K", "P"};
-    for (int i = 0; i < kElements; ++i) {
-        const QString tag = QString::fromLatin1(tags[i % 5]);
-        const int x = (i * 37) % 700, y = (i * 13) % 180;
-        switch (i % 3) {
-        case 0:
-            lines << QStringLiteral("%1,1,0,%2,%3,120,20,Arial,10,0,0,0,0,238,\"Text číslo %4\",0,0,0,\"\",0,\"\"")
-                         .arg(tag).arg(x).arg(y).arg(i);
-            break;
-        case 1:
-            lines << QStringLiteral("%1,4,0,%2,%3,120,20,Arial,10,0,1,2,0,238,\"\",0,0,0,\"\",0,\"p%4\"")
-                         .arg(tag).arg(x).arg(y).arg(i);
-            break;
-        default:
-            lines << QStringLiteral("%1,8,8,%2,%3,100,30,,1,0,0,15,0,1,,,,,\"\",0,\"\"").arg(tag).arg(x).arg(y);
-            break;
-        }
-    }
-    return lines;
-}
-
 const report::TPredloha& Template()
 {
-    static const report::TPredloha lines = MakeTemplate();
+    static const report::TPredloha lines = bench_support::DesignerTemplate(kElements);
     return lines;
 }
 

@@ -1,5 +1,6 @@
 #include "designer/SestE.h"
 
+#include "designer/DesignSurface.h"
 #include "designer/DesignUnits.h"
 #include "designer/DesignerBox.h"
 #include "designer/EditorEnvironment.h"
@@ -244,7 +245,8 @@ void TFormSestE::CreateControls()
     for (QLineEdit** edit : {&EditX, &EditY, &EditW, &EditH}) {
         *edit = new QLineEdit(PanelObjektu);
         (*edit)->setFixedWidth(60);
-        (*edit)->setReadOnly(true);
+        (*edit)->setMaxLength(6); // a typed value; the lengths shown in 0,1 mm reach five digits
+        (*edit)->setEnabled(false);
         strip->addWidget(*edit);
     }
     EditX->setObjectName(QStringLiteral("EditX"));
@@ -269,6 +271,7 @@ void TFormSestE::CreateControls()
     PanelPoleEditace->setAutoFillBackground(true);
     PanelPoleEditace->setBackgroundRole(QPalette::Mid);
     layout->addWidget(PanelPoleEditace, 1);
+    CreateSurface();
 }
 
 // ---- the hook's side
@@ -307,6 +310,7 @@ bool TFormSestE::LoadReport(report::TSestavaTyp& report, int, bool keepDescripti
     SetUnits(m_doc.Unit());
     UpdateCaption();
     RefreshUndoRedo();
+    BuildSurface();
     m_data.RefreshDataElements();
     m_skippedToTell = !m_doc.SkippedLines().isEmpty(); // told over the window, once it shows
     // an empty template starts with the wizard; "Ručně" opens it empty
@@ -468,25 +472,52 @@ void TFormSestE::contextMenuEvent(QContextMenuEvent* e)
 
 qintptr TFormSestE::DesignerCommand(int code, QObject* control)
 {
-    switch (code) {
-    case 4: StiskniSipku(); return 0;
-    case 5: m_focused = control; return 0;
-    case 6: return qintptr(m_focused);
-    case 7: m_selected.removeAll(control); return 0;
-    case 8:
-        if (control && !m_selected.contains(control))
-            m_selected << control;
-        return 0;
-    case 16: return m_pastePending ? -1 : m_toolTag;
-    case 17: return m_selected.size();
-    case 12: EditElement(); return 0;
-    default: return 0; // 20 belongs to the palette
+    try {
+        auto* element = dynamic_cast<TSesPrvek*>(control);
+        switch (code) {
+        case 4: StiskniSipku(); return 0;
+        case 5:
+            if (element)
+                FocusElement(element);
+            return 0;
+        case 6: return qintptr(m_focused);
+        case 7:
+            if (element)
+                RemoveFromSelection(element);
+            return 0;
+        case 8:
+            if (element)
+                AddToSelection(element);
+            return 0;
+        case 12: EditElement(); return 0;
+        case 16: return m_pastePending ? -1 : m_toolTag;
+        case 17: return SelectedCount();
+        case 20:
+            if (OnNextSource)
+                OnNextSource();
+            return 0;
+        default: return 0; // 21 announces a selection change
+        }
+    } catch (...) {
+        return 0; // no exception leaves the surface's call
     }
 }
 
 int TFormSestE::DesignerNotice(int code, int a, int b)
 {
     try {
+        if (code >= 128) {
+            TOddil* panel = PanelOfSection(code - 128);
+            if (!panel)
+                return 0;
+            if (m_pastePending)
+                PasteAt(panel, a, b);
+            else if (m_toolTag != 0 && OnInsertAt)
+                OnInsertAt(panel, m_toolTag, a, b);
+            else
+                ClearSelection();
+            return 0;
+        }
         switch (code) {
         case 1:
             EditX->setText(LengthText(a));
@@ -496,15 +527,23 @@ int TFormSestE::DesignerNotice(int code, int a, int b)
             EditW->setText(LengthText(a));
             EditH->setText(LengthText(b));
             return 0;
+        case 9: MoveOtherSelected(a, b); return 0;
         case 10: RecordChange(a); return 0;
-        case 13: ShowMousePosition(a, b); return 0;
+        case 11: OpenSectionSettings(a); return 0;
+        case 13:
+            ShowMousePosition(a, b);
+            for (TPravitko* ruler : Rulers)
+                if (ruler)
+                    ruler->SetMarker(m_sectionUnderMouse, a, b);
+            return 0;
         case 14:
             if (SectionHeightChanged(m_doc, a, m_doc.Section(a) ? m_doc.Section(a)->Height : 0))
                 RecordChange(ckSectionHeight);
+            UpdateRulers();
             return 0;
         case 19: return StoreToReport() ? 0 : 5;
         case 22: m_sectionUnderMouse = a; return 0;
-        default: return 0; // 9, 11 and the insertions (128 and above) belong to the surface
+        default: return 0;
         }
     } catch (...) {
         return code == 19 ? 5 : 0; // no exception leaves the surface's call
@@ -545,6 +584,7 @@ void TFormSestE::StepVariant(bool back)
     if (!(back ? m_doc.Undo() : m_doc.Redo()))
         return;
     SetUnits(m_doc.Unit());
+    BuildSurface();
     ShowElementProperties();
     RefreshUndoRedo();
     m_data.RefreshDataElements();
@@ -560,7 +600,8 @@ void TFormSestE::UpdateCaption()
 void TFormSestE::StiskniSipku()
 {
     m_toolTag = 0;
-    m_pastePending = false;
+    if (m_pastePending)
+        EndPasteMode();
 }
 
 void TFormSestE::ShowMousePosition(int x, int y)
@@ -589,6 +630,11 @@ void TFormSestE::SetUnits(int unit)
         ++i;
     }
     ComboBoxUnits->setCurrentIndex(m_doc.Unit());
+    UpdateRulers();
+    if (Papir)
+        for (TOddil* panel : Papir->Oddily)
+            panel->SetDisplayOptions(m_doc.Raster.StepXInch, m_doc.Raster.StepYInch, m_doc.Raster.Show,
+                                     m_doc.Raster.Snap);
 }
 
 void TFormSestE::SetZoom(int index, bool forced)
@@ -599,6 +645,7 @@ void TFormSestE::SetZoom(int index, bool forced)
         return;
     env.ZoomIndex = std::clamp(index, 0, CBMeritka1->count() - 1);
     env.ZoomX = env.ZoomY = ZoomFactor(index);
+    ApplySurfaceZoom();
 }
 
 // ---- the strip and the element dialog

@@ -25,6 +25,11 @@ class QToolButton;
 
 namespace designer {
 
+class TOddil;
+class TPapir;
+class TPravitko;
+class TScrollBoxNerix;
+class TSesPrvek;
 class TPropertyStrip;
 class TSestDlg;
 class TSestKonfigDlg;
@@ -137,6 +142,70 @@ public:
     QLabel* PanelSouradnicOdd = nullptr;
     QFrame* PanelPoleEditace = nullptr;
 
+    // ---- the design surface
+    TScrollBoxNerix* ScrollBox1 = nullptr;
+    TPapir* Papir = nullptr;
+    // top, bottom, left, right
+    TPravitko* Rulers[4] = {nullptr, nullptr, nullptr, nullptr};
+    QToolButton* SBPrenesP = nullptr;
+    QToolButton* SBPrenesZ = nullptr;
+
+    // Builds the paper, its section panels and element controls from the
+    // design (after a load and an undo step); nothing stays selected.
+    void BuildSurface();
+    // The paper, its controls and the rulers at the environment's zoom.
+    void ApplySurfaceZoom();
+    // The rulers' segments, unit, width and visibility from the design.
+    void UpdateRulers();
+    TSesPrvek* FocusedControl() const { return m_focused; }
+    // Every control with the focused or the multi-selection flag.
+    int SelectedCount() const;
+    QList<TSesPrvek*> SelectedControls() const;
+
+    // ---- selection
+    void FocusElement(TSesPrvek* control);
+    void AddToSelection(TSesPrvek* control);
+    void RemoveFromSelection(TSesPrvek* control);
+    void ClearSelection();
+    void EnablePositionEdits(bool on);
+    // The selection (or the focused control alone) moved or sized, in
+    // 1/100 inch, kept in its section; one change recorded.
+    void MoveSelected(double dx, double dy);
+    void ResizeSelected(double dx, double dy);
+    // The other members of a multi-selection follow the dragged one.
+    void MoveOtherSelected(int dx, int dy);
+    // Enter in a position edit (0 EditX, 1 EditY, 2 EditW, 3 EditH).
+    void PositionEditEntered(int which);
+    // The focused control's value back into the edit.
+    void ShowPositionEdit(int which);
+    void SnapToRaster(TSesPrvek* control);
+    void AlignAll();
+    void AlignSelected();
+    // The focused control to the front or the back; recorded.
+    void SetZOrder(bool toFront);
+    void DeleteFocused();
+    void DeleteElement(TSesPrvek* control);
+    void DeleteSelected();
+
+    // ---- the clipboard
+    void Copy();
+    void Cut();
+    // The paste button: a pending paste, or none.
+    void PasteCommand();
+    bool CanPaste() const;
+    void CopySelection(TOddil* panel);
+    void PasteAt(TOddil* panel, int x, int y);
+    void PasteLines(TOddil* panel, int dx, int dy);
+    void EndPasteMode();
+    bool PastePending() const { return m_pastePending; }
+
+    // ---- hooks for the palette
+    // A press on a section while the palette's tool tag is chosen: insert
+    // there (section coordinates, 1/100 inch).
+    std::function<void(TOddil*, int tag, int x, int y)> OnInsertAt;
+    // The palette's next data source (Ctrl held while inserting).
+    std::function<void()> OnNextSource;
+
 protected:
     void done(int result) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -179,9 +248,23 @@ private:
     bool m_closing = false;
     bool m_pastePending = false;
     int m_toolTag = 0;
-    QObject* m_focused = nullptr;
-    QList<QObject*> m_selected;
+    TSesPrvek* m_focused = nullptr;
     int m_sectionUnderMouse = -1;
+    // the last copy in this window
+    report::TPredloha m_clipLines;
+    int m_clipLeft = 0;
+    int m_clipTop = 0;
+    int m_clipFocus = -1;
+    void CreateSurface();
+    TOddil* PanelOfSection(int index) const;
+    TSesPrvek* AddControl(TOddil* panel, report::TSiReportElement* element);
+    void FreeControl(TSesPrvek* control);
+    void UpdatePasteAction();
+    // The document learns the focused and selected elements.
+    void TellSelection();
+    // The element's source lies within the fields, parameters, variables,
+    // functions or details it counts in.
+    bool SourceInRange(const report::TSiReportElement* element) const;
 };
 
 } // namespace designer

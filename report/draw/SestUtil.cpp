@@ -77,6 +77,38 @@ QColor ToQColor(TColor color)
     return QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff);
 }
 
+Qt::PenStyle ToPenStyle(int style)
+{
+    switch (style) {
+    case 1: return Qt::DashLine;
+    case 2: return Qt::DotLine;
+    case 3: return Qt::DashDotLine;
+    case 4: return Qt::DashDotDotLine;
+    case 5: return Qt::NoPen;
+    default: return Qt::SolidLine;
+    }
+}
+
+Qt::BrushStyle ToBrushStyle(int style)
+{
+    switch (style) {
+    case 1: return Qt::NoBrush;
+    case 2: return Qt::HorPattern;
+    case 3: return Qt::VerPattern;
+    case 4: return Qt::FDiagPattern;
+    case 5: return Qt::BDiagPattern;
+    case 6: return Qt::CrossPattern;
+    case 7: return Qt::DiagCrossPattern;
+    default: return Qt::SolidPattern;
+    }
+}
+
+// The rectangle narrowed by a pen of width w (device units).
+QRect Narrowed(const QRect& r, int w)
+{
+    return QRect(QPoint(r.left() + w / 2, r.top() + w / 2), QPoint(r.right() - (w + 1) / 2, r.bottom() - (w + 1) / 2));
+}
+
 TColor ToTColor(const QColor& color)
 {
     return Rgb(color.red(), color.green(), color.blue());

@@ -29,6 +29,11 @@ public:
 using TColor = qint32;
 QColor ToQColor(TColor color);
 TColor ToTColor(const QColor& color);
+// The template's pen styles 0-5 and brush styles 0-7 (others solid).
+Qt::PenStyle ToPenStyle(int style);
+Qt::BrushStyle ToBrushStyle(int style);
+// The rectangle narrowed by a pen of width w (device units).
+QRect Narrowed(const QRect& r, int w);
 
 // ---- colours, styles, character sets
 

@@ -26,38 +26,6 @@ int Sign(int x)
     return x > 0 ? 1 : (x < 0 ? -1 : 0);
 }
 
-Qt::PenStyle ToPenStyle(int style)
-{
-    switch (style) {
-    case 1: return Qt::DashLine;
-    case 2: return Qt::DotLine;
-    case 3: return Qt::DashDotLine;
-    case 4: return Qt::DashDotDotLine;
-    case 5: return Qt::NoPen;
-    default: return Qt::SolidLine;
-    }
-}
-
-Qt::BrushStyle ToBrushStyle(int style)
-{
-    switch (style) {
-    case 1: return Qt::NoBrush;
-    case 2: return Qt::HorPattern;
-    case 3: return Qt::VerPattern;
-    case 4: return Qt::FDiagPattern;
-    case 5: return Qt::BDiagPattern;
-    case 6: return Qt::CrossPattern;
-    case 7: return Qt::DiagCrossPattern;
-    default: return Qt::SolidPattern;
-    }
-}
-
-// The rectangle narrowed by a pen of width w (device units).
-QRect Narrowed(const QRect& r, int w)
-{
-    return QRect(QPoint(r.left() + w / 2, r.top() + w / 2), QPoint(r.right() - (w + 1) / 2, r.bottom() - (w + 1) / 2));
-}
-
 // The switched-on frame sides along the rectangle.
 void DrawFrameSides(QPainter& canvas, const TSiReportElement& e, const QRect& r)
 {
@@ -126,6 +94,48 @@ QString TVystPrvek::GetPlainText() const
     return line ? line->GetText() : QString();
 }
 
+void DrawShapeElement(QPainter& canvas, const TSiReportElement& e, const QRect& device, double penScale,
+                      double cornerScale)
+{
+    const int kind = e.Kind;
+    const int w = e.PenWidth;
+    const QRect n = Narrowed(QRect(device.left(), device.top(), device.width() + 1, device.height() + 1), w);
+    if (kind == ekLine) {
+        canvas.setBrush(Qt::NoBrush);
+        canvas.setPen(QPen(ToQColor(e.PenColor), R((w - 1) * penScale) + 1, ToPenStyle(e.PenStyle)));
+        if (e.GetFrameLeft())
+            canvas.drawLine(n.topLeft(), n.bottomLeft());
+        if (e.GetFrameTop())
+            canvas.drawLine(n.topLeft(), n.topRight());
+        if (e.GetFrameRight())
+            canvas.drawLine(n.topRight(), n.bottomRight());
+        if (e.GetFrameBottom())
+            canvas.drawLine(n.bottomLeft(), n.bottomRight());
+        if (e.GetStretch())
+            canvas.drawLine(n.bottomLeft(), n.topRight());
+        if (e.GetKeepAspect())
+            canvas.drawLine(n.topLeft(), n.bottomRight());
+        if (e.GetVariable())
+            canvas.drawEllipse(n);
+        return;
+    }
+    if (kind != ekRectangle && kind != ekRoundRect && kind != ekEllipse)
+        return;
+    canvas.setBrush(QBrush(ToQColor(e.BrushColor), ToBrushStyle(e.BrushStyle)));
+    if (w > 0)
+        canvas.setPen(QPen(ToQColor(e.PenColor), R((w - 1) * penScale) + 1, Qt::SolidLine));
+    else
+        canvas.setPen(Qt::NoPen);
+    if (kind == ekRectangle) {
+        canvas.drawRect(n);
+    } else if (kind == ekEllipse) {
+        canvas.drawEllipse(n);
+    } else {
+        const int corner = std::min(R(e.CornerRounding() * cornerScale), n.height() / 2);
+        canvas.drawRoundedRect(n, corner, corner);
+    }
+}
+
 void TVystPrvek::Draw(TNerixCanvas& canvas, double offsetX, double offsetY, double scaleX, double scaleY, double zoom,
                       const std::function<void(TPicture&, int, int)>& prepare) const
 {
@@ -147,47 +157,12 @@ void TVystPrvek::Draw(TNerixCanvas& canvas, double offsetX, double offsetY, doub
         return;
     }
     switch (kind) {
-    case ekLine: {
-        const int w = e.PenWidth;
-        canvas.setBrush(Qt::NoBrush);
-        canvas.setPen(QPen(ToQColor(e.PenColor), R((w - 1) * scaleX) + 1, ToPenStyle(e.PenStyle)));
-        const QRect n = Narrowed(QRect(device.left(), device.top(), device.width() + 1, device.height() + 1), w);
-        if (e.GetFrameLeft())
-            canvas.drawLine(n.topLeft(), n.bottomLeft());
-        if (e.GetFrameTop())
-            canvas.drawLine(n.topLeft(), n.topRight());
-        if (e.GetFrameRight())
-            canvas.drawLine(n.topRight(), n.bottomRight());
-        if (e.GetFrameBottom())
-            canvas.drawLine(n.bottomLeft(), n.bottomRight());
-        if (e.GetStretch())
-            canvas.drawLine(n.bottomLeft(), n.topRight());
-        if (e.GetKeepAspect())
-            canvas.drawLine(n.topLeft(), n.bottomRight());
-        if (e.GetVariable())
-            canvas.drawEllipse(n);
-        return;
-    }
+    case ekLine:
     case ekRectangle:
     case ekRoundRect:
-    case ekEllipse: {
-        const int w = e.PenWidth;
-        canvas.setBrush(QBrush(ToQColor(e.BrushColor), ToBrushStyle(e.BrushStyle)));
-        if (w > 0)
-            canvas.setPen(QPen(ToQColor(e.PenColor), R((w - 1) * scaleX) + 1, Qt::SolidLine));
-        else
-            canvas.setPen(Qt::NoPen);
-        const QRect n = Narrowed(QRect(device.left(), device.top(), device.width() + 1, device.height() + 1), w);
-        if (kind == ekRectangle) {
-            canvas.drawRect(n);
-        } else if (kind == ekEllipse) {
-            canvas.drawEllipse(n);
-        } else {
-            const int corner = std::min(R(e.CornerRounding() * scaleY), n.height() / 2);
-            canvas.drawRoundedRect(n, corner, corner);
-        }
+    case ekEllipse:
+        DrawShapeElement(canvas, e, device, scaleX, scaleY);
         return;
-    }
     case ekPicture:
     case ekPaintBox:
     case ekField: {

@@ -128,4 +128,10 @@ public:
 // headed "page n"; the textual form tests compare.
 QString DumpOutput(const TSestVystup& output);
 
+// A line figure, rectangle, rounded rectangle or ellipse into device (the
+// element's rectangle); pen widths above 1 grow by penScale, the rounding
+// of the corners by cornerScale.
+void DrawShapeElement(QPainter& canvas, const TSiReportElement& e, const QRect& device, double penScale,
+                      double cornerScale);
+
 } // namespace report

@@ -64,6 +64,20 @@ bool TOddilSestavy::DeleteElement(const TSiReportElement* element)
     return true;
 }
 
+void TOddilSestavy::MoveElement(const TSiReportElement* element, bool toEnd)
+{
+    const auto it = std::find_if(m_elements.begin(), m_elements.end(),
+                                 [element](const auto& e) { return e.get() == element; });
+    if (it == m_elements.end())
+        return;
+    std::unique_ptr<TSiReportElement> moved = std::move(*it);
+    m_elements.erase(it);
+    if (toEnd)
+        m_elements.push_back(std::move(moved));
+    else
+        m_elements.insert(m_elements.begin(), std::move(moved));
+}
+
 void TOddilSestavy::Clear()
 {
     m_elements.clear();

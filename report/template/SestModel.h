@@ -54,6 +54,8 @@ public:
     TSiReportElement& AddElement(std::unique_ptr<TSiReportElement> element);
     // Removes and frees the element; false when it is not in this section.
     bool DeleteElement(const TSiReportElement* element);
+    // Moves the element to the end (front) or the start (back) of the list.
+    void MoveElement(const TSiReportElement* element, bool toEnd);
     void Clear();
     // The height when visible, else 0.
     int VisibleHeight() const { return Visible ? Height : 0; }

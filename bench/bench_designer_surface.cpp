@@ -1,0 +1,137 @@
+// The designer's surface over a template of 2,000 elements in five
+// sections, offscreen, at zoom steps 0, 6 and 10: building the surface from
+// the design; one full paint of the visible area of the scroll box; one
+// drag step of a selection of 50 elements (the move and the repaint of what
+// changed). The floor, timed in the same run: the same elements' display
+// lists, made beforehand, replayed with one QPainter onto an image of the
+// same size. Prints the figures and the ratios against the targets (a drag
+// step within 16 ms and within 2x its floor; building under 300 ms).
+#include "BenchSupport.h"
+#include "designer/DesignSurface.h"
+#include "designer/DesignUnits.h"
+#include "designer/EditorEnvironment.h"
+#include "designer/SestE.h"
+#include "platform/RMetafile.h"
+#include "report/run/Sestavy.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kElements = 2000;
+constexpr int kDragged = 50;
+
+double MedianMs(const std::function<void()>& step, int runs)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// The controls' display lists replayed at their places in the viewport.
+void ReplayFloor(QImage& image, const std::vector<std::pair<QRect, platform::TMetafile>>& lists)
+{
+    QPainter p(&image);
+    for (const auto& [rect, list] : lists)
+        list.Play(p, QRectF(rect));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    report::TSestava report;
+    report.Parametry = {QStringLiteral("Brno")};
+    try {
+        report.SetPredloha(bench_support::DesignerTemplate(kElements));
+    } catch (...) {
+        std::fprintf(stderr, "the template cannot be read\n");
+        return 1;
+    }
+    designer::TFormSestE form;
+    form.LoadReport(report, 0, false);
+    form.resize(1200, 900);
+    form.show();
+    QApplication::processEvents();
+
+    std::printf("%-6s %12s %12s %12s %12s %12s %8s %8s\n", "zoom", "build ms", "paint ms", "floor ms", "drag ms",
+                "floor ms", "paint x", "drag x");
+    for (const int step : {0, 6, 10}) {
+        designer::TEditorEnvironment& env = designer::EditorEnvironment();
+        env.ZoomIndex = step;
+        env.ZoomX = env.ZoomY = designer::ZoomFactor(step);
+
+        const double build = MedianMs([&] { form.BuildSurface(); }, 5);
+        QWidget* viewport = form.ScrollBox1->viewport();
+        QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+        const double paint = MedianMs([&] { viewport->render(&image); }, 9);
+
+        // the visible controls' lists, made beforehand
+        std::vector<std::pair<QRect, platform::TMetafile>> visible;
+        for (designer::TSesPrvek* c : form.Papir->Prvky) {
+            const QRect r(c->mapTo(viewport, QPoint(0, 0)), c->size());
+            if (r.intersects(viewport->rect()))
+                visible.emplace_back(r, c->DisplayList());
+        }
+        QImage floorImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+        const double paintFloor = MedianMs([&] { ReplayFloor(floorImage, visible); }, 9);
+
+        // 50 body elements selected, the first of them dragged
+        designer::TOddil* body = nullptr;
+        for (designer::TOddil* panel : form.Papir->Oddily)
+            if (panel->IndexOdd == 2)
+                body = panel;
+        form.ClearSelection();
+        QList<designer::TSesPrvek*> dragged;
+        for (int i = 0; i < kDragged && i < body->Prvky.size(); ++i) {
+            dragged << body->Prvky.at(i);
+            form.AddToSelection(body->Prvky.at(i));
+        }
+        std::vector<std::pair<QRect, platform::TMetafile>> draggedLists;
+        for (designer::TSesPrvek* c : dragged)
+            draggedLists.emplace_back(QRect(c->mapTo(viewport, QPoint(0, 0)), c->size()), c->DisplayList());
+        int direction = 8;
+        const double drag = MedianMs(
+            [&] {
+                QRegion changed;
+                for (designer::TSesPrvek* c : dragged)
+                    changed += QRect(c->mapTo(viewport, QPoint(0, 0)), c->size());
+                direction = -direction;
+                form.FocusedControl()->MoveBy(direction, 0);
+                form.MoveOtherSelected(direction, 0);
+                for (designer::TSesPrvek* c : dragged)
+                    changed += QRect(c->mapTo(viewport, QPoint(0, 0)), c->size());
+                viewport->render(&image, changed.boundingRect().topLeft(), changed);
+            },
+            9);
+        const double moveOnly = MedianMs(
+            [&] {
+                direction = -direction;
+                form.FocusedControl()->MoveBy(direction, 0);
+                form.MoveOtherSelected(direction, 0);
+            },
+            9);
+        std::printf("  (of the drag step, the move alone: %.2f ms)\n", moveOnly);
+        QImage dragFloorImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+        const double dragFloor = MedianMs([&] { ReplayFloor(dragFloorImage, draggedLists); }, 9);
+        std::printf("%-6d %12.2f %12.2f %12.2f %12.2f %12.2f %8.2f %8.2f\n", step, build, paint, paintFloor, drag,
+                    dragFloor, paint / std::max(paintFloor, 1e-6), drag / std::max(dragFloor, 1e-6));
+    }
+    std::printf("targets: a drag step within 16 ms and within 2x its floor; building under 300 ms\n");
+    return 0;
+}
