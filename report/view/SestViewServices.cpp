@@ -1,6 +1,7 @@
 #include "report/view/SestViewServices.h"
 
 #include "platform/RUiService.h"
+#include "report/view/FrmSetpr.h"
 #include "report/view/SestDlg.h"
 #include "report/view/SestInf.h"
 #include "report/view/SestP.h"
@@ -166,6 +167,7 @@ void InstallReportServices()
         RegisterReportServices(&services);
     if (!PreviewPrintDialog())
         PreviewPrintDialog() = RunPreviewPrintDialog;
+    InstallPrintDialogs();
 }
 
 } // namespace report

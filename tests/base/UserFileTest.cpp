@@ -304,7 +304,7 @@ TEST_F(UserFileTest, AFileThatCannotBeWrittenStillChecksAndSaysWhy)
     ASSERT_EQ(ui.boxes.size(), 4u);
     EXPECT_TRUE(ui.boxes[2].text.startsWith(QStringLiteral("Soubor uživatelů \"") + dir.File(QStringLiteral("mivo.sys"))
                                             + QStringLiteral("\" nelze zapsat: ")))
-        << ui.boxes[2].text.toStdString();
+        << ui.boxes[2].text;
     EXPECT_TRUE(ui.boxes[2].text.contains(QStringLiteral("Neoprávněný přístup nebyl zaznamenán.")));
 
     ui.boxes.clear();

@@ -503,7 +503,7 @@ TEST(NoticeFillTest, NoLineEndsWithAOneLetterWord)
         filler.LayoutElementText(e, lines);
         for (int i = 0; r.AllFixed && i + 1 < lines.Count(); ++i) {
             const QString line = lines.GetRadek(i)->GetText().trimmed();
-            EXPECT_FALSE(line.size() >= 2 && line.at(line.size() - 2) == QLatin1Char(' ')) << line.toStdString();
+            EXPECT_FALSE(line.size() >= 2 && line.at(line.size() - 2) == QLatin1Char(' ')) << line;
         }
     }
     // an element that is not printed is left alone
@@ -603,7 +603,7 @@ TEST(NoticeFillTest, ReportRunPrintsTheFilledNotice)
     EXPECT_EQ(bodies, 1);
     ASSERT_EQ(report.Vystup().PageCount(), 1);
     const QString dump = report::DumpOutput(report.Vystup());
-    EXPECT_TRUE(dump.contains(QStringLiteral("Jan Novák"))) << dump.toStdString();
+    EXPECT_TRUE(dump.contains(QStringLiteral("Jan Novák"))) << dump;
     EXPECT_TRUE(dump.contains(Nbsp(QStringLiteral("dne~5.~ledna~2026"))));
     EXPECT_TRUE(dump.contains(QStringLiteral("Marie, manželka")));
     EXPECT_TRUE(dump.contains(QStringLiteral("48,424 684x20 pan")));

@@ -159,7 +159,7 @@ TEST(FrmMnuTest, CreationOfTheWindow)
         TFrmMnu form;
         form.DoCreate();
         EXPECT_FALSE(form.LogoImage2->isHidden()) << "the second logo is found whatever the case of its name";
-        EXPECT_TRUE(asked.endsWith(QStringLiteral("LogoScnd.WMF"))) << asked.toStdString();
+        EXPECT_TRUE(asked.endsWith(QStringLiteral("LogoScnd.WMF"))) << asked;
     }
     MetafilePictureLoader = [](const QString&) { return QImage(); };
     {

@@ -11,6 +11,7 @@
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
+#include "support/TemplateLines.h"
 #include "base/RaIniFile.h"
 #include "ui/RaPrompt.h"
 
@@ -39,15 +40,8 @@ namespace {
 QString El(const QString& tag, int kind, const QString& source, int left, int top, int width, int height,
            const QString& text = QString())
 {
-    return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,Arial,10,0,0,0,0,238,%8,0,0,0,\"\",0,\"\"")
-        .arg(tag)
-        .arg(kind)
-        .arg(source)
-        .arg(left)
-        .arg(top)
-        .arg(width)
-        .arg(height)
-        .arg(QuotedTemplateField(text));
+    return testing_support::TemplateElementLine({.Tag = tag, .Kind = kind, .Source = source, .Left = left, .Top = top,
+                                                 .Width = width, .Height = height, .Text = text});
 }
 
 QString Section(int n, int height)
@@ -892,7 +886,7 @@ TEST_F(TPreviewFixture, StoredOutputDisablesTheTextExportsAndShowsTheTitle)
     form.SetOutput(&stored);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Prohlížení sestavy před tiskem - [Uložená]"));
     for (QAction* a : {form.MenuExpTxt, form.MenuExpRtf, form.MenuExpPgHtml, form.MenuExpHtml, form.MenuExpSpl})
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_FALSE(a->isEnabled()) << a->objectName();
     EXPECT_TRUE(form.MenuExpPgEmf->isEnabled());
     EXPECT_TRUE(form.MenuExpEmf->isEnabled());
     EXPECT_EQ(form.PanelPrevPocetStran->text(), QStringLiteral("2"));

@@ -95,7 +95,7 @@ TEST_F(TServicesFixture, RunShowsTheProgressWindowAndItsButtonCancels)
     report.Popis = QStringLiteral("Parte");
     EXPECT_EQ(report.GenerateReport(true), sePreruseno);
     EXPECT_TRUE(modalDuringRun);
-    EXPECT_TRUE(shownText.startsWith("Parte\n")) << shownText.toStdString();
+    EXPECT_TRUE(shownText.startsWith("Parte\n")) << shownText;
     EXPECT_LT(step, 6) << "the run stopped soon after the click";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the window went with the run";
     EXPECT_EQ(services.ProgressWindow(1), nullptr);
@@ -191,7 +191,7 @@ TEST_F(TServicesFixture, TemplateNameThroughTheSaveDialog)
     EXPECT_TRUE(services.AskTemplateFileName(name));
     EXPECT_EQ(name, "/tmp/Nova.PTS");
     EXPECT_EQ(title, "Výběr souboru");
-    EXPECT_TRUE(filter.startsWith("Předlohy tiskových sestav (")) << filter.toStdString();
+    EXPECT_TRUE(filter.startsWith("Předlohy tiskových sestav (")) << filter;
     answer.clear();
     EXPECT_FALSE(services.AskTemplateFileName(name));
     EXPECT_EQ(name, "/tmp/Nova.PTS");
