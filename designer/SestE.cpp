@@ -73,7 +73,10 @@ TFormSestE::TFormSestE(QWidget* owner) : QDialog(owner), m_data(m_doc)
     m_settingsDlg = new TSestDlg(this);
     m_settingsDlg->GroupsChanged = [this] { m_doc.NotifyElementChanged(nullptr); };
     m_konfigDlg = new TSestKonfigDlg(this);
-    m_doc.FocusChanged = [this] { Guarded([this] { ShowElementProperties(); }); };
+    m_doc.FocusChanged = [this] {
+        Guarded([this] { ShowElementProperties(); });
+        ScheduleTreeRefresh();
+    };
     report::SelectReportPrinter(-2); // printer resolution factors back to 1, no printer chosen
     SetZoom(6, false);
     SetUnits(0);
@@ -588,6 +591,7 @@ void TFormSestE::RecordChange(int kind)
 {
     m_doc.RecordChange(kind);
     RefreshUndoRedo();
+    ScheduleTreeRefresh();
 }
 
 void TFormSestE::RefreshUndoRedo()
@@ -608,6 +612,7 @@ void TFormSestE::StepVariant(bool back)
     ShowElementProperties();
     RefreshUndoRedo();
     m_data.RefreshDataElements();
+    ScheduleTreeRefresh();
 }
 
 void TFormSestE::UpdateCaption()

@@ -132,6 +132,9 @@ public:
 
     // ---- the element tree
     void FillElementTree();
+    // The tree rebuilt once the current event is handled (a press on one
+    // of its nodes may be what changed the selection).
+    void ScheduleTreeRefresh();
     // The element behind a tree node; none for the root and section nodes.
     report::TSiReportElement* TreeElement(QTreeWidgetItem* item) const;
 
@@ -327,6 +330,7 @@ private:
     QAction* m_sourceComboAction = nullptr; // the tool bar's place of PanelCbVyberuPrvku
     QWidget* m_paper = nullptr;
     bool m_filtering = false;
+    bool m_treeRefreshPending = false;
     // the last copy in this window
     report::TPredloha m_clipLines;
     int m_clipLeft = 0;

@@ -333,8 +333,6 @@ report::TSiReportElement* TFormSestE::CreateElementAt(int section, int x, int y)
     FocusElement(AddControl(panel, created));
     m_data.RefreshDataElements();
     RecordChange(ckInsert);
-    if (EditorEnvironment().ShowTree)
-        FillElementTree();
     return created;
 }
 
@@ -393,8 +391,7 @@ void TFormSestE::DeleteFunction(int n)
     FunctionChosen();
     m_doc.NotifyElementChanged(nullptr);
     m_data.RefreshDataElements();
-    if (EditorEnvironment().ShowTree)
-        FillElementTree();
+    ScheduleTreeRefresh();
 }
 
 void TFormSestE::ReferText()
@@ -435,9 +432,23 @@ void TFormSestE::CreateElementTree()
         if (!control)
             return;
         control->Select(QApplication::keyboardModifiers());
-        FillElementTree();
+        ScheduleTreeRefresh();
         TreeViewElements->setFocus();
     });
+}
+
+void TFormSestE::ScheduleTreeRefresh()
+{
+    if (m_treeRefreshPending || !PanelElementTree || PanelElementTree->isHidden())
+        return;
+    m_treeRefreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_treeRefreshPending = false;
+            Guarded([this] { FillElementTree(); });
+        },
+        Qt::QueuedConnection);
 }
 
 void TFormSestE::ShowTreePanel(bool shown)

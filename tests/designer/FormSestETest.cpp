@@ -555,7 +555,7 @@ TEST(FormSestETest, AUserFunctionIsAddedOnOkAndDroppedOnStorno)
 TEST(FormSestETest, TheTreeKeepsItsExpandedSectionsAndMarksTheSelection)
 {
     TDesignerSetup s(designer_test::EveryKindLines());
-    bool shown = false, keptExpanded = false, otherClosed = false, red = false, hiddenItalic = false;
+    bool shown = false, keptExpanded = false, otherClosed = false, red = false, hiddenItalic = false, followed = false;
     QStringList sections;
     OnModal([&](QWidget* dialog) {
         TFormSestE* form = Designer(dialog);
@@ -576,6 +576,14 @@ TEST(FormSestETest, TheTreeKeepsItsExpandedSectionsAndMarksTheSelection)
         red = form->TreeElement(root->child(3)->child(0)) == e
               && root->child(3)->child(0)->foreground(0).color() == QColor(Qt::red);
         hiddenItalic = root->child(5)->font(0).italic() && !root->child(3)->font(0).italic();
+        const int bodyNodes = root->child(3)->childCount();
+        form->PaletteAction(QStringLiteral("ActionElip"))->trigger();
+        form->DesignerNotice(128 + report::snBody, 50, 0);
+        QCoreApplication::processEvents(); // the tree follows once the press is handled
+        root = form->TreeViewElements->topLevelItem(0);
+        followed = root->child(3)->childCount() == bodyNodes + 1 && root->child(3)->isExpanded()
+                   && root->child(3)->child(bodyNodes)->text(0) == QStringLiteral("Elipsa");
+        s.ui.answers = {platform::IdNo};
         form->close();
     });
     s.report.EditAt(QRect(), 0, 0);
@@ -589,6 +597,7 @@ TEST(FormSestETest, TheTreeKeepsItsExpandedSectionsAndMarksTheSelection)
     EXPECT_TRUE(otherClosed);
     EXPECT_TRUE(red);
     EXPECT_TRUE(hiddenItalic) << "the report's end is hidden in this template";
+    EXPECT_TRUE(followed) << "a new element shows in the tree";
 }
 
 } // namespace
