@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace designer;
 
 namespace {
@@ -669,3 +671,100 @@ TEST(SurfaceTest, AFineRasterAtSmallZoomPaintsThinnedOut)
 }
 
 } // namespace
+
+// ---- the kept faces of the element controls
+
+// The face a control shows, against the face a new control on the same
+// element paints from nothing.
+QImage Face(TSesPrvek* c)
+{
+    return c->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage FreshFace(TSesPrvek* c)
+{
+    TSesPrvek fresh(c->Section());
+    fresh.Element = c->Element;
+    fresh.Focused = c->Focused;
+    fresh.InMulti = c->InMulti;
+    fresh.SetZoom(c->Zoom());
+    return Face(&fresh);
+}
+
+TEST(SurfaceTest, AKeptFaceFollowsEveryChangeOfItsElementAndItsSelection)
+{
+    const struct {
+        const char* name;
+        std::function<void(TSesPrvek*)> change;
+    } rows[] = {
+        {"text", [](TSesPrvek* c) { c->Element->Text = QStringLiteral("Žluťoučký kůň"); }},
+        {"font size", [](TSesPrvek* c) { c->Element->Font.Font.setPointSize(16); }},
+        {"alignment", [](TSesPrvek* c) { c->Element->Alignment = 2; }},
+        {"focused", [](TSesPrvek* c) { c->Focused = true; }},
+        {"in a multi-selection", [](TSesPrvek* c) { c->InMulti = true; }},
+        {"condition", [](TSesPrvek* c) { c->Element->Condition = QStringLiteral("@1>0"); }},
+        {"print handler", [](TSesPrvek* c) { c->Element->PrintHandler = 1; }},
+        {"zoom", [](TSesPrvek* c) { c->SetZoom(1.5f); }},
+        {"size", [](TSesPrvek* c) { c->ResizeBy(-40, 0); }},
+    };
+    for (const auto& row : rows) {
+        TSurface s;
+        TSesPrvek* a = s.Control(QStringLiteral("a"));
+        const QImage before = Face(a);
+        ASSERT_EQ(before, FreshFace(a)) << row.name;
+        EXPECT_TRUE(a->HasCachedImage()) << row.name;
+        row.change(a);
+        a->update();
+        const QImage after = Face(a);
+        EXPECT_NE(after, before) << row.name;
+        EXPECT_EQ(after, FreshFace(a)) << row.name;
+    }
+}
+
+TEST(SurfaceTest, APaintBoxIsDrawnAnewEveryTime)
+{
+    TSurface s;
+    TSesPrvek* d = s.Control(QStringLiteral("d"));
+    d->Element->Kind = report::ekPaintBox;
+    (void)Face(d);
+    EXPECT_FALSE(d->HasCachedImage());
+}
+
+// Elements lying over each other in the body, two of them dragged across
+// the others with the mouse: what the surface shows then, selection marks
+// and hatches included, is what a surface built anew from the moved design
+// shows with the same selection.
+TEST(SurfaceTest, DraggingOverOtherElementsLeavesNothingStale)
+{
+    report::TPredloha lines = SurfaceLines();
+    lines.removeLast();
+    for (int i = 0; i < 12; ++i)
+        lines << QStringLiteral("T,1,0,%1,%2,120,20,Arial,10,0,0,0,0,238,\"Text %3\",0,0,0,\"%4\",0,\"e%3\"")
+                     .arg(20 + i * 17)
+                     .arg(5 + (i * 13) % 60)
+                     .arg(i)
+                     .arg(i % 3 == 0 ? QStringLiteral("@1>0") : QString());
+    TSurface s(lines);
+    QWidget* viewport = s.form.ScrollBox1->viewport();
+    (void)viewport->grab(); // every face kept
+    TSesPrvek* first = s.Control(QStringLiteral("e0"));
+    TSesPrvek* second = s.Control(QStringLiteral("e5"));
+    Click(first);
+    Click(second, Qt::ControlModifier);
+    QTest::mousePress(first, Qt::LeftButton, {}, QPoint(10, 10));
+    for (int step = 1; step <= 6; ++step) {
+        QTest::mouseMove(first, QPoint(10 + step * 9, 10 + step * 5));
+        QApplication::processEvents();
+    }
+    QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(64, 40));
+    ASSERT_NE(first->Element->Left, 20);
+    QApplication::processEvents();
+    const QImage shown = viewport->grab().toImage();
+
+    s.form.BuildSurface();
+    Click(s.Control(QStringLiteral("e0")));
+    Click(s.Control(QStringLiteral("e5")), Qt::ControlModifier);
+    QApplication::processEvents();
+    const QImage built = viewport->grab().toImage();
+    EXPECT_EQ(shown, built);
+}
