@@ -768,3 +768,38 @@ TEST(SurfaceTest, DraggingOverOtherElementsLeavesNothingStale)
     const QImage built = viewport->grab().toImage();
     EXPECT_EQ(shown, built);
 }
+
+// Large faces at the largest zoom: what is kept stays within the budget of
+// 64 MB, the most recently painted faces are the ones kept, a face too
+// large to keep is painted directly, and every face still shows right.
+TEST(SurfaceTest, KeptFacesStayWithinTheirBudget)
+{
+    report::TPredloha lines = SurfaceLines();
+    lines.removeLast();
+    for (int i = 0; i < 16; ++i) // 1200 x 1200 pixels at zoom 3: 5.5 MB each
+        lines << QStringLiteral("T,1,0,%1,0,400,400,Arial,10,0,0,0,0,238,\"Velký %1\",0,0,0,\"\",0,\"v%1\"").arg(i);
+    lines << QStringLiteral("T,1,0,0,0,800,1000,Arial,10,0,0,0,0,238,\"Obří\",0,0,0,\"\",0,\"huge\"");
+    TSurface s(lines);
+    QList<TSesPrvek*> large;
+    for (int i = 0; i < 16; ++i) {
+        TSesPrvek* c = s.Control(QStringLiteral("v%1").arg(i));
+        c->SetZoom(3.0f);
+        EXPECT_EQ(Face(c), FreshFace(c)) << i;
+        large << c;
+    }
+    int kept = 0;
+    for (TSesPrvek* c : large)
+        kept += c->HasCachedImage();
+    EXPECT_GE(kept, 1);
+    EXPECT_LE(kept, 11);
+    EXPECT_TRUE(large.last()->HasCachedImage());
+    EXPECT_FALSE(large.first()->HasCachedImage());
+    // painted again after it was let go: shown right and kept again
+    EXPECT_EQ(Face(large.first()), FreshFace(large.first()));
+    EXPECT_TRUE(large.first()->HasCachedImage());
+
+    TSesPrvek* huge = s.Control(QStringLiteral("huge")); // 2400 x 3000 pixels: 27 MB
+    huge->SetZoom(3.0f);
+    EXPECT_EQ(Face(huge), FreshFace(huge));
+    EXPECT_FALSE(huge->HasCachedImage());
+}
