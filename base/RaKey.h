@@ -71,10 +71,6 @@ public:
     TSegArray<QByteArray> SwapBlockFirst;
     // Swap files kept open for those reads.
     TSegArray<std::unique_ptr<platform::TFileHandle>> SwapReaders;
-    // When the file size was last compared with RecCount (steady clock, ns)
-    // and the process's record write count then.
-    qint64 SizeCheckedAt = 0;
-    quint64 SizeCheckedWrites = 0;
 
     bool IsLoaded() const { return SegCount > 0; }
     int EntryLength() const { return Len1 + Len2 + RecNoWidth; }

@@ -5,7 +5,6 @@
 #include "base/RaKeyRefresh.h"
 
 #include <array>
-#include <chrono>
 #include <cstring>
 
 namespace base {
@@ -87,27 +86,13 @@ quint32 SearchSegment(const char* segment, QByteArrayView value, quint32 count, 
     return CompareKeyBytes(base + e, v, c) == 0 ? quint32((base - segment) / e) + 2 : 0;
 }
 
-static qint64 SteadyNanoseconds()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// Asking the file system for the size costs more than a whole search, so
-// other stations' appends are looked for at most once per interval; a write
-// of this process into any record file makes the next access look at once.
+// Other stations' appends are looked for before every access: one look at
+// the data file's size (fstat), which costs about what the search itself does.
 void RefreshBeforeAccess(TKeyedFile& key)
 {
     if (AutoRefreshKeys && key.NoRefresh == 0 && !KeyRefreshOff) {
-        const qint64 now = SteadyNanoseconds();
-        if (key.SizeCheckedWrites != RecordWriteCount || now - key.SizeCheckedAt >= KeySizeCheckInterval
-            || key.SizeCheckedAt == 0) {
-            quint32 count = 0;
-            RefreshKey(key, count, false);
-            key.SizeCheckedAt = SteadyNanoseconds();
-            key.SizeCheckedWrites = RecordWriteCount;
-        }
+        quint32 count = 0;
+        RefreshKey(key, count, false);
     }
     TsKeyFileHandle(key);
 }

@@ -63,10 +63,6 @@ quint32 ReadRecordAtKeyPos(TKeyedFile& key, quint32 position, char* buffer);
 // Loads a swapped segment found; both outs 0 beyond the last entry.
 void PositionToSegment(TKeyedFile& key, quint32 position, int& segment, quint32& positionInSegment);
 
-// How often a search looks at the data file's size for other stations'
-// appends, in nanoseconds.
-constexpr qint64 KeySizeCheckInterval = 2'000'000;
-
 // The refresh that searches and positional reads run first.
 void RefreshBeforeAccess(TKeyedFile& key);
 

@@ -9,6 +9,7 @@
 #include "platform/RFile.h"
 #include "platform/RUiService.h"
 
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
@@ -126,8 +127,30 @@ public:
         return size;
     }
 
+    // The record after the last entry, locked for this access until it
+    // closes; counted again under the lock, so two stations adding an entry
+    // at the same moment never write the same record.
+    quint32 LockNextRecord()
+    {
+        for (int waits = 0;; ++waits) {
+            const quint32 record = NextRecord();
+            const int code = m_handle.LockRange(Offset(record), UserRecordLength);
+            if (code == platform::ErrLockViolation && waits < 5000) {
+                QThread::usleep(200);
+                continue;
+            }
+            if (code != platform::ErrOk)
+                RaiseFileError(code);
+            if (NextRecord() == record)
+                return record;
+            m_handle.UnlockRange(Offset(record), UserRecordLength);
+        }
+    }
+
 private:
     static qint64 Offset(quint32 record) { return qint64(record - 1) * UserRecordLength; }
+    // record 2 belongs to the administrator: user entries start at 3
+    quint32 NextRecord() { return std::max(quint32(Size() / UserRecordLength) + 1, UserFirstEntry); }
 
     platform::TFileHandle m_handle;
 };
@@ -251,9 +274,8 @@ QByteArray TodayDdMmYy()
 quint32 NewUserEntry(TUserFileAccess& file, QByteArray& entry, QByteArray& header, const QByteArray& name,
                      const QByteArray& group)
 {
+    const quint32 record = file.LockNextRecord();
     header = file.Read(UserHeaderRecord);
-    // record 2 belongs to the administrator: user entries start at 3
-    const quint32 record = std::max(quint32(file.Size() / UserRecordLength) + 1, UserFirstEntry);
     SetUserHeaderLength(header, qint32(record) * UserRecordLength);
     const auto freshEntry = [&header](const QByteArray& entryName, const QByteArray& entryGroup) {
         TUserRecord fresh = TUserRecord::Decode(header);

@@ -321,25 +321,37 @@ void SqliteIndex(benchmark::State& state, qint64 records, TKind kind)
     Report(state, records);
 }
 
-void SqliteFind(benchmark::State& state, qint64 records, TKind kind, bool missing)
+// Lookups in one transaction. Untuned: SQLite's defaults (a 2 MB page
+// cache, every page read through a system call), cold. Tuned as a user
+// would: the file mapped (PRAGMA mmap_size), a page cache that holds the
+// index, and one pass over the values before timing, so the cache is warm.
+void SqliteFind(benchmark::State& state, qint64 records, TKind kind, bool missing, bool tuned)
 {
     const QString dbPath = SqliteTable(records, kind);
     sqlite3* db = nullptr;
     sqlite3_open(dbPath.toLocal8Bit().constData(), &db);
     Exec(db, "PRAGMA synchronous=OFF; CREATE INDEX IF NOT EXISTS tk ON t(k)");
+    if (tuned)
+        Exec(db, "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-262144");
     const std::vector<QByteArray> values = SearchValues(BenchFile(records, kind), records, missing);
     sqlite3_stmt* select = nullptr;
     sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE k = ?", -1, &select, nullptr);
-    qint64 found = 0;
-    for (auto _ : state) {
+    const auto pass = [&] {
+        qint64 n = 0;
         Exec(db, "BEGIN");
         for (const QByteArray& value : values) {
             sqlite3_bind_blob(select, 1, value.constData(), kKeyLength, SQLITE_STATIC);
-            found += sqlite3_step(select) == SQLITE_ROW;
+            n += sqlite3_step(select) == SQLITE_ROW;
             sqlite3_reset(select);
         }
         Exec(db, "COMMIT");
-    }
+        return n;
+    };
+    if (tuned)
+        pass();
+    qint64 found = 0;
+    for (auto _ : state)
+        found += pass();
     sqlite3_finalize(select);
     sqlite3_close(db);
     CheckFound(state, found, missing);
@@ -433,7 +445,9 @@ void Register(qint64 records, const std::string& tag)
             const std::string m = (missing ? "Missing" : "") + k;
             Add("BM_FindKey" + m, [=](benchmark::State& s) { FindKeys(s, records, kind, missing); });
             Add("BM_FindFloor" + m, [=](benchmark::State& s) { FindFloor(s, records, kind, missing); });
-            Add("BM_SqliteFind" + m, [=](benchmark::State& s) { SqliteFind(s, records, kind, missing); });
+            Add("BM_SqliteFind" + m, [=](benchmark::State& s) { SqliteFind(s, records, kind, missing, false); });
+            Add("BM_SqliteTunedFind" + m,
+                [=](benchmark::State& s) { SqliteFind(s, records, kind, missing, true); });
         }
     }
     Add("BM_WalkKey" + tag, [=](benchmark::State& s) { WalkKey(s, records); });

@@ -1,9 +1,11 @@
 // The notice's PDF road: a notice with every field filled, three pictures
 // and a double frame, from the print dialog's PDF choice to the PDF on disk;
-// the same notice's preview page drawn at 100 % and at the whole-page step;
+// the preview command after its first use, to its first page; the same
+// notice's preview page drawn at 100 % and at the whole-page step;
 // and Ghostscript alone converting the job file that the print road itself
 // drew (the floor of the PDF road). The ratio of the road to
 // Ghostscript alone is printed at the end.
+#include "BenchSupport.h"
 #include "base/RaSettings.h"
 #include "notice/QlInfo.h"
 #include "notice/QlParam.h"
@@ -11,6 +13,7 @@
 #include "report/print/RPrinter.h"
 #include "report/print/RaPrnPdf.h"
 #include "report/run/Sestavy.h"
+#include "report/view/SestP.h"
 #include "report/view/SestViewServices.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -28,8 +32,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
+#include <variant>
 #include <functional>
-#include <map>
 #include <memory>
 
 namespace {
@@ -129,12 +134,21 @@ void BM_NoticePdfRoad(benchmark::State& state)
         QFile::copy(target, qEnvironmentVariable("MVQUELO_BENCH_KEEP"));
 }
 
+// Runs fn with the report of the full notice's preview, as the preview
+// command hands it over.
+void WithNoticePreview(const std::function<void(report::TSestavaTyp&)>& fn)
+{
+    auto f = FullNotice();
+    g_services->onPreview = fn;
+    f->PrintNotice(true);
+    g_services->onPreview = nullptr;
+}
+
 // The page drawn as the preview draws it: the display list made anew and
 // played onto a screen image at the zoom.
 void DrawPreviewPage(benchmark::State& state, float zoom)
 {
-    auto f = FullNotice();
-    g_services->onPreview = [&](report::TSestavaTyp& report) {
+    WithNoticePreview([&](report::TSestavaTyp& report) {
         report::TSestVystup& output = report.Vystup();
         const QSize size(int(output.PageWidth * zoom), int(output.PageHeight * zoom));
         QImage screen(size, QImage::Format_RGB32);
@@ -144,8 +158,27 @@ void DrawPreviewPage(benchmark::State& state, float zoom)
             QPainter painter(&screen);
             output.PaintTo(painter, QRect(QPoint(0, 0), size));
         }
+    });
+}
+
+// The preview command after its first use: the run (filling, pictures,
+// layout) and the first page drawn at 100 %, as the preview window shows it.
+void BM_NoticePreviewRoad(benchmark::State& state)
+{
+    auto f = FullNotice();
+    QImage screen;
+    g_services->onPreview = [&](report::TSestavaTyp& report) {
+        report::TSestVystup& output = report.Vystup();
+        const QSize size(output.PageWidth, output.PageHeight);
+        if (screen.size() != size)
+            screen = QImage(size, QImage::Format_RGB32);
+        screen.fill(Qt::white);
+        QPainter painter(&screen);
+        output.PaintTo(painter, QRect(QPoint(0, 0), size));
     };
     f->PrintNotice(true);
+    for (auto _ : state)
+        f->PrintNotice(true);
     g_services->onPreview = nullptr;
 }
 
@@ -158,6 +191,135 @@ void BM_NoticePreviewPageWhole(benchmark::State& state)
 {
     report::ZoomSteps()[size_t(report::NearestZoomStep(64))] = 0.58f;
     DrawPreviewPage(state, report::ZoomSteps()[size_t(report::NearestZoomStep(64))]);
+}
+
+// ---- zoom steps of the preview
+
+// The floor of a zoom step: the same page drawn with plain QPainter calls
+// into an image of the zoom's size: each text as one drawText of its string,
+// each picture one drawImage, shapes as they are; no display list between.
+class TPlainPainter
+{
+public:
+    explicit TPlainPainter(QPainter& painter) : m_painter(painter) {}
+
+    void Draw(const platform::TMetafile& list, const QRectF& target)
+    {
+        const QRect b = list.Bounds;
+        m_painter.save();
+        m_painter.translate(target.topLeft());
+        m_painter.scale(target.width() / std::max(1, b.width()), target.height() / std::max(1, b.height()));
+        m_painter.translate(-b.topLeft());
+        for (const platform::TMfRecord& record : list.Records)
+            std::visit([this](const auto& r) { Do(r); }, record);
+        m_painter.restore();
+    }
+
+private:
+    QPainter& m_painter;
+    QFont m_font;
+    QColor m_text = Qt::black;
+    QPoint m_at;
+
+    void Do(const platform::mf::Font& r) { m_font = platform::ToQFont(r.Value); }
+    void Do(const platform::mf::Pen& r)
+    {
+        m_painter.setPen(r.Value.Style == platform::TMfPenStyle::Null ? QPen(Qt::NoPen)
+                                                                       : QPen(QColor(r.Value.Color), r.Value.Width));
+    }
+    void Do(const platform::mf::Brush& r)
+    {
+        m_painter.setBrush(r.Value.Style == platform::TMfBrushStyle::Null ? QBrush(Qt::NoBrush)
+                                                                           : QBrush(QColor(r.Value.Color)));
+    }
+    void Do(const platform::mf::TextColor& r) { m_text = QColor(r.Color); }
+    void Do(const platform::mf::Text& r)
+    {
+        m_painter.save();
+        m_painter.setFont(m_font);
+        m_painter.setPen(m_text);
+        m_painter.drawText(QPointF(r.Pos) + QPointF(0, QFontMetricsF(m_font).ascent()), r.Chars);
+        m_painter.restore();
+    }
+    void Do(const platform::mf::MoveTo& r) { m_at = r.Pos; }
+    void Do(const platform::mf::LineTo& r)
+    {
+        m_painter.drawLine(m_at, r.Pos);
+        m_at = r.Pos;
+    }
+    void Do(const platform::mf::Rectangle& r) { m_painter.drawRect(r.Rect); }
+    void Do(const platform::mf::RoundRect& r) { m_painter.drawRoundedRect(r.Rect, r.Corner.width() / 2.0, r.Corner.height() / 2.0); }
+    void Do(const platform::mf::Ellipse& r) { m_painter.drawEllipse(r.Rect); }
+    void Do(const platform::mf::Polygon& r) { m_painter.drawPolygon(r.Points); }
+    void Do(const platform::mf::Polyline& r) { m_painter.drawPolyline(r.Points); }
+    void Do(const platform::mf::Bitmap& r) { m_painter.drawImage(QRectF(r.Dest), r.Image, QRectF(r.Source)); }
+    void Do(const platform::mf::Picture& r)
+    {
+        if (r.List)
+            Draw(*r.List, QRectF(r.Dest));
+    }
+    void Do(const platform::mf::ClipRect& r) { m_painter.setClipRect(r.Rect, Qt::IntersectClip); }
+    void Do(const platform::mf::ResetClip&) { m_painter.setClipping(false); }
+    void Do(const platform::mf::Save&) { m_painter.save(); }
+    void Do(const platform::mf::Restore&) { m_painter.restore(); }
+    template <class R> void Do(const R&) {}
+};
+
+// Each zoom step as the preview takes it when its image is not kept: the
+// page's image drawn anew at the step.
+void BM_NoticeZoomStep(benchmark::State& state)
+{
+    WithNoticePreview([&](report::TSestavaTyp& report) {
+        report::TFormSestP form;
+        form.SetOutput(&report.Vystup());
+        form.SetZoom(int(state.range(0)));
+        for (auto _ : state) {
+            form.ClearPage();
+            benchmark::DoNotOptimize(form.PageImage());
+        }
+    });
+}
+
+// The floor of the same step: the page drawn plainly into an image of the
+// same size.
+void BM_NoticeZoomFloor(benchmark::State& state)
+{
+    WithNoticePreview([&](report::TSestavaTyp& report) {
+        report::TFormSestP form;
+        form.SetOutput(&report.Vystup());
+        form.SetZoom(int(state.range(0)));
+        const report::TSestVystup& output = report.Vystup();
+        QImage image(form.PagePanel->size(), QImage::Format_RGB32);
+        const QRect page = form.PageRect();
+        for (auto _ : state) {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            TPlainPainter(painter).Draw(output.PageMetafile, QRectF(page.adjusted(0, 0, 1, 1)));
+        }
+    });
+}
+
+// Going back to a zoom shown before: the preview's repaint of the window's
+// area from the kept image.
+void BM_NoticeZoomRevisit(benchmark::State& state)
+{
+    WithNoticePreview([&](report::TSestavaTyp& report) {
+        report::TFormSestP form;
+        form.SetOutput(&report.Vystup());
+        form.resize(1000, 900);
+        for (int step = 0; step <= 10; ++step) {
+            form.SetZoom(step);
+            form.PageImage();
+        }
+        QImage screen(1000, 900, QImage::Format_RGB32);
+        int step = 0;
+        for (auto _ : state) {
+            step = (step + 7) % 11; // another step each time
+            form.SetZoom(step);
+            QPainter painter(&screen);
+            painter.drawImage(QPoint(0, 0), form.PageImage(), QRect(0, 0, 1000, 900));
+        }
+    });
 }
 
 // Ghostscript alone: the job file that the print road itself drew for the
@@ -198,24 +360,14 @@ void BM_GhostscriptAlone(benchmark::State& state)
     printer.TargetFileName.clear();
 }
 
-// Keeps the mean time of every benchmark for the ratio.
-class TRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> means;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.iterations > 0)
-                means[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_NoticePdfRoad)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_GhostscriptAlone)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_NoticePreviewRoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoticeZoomStep)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoticeZoomFloor)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoticeZoomRevisit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoticePreviewPage100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoticePreviewPageWhole)->Unit(benchmark::kMillisecond);
 
@@ -231,16 +383,29 @@ int main(int argc, char** argv)
     TBenchServices services;
     g_services = &services;
     report::RegisterReportServices(&services);
+    const auto zoomSteps = report::ZoomSteps(); // the whole-page case changes one step
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    bench_support::TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     report::RegisterReportServices(nullptr);
-    const double road = reporter.means["BM_NoticePdfRoad"];
-    const double alone = reporter.means["BM_GhostscriptAlone"];
+    const double road = reporter.Time("BM_NoticePdfRoad");
+    const double alone = reporter.Time("BM_GhostscriptAlone");
     if (road > 0 && alone > 0)
-        std::printf("PDF road %.1f ms, Ghostscript alone %.1f ms: ratio %.2f (aim: road under 1000 ms, ratio 1.5 "
-                    "or less; preview page under 30 ms)\n",
-                    road, alone, road / alone);
+        std::printf("PDF road %.1f ms, Ghostscript alone %.1f ms: ratio %.2f (aim: 1.2 or less)\n", road, alone,
+                    road / alone);
+    if (const double preview = reporter.Time("BM_NoticePreviewRoad"); preview > 0)
+        std::printf("preview of the notice to its first page, after the first: %.1f ms (aim: under 60 ms)\n",
+                    preview);
+    for (int step = 0; step <= 10; ++step) {
+        const std::string arg = "/" + std::to_string(step);
+        const double zoom = reporter.Time("BM_NoticeZoomStep" + arg);
+        const double floor = reporter.Time("BM_NoticeZoomFloor" + arg);
+        if (zoom > 0 && floor > 0)
+            std::printf("zoom step %d (%.0f %%): %.2f ms, plain QPainter %.2f ms: x%.2f (aim: 1.5 or less)\n", step,
+                        zoomSteps[size_t(step)] * 100.0, zoom, floor, zoom / floor);
+    }
+    if (const double revisit = reporter.Time("BM_NoticeZoomRevisit"); revisit > 0)
+        std::printf("a zoom step shown again: %.2f ms (aim: under 5 ms)\n", revisit);
     return 0;
 }

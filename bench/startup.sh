@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # MVQuelo's start against a trivial Qt program with a menu bar, side by side
 # on a virtual display: milliseconds from starting each program to its main
-# window being mapped and to its first menu being open, timed by
-# bench_startup_poll from the display's map events. Medians of several runs,
-# taken in turns. MVQuelo opens its first menu once its window is active, so
+# window being mapped, to its first menu being open, and to the moment the
+# operator sees it ready: the main window fully painted (its background
+# picture too) with the first menu open, timed by bench_startup_poll from
+# the display's map and damage events. For that last figure the anchor reads
+# and paints the installation's own background picture. Medians of several
+# runs, taken in turns. MVQuelo opens its first menu once its window is active, so
 # the installation must be set up (MivoPath has run); the anchor opens its
 # menu at the same moment, and is timed a second time opening it before its
 # first frame is painted (the display draws a full-screen window's first
@@ -43,19 +46,29 @@ report() { # what; the runs of MVQuelo, of the anchor and of the anchor opening 
     echo "to the $what: MVQuelo $p ms, trivial Qt program $a ms, x$(ratio "$p" "$a")"
     echo "  MVQuelo runs: ${program[*]}"
     echo "  anchor runs:  ${anchor[*]}"
-    if [ "$what" = "first menu open" ]; then
+    if [ "$what" = "first menu open" ] && [ ${#atonce[@]} -gt 0 ]; then
         echo "  anchor opening its menu before its first frame: $o ms, x$(ratio "$p" "$o")"
         echo "  its runs:     ${atonce[*]}"
     fi
 }
 # The anchor opens its first menu when its window becomes active, as MVQuelo
 # does; the same anchor opening its menu at once is timed beside it.
-for mode in window menu; do
+background=$(find "$folder" -maxdepth 1 -iname mivoback.png | head -n 1)
+for mode in window menu ready; do
     program=() anchor=() atonce=()
     for _ in $(seq "$runs"); do
         program+=("$("$poll" $mode 10000 ./mvquelo)")
-        anchor+=("$("$poll" $mode 10000 "$build/bench/bench_startup_anchor")")
+        if [ $mode = ready ]; then
+            anchor+=("$("$poll" $mode 10000 "$build/bench/bench_startup_anchor" --background "$background")")
+        else
+            anchor+=("$("$poll" $mode 10000 "$build/bench/bench_startup_anchor")")
+        fi
         [ $mode = menu ] && atonce+=("$("$poll" $mode 10000 "$build/bench/bench_startup_anchor" --at-once)")
     done
-    [ $mode = window ] && report "main window mapped" || report "first menu open"
+    case $mode in
+    window) report "main window mapped" ;;
+    menu) report "first menu open" ;;
+    ready) report "main window fully painted with its first menu open (aim: x1.3 or less)" ;;
+    esac
 done
+echo "load: $(cat /proc/loadavg)"

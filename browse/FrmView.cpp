@@ -11,7 +11,7 @@
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
 #include "platform/RPath.h"
-#include "report/print/FrmViePr.h"
+#include "report/view/FrmViePr.h"
 #include "base/RaIniFile.h"
 #include "base/RaFiles.h"
 #include "base/RaTempFiles.h"

@@ -14,7 +14,7 @@
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
 #include "platform/RPath.h"
-#include "report/print/FrmViePr.h"
+#include "report/view/FrmViePr.h"
 #include "report/print/RPrinter.h"
 #include "report/print/RaPrnMode.h"
 #include "report/print/RaPrnPdf.h"

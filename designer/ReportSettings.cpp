@@ -5,7 +5,7 @@
 #include "designer/EditorEnvironment.h"
 #include "platform/RUiService.h"
 #include "report/draw/SestUtil.h"
-#include "report/print/DlgFormatPapiru.h"
+#include "report/view/DlgFormatPapiru.h"
 #include "report/print/SestPapir.h"
 #include "report/run/SestTyp.h"
 #include "report/view/SestFnv.h"

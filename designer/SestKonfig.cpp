@@ -4,6 +4,7 @@
 #include "designer/DlgKonfPrvku.h"
 #include "report/draw/SestUtil.h"
 #include "report/print/SestPapir.h"
+#include "report/view/PrinterDialog.h"
 #include "ui/RaTyping.h"
 
 #include <QCheckBox>

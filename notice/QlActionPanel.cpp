@@ -59,7 +59,7 @@ TActionPanel::TActionPanel(QWidget* parent, const QStringList& items,
         grid->addWidget(button, i / perRow, (i % perRow) * 2);
         grid->addWidget(text, i / perRow, (i % perRow) * 2 + 1);
         Buttons.append(button);
-        button->OnClick = [this, letter](QObject*) { RunLetter(letter); };
+        button->OnClick = [this, letter = letter](QObject*) { RunLetter(letter); };
         ++i;
     }
     layout->addLayout(grid);

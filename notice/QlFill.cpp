@@ -77,6 +77,7 @@ TNoticeFillData NoticeFillData(const TfrmQlInfo& editor)
     data.Obrazek = editor.iObrazek->Image();
     data.Portret = editor.iPortret->Image();
     data.Pozadi = editor.iPozadi->Image();
+    data.Pictures = editor.PictureCache.get();
     data.JasMinimum = editor.sbJasPozadi->minimum();
     data.HourWord = editor.rcbTypHod->currentText();
     data.TimeLength = data.Notice.CasRozlouceniFormat;
@@ -465,13 +466,18 @@ bool TNoticeFiller::FillPicture(TSiReportElement& e, const QImage& source, bool 
 {
     if (source.isNull())
         return false;
-    QImage prepared = lighten > 0 ? LightenPicture(source, lighten) : source;
-    if (fit) {
-        const QImage fitted = FitPictureIntoBox(prepared, e.Width, e.Height);
-        prepared = fitted.isNull() ? source : fitted;
-    }
+    const auto make = [&] {
+        QImage prepared = lighten > 0 ? LightenPicture(source, lighten) : source;
+        if (fit) {
+            const QImage fitted = FitPictureIntoBox(prepared, e.Width, e.Height);
+            prepared = fitted.isNull() ? source : fitted;
+        }
+        return prepared;
+    };
     report::TPicture picture;
-    picture.Image = prepared;
+    picture.Image = m_data.Pictures && (fit || lighten > 0)
+                        ? m_data.Pictures->Prepared(e.Identifier, source, QSize(e.Width, e.Height), fit, lighten, make)
+                        : make();
     e.SetPicture(&picture);
     ShiftForFrame(e, doubleShift, doubleShift);
     return true;

@@ -37,6 +37,7 @@ class TRMemIniFile;
 namespace notice {
 
 class TfrmQlInfo;
+class TNoticePictureCache;
 
 // U+00A0: the layout never breaks a line there.
 inline constexpr QChar NoBreakSpace = QChar(0x00A0);
@@ -96,6 +97,8 @@ struct TNoticeFillData {
     QImage Obrazek;
     QImage Portret;
     QImage Pozadi;
+    // The prepared pictures the editor keeps; none: made for every filling.
+    TNoticePictureCache* Pictures = nullptr;
     int JasMinimum = 0; // the lightness bar's minimum
     // Verse, name, other texts (TNoticeFonts::Kind).
     TNoticeFont Fonts[3];

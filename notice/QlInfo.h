@@ -6,6 +6,7 @@
 
 #include "notice/QlFileStamp.h"
 #include "notice/QlNoticeData.h"
+#include "notice/QlPictureCache.h"
 #include "report/template/SestModel.h"
 #include "ui/RaForm.h"
 
@@ -93,6 +94,8 @@ public:
     bool Man = true;
     QString FileName; // the current notice file, empty while not saved
     std::unique_ptr<base::TRMemIniFile> Translation;
+    // The pictures as printed, kept between prints and previews.
+    std::unique_ptr<TNoticePictureCache> PictureCache = std::make_unique<TNoticePictureCache>();
 
     ui::TRGroupBox* rgbZakladni = nullptr;
     ui::TRaEdit* reJmeno = nullptr;

@@ -158,17 +158,8 @@ void TfrmMivoQuelo::FormActivate()
         if (isVisible() && isActiveWindow() && !isMinimized()) {
             setFocus();
             RaMenc->OpenMenuBar();
-            // the first menu drops down by itself; the background is read
-            // once it is open (posted after the key)
-            QMetaObject::invokeMethod(
-                RaMenc,
-                [this] {
-                    ui::PostKey(RaMenc, ui::VK_RETURN);
-                    QMetaObject::invokeMethod(this, [this] { StartBackgroundPicture(); }, Qt::QueuedConnection);
-                },
-                Qt::QueuedConnection);
-        } else {
-            StartBackgroundPicture();
+            // the first menu drops down by itself
+            QMetaObject::invokeMethod(RaMenc, [this] { ui::PostKey(RaMenc, ui::VK_RETURN); }, Qt::QueuedConnection);
         }
         FirstActivation = false;
     }

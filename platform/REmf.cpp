@@ -111,7 +111,8 @@ std::optional<TObject> StockObject(quint32 index)
 // A rectangle kept by two corners, both included (EMF boxes).
 QRect InclusiveRect(qint32 l, qint32 t, qint32 r, qint32 b)
 {
-    return QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r), std::max(t, b)));
+    // bounded as every rectangle of a file is
+    return EdgeRect(std::min(l, r), std::min(t, b), qint64(std::max(l, r)) + 1, qint64(std::max(t, b)) + 1);
 }
 // Mapping modes of fixed units: device pixels per logical unit at the dpi.
 double UnitsPerInch(quint32 mode)
@@ -381,7 +382,7 @@ private:
         if (chars > recordSize || offString > recordSize || qint64(offString) + chars * unit > recordSize)
             return false;
         mf::Text text;
-        text.Pos = (m_align & 1) ? m_pos : QPoint(x, y); // TA_UPDATECP
+        text.Pos = (m_align & 1) ? m_pos : QPoint(int(BoundCoordinate(x)), int(BoundCoordinate(y))); // TA_UPDATECP
         const QByteArray raw = m_data.mid(m_recordStart + offString, chars * unit);
         if (unit == 2)
             text.Chars = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), chars);
@@ -394,7 +395,7 @@ private:
             TByteReader dx(m_data, m_recordStart + offDx, m_recordEnd);
             QVector<int> advances;
             for (quint32 i = 0; i < chars; ++i) {
-                advances << dx.I32();
+                advances << int(BoundCoordinate(dx.I32()));
                 if (dxStep == 8)
                     dx.I32();
             }
@@ -439,7 +440,7 @@ private:
         }
         if (!r.Ok())
             return false;
-        const QRect dest(xDest, yDest, cxDest, cyDest);
+        const QRect dest = SizedRect(xDest, yDest, cxDest, cyDest);
         if (cbBmi == 0) {
             AddPatternFill(m_list, rop, m_brush, dest);
             return true;
@@ -456,9 +457,9 @@ private:
             cxSrc = cxDest;
             cySrc = cyDest;
         }
-        QRect source(xSrc, ySrc, cxSrc, cySrc);
-        if (type == EmrStretchDiBits || type == EmrSetDiBitsToDevice)
-            source.moveTop(image.height() - ySrc - cySrc); // measured from the bottom row
+        QRect source = SizedRect(xSrc, ySrc, cxSrc, cySrc);
+        if (type == EmrStretchDiBits || type == EmrSetDiBitsToDevice) // measured from the bottom row
+            source.moveTop(int(BoundCoordinate(qint64(image.height()) - source.y() - source.height())));
         m_list.Add(mf::Bitmap{dest, source, image});
         return true;
     }
@@ -566,8 +567,9 @@ private:
             return true;
         case EmrRestoreDc: {
             const qint32 relative = r.I32();
-            int n = relative < 0 ? -relative : m_saveDepth - relative + 1;
-            n = std::clamp(n, 0, m_saveDepth);
+            // counted in 64 bits: any level of the file restores at most what was saved
+            const qint64 n = std::clamp<qint64>(relative < 0 ? -qint64(relative) : qint64(m_saveDepth) - relative + 1, 0,
+                                                m_saveDepth);
             for (int i = 0; i < n; ++i) {
                 m_map = m_mapStack.back();
                 m_mapStack.pop_back();
@@ -627,7 +629,7 @@ private:
             TMfFont font;
             font.Height = r.I32();
             r.I32();
-            font.Escapement = r.I32();
+            font.Escapement = int(qint64(r.I32()) % 3600); // tenths of a degree: one turn
             r.I32();
             font.Weight = r.I32();
             font.Italic = r.U8();
@@ -893,8 +895,8 @@ private:
         if (r.Clipped || r.Opaque) {
             m_w.I32(c.x());
             m_w.I32(c.y());
-            m_w.I32(c.x() + c.width() - 1);
-            m_w.I32(c.y() + c.height() - 1);
+            m_w.I32(Saturated32(qint64(c.x()) + c.width() - 1));
+            m_w.I32(Saturated32(qint64(c.y()) + c.height() - 1));
         } else {
             m_w.I32(0);
             m_w.I32(0);
@@ -955,7 +957,8 @@ private:
     void Write(const mf::ClipRect& r)
     {
         const QRect& q = r.Rect;
-        Simple(EmrIntersectClipRect, {q.x(), q.y(), q.x() + q.width(), q.y() + q.height()});
+        Simple(EmrIntersectClipRect, {q.x(), q.y(), Saturated32(qint64(q.x()) + q.width()),
+                                      Saturated32(qint64(q.y()) + q.height())});
     }
     void Write(const mf::ResetClip&) { Simple(EmrExtSelectClipRgn, {0, 5}); }
     void Write(const mf::Save&) { Simple(EmrSaveDc, {}); }

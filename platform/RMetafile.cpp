@@ -1,4 +1,5 @@
 #include "platform/RMetafile.h"
+#include "platform/RTextRun.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -49,7 +50,7 @@ QPen ToQPen(const TMfPen& pen)
     if (pen.Style == TMfPenStyle::Null)
         return QPen(Qt::NoPen);
     QPen q{QColor(pen.Color)};
-    q.setWidth(std::clamp(pen.Width, 0, 1 << 20)); // 0 is Qt's cosmetic pen too
+    q.setWidth(std::clamp(pen.Width, 0, (1 << 15) - 1)); // Qt takes widths below 32768; 0 is its cosmetic pen too
     q.setCapStyle(pen.Width > 1 ? Qt::RoundCap : Qt::FlatCap);
     q.setJoinStyle(pen.Width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
     switch (pen.Style) {
@@ -247,12 +248,51 @@ public:
     }
 };
 
+// The largest glyph, in device pixels, drawn through the glyph cache, and
+// the largest ratio of its two scales.
+constexpr double MaxCachedGlyphPixels = 2048;
+constexpr double MaxGlyphSqueeze = 16;
+
+// Text of the list at its advances. Glyphs far larger than a page (in the
+// list or on the device), or squeezed along one side (a picture stretched
+// out of shape), are filled as outlines: the glyph cache cannot render them.
+void DrawListText(QPainter& painter, const TRunFont& run, double x, double y, const QString& chars,
+                  const QVector<double>& advances, const QColor& color)
+{
+    const QTransform t = painter.worldTransform();
+    const double sx = std::hypot(t.m11(), t.m12()), sy = std::hypot(t.m21(), t.m22());
+    const bool outlines = run.Font.pixelSize() > MaxCachedGlyphPixels
+                          || std::abs(run.Metrics.height()) * std::max(sx, sy) > MaxCachedGlyphPixels
+                          || std::max(sx, sy) > MaxGlyphSqueeze * std::min(sx, sy);
+    if (!outlines) {
+        DrawTextRun(painter, run, x, y, chars, advances);
+        return;
+    }
+    const auto fill = [&](const QString& text) {
+        QPainterPath path;
+        path.addText(QPointF(x, y), run.Font, text);
+        painter.fillPath(path, color);
+    };
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const QChar c = chars[i];
+        if (c.isHighSurrogate() && i + 1 < chars.size()) {
+            fill(chars.mid(i, 2));
+            x += advances[i] + advances[i + 1];
+            ++i;
+            continue;
+        }
+        if (!c.isSpace())
+            fill(QString(c));
+        x += advances[i];
+    }
+}
+
 void TPlayer::Do(const mf::Text& r)
 {
     if (r.Chars.isEmpty() && !r.Opaque)
         return;
-    const QFont font = ToQFont(m_state.Font);
-    const QFontMetricsF fm(font);
+    const TRunFont& run = RunFontOf(m_state.Font);
+    const QFontMetricsF& fm = run.Metrics;
     QVector<double> advances;
     advances.reserve(r.Chars.size());
     const bool given = r.Advances.size() == r.Chars.size();
@@ -274,6 +314,15 @@ void TPlayer::Do(const mf::Text& r)
     case TaBottom: y = -fm.descent(); break;
     default: break;
     }
+    // Plain text keeps the painter's state: a printer or a PDF writer then
+    // gets no new state and transformation for every text.
+    const bool plain = !r.Clipped && !r.Opaque && m_state.Font.Escapement == 0 && !m_state.Opaque;
+    if (plain) {
+        m_painter.setPen(QColor(m_state.TextColor));
+        DrawListText(m_painter, run, r.Pos.x() + x, r.Pos.y() + y, r.Chars, advances, QColor(m_state.TextColor));
+        m_painter.setPen(ToQPen(m_state.Pen));
+        return;
+    }
     m_painter.save();
     if (r.Clipped)
         Clip(QRectF(r.Clip));
@@ -281,25 +330,13 @@ void TPlayer::Do(const mf::Text& r)
         m_painter.fillRect(QRectF(r.Clip), QColor(m_state.BkColor));
     m_painter.translate(r.Pos);
     if (m_state.Font.Escapement != 0)
-        m_painter.rotate(-m_state.Font.Escapement / 10.0);
+        m_painter.rotate(-(m_state.Font.Escapement / 10.0)); // negated as a double: any int value
     if (m_state.Opaque)
         m_painter.fillRect(QRectF(x, y - fm.ascent(), width, fm.ascent() + fm.descent()),
                            QColor(m_state.BkColor));
-    m_painter.setFont(font);
     m_painter.setPen(QColor(m_state.TextColor));
     m_painter.setBackgroundMode(Qt::TransparentMode);
-    for (qsizetype i = 0; i < r.Chars.size(); ++i) {
-        const QChar c = r.Chars[i];
-        if (c.isHighSurrogate() && i + 1 < r.Chars.size()) {
-            m_painter.drawText(QPointF(x, y), r.Chars.mid(i, 2));
-            x += advances[i] + advances[i + 1];
-            ++i;
-            continue;
-        }
-        if (!c.isSpace())
-            m_painter.drawText(QPointF(x, y), QString(c));
-        x += advances[i];
-    }
+    DrawListText(m_painter, run, x, y, r.Chars, advances, QColor(m_state.TextColor));
     m_painter.restore();
 }
 
@@ -458,7 +495,7 @@ private:
         double sum = 0;
         int placed = 0;
         for (int& a : t.Advances) {
-            sum += a * sx;
+            sum = std::clamp(sum + a * sx, -1e9, 1e9); // the steps between places stay inside 32 bits
             const int next = int(std::lround(sum));
             a = next - placed;
             placed = next;

@@ -214,6 +214,9 @@ public:
     }
     void drawTextItem(const QPointF& p, const QTextItem& item) override;
 
+    QString NextText;
+    QVector<double> NextAdvances;
+
 private:
     TMetafile& m_list;
     QTransform m_t;
@@ -246,6 +249,11 @@ private:
 void TMetafileEngine::drawTextItem(const QPointF& p, const QTextItem& item)
 {
     const QString text = item.text();
+    QVector<double> given;
+    if (text == NextText && NextAdvances.size() == text.size())
+        given = NextAdvances;
+    NextText.clear();
+    NextAdvances.clear();
     if (text.isEmpty())
         return;
     const QFont font = item.font();
@@ -275,14 +283,24 @@ void TMetafileEngine::drawTextItem(const QPointF& p, const QTextItem& item)
     advances.reserve(text.size());
     double sum = 0;
     int placed = 0;
+    // letter spacing as the painter's layout applies it
+    const bool percent = font.letterSpacingType() == QFont::PercentageSpacing;
+    const double spacing = font.letterSpacing();
+    const auto spaced = [&](double a) {
+        if (a == 0 || spacing == 0) // 0: no spacing set
+            return a;
+        return percent ? a * spacing / 100.0 : a + spacing * sx;
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         double a = 0;
-        if (c.isHighSurrogate() && i + 1 < text.size())
-            a = fm.horizontalAdvance(text.mid(i, 2));
+        if (!given.isEmpty())
+            a = given[i] * sx;
+        else if (c.isHighSurrogate() && i + 1 < text.size())
+            a = spaced(fm.horizontalAdvance(text.mid(i, 2)) * sx * (pixels / measured.pixelSize()));
         else if (!c.isLowSurrogate())
-            a = fm.horizontalAdvance(c);
-        sum += a * sx * (pixels / measured.pixelSize());
+            a = spaced(fm.horizontalAdvance(c) * sx * (pixels / measured.pixelSize()));
+        sum += a;
         const int next = int(std::lround(sum));
         advances << next - placed;
         placed = next;
@@ -300,6 +318,12 @@ TMetafileDevice::TMetafileDevice(TMetafile& list)
 }
 
 TMetafileDevice::~TMetafileDevice() = default;
+
+void TMetafileDevice::SetNextTextAdvances(const QString& text, const QVector<double>& advances)
+{
+    m_engine->NextText = text;
+    m_engine->NextAdvances = advances;
+}
 
 QPaintEngine* TMetafileDevice::paintEngine() const
 {

@@ -15,6 +15,7 @@
 #include "platform/RMetafile.h"
 
 #include <QPaintDevice>
+#include <QVector>
 
 #include <memory>
 
@@ -29,6 +30,10 @@ public:
     ~TMetafileDevice() override;
 
     TMetafile& List() const { return m_list; }
+    // The advances (painter units, one per UTF-16 unit) of the text the
+    // painter draws next: when it arrives whole, they place its characters
+    // instead of advances measured here. Any next text clears them.
+    void SetNextTextAdvances(const QString& text, const QVector<double>& advances);
     QPaintEngine* paintEngine() const override;
 
 protected:

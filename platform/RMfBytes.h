@@ -8,9 +8,11 @@
 #include <QByteArray>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 #include <cstring>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -201,9 +203,33 @@ inline void BrushToWin(const TMfBrush& b, quint32& style, quint32& hatch)
     }
 }
 
+// Coordinates read from a file are bounded to this, so that sizes and
+// edges computed from them later stay far inside 32 bits.
+constexpr qint64 MfCoordinateLimit = qint64(1) << 24;
+inline qint64 BoundCoordinate(qint64 v)
+{
+    return std::clamp(v, -MfCoordinateLimit, MfCoordinateLimit);
+}
+// A 64-bit result written into a 32-bit field of a file.
+inline qint32 Saturated32(qint64 v)
+{
+    return qint32(std::clamp<qint64>(v, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+}
+
+// A rectangle by corner and size (a size may be negative: mirrored), each
+// bounded as it is read.
+inline QRect SizedRect(qint64 x, qint64 y, qint64 w, qint64 h)
+{
+    return QRect(int(BoundCoordinate(x)), int(BoundCoordinate(y)), int(BoundCoordinate(w)), int(BoundCoordinate(h)));
+}
+
 // Exclusive right and bottom edges (GDI arguments), in any order.
 inline QRect EdgeRect(qint64 l, qint64 t, qint64 r, qint64 b)
 {
+    l = BoundCoordinate(l);
+    t = BoundCoordinate(t);
+    r = BoundCoordinate(r);
+    b = BoundCoordinate(b);
     if (r < l)
         std::swap(l, r);
     if (b < t)

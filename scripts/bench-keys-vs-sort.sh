@@ -86,9 +86,10 @@ for kind in Random Names; do
     }'
     for missing in "" Missing; do
         awk -v what="$( [ -n "$missing" ] && echo missing || echo existing )" -v k="$(ms "FindKey$missing$tag$kind")" \
-            -v f="$(ms "FindFloor$missing$tag$kind")" -v q="$(ms "SqliteFind$missing$tag$kind")" 'BEGIN {
+            -v f="$(ms "FindFloor$missing$tag$kind")" -v q="$(ms "SqliteFind$missing$tag$kind")" \
+            -v t="$(ms "SqliteTunedFind$missing$tag$kind")" 'BEGIN {
             n = 100000
-            printf "  search %-8s key %8.3f us x%.2f | floor (std::lower_bound) %8.3f us | SQLite (one transaction) %8.3f us  x%.2f\n", what, k * 1000 / n, k / f, f * 1000 / n, q * 1000 / n, q / f
+            printf "  search %-8s key %8.3f us x%.2f | floor (std::lower_bound) %8.3f us | SQLite (one transaction) defaults %8.3f us  x%.2f, mmap_size + warm cache %8.3f us  x%.2f\n", what, k * 1000 / n, k / f, f * 1000 / n, q * 1000 / n, q / f, t * 1000 / n, t / f
         }'
     done
 done

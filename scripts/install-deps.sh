@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-translations-l10n libgl-dev libx11-dev
+  qt6-base-dev qt6-translations-l10n libgl-dev libx11-dev libxdamage-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libminizip-dev libxlsxwriter-dev
   fonts-liberation fonts-dejavu-core xdg-utils

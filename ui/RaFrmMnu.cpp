@@ -12,7 +12,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -26,7 +25,6 @@ std::function<QImage(const QString& fileName)> MetafilePictureLoader = [](const 
 namespace {
 
 constexpr int BackgroundRows = 150;
-constexpr int BackgroundFallbackMs = 2000;
 constexpr int LabelMargin = 20;
 const QLatin1String SecondLogoFile("logoscnd.wmf");
 // the pictures shipped beside the program; the drawn ones stand in without them
@@ -62,8 +60,6 @@ TStretchImage::TStretchImage(QWidget* parent) : QWidget(parent)
 
 QImage TStretchImage::Picture() const
 {
-    if (m_later)
-        const_cast<TStretchImage*>(this)->StartLoading();
     TakeLoadedPicture();
     return m_picture;
 }
@@ -73,7 +69,6 @@ void TStretchImage::SetPicture(const QImage& picture)
     if (m_loading.valid())
         m_loading.wait(); // its result is not wanted any more
     m_loading = {};
-    m_later = false;
     m_picture = picture;
     m_sized = QImage();
     update();
@@ -89,23 +84,6 @@ void TStretchImage::LoadPicture(const QString& path, std::function<QImage(const 
         QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
         return read;
     });
-}
-
-void TStretchImage::LoadPictureLater(const QString& path, std::function<QImage(const QImage&)> finish)
-{
-    SetPicture(QImage());
-    m_finish = std::move(finish);
-    m_laterPath = path;
-    m_later = true;
-}
-
-void TStretchImage::StartLoading()
-{
-    if (!m_later)
-        return;
-    m_later = false;
-    auto finish = std::move(m_finish);
-    LoadPicture(m_laterPath, std::move(finish));
 }
 
 void TStretchImage::TakeLoadedPicture() const
@@ -198,7 +176,7 @@ void TFrmMnu::CreateComponents()
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(16, 16, 207, 82);
     // the shipped pictures are read while the window is being made
-    MivoBack->LoadPictureLater(ShippedFilePath(BackgroundFile), [](const QImage& read) {
+    MivoBack->LoadPicture(ShippedFilePath(BackgroundFile), [](const QImage& read) {
         return TileBackground(read.isNull() ? DefaultBackground() : read);
     });
     Image1->LoadPicture(ShippedFilePath(LogoFile),
@@ -231,19 +209,6 @@ void TFrmMnu::FormCreate()
         }
     }
     FormResize();
-}
-
-void TFrmMnu::StartBackgroundPicture()
-{
-    MivoBack->StartLoading();
-}
-
-void TFrmMnu::showEvent(QShowEvent* e)
-{
-    TRForm::showEvent(e);
-    // should the window not become active (the first menu starts the
-    // reading then), the background comes all the same
-    QTimer::singleShot(BackgroundFallbackMs, this, [this] { StartBackgroundPicture(); });
 }
 
 void TFrmMnu::FormActivate()

@@ -38,10 +38,6 @@ public:
     // picture is finish(what was read: null when the file is missing or
     // unreadable).
     void LoadPicture(const QString& path, std::function<QImage(const QImage&)> finish);
-    // The same, started only by StartLoading(): until then nothing is read
-    // and what lies below shows; Picture() starts it and waits.
-    void LoadPictureLater(const QString& path, std::function<QImage(const QImage&)> finish);
-    void StartLoading();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -52,8 +48,6 @@ private:
     mutable QImage m_picture;
     mutable std::future<QImage> m_loading;
     std::function<QImage(const QImage&)> m_finish;
-    QString m_laterPath; // a picture file noted, not yet being read
-    bool m_later = false;
     QImage m_sized; // the picture at the widget's size
 };
 
@@ -111,13 +105,7 @@ public:
     static QString MakerWeb();
     static QString SignText();
 
-    // The background picture is read after the first menu is open, as the
-    // menu does not need it: the program starts this once it opened the
-    // menu, and the window does itself a while after it was shown.
-    void StartBackgroundPicture();
-
 protected:
-    void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     // The client area shrinks without the window changing size when the

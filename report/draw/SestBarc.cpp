@@ -146,11 +146,6 @@ int Digit(QChar c)
     return c.unicode() - '0';
 }
 
-QString Refused(const QString& type, QChar c)
-{
-    return QStringLiteral("Čárový kód %1 nemůže obsahovat znak „%2“.").arg(type, QString(c));
-}
-
 // ---- the symbologies
 
 void TwoOfFiveInterleaved(const QString& digits, TBuilder& b)
@@ -206,17 +201,16 @@ int Code39Value(QChar c)
     return p ? int(p - Code39Chars) : -1;
 }
 
-QString Code39(const QString& text, bool full, bool check, TBuilder& b)
+// Characters outside the set are skipped; the full form drops what is not
+// ASCII.
+void Code39(const QString& text, bool full, bool check, TBuilder& b)
 {
     QString data;
     for (QChar c : text) {
         if (full) {
-            if (c.unicode() >= 128)
-                return Refused(QStringLiteral("Code 39 Full"), c);
-            data += QLatin1String(FullAscii[c.unicode()]);
-        } else {
-            if (Code39Value(c) < 0)
-                return Refused(QStringLiteral("Code 39"), c);
+            if (c.unicode() < 128)
+                data += QLatin1String(FullAscii[c.unicode()]);
+        } else if (Code39Value(c) >= 0) {
             data += c;
         }
     }
@@ -229,10 +223,11 @@ QString Code39(const QString& text, bool full, bool check, TBuilder& b)
     if (check && !data.isEmpty())
         Code39Char(sum % 43, b);
     b.NarrowWide(Code39Table[43]);
-    return {};
 }
 
-QString Code128(int type, const QString& text, TBuilder& b)
+// A character outside the chosen set is encoded as a blank; set C takes the
+// digits in pairs.
+void Code128(int type, const QString& text, TBuilder& b)
 {
     QVector<int> values;
     if (type == bcCode128C) {
@@ -244,18 +239,10 @@ QString Code128(int type, const QString& text, TBuilder& b)
         values << (type == bcCode128A ? 103 : 104);
         for (QChar c : text) {
             const char16_t u = c.unicode();
-            if (type == bcCode128A) {
-                if (u < 32)
-                    values << u + 64;
-                else if (u < 96)
-                    values << u - 32;
-                else
-                    return Refused(QStringLiteral("Code 128A"), c);
-            } else {
-                if (u < 32 || u > 127)
-                    return Refused(QStringLiteral("Code 128B"), c);
-                values << u - 32;
-            }
+            if (type == bcCode128A)
+                values << (u < 32 ? u + 64 : u < 96 ? u - 32 : 0);
+            else
+                values << (u >= 32 && u <= 127 ? u - 32 : 0);
         }
     }
     int sum = values[0];
@@ -265,22 +252,22 @@ QString Code128(int type, const QString& text, TBuilder& b)
     for (int v : values)
         b.Modules(Code128Table[v]);
     b.Modules(Code128Stop);
-    return {};
 }
 
-QString Code93(const QString& text, bool full, TBuilder& b)
+// As Code 39: characters outside the set are skipped, the full form drops
+// what is not ASCII.
+void Code93(const QString& text, bool full, TBuilder& b)
 {
     QVector<int> values;
     for (QChar c : text) {
         if (!full) {
             const int v = Code39Value(c);
-            if (v < 0)
-                return Refused(QStringLiteral("Code 93"), c);
-            values << v;
+            if (v >= 0)
+                values << v;
             continue;
         }
         if (c.unicode() >= 128)
-            return Refused(QStringLiteral("Code 93 Full"), c);
+            continue;
         const char* pair = FullAscii[c.unicode()];
         if (pair[1] == 0) {
             values << Code39Value(QLatin1Char(pair[0]));
@@ -307,7 +294,6 @@ QString Code93(const QString& text, bool full, TBuilder& b)
     for (int v : values)
         b.Modules(Code93Table[v]);
     b.Modules("1111411");
-    return {};
 }
 
 void Msi(const QString& digits, TBuilder& b)
@@ -335,24 +321,23 @@ void PostNet(const QString& digits, TBuilder& b)
     bar(true);
 }
 
-QString Codabar(const QString& text, TBuilder& b)
+// Characters outside the set (the start and stop letters included) are
+// skipped.
+void Codabar(const QString& text, TBuilder& b)
 {
-    for (QChar c : text) {
-        const char* p = c.unicode() < 128 && c.unicode() > 0 ? std::strchr(CodabarChars, char(c.unicode())) : nullptr;
-        if (!p || p - CodabarChars >= 16)
-            return Refused(QStringLiteral("Codabar"), c);
-    }
     const auto add = [&b](char c) {
         b.NarrowWide(CodabarTable[std::strchr(CodabarChars, c) - CodabarChars]);
     };
     add('A');
     for (QChar c : text) {
+        const char* p = c.unicode() < 128 && c.unicode() > 0 ? std::strchr(CodabarChars, char(c.unicode())) : nullptr;
+        if (!p || p - CodabarChars >= 16)
+            continue;
         b.Element(TBarKind::Space, 0);
         add(char(c.unicode()));
     }
     b.Element(TBarKind::Space, 0);
     add('B');
-    return {};
 }
 
 // One EAN/UPC digit: 'L' odd left, 'G' even left, 'R' right.
@@ -439,31 +424,14 @@ int EanLength(int type)
 }
 
 // Brings the digits to the symbology's length (the last place is the check
-// digit's); surplus digits are refused.
-QString EanDigits(int type, QString digits, bool checkDigit, QString& error)
+// digit's): only the last digits of that length remain.
+QString EanDigits(int type, QString digits, bool checkDigit)
 {
     const int length = EanLength(type);
-    const QString name = QString::fromLatin1(BCdata[type].Name);
-    if (type == bcUpcSupp2 || type == bcUpcSupp5) {
-        // add-ons have no check digit of their own
-        if (digits.size() > length) {
-            error = QStringLiteral("Čárový kód %1 má nejvýše %2 číslic.").arg(name).arg(length);
-            return {};
-        }
-        return digits.rightJustified(length, QLatin1Char('0'));
-    }
-    if ((type == bcUpcE0 || type == bcUpcE1) && digits.size() == 8) {
-        // the full form with the number system in front
-        if (Digit(digits[0]) != (type == bcUpcE1 ? 1 : 0)) {
-            error = QStringLiteral("Čárový kód %1 musí začínat číslicí %2.").arg(name).arg(type == bcUpcE1 ? 1 : 0);
-            return {};
-        }
-        digits.remove(0, 1);
-    }
-    if (digits.size() > length) {
-        error = QStringLiteral("Čárový kód %1 má nejvýše %2 číslic.").arg(name).arg(length);
-        return {};
-    }
+    if (type == bcUpcSupp2 || type == bcUpcSupp5) // add-ons have no check digit of their own
+        return digits.right(length).rightJustified(length, QLatin1Char('0'));
+    if (digits.size() > length)
+        digits = digits.right(length);
     if (digits.size() < length)
         digits = digits.rightJustified(length - 1, QLatin1Char('0')) + QLatin1Char('0');
     if (checkDigit) {
@@ -565,47 +533,31 @@ TBarcodeCode EncodeBarcode(int type, const QString& text, bool checkDigit)
     code.Type = type;
     if (data.isEmpty())
         return code;
-    const QString name = QString::fromLatin1(BCdata[type].Name);
-    if (BCdata[type].Num) {
-        for (QChar c : data)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-                code.Error = QStringLiteral("Čárový kód %1 může obsahovat jen číslice, ne znak „%2“.").arg(name, QString(c));
-                return code;
-            }
-    }
+    if (BCdata[type].Num) // a digits-only code reads any other character as 0
+        for (QChar& c : data)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                c = QLatin1Char('0');
     TBuilder b(code.Elements);
     code.Shown = data;
     switch (type) {
-    case bc2of5Interleaved:
-        if (data.size() % 2) {
-            code.Error = QStringLiteral("Čárový kód %1 potřebuje sudý počet číslic.").arg(name);
-            break;
-        }
-        TwoOfFiveInterleaved(data, b);
-        break;
+    case bc2of5Interleaved: TwoOfFiveInterleaved(data, b); break; // pairs: an odd last digit is dropped
     case bc2of5Industrial: TwoOfFiveIndustrial(data, b); break;
     case bc2of5Matrix: TwoOfFiveMatrix(data, b); break;
     case bcCode39:
-    case bcCode39Full: code.Error = Code39(data, type == bcCode39Full, checkDigit, b); break;
-    case bcCode128A: code.Error = Code128(type, data.toUpper(), b); break;
+    case bcCode39Full: Code39(data, type == bcCode39Full, checkDigit, b); break;
+    case bcCode128A: Code128(type, data.toUpper(), b); break;
     case bcCode128B:
-    case bcCode128C: code.Error = Code128(type, data, b); break;
+    case bcCode128C: Code128(type, data, b); break;
     case bcCode93:
-    case bcCode93Full: code.Error = Code93(data, type == bcCode93Full, b); break;
+    case bcCode93Full: Code93(data, type == bcCode93Full, b); break;
     case bcMsi: Msi(data, b); break;
     case bcPostNet: PostNet(data, b); break;
-    case bcCodabar: code.Error = Codabar(data, b); break;
-    default: {
-        const QString digits = EanDigits(type, data, checkDigit, code.Error);
-        if (code.Ok()) {
-            code.Shown = digits;
-            Ean(type, digits, b);
-        }
+    case bcCodabar: Codabar(data, b); break;
+    default:
+        code.Shown = EanDigits(type, data, checkDigit);
+        Ean(type, code.Shown, b);
         break;
     }
-    }
-    if (!code.Ok())
-        code.Elements.clear();
     return code;
 }
 
@@ -619,12 +571,10 @@ QString BarcodeModules(const TBarcodeCode& code)
 
 // ---- drawing
 
-QString DrawBarcode(QPainter& canvas, const QRect& rect, int type, const QString& text, bool marks, bool showText,
-                    bool checkDigit, int angle, int moduleWidth, const TBarcodeStyle& style)
+void DrawBarcode(QPainter& canvas, const QRect& rect, int type, const QString& text, bool marks, bool showText,
+                 bool checkDigit, int angle, int moduleWidth, const TBarcodeStyle& style)
 {
     const TBarcodeCode code = EncodeBarcode(type, text, checkDigit);
-    if (!code.Ok())
-        return code.Error;
     const int m = moduleWidth >= 1 && moduleWidth <= 128 ? moduleWidth : DefaultBarWidth;
     const int w1 = int(base::Round(m * BarcodeRatio(code.Type)));
     const int widths[4] = {m, w1, w1 * 3 / 2, w1 * 2};
@@ -687,7 +637,6 @@ QString DrawBarcode(QPainter& canvas, const QRect& rect, int type, const QString
         }
     }
     canvas.restore();
-    return {};
 }
 
 } // namespace report

@@ -1,7 +1,8 @@
 // One-dimensional barcodes: 21 symbologies turned into bars and spaces and
 // painted as filled polygons, optionally turned and with the digits shown.
-// Data a symbology cannot hold is refused with an error text, never changed
-// into other data.
+// Data a symbology cannot hold is adjusted as the symbology's rules below say
+// (a non-digit of a digits-only code is 0, characters outside a set are
+// skipped or blank, EAN and UPC keep their last digits), never refused.
 #pragma once
 
 #include <QColor>
@@ -74,14 +75,15 @@ struct TBarcodeCode
     int Type = bcEan13;           // type 20 resolved to 13 or 14
     QString Shown;                // the human-readable text (check digit included where computed)
     std::vector<TBarElement> Elements;
-    QString Error;                // not empty: the data was refused
-    bool Ok() const { return Error.isEmpty(); }
 };
 
 // The elements of the text in the type; with checkDigit the optional check
 // digit or character is added (Code 39) or computed into the last place
-// (EAN and UPC). Digits-only types drop the blanks around the text; an
-// empty text gives no elements.
+// (EAN and UPC). Digits-only types drop the blanks around the text and read
+// any other character as 0; Interleaved 2 of 5 drops an odd last digit;
+// Code 39, Code 93 and Codabar skip characters outside their sets; Code 128
+// A and B encode such a character as a blank; EAN and UPC keep the last
+// digits of their length. An empty text gives no elements.
 TBarcodeCode EncodeBarcode(int type, const QString& text, bool checkDigit);
 
 // The wide-to-narrow ratio the type uses (Matrix 2 of 5 2.25, else 2).
@@ -108,10 +110,9 @@ struct TBarcodeStyle
 // rectangle is filled with the background, the bars are drawn from its
 // top-left corner turned by angle degrees, the text is not turned. A module
 // width of 1..128 is taken directly, anything else gives 8. The painter's
-// state is kept. Returns the error text when the data was refused (nothing
-// is drawn then).
-QString DrawBarcode(QPainter& canvas, const QRect& rect, int type, const QString& text, bool marks,
-                    bool showText, bool checkDigit, int angle, int moduleWidth,
-                    const TBarcodeStyle& style = TBarcodeStyle());
+// state is kept.
+void DrawBarcode(QPainter& canvas, const QRect& rect, int type, const QString& text, bool marks,
+                 bool showText, bool checkDigit, int angle, int moduleWidth,
+                 const TBarcodeStyle& style = TBarcodeStyle());
 
 } // namespace report

@@ -72,8 +72,6 @@ const TColor Palette[PaletteSize] = {
 
 const int Charsets[CharsetCount] = {0, 161, 162, 186, 238, 204, 2, 1};
 
-const QString RefusedBarcodeText = QStringLiteral("Chybná data čárového kódu");
-
 QColor ToQColor(TColor color)
 {
     return QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff);
@@ -191,7 +189,7 @@ void SetTemplateFont(TTemplateFont& font, const QString& name, int size, int col
 namespace {
 
 // Reads a quoted segment starting at line[i] == '"'; i ends behind it.
-void ReadQuotedSegment(const QString& line, qsizetype& i, QString& field)
+void ReadQuotedSegment(QStringView line, qsizetype& i, QString& field)
 {
     ++i;
     while (i < line.size()) {
@@ -204,18 +202,23 @@ void ReadQuotedSegment(const QString& line, qsizetype& i, QString& field)
             ++i; // the closing quote
             return;
         }
-        field += line[i++];
+        // up to the next quote in one step
+        qsizetype next = line.indexOf(QLatin1Char('"'), i);
+        if (next < 0)
+            next = line.size();
+        field += line.mid(i, next - i);
+        i = next;
     }
 }
 
-// "#13" or "#10" at line[i], not followed by a further digit.
-int LineBreakCodeAt(const QString& line, qsizetype i)
+// 13 or 10 for "#13" or "#10" (not followed by a digit) at i, else 0.
+int LineBreakCodeAt(QStringView line, qsizetype i)
 {
     if (i + 2 >= line.size() || line[i] != QLatin1Char('#'))
         return 0;
     if (i + 3 < line.size() && line[i + 3].isDigit())
         return 0;
-    const QStringView code = QStringView(line).mid(i + 1, 2);
+    const QStringView code = line.mid(i + 1, 2);
     if (code == u"13")
         return 13;
     if (code == u"10")
@@ -225,7 +228,7 @@ int LineBreakCodeAt(const QString& line, qsizetype i)
 
 } // namespace
 
-QString ReadTemplateField(QString& line)
+QString ReadTemplateField(QStringView& line)
 {
     if (line.isEmpty())
         return {};
@@ -242,17 +245,38 @@ QString ReadTemplateField(QString& line)
         }
     }
     const qsizetype comma = line.indexOf(QLatin1Char(','), i);
-    field += line.mid(i, comma < 0 ? -1 : comma - i);
-    line = comma < 0 ? QString() : line.mid(comma + 1);
+    field += line.mid(i, comma < 0 ? line.size() - i : comma - i);
+    line = comma < 0 ? QStringView() : line.mid(comma + 1);
     return field;
 }
 
-int ReadTemplateInt(QString& line, int defaultValue)
+int ReadTemplateInt(QStringView& line, int defaultValue)
 {
     const QString field = ReadTemplateField(line);
     bool ok = false;
     const int value = field.trimmed().toInt(&ok, 10);
     return ok ? value : defaultValue;
+}
+
+bool ReadTemplateBool(QStringView& line, bool defaultValue)
+{
+    return ReadTemplateInt(line, defaultValue ? 1 : 0) != 0;
+}
+
+QString ReadTemplateField(QString& line)
+{
+    QStringView rest(line);
+    const QString field = ReadTemplateField(rest);
+    line = rest.toString();
+    return field;
+}
+
+int ReadTemplateInt(QString& line, int defaultValue)
+{
+    QStringView rest(line);
+    const int value = ReadTemplateInt(rest, defaultValue);
+    line = rest.toString();
+    return value;
 }
 
 bool ReadTemplateBool(QString& line, bool defaultValue)
@@ -336,20 +360,7 @@ void DrawBarcodeElement(QPainter& canvas, const QRect& rect, int barcodeType, do
 {
     try {
         const int module = std::max(1, Round32((long double)zoom * barWidth / 6.0L));
-        const QString error =
-            DrawBarcode(canvas, rect, barcodeType, text, marks, showText, checkDigit, angle, module);
-        if (error.isEmpty())
-            return;
-        canvas.save();
-        canvas.setPen(QPen(Qt::black, 0));
-        canvas.setBrush(Qt::white);
-        canvas.drawRect(rect.adjusted(0, 0, -1, -1));
-        // the message fits the rectangle at any resolution
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(std::max(1, std::min(rect.height() / 4, rect.width() / 14)));
-        canvas.setFont(font);
-        canvas.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap, RefusedBarcodeText);
-        canvas.restore();
+        DrawBarcode(canvas, rect, barcodeType, text, marks, showText, checkDigit, angle, module);
     } catch (...) {
         // the element stays as far as it was drawn
     }

@@ -80,6 +80,10 @@ void SetTemplateFont(TTemplateFont& font, const QString& name, int size, int col
 // closing quote up to the comma are appended), an unquoted one at the next
 // comma; the comma goes with it. #13 and #10 right after a closing quote
 // are line breaks, and a quoted part may follow them.
+// The view forms read without copying the rest of the line.
+QString ReadTemplateField(QStringView& line);
+int ReadTemplateInt(QStringView& line, int defaultValue);
+bool ReadTemplateBool(QStringView& line, bool defaultValue);
 QString ReadTemplateField(QString& line);
 int ReadTemplateInt(QString& line, int defaultValue);
 bool ReadTemplateBool(QString& line, bool defaultValue);
@@ -98,12 +102,10 @@ QString QuotedTemplateField(const QString& text);
 void FitPictureRect(QRect& rect, bool stretch, bool keepProportions, double scaleX, double scaleY, int alignment,
                     QSize picture);
 
-// The barcode element drawn with the module R(zoom x barWidth / 6). Data
-// that cannot be drawn gives a frame with "Chybná data čárového kódu";
-// any other failure draws nothing more.
+// The barcode element drawn with the module R(zoom x barWidth / 6); a
+// failure of the drawing draws nothing more.
 void DrawBarcodeElement(QPainter& canvas, const QRect& rect, int barcodeType, double zoom, bool checkDigit,
                         bool showText, bool marks, int barWidth, int angle, const QString& text);
-extern const QString RefusedBarcodeText;
 
 // Reads a picture file: EMF and WMF (Windows-1250 text) as display lists,
 // other formats as images. False when the file holds no picture.

@@ -6,17 +6,13 @@
 #include "base/RaSettings.h"
 #include "base/RaEngineError.h"
 #include "base/RaWinVer.h"
-#include "report/print/FrmSetpr.h"
 #include "report/print/RPrinter.h"
 #include "report/print/RaPrnPdf.h"
 #include "report/print/RaRawPrn.h"
-#include "ui/RaButtons.h"
-#include "ui/RaPanels.h"
 #include "ui/RaExportHooks.h"
 #include "ui/RaPrompt.h"
 
-#include <QApplication>
-#include <QComboBox>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -183,13 +179,10 @@ void OpenDiskOutput(base::TTextFile& file, const QString& target, bool append)
     DiskOutputs()[&file] = std::move(output);
 }
 
-bool RunForm(TSetTiskForm& form, bool show)
+TPrintModeDialog& RegisteredDialog()
 {
-    if (show)
-        return form.RunModal() == QDialog::Accepted;
-    form.FormActivate();
-    form.FormClose();
-    return true;
+    static TPrintModeDialog dialog;
+    return dialog;
 }
 
 } // namespace
@@ -475,14 +468,13 @@ int AskEndPrint(base::TTextFile& file, bool ask)
     return answer.toUpper() == QLatin1Char('A') ? 1 : -1;
 }
 
-void FillPrinterPortLists(QStringList& printers, QStringList& ports, QComboBox* combo, int maxWidth)
+void FillPrinterPortLists(QStringList& printers, QStringList& ports)
 {
     printers.clear();
     ports.clear();
     for (const char* kind : {"LPT", "COM"})
         for (int n = 1; n <= 9; ++n)
             ports << QString::fromLatin1(kind) + QString::number(n);
-    int needed = 0;
     if (PrintModeSettings().GraphicPrinterUsable) {
         try {
             Printer().Refresh();
@@ -491,18 +483,10 @@ void FillPrinterPortLists(QStringList& printers, QStringList& ports, QComboBox* 
                 if (on >= 0)
                     name.truncate(on);
                 printers << name;
-                if (combo)
-                    needed = std::max(needed, combo->fontMetrics().horizontalAdvance(name) + 25);
             }
         } catch (...) {
             printers.clear();
         }
-    }
-    if (combo) {
-        int width = std::max(combo->width(), needed);
-        if (maxWidth > 0)
-            width = std::min(width, maxWidth);
-        combo->resize(width, combo->height());
     }
 }
 
@@ -511,6 +495,141 @@ void SetPortIndexFromName()
     const QString& name = base::PrinterPortName;
     const QChar digit = name.size() >= 4 ? name.at(3) : QChar();
     base::PrinterPortIndex = digit.isDigit() && digit.digitValue() > 0 ? quint8(digit.digitValue() - 1) : 0;
+}
+
+void SelectPrintModePrinter(const QStringList& printers, const QString& printerToSelect)
+{
+    TPrintModeSettings& s = PrintModeSettings();
+    if (!s.SelectNamedPrinter)
+        return;
+    try {
+        TPrinter& printer = Printer();
+        int index = s.RememberedPrinter.isEmpty() ? -1 : int(printer.Printers().indexOf(s.RememberedPrinter));
+        if (!printerToSelect.isEmpty()) {
+            const QString wanted = printerToSelect.trimmed().toUpper();
+            for (int i = 0; i < printers.size(); ++i)
+                if (printers.at(i).left(80).trimmed().toUpper() == wanted) {
+                    index = i;
+                    break;
+                }
+        }
+        printer.SetPrinterIndex(index);
+    } catch (...) {
+        // no such printer: the description finds none
+    }
+}
+
+bool PrintModePrinterUsable(int copies)
+{
+    try {
+        TPrinter& printer = Printer();
+        if (printer.PrinterIndex() < 0 || !printer.HandleAvailable())
+            return false;
+        printer.SetCopies((printer.Capabilities() & pcCopies) ? copies : 1);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void RememberPrintModePrinter()
+{
+    TPrintModeSettings& s = PrintModeSettings();
+    s.SelectNamedPrinter = true;
+    try {
+        TPrinter& printer = Printer();
+        const int index = printer.PrinterIndex();
+        s.RememberedPrinter = index >= 0 ? printer.Device(index).Device : QString();
+    } catch (...) {
+        s.RememberedPrinter.clear();
+    }
+}
+
+// ---- the choice ----------------------------------------------------------------------
+
+bool TPrintModeChoice::Chose(TPrintOutput output) const
+{
+    if (Output != output)
+        return false;
+    switch (output) {
+    case TPrintOutput::Viewer: return OutputsEnabled && ViewerEnabled;
+    case TPrintOutput::Disk: return OutputsEnabled && DiskEnabled;
+    case TPrintOutput::Pdf: return OutputsEnabled && PdfEnabled;
+    default: return OutputsEnabled;
+    }
+}
+
+void TPrintModeChoice::UpdateFitEnabled()
+{
+    FitEnabled = Output == TPrintOutput::Pdf || (Graphic && Output == TPrintOutput::Printer && PitchEnabled);
+}
+
+TPrintModeChoice PrintModeChoiceFor(const TPrintModeRequest& request, QChar kind, int pitch)
+{
+    const TPrintModeSettings& s = PrintModeSettings();
+    TPrintModeChoice c;
+    c.TextModeFlag = request.textMode;
+    c.PrinterToSelect = request.printerName;
+    c.PitchEnabled = pitch < 500;
+    if (pitch > 500)
+        pitch -= 1000;
+    if (pitch == 0)
+        pitch = Pitch10;
+    // a size that is no pitch code keeps the choice of the last job
+    c.Pitch = pitch == Pitch10 || pitch == Pitch12 || pitch == Pitch17 || pitch == Pitch20 ? pitch
+              : s.Pitch == Pitch12 || s.Pitch == Pitch17 || s.Pitch == Pitch20 ? s.Pitch
+                                                                                : Pitch10;
+    c.FitTo10Cpi = s.FitTo10Cpi;
+    c.Graphic = s.GraphicMode;
+    c.GraphicEnabled = CanPrintTextGraphically();
+
+    const bool hasListing = !request.listingFile.isEmpty();
+    const bool hasDisk = !request.diskFile.isEmpty();
+    c.ViewerVisible = hasListing || !hasDisk;
+    c.DiskEnabled = c.DiskVisible = hasDisk;
+    c.Output = kind == QLatin1Char('D')   ? TPrintOutput::Disk
+               : kind != QLatin1Char('A') ? TPrintOutput::Viewer
+                                          : TPrintOutput::Printer;
+    if (request.pdfRequested && PdfOutputAvailable()) {
+        c.Output = TPrintOutput::Pdf;
+        c.OutputsEnabled = false;
+        c.PdfButtonVisible = false;
+        c.Title = QStringLiteral("Export do PDF souboru");
+        c.GraphicEnabled = false;
+    }
+    c.ViewerEnabled = hasListing;
+    c.PdfEnabled = hasListing;
+    if (!c.PdfEnabled)
+        c.PdfButtonVisible = false;
+    const quint8 codePage = base::PrinterCodePage == 0 ? 8 : base::PrinterCodePage;
+    c.CodePage = codePage == 9 || codePage == 7 ? codePage : 8;
+    c.UpdateFitEnabled();
+    return c;
+}
+
+void ApplyPrintModeChoice(TPrintModeChoice& c)
+{
+    QStringList printers, ports;
+    FillPrinterPortLists(printers, ports);
+    if (c.Graphic) {
+        SelectPrintModePrinter(printers, c.PrinterToSelect);
+        if (PrintModePrinterUsable(PrintModeSettings().Copies)) {
+            const int index = Printer().PrinterIndex();
+            c.ChosenPrinterName = index >= 0 && index < printers.size() ? printers.at(index) : QString();
+        } else {
+            PrintModeSettings().GraphicPrinterUsable = false;
+            c.Graphic = false;
+            c.GraphicEnabled = false;
+        }
+    }
+    PrintModeSettings().SelectNamedPrinter = false;
+    c.UpdateFitEnabled();
+    RememberPrintModePrinter();
+}
+
+void SetPrintModeDialog(TPrintModeDialog dialog)
+{
+    RegisteredDialog() = std::move(dialog);
 }
 
 // ---- the runner --------------------------------------------------------------------
@@ -540,7 +659,7 @@ int RunPrintModeDialog(base::TTextFile& file, const TPrintModeRequest& request, 
     const auto restoreFolder = [&] { QDir::setCurrent(oldFolder); };
 
     // 1. the job's copies of the settings it may change
-    printer.Title = QApplication::applicationDisplayName();
+    printer.Title = QGuiApplication::applicationDisplayName();
     s.SavedCodePage = base::PrinterCodePage;
     s.SavedPageLines = base::PrinterPageLines;
     s.SavedFit = s.FitTo10Cpi;
@@ -558,83 +677,38 @@ int RunPrintModeDialog(base::TTextFile& file, const TPrintModeRequest& request, 
     s.DirectPrintMode = false;
     s.GraphicMode = request.graphicProposal && CanPrintTextGraphically();
 
-    // 3.-8. the dialog
-    TSetTiskForm& form = SetTiskForm();
-    form.SettingUp = true;
-    form.TextModeFlag = request.textMode;
-    form.PrinterToSelect = request.printerName;
-    int givenPitch = pitch;
-    form.RGroupChrSiz->setEnabled(givenPitch < 500);
-    if (givenPitch > 500)
-        givenPitch -= 1000;
-    form.RGroupOutPr->setEnabled(true);
-    form.ButtonPDF->setVisible(true);
-    form.setWindowTitle(QStringLiteral("Nastavení způsobu tisku"));
-    form.RRadioCpi10->setChecked(givenPitch == Pitch10 || givenPitch == 0);
-    form.RRadioCpi12->setChecked(givenPitch == Pitch12);
-    form.RRadioCpi17->setChecked(givenPitch == Pitch17);
-    form.RRadioCpi20->setChecked(givenPitch == Pitch20);
-    form.RCheckStVys->setChecked(s.FitTo10Cpi);
-    form.RRadioTypGraf->setChecked(s.GraphicMode);
-    form.RRadioTypGraf->setEnabled(CanPrintTextGraphically());
-    form.RRadioTypText->setChecked(!s.GraphicMode);
-
-    const bool hasListing = !request.listingFile.isEmpty();
-    const bool hasDisk = !request.diskFile.isEmpty();
-    form.RRadioOutView->setEnabled(hasListing || !hasDisk);
-    form.RRadioOutDisk->setEnabled(hasDisk);
-    form.RRadioOutView->setVisible(form.RRadioOutView->isEnabled());
-    form.RRadioOutDisk->setVisible(form.RRadioOutDisk->isEnabled());
-    form.RRadioOutPr->setChecked(true);
-    if (kind != QLatin1Char('A'))
-        form.RRadioOutView->setChecked(true);
-    if (kind == QLatin1Char('D'))
-        form.RRadioOutDisk->setChecked(true);
-    if (request.pdfRequested && PdfOutputAvailable()) {
-        form.RRadioOutPdf->setChecked(true);
-        form.RGroupOutPr->setEnabled(false);
-        form.ButtonPDF->setVisible(false);
-        form.setWindowTitle(QStringLiteral("Export do PDF souboru"));
-        form.RRadioTypGraf->setEnabled(false);
-    }
-    form.RRadioOutView->setEnabled(hasListing);
-    form.RRadioOutPdf->setEnabled(form.RRadioOutView->isEnabled());
-    if (!form.RRadioOutPdf->isEnabled())
-        form.ButtonPDF->setVisible(false);
-    const quint8 codePage = base::PrinterCodePage == 0 ? 8 : base::PrinterCodePage;
-    form.RRadioOdces->setChecked(codePage == 9);
-    form.RRadioKamen->setChecked(codePage == 7);
-    form.RRadioLatin2->setChecked(codePage == 8);
-    form.UpdateControls();
-    form.SettingUp = false;
+    // 3.-8. what the dialog offers
+    TPrintModeChoice choice = PrintModeChoiceFor(request, kind, pitch);
 
     // 9.
-    if (!RunForm(form, request.showDialog)) {
-        QCoreApplication::processEvents();
-        return 2;
+    if (request.showDialog) {
+        const TPrintModeDialog& dialog = RegisteredDialog();
+        if (!dialog || !dialog(choice)) {
+            QCoreApplication::processEvents();
+            return 2;
+        }
+    } else {
+        ApplyPrintModeChoice(choice);
     }
 
     // 10.
-    const bool pdfOption = form.RRadioOutPdf->isChecked() && form.RRadioOutPdf->isEnabled();
-    if (form.RRadioOutView->isChecked() && form.RRadioOutView->isEnabled())
+    const bool pdfOption = choice.Chose(TPrintOutput::Pdf);
+    if (choice.Chose(TPrintOutput::Viewer))
         kind = QLatin1Char('N');
-    else if (form.RRadioOutDisk->isChecked() && form.RRadioOutDisk->isEnabled())
+    else if (choice.Chose(TPrintOutput::Disk))
         kind = QLatin1Char('D');
     else
         kind = QLatin1Char('A');
     s.PdfOutput = request.pdfRequested || pdfOption;
     s.ToViewerOrDisk = kind != QLatin1Char('A');
-    s.GraphicMode = (form.RRadioTypGraf->isChecked() && form.RRadioTypGraf->isEnabled()) || s.PdfOutput;
+    s.GraphicMode = choice.GraphicChosen() || s.PdfOutput;
     base::CfgGraphicPrinting = s.GraphicMode;
     // without the dialog the caller's code page stands (its text may be encoded already)
-    if (request.showDialog && form.RRadioTypText->isChecked() && kind == QLatin1Char('A') && !s.PdfOutput)
-        base::PrinterCodePage = form.RRadioOdces->isChecked() ? 9 : form.RRadioKamen->isChecked() ? 7 : 8;
-    pitch = form.RRadioCpi12->isChecked() ? Pitch12
-            : form.RRadioCpi17->isChecked() ? Pitch17
-            : form.RRadioCpi20->isChecked() ? Pitch20
-                                            : Pitch10;
+    if (request.showDialog && !choice.Graphic && kind == QLatin1Char('A') && !s.PdfOutput)
+        base::PrinterCodePage = quint8(choice.CodePage);
+    pitch = choice.Pitch;
     s.Pitch = pitch;
-    s.FitTo10Cpi = form.RCheckStVys->isEnabled() && form.RCheckStVys->isChecked();
+    s.FitTo10Cpi = choice.FitEnabled && choice.FitTo10Cpi;
     QString outputName;
     if (kind == QLatin1Char('A'))
         outputName = base::PrinterPortName;
@@ -663,7 +737,7 @@ int RunPrintModeDialog(base::TTextFile& file, const TPrintModeRequest& request, 
                 ResetTextPageTop(file);
                 linesPerPage = ComputeJobLines(file, requestedLines);
             } catch (...) {
-                base::ShowExceptionMessage(QStringLiteral("Nelze otevřít tiskárnu ") + target, &form,
+                base::ShowExceptionMessage(QStringLiteral("Nelze otevřít tiskárnu ") + target, nullptr,
                                            std::current_exception(), false);
                 ok = false;
             }
@@ -686,7 +760,7 @@ int RunPrintModeDialog(base::TTextFile& file, const TPrintModeRequest& request, 
             ResetTextPageTop(file);
             linesPerPage = ComputeJobLines(file, requestedLines);
         } catch (...) {
-            base::ShowExceptionMessage(QStringLiteral("Nelze otevřít tiskárnu ") + form.ChosenPrinterName, &form,
+            base::ShowExceptionMessage(QStringLiteral("Nelze otevřít tiskárnu ") + choice.ChosenPrinterName, nullptr,
                                        std::current_exception(), false);
             result = 2;
         }
@@ -711,11 +785,11 @@ int RunPrintModeDialog(base::TTextFile& file, const TPrintModeRequest& request, 
         base::PrinterCodePage = letter == QLatin1Char('K') ? 7 : letter == QLatin1Char('L') ? 8 : 0;
     }
     if (direct)
-        outputName = form.ChosenPrinterName;
+        outputName = choice.ChosenPrinterName;
     for (;;) {
         try {
             if (direct) {
-                AssignRawPrinter(file, form.ChosenPrinterName);
+                AssignRawPrinter(file, choice.ChosenPrinterName);
                 file.Rewrite();
             } else if (kind == QLatin1Char('D')) {
                 OpenDiskOutput(file, outputName, request.append);
@@ -729,7 +803,7 @@ int RunPrintModeDialog(base::TTextFile& file, const TPrintModeRequest& request, 
             DirectPrintLogo(file, 0);
             base::AssignPrinterDevice(file);
         } catch (...) {
-            base::ShowExceptionMessage(QStringLiteral("Nelze otevřít tiskárnu ") + outputName, &form,
+            base::ShowExceptionMessage(QStringLiteral("Nelze otevřít tiskárnu ") + outputName, nullptr,
                                        std::current_exception(), false);
             DiskOutputs().erase(&file); // a disk output that failed never replaces the old file
             if (file.IsOpen()) {

@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-class QComboBox;
+#include <functional>
 
 namespace report {
 
@@ -38,6 +38,10 @@ struct TPrintModeSettings {
     bool SavedFit = false;
     bool Saved = false; // the job took copies that RestorePrintMode puts back
     QFont Font;         // the printer canvas font of graphic text printing
+    // the printer chosen last, by its device name: the list of queues may change meanwhile
+    QString RememberedPrinter;
+    bool SelectNamedPrinter = true; // the next job selects the named or remembered printer
+    int Copies = 1;                 // copies chosen in the printer's own dialog
 };
 // The one record of the program.
 TPrintModeSettings& PrintModeSettings();
@@ -97,10 +101,18 @@ void RestorePrinterFont();
 // 0 unless the port asks and is not ready; then 1 to stop, -1 to try again.
 int AskEndPrint(base::TTextFile& file, bool ask);
 
-// The printer names (cut before " on ") and the ports LPT1-9, COM1-9; the
-// combo is widened to the widest name (at most maxWidth when positive).
-void FillPrinterPortLists(QStringList& printers, QStringList& ports, QComboBox* combo, int maxWidth);
+// The printer names (cut before " on ") and the ports LPT1-9, COM1-9.
+void FillPrinterPortLists(QStringList& printers, QStringList& ports);
 void SetPortIndexFromName();
+
+// Selects the printer a print-mode job starts with when the named printer is
+// due (SelectNamedPrinter): the printer asked for by name (blanks around and
+// case do not count), else the one chosen last, else the default.
+void SelectPrintModePrinter(const QStringList& printers, const QString& printerToSelect);
+// Whether the current printer can be described and used; sets its copies.
+bool PrintModePrinterUsable(int copies);
+// What the closing of the choice keeps: the printer chosen, by device name.
+void RememberPrintModePrinter();
 
 // What the runner was asked.
 struct TPrintModeRequest {
@@ -117,6 +129,49 @@ struct TPrintModeRequest {
     QChar codePageLetter;
     QString printerName;
 };
+enum class TPrintOutput { Printer, Pdf, Viewer, Disk };
+
+// What the print-mode dialog offers and what was chosen in it: the runner
+// computes it, the dialog (when shown) edits it; no widget holds it.
+struct TPrintModeChoice {
+    QString Title = QStringLiteral("Nastavení způsobu tisku");
+    bool TextModeFlag = true; // the printer list shows the ports at first
+    QString PrinterToSelect;
+    bool PitchEnabled = true;
+    int Pitch = Pitch10;
+    bool FitTo10Cpi = false;
+    bool FitEnabled = false;
+    bool Graphic = false;
+    bool GraphicEnabled = true;
+    bool OutputsEnabled = true; // the output group as a whole
+    bool PdfButtonVisible = true;
+    bool ViewerEnabled = true;
+    bool ViewerVisible = true;
+    bool DiskEnabled = true;
+    bool DiskVisible = true;
+    bool PdfEnabled = true;
+    TPrintOutput Output = TPrintOutput::Printer;
+    int CodePage = 8; // text-mode conversion: 9 none, 7 Kamenický, 8 Latin 2
+    QString ChosenPrinterName;
+
+    // an option counts when it and its group are enabled
+    bool Chose(TPrintOutput output) const;
+    bool GraphicChosen() const { return Graphic && GraphicEnabled && Output != TPrintOutput::Pdf; }
+    // The fit option applies to PDF and to the printer in graphic mode.
+    void UpdateFitEnabled();
+};
+
+// The choice the dialog starts with for a request (kind 'A' printer, 'N'
+// viewer, 'D' disk; a pitch above 500 is locked, less 1000).
+TPrintModeChoice PrintModeChoiceFor(const TPrintModeRequest& request, QChar kind, int pitch);
+// The choice as the dialog takes it when it is not shown: the printer is
+// selected and described, text mode when no printer can be used.
+void ApplyPrintModeChoice(TPrintModeChoice& choice);
+// The dialog that edits the choice; false when cancelled. Registered by the
+// view layer; without it a job that asks for the dialog is cancelled.
+using TPrintModeDialog = std::function<bool(TPrintModeChoice&)>;
+void SetPrintModeDialog(TPrintModeDialog dialog);
+
 // Sets the mode up (with or without the dialog) and opens the file for the
 // chosen output. 1 when the output is open, 2 when cancelled or failed.
 int RunPrintModeDialog(base::TTextFile& file, const TPrintModeRequest& request, QChar& kind, int& linesPerPage,

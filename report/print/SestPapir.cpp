@@ -4,17 +4,15 @@
 #include "base/RaIniFile.h"
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
-#include "report/print/DlgFormatPapiru.h"
 #include "report/print/RPrinter.h"
-#include "ui/RaSmallComponents.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QPrinter>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <map>
 
 namespace report {
 
@@ -283,29 +281,6 @@ bool SelectPrinterIsTextOnly(int index, const QString& portText, bool reapply)
     return printer.IsTextOnly();
 }
 
-bool ShowPrinterDialog(int index)
-{
-    TPrinter& printer = Printer();
-    printer.SetPrinterIndex(index < 0 || index >= printer.Printers().size() ? -1 : index);
-    QPrinter qt(QPrinter::HighResolution);
-    if (printer.PrinterIndex() >= 0 && !printer.IsVirtual())
-        qt.setPrinterName(printer.Printers().at(printer.PrinterIndex()));
-    qt.setCopyCount(printer.Copies());
-    qt.setPageOrientation(printer.Orientation() == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
-                                                                                   : QPageLayout::Portrait);
-    ui::TRPrintDialog dialog(&qt);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    const int chosen = printer.Printers().indexOf(qt.printerName());
-    if (chosen >= 0 && chosen != printer.PrinterIndex())
-        printer.SetPrinterIndex(chosen);
-    printer.SetCopies(qt.copyCount());
-    printer.SetOrientation(qt.pageLayout().orientation() == QPageLayout::Landscape
-                               ? TPrinterOrientation::poLandscape
-                               : TPrinterOrientation::poPortrait);
-    return true;
-}
-
 void GetPrinterDriverAndPort(int index, QString& device, QString& port)
 {
     device.clear();
@@ -385,7 +360,9 @@ void TListFormatu::Delete(int i)
 QString FormatValueText(const TFormatPapiru& format)
 {
     QString name = format.Name;
-    if (name.contains(QLatin1Char(',')) || name.startsWith(QLatin1Char('"'))) {
+    // without quotes, as the reader takes the sizes from the end; only a name
+    // that begins with a quote must be enclosed
+    if (name.startsWith(QLatin1Char('"'))) {
         name.replace(QLatin1Char('"'), QLatin1Char('\'')); // a quote would end the quoted name
         name = QLatin1Char('"') + name + QLatin1Char('"');
     }
@@ -400,6 +377,17 @@ TFormatPapiru ParseFormatValue(const QString& value)
     format.Name = NextField(rest).left(FormatNameMax);
     format.Width = FieldNumber(NextField(rest));
     format.Height = FieldNumber(NextField(rest));
+    // a name that is not in quotes may hold commas and quotes: the sizes are
+    // the last two fields when they are numbers
+    if (!value.startsWith(QLatin1Char('"')) && value.count(QLatin1Char(',')) >= 2) {
+        const qsizetype last = value.lastIndexOf(QLatin1Char(','));
+        const qsizetype before = value.lastIndexOf(QLatin1Char(','), last - 1);
+        bool widthOk = false, heightOk = false;
+        const int width = value.mid(before + 1, last - before - 1).trimmed().toInt(&widthOk);
+        const int height = value.mid(last + 1).trimmed().toInt(&heightOk);
+        if (widthOk && heightOk)
+            format = {value.left(before).left(FieldMax).left(FormatNameMax), width, height};
+    }
     return format;
 }
 
@@ -408,11 +396,21 @@ void TListFormatu::LoadFromIni(const QString& iniFileName)
     for (const TBuiltInFormat& f : BuiltInFormats)
         Add(QString::fromUtf8(f.name), f.width, f.height);
     try {
-        const base::TRIniFile ini(ReportSettingsPath(iniFileName));
+        const base::TRMemIniFile ini(ReportSettingsPath(iniFileName));
         const int count = std::clamp(ini.ReadInteger(SectionFormats, KeyCount, 0), 0, MaxUserFormats);
-        for (int i = 1; i <= count; ++i) {
-            const TFormatPapiru f = ParseFormatValue(
-                ini.ReadString(SectionFormats, KeyFormat + QString::number(i), QStringLiteral("Uživat. unknown")));
+        // only the entries present are read, in the order of their numbers: a
+        // missing one would be a format of no size, which is skipped anyway
+        std::map<int, QString> present;
+        for (const QString& key : ini.ReadSection(SectionFormats)) {
+            if (!key.startsWith(KeyFormat, Qt::CaseInsensitive))
+                continue;
+            bool ok = false;
+            const int i = key.mid(KeyFormat.size()).toInt(&ok);
+            if (ok && i >= 1 && i <= count && key.mid(KeyFormat.size()) == QString::number(i))
+                present.emplace(i, ini.ReadString(SectionFormats, key, QString()));
+        }
+        for (const auto& [i, value] : present) {
+            const TFormatPapiru f = ParseFormatValue(value);
             if (ValidPaperSize(f.Width, f.Height)) // a format without a size cannot be printed on
                 Add(f.Name, f.Width, f.Height);
         }
@@ -426,11 +424,13 @@ bool TListFormatu::SaveToIni(const QString& iniFileName) const
     const QString path = ReportSettingsPath(iniFileName);
     try {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        base::TRIniFile ini(path);
+        // the file is written once, with every key
+        base::TRMemIniFile ini(path);
         ini.WriteInteger(SectionFormats, KeyCount, Count() - BuiltInFormatCount);
         for (int i = BuiltInFormatCount; i < Count(); ++i)
             ini.WriteString(SectionFormats, KeyFormat + QString::number(i - BuiltInFormatCount + 1),
                             FormatValueText(m_formats.at(size_t(i))));
+        ini.UpdateFile();
         return true;
     } catch (...) {
         return false;
@@ -448,10 +448,25 @@ int TListFormatu::FindOrAdd(int width, int height)
     return Add(QStringLiteral("uživ. formát"), width, height);
 }
 
+namespace {
+
+TPaperFormatEditor& Editor()
+{
+    static TPaperFormatEditor editor;
+    return editor;
+}
+
+} // namespace
+
+void SetPaperFormatEditor(TPaperFormatEditor editor)
+{
+    Editor() = std::move(editor);
+}
+
 int TListFormatu::EditFormat(int i, bool editable, int unit, const QString& unitName)
 {
     // the entry's text is the format's name, so both change together on OK
-    return EditPaperFormat(GetFormat(i), editable, unit, unitName);
+    return Editor() ? Editor()(GetFormat(i), editable, unit, unitName) : platform::IdCancel;
 }
 
 } // namespace report

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,8 +68,6 @@ void SelectReportPrinter(int index);
 // Selects a printer (the default for an index outside the list) and tells
 // whether it takes raw text only.
 bool SelectPrinterIsTextOnly(int index, const QString& portText, bool reapply);
-// Selects the printer and shows the print dialog for it; true on OK.
-bool ShowPrinterDialog(int index);
 void GetPrinterDriverAndPort(int index, QString& device, QString& port);
 int PrinterMaxCopies(int index);
 
@@ -115,15 +114,23 @@ public:
     // The first format within one percent of both sizes, else a new user
     // format "uživ. formát" of exactly these sizes.
     int FindOrAdd(int width, int height);
-    // Edits entry i in the dialog; returns IdOk or IdCancel.
+    // Edits entry i in the paper-format dialog; returns IdOk or IdCancel
+    // (IdCancel too when no dialog is registered).
     int EditFormat(int i, bool editable, int unit, const QString& unitName);
 
 private:
     std::vector<TFormatPapiru> m_formats;
 };
 
-// The value of a user format as the file holds it: name, width, height;
-// a name with a comma is written in double quotes.
+// The paper-format dialog (registered by the view layer): edits a format,
+// returns IdOk or IdCancel.
+using TPaperFormatEditor = std::function<int(TFormatPapiru&, bool editable, int unit, const QString& unitName)>;
+void SetPaperFormatEditor(TPaperFormatEditor editor);
+
+// The value of a user format as the file holds it: name, width, height.
+// The name is written without quotes (only one that begins with a quote is
+// enclosed); the reader takes the sizes from the end, so a name with a comma
+// comes back whole.
 QString FormatValueText(const TFormatPapiru& format);
 TFormatPapiru ParseFormatValue(const QString& value);
 

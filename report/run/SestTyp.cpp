@@ -42,6 +42,7 @@ TSestavaTyp::TSestavaTyp()
       m_binding([this](quint16 code, TCalcType& value) { return GetReferenceValue(code, value); })
 {
     Popis = QStringLiteral("Tisková úloha NERIX");
+    PaperFormats(); // read from the default settings file now, as the report is created
     m_output->PreparePicture = [this](TPicture& picture, int w, int h) { DoPreparePicture(picture, w, h); };
     m_binding.Bind();
 }

@@ -73,8 +73,11 @@ public:
     // The designer keeps the report's description when it reads a template.
     bool KeepDescription = false;
 
-    // The paper formats, read from the default settings file at first use.
+    // The paper formats: the built-in ones and the user's of "SestDLL.ini",
+    // read when the report is created; the designer's settings edit them.
     TListFormatu& PaperFormats();
+    // Writes the user formats into the settings file; false when it failed.
+    bool SavePaperFormats() { return PaperFormats().SaveToIni(IniFileName); }
 
     TSestVystup& Vystup() { return *m_output; }
 

@@ -6,7 +6,8 @@
 
 #include "base/RaCodePage.h"
 
-#include <QCoreApplication>
+#include "report/run/SestEvents.h"
+
 
 #include <algorithm>
 #include <cmath>
@@ -40,12 +41,6 @@ void DrawFrameSides(QPainter& canvas, const TSiReportElement& e, const QRect& r)
         canvas.drawLine(left, bottom, right, bottom);
 }
 
-void ProcessPendingMessages()
-{
-    // Only posted events of timers and sockets: input is left for later, so
-    // no window can close the report in the middle of a page.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
 
 } // namespace
 
@@ -171,7 +166,7 @@ void TVystPrvek::Draw(TNerixCanvas& canvas, double offsetX, double offsetY, doub
         if (!picture && !PictureName.isEmpty() && e.Picture) {
             copy = *e.Picture;
             picture = &*copy;
-            ProcessPendingMessages();
+            ProcessEventsOnBudget();
         }
         if (!picture || picture->IsEmpty())
             return;
@@ -186,7 +181,7 @@ void TVystPrvek::Draw(TNerixCanvas& canvas, double offsetX, double offsetY, doub
             canvas.setPen(QPen(ToQColor(e.PenColor), 1, Qt::SolidLine));
             DrawFrameSides(canvas, e, fitted);
         }
-        ProcessPendingMessages();
+        ProcessEventsOnBudget();
         return;
     }
     case ekBarcode:

@@ -229,7 +229,7 @@ void TSiReportElement::ReadSource(const QString& field)
 void TSiReportElement::LoadFromLine(const QString& line)
 {
     *this = TSiReportElement(Owner); // everything comes from the line
-    QString rest = line;
+    QStringView rest(line);
     ReadTemplateField(rest); // the section tag
     Kind = ReadTemplateInt(rest, 0);
     const QString sourceField = ReadTemplateField(rest).trimmed();

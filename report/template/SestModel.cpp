@@ -7,7 +7,9 @@
 #include "report/print/SestPapir.h"
 
 #include <QFile>
+#include <QHash>
 #include <QPainter>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,9 @@ namespace report {
 namespace {
 
 const char* const FixedTags[FixedSectionCount] = {"Z", "H", "T", "K", "P"};
+// The largest paper size, margin or column gap of a template, in 1/100 inch
+// (as the element positions are bounded).
+constexpr int MaxPaperLength = 100000;
 
 void RenumberText(QString& text, int first, int last)
 {
@@ -91,7 +96,8 @@ TOddilSestavy* TListOddilu::GetOddil(int n) const
 
 int TListOddilu::IndexOf(const TOddilSestavy* section) const
 {
-    for (int i = 0; i < Count(); ++i)
+    // from the end: the sections of the last groups are the ones looked for most
+    for (int i = Count() - 1; i >= 0; --i)
         if (m_sections[size_t(i)].get() == section)
             return i;
     return -1;
@@ -325,41 +331,55 @@ bool TTemplateModel::ParseTemplate()
 {
     ClearTemplate();
     ResetTemplateSettings();
-    for (const QString& line : std::as_const(m_lines)) {
+    // one pass sorts the lines by their tag; each part then reads its own lines
+    QHash<QString, QList<qsizetype>> byTag;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const QString& line = m_lines.at(i);
         if (line.size() <= 1)
             continue;
-        QString rest = line;
-        if (ReadTemplateField(rest) == QLatin1String("I"))
-            ParseInfoLine(rest);
+        QStringView rest(line);
+        byTag[ReadTemplateField(rest)].append(i);
     }
+    const auto linesOf = [&byTag](const QString& tag) { return byTag.value(tag); };
+    const auto restOf = [this](qsizetype i) {
+        QStringView rest(m_lines.at(i));
+        ReadTemplateField(rest);
+        return rest;
+    };
+    for (const qsizetype i : linesOf(QStringLiteral("I")))
+        ParseInfoLine(restOf(i));
     m_functions.Clear();
-    for (const QString& line : std::as_const(m_lines)) {
-        if (line.size() <= 1)
-            continue;
-        QString rest = line;
-        if (ReadTemplateField(rest) == QLatin1String("F"))
-            ParseFunctionLine(rest);
-    }
+    for (const qsizetype i : linesOf(QStringLiteral("F")))
+        ParseFunctionLine(restOf(i));
     for (int i = 0; i < FixedSectionCount; ++i) {
         if (IsDetailReport() && (i == snPageHead || i == snPageFoot))
             continue;
-        ParseElementLines(*m_sections.GetOddil(i), QString::fromLatin1(FixedTags[i]));
+        for (const qsizetype k : linesOf(QString::fromLatin1(FixedTags[i])))
+            AddElementFromLine(*m_sections.GetOddil(i), m_lines.at(k));
     }
-    QList<qint32> seen;
+    QSet<qint32> seen;
     for (int n = 0; n < m_groups.Count(); ++n) {
         TPolSkup* group = m_groups.GetSkupina(n);
         if (seen.contains(group->Index))
             continue; // a repeated group index: its lines went to the first group
-        seen << group->Index;
-        ParseElementLines(*group->StartSection, QStringLiteral("S%1").arg(group->Index));
-        ParseElementLines(*group->EndSection, QStringLiteral("U%1").arg(group->Index));
+        seen.insert(group->Index);
+        for (const qsizetype k : linesOf(QStringLiteral("S%1").arg(group->Index)))
+            AddElementFromLine(*group->StartSection, m_lines.at(k));
+        for (const qsizetype k : linesOf(QStringLiteral("U%1").arg(group->Index)))
+            AddElementFromLine(*group->EndSection, m_lines.at(k));
     }
-    for (int n = 0; n < m_details.Count(); ++n)
-        ParseDetailLines(n);
+    for (int n = 0; n < m_details.Count(); ++n) {
+        TPredloha lines;
+        for (const qsizetype k : linesOf(QStringLiteral("D%1").arg(n))) {
+            const QString& line = m_lines.at(k);
+            lines << line.mid(line.indexOf(QLatin1Char(',')) + 1);
+        }
+        m_details.GetDetail(n)->SetPredloha(lines);
+    }
     return true;
 }
 
-void TTemplateModel::ParseInfoLine(QString rest)
+void TTemplateModel::ParseInfoLine(QStringView rest)
 {
     bool ok = false;
     const int number = ReadTemplateField(rest).trimmed().toInt(&ok);
@@ -418,8 +438,11 @@ void TTemplateModel::ParseInfoLine(QString rest)
     }
 }
 
-void TTemplateModel::ParsePaper(QString rest)
+void TTemplateModel::ParsePaper(QStringView rest)
 {
+    // every length is bounded as it is read (as the element positions are),
+    // and the margins leave at least 1/100 inch of paper: page sizes, column
+    // steps and positions computed from them stay inside 32 bits and the paper
     TTemplatePaper paper = Paper;
     const int orientation = std::max(ReadTemplateInt(rest, 0), 0);
     paper.Orientation = orientation & 1;
@@ -429,16 +452,25 @@ void TTemplateModel::ParsePaper(QString rest)
         const int width = ReadTemplateInt(rest, 0);
         const int height = ReadTemplateInt(rest, 0);
         if (width > 0)
-            paper.Width = width;
+            paper.Width = std::min(width, MaxPaperLength);
         if (height > 0)
-            paper.Height = height;
+            paper.Height = std::min(height, MaxPaperLength);
     }
-    paper.LeftMargin = ReadTemplateInt(rest, 0);
-    paper.RightMargin = ReadTemplateInt(rest, 0);
-    paper.TopMargin = ReadTemplateInt(rest, 0);
-    paper.BottomMargin = ReadTemplateInt(rest, 0);
+    const auto length = [&rest] { return std::clamp(ReadTemplateInt(rest, 0), 0, MaxPaperLength); };
+    paper.LeftMargin = length();
+    paper.RightMargin = length();
+    paper.TopMargin = length();
+    paper.BottomMargin = length();
+    const int across = std::max(1, std::min(paper.Orientation == 1 ? paper.Height : paper.Width, MaxPaperLength));
+    const int down = std::max(1, std::min(paper.Orientation == 1 ? paper.Width : paper.Height, MaxPaperLength));
+    paper.LeftMargin = std::min(paper.LeftMargin, across - 1);
+    paper.RightMargin = std::min(paper.RightMargin, across - 1 - paper.LeftMargin);
+    paper.TopMargin = std::min(paper.TopMargin, down - 1);
+    paper.BottomMargin = std::min(paper.BottomMargin, down - 1 - paper.TopMargin);
     paper.Columns = std::clamp(ReadTemplateInt(rest, 1), 1, 1000);
-    paper.ColumnGap = ReadTemplateInt(rest, 0);
+    // the gaps leave the columns a width of 0 or more: the last one ends at the right margin
+    const int printable = across - paper.LeftMargin - paper.RightMargin;
+    paper.ColumnGap = std::min(length(), paper.Columns > 1 ? printable / (paper.Columns - 1) : MaxPaperLength);
     paper.Twelfth = ReadTemplateInt(rest, 0);
     if (IsDetailReport()) {
         Paper.Columns = paper.Columns;
@@ -467,7 +499,7 @@ void TTemplateModel::ApplyPaper() const
     BottomMargin = Paper.BottomMargin;
 }
 
-void TTemplateModel::ParseSectionInfo(QString rest)
+void TTemplateModel::ParseSectionInfo(QStringView rest)
 {
     const int index = ReadTemplateInt(rest, -1);
     TOddilSestavy* section = index >= 0 && index < FixedSectionCount ? m_sections.GetOddil(index) : nullptr;
@@ -480,7 +512,7 @@ void TTemplateModel::ParseSectionInfo(QString rest)
     section->ColumnGap = Paper.ColumnGap;
 }
 
-void TTemplateModel::ParseRaster(QString rest)
+void TTemplateModel::ParseRaster(QStringView rest)
 {
     TTemplateRaster& r = Raster;
     r.CharRaster = ReadTemplateInt(rest, 0) == 1;
@@ -503,14 +535,14 @@ void TTemplateModel::ParseRaster(QString rest)
     }
 }
 
-void TTemplateModel::ParseFunctionLine(QString rest)
+void TTemplateModel::ParseFunctionLine(QStringView rest)
 {
     auto function = std::make_unique<TRadekFunkce>(m_functions.Count());
     function->SetDefinition(ReadFunctionDefinition(rest, function->GetDefinition()));
     m_functions.Add(std::move(function));
 }
 
-TFunctionDefinition ReadFunctionDefinition(QString rest, TFunctionDefinition d)
+TFunctionDefinition ReadFunctionDefinition(QStringView rest, TFunctionDefinition d)
 {
     ReadTemplateField(rest); // the writer's running number
     d.Name = ReadTemplateField(rest);
@@ -526,31 +558,6 @@ TFunctionDefinition ReadFunctionDefinition(QString rest, TFunctionDefinition d)
     if (d.NumberFormat < 0 || d.NumberFormat > 4)
         d.NumberFormat = 2;
     return d;
-}
-
-void TTemplateModel::ParseElementLines(TOddilSestavy& section, const QString& tag)
-{
-    for (const QString& line : std::as_const(m_lines)) {
-        if (line.size() <= 1)
-            continue;
-        QString rest = line;
-        if (ReadTemplateField(rest) == tag)
-            AddElementFromLine(section, line);
-    }
-}
-
-void TTemplateModel::ParseDetailLines(int n)
-{
-    const QString tag = QStringLiteral("D%1").arg(n);
-    TPredloha lines;
-    for (const QString& line : std::as_const(m_lines)) {
-        if (line.size() <= 1)
-            continue;
-        QString rest = line;
-        if (ReadTemplateField(rest) == tag)
-            lines << line.mid(line.indexOf(QLatin1Char(',')) + 1);
-    }
-    m_details.GetDetail(n)->SetPredloha(lines);
 }
 
 TSiReportElement& TTemplateModel::AddElementFromLine(TOddilSestavy& section, const QString& line)

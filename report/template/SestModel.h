@@ -313,13 +313,11 @@ public:
     qint32 DisplayUnit = 0; // the designer's, of I,5
 
 private:
-    void ParseInfoLine(QString rest);
-    void ParseSectionInfo(QString rest);
-    void ParsePaper(QString rest);
-    void ParseRaster(QString rest);
-    void ParseFunctionLine(QString rest);
-    void ParseElementLines(TOddilSestavy& section, const QString& tag);
-    void ParseDetailLines(int n);
+    void ParseInfoLine(QStringView rest);
+    void ParseSectionInfo(QStringView rest);
+    void ParsePaper(QStringView rest);
+    void ParseRaster(QStringView rest);
+    void ParseFunctionLine(QStringView rest);
     void ResetTemplateSettings();
 
     TPredloha m_lines;
@@ -332,7 +330,7 @@ private:
 
 // The user function of an "F" line (the line after its kind field) over
 // the given definition's name; missing values take the reader's defaults.
-TFunctionDefinition ReadFunctionDefinition(QString rest, TFunctionDefinition definition);
+TFunctionDefinition ReadFunctionDefinition(QStringView rest, TFunctionDefinition definition);
 
 // ---- template files: Windows-1250 lines, written with CR LF, read with
 // CR, LF or CR LF

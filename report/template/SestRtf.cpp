@@ -11,6 +11,11 @@ namespace report {
 
 namespace {
 
+// The largest length of a paragraph or font property, in twips.
+constexpr qint32 MaxRtfLength = 100000;
+// The largest font size, in half points.
+constexpr qint32 MaxRtfHalfPoints = 3276;
+
 enum TKeywordKind { kwChar, kwDest, kwProp, kwSpec };
 
 struct TKeyword
@@ -521,23 +526,26 @@ int TRtfReader::ApplyProperty(const QString& word, qint32 value)
     } else if (word == QLatin1String("fcharset"))
         chp.Charset = quint8(value);
     else if (word == QLatin1String("fs"))
-        chp.HalfPoints = value;
+        chp.HalfPoints = std::clamp(value, 0, MaxRtfHalfPoints);
     else if (word == QLatin1String("cf"))
         chp.Color = value >= 0 && size_t(value) < m_colors.size() ? m_colors[size_t(value)] : 0;
     else {
         font = false;
+        // lengths in twips, bounded where they are read (about 1.7 m either
+        // way), so that the layout never computes outside 32 bits
+        const int length = std::clamp(value, -MaxRtfLength, MaxRtfLength);
         if (word == QLatin1String("li"))
-            pap.LeftIndent = value;
+            pap.LeftIndent = length;
         else if (word == QLatin1String("ri"))
-            pap.RightIndent = value;
+            pap.RightIndent = length;
         else if (word == QLatin1String("fi"))
-            pap.FirstIndent = value;
+            pap.FirstIndent = length;
         else if (word == QLatin1String("pnindent"))
-            pap.NumberingIndent = value == 0 ? 200 : value;
+            pap.NumberingIndent = length == 0 ? 200 : length;
         else if (word == QLatin1String("sl"))
-            pap.LineSpacing = value;
+            pap.LineSpacing = length;
         else if (word == QLatin1String("deftab"))
-            m_state.TabWidth = value;
+            m_state.TabWidth = length;
         else if (word == QLatin1String("ql") || word == QLatin1String("qr") || word == QLatin1String("qc")
                  || word == QLatin1String("qj"))
             pap.Alignment = quint8(value);

@@ -1,6 +1,7 @@
 #include "report/template/SestRtfLayout.h"
 
 #include "platform/RMeasure.h"
+#include "platform/RTextRun.h"
 #include "report/draw/SestCanm.h"
 
 #include <QPainter>
@@ -526,7 +527,7 @@ void DrawLinesWith(QPainter& canvas, TFontSetter setFont, const QRect& rect, int
         const TRadek& line = *lines.GetRadek(i);
         running += line.Height;
         for (const TFragment& f : line.Fragments) {
-            if (f.Count() == 0)
+            if (f.Count() == 0 || f.Positions.size() <= size_t(f.Count()))
                 continue;
             const QFont font = FragmentFont(f.FontName, std::trunc(f.FontSize * fontScale), f.Bold, f.Italic,
                                             f.Underline, f.StrikeOut);
@@ -536,10 +537,11 @@ void DrawLinesWith(QPainter& canvas, TFontSetter setFont, const QRect& rect, int
                              + qint64(double((qint64(line.LeftOffset) + f.Positions[0] + LayoutScale) / LayoutScale)
                                       * horizontalScale);
             const qint64 y = qint64(rect.top() * topScale) + qint64(double(running / LayoutScale) * verticalScale);
-            const qint64 origin = device(f.Positions[0]);
+            // the fragment is one text output, its characters at the layout's places
+            QVector<double> advances(f.Count());
             for (int k = 0; k < f.Count(); ++k)
-                canvas.drawText(QPointF(double(x + device(f.Positions[size_t(k)]) - origin), double(y)),
-                                QString(f.Chars[k]));
+                advances[k] = double(device(f.Positions[size_t(k) + 1]) - device(f.Positions[size_t(k)]));
+            platform::DrawTextAt(canvas, QPointF(double(x), double(y)), f.Chars, advances);
         }
     }
     canvas.restore();
@@ -629,8 +631,10 @@ void DrawRotatedTextWith(QPainter& canvas, TFontSetter setFont, const QRect& rec
     }
     canvas.translate(anchor);
     canvas.rotate(-angle); // counter-clockwise, as an escapement
-    for (int k = 0; k < chars.size(); ++k)
-        canvas.drawText(QPointF(start + offsets[size_t(k)], 0), QString(chars[k]));
+    QVector<double> advances(chars.size());
+    for (qsizetype k = 0; k < chars.size(); ++k)
+        advances[k] = offsets[size_t(k) + 1] - offsets[size_t(k)];
+    platform::DrawTextAt(canvas, QPointF(start, 0), chars, advances);
     canvas.restore();
 }
 

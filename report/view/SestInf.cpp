@@ -42,6 +42,9 @@ void TFormInfo::ShowProgress(const QString& text)
 
 void TFormInfo::SetProgress(int count)
 {
+    if (m_labelSet.isValid() && m_labelSet.elapsed() < LabelIntervalMs)
+        return;
+    m_labelSet.start();
     const QString done = base::IntToStr(count);
     LabelText->setText(m_text.isEmpty() ? done : m_text + QLatin1Char('\n') + done);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QLabel;
 class QPushButton;
@@ -21,8 +22,11 @@ public:
 
     // Shows the window (application-modal, without a modal loop of its own).
     void ShowProgress(const QString& text = QString());
-    // The number of records done so far.
+    // The number of records done so far. The label shows it at most every
+    // LabelIntervalMs: setting it for each record repainted the window
+    // thousands of times a second.
     void SetProgress(int count);
+    static constexpr int LabelIntervalMs = 100;
     void Button1Click();
 
 protected:
@@ -31,6 +35,7 @@ protected:
 
 private:
     QString m_text;
+    QElapsedTimer m_labelSet;
 };
 
 } // namespace report

@@ -60,7 +60,10 @@ constexpr int kScrollStep = 16;
 constexpr int kLastZoom = kZoomStepCount - 1;
 constexpr int kToolColumnWidth = 40;
 // The zooms whose page image is kept.
-constexpr int kKeptZooms = 3;
+// The page's images at the zooms shown are kept up to this many bytes (all
+// eleven steps of an A4 page take some 80 MB), so going back to a zoom
+// draws nothing again.
+constexpr qint64 kZoomImageBudget = 160ll << 20;
 // How long after showing a fit asked for earlier follows the window's size.
 constexpr int kSettleMs = 500;
 
@@ -677,11 +680,18 @@ QImage TFormSestP::PageImage()
             m_output->PaintTo(painter, m_pageRect);
     }
     kept.Valid = true;
-    // Only a few zooms keep their image: the present one and the last ones shown.
+    // The zooms keep their images within the budget, the ones shown longest
+    // ago going first; the present one always stays.
     m_zoomOrder.removeAll(m_zoomIndex);
     m_zoomOrder.prepend(m_zoomIndex);
-    while (m_zoomOrder.size() > kKeptZooms)
-        m_pageImages.erase(m_zoomOrder.takeLast());
+    qint64 bytes = 0;
+    for (const auto& [zoom, image] : m_pageImages)
+        bytes += image.Image.sizeInBytes();
+    while (bytes > kZoomImageBudget && m_zoomOrder.size() > 1) {
+        const int oldest = m_zoomOrder.takeLast();
+        bytes -= m_pageImages[oldest].Image.sizeInBytes();
+        m_pageImages.erase(oldest);
+    }
     return kept.Image;
 }
 

@@ -114,6 +114,8 @@ public:
     // The page surface's picture at the present zoom (white, the
     // background when it is not printed, the page).
     QImage PageImage();
+    // Fills the surface white: the images of every zoom are drawn again.
+    void ClearPage();
     // Whether the scroll area needs each scroll bar for a surface of size.
     void ScrollBarsNeeded(const QSize& size, bool& horizontal, bool& vertical) const;
 
@@ -179,7 +181,6 @@ private:
     void BuildLayout();
     void BuildMenus();
     void UpdatePageControls();
-    void ClearPage();
     void PaintSurface(QPainter& painter, const QRect& area);
     bool LocateZoomSettings(QString& section, QString& path) const;
     void RunAction(QAction* action);

@@ -12,7 +12,8 @@
 #include "report/view/SestZpr.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
+#include "report/run/SestEvents.h"
+
 #include <QFile>
 #include <QPainter>
 
@@ -115,10 +116,6 @@ private:
     bool m_pdf = false;
 };
 
-void ProcessPendingMessages()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
 
 } // namespace
 
@@ -159,7 +156,7 @@ QRect TSheetGeometry::BackgroundRect(int left, int top, int right, int bottom, i
 // ---- printing ------------------------------------------------------------------------
 
 TOutputPrinter::TOutputPrinter(TSestVystup& output, TPrintTarget& target)
-    : AskFit(AskFitToMedium), ProcessMessages(ProcessPendingMessages), m_output(output), m_target(target)
+    : AskFit(AskFitToMedium), ProcessMessages([] { ProcessEventsOnBudget(); }), m_output(output), m_target(target)
 {
 }
 

@@ -7,9 +7,9 @@
 #include "report/print/SestPapir.h"
 #include "report/run/SestTyp.h"
 #include "report/view/SestTisk.h"
+#include "report/run/SestEvents.h"
 #include "report/view/SestViewApi.h"
 
-#include <QCoreApplication>
 
 namespace report {
 
@@ -35,7 +35,7 @@ public:
     void Pump(bool& cancelled)
     {
         if (!m_services) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            ProcessEventsOnBudget(QEventLoop::ExcludeUserInputEvents);
             return;
         }
         m_services->ProcessMessages();

@@ -1,9 +1,11 @@
 #include "report/view/SestViewServices.h"
 
 #include "platform/RUiService.h"
+#include "report/view/FrmSetpr.h"
 #include "report/view/SestDlg.h"
 #include "report/view/SestInf.h"
 #include "report/view/SestP.h"
+#include "report/run/SestEvents.h"
 #include "report/view/SestViewApi.h"
 #include "report/view/SestVystFiles.h"
 #include "ui/RaExportHooks.h"
@@ -34,6 +36,7 @@ int TViewReportServices::ProgressStart(const QString& title)
     window->ShowProgress(title);
     const int id = m_nextId++;
     m_progress[id] = std::move(window);
+    RestartEventBudget();
     return id;
 }
 
@@ -71,7 +74,7 @@ void TViewReportServices::ProcessMessages()
     // operator's input alone; without one no input is taken at all, so
     // nothing can close the window a running report belongs to.
     const bool progressShown = !m_progress.empty();
-    QCoreApplication::processEvents(progressShown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    ProcessEventsOnBudget(progressShown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
 
 int TViewReportServices::Preview(TSestavaTyp& report, const QRect& rect, int position, int windowState,
@@ -164,6 +167,7 @@ void InstallReportServices()
         RegisterReportServices(&services);
     if (!PreviewPrintDialog())
         PreviewPrintDialog() = RunPreviewPrintDialog;
+    InstallPrintDialogs();
 }
 
 } // namespace report

@@ -7,7 +7,8 @@
 #include "report/print/SestPapir.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
+#include "report/run/SestEvents.h"
+
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -22,10 +23,6 @@ constexpr quint32 SpoolPage = 12;
 constexpr quint32 SpoolCompanion = 13;
 constexpr int SpoolFixedHeader = 18;
 
-void ProcessPendingMessages()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
 
 bool WriteAll(QIODevice& stream, const QByteArray& bytes)
 {
@@ -237,9 +234,9 @@ bool WriteText(TSestVystup& output, QIODevice& stream, int startPage, const std:
         for (int page = startPage; page <= endPage; ++page) {
             const TStranaPrvku* strana = output.GetStrana(page - 1);
             for (int i = 0; strana && i < strana->GetCount() && !isCancelled(); ++i) {
-                ProcessPendingMessages();
+                ProcessEventsOnBudget();
                 WriteToCharPage(*strana->GetPrvek(i), charPage, 0, 0);
-                ProcessPendingMessages();
+                ProcessEventsOnBudget();
             }
             if (isCancelled())
                 break;

@@ -2,6 +2,7 @@
 
 #include "report/print/RPrinter.h"
 #include "report/print/SestPapir.h"
+#include "report/view/PrinterDialog.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -52,14 +52,14 @@ TEST(BrowseColumnTest, DescriptionLinesOfAColumnSet)
         {5, "     5Skryté                        Nezobr.   4         4A   ", "never shown"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(Line(columns, row.n).toStdString(), std::string(row.line)) << row.why;
+        EXPECT_EQ(Line(columns, row.n), QString(row.line)) << row.why;
     EXPECT_EQ(Line(columns, 6), QString(61, QLatin1Char(' ')));
 }
 
 TEST(BrowseColumnTest, WithoutDecimalsTheFormatTakesSixCharacters)
 {
     const std::vector<base::TBrowseColumn> columns{Column("A", 300, 120, 12, 0)};
-    EXPECT_EQ(Line(columns, 1).mid(36, 21).toStdString(), "Číslo     120     300");
+    EXPECT_EQ(Line(columns, 1).mid(36, 21), "Číslo     120     300");
 }
 
 TEST(BrowseColumnTest, KindDigit)

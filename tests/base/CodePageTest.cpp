@@ -354,9 +354,9 @@ TEST_F(CodePageTest, Cp1250TextConversionRefusesWhatThePageCannotHold)
     };
     for (const auto& row : rows) {
         bool ok = !row.ok;
-        EXPECT_EQ(ToCp1250(row.text, &ok), row.bytes) << row.text.toStdString();
-        EXPECT_EQ(ok, row.ok) << row.text.toStdString();
-        EXPECT_EQ(FirstUnencodable(row.text, TCodePage::Windows1250), row.firstBad) << row.text.toStdString();
+        EXPECT_EQ(ToCp1250(row.text, &ok), row.bytes) << row.text;
+        EXPECT_EQ(ok, row.ok) << row.text;
+        EXPECT_EQ(FirstUnencodable(row.text, TCodePage::Windows1250), row.firstBad) << row.text;
         if (row.ok) {
             EXPECT_EQ(FromCp1250(row.bytes), row.text);
         }

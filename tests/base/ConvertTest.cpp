@@ -62,7 +62,7 @@ QByteArray OnlyBackup(const TTempDir& dir, const QString& name)
     if (folders.size() != 1)
         return QByteArray();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^0[0-9A-F]{8}\\.BAK$")).match(folders.first()).hasMatch())
-        << folders.first().toStdString();
+        << folders.first();
     return dir.Read(QStringLiteral("ZALOHA/") + folders.first() + QLatin1Char('/') + name);
 }
 
@@ -288,8 +288,8 @@ TEST(ConvertTest, Era_renamRefusesAnExistingNameAndReplacesWhenAsked)
         RenameToNew(f, dir.File(QStringLiteral("old.dat")));
         ADD_FAILURE() << "no error";
     } catch (const ERalunError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("Era_renam"))) << e.Message().toStdString();
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("32"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Era_renam"))) << e.Message();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("32"))) << e.Message();
     }
     EXPECT_EQ(dir.Read(QStringLiteral("new.dat")), "new contents");
     EXPECT_EQ(dir.Read(QStringLiteral("old.dat")), "old contents");

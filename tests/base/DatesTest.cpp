@@ -120,7 +120,7 @@ TEST(DatesTest, DayNumbersOfEveryDayOfTheWindowRoundTrip)
                         && DayNumberToDateText(n) == eight;
         if (!ok) {
             ++failures;
-            ADD_FAILURE() << eight.toStdString() << " day " << n;
+            ADD_FAILURE() << eight << " day " << n;
         }
     }
 }

@@ -171,7 +171,7 @@ TEST(FilesSpecial, FoldersHaveNoTrailingSeparator)
     for (TSpecialFolder id : {TSpecialFolder::Desktop, TSpecialFolder::Programs, TSpecialFolder::AppData,
                               TSpecialFolder::Personal, TSpecialFolder::Temp, TSpecialFolder::Fonts})
         EXPECT_FALSE(GetSpecialFolder(id).isEmpty() || GetSpecialFolder(id).endsWith(QLatin1Char('/')))
-            << int(id) << ": " << GetSpecialFolder(id).toStdString();
+            << int(id) << ": " << GetSpecialFolder(id);
     EXPECT_EQ(GetSpecialFolder(TSpecialFolder::Temp), QDir::tempPath());
 }
 

@@ -17,8 +17,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 namespace key_testing {
@@ -70,8 +68,7 @@ public:
     QStringList SwapFiles() const { return platform::ListFolder(SwapDir(), QStringLiteral("*")); }
 
     QString WriteFile(const QString& name, const QByteArray& bytes) const { return dir.Write(name, bytes); }
-    // Appends as another station would: outside the engine, and seen by a
-    // key once its next look at the file size is due.
+    // Appends as another station would: outside the engine.
     void Append(const QString& name, const QByteArray& bytes) const
     {
         {
@@ -79,7 +76,6 @@ public:
             f.open(QIODevice::Append);
             f.write(bytes);
         }
-        std::this_thread::sleep_for(std::chrono::nanoseconds(base::KeySizeCheckInterval));
     }
 
     testing_support::TTempDir dir;

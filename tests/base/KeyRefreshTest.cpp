@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,8 +45,7 @@ TEST(KeyRefreshTest, RecordsAppendedByAnotherStationAreFoundByTheNextSearch)
     EXPECT_EQ(Walk(key), Expected(keys, 1, false));
 }
 
-// A write of this process goes through the engine, so no waiting for the
-// next look at the file size is needed.
+// A write of this process through another handle is found by the next search.
 TEST(KeyRefreshTest, ARecordWrittenThroughAnotherHandleOfThisProcessIsFoundAtOnce)
 {
     TKeyEnvironment env;
@@ -60,35 +62,49 @@ TEST(KeyRefreshTest, ARecordWrittenThroughAnotherHandleOfThisProcessIsFoundAtOnc
     EXPECT_EQ(Find(key, "C"), 3u);
 }
 
-// Another station is another process: what it appends through the engine is
-// found by a search made after the size-check interval.
-TEST(KeyRefreshTest, RecordsAppendedByAnotherProcessAreFound)
+// Another station is another process: a search made right after its append,
+// however soon, finds the record; each search looks at the file itself.
+class KeyAppendByAnotherProcessTest : public testing::TestWithParam<int>
 {
+};
+
+TEST_P(KeyAppendByAnotherProcessTest, TheNextSearchFindsTheRecord)
+{
+    const int waitMicroseconds = GetParam();
     TKeyEnvironment env;
     const QString path = env.WriteFile("a.dat", Records({"B", "A"}, 10));
     TDataFile f;
     OpenFile(f, path, 10);
     TKeyedFile key;
     LoadKey(f, key, 1, 1, 0, 0);
+    // searches a moment before the append, so no look at the size is pending
     ASSERT_EQ(Find(key, "C"), 0u);
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        TDataFile other;
-        quint32 count = 0;
-        OpenDataFile(other, path, 10, count);
-        WriteRecord(other, count + 1, Records({"C"}, 10).constData());
-        other.Close();
-        _exit(count == 2 ? 0 : 1);
+    for (const char* value : {"C", "D"}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TDataFile other;
+            quint32 count = 0;
+            OpenDataFile(other, path, 10, count);
+            WriteRecord(other, count + 1, Records({value}, 10).constData());
+            other.Close();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (waitMicroseconds > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(waitMicroseconds));
+        EXPECT_NE(Find(key, value), 0u) << value << " after " << waitMicroseconds << " us";
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::this_thread::sleep_for(std::chrono::nanoseconds(KeySizeCheckInterval));
     EXPECT_EQ(Find(key, "C"), 3u);
-    EXPECT_EQ(Walk(key), Expected({"B", "A", "C"}, 1, false));
+    EXPECT_EQ(Find(key, "D"), 4u);
+    EXPECT_EQ(Walk(key), Expected({"B", "A", "C", "D"}, 1, false));
 }
+
+INSTANTIATE_TEST_SUITE_P(AtOnceAfterOneAndTenMilliseconds, KeyAppendByAnotherProcessTest,
+                         testing::Values(0, 1000, 10000));
 
 TEST(KeyRefreshTest, RefreshOffHoldsAppendedRecordsBack)
 {

@@ -161,7 +161,7 @@ TEST(KeyTest, SegmentsSwappedWithinTheBudgetKeepOneOrderAndLeaveNothingBehind)
             Delswap(key);
             EXPECT_EQ(key.SegCount, 0) << r.why;
         }
-        EXPECT_TRUE(env.SwapFiles().isEmpty()) << r.why << ": " << env.SwapFiles().join(' ').toStdString();
+        EXPECT_TRUE(env.SwapFiles().isEmpty()) << r.why << ": " << env.SwapFiles().join(' ');
         EXPECT_EQ(LoadedKeyCount, 0) << r.why;
         EXPECT_EQ(EngineBudget, r.budget) << r.why << ": every byte taken is given back";
         EXPECT_EQ(KeySharedSegmentBuffer, nullptr) << r.why;
@@ -201,7 +201,7 @@ TEST(KeyTest, AMissingSwapFileIsLoggedAndTheRestIsFreed)
     EXPECT_TRUE(env.SwapFiles().isEmpty());
     const QString log = FromCp1250(env.dir.Read(ExitLogName()));
     EXPECT_TRUE(log.contains(QStringLiteral("  Delswap - nenalezeny klíče ") + lost + QLatin1Char(',') + path))
-        << log.toStdString();
+        << log;
 }
 
 TEST(KeyTest, PlanningGivesEverySegmentAtLeastOneEntry)

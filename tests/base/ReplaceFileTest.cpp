@@ -87,7 +87,7 @@ TEST(ReplaceFileTest, AMissingFolderIsReported)
     QString reason;
     EXPECT_FALSE(base::WriteReplacing(
         dir.File(QStringLiteral("chybi/a.pdf")), [](QIODevice&) { return true; }, &reason));
-    EXPECT_TRUE(reason.startsWith(QStringLiteral("3 - "))) << reason.toStdString();
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("3 - "))) << reason;
     EXPECT_EQ(base::CheckReplaceable(dir.File(QStringLiteral("chybi/a.pdf"))), 3);
     EXPECT_EQ(base::CheckReplaceable(dir.File(QStringLiteral("novy.pdf"))), 0);
 }

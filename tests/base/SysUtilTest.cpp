@@ -150,8 +150,8 @@ TEST(SysUtilTest, RandomTextDrawsEveryCharacterEvenly)
     ASSERT_EQ(counts.size(), size_t(alphabet.size()));
     for (const auto& [c, n] : counts) {
         EXPECT_TRUE(alphabet.contains(c));
-        EXPECT_GT(n, 850) << QString(c).toStdString(); // 1000 expected
-        EXPECT_LT(n, 1150) << QString(c).toStdString();
+        EXPECT_GT(n, 850) << QString(c); // 1000 expected
+        EXPECT_LT(n, 1150) << QString(c);
     }
 
     EXPECT_EQ(RandomText(0), QString());

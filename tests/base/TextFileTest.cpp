@@ -230,7 +230,7 @@ TEST_F(LptReadyTest, OlderWindowsPollsTheStatus)
         EXPECT_EQ(CheckLptReady(0), row.ready) << row.status;
         ASSERT_EQ(ui.boxes.size(), row.box ? 1u : 0u) << row.status;
         if (row.box) {
-            EXPECT_TRUE(ui.boxes[0].text.contains(QString::fromUtf8(row.box))) << ui.boxes[0].text.toStdString();
+            EXPECT_TRUE(ui.boxes[0].text.contains(QString::fromUtf8(row.box))) << ui.boxes[0].text;
         }
     }
     EXPECT_EQ(initialised, 1);      // once, after half a second
@@ -253,7 +253,7 @@ TEST_F(LptReadyTest, NetworkSerialAndNonPhysicalPortsAreReady)
     UseStatus(0x10);
     for (const QString& port : {QStringLiteral("\\\\server\\tiskarna"), QStringLiteral("COM2")}) {
         configured = port;
-        EXPECT_TRUE(CheckLptReady(0)) << port.toStdString();
+        EXPECT_TRUE(CheckLptReady(0)) << port;
     }
     configured = QStringLiteral("LPT1");
     declaration[29] = 'N';

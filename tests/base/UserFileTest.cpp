@@ -5,11 +5,16 @@
 #include "base/RaUserFile.h"
 #include "platform/RFile.h"
 
+#include "support/ChildProcess.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <set>
 
 using base::TUserRecord;
 using platform::IdCancel;
@@ -299,7 +304,7 @@ TEST_F(UserFileTest, AFileThatCannotBeWrittenStillChecksAndSaysWhy)
     ASSERT_EQ(ui.boxes.size(), 4u);
     EXPECT_TRUE(ui.boxes[2].text.startsWith(QStringLiteral("Soubor uživatelů \"") + dir.File(QStringLiteral("mivo.sys"))
                                             + QStringLiteral("\" nelze zapsat: ")))
-        << ui.boxes[2].text.toStdString();
+        << ui.boxes[2].text;
     EXPECT_TRUE(ui.boxes[2].text.contains(QStringLiteral("Neoprávněný přístup nebyl zaznamenán.")));
 
     ui.boxes.clear();
@@ -308,4 +313,36 @@ TEST_F(UserFileTest, AFileThatCannotBeWrittenStillChecksAndSaysWhy)
     EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Heslo nebylo změněno.")));
     hold.Close();
     EXPECT_TRUE(Login("TISK", {{IdOk, "HESLO"}})) << "the old password stays";
+}
+
+namespace {
+
+// Adds new entries: the group names the process, the name its number (both
+// fields hold 8 characters).
+const testing_support::TChildEntryRegistrar userAdder("add-users", [](const QStringList& args) {
+    testing_support::TScriptedUi ui;
+    base::CfgProgramDir = args.value(0);
+    const int count = args.value(1).toInt();
+    for (int i = 0; i < count; ++i) {
+        base::RecordLoginResult(0, std::nullopt, false, false, "U" + QByteArray::number(i),
+                                QByteArray::number(getpid(), 36));
+    }
+    return ui.boxes.empty() ? 0 : 1;
+});
+
+} // namespace
+
+TEST_F(UserFileTest, StationsAddingUsersTogetherLoseNoEntry)
+{
+    WriteUserFile({Entry("", "", "SPRAVCE")});
+    constexpr int Processes = 4;
+    constexpr int Entries = 40;
+    EXPECT_EQ(testing_support::RunChildrenTogether(QStringLiteral("add-users"), Processes,
+                                                   {dir.Path(), QString::number(Entries)}),
+              std::vector<int>(Processes, 0));
+    ASSERT_EQ(base::ValidUserRecordCount(), 2 + Processes * Entries);
+    std::set<std::pair<QByteArray, QByteArray>> entries;
+    for (quint32 r = base::UserFirstEntry; r <= quint32(2 + Processes * Entries); ++r)
+        entries.insert({Stored(r).Group, Stored(r).Name});
+    EXPECT_EQ(entries.size(), size_t(Processes * Entries));
 }

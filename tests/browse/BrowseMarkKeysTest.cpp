@@ -145,7 +145,7 @@ TEST(BrowseMarkKeys, CtrlShiftAReplacesThroughItsPrompts)
                                        QStringLiteral("Nahrazení:"), QStringLiteral("Vyhledání:")}));
     EXPECT_EQ(afterSecond, (QStringList{QStringLiteral("Vyhledání:"), QStringLiteral("Nahrazení:")}));
     ASSERT_EQ(questions.size(), 2);
-    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("Provést?"))) << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("Provést?"))) << questions[0];
     ASSERT_GE(f.ui.panelsShown.size(), 2);
     EXPECT_EQ(f.ui.panelsShown[0], QStringLiteral("Řetězec \"AD\"\rNahrazení \"OD\"|Platí od začátku sloupečku "
                                                   "\"Jméno\" pro všechny řádky"));

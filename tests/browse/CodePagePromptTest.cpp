@@ -67,16 +67,16 @@ TEST(CodePagePromptTest, TheChosenConversionIsTakenAndThePanelListsTheChoices)
     const TPromptRun run = RunPrompt(0, QStringLiteral("export do DBF"), {Qt::Key_8}, ui, openDuring);
     EXPECT_EQ(run.result, 8);
     EXPECT_FALSE(base::PromptCancelled);
-    EXPECT_TRUE(run.question.startsWith(QStringLiteral("Zadejte typ konverze pro export do DBF "))) << run.question.toStdString();
+    EXPECT_TRUE(run.question.startsWith(QStringLiteral("Zadejte typ konverze pro export do DBF "))) << run.question;
     EXPECT_EQ(run.startAnswer, QStringLiteral("0"));
     ASSERT_EQ(ui.panelsShown.size(), 1);
-    EXPECT_EQ(ui.panelsShown.front().toStdString(),
+    EXPECT_EQ(ui.panelsShown.front(),
               base::TypographyDashes(QStringLiteral("0 - bez konverze v CP 1250\r7 - Windows CP 1250 -> Kamenických"))
-                      .toStdString()
+                      
                   + "|"
                   + base::TypographyDashes(
                         QStringLiteral("8 - Windows CP 1250 -> Latin2\r9 - odstranění diakritiky Windows CP 1250"))
-                        .toStdString());
+                        );
     EXPECT_EQ(openDuring, 1);
     EXPECT_EQ(ui.openPanels, 0);
 }

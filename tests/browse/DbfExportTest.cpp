@@ -244,8 +244,8 @@ TEST(ChooserRows, TheLayoutOfARow)
     s.Table[1].TP = 12;
     s.Table[1].DC = 2;
     s.Table[1].LF = true;
-    EXPECT_EQ(base::FromCp1250(ChooserRow(s, 1)).toStdString(), std::string("     1Jméno                         Řetězec  20        20A A "));
-    EXPECT_EQ(base::FromCp1250(ChooserRow(s, 2)).toStdString(), std::string("     2Cena                          Číslo     6.2       9 A  "));
+    EXPECT_EQ(base::FromCp1250(ChooserRow(s, 1)), QString("     1Jméno                         Řetězec  20        20A A "));
+    EXPECT_EQ(base::FromCp1250(ChooserRow(s, 2)), QString("     2Cena                          Číslo     6.2       9 A  "));
 }
 
 TEST(DbfBytes, DatesKindsAndFieldNames)

@@ -72,7 +72,7 @@ TEST(ExportFileNameTest, NamesOfTheDialogTable)
         ASSERT_EQ(f.ui.boxes.size(), c.boxes.size());
         for (size_t i = 0; i < c.boxes.size(); ++i)
             EXPECT_TRUE(f.ui.boxes.at(i).text.startsWith(QString::fromUtf8(c.boxes.at(i))))
-                << f.ui.boxes.at(i).text.toStdString();
+                << f.ui.boxes.at(i).text;
         for (const char* name : c.existing)
             EXPECT_EQ(f.dir.Read(QStringLiteral("Sestavy/") + QString::fromUtf8(name)), "old content")
                 << "the existing file is never removed before the export is written";
@@ -180,7 +180,7 @@ TEST(ExportFileNameTest, AFolderTheSettingsCannotHoldIsReportedAndTheExportGoesO
     EXPECT_EQ(fileName, folder + QStringLiteral("a.pdf"));
     ASSERT_EQ(f.ui.boxes.size(), 1u);
     EXPECT_TRUE(f.ui.boxes.front().text.startsWith(QStringLiteral("Složku \"") + folder))
-        << f.ui.boxes.front().text.toStdString();
+        << f.ui.boxes.front().text;
     QString section, iniPath;
     browse::LocateExportSettings(QStringLiteral("RaBrow"), QStringLiteral("PDF"), section, iniPath);
     EXPECT_FALSE(base::TRIniFile(iniPath).ValueExists(section, QStringLiteral("FExpPath")));
@@ -207,7 +207,7 @@ TEST(ExportFileNameTest, SectionsPerTagFormatAndLogin)
     const QString janElsewhere = browse::ExportSettingsSection(QStringLiteral("RaBrow"), QStringLiteral("DBF"),
                                                                QStringLiteral("PC2"), QStringLiteral("jan"), 255);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^RaBrowParamDBF-[0-9a-f]{16}$")).match(jan).hasMatch())
-        << jan.toStdString();
+        << jan;
     EXPECT_NE(jan, eva);
     EXPECT_NE(jan, janElsewhere);
     EXPECT_EQ(browse::ExportSettingsSection(QStringLiteral("RaBrow"), QStringLiteral("DBF"), QStringLiteral("PC1"),

@@ -91,7 +91,7 @@ TEST_F(CaptureTest, AnAppendedDescriptorComesBackWithTheListing)
     const QString path = dir.File(QStringLiteral("sestava.lst"));
     WriteListing(path, true);
     const QByteArray onDisk = dir.Read(QStringLiteral("sestava.lst"));
-    ASSERT_TRUE(onDisk.startsWith(expectedText)) << "the markers never reach the file: " << onDisk.left(120).toHex(' ').toStdString();
+    ASSERT_TRUE(onDisk.startsWith(expectedText)) << "the markers never reach the file: " << onDisk.left(120).toHex(' ');
     EXPECT_FALSE(onDisk.contains("XLSLine"));
 
     QByteArray shown = onDisk;

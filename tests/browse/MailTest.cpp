@@ -75,8 +75,8 @@ TEST(MailTest, FailuresOfTheMailProgramAreToldInCzech)
         EXPECT_FALSE(browse::SendMailMessage(QStringLiteral("S"), QString(), QString(), QString(), QString(), true,
                                              browse::kMailTo));
         ASSERT_EQ(f.ui.boxes.size(), 1u);
-        EXPECT_EQ(f.ui.boxes.front().text.toStdString(),
-                  std::string("Nastala chyba při přípravě nebo odesílání e-mailu\n") + c.text);
+        EXPECT_EQ(f.ui.boxes.front().text,
+                  QString("Nastala chyba při přípravě nebo odesílání e-mailu\n") + c.text);
     }
 }
 

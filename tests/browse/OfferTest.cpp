@@ -113,7 +113,7 @@ TEST(OfferTest, FailuresOfTheOpenerAreToldInCzech)
         f.ui.checkAnswers = {{true, false}};
         browse::OfferExportedFile(file, QStringLiteral("RaBrow"), QStringLiteral("XYZ"), false);
         ASSERT_EQ(f.ui.boxes.size(), 2u);
-        EXPECT_TRUE(f.ui.boxes.at(1).text.startsWith(QString::fromUtf8(c.text))) << f.ui.boxes.at(1).text.toStdString();
+        EXPECT_TRUE(f.ui.boxes.at(1).text.startsWith(QString::fromUtf8(c.text))) << f.ui.boxes.at(1).text;
     }
 }
 

@@ -245,15 +245,15 @@ TEST(SpreadsheetCells, TextsBecomeNumbersDatesAndTimes)
         TRvCell cell;
         QString measure;
         TextToCellValue(row.text, row.column, row.kind, cell, measure, row.separator);
-        EXPECT_EQ(cell.Kind, row.expected) << row.text.toStdString();
+        EXPECT_EQ(cell.Kind, row.expected) << row.text;
         if (row.expected == TRvCell::ckNumber) {
-            EXPECT_DOUBLE_EQ(cell.Number, row.number) << row.text.toStdString();
+            EXPECT_DOUBLE_EQ(cell.Number, row.number) << row.text;
         }
         if (row.expected == TRvCell::ckDate) {
-            EXPECT_EQ(cell.Date, row.date) << row.text.toStdString();
+            EXPECT_EQ(cell.Date, row.date) << row.text;
         }
         if (row.expected == TRvCell::ckTime) {
-            EXPECT_EQ(cell.Time, row.time) << row.text.toStdString();
+            EXPECT_EQ(cell.Time, row.time) << row.text;
         }
         if (row.expected == TRvCell::ckText) {
             EXPECT_EQ(cell.Text, row.text.trimmed());
@@ -313,7 +313,7 @@ TEST(SpreadsheetLimit, RowsAreCountedAgainstTheFormatsLimit)
     EXPECT_FALSE(CheckExportRowLimit(rowsOf(65532), QStringLiteral("a.xls")));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Maximální povolený počet řádků v XLS souboru včetně záhlaví je 65536")))
-        << ui.boxes[0].text.toStdString();
+        << ui.boxes[0].text;
     EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Export do XLS souboru pro MS Excel nelze provést")));
     EXPECT_TRUE(CheckExportRowLimit(rowsOf(65532), QStringLiteral("a.xlsx")));
 }
@@ -371,7 +371,7 @@ TEST_F(SpreadsheetExportTest, AListingBecomesAWorkbookWithItsValuesAndLayout)
     EXPECT_EQ(cell("B7").value, QStringLiteral("xx.yy.zz"));
     EXPECT_EQ(cell("C7").value, QStringLiteral("neplatné"));
     // footer, then one empty row and the notes
-    EXPECT_TRUE(cell("A8").value.startsWith(QStringLiteral("Vygenerováno dne "))) << cell("A8").value.toStdString();
+    EXPECT_TRUE(cell("A8").value.startsWith(QStringLiteral("Vygenerováno dne "))) << cell("A8").value;
     EXPECT_EQ(cell("A10").value, QStringLiteral("První poznámka"));
     EXPECT_EQ(cell("A11").value, QStringLiteral("Druhá"));
     EXPECT_EQ(book.header, QStringLiteral("&L&D, &T&C&A&RStránka &P z &N"));
@@ -465,7 +465,7 @@ TEST_F(SpreadsheetExportTest, FormatsWithoutAWriterAreRefusedAndNothingIsWritten
         EXPECT_FALSE(RvExportFile(target, QString(), &listing, record, {}, false)) << name;
         ASSERT_EQ(ui.boxes.size(), 1u) << name;
         EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Export do XLS souboru (Excel 97-2003) nelze provést")))
-            << ui.boxes[0].text.toStdString();
+            << ui.boxes[0].text;
         EXPECT_EQ(dir.Read(QString::fromLatin1(name)), QByteArray("kept")) << name;
     }
 }
@@ -476,7 +476,7 @@ TEST_F(SpreadsheetExportTest, AFailedSaveSaysWhyAndLeavesNothingBehind)
     TRvListing listing = Listing(record);
     EXPECT_FALSE(RvExportFile(dir.File(QStringLiteral("missing/out.xlsx")), QString(), &listing, record, {}, false));
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("se nezdařil"))) << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("se nezdařil"))) << ui.boxes[0].text;
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("missing/out.xlsx"))));
     // refusals without a box: no columns, a wrapping listing
     ui.boxes.clear();
@@ -543,7 +543,7 @@ TEST(SpreadsheetBrowse, WithTheSwitchOnTheButtonExportsTheBrowse)
     BrowseDatabaseExportHook = savedHooks.first;
     BrowseSpreadsheetExportHook = savedHooks.second;
     ASSERT_EQ(e.dialogs.size(), 1u);
-    EXPECT_TRUE(e.dialogs[0].start.endsWith(QStringLiteral("data.xlsx"))) << e.dialogs[0].start.toStdString();
+    EXPECT_TRUE(e.dialogs[0].start.endsWith(QStringLiteral("data.xlsx"))) << e.dialogs[0].start;
     const TWorkbook book = ReadXlsx(target, e.dir.File(QStringLiteral("x")));
     ASSERT_TRUE(book.ok);
     EXPECT_EQ(book.sheetName, QStringLiteral("lide"));
@@ -590,7 +590,7 @@ TEST(SpreadsheetBrowse, ARecordThatCannotBeReadStopsTheExport)
     EXPECT_FALSE(QFile::exists(xlsx));
     ASSERT_EQ(f.ui.boxes.size(), 2u);
     for (const auto& box : f.ui.boxes)
-        EXPECT_TRUE(box.text.contains(QStringLiteral("Větu číslo 3 nelze přečíst"))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("Větu číslo 3 nelze přečíst"))) << box.text;
 }
 
 TEST(SpreadsheetBrowse, AnExportInFileOrderReadsThroughTheReadAheadWindow)

@@ -7,7 +7,7 @@
 #include "base/RaTextFile.h"
 
 #include "platform/RPortMap.h"
-#include "report/print/FrmViePr.h"
+#include "report/view/FrmViePr.h"
 #include "report/print/RaPrnMode.h"
 #include "report/print/RaPorts.h"
 #include "report/print/RaPrnPdf.h"
@@ -44,12 +44,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-// Texts read as text in failure messages.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace browse;
 using testing_support::TRestore;
@@ -148,7 +142,7 @@ TEST_F(ViewerTest, AListingOfAHundredThousandLinesOpensAndScrollsToItsEnd)
     EXPECT_TRUE(fx.ui.boxes.empty());
     ASSERT_NE(ViewerForm, nullptr) << "the window is kept for the next call";
     EXPECT_TRUE(ViewerForm->windowTitle().endsWith(QStringLiteral(" souboru velka.lst  velikost: 1888895 bytů")))
-        << ViewerForm->windowTitle().toStdString();
+        << ViewerForm->windowTitle();
     EXPECT_TRUE(ViewerForm->FViewView->Text().isEmpty()) << "closing empties the text";
 }
 
@@ -213,12 +207,12 @@ TEST_F(ViewerTest, SearchFindsForwardBackwardAndSaysWhenNothingIsLeft)
         EXPECT_EQ(f.FViewView->CaretLine(), f.FViewView->LineCount() - 1) << "no further page: to the end";
         EXPECT_EQ(f.FViewView->CaretColumn(), 13);
         Key(f, Qt::Key_PageDown, Qt::ControlModifier);
-        EXPECT_EQ(fx.ui.boxes.back().text.section(QLatin1Char('\n'), 0, 0).toStdString(), (QStringLiteral("Další stránka nebyla nalezena")).toStdString());
+        EXPECT_EQ(fx.ui.boxes.back().text.section(QLatin1Char('\n'), 0, 0), (QStringLiteral("Další stránka nebyla nalezena")));
         EXPECT_EQ(f.ViewFindDialog->Text(), QStringLiteral("ceta")) << "the page search keeps the search text";
     });
     ViewTextFile(path, QString());
     base::TRIniFile ini(fx.SettingsFile());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("FindText"), QString()).toStdString(),
+    EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("FindText"), QString()),
               "\"Ceta\"") << "always in quotes";
 }
 
@@ -250,7 +244,7 @@ TEST_F(ViewerTest, FrozenColumnSumOfTheSelectedLines)
     steps.push_back([this](TViewForm& f) {
         Key(f, 'V', Qt::ControlModifier);
         ASSERT_EQ(fx.ui.boxes.size(), 1u);
-        EXPECT_EQ(fx.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0).toStdString(), (QStringLiteral("Není zmrazen sloupec pro součet")).toStdString());
+        EXPECT_EQ(fx.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0), (QStringLiteral("Není zmrazen sloupec pro součet")));
         f.FViewView->ScrollToColumn(10);
         for (int i = 0; i < 8; ++i)
             Key(f, Qt::Key_Right, Qt::ShiftModifier);
@@ -277,14 +271,14 @@ TEST_F(ViewerTest, FrozenColumnSumOfTheSelectedLines)
         "prodej        1x,5\r\n"
         "prodej        10,5\r\n"
         "            1245.00 <<< - součet za sloupec. Oddělovač tisíců - \" \"\r\n"));
-    EXPECT_EQ(shownTexts[1].toStdString(), expected.toStdString());
+    EXPECT_EQ(shownTexts[1], expected);
     EXPECT_TRUE(QDir(base::CfgWorkDir).entryList(QDir::Files).isEmpty()) << "the selection's file is gone";
     base::TRIniFile ini(fx.SettingsFile());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("Foddtis"), QString()).toStdString(),
+    EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("Foddtis"), QString()),
               "\" \"") << "a blank is stored in quotes";
     ViewerForm->ThousandsSeparator.clear();
     ViewerForm->LoadSettings();
-    EXPECT_EQ(ViewerForm->ThousandsSeparator.toStdString(), " ") << "and read back as a blank";
+    EXPECT_EQ(ViewerForm->ThousandsSeparator, " ") << "and read back as a blank";
 }
 
 TEST_F(ViewerTest, ASelectionThatFindsNothingSaysSoAndLeavesNoFile)
@@ -297,7 +291,7 @@ TEST_F(ViewerTest, ASelectionThatFindsNothingSaysSoAndLeavesNoFile)
     ViewTextFile(path, QString());
     EXPECT_EQ(shownTexts.size(), 1u);
     ASSERT_EQ(fx.ui.boxes.size(), 1u);
-    EXPECT_EQ(fx.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0).toStdString(), (QStringLiteral("Nenalezen žádný výskyt řetězce")).toStdString());
+    EXPECT_EQ(fx.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0), (QStringLiteral("Nenalezen žádný výskyt řetězce")));
     EXPECT_TRUE(QDir(base::CfgWorkDir).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(QDir::current().entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());
 }
@@ -320,8 +314,8 @@ TEST_F(ViewerTest, ExportOfAListingWithADescriptorGivesExactlyItsText)
     ASSERT_EQ(fx.dialogs.size(), 2u);
     EXPECT_EQ(fx.dialogs[1].start, taken) << "the dialog runs again on the existing file";
     ASSERT_EQ(fx.ui.boxes.size(), 2u);
-    EXPECT_EQ(fx.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0).toStdString(), (QStringLiteral("Soubor ") + taken + QStringLiteral(" již existuje")).toStdString());
-    EXPECT_EQ(fx.ui.boxes[1].text.section(QLatin1Char('\n'), 0, 0).toStdString(), (QStringLiteral("Export do souboru ") + target + QStringLiteral(" ukončen")).toStdString());
+    EXPECT_EQ(fx.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0), (QStringLiteral("Soubor ") + taken + QStringLiteral(" již existuje")));
+    EXPECT_EQ(fx.ui.boxes[1].text.section(QLatin1Char('\n'), 0, 0), (QStringLiteral("Export do souboru ") + target + QStringLiteral(" ukončen")));
     base::TRIniFile ini(fx.SettingsFile());
     EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("FExpPath"), QString()), target);
 }
@@ -334,7 +328,7 @@ TEST_F(ViewerTest, AFailedExportLeavesNoFileAndSaysWhy)
     steps.push_back([](TViewForm& f) { Key(f, 'E'); });
     ViewTextFile(path, QString());
     ASSERT_EQ(fx.ui.boxes.size(), 1u);
-    EXPECT_EQ(fx.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0).toStdString(), (QStringLiteral("Soubor ") + target + QStringLiteral(" nelze zapsat")).toStdString());
+    EXPECT_EQ(fx.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0), (QStringLiteral("Soubor ") + target + QStringLiteral(" nelze zapsat")));
     EXPECT_TRUE(fx.ui.boxes[0].text.size() > 0);
     EXPECT_FALSE(QFile::exists(target));
 }
@@ -382,7 +376,7 @@ TEST_F(ViewerTest, AnEmptiedThousandsSeparatorIsStoredAsTwoQuotes)
     });
     ViewTextFile(path, QString());
     base::TRIniFile ini(fx.SettingsFile());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("Foddtis"), QString()).toStdString(),
+    EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("Foddtis"), QString()),
               "\"\"");
 }
 
@@ -405,7 +399,7 @@ TEST_F(ViewerTest, TheSpreadsheetButtonTellsThatTheFormatIsNotReady)
     });
     ViewTextFile(path, QString());
     ASSERT_EQ(fx.ui.boxes.size(), 1u);
-    EXPECT_EQ(fx.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0).toStdString(), (QStringLiteral("Export dat do XLSX souboru pro Microsoft Excel")).toStdString());
+    EXPECT_EQ(fx.ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0), (QStringLiteral("Export dat do XLSX souboru pro Microsoft Excel")));
 }
 
 TEST_F(ViewerTest, TheSpreadsheetWriterGetsTheShownLinesAndTheRecord)
@@ -605,7 +599,7 @@ TEST_F(ViewerPrintTest, TenLinesFromTheScreenGoToTheTextPrinter)
         expected += "radek " + QByteArray::number(i) + " konec\r\n";
     EXPECT_EQ(fx.dir.Read(QStringLiteral("lp0")), expected);
     ASSERT_FALSE(fx.ui.boxes.empty());
-    EXPECT_EQ(fx.ui.boxes.back().text.section(QLatin1Char('\n'), 0, 0).toStdString(), (QStringLiteral("Sestava byla vytištěna na tiskárnu")).toStdString());
+    EXPECT_EQ(fx.ui.boxes.back().text.section(QLatin1Char('\n'), 0, 0), (QStringLiteral("Sestava byla vytištěna na tiskárnu")));
     EXPECT_EQ(base::PrinterCodePage, 0) << "the conversion is put back";
 }
 
@@ -689,13 +683,13 @@ TEST_F(ViewerPrintTest, AFailingPortAsksOnceThenSaysWhy)
         fx.ui.answers = {3}; // Abort
         Key(f, 'P');
         ASSERT_EQ(fx.ui.boxes.size(), 1u);
-        EXPECT_EQ(fx.ui.boxes[0].caption.toStdString(), "Chyba při zápisu na \"LPT1\"");
+        EXPECT_EQ(fx.ui.boxes[0].caption, "Chyba při zápisu na \"LPT1\"");
         fx.ui.answers = {5}; // Ignore: the print goes on and fails at the next write
         Key(f, 'P');
     });
     ViewTextFile(path, QString());
     ASSERT_EQ(fx.ui.boxes.size(), 3u);
-    EXPECT_EQ(fx.ui.boxes[2].text.section(QLatin1Char('\n'), 0, 0).toStdString(), "Chyba při tisku na \"LPT1\"");
+    EXPECT_EQ(fx.ui.boxes[2].text.section(QLatin1Char('\n'), 0, 0), "Chyba při tisku na \"LPT1\"");
     EXPECT_EQ(base::PrinterCodePage, 0) << "the print globals are put back";
 }
 
@@ -778,12 +772,12 @@ TEST_F(ViewerPrintTest, PdfOutputHoldsTheText)
     };
     steps.push_back([](TViewForm& f) { Key(f, 'P', Qt::ControlModifier); });
     ViewTextFile(path, QString());
-    ASSERT_TRUE(QFile::exists(pdf)) << (fx.ui.boxes.empty() ? std::string() : fx.ui.boxes.back().text.section(QLatin1Char('\n'), 0, 0).toStdString());
+    ASSERT_TRUE(QFile::exists(pdf)) << (fx.ui.boxes.empty() ? QString() : fx.ui.boxes.back().text.section(QLatin1Char('\n'), 0, 0));
     QProcess tool;
     tool.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_TRUE(tool.waitForFinished(20000));
     const QString text = QString::fromUtf8(tool.readAllStandardOutput());
-    EXPECT_TRUE(text.contains(QStringLiteral("Prvni radek"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Prvni radek"))) << text;
     EXPECT_TRUE(text.contains(QStringLiteral("Druhy radek")));
     ASSERT_EQ(hooks.offered.size(), 1u);
     EXPECT_EQ(hooks.offered[0].tag, QStringLiteral("frmUView"));
@@ -974,7 +968,7 @@ TEST_F(ViewerTest, CtrlShiftEAsksForTheExportConversionAndKeepsIt)
             conversion = f.ExportConversion;
         });
         ViewTextFile(path, QString());
-        EXPECT_TRUE(question.startsWith(QStringLiteral("Zadejte typ konverze pro export"))) << question.toStdString();
+        EXPECT_TRUE(question.startsWith(QStringLiteral("Zadejte typ konverze pro export"))) << question;
         EXPECT_EQ(conversion, row.expected) << row.key;
         base::TRIniFile ini(fx.SettingsFile());
         EXPECT_EQ(ini.ReadString(QStringLiteral("RaViewParam-D11"), QStringLiteral("Ftpexpcnv"), QString()),

@@ -9,7 +9,7 @@
 #include "designer/ReportSettings.h"
 #include "designer/SestE.h"
 #include "designer/SestKonfig.h"
-#include "report/print/DlgFormatPapiru.h"
+#include "report/view/DlgFormatPapiru.h"
 #include "report/print/PrintFixture.h"
 #include "report/print/SestPapir.h"
 #include "support/ScriptedUi.h"

@@ -75,10 +75,10 @@ QMap<QString, QString> SourceHelpLines()
         const QString help = line.mid(blank + 1);
         bool encodable = false;
         base::ToCp1250(help, &encodable);
-        EXPECT_TRUE(blank >= 1 && blank <= 3) << "key of one to three characters: " << line.toStdString();
-        EXPECT_LE(help.size(), 80) << line.toStdString();
-        EXPECT_TRUE(encodable) << line.toStdString();
-        EXPECT_FALSE(lines.contains(key)) << "key twice: " << key.toStdString();
+        EXPECT_TRUE(blank >= 1 && blank <= 3) << "key of one to three characters: " << line;
+        EXPECT_LE(help.size(), 80) << line;
+        EXPECT_TRUE(encodable) << line;
+        EXPECT_FALSE(lines.contains(key)) << "key twice: " << key;
         lines.insert(key, help);
     }
     return lines;
@@ -146,8 +146,8 @@ TEST(DataTest, EveryHelpKeyOfTheFormsHasAHelpLine)
     ASSERT_FALSE(lines.isEmpty());
     const QMap<QString, QString> keys = HelpKeysOfTheCode();
     for (auto it = keys.cbegin(); it != keys.cend(); ++it)
-        EXPECT_TRUE(lines.contains(it.key())) << "no help line for \"" << it.key().toStdString() << "\" set at "
-                                              << it.value().toStdString();
+        EXPECT_TRUE(lines.contains(it.key())) << "no help line for \"" << it.key() << "\" set at "
+                                              << it.value();
 }
 
 TEST(DataTest, TheShippedHelpLinesFileAnswersEveryKey)
@@ -160,7 +160,7 @@ TEST(DataTest, TheShippedHelpLinesFileAnswersEveryKey)
     dir.Write(QStringLiteral("MVQuelo.hlw"), built);
     base::OpenKeyedFile85(HelpLinesFile, HelpLinesKey, dir.File(QStringLiteral("MVQuelo.hlw")));
     for (auto it = lines.cbegin(); it != lines.cend(); ++it)
-        EXPECT_EQ(HintFromHelpKey(QString(), it.key()), it.value().trimmed()) << it.key().toStdString();
+        EXPECT_EQ(HintFromHelpKey(QString(), it.key()), it.value().trimmed()) << it.key();
     HelpLinesFile.Close();
     base::Delswap(HelpLinesKey);
 }
@@ -171,7 +171,7 @@ TEST(DataTest, EveryShippedFileReachesTheBuild)
     int copied = 0;
     while (it.hasNext()) {
         const QString source = it.next();
-        EXPECT_EQ(ReadAll(BuiltData() + it.fileName()), ReadAll(source)) << it.fileName().toStdString();
+        EXPECT_EQ(ReadAll(BuiltData() + it.fileName()), ReadAll(source)) << it.fileName();
         ++copied;
     }
     EXPECT_GE(copied, 4) << "background, logo and the icon in two forms";
@@ -195,7 +195,7 @@ TEST(DataTest, TheShippedParametersAndTranslationFiles)
     dir.Write(QStringLiteral("MVQuelo.lng"), ReadAll(BuiltData() + QStringLiteral("MVQuelo.lng")));
     CreateNoticeParametersForm();
     for (const QString& grid : PhraseGridNames())
-        EXPECT_GE(frmQlParam->GridLines(grid).size(), 3) << grid.toStdString();
+        EXPECT_GE(frmQlParam->GridLines(grid).size(), 3) << grid;
     EXPECT_TRUE(frmQlParam->rcbJazyk->isEnabled());
     EXPECT_GE(frmQlParam->rcbJazyk->findText(QStringLiteral("Slovenčina")), 1);
     EXPECT_EQ(frmQlParam->FontName[1]->Text(), QStringLiteral("Times New Roman"));

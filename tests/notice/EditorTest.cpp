@@ -172,7 +172,7 @@ TEST_F(EditorTest, TypedTextPhrasesAndPicturesSurviveSaveClearAndOpen)
         return dir.File(QStringLiteral("oznameni.txt"));
     };
     ASSERT_TRUE(f.SaveNotice(false));
-    EXPECT_TRUE(proposed.endsWith(QStringLiteral("Marie Nováková (12.03.26).qle"))) << proposed.toStdString();
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("Marie Nováková (12.03.26).qle"))) << proposed;
     EXPECT_EQ(f.FileName, dir.File(QStringLiteral("oznameni.txt.qle")));
     EXPECT_TRUE(f.windowTitle().endsWith(QStringLiteral("[oznameni.txt.qle]")));
     EXPECT_EQ(ui.boxes.back().text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Uložení úmrtního oznámení bylo provedeno"));

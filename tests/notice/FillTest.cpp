@@ -1,4 +1,5 @@
 #include "notice/QlFill.h"
+#include "notice/QlPictureCache.h"
 #include "notice/QlTemplate.h"
 
 #include "base/RaCodePage.h"
@@ -502,7 +503,7 @@ TEST(NoticeFillTest, NoLineEndsWithAOneLetterWord)
         filler.LayoutElementText(e, lines);
         for (int i = 0; r.AllFixed && i + 1 < lines.Count(); ++i) {
             const QString line = lines.GetRadek(i)->GetText().trimmed();
-            EXPECT_FALSE(line.size() >= 2 && line.at(line.size() - 2) == QLatin1Char(' ')) << line.toStdString();
+            EXPECT_FALSE(line.size() >= 2 && line.at(line.size() - 2) == QLatin1Char(' ')) << line;
         }
     }
     // an element that is not printed is left alone
@@ -602,12 +603,69 @@ TEST(NoticeFillTest, ReportRunPrintsTheFilledNotice)
     EXPECT_EQ(bodies, 1);
     ASSERT_EQ(report.Vystup().PageCount(), 1);
     const QString dump = report::DumpOutput(report.Vystup());
-    EXPECT_TRUE(dump.contains(QStringLiteral("Jan Novák"))) << dump.toStdString();
+    EXPECT_TRUE(dump.contains(QStringLiteral("Jan Novák"))) << dump;
     EXPECT_TRUE(dump.contains(Nbsp(QStringLiteral("dne~5.~ledna~2026"))));
     EXPECT_TRUE(dump.contains(QStringLiteral("Marie, manželka")));
     EXPECT_TRUE(dump.contains(QStringLiteral("48,424 684x20 pan")));
     EXPECT_EQ(dump.count(QStringLiteral("\n  8 ")), 4) << "the four outer sides, no inner ones";
     EXPECT_FALSE(dump.contains(QStringLiteral("Zpracováno"))) << "no credit line unless asked";
+}
+
+// The editor keeps its prepared pictures: a second filling takes the same
+// image; a changed picture, box or brightness makes it again, rightly.
+TEST(NoticeFillTest, PreparedPicturesAreKeptUntilPictureBoxOrBrightnessChange)
+{
+    QImage grey(300, 200, QImage::Format_RGB32);
+    grey.fill(QColor(20, 20, 20));
+    TNoticePictureCache cache;
+    TNoticeFillData data = BaseData();
+    data.Pictures = &cache;
+    data.Pozadi = grey;
+    data.Portret = grey;
+    data.Notice.JasPozadi = true;
+    data.Notice.SbJasPozadi = 40;
+    data.JasMinimum = 10;
+
+    const auto fill = [&](int backgroundWidth) {
+        auto filled = std::make_unique<TFilled>(data);
+        if (backgroundWidth > 0) {
+            filled->E("mvqPozadi").Width = backgroundWidth;
+            FillNoticeBody(filled->model, data, filled->measure, 780, 1123);
+        }
+        return filled;
+    };
+    const auto key = [](TFilled& f, const char* id) { return f.E(id).Picture->Image.cacheKey(); };
+    const auto first = fill(0);
+    const qint64 background = key(*first, "mvqPozadi");
+    const qint64 portrait = key(*first, "mvqPortret");
+    const auto centre = [](TFilled& f, const char* id) {
+        const QImage& image = f.E(id).Picture->Image;
+        return QColor(image.pixel(image.width() / 2, image.height() / 2));
+    };
+    EXPECT_EQ(centre(*first, "mvqPozadi"), QColor(50, 50, 50));
+
+    const auto again = fill(0);
+    EXPECT_EQ(key(*again, "mvqPozadi"), background) << "kept";
+    EXPECT_EQ(key(*again, "mvqPortret"), portrait) << "kept";
+
+    data.Notice.SbJasPozadi = 60; // brightness
+    const auto brighter = fill(0);
+    EXPECT_NE(key(*brighter, "mvqPozadi"), background);
+    EXPECT_EQ(centre(*brighter, "mvqPozadi"), QColor(70, 70, 70));
+    EXPECT_EQ(key(*brighter, "mvqPortret"), portrait) << "another box's picture stays";
+
+    const qint64 bright = key(*brighter, "mvqPozadi");
+    const auto wider = fill(500); // box
+    EXPECT_NE(key(*wider, "mvqPozadi"), bright);
+    EXPECT_NEAR(double(wider->E("mvqPozadi").Picture->Image.width()) / wider->E("mvqPozadi").Picture->Image.height(),
+                500.0 / wider->E("mvqPozadi").Height, 0.02);
+
+    QImage white(300, 200, QImage::Format_RGB32); // picture
+    white.fill(QColor(200, 200, 200));
+    data.Portret = white;
+    const auto changed = fill(0);
+    EXPECT_NE(key(*changed, "mvqPortret"), portrait);
+    EXPECT_EQ(centre(*changed, "mvqPortret"), QColor(200, 200, 200));
 }
 
 // The notice run through the report as it prints, measured on the printing

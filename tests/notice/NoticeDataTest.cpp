@@ -151,9 +151,9 @@ TEST_F(NoticeDataTest, SaveAndOpenGiveTheSameNoticeAndPassTheChecks)
     const TNotice notice = FullNotice();
     const QString file = dir.File(QStringLiteral("Marie.qle"));
     QString error;
-    ASSERT_TRUE(SaveNoticeData(file, notice, false, error)) << error.toStdString();
+    ASSERT_TRUE(SaveNoticeData(file, notice, false, error)) << error;
     TNotice back;
-    ASSERT_EQ(LoadNoticeData(file, false, false, back, error), TNoticeLoad::Loaded) << error.toStdString();
+    ASSERT_EQ(LoadNoticeData(file, false, false, back, error), TNoticeLoad::Loaded) << error;
     EXPECT_EQ(back, notice);
     EXPECT_EQ(back.Obrazek.Bytes, notice.Obrazek.Bytes);
     EXPECT_EQ(back.Jmeno, QStringLiteral("  Marie Nováková "));
@@ -215,7 +215,7 @@ TEST_F(NoticeDataTest, AHandMadeFileOpensAndBlankLinesDoNotMatter)
         dir.Write(QStringLiteral("hand.qle"), base::ToCp1250(lines.join(QStringLiteral("\r\n")) + "\r\n"));
     TNotice back;
     QString error;
-    ASSERT_EQ(LoadNoticeData(file, true, false, back, error), TNoticeLoad::Loaded) << error.toStdString();
+    ASSERT_EQ(LoadNoticeData(file, true, false, back, error), TNoticeLoad::Loaded) << error;
     EXPECT_EQ(back.Jmeno, n.Jmeno);
 }
 
@@ -291,8 +291,8 @@ TEST_F(NoticeDataTest, VersionsAndTheOldDeathLine)
         TNotice back;
         QString error;
         ASSERT_EQ(LoadNoticeData(ini.FileName(), c.man, false, back, error), TNoticeLoad::Loaded)
-            << c.version.toStdString() << error.toStdString();
-        EXPECT_EQ(back.Zemrel, c.expected) << c.version.toStdString();
+            << c.version << error;
+        EXPECT_EQ(back.Zemrel, c.expected) << c.version;
         // opening again, or saving, changes nothing more for this program's files
         ASSERT_TRUE(SaveNoticeData(ini.FileName(), back, c.man, error));
         TNotice again;

@@ -120,14 +120,14 @@ TEST_F(NoticePdfTest, ANoticeBecomesAPdf)
     ASSERT_TRUE(QFile::exists(pdf));
     const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))))
-        << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
+        << info;
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info;
     const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
     for (const QString& expected :
          {QStringLiteral("Jan Novák"), QStringLiteral("5. ledna 2026"), QStringLiteral("ve věku 82 let"),
           QStringLiteral("12. srpna 2026"), QStringLiteral("ve 14:00 hod."), QStringLiteral("obřadní síni v Brně"),
           QStringLiteral("Marie Nováková"), QStringLiteral("Petr Novák"), QStringLiteral("manželka")})
-        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " in: " << text.toStdString();
+        EXPECT_TRUE(text.contains(expected)) << expected << " in: " << text;
     ASSERT_EQ(hooks.asked.size(), 1u);
     EXPECT_EQ(hooks.asked[0].title, QStringLiteral("Úmrtní oznámení"));
     EXPECT_EQ(hooks.asked[0].tag, QStringLiteral("NerixPrintToPdf"));
@@ -148,7 +148,7 @@ TEST_F(NoticePdfTest, AWomansNoticeBecomesAPdf)
     const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
     for (const QString& expected : {QStringLiteral("paní Božena Černá"), QStringLiteral("Zemřela dne 5. ledna 2026"),
                                     QStringLiteral("opustila naše maminka")})
-        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " in: " << text.toStdString();
+        EXPECT_TRUE(text.contains(expected)) << expected << " in: " << text;
 }
 
 // "Posun levého okraje" 50 moves everything printed half an inch (36
@@ -163,9 +163,9 @@ TEST_F(NoticePdfTest, TheLeftOffsetMovesThePageRight)
     for (const QString& word : {QStringLiteral("Marie"), QStringLiteral("Novák"), QStringLiteral("Zpracováno")}) {
         const QPointF before = testing_support::WordPosition(plain, word);
         const QPointF after = testing_support::WordPosition(moved, word);
-        ASSERT_GT(before.x(), 0) << word.toStdString();
-        EXPECT_NEAR(after.x() - before.x(), 36.0, 0.5) << word.toStdString();
-        EXPECT_NEAR(after.y(), before.y(), 0.5) << word.toStdString();
+        ASSERT_GT(before.x(), 0) << word;
+        EXPECT_NEAR(after.x() - before.x(), 36.0, 0.5) << word;
+        EXPECT_NEAR(after.y(), before.y(), 0.5) << word;
     }
 }
 
@@ -190,11 +190,10 @@ TEST_F(NoticePdfTest, TheDrawnJobFileIsKeptWhenAsked)
 TEST_F(NoticePdfTest, AQueueThatTakesNoJobsGivesNoSuccessBox)
 {
     testing_support::TPrivateCupsServer server;
-    ASSERT_TRUE(server.Start() && server.AddQueue(QStringLiteral("Closed"), QStringLiteral("Test Laser"))
-                && server.Run(QStringLiteral("cupsreject"), {QStringLiteral("Closed")}))
-        << server.Error().toStdString();
-    report::SetCupsService(nullptr);
-    testing_support::ResetPrinterObject();
+    ASSERT_TRUE(testing_support::StartPrivateCups(server, [](testing_support::TPrivateCupsServer& s) {
+        return s.AddQueue(QStringLiteral("Closed"), QStringLiteral("Test Laser"))
+               && s.Run(QStringLiteral("cupsreject"), {QStringLiteral("Closed")});
+    })) << server.Error();
     TfrmQlInfo& f = Notice();
     f.ExecutePrintDialog = [&f] {
         f.pdQuelo->PrinterIndex = report::Printer().Printers().indexOf(QStringLiteral("Closed"));
@@ -204,8 +203,8 @@ TEST_F(NoticePdfTest, AQueueThatTakesNoJobsGivesNoSuccessBox)
     QStringList texts;
     for (const auto& box : ui.boxes)
         texts << box.text;
-    ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(texts[0].contains(QStringLiteral("nepřijímá tiskové úlohy"))) << texts[0].toStdString();
+    ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|'));
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("nepřijímá tiskové úlohy"))) << texts[0];
     EXPECT_FALSE(texts[0].contains(QStringLiteral("vytištěno")));
     EXPECT_TRUE(server.Jobs(QStringLiteral("Closed")).isEmpty());
 }
@@ -272,7 +271,7 @@ void FillEverything(TfrmQlInfo& f, bool man)
     const auto picture = [&](const char* name) {
         TNoticePicture p;
         QFile file(pictures + QString::fromLatin1(name));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName();
         p.Bytes = file.readAll();
         p.FileName = QString::fromLatin1(name);
         return p;
@@ -341,10 +340,9 @@ TEST_P(NoticeOutputsTest, PreviewPrinterAndPdfAgree)
 {
     const bool man = GetParam();
     testing_support::TPrivateCupsServer server;
-    ASSERT_TRUE(server.Start() && server.AddQueue(QStringLiteral("Papir"), QStringLiteral("Test Laser")))
-        << server.Error().toStdString();
-    report::SetCupsService(nullptr);
-    testing_support::ResetPrinterObject();
+    ASSERT_TRUE(testing_support::StartPrivateCups(server, [](testing_support::TPrivateCupsServer& s) {
+        return s.AddQueue(QStringLiteral("Papir"), QStringLiteral("Test Laser"));
+    })) << server.Error();
 
     TfrmQlInfo& f = Notice(man);
     if (!man) {
@@ -379,11 +377,11 @@ TEST_P(NoticeOutputsTest, PreviewPrinterAndPdfAgree)
     // the PDF's text gives a no-break space back as a blank
     const QString flat = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
     for (const QString& e : expected)
-        EXPECT_TRUE(flat.contains(QString(e).replace(nbsp, QStringLiteral(" ")))) << e.toStdString() << " in: " << text.toStdString();
+        EXPECT_TRUE(flat.contains(QString(e).replace(nbsp, QStringLiteral(" ")))) << e << " in: " << text;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         const QString t = line.trimmed();
         EXPECT_FALSE(t.size() > 2 && t.at(t.size() - 2) == QLatin1Char(' ') && t.at(t.size() - 1).isLetter())
-            << "a one-letter word ends the line: " << t.toStdString();
+            << "a one-letter word ends the line: " << t;
     }
 
     // paper and PDF: the same words at the same places
@@ -394,9 +392,9 @@ TEST_P(NoticeOutputsTest, PreviewPrinterAndPdfAgree)
         // below compare the lines' places)
         const QRectF inPdf = WordBox(pdf, word);
         const QRectF onPaper = WordBox(paper, word);
-        ASSERT_GT(inPdf.width(), 0) << word.toStdString();
-        EXPECT_NEAR(onPaper.left(), inPdf.left(), 1.0) << word.toStdString();
-        EXPECT_NEAR(onPaper.right(), inPdf.right(), 1.0) << word.toStdString();
+        ASSERT_GT(inPdf.width(), 0) << word;
+        EXPECT_NEAR(onPaper.left(), inPdf.left(), 1.0) << word;
+        EXPECT_NEAR(onPaper.right(), inPdf.right(), 1.0) << word;
     }
     // and the same page pictures, the preview's among them
     const QImage pdfImage = Rasterise(pdf);
@@ -421,7 +419,7 @@ TEST_P(NoticeOutputsTest, PreviewPrinterAndPdfAgree)
         paperImage.save(kept + QStringLiteral("paper.png"));
         QFile::copy(pdf, kept + QStringLiteral("notice.pdf"));
         QFile::copy(paper, kept + QStringLiteral("paper.pdf"));
-        ADD_FAILURE() << "pages kept in " << kept.toStdString() << " (preview to PDF " << previewToPdf.mean << "/"
+        ADD_FAILURE() << "pages kept in " << kept << " (preview to PDF " << previewToPdf.mean << "/"
                       << previewToPdf.differingShare << ", paper to PDF " << paperToPdf.mean << "/"
                       << paperToPdf.differingShare << ")";
     }

@@ -302,7 +302,7 @@ TEST_F(PrintRoadTest, OutputTitleAndPdfHandOff)
     ASSERT_EQ(services.seen.size(), 2u);
     EXPECT_EQ(services.seen[1].title, QStringLiteral("Jan Novák.qle"));
     EXPECT_TRUE(f.ptQuelo->OutputTitle.isEmpty());
-    EXPECT_TRUE(ui.boxes.empty()) << BoxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(ui.boxes.empty()) << BoxTexts().join(QLatin1Char('|'));
 }
 
 // The PDF file dialog cancelled: nothing written, no message.
@@ -312,7 +312,7 @@ TEST_F(PrintRoadTest, CancelledPdfNameIsQuiet)
     services.pdfName.clear();
     f.PrintNotice(false);
     EXPECT_TRUE(services.seen.empty());
-    EXPECT_TRUE(ui.boxes.empty()) << BoxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(ui.boxes.empty()) << BoxTexts().join(QLatin1Char('|'));
 }
 
 // Printing: the wait panel, and the success box only after a print that
@@ -463,7 +463,7 @@ TEST(NoticeTemplateFile, TheShippedFileIsTheBuiltInCopy)
     QByteArray expected;
     ASSERT_TRUE(report::TemplateToBytes(NoticeTemplateLines(), expected));
     QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/../data/FORMULAR/MVQuelo.pts"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName();
     const QByteArray shipped = file.readAll();
     EXPECT_EQ(shipped, expected);
     EXPECT_EQ(shipped.count("\r\n"), shipped.count('\n'));
@@ -484,9 +484,9 @@ TEST_F(PrintRoadTest, TheBuiltInTemplatePrintsTheNotice)
     ASSERT_EQ(services.seen.size(), 1u);
     const TSeen& s = services.seen[0];
     EXPECT_EQ(s.pages, 1);
-    EXPECT_TRUE(s.dump.contains(QStringLiteral("Jan Novák"))) << s.dump.toStdString();
-    EXPECT_TRUE(s.dump.contains(QStringLiteral("ledna"))) << s.dump.toStdString();
-    EXPECT_TRUE(s.dump.contains(QStringLiteral("Marie Nováková"))) << s.dump.toStdString();
+    EXPECT_TRUE(s.dump.contains(QStringLiteral("Jan Novák"))) << s.dump;
+    EXPECT_TRUE(s.dump.contains(QStringLiteral("ledna"))) << s.dump;
+    EXPECT_TRUE(s.dump.contains(QStringLiteral("Marie Nováková"))) << s.dump;
 }
 
 } // namespace

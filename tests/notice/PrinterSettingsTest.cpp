@@ -208,7 +208,7 @@ TEST_F(PrinterSettingsTest, F8ChoosesAModelAndKeepsWhatWasTyped)
     EXPECT_TRUE(!elsewhere.exists() || elsewhere.lastModified() < started)
         << "written into the test program's own folder";
     const QByteArray settings = program.Read(QStringLiteral("IniBrw.ibr"));
-    EXPECT_TRUE(settings.contains("[bsConfPrn-D11-")) << settings.toStdString();
+    EXPECT_TRUE(settings.contains("[bsConfPrn-D11-")) << settings;
 }
 
 TEST_F(PrinterSettingsTest, AnotherStationsHoldAsksWhetherToWaitAndGivingUpOpensNothing)

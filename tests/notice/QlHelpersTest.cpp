@@ -121,7 +121,7 @@ TEST(QlHelpersTest, HelpLinesOfAnotherRecordLengthGiveAWarningAndNoHelp)
     EXPECT_FALSE(OpenHelpLines(QStringLiteral("MVQuelo.hlw")));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("MVQuelo.hlw")));
-    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("65"))) << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("65"))) << ui.boxes[0].text;
     EXPECT_FALSE(HelpLinesKey.IsLoaded());
     EXPECT_EQ(HintFromHelpKey(QString(), QStringLiteral("O11")), QString());
 }

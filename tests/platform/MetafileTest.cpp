@@ -574,3 +574,27 @@ TEST(MetafileTest, ArcsPiesAndChordsOfForeignFiles)
     EXPECT_EQ(Pixel(image, 70, 70), White);
     EXPECT_EQ(All<mf::Polygon>(list).size(), 1u);
 }
+
+// Text of a list stretched far out of shape (a very tall, narrow page drawn
+// into a small picture: glyphs wide and a fraction of a pixel high) is drawn
+// as outlines: the glyph cache cannot render such glyphs.
+TEST(MetafileTest, TextStretchedOutOfShapeIsDrawnAsOutlines)
+{
+    TMetafile list;
+    list.Bounds = QRect(0, 0, 6, 600000);
+    TMfFont font;
+    font.Height = -83;
+    list.Add(mf::Font{font});
+    list.Add(mf::TextColor{0xff000000});
+    mf::Text text;
+    text.Pos = QPoint(0, 300000);
+    text.Chars = QStringLiteral("SAhoj");
+    list.Add(text);
+    QImage image(100, 140, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        list.Play(painter, QRectF(image.rect()));
+    }
+    EXPECT_EQ(image.pixel(99, 0), qRgb(255, 255, 255)) << "nothing drawn outside the text's line";
+}

@@ -99,7 +99,7 @@ TEST_F(RegistryTest, KeyNamesCannotLeaveTheirFolderOrHitTheValues)
     reg.WriteString(QStringLiteral("kept"), QStringLiteral("yes"));
     for (const QString& name : {QStringLiteral(".values"), QStringLiteral(".."), QStringLiteral("a/b"),
                                 QStringLiteral("100%2F")}) {
-        SCOPED_TRACE(name.toStdString());
+        SCOPED_TRACE(name);
         ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\K\\") + name, true));
         reg.WriteString(QStringLiteral("n"), name);
         TRegistry again(TRegRoot::LocalMachine);

@@ -73,7 +73,7 @@ TEST_F(RecordsTest, VersionFieldTakesTheFirstFiveCharactersRightAligned)
         {{QStringLiteral("A"), QStringLiteral("7")}, "    7", QStringLiteral("Mivo Quelo\\7")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.join(QLatin1Char('|')).toStdString());
+        SCOPED_TRACE(c.args.join(QLatin1Char('|')));
         dir.Write(ProductFileName, ProductRecord("   ", "Mivo QUELO", "2011r", ' '));
         Prepare(c.args);
         EXPECT_EQ(dir.Read(ProductFileName).mid(28, 5), c.field);

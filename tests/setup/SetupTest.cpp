@@ -116,7 +116,7 @@ TEST_F(SetupFixture, InstallerPathLimitAndClosingSeparator)
         {QStringLiteral("/mv"), true, QStringLiteral("/mv/")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path.toStdString());
+        SCOPED_TRACE(c.path);
         ui.boxes.clear();
         WriteKey(QueloKey, c.path, QStringLiteral("ACME"));
         ASSERT_TRUE(run.ReadArguments({QStringLiteral("A")}));
@@ -161,9 +161,9 @@ TEST_F(SetupFixture, RefusedArgumentsGiveAStatusAndTheReason)
     EXPECT_TRUE(refusal.isEmpty());
     EXPECT_EQ(CheckArguments({QStringLiteral("A"), QStringLiteral("2019")}, refusal), 0);
     EXPECT_EQ(CheckArguments({}, refusal), 2);
-    EXPECT_TRUE(refusal.contains(QStringLiteral("chybí písmeno produktu"))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("chybí písmeno produktu"))) << refusal;
     EXPECT_EQ(CheckArguments({QStringLiteral("a")}, refusal), 2);
-    EXPECT_TRUE(refusal.contains(QStringLiteral("\"a\""))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("\"a\""))) << refusal;
     EXPECT_TRUE(QDir(dir.Path()).isEmpty());
 }
 
@@ -444,7 +444,7 @@ TEST_F(SetupFixture, OkThatCannotWriteNamesTheFileAndTheWindowMayClose)
     const QString text = ui.boxes[0].text;
     EXPECT_TRUE(text.startsWith(QStringLiteral("Soubor \"") + QDir(dir.Path()).absoluteFilePath(ConfigFileName)
                                 + QStringLiteral("\" nelze zapsat.\nDůvod: Přístup byl odepřen. (chyba 5)")))
-        << text.toStdString();
+        << text;
     EXPECT_FALSE(text.contains(QStringLiteral("I/O error")));
     EXPECT_FALSE(form.Run().done);
     EXPECT_TRUE(form.close()) << "the operator may give up after a failed OK";
@@ -461,8 +461,8 @@ TEST_F(SetupFixture, LabelsFitBeforeTheirFieldsAndPathsShowTheirStart)
         {form.RLabel6, form.AChyb}};
     for (const auto& [label, field] : rows) {
         EXPECT_LT(label->x() + label->fontMetrics().horizontalAdvance(label->text()), field->x())
-            << label->text().toStdString();
-        EXPECT_LE(field->x() + field->width(), form.width()) << label->text().toStdString();
+            << label->text();
+        EXPECT_LE(field->x() + field->width(), form.width()) << label->text();
     }
     EXPECT_EQ(form.APrac->Text(), longPath + QStringLiteral("Pracovni/"));
     EXPECT_EQ(form.APrac->cursorPosition(), 0) << "the start of a long path is what shows";

@@ -1,6 +1,7 @@
 #include "PrivateCups.h"
 
 #include "report/print/RCups.h"
+#include "report/print/RPrinter.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -210,6 +211,29 @@ bool TPrivateCupsServer::WaitForJobs(int timeoutMs)
         QThread::msleep(100);
     }
     return false;
+}
+
+void ResetPrinterObject()
+{
+    report::TPrinter& p = report::Printer();
+    if (p.Printing())
+        p.Abort();
+    p.ClearPrintToFile(true);
+    p.Title.clear();
+    p.WordWrap = true;
+    p.KeepSelection = true;
+    p.UseSessionDefaultPrinter = true;
+    p.FreePrinters();
+    p.Refresh();
+}
+
+bool StartPrivateCups(TPrivateCupsServer& server, const std::function<bool(TPrivateCupsServer&)>& addQueues)
+{
+    if (!server.Start() || !addQueues(server))
+        return false;
+    report::SetCupsService(nullptr); // the real printing system, which now is the server
+    ResetPrinterObject();
+    return true;
 }
 
 } // namespace testing_support

@@ -10,6 +10,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
+#include <functional>
+
 namespace testing_support {
 
 class TPrivateCupsServer
@@ -47,6 +51,44 @@ private:
     QByteArray m_oldServer;
     bool m_hadServer = false;
     QString m_error;
+};
+
+// Resets the printer object to a fresh state over the printing system in use.
+void ResetPrinterObject();
+
+// Starts the server, lets addQueues put the queues in place and turns the
+// printer object to the server; false (with the server's Error()) when
+// something failed.
+bool StartPrivateCups(TPrivateCupsServer& server, const std::function<bool(TPrivateCupsServer&)>& addQueues);
+
+// One private CUPS server for a whole suite (starting cupsd takes a moment);
+// the suite puts its queues in place in its static AddQueues.
+template <class TSuite>
+class TPrivateCupsSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new TPrivateCupsServer;
+        ready = StartPrivateCups(*server, TSuite::AddQueues);
+        if (!ready)
+            error = server->Error();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+        ResetPrinterObject();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(ready) << "the private CUPS server: " << error;
+        ResetPrinterObject();
+    }
+
+    static inline TPrivateCupsServer* server = nullptr;
+    static inline bool ready = false;
+    static inline QString error;
 };
 
 } // namespace testing_support

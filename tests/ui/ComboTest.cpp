@@ -118,7 +118,7 @@ TEST_F(ComboTest, AllowedValuesAreSingleValuesOrRanges)
             combo.SetMaxDec(2);
         combo.addItems(c.items);
         combo.SetText(QString::fromLatin1(c.text));
-        EXPECT_EQ(combo.CheckValue(true), c.allowed) << c.items.join(QLatin1Char(' ')).toStdString() << " / " << c.text;
+        EXPECT_EQ(combo.CheckValue(true), c.allowed) << c.items.join(QLatin1Char(' ')) << " / " << c.text;
     }
     EXPECT_TRUE(ui.boxes.empty()) << "a quiet check shows nothing";
 }

@@ -170,7 +170,7 @@ TEST(FieldKindTest, ValidationMessages)
         {"free text", Field(teString, 5), "1e3", {}},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(FieldTextError(QString::fromLatin1(r.text), r.settings).toStdString(), r.message.toStdString())
+        EXPECT_EQ(FieldTextError(QString::fromLatin1(r.text), r.settings), r.message)
             << r.why;
 }
 

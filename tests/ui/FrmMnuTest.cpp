@@ -116,59 +116,10 @@ TEST(FrmMnuTest, APictureReadInTheBackgroundIsPaintedWhenRead)
     EXPECT_EQ(missing.Picture().size(), QSize(3, 4));
 }
 
-// A picture noted for later is not read until it is started: the widget
-// shows what lies below; once started it is painted, and asking for the
-// picture reads it at once.
-TEST(FrmMnuTest, APictureNotedForLaterIsReadOnlyWhenStarted)
+// The window's background is read while the program starts, beside it: the
+// window shows at once and the picture is painted as soon as it is read.
+TEST(FrmMnuTest, TheBackgroundIsReadWhileTheWindowIsMade)
 {
-    testing_support::TTempDir dir;
-    const QString path = GreenPictureFile(dir);
-    ASSERT_FALSE(path.isEmpty());
-
-    QWidget below;
-    below.resize(50, 50);
-    below.setAutoFillBackground(true);
-    QPalette palette = below.palette();
-    palette.setColor(QPalette::Window, Qt::red);
-    below.setPalette(palette);
-    auto* image = new TStretchImage(&below);
-    image->resize(50, 50);
-    int finished = 0;
-    image->LoadPictureLater(path, [&finished](const QImage& read) {
-        ++finished;
-        return read;
-    });
-    below.show();
-    QTest::qWait(50);
-    EXPECT_EQ(below.grab().toImage().pixel(25, 25), qRgb(255, 0, 0)) << "nothing read before the start";
-    EXPECT_EQ(finished, 0);
-    image->StartLoading();
-    QTRY_COMPARE_WITH_TIMEOUT(below.grab().toImage().pixel(25, 25), qRgb(0, 200, 0), 5000);
-    image->StartLoading(); // a second start reads nothing again
-    EXPECT_EQ(image->Picture().size(), QSize(8, 8));
-    EXPECT_EQ(finished, 1);
-
-    TStretchImage asked;
-    asked.LoadPictureLater(path, [](const QImage& read) { return read; });
-    EXPECT_EQ(asked.Picture().size(), QSize(8, 8)) << "asking for the picture reads it";
-
-    TStretchImage replaced;
-    replaced.LoadPictureLater(path, [](const QImage& read) { return read; });
-    replaced.SetPicture(QImage(2, 3, QImage::Format_RGB32));
-    replaced.StartLoading(); // the noted file is forgotten
-    EXPECT_EQ(replaced.Picture().size(), QSize(2, 3));
-}
-
-// The window's background waits for the start; without one it comes a
-// while after the window was shown.
-TEST(FrmMnuTest, TheBackgroundComesAfterTheStartOrByItself)
-{
-    {
-        TFrmMnu form;
-        form.DoCreate();
-        form.StartBackgroundPicture();
-        EXPECT_EQ(form.MivoBack->Picture().height(), 150);
-    }
     TFrmMnu form;
     form.DoCreate();
     form.resize(300, 200);
@@ -177,8 +128,8 @@ TEST(FrmMnuTest, TheBackgroundComesAfterTheStartOrByItself)
         const QRgb pixel = form.MivoBack->grab().toImage().pixel(5, 5);
         return qBlue(pixel) > qRed(pixel) + 40;
     };
-    EXPECT_FALSE(painted()) << "not read at once";
     QTRY_VERIFY_WITH_TIMEOUT(painted(), 10000);
+    EXPECT_EQ(form.MivoBack->Picture().height(), 150);
 }
 
 TEST(FrmMnuTest, CreationOfTheWindow)
@@ -208,7 +159,7 @@ TEST(FrmMnuTest, CreationOfTheWindow)
         TFrmMnu form;
         form.DoCreate();
         EXPECT_FALSE(form.LogoImage2->isHidden()) << "the second logo is found whatever the case of its name";
-        EXPECT_TRUE(asked.endsWith(QStringLiteral("LogoScnd.WMF"))) << asked.toStdString();
+        EXPECT_TRUE(asked.endsWith(QStringLiteral("LogoScnd.WMF"))) << asked;
     }
     MetafilePictureLoader = [](const QString&) { return QImage(); };
     {

@@ -110,7 +110,7 @@ TEST_F(HelpLinesTest, ShortKeysAreLookedUpAndLongKeysAreTheText)
         {QStringLiteral("Celá věta"), QStringLiteral("Celá věta")},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(ui::HelpLineText(c.key, context), c.text) << c.key.toStdString();
+        EXPECT_EQ(ui::HelpLineText(c.key, context), c.text) << c.key;
 }
 
 TEST_F(HelpLinesTest, AFileOpenForReadingOnlyAnswersToo)

@@ -65,7 +65,7 @@ TEST(MenuFileTest, SampleFileWithEveryKeyword)
 {
     TParsed parsed(SampleLines());
     EXPECT_EQ(parsed.titles, QStringList{QStringLiteral("Hlavní menu - evidence")});
-    EXPECT_TRUE(parsed.logged.isEmpty()) << parsed.logged.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(parsed.logged.isEmpty()) << parsed.logged.join(QLatin1Char('\n'));
 
     EXPECT_EQ(Captions(parsed.root), (QStringList{QStringLiteral("&Evidence"), QStringLiteral("&Programy")}));
     const TMenuNode* evidence = parsed.Item(QStringLiteral("Evidence"));
@@ -120,13 +120,13 @@ TEST(MenuFileTest, TheInstalledMenuFile)
 {
     // the source the installation's file is made from, in UTF-8
     QFile file(MenuDataFile(QStringLiteral("../../../data/src/mvquelo.mnu")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName();
     TParsed parsed(QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r?\n"))));
-    EXPECT_TRUE(parsed.logged.isEmpty()) << parsed.logged.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(parsed.logged.isEmpty()) << parsed.logged.join(QLatin1Char('\n'));
     EXPECT_EQ(parsed.titles.size(), 1);
     DisableEmptyItems(parsed.root);
     for (const TMenuNode* item : MenuComponents(parsed.root))
-        EXPECT_TRUE(item->IsSeparator() || item->Enabled) << item->Caption.toStdString() << " has nothing to run";
+        EXPECT_TRUE(item->IsSeparator() || item->Enabled) << item->Caption << " has nothing to run";
 }
 
 // The letter an item shows in front of its caption is the letter that
@@ -135,19 +135,19 @@ TEST(MenuFileTest, TheInstalledMenuFile)
 TEST(MenuFileTest, TheInstalledMenuFileShowsTheLettersThatWork)
 {
     QFile file(MenuDataFile(QStringLiteral("../../../data/src/mvquelo.mnu")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName();
     TParsed parsed(QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r?\n"))));
     const auto check = [](const QStringList& captions) {
         QSet<int> letters;
         for (const QString& caption : captions) {
             const int key = QKeySequence::mnemonic(caption)[0].toCombined();
-            EXPECT_NE(key, 0) << caption.toStdString() << " has no letter";
-            EXPECT_FALSE(letters.contains(key)) << caption.toStdString() << " shares its letter";
+            EXPECT_NE(key, 0) << caption << " has no letter";
+            EXPECT_FALSE(letters.contains(key)) << caption << " shares its letter";
             letters.insert(key);
             const QString shown = QString(caption).remove(QLatin1Char('&'));
             if (shown.size() >= 2 && shown.at(1) == QLatin1Char(':')) {
                 EXPECT_EQ(QKeySequence(shown.left(1))[0].key(), QKeySequence::mnemonic(caption)[0].key())
-                    << caption.toStdString() << ": the letter in front is not the one that works";
+                    << caption << ": the letter in front is not the one that works";
             }
         }
     };
@@ -355,7 +355,7 @@ TEST(MenuFileTest, AMissingMenuFileClosesTheForm)
     ASSERT_EQ(f.ui.boxes.size(), 1u);
     EXPECT_TRUE(f.ui.boxes.at(0).text.contains(QStringLiteral("Soubor Menu \"") + f.dir.Path()
                                                 + QStringLiteral("chybi.mnu\" nenalezen")))
-        << f.ui.boxes.at(0).text.toStdString();
+        << f.ui.boxes.at(0).text;
 }
 
 TEST(MenuFileTest, HooksEnableAndHideItemsAndRefreshAllAsksAgain)

@@ -299,7 +299,7 @@ TEST(MenuKeysTest, TheKeyboardPositionOnTheBarShows)
     EXPECT_FALSE(highlighted("Treti")) << "F10 left the bar: nothing shows a position";
     f.Press(Qt::Key_F10);
     ASSERT_EQ(f.InDropDown(), QString());
-    EXPECT_TRUE(highlighted(f.OnBar().toLatin1().constData())) << "F10 again: at " << f.OnBar().toStdString();
+    EXPECT_TRUE(highlighted(f.OnBar().toLatin1().constData())) << "F10 again: at " << f.OnBar();
 }
 
 TEST(MenuKeysTest, EscLeavesTheBarThenEndsTheProgram)

@@ -199,7 +199,7 @@ TEST(MenuRunTest, SeveralLinesRunThroughAScript)
     f.menu->ItemClick(f.Item(QStringLiteral("B: Oboji")));
     EXPECT_FALSE(existedAtCall) << "the internal command stands first and runs first";
     EXPECT_TRUE(QFile::exists(f.dir.File(QStringLiteral("both.txt"))));
-    EXPECT_FALSE(scriptText.contains(QStringLiteral(".INT"))) << scriptText.toStdString();
+    EXPECT_FALSE(scriptText.contains(QStringLiteral(".INT"))) << scriptText;
 }
 
 TEST(MenuRunTest, ProgramsRunOneByOneInTheirFolders)
@@ -235,7 +235,7 @@ TEST(MenuRunTest, AProgramThatCannotStartIsReported)
     f.Load(QStringLiteral("m.mnu"));
     f.menu->ItemClick(f.Item(QStringLiteral("A")));
     ASSERT_EQ(f.ui.boxes.size(), 1u);
-    EXPECT_TRUE(f.ui.boxes.at(0).text.contains(QStringLiteral("Selhání spuštění programu."))) << f.ui.boxes.at(0).text.toStdString();
+    EXPECT_TRUE(f.ui.boxes.at(0).text.contains(QStringLiteral("Selhání spuštění programu."))) << f.ui.boxes.at(0).text;
     EXPECT_FALSE(ApplicationMinimized());
 }
 
@@ -258,7 +258,7 @@ TEST(MenuRunTest, DocumentsAreTriedInTurn)
     EXPECT_EQ(ReadText(log), f.dir.File(QStringLiteral("navod.txt")) + QLatin1Char('\n'))
         << "only documents are opened; the missing one is skipped and the third is not tried";
     ASSERT_EQ(f.ui.boxes.size(), 1u);
-    EXPECT_TRUE(f.ui.boxes.at(0).text.startsWith(QStringLiteral("Soubor chybi.pdf"))) << f.ui.boxes.at(0).text.toStdString();
+    EXPECT_TRUE(f.ui.boxes.at(0).text.startsWith(QStringLiteral("Soubor chybi.pdf"))) << f.ui.boxes.at(0).text;
 }
 
 TEST(MenuRunTest, ARefusedPasswordRunsNothing)
@@ -412,7 +412,7 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
     EXPECT_EQ(ShellOpenFile(QStringLiteral("https://www.mivo.example/"), QString(), true), 31);
     ASSERT_EQ(f.ui.boxes.size(), 1u);
     EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("není přidružen žádný program")))
-        << f.ui.boxes[0].text.toStdString();
+        << f.ui.boxes[0].text;
 
     // a mail address shows as the operator would write it
     f.ui.boxes.clear();

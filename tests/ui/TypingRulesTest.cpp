@@ -158,9 +158,9 @@ TEST_F(TypingRulesTest, AClickCannotBypassARefusedExit)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(vetoes, 1);
         QTest::mouseClick(clicked, Qt::LeftButton);
-        EXPECT_EQ(vetoes, 2) << control->objectName().toStdString() << ": the click asks OnBeforeExit again";
+        EXPECT_EQ(vetoes, 2) << control->objectName() << ": the click asks OnBeforeExit again";
         EXPECT_TRUE(control->hasFocus() || control->isAncestorOf(QApplication::focusWidget()))
-            << control->objectName().toStdString() << " keeps the focus";
+            << control->objectName() << " keeps the focus";
         a->OnBeforeExit = {};
     }
 }
@@ -196,8 +196,8 @@ TEST_F(TypingRulesTest, OverwriteModeShowsABlockCaretInEntryFieldsAndComboBoxes)
         const int blockWidth = ModeCaretWidth(editor->font(), false, width, height);
         ASSERT_GT(blockWidth, 2);
         EXPECT_GT(changedPixels(), blockWidth * height / 2)
-            << control->objectName().toStdString() << ": the character at the caret is shown inverted";
+            << control->objectName() << ": the character at the caret is shown inverted";
         control->clearFocus();
-        EXPECT_EQ(changedPixels(), 0) << control->objectName().toStdString() << ": no caret without the focus";
+        EXPECT_EQ(changedPixels(), 0) << control->objectName() << ": no caret without the focus";
     }
 }

@@ -159,8 +159,8 @@ TEST(FontListTest, FixedPitchOnlyNoVerticalFontsNoDuplicates)
     EXPECT_EQ(fixed.removeDuplicates(), 0);
     EXPECT_EQ(all.removeDuplicates(), 0);
     for (const QString& name : fixed) {
-        EXPECT_TRUE(QFontDatabase::isFixedPitch(name)) << name.toStdString();
-        EXPECT_TRUE(all.contains(name)) << name.toStdString();
+        EXPECT_TRUE(QFontDatabase::isFixedPitch(name)) << name;
+        EXPECT_TRUE(all.contains(name)) << name;
     }
     for (const QString& name : all) {
         EXPECT_FALSE(name.startsWith(QLatin1Char('@')));

@@ -33,9 +33,7 @@ std::string Hex(const QString& modules)
 
 std::string Modules(int type, const char* text, bool check = false)
 {
-    const TBarcodeCode code = EncodeBarcode(type, QString::fromUtf8(text), check);
-    EXPECT_TRUE(code.Ok()) << qPrintable(code.Error);
-    return Hex(BarcodeModules(code));
+    return Hex(BarcodeModules(EncodeBarcode(type, QString::fromUtf8(text), check)));
 }
 
 } // namespace
@@ -85,7 +83,7 @@ TEST(BarcodeTest, CheckDigits)
         {"11234562", "112345000062"}, // 5-9: maker d1 .. d5, item 0 0 0 0 d6
     };
     for (const TCase& c : expansions)
-        EXPECT_EQ(UpcEToUpcA(QString::fromLatin1(c.E)).toStdString(), c.A) << c.E;
+        EXPECT_EQ(UpcEToUpcA(QString::fromLatin1(c.E)), c.A) << c.E;
     const TBarcodeCode e0 = EncodeBarcode(bcUpcE0, QStringLiteral("425261"), true);
     EXPECT_EQ(e0.Shown, QStringLiteral("4252614"));
     EXPECT_EQ(EncodeBarcode(bcUpcE0, QStringLiteral("04252614"), true).Shown, QStringLiteral("4252614"))
@@ -108,38 +106,55 @@ TEST(BarcodeTest, Ean8Or13ByLengthAndTheCheckSwitch)
     EXPECT_EQ(EncodeBarcode(bcEan13, QStringLiteral("4006381333937"), true).Shown, QStringLiteral("4006381333931"));
 }
 
-TEST(BarcodeTest, DataTheSymbologyCannotHoldIsRefused)
+TEST(BarcodeTest, DataTheSymbologyCannotHoldIsAdjusted)
 {
-    struct TCase { int Type; const char* Text; const char* Why; };
-    const TCase refused[] = {
-        {bcEan13, "12A4", "a letter in a digits-only code"},
-        {bcCode128C, "12-4", "a letter in a digits-only code"},
-        {bc2of5Interleaved, "123", "an odd last digit"},
-        {bcCode39, "abc", "lower case is outside Code 39"},
-        {bcCode39, "ŽLUŤ", "outside Code 39"},
-        {bcCode39Full, "kůň", "outside ASCII"},
-        {bcCode93, "a", "outside Code 93"},
-        {bcCode93Full, "é", "outside ASCII"},
-        {bcCode128B, "Ž", "outside Code 128"},
-        {bcCode128A, "Ř", "outside set A"},
-        {bcCode128B, "a\tb", "a control character outside set B"},
-        {bcCodabar, "A12", "start and stop characters are the code's own"},
-        {bcCodabar, "12*", "outside Codabar"},
-        {bcEan13, "12345678901234", "surplus digits"},
-        {bcEan8, "123456789", "surplus digits"},
-        {bcUpcA, "0123456789012", "surplus digits"},
-        {bcUpcE1, "04252614", "the number system must be 1"},
-        {bcUpcSupp2, "123", "surplus digits"},
+    // each text draws exactly what its adjusted form draws
+    struct TCase { int Type; const char* Text; const char* Adjusted; const char* Why; };
+    const TCase cases[] = {
+        {bcEan13, "12A4", "1204", "a non-digit of a digits-only code is 0"},
+        {bcCode128C, "12-4", "1204", "a non-digit of a digits-only code is 0"},
+        {bcMsi, " 9x ", "90", "trimmed, then the letter is 0"},
+        {bc2of5Interleaved, "123", "12", "an odd last digit is dropped"},
+        {bc2of5Interleaved, "1234567", "123456", "an odd last digit is dropped"},
+        {bcCode39, "aBc", "B", "lower case is outside Code 39 and skipped"},
+        {bcCode39, "ŽLUŤ", "LU", "outside Code 39"},
+        {bcCode39Full, "kůň", "k", "outside ASCII is dropped"},
+        {bcCode93, "a1", "1", "outside Code 93"},
+        {bcCode93Full, "éa", "a", "outside ASCII"},
+        {bcCode128B, "AŽB", "A B", "outside Code 128: a blank"},
+        {bcCode128A, "xŘ", "X ", "set A in capitals; outside the set a blank"},
+        {bcCode128B, "a\tb", "a b", "a control character outside set B"},
+        {bcCodabar, "A12", "12", "the start and stop letters are the code's own"},
+        {bcCodabar, "1*2", "12", "outside Codabar"},
+        {bcEan13, "99123456789012", "9123456789012", "the last 13 digits"},
+        {bcEan8, "123456789", "23456789", "the last 8 digits"},
+        {bcUpcA, "9012345678905", "012345678905", "the last 12 digits"},
+        {bcUpcE1, "04252614", "4252614", "the last 7 digits"},
+        {bcUpcSupp2, "123", "23", "the last 2 digits"},
+        {bcUpcSupp5, "9952495", "52495", "the last 5 digits"},
     };
-    for (const TCase& c : refused) {
-        const TBarcodeCode code = EncodeBarcode(c.Type, QString::fromUtf8(c.Text), true);
-        EXPECT_FALSE(code.Ok()) << BCdata[c.Type].Name << " \"" << c.Text << "\": " << c.Why;
-        EXPECT_TRUE(code.Elements.empty());
+    for (const TCase& c : cases) {
+        for (const bool check : {false, true}) {
+            const TBarcodeCode code = EncodeBarcode(c.Type, QString::fromUtf8(c.Text), check);
+            const TBarcodeCode adjusted = EncodeBarcode(c.Type, QString::fromUtf8(c.Adjusted), check);
+            EXPECT_FALSE(code.Elements.empty()) << BCdata[c.Type].Name << " \"" << c.Text << "\"";
+            EXPECT_EQ(BarcodeModules(code), BarcodeModules(adjusted))
+                << BCdata[c.Type].Name << " \"" << c.Text << "\": " << c.Why;
+        }
     }
-    EXPECT_TRUE(EncodeBarcode(bcCode128A, QStringLiteral("abc"), false).Ok()) << "set A writes capitals";
-    EXPECT_TRUE(EncodeBarcode(bcEan13, QStringLiteral(" 123 "), false).Ok()) << "blanks around are trimmed";
+    // the digits shown are the digits drawn
+    EXPECT_EQ(EncodeBarcode(bcEan13, QStringLiteral("12A4"), false).Shown, QStringLiteral("0000000012040"));
+    EXPECT_EQ(EncodeBarcode(bcEan8, QStringLiteral("123456789"), false).Shown, QStringLiteral("23456789"));
+    EXPECT_EQ(EncodeBarcode(bcEan8, QStringLiteral("123456789"), true).Shown, QStringLiteral("23456785"));
+    EXPECT_EQ(EncodeBarcode(bcCode128C, QStringLiteral("12A4"), false).Shown, QStringLiteral("1204"));
+    // Code 128A of "x" is Code 128A of "X", and a blank is a symbol of its own
+    EXPECT_NE(BarcodeModules(EncodeBarcode(bcCode128B, QStringLiteral("AŽB"), false)),
+              BarcodeModules(EncodeBarcode(bcCode128B, QStringLiteral("AB"), false)));
+    // nothing left of the text: start and stop only
+    EXPECT_EQ(BarcodeModules(EncodeBarcode(bcCode39, QStringLiteral("abc"), false)),
+              BarcodeModules(EncodeBarcode(bcCode39, QStringLiteral("-"), false)).remove(13, 13));
+
     const TBarcodeCode empty = EncodeBarcode(bcEan13, QStringLiteral("  "), false);
-    EXPECT_TRUE(empty.Ok());
     EXPECT_TRUE(empty.Elements.empty()) << "an empty text draws no bars";
     EXPECT_FALSE(EncodeBarcode(bcCode39, QStringLiteral(" A "), false).Elements.empty()) << "a blank is Code 39 data";
     EXPECT_EQ(EncodeBarcode(bcUpcSupp2, QStringLiteral("5"), false).Shown, QStringLiteral("05"));
@@ -169,14 +184,12 @@ TEST(BarcodeTest, WidthListsAndTypeNames)
 
 namespace {
 
-QImage Drawn(int type, const char* text, bool showText, int angle, QRect rect, QString* error = nullptr)
+QImage Drawn(int type, const char* text, bool showText, int angle, QRect rect)
 {
     QImage image(400, 400, QImage::Format_RGB32);
     image.fill(qRgb(200, 200, 200));
     QPainter painter(&image);
-    const QString e = DrawBarcode(painter, rect, type, QString::fromLatin1(text), false, showText, true, angle, 2);
-    if (error)
-        *error = e;
+    DrawBarcode(painter, rect, type, QString::fromLatin1(text), false, showText, true, angle, 2);
     return image;
 }
 
@@ -219,8 +232,7 @@ TEST(BarcodeTest, DrawsBarsTurnedAndTextUpright)
     EXPECT_FALSE(Dark(post, 16, 15)) << "first bar of 1 is short";
     EXPECT_TRUE(Dark(post, 16, 55));
 
-    QString error;
-    QImage none = Drawn(bcEan13, "12A4", true, 0, QRect(10, 10, 300, 100), &error);
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(none.pixel(50, 50), qRgb(200, 200, 200)) << "refused data draws nothing here";
+    // a letter in a digits-only code prints as 0: the same picture as the digits
+    EXPECT_EQ(Drawn(bcEan13, "12A4", true, 0, QRect(10, 10, 300, 100)),
+              Drawn(bcEan13, "1204", true, 0, QRect(10, 10, 300, 100)));
 }

@@ -271,7 +271,7 @@ TEST(DrawHelpersTest, ListsTrimmingAndCursors)
     EXPECT_EQ(DesignerCursor(23).shape(), Qt::ArrowCursor);
 }
 
-TEST(DrawHelpersTest, BarcodeElementsAndRefusedData)
+TEST(DrawHelpersTest, BarcodeElementsDrawAdjustedData)
 {
     // zoom 6 and width 8 give a module of 8 pixels: the first EAN guard bar
     QImage image(1200, 300, QImage::Format_RGB32);
@@ -280,32 +280,25 @@ TEST(DrawHelpersTest, BarcodeElementsAndRefusedData)
         QPainter painter(&image);
         DrawBarcodeElement(painter, QRect(0, 0, 1200, 150), 14, 6, true, false, false, 8, 0,
                            QStringLiteral("400638133393"));
-        DrawBarcodeElement(painter, QRect(0, 160, 400, 100), 14, 6, true, false, false, 8, 0,
+        DrawBarcodeElement(painter, QRect(0, 160, 1200, 100), 14, 6, true, false, false, 8, 0,
                            QStringLiteral("12A4"));
     }
     EXPECT_EQ(image.pixel(0, 50), qRgb(0, 0, 0));
     EXPECT_EQ(image.pixel(7, 50), qRgb(0, 0, 0));
     EXPECT_EQ(image.pixel(8, 50), qRgb(255, 255, 255));
-    // the refused code: a frame on white with the message
-    EXPECT_EQ(image.pixel(0, 200), qRgb(0, 0, 0)) << "frame";
-    EXPECT_EQ(image.pixel(5, 165), qRgb(255, 255, 255));
-    int ink = 0;
-    for (int y = 170; y < 250; ++y)
-        for (int x = 10; x < 390; ++x)
-            ink += qGray(image.pixel(x, y)) < 128;
-    EXPECT_GT(ink, 50) << "the message is written";
+    // a letter in the digits prints as 0: bars, and no message
+    EXPECT_EQ(image.pixel(0, 200), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(8, 200), qRgb(255, 255, 255));
 
-    // recorded into a list, the message is text of the list
+    // recorded into a list, a code of only skipped characters is bars and no text
     platform::TMetafile list;
     list.Bounds = QRect(0, 0, 600, 600);
     {
         TNerixCanvas canvas(list, 600);
         DrawBarcodeElement(canvas, QRect(0, 0, 600, 200), 3, 6, false, false, false, 8, 0, QStringLiteral("abc"));
     }
-    QString written;
-    for (const auto& t : All<platform::mf::Text>(list))
-        written += t.Chars;
-    EXPECT_EQ(written.remove(QLatin1Char(' ')), RefusedBarcodeText.simplified().remove(QLatin1Char(' ')));
+    EXPECT_TRUE(All<platform::mf::Text>(list).empty());
+    EXPECT_FALSE(All<platform::mf::Polygon>(list).empty()) << "start and stop are drawn";
 }
 
 TEST(DrawHelpersTest, MetafilePicturesLoadForTheMenuWindow)

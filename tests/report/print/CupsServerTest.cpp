@@ -2,6 +2,7 @@
 
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
+#include "report/view/PrinterDialog.h"
 #include "report/print/SestPapir.h"
 #include "support/PrivateCups.h"
 #include "support/TempDir.h"
@@ -89,7 +90,7 @@ TEST_F(CupsServerTest, DrawnJobReachesTheQueue)
     p.EndDoc();
     ASSERT_TRUE(server->WaitForJobs());
     const QByteArray job = server->Jobs("Laser");
-    ASSERT_TRUE(job.startsWith("%PDF")) << job.left(40).toStdString();
+    ASSERT_TRUE(job.startsWith("%PDF")) << job.left(40);
     testing_support::TTempDir dir(false);
     QProcess info;
     info.start("pdfinfo", {dir.Write("job.pdf", job)});
@@ -134,7 +135,7 @@ TEST_F(CupsServerTest, RequestedPdfNeverReachesAQueue)
     EXPECT_THROW(p.BeginDoc(), EPrinter);
     ASSERT_TRUE(server->WaitForJobs());
     for (int i = 0; i < queues.size(); ++i)
-        EXPECT_EQ(server->Jobs(queues.at(i)).size(), before.at(i)) << queues.at(i).toStdString();
+        EXPECT_EQ(server->Jobs(queues.at(i)).size(), before.at(i)) << queues.at(i);
     base::CfgWorkDir.clear();
 }
 

@@ -1,7 +1,6 @@
 #include "PrintFixture.h"
 
 #include "platform/RUiService.h"
-#include "report/print/DlgFormatPapiru.h"
 #include "report/draw/SestUtil.h"
 #include "report/print/SestPapir.h"
 #include "support/TempDir.h"
@@ -58,7 +57,7 @@ TEST_F(PageSettingsTest, FontNamesOfferTheTemplateFonts)
 {
     const QStringList& names = FontNames();
     for (const QString& name : TemplateFontNames())
-        EXPECT_TRUE(names.contains(name, Qt::CaseInsensitive)) << name.toStdString();
+        EXPECT_TRUE(names.contains(name, Qt::CaseInsensitive)) << name;
     ASSERT_GE(names.size(), 8);
     EXPECT_EQ(names.mid(names.size() - 3), QStringList({"Roman 10cpi", "Roman 12cpi", "Roman 17cpi"}));
 }
@@ -182,7 +181,10 @@ TEST(PaperFormatTest, ParsingStoredValues)
         {"Jen název", "Jen název", 0, 0},
         {"Vadný,x12,300", "Vadný", 0, 300},
         {"Uživat. unknown", "Uživat. unknown", 0, 0},
-        {"Velmi dlouhý název formátu, který se nevejde,10,20", "Velmi dlouhý název formátu", 0, 10},
+        {"Velmi dlouhý název formátu, který se nevejde,10,20", "Velmi dlouhý název formátu, kte", 10, 20},
+        {"Obálka, velká,900,650", "Obálka, velká", 900, 650}, // a comma in a name without quotes
+        {"12\" role,1200,850", "12\" role", 1200, 850},       // a quote inside the name
+        {"Čtyři, pole, x,5", "Čtyři", 0, 0},                  // the last two are no sizes: as written
         {"Name longer than thirty one characters!,5,6", "Name longer than thirty one cha", 5, 6},
     };
     for (const Row& r : rows) {
@@ -203,12 +205,52 @@ TEST(PaperFormatTest, UserFormatsSurviveSaveAndLoad)
     list.Add("Obálka, velká", 900, 650);
     ASSERT_TRUE(list.SaveToIni(ini));
     EXPECT_EQ(dir.Read("SestDLL.ini"), QByteArray("[FormatyPapiru]\r\nPocetFormatu=2\r\nFormat1=\x8A\x74\xED\x74\x65k,400,300\r\n"
-                                                  "Format2=\"Ob\xE1lka, velk\xE1\",900,650\r\n"));
+                                                  "Format2=Ob\xE1lka, velk\xE1,900,650\r\n\r\n"));
     TListFormatu again;
     again.LoadFromIni(ini);
     ASSERT_EQ(again.Count(), 19);
     EXPECT_EQ(again.Name(18), "Obálka, velká") << "a name with a comma comes back whole";
     EXPECT_EQ(again.GetFormat(18).Height, 650);
+
+    // whatever a name holds, the reader reads back what the writer wrote
+    TListFormatu odd;
+    odd.LoadFromIni("/nonexistent/SestDLL.ini");
+    struct TName { const char* written; const char* read; };
+    const TName names[] = {{"a,b,1,2", "a,b,1,2"}, {"12\" role", "12\" role"}, {",", ","},
+                           {"\"uvozený\"", "'uvozený'"}}; // a leading quote: the name is enclosed
+    for (const TName& n : names)
+        odd.Add(n.written, 100, 200);
+    ASSERT_TRUE(odd.SaveToIni(ini));
+    TListFormatu back;
+    back.LoadFromIni(ini);
+    ASSERT_EQ(back.Count(), BuiltInFormatCount + int(std::size(names)));
+    for (int i = 0; i < int(std::size(names)); ++i) {
+        EXPECT_EQ(back.Name(BuiltInFormatCount + i), names[i].read);
+        EXPECT_EQ(back.GetFormat(BuiltInFormatCount + i).Height, 200) << names[i].written;
+    }
+}
+
+// The report reads its paper formats when it is created; a count beyond the
+// entries present, or a format of no size, adds nothing.
+TEST(PaperFormatTest, ReadingTrustsNoCountAndSkipsFormatsOfNoSize)
+{
+    testing_support::TTempDir dir(false);
+    const QString ini = dir.Write("SestDLL.ini", "[FormatyPapiru]\r\nPocetFormatu=2147483647\r\nFormat1=Nula,0,300\r\n"
+                                                 "Format2=Zaporny,-5,300\r\nFormat7=Stitek,400,300\r\n"
+                                                 "Format03=Nepocitany,1,1\r\n");
+    TListFormatu list;
+    list.LoadFromIni(ini);
+    ASSERT_EQ(list.Count(), BuiltInFormatCount + 1);
+    EXPECT_EQ(list.Name(BuiltInFormatCount), "Stitek");
+}
+
+TEST(PaperFormatTest, AMissingKeyAddsNoFormat)
+{
+    testing_support::TTempDir dir(false);
+    const QString ini = dir.Write("SestDLL.ini", "[FormatyPapiru]\r\nPocetFormatu=1\r\n");
+    TListFormatu list;
+    list.LoadFromIni(ini);
+    EXPECT_EQ(list.Count(), BuiltInFormatCount) << "an unknown format has no size";
 }
 
 TEST(PaperFormatTest, FormatsWithoutASizeAreSkipped)
@@ -239,68 +281,6 @@ TEST(PaperFormatTest, Units)
     EXPECT_EQ(InchToUnit(100, 0), 100);
     EXPECT_EQ(UnitTextToInch("abc", 826, 1), 826);
     EXPECT_EQ(UnitTextToInch("2540", 0, 1), 1000);
-}
-
-// ---- the dialog ---------------------------------------------------------------------------
-
-// Types text as key presses, the Czech letters too.
-void Type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 128)
-            QTest::keyClick(widget, char(c.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-// Runs the script on the dialog once it is shown.
-void OnDialog(std::function<void(TDlgFormatPapiru&)> script)
-{
-    QTimer::singleShot(0, [script] {
-        auto* dialog = dynamic_cast<TDlgFormatPapiru*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        script(*dialog);
-    });
-}
-
-TEST(PaperFormatDialogTest, EditsNameAndSizesInTheDisplayUnit)
-{
-    TFormatPapiru format{"A4 (210 x 297 mm)", 826, 1169};
-    OnDialog([](TDlgFormatPapiru& d) {
-        EXPECT_EQ(d.windowTitle(), "Formát papíru");
-        EXPECT_EQ(d.LabelUnits->text(), "0,1 mm");
-        EXPECT_EQ(d.EditSirka->text(), "2098");
-        d.EditNazev->selectAll();
-        Type(d.EditNazev, "Můj formát");
-        d.EditSirka->clear();
-        Type(d.EditSirka, "1000");
-        d.EditVyska->clear();
-        Type(d.EditVyska, "výška?");
-        QTest::mouseClick(d.OKBtn, Qt::LeftButton);
-    });
-    EXPECT_EQ(EditPaperFormat(format, true, 1, "0,1 mm"), platform::IdOk);
-    EXPECT_EQ(format.Name, "Můj formát");
-    EXPECT_EQ(format.Width, 394);
-    EXPECT_EQ(format.Height, 1169) << "a text that is no number keeps the size";
-}
-
-TEST(PaperFormatDialogTest, CancelKeepsTheFormatAndBuiltInsAreReadOnly)
-{
-    TListFormatu list;
-    list.LoadFromIni("/nonexistent/SestDLL.ini");
-    OnDialog([](TDlgFormatPapiru& d) {
-        EXPECT_FALSE(d.EditNazev->isEnabled());
-        EXPECT_FALSE(d.EditSirka->isEnabled());
-        EXPECT_EQ(d.EditSirka->text(), "595") << "points, with a half going to the even neighbour";
-        QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
-    });
-    EXPECT_EQ(list.EditFormat(7, false, 3, "bod"), platform::IdCancel);
-    EXPECT_EQ(list.Name(7), "A4 (210 x 297 mm)");
-    OnDialog([](TDlgFormatPapiru& d) {
-        QTest::keyClick(d.EditNazev, Qt::Key_Escape);
-    });
-    EXPECT_EQ(list.EditFormat(7, true, 3, "bod"), platform::IdCancel);
 }
 
 } // namespace

@@ -186,7 +186,7 @@ TEST_F(PdfOutputTest, TwoPageJobBecomesAnEncryptedPdfWithItsInformation)
     ASSERT_TRUE(QFile::exists(target));
     EXPECT_EQ(PdfInfoField(target, "Pages"), "2");
     EXPECT_TRUE(PdfInfoField(target, "Encrypted").startsWith("yes (print:yes copy:yes change:no addNotes:no"))
-        << PdfInfoField(target, "Encrypted").toStdString();
+        << PdfInfoField(target, "Encrypted");
     EXPECT_EQ(PdfInfoField(target, "Title"), "Parte č. 1");
     EXPECT_EQ(PdfInfoField(target, "Author"), base::GetLoggedOnUserName() + "@" + base::ResolveHostName(QString()));
     EXPECT_EQ(PdfInfoField(target, "Page size").left(9), "595 x 842");
@@ -212,12 +212,12 @@ TEST_F(PdfOutputTest, MarksLieWhereTheyWereDrawn)
 TEST_F(PdfOutputTest, OutputNamesAreTakenLiterally)
 {
     for (const QString name : {"50%.pdf", "a%d.pdf", "přehled ř.pdf"}) {
-        SCOPED_TRACE(name.toStdString());
+        SCOPED_TRACE(name);
         PrintPages(out.File(name), 2);
         EXPECT_TRUE(QFile::exists(out.File(name)));
         EXPECT_EQ(PdfInfoField(out.File(name), "Pages"), "2");
     }
-    EXPECT_EQ(FilesIn(out.Path()).size(), 3) << FilesIn(out.Path()).join(", ").toStdString();
+    EXPECT_EQ(FilesIn(out.Path()).size(), 3) << FilesIn(out.Path()).join(", ");
 }
 
 TEST_F(PdfOutputTest, FailedConversionKeepsTheOldPdf)
@@ -257,7 +257,7 @@ TEST_F(PdfOutputTest, TextFilePrintsIntoPdf)
     ASSERT_TRUE(QFile::exists(target));
     EXPECT_EQ(PdfInfoField(target, "Pages"), "2");
     const QString text = RunTool("pdftotext", {target, "-"});
-    EXPECT_TRUE(text.contains("Druhá strana")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Druhá strana")) << text;
     const QPointF name = WordPosition(target, "Jméno"), surname = WordPosition(target, "Novák");
     EXPECT_NEAR(name.x(), 0.0, 1.0);
     EXPECT_NEAR(surname.x(), 48.0, 1.5) << "a tab of 8 average characters of 10-point Courier";
@@ -302,7 +302,7 @@ TEST(PdfTextTest, ListedTextRangesAreExpanded)
     ASSERT_TRUE(ExpandToUnicodeRanges(expanded));
     EXPECT_TRUE(expanded.contains("3 beginbfchar\n<0001> <005A>\n<0002> <0159>\n<0003> <017E>\nendbfchar\n"
                                   "1 beginbfrange\n<0000> <0000> <0000>\nendbfrange"))
-        << expanded.toStdString();
+        << expanded;
     // the stream's length is its new length
     const qsizetype start = expanded.indexOf("stream\n") + 7;
     const qsizetype end = expanded.indexOf("endstream");
@@ -336,7 +336,7 @@ TEST_F(PdfOutputTest, WordWrapKeepsLinesOnThePage)
     f.Close();
     const QString text = RunTool("pdftotext", {target, "-"});
     const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
-    ASSERT_GE(lines.size(), 3) << text.toStdString();
+    ASSERT_GE(lines.size(), 3) << text;
     EXPECT_EQ(QString(lines.join("")).count('W'), 300) << "nothing is lost at the edge";
 }
 
@@ -421,7 +421,7 @@ TEST_F(PdfProgressTest, FailureShowsTheErrorBoxWhenInteractive)
     EXPECT_FALSE(ConvertPostScriptToPdf());
     const QStringList fed = scripted.panelsShown.filter("\rStav zpracování: ");
     ASSERT_GE(fed.size(), 2) << "the interpreter's messages feed the panel";
-    EXPECT_FALSE(fed.last().contains("[Zahájení zpracování]")) << fed.last().toStdString();
+    EXPECT_FALSE(fed.last().contains("[Zahájení zpracování]")) << fed.last();
     ASSERT_EQ(scripted.boxes.size(), 1u);
     EXPECT_TRUE(scripted.boxes.at(0).text.contains("Nastala chyba při tvorbě PDF souboru"));
     EXPECT_TRUE(scripted.boxes.at(0).text.contains("Výstupní soubor: \"" + p.TargetFileName + "\""));
@@ -458,10 +458,10 @@ TEST_F(PdfProgressTest, MissingPdfOutputIsExplainedInCzech)
     EXPECT_FALSE(CheckPdfOutput());
     ASSERT_EQ(scripted.boxes.size(), 1u);
     const QString text = scripted.boxes.at(0).text;
-    EXPECT_TRUE(text.contains("Požadovaný název tiskárny: PDFCreator")) << text.toStdString();
-    EXPECT_TRUE(text.contains("libgs.so.10")) << text.toStdString();
-    EXPECT_TRUE(text.contains("libgs10")) << text.toStdString();
-    EXPECT_FALSE(text.contains(".dll")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Požadovaný název tiskárny: PDFCreator")) << text;
+    EXPECT_TRUE(text.contains("libgs.so.10")) << text;
+    EXPECT_TRUE(text.contains("libgs10")) << text;
+    EXPECT_FALSE(text.contains(".dll")) << text;
     EXPECT_FALSE(PdfOutputReady(false));
     EXPECT_EQ(scripted.boxes.size(), 1u) << "asked quietly, no box";
 }

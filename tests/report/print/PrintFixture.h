@@ -41,21 +41,6 @@ inline report::TCupsDestination Queue(const QString& name, const QString& driver
     return d;
 }
 
-// Resets the printer object to a fresh state over the fake printing system.
-inline void ResetPrinterObject()
-{
-    report::TPrinter& p = report::Printer();
-    if (p.Printing())
-        p.Abort();
-    p.ClearPrintToFile(true);
-    p.Title.clear();
-    p.WordWrap = true;
-    p.KeepSelection = true;
-    p.UseSessionDefaultPrinter = true;
-    p.FreePrinters();
-    p.Refresh();
-}
-
 class TFakeCupsTest : public ::testing::Test
 {
 protected:
@@ -81,36 +66,6 @@ protected:
     }
 
     std::shared_ptr<TFakeCups::TState> cups = std::make_shared<TFakeCups::TState>();
-};
-
-// One private CUPS server for a whole suite (starting cupsd takes a moment);
-// the suite puts its queues in place in its static AddQueues.
-template <class TSuite>
-class TPrivateCupsSuite : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        server = new TPrivateCupsServer;
-        ready = server->Start() && TSuite::AddQueues(*server);
-        if (!ready)
-            error = server->Error();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-        ResetPrinterObject();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(ready) << "the private CUPS server: " << error.toStdString();
-        ResetPrinterObject();
-    }
-
-    static inline TPrivateCupsServer* server = nullptr;
-    static inline bool ready = false;
-    static inline QString error;
 };
 
 } // namespace testing_support

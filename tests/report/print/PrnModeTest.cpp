@@ -1,18 +1,15 @@
-#include "PrintFixture.h"
+// The print modes of text listings: pitch sequences, page ends, the
+// metrics of graphic text printing and the runner that opens a job's output
+// (computed without a form; the dialogs are tested with the view).
+#include "PrnModeFixture.h"
 #include "../../ui/ModalHelper.h"
 
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
 #include "base/RaWinVer.h"
 #include "report/print/RaPorts.h"
-#include "ui/RaPrompt.h"
-#include "report/print/FrmSetpr.h"
-#include "report/print/FrmViePr.h"
-#include "ui/RaEdit.h"
 #include "report/print/RaPrnMode.h"
-#include "ui/RaButtons.h"
-#include "ui/RaCombo.h"
-#include "ui/RaPanels.h"
+#include "ui/RaPrompt.h"
 
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
@@ -22,68 +19,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QSpinBox>
 #include <QTest>
-#include <QTimer>
-
 
 using namespace report;
 using testing_support::TRestore;
+using PrnModeTest = testing_support::TPrnModeFixture;
 
 namespace {
-
-class PrnModeTest : public testing_support::TFakeCupsTest
-{
-protected:
-    void SetUp() override
-    {
-        TFakeCupsTest::SetUp();
-        PrintModeSettings() = TPrintModeSettings();
-        base::PrinterSequence[0] = "<init>";
-        base::PrinterSequence[1] = "<17on>";
-        base::PrinterSequence[2] = "<17off>";
-        base::PrinterSequence[3] = "<12on>";
-        base::PrinterSequence[4] = "<12off>";
-        base::PrinterSequence[8] = "<page>";
-        base::PrinterSequence2Copy = "<20on>";
-        base::PrinterSequence3Copy = QByteArray("<20\0off>", 8);
-        base::PrinterCodePage = 0;
-        base::PrinterPageLines = 0;
-        base::PrinterPortName = QStringLiteral("LPT1");
-        LoadPrinterEscapes();
-        base::SetPortDevicePathHook([this](const QString& port) {
-            return port == QLatin1String("LPT1") ? dir.File(QStringLiteral("lp0")) : QString();
-        });
-    }
-    void TearDown() override
-    {
-        base::SetPortDevicePathHook({});
-        PrintModeSettings() = TPrintModeSettings();
-        TFakeCupsTest::TearDown();
-    }
-    // What the pitch switch writes in text mode.
-    QByteArray PitchBytes(int code, bool on, bool toDisk = false)
-    {
-        TPrintModeSettings& s = PrintModeSettings();
-        s.GraphicMode = false;
-        s.TextMode = true;
-        s.ToViewerOrDisk = toDisk;
-        base::TTextFile file(dir.File(QStringLiteral("out")));
-        file.Rewrite();
-        SetPitch(file, code, on);
-        file.Close();
-        return dir.Read(QStringLiteral("out"));
-    }
-
-    testing_support::TTempDir dir;
-    TRestore<QByteArray> s0{base::PrinterSequence[0]}, s1{base::PrinterSequence[1]}, s2{base::PrinterSequence[2]},
-        s3{base::PrinterSequence[3]}, s4{base::PrinterSequence[4]}, s8{base::PrinterSequence[8]};
-    TRestore<QByteArray> c2{base::PrinterSequence2Copy}, c3{base::PrinterSequence3Copy};
-    TRestore<quint8> codePage{base::PrinterCodePage};
-    TRestore<qint16> pageLines{base::PrinterPageLines};
-    TRestore<QString> port{base::PrinterPortName};
-    TRestore<bool> graphic{base::CfgGraphicPrinting};
-};
 
 TEST_F(PrnModeTest, PitchSequencesInTextMode)
 {
@@ -235,13 +177,13 @@ TEST_F(PrnModeTest, AnUnmappedPortFailsWithTheOpenMessage)
     int pitch = Pitch10;
     EXPECT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 2);
     EXPECT_FALSE(file.IsOpen());
-    TSetTiskForm& form = SetTiskForm();
-    EXPECT_FALSE(form.RRadioOutView->isEnabled()) << "no listing file: no viewer";
-    EXPECT_FALSE(form.RRadioOutPdf->isEnabled()) << "and no PDF";
-    EXPECT_TRUE(form.ButtonPDF->isHidden());
+    const TPrintModeChoice choice = PrintModeChoiceFor(request, kind, pitch);
+    EXPECT_FALSE(choice.ViewerEnabled) << "no listing file: no viewer";
+    EXPECT_FALSE(choice.PdfEnabled) << "and no PDF";
+    EXPECT_FALSE(choice.PdfButtonVisible);
     ASSERT_FALSE(ui.boxes.empty());
     const QString shown = ui.boxes.front().caption + QLatin1Char('|') + ui.boxes.front().text;
-    EXPECT_TRUE(shown.contains(QStringLiteral("Nelze otevřít tiskárnu LPT7"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Nelze otevřít tiskárnu LPT7"))) << shown;
 }
 
 TEST_F(PrnModeTest, ALockedPitchDisablesThePitchGroup)
@@ -255,41 +197,58 @@ TEST_F(PrnModeTest, ALockedPitchDisablesThePitchGroup)
     QChar kind = QLatin1Char('N');
     int lines = 60;
     int pitch = 989; // 10 cpi, locked
+    const TPrintModeChoice choice = PrintModeChoiceFor(request, kind, pitch);
     ASSERT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 1);
     file.Close();
     EXPECT_EQ(pitch, Pitch10);
-    TSetTiskForm& form = SetTiskForm();
-    EXPECT_FALSE(form.RGroupChrSiz->isEnabled());
-    EXPECT_TRUE(form.RRadioCpi10->isChecked());
-    EXPECT_TRUE(form.RRadioOutPdf->isEnabled()) << "a listing file can go to PDF";
-    EXPECT_EQ(&form, &SetTiskForm()) << "the dialog is made once and kept";
+    EXPECT_FALSE(choice.PitchEnabled);
+    EXPECT_EQ(choice.Pitch, Pitch10);
+    EXPECT_TRUE(choice.PdfEnabled) << "a listing file can go to PDF";
 }
 
-} // namespace
-
-namespace {
-
-TEST_F(PrnModeTest, ViewerDialogRangeControls)
+// Print settings are computed without a form: a run without the dialog makes
+// no widget, and a run that asks for a dialog nobody registered is cancelled.
+TEST_F(PrnModeTest, TheRunnerBuildsNoForm)
 {
     Install({});
-    report::TViewPrForm& form = report::ViewPrintForm();
-    form.RRadioTypGraf->setChecked(true);
-    form.FormActivate();
-    form.RCheckEndFil->setChecked(false);
-    form.RCheckEndFilClick();
-    form.RaEditPages->SetText(QStringLiteral("1"));
-    EXPECT_FALSE(form.RaEditLines->isEnabled()) << "a page count leaves the line count out";
-    form.RaEditPages->SetText(QStringLiteral("0"));
-    EXPECT_TRUE(form.RaEditLines->isEnabled()) << "no pages: the line count counts";
-    form.RCheckEndFil->setChecked(true);
-    form.RCheckEndFilClick();
-    EXPECT_FALSE(form.RaEditPages->isEnabled());
-    EXPECT_FALSE(form.RaEditLines->isEnabled());
-    EXPECT_FALSE(form.RRadioBegFescue->isEnabled()) << "no pointer line in the viewer";
-    EXPECT_TRUE(form.RRadioTypText->isChecked()) << "no printer: text mode";
-    EXPECT_FALSE(form.RRadioTypGraf->isEnabled());
-    EXPECT_EQ(form.Panel.LabTyp->text(), QStringLiteral("Textová tiskárna"));
-    EXPECT_EQ(&form, &report::ViewPrintForm());
+    FreeSetTiskForm();
+    testing_support::TScriptedUi ui;
+    const auto widgets = [] { return QApplication::allWidgets().size(); };
+    const qsizetype before = widgets();
+    TPrintModeRequest request;
+    request.showDialog = false;
+    request.listingFile = dir.File(QStringLiteral("l.txt"));
+    request.textMode = true;
+    struct TCase { QChar kind; int pitch; QChar kindAfter; int pitchAfter; };
+    const TCase cases[] = {
+        {QLatin1Char('N'), Pitch17, QLatin1Char('N'), Pitch17},
+        {QLatin1Char('N'), 1000 + Pitch12, QLatin1Char('N'), Pitch12}, // locked
+        {QLatin1Char('N'), 0, QLatin1Char('N'), Pitch10},
+        {QLatin1Char('A'), Pitch20, QLatin1Char('A'), Pitch20},
+    };
+    for (const TCase& c : cases) {
+        base::TTextFile file;
+        QChar kind = c.kind;
+        int lines = 60;
+        int pitch = c.pitch;
+        ASSERT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 1) << c.pitch;
+        file.Close();
+        RestorePrintMode();
+        EXPECT_EQ(kind, c.kindAfter);
+        EXPECT_EQ(pitch, c.pitchAfter);
+    }
+    EXPECT_EQ(widgets(), before) << "no dialog was built";
+
+    SetPrintModeDialog({});
+    request.showDialog = true;
+    base::TTextFile file;
+    QChar kind = QLatin1Char('N');
+    int lines = 60;
+    int pitch = Pitch10;
+    EXPECT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 2);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(widgets(), before);
+    InstallPrintDialogs();
 }
 
 } // namespace
@@ -340,104 +299,6 @@ TEST_F(PrnModeTest, TheTestPageKeepsItsCodePage)
 
 namespace {
 
-void OnPrintModeDialog(std::function<void(TSetTiskForm&)> script)
-{
-    QTimer::singleShot(0, [script] {
-        auto* form = dynamic_cast<TSetTiskForm*>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr);
-        script(*form);
-    });
-}
-
-TEST_F(PrnModeTest, TheDialogChoosesTheViewerByClicks)
-{
-    Install({});
-    testing_support::TScriptedUi ui;
-    OnPrintModeDialog([](TSetTiskForm& form) {
-        EXPECT_EQ(form.windowTitle(), QStringLiteral("Nastavení způsobu tisku"));
-        EXPECT_TRUE(form.RRadioOutPr->isChecked());
-        QTest::mouseClick(form.RRadioOutView, Qt::LeftButton);
-        QTest::mouseClick(form.RRadioCpi17, Qt::LeftButton);
-        QTest::mouseClick(form.ButtonOK, Qt::LeftButton);
-    });
-    base::TTextFile file;
-    TPrintModeRequest request;
-    request.listingFile = dir.File(QStringLiteral("listing.txt"));
-    QChar kind = QLatin1Char('A');
-    int lines = 60;
-    int pitch = Pitch10;
-    ASSERT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 1);
-    EXPECT_EQ(kind, QLatin1Char('N'));
-    EXPECT_EQ(pitch, Pitch17);
-    PrintPitchChosenOn(file);
-    file.Write("x");
-    PrintFormFeed(file, false);
-    file.Close();
-    RestorePrintMode();
-    EXPECT_EQ(dir.Read(QStringLiteral("listing.txt")), QByteArray("<init><17on>x<page>"));
-}
-
-// Tab into a group lands on its checked option; a click on another option stays there.
-TEST_F(PrnModeTest, EnteringAGroupFocusesItsCheckedOption)
-{
-    Install({});
-    testing_support::TScriptedUi ui;
-    OnPrintModeDialog([](TSetTiskForm& form) {
-        struct TClose {
-            TSetTiskForm& form;
-            ~TClose() { form.done(QDialog::Rejected); }
-        } close{form};
-        ui::TRRadioButton* checked = nullptr;
-        ui::TRRadioButton* other = nullptr;
-        for (ui::TRRadioButton* r : {form.RRadioCpi10, form.RRadioCpi12, form.RRadioCpi17, form.RRadioCpi20})
-            if (r->isChecked())
-                checked = r;
-            else if (r->isVisible() && r->isEnabled())
-                other = r;
-        ASSERT_NE(checked, nullptr);
-        ASSERT_NE(other, nullptr);
-        form.activateWindow(); // focus events reach an active window only
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-        form.ButtonOK->setFocus();
-        other->setFocus(Qt::TabFocusReason);
-        EXPECT_EQ(form.focusWidget(), checked);
-        other->setFocus(Qt::MouseFocusReason);
-        EXPECT_EQ(form.focusWidget(), other);
-    });
-    base::TTextFile file;
-    TPrintModeRequest request;
-    QChar kind = QLatin1Char('A');
-    int lines = 60;
-    int pitch = Pitch10;
-    EXPECT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 2);
-    RestorePrintMode();
-}
-
-TEST_F(PrnModeTest, EscOnAButtonCancelsTheDialog)
-{
-    Install({});
-    testing_support::TScriptedUi ui;
-    OnPrintModeDialog([](TSetTiskForm& form) {
-        form.ButtonOK->setFocus();
-        QTest::keyClick(form.ButtonOK, Qt::Key_Escape);
-    });
-    base::TTextFile file;
-    TPrintModeRequest request;
-    QChar kind = QLatin1Char('A');
-    int lines = 60;
-    int pitch = Pitch10;
-    base::PrinterCodePage = 7;
-    EXPECT_EQ(RunPrintModeDialog(file, request, kind, lines, pitch), 2);
-    EXPECT_FALSE(file.IsOpen());
-    RestorePrintMode();
-    EXPECT_EQ(base::PrinterCodePage, 7);
-    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("lp0"))));
-}
-
-} // namespace
-
-namespace {
-
 TEST(PrintModeNamesTest, TheOtherNamesAreTheSameStorage)
 {
     PrintModeSettings() = TPrintModeSettings();
@@ -459,90 +320,6 @@ TEST(PrintModeNamesTest, TheOtherNamesAreTheSameStorage)
 } // namespace
 
 namespace {
-
-// In PDF mode the viewer's dialog keeps to the output: no printer, no mode,
-// no "PDF" button, and the hidden button does nothing.
-TEST_F(PrnModeTest, ViewerDialogInPdfModeHidesThePdfButton)
-{
-    Install({});
-    testing_support::TScriptedUi ui;
-    dir.Write(QStringLiteral("racnv.fnt"), QByteArray(9 * 128, 'x'));
-    const QString folder = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.Path()));
-    TViewPrForm& form = ViewPrintForm();
-    form.RRadioTypText->setChecked(true);
-    const struct {
-        bool pdf;
-        bool rest; // the printer panel, the mode group, the conversions and the button
-    } rows[] = {{true, false}, {false, true}};
-    for (const auto& row : rows) {
-        form.PdfMode = row.pdf;
-        form.UpdateControls();
-        EXPECT_EQ(form.ButtonPDF->isVisibleTo(&form), row.rest) << row.pdf;
-        EXPECT_EQ(form.Panel.PrSetPanel->isEnabled(), row.rest) << row.pdf;
-        EXPECT_EQ(form.RGroupTypPr->isEnabled(), row.rest) << row.pdf;
-        EXPECT_EQ(form.RGroupConv->isEnabled(), row.rest) << row.pdf;
-    }
-    form.PdfMode = true;
-    form.UpdateControls();
-    PrintModeSettings().PdfOutput = false;
-    form.ButtonPDFClick();
-    EXPECT_FALSE(PrintModeSettings().PdfOutput) << "a hidden button switches nothing";
-    EXPECT_TRUE(ui.boxes.empty()) << "nor checks the PDF output";
-    form.PdfMode = false;
-    form.UpdateControls();
-    QDir::setCurrent(folder);
-}
-
-// "Nastavení" of the viewer's dialog runs the printer's own dialog; the
-// copies chosen there are kept for the description.
-TEST_F(PrnModeTest, ViewerDialogSettingsButtonRunsThePrinterDialog)
-{
-    Install({testing_support::Queue(QStringLiteral("Alpha")), testing_support::Queue(QStringLiteral("Beta"))},
-            QStringLiteral("Beta"));
-    testing_support::TScriptedUi ui;
-    TViewPrForm& form = ViewPrintForm();
-    form.RRadioTypGraf->setEnabled(true);
-    form.RRadioTypGraf->setChecked(true);
-    form.PdfMode = false;
-    form.FormActivate();
-    ASSERT_TRUE(form.RRadioTypGraf->isChecked()) << "a queue of the list describes itself";
-    EXPECT_EQ(form.ComboPrint->currentText(), QStringLiteral("Beta"));
-    QString shown;
-    testing_support::OnModal([&shown](QWidget* dialog) {
-        shown = dialog->metaObject()->className();
-        if (auto* copies = dialog->findChild<QSpinBox*>(QStringLiteral("copies")))
-            copies->setValue(3);
-        static_cast<QDialog*>(dialog)->accept();
-    });
-    form.Panel.ButtonPrint->click();
-    EXPECT_TRUE(shown.contains(QStringLiteral("PrintDialog"))) << shown.toStdString();
-    if (shown.isEmpty())
-        return;
-    EXPECT_EQ(Printer().Copies(), 3);
-    EXPECT_EQ(form.PrintDialogCopies, 3);
-    EXPECT_EQ(form.ComboPrint->currentText(), QStringLiteral("Beta")) << "the combo follows the printer";
-    Printer().SetCopies(1);
-}
-
-// Tab into a group of the viewer's dialog lands on its checked option.
-TEST_F(PrnModeTest, ViewerDialogTabLandsOnTheCheckedOption)
-{
-    Install({});
-    TViewPrForm& form = ViewPrintForm();
-    form.RRadioCpi12->setChecked(true);
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.ButtonOK->setFocus();
-    form.RRadioCpi17->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(form.focusWidget(), form.RRadioCpi12);
-    form.RRadioBegFil->setFocus(Qt::BacktabFocusReason);
-    EXPECT_EQ(form.focusWidget(), form.RRadioBegScreen) << "the range's start as well";
-    form.RRadioCpi17->setFocus(Qt::MouseFocusReason);
-    EXPECT_EQ(form.focusWidget(), form.RRadioCpi17) << "a click stays where it was";
-    form.hide();
-}
 
 // A port that asks whether to end the print: the runner asks while the
 // printer is not ready; "N" tries again, "A" gives up.
@@ -607,7 +384,7 @@ TEST_F(AskEndPrintTest, NoTriesAgainAndPrintsWhenReady)
     base::TTextFile file;
     ASSERT_EQ(Run(file), 1);
     ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("Ukončit tisk? [A, N]"))) << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("Ukončit tisk? [A, N]"))) << questions[0];
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("V tiskárně není založen papír")));
     EXPECT_EQ(polled, (QList<int>{1, 1}));
@@ -656,19 +433,3 @@ TEST_F(AskEndPrintTest, TheAnswerWithoutTheQuestion)
 
 } // namespace
 
-namespace {
-
-// An activation that reaches the print-mode dialog after it closed leaves it
-// as the close left it: the next job selects its named printer again.
-TEST_F(PrnModeTest, ALateActivationOfTheClosedDialogChangesNothing)
-{
-    Install({});
-    TSetTiskForm& form = SetTiskForm();
-    ASSERT_FALSE(form.isVisible());
-    form.SelectNamedPrinter = true;
-    QEvent activate(QEvent::WindowActivate);
-    QApplication::sendEvent(&form, &activate);
-    EXPECT_TRUE(form.SelectNamedPrinter);
-}
-
-} // namespace

@@ -278,7 +278,7 @@ TEST_F(RawJobTest, TheRunnerSendsATaggedQueueARawJob)
     base::TTextFile file;
     int lines = 0;
     ASSERT_EQ(RunWithoutDialog(file, QStringLiteral("direct"), lines), 1)
-        << (ui.boxes.empty() ? std::string() : (ui.boxes[0].caption + "|" + ui.boxes[0].text).toStdString());
+        << (ui.boxes.empty() ? QString() : (ui.boxes[0].caption + "|" + ui.boxes[0].text));
     EXPECT_TRUE(PrintModeSettings().DirectPrintMode);
     file.WriteLn("raw text");
     file.Close();
@@ -351,7 +351,7 @@ TEST_F(RawJobTest, APausedQueueReadsPaused)
     EXPECT_EQ(info.PrinterName, QStringLiteral("halted"));
     EXPECT_EQ(info.Status, quint32(PsPaused));
     EXPECT_EQ(info.StatusText, QStringLiteral("Pozastavena"));
-    EXPECT_TRUE(info.PortName.startsWith(QStringLiteral("tofile:"))) << info.PortName.toStdString();
+    EXPECT_TRUE(info.PortName.startsWith(QStringLiteral("tofile:"))) << info.PortName;
 }
 
 } // namespace

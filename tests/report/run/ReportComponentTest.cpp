@@ -2,13 +2,16 @@
 // host, the registered services, output pages and the data bridge.
 #include "report/print/SestPapir.h"
 #include "report/run/Sestavy.h"
+#include "support/EnvGuard.h"
 #include "support/FakeReportServices.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -385,3 +388,37 @@ TEST_F(TComponentFixture, ReplacingTheTemplateAnywayClearsTheOutput)
     EXPECT_EQ(report.Vystup().PageCount(), 0);
     EXPECT_EQ(notified, 1);
 }
+
+namespace {
+
+// A report reads the user's paper formats from "SestDLL.ini" when it is
+// created, and writes them back there.
+TEST(ReportPaperFormatsTest, ReadAtCreationAndSavedToTheSettingsFile)
+{
+    // a home of its own: the user's configuration folder is under it
+    TTempDir home;
+    testing_support::TEnvGuard homeGuard("HOME");
+    qputenv("HOME", home.Path().toUtf8());
+    const QString path = ReportSettingsPath(DefaultReportSettingsFile);
+    ASSERT_TRUE(path.startsWith(home.Path())) << path;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[FormatyPapiru]\r\nPocetFormatu=2\r\nFormat1=\x8A\x74\xED\x74\x65k, mal\xFD,400,300\r\nFormat2=Nic,0,0\r\n");
+    }
+    {
+        TSestava report;
+        QFile::remove(path); // read already: the report has them from its creation
+        ASSERT_EQ(report.PaperFormats().Count(), BuiltInFormatCount + 1);
+        EXPECT_EQ(report.PaperFormats().Name(BuiltInFormatCount), QStringLiteral("Štítek, malý"));
+        EXPECT_EQ(report.PaperFormats().FindOrAdd(404, 297), BuiltInFormatCount);
+        EXPECT_EQ(report.PaperFormats().FindOrAdd(900, 1169), BuiltInFormatCount + 1);
+        EXPECT_TRUE(report.SavePaperFormats());
+    }
+    TSestava again;
+    EXPECT_EQ(again.PaperFormats().Count(), BuiltInFormatCount + 2);
+    EXPECT_EQ(again.PaperFormats().Name(BuiltInFormatCount + 1), QStringLiteral("uživ. formát"));
+}
+
+} // namespace

@@ -8,7 +8,7 @@ TEST_F(TRunFixture, EmptyDataPrintsEverySectionOnceWithEmptyFields)
 {
     Data({});
     const QString dump = Run(PagedTemplate(20));
-    EXPECT_EQ(dump.toStdString(), std::string("page 1\n"
+    EXPECT_EQ(dump, QString("page 1\n"
                                    "  1 0,0 200x20 Začátek\n"
                                    "  5 0,20 100x20 1\n"
                                    "  2 100,20 200x20\n"
@@ -24,7 +24,7 @@ TEST_F(TRunFixture, PageBreakShowsPreviousRecordInFootAndNewRecordInHead)
 {
     Data({{"Praha", "A"}, {"Praha", "B"}, {"Brno", "C"}, {"Brno", "D"}});
     const QString dump = Run(PagedTemplate(300));
-    EXPECT_EQ(dump.toStdString(), std::string("page 1\n"
+    EXPECT_EQ(dump, QString("page 1\n"
                                    "  1 0,0 200x20 Začátek\n"
                                    "  5 0,20 100x20 1\n"
                                    "  2 100,20 200x20 A\n"
@@ -61,7 +61,7 @@ TEST_F(TRunFixture, GroupEndsBeforeStartsWithTheirOwnRecordsValues)
         El("U0", 2, "0", 100, 0, 200, 20),
         El("T", 2, "1", 50, 0, 100, 20),
     });
-    EXPECT_EQ(dump.toStdString(), std::string("page 1\n"
+    EXPECT_EQ(dump, QString("page 1\n"
                                               "  2 0,0 200x20 Praha\n"
                                               "  2 50,20 100x20 A\n"
                                               "  2 50,40 100x20 B\n"
@@ -91,13 +91,13 @@ TEST_F(TRunFixture, GrowingTextRunsOverPagesWithHeadsFeetAndPageNumbers)
     int total = 0;
     for (int p = 0; p < pages.size(); ++p) {
         const QString& page = pages[p];
-        EXPECT_TRUE(page.contains(QStringLiteral("  5 100,999 100x20 %1\n").arg(p + 1))) << page.toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("  5 100,999 100x20 %1\n").arg(p + 1))) << page;
         if (p > 0) {
-            EXPECT_TRUE(page.contains(QStringLiteral("  5 0,0 100x20 %1\n").arg(p + 1))) << page.toStdString();
+            EXPECT_TRUE(page.contains(QStringLiteral("  5 0,0 100x20 %1\n").arg(p + 1))) << page;
         }
         const QRegularExpression piece(QStringLiteral("  2 200,(\\d+) 200x(\\d+) \\S+ \\d+ \\[(\\d+) lines\\]"));
         const auto m = piece.match(page);
-        ASSERT_TRUE(m.hasMatch()) << page.toStdString();
+        ASSERT_TRUE(m.hasMatch()) << page;
         EXPECT_LE(m.captured(1).toInt() + m.captured(2).toInt(), 999) << "no piece runs into the foot";
         if (p > 0) {
             EXPECT_EQ(m.captured(1).toInt(), 40) << "a continued piece starts below the head";
@@ -117,7 +117,7 @@ TEST_F(TRunFixture, PageCountIsTheFinalNumberOfPagesOnEveryPage)
     lines << El("P", 5, "4", 400, 0, 100, 20);
     const QString dump = Run(lines);
     EXPECT_EQ(dump.count(QStringLiteral("page ")), 3);
-    EXPECT_EQ(dump.count(QStringLiteral("  5 400,999 100x20 3\n")), 3) << dump.toStdString();
+    EXPECT_EQ(dump.count(QStringLiteral("  5 400,999 100x20 3\n")), 3) << dump;
 }
 
 TEST_F(TRunFixture, EndPageStopsProducingPages)
@@ -165,7 +165,7 @@ TEST_F(TRunFixture, ThreeColumnsGoAcrossAndAGroupBreakClosesTheRow)
         El("T", 2, "1", 0, 0, 100, 20),
     });
     // The printable width is 726: columns start 242 apart.
-    EXPECT_EQ(dump.toStdString(), std::string("page 1\n"
+    EXPECT_EQ(dump, QString("page 1\n"
                                               "  2 0,0 100x20 A\n"
                                               "  2 242,0 100x20 B\n"
                                               "  2 484,0 100x20 C\n"
@@ -184,7 +184,7 @@ TEST_F(TRunFixture, ReportEndAtTheBottomMovesToANewPageWhenItDoesNotFit)
     // Three bodies end at 940; 1029 - 100 - 30 = 899 lies above that.
     EXPECT_EQ(dump.count(QStringLiteral("page ")), 2);
     const QString second = dump.mid(dump.indexOf(QStringLiteral("page 2")));
-    EXPECT_TRUE(second.contains(QStringLiteral("  1 0,899 200x20 Konec\n"))) << dump.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("  1 0,899 200x20 Konec\n"))) << dump;
     EXPECT_TRUE(second.contains(QStringLiteral("  5 0,0 100x20 2\n")));
 }
 
@@ -210,7 +210,7 @@ TEST_F(TRunFixture, ADetailReportPrintsItsRecordsInPlaceOfItsElement)
         El("T", 15, "0", 0, 20, 300, 10),
         El("T", 1, "0", 0, 30, 100, 20, "Pod"),
     });
-    EXPECT_EQ(dump.toStdString(), std::string("page 1\n"
+    EXPECT_EQ(dump, QString("page 1\n"
                                               "  2 0,0 100x20 A\n"
                                               "  2 10,20 100x20 p1\n"
                                               "  2 10,40 100x20 p2\n"
@@ -246,10 +246,10 @@ TEST_F(TRunFixture, AGrowingPaintBoxContinuesOnTheNextPage)
     ASSERT_EQ(heights.size(), 2u);
     EXPECT_EQ(heights[0], 1029 - 30 - 90) << "the room left above the foot";
     EXPECT_EQ(heights[1], 1029 - 30 - 40) << "a whole page below the head";
-    EXPECT_TRUE(dump.contains(QStringLiteral("  13 0,90 300x909  [picture ]\n"))) << dump.toStdString();
-    EXPECT_TRUE(dump.contains(QStringLiteral("  13 0,40 300x150  [picture ]\n"))) << dump.toStdString();
+    EXPECT_TRUE(dump.contains(QStringLiteral("  13 0,90 300x909  [picture ]\n"))) << dump;
+    EXPECT_TRUE(dump.contains(QStringLiteral("  13 0,40 300x150  [picture ]\n"))) << dump;
     // The section goes on below the box's last part: 40 + 150 - 30 - 20 + 60.
-    EXPECT_TRUE(dump.contains(QStringLiteral("  1 0,200 200x20 Konec\n"))) << dump.toStdString();
+    EXPECT_TRUE(dump.contains(QStringLiteral("  1 0,200 200x20 Konec\n"))) << dump;
 }
 
 TEST_F(TRunFixture, RecordLimitsAndTheCurrentRecordOnly)
@@ -258,10 +258,10 @@ TEST_F(TRunFixture, RecordLimitsAndTheCurrentRecordOnly)
     const TPredloha lines = {Section(snPageHead, false, 0), Section(snPageFoot, false, 0), Section(snBody, true, 20),
                              El("T", 2, "1", 0, 0, 100, 20)};
     report.MaxRecords = 1;
-    EXPECT_EQ(Run(lines).toStdString(), std::string("page 1\n  2 0,0 100x20 A\n"));
+    EXPECT_EQ(Run(lines), QString("page 1\n  2 0,0 100x20 A\n"));
     report.MaxRecords = 0;
     report.TiskJedenZaznam = true;
     data.Next();
-    EXPECT_EQ(Run(lines).toStdString(), std::string("page 1\n  2 0,0 100x20 B\n"));
+    EXPECT_EQ(Run(lines), QString("page 1\n  2 0,0 100x20 B\n"));
     EXPECT_EQ(data.RecNo(), 1) << "the data is not stepped";
 }

@@ -5,6 +5,7 @@
 #include "report/print/SestPapir.h"
 #include "report/run/Sestavy.h"
 #include "support/ScriptedUi.h"
+#include "support/TemplateLines.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,9 @@ using namespace report;
 inline QString El(const QString& tag, int kind, const QString& source, int left, int top, int width, int height,
            const QString& text = QString(), int textOptions = 0, const QString& condition = QString())
 {
-    return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,Arial,10,0,0,%8,0,238,%9,0,0,0,%10,0,\"\"")
-        .arg(tag)
-        .arg(kind)
-        .arg(source)
-        .arg(left)
-        .arg(top)
-        .arg(width)
-        .arg(height)
-        .arg(textOptions)
-        .arg(QuotedTemplateField(text), QuotedTemplateField(condition));
+    return testing_support::TemplateElementLine({.Tag = tag, .Kind = kind, .Source = source, .Left = left, .Top = top,
+                                                 .Width = width, .Height = height, .TextOptions = textOptions,
+                                                 .Text = text, .Condition = condition});
 }
 
 inline QString Section(int n, bool visible, int height, int options = 0)

@@ -35,7 +35,7 @@ TEST_F(TRunFixture, OneLongPageHoldsEveryRecordWithTheFootBelowTheEnd)
     TPredloha lines = PagedTemplate(300);
     report.SingleLongPage = true;
     const QString dump = Run(lines);
-    EXPECT_EQ(dump.count(QStringLiteral("page ")), 1) << dump.toStdString();
+    EXPECT_EQ(dump.count(QStringLiteral("page ")), 1) << dump;
     // eight bodies of 300 below start (20) and head (40)
     std::vector<int> expected;
     for (int i = 0; i < 8; ++i)
@@ -44,7 +44,7 @@ TEST_F(TRunFixture, OneLongPageHoldsEveryRecordWithTheFootBelowTheEnd)
     for (int i = 0; i < 8; ++i) {
         // the body's name field stands at 200; head and foot show names at 100 and 200
         const std::vector<int> tops = TopsOf(dump, QStringLiteral("R%1").arg(i), 200);
-        ASSERT_FALSE(tops.empty()) << i << dump.toStdString();
+        ASSERT_FALSE(tops.empty()) << i << dump;
         bodies.push_back(tops.front());
     }
     EXPECT_EQ(bodies, expected);
@@ -71,7 +71,7 @@ TEST_F(TRunFixture, OneLongPageKeepsAGrowingTextWhole)
     report.SingleLongPage = true;
     const QString dump = Run(lines);
     EXPECT_EQ(dump.count(QStringLiteral("page ")), 1);
-    EXPECT_EQ(dump.count(QStringLiteral("[200 lines]")), 1) << "one piece with every line" << dump.toStdString();
+    EXPECT_EQ(dump.count(QStringLiteral("[200 lines]")), 1) << "one piece with every line" << dump;
 }
 
 TEST_F(TRunFixture, TheCharacterRasterRoundsEverySectionEndToAWholeLine)
@@ -102,9 +102,9 @@ TEST_F(TRunFixture, TheCharacterRasterRoundsEverySectionEndToAWholeLine)
             const std::vector<int> tops = TopsOf(dump, QString::fromLatin1(town));
             bodies.push_back(tops.empty() ? -1 : tops.front());
         }
-        EXPECT_EQ(bodies, c.bodies) << c.raster << "\n" << dump.toStdString();
+        EXPECT_EQ(bodies, c.bodies) << c.raster << "\n" << dump;
         EXPECT_TRUE(dump.contains(QStringLiteral("  5 0,%1 100x20 1\n").arg(c.heads.front())))
-            << c.raster << "\n" << dump.toStdString();
+            << c.raster << "\n" << dump;
         // the page foot is not moved onto the raster
         EXPECT_EQ(TopsOf(dump, QStringLiteral("Strana")), std::vector<int>{999}) << c.raster;
     }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <functional>
 
 using namespace report;
@@ -173,6 +176,51 @@ TEST_F(TRunSafetyFixture, DetailRunLeavesThePaperOfItsMaster)
     EXPECT_EQ(SheetWidth, 900);
     EXPECT_EQ(Orientation, 0);
     detail.SetMasterSestava(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Paper values at the ends of 32 bits run, and everything drawn stays on the
+// paper: the lengths are bounded where the template is read.
+TEST_F(TRunSafetyFixture, ExtremePaperValuesRunAndDrawInsideThePaper)
+{
+    const char* const papers[] = {
+        "I,2,3,2147483647,-2147483648,2147483647,2147483647,-5,2147483647,1000,2147483647,2147483647",
+        "I,2,0,2147483647,2147483647,-2147483648,-2147483648,-2147483648,-2147483648,1000,-2147483648,0",
+        "I,2,1,1,1,2147483647,2147483647,2147483647,2147483647,1000,2147483647,0",
+        "I,2,0,826,1169,50,50,70,70,3,2147483647,0",
+        "I,2,0,826,1169,-2147483648,2147483647,70,70,2,1,0",
+    };
+    for (const char* paper : papers) {
+        TSestavaTyp report;
+        report.SetPredloha({
+            QStringLiteral("I,1,10,0,4"),
+            QString::fromLatin1(paper),
+            BodyTemplate[0],
+            BodyTemplate[1],
+        });
+        ASSERT_EQ(report.GenerateReport(true), seOK) << paper;
+        EXPECT_GT(PaperWidth(), 0) << paper;
+        EXPECT_GT(PrintableWidth(), 0) << paper;
+        EXPECT_GT(PrintableHeight(), 0) << paper;
+        EXPECT_LE(qint64(LeftMargin) + RightMargin, qint64(PaperWidth())) << paper;
+        const TSestVystup& output = report.Vystup();
+        ASSERT_GT(output.PageCount(), 0) << paper;
+        for (const auto& page : output.Pages)
+            for (int i = 0; i < page->GetCount(); ++i) {
+                const TVystPrvek* e = page->GetPrvek(i);
+                EXPECT_GE(e->Left, 0) << paper;
+                EXPECT_LE(e->Left, PaperWidth()) << paper;
+                EXPECT_GE(e->Top, 0) << paper;
+                EXPECT_LE(e->Top, PaperHeight()) << paper;
+            }
+        QImage image(200, 200, QImage::Format_RGB32);
+        QPainter painter(&image);
+        report.Vystup().DrawPage(0, false);
+        report.Vystup().PaintTo(painter, image.rect());
+    }
 }
 
 } // namespace

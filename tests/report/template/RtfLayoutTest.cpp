@@ -201,6 +201,8 @@ TEST(RtfLayoutTest, LinesThatFit)
     EXPECT_EQ(copy.Count(), 2);
 }
 
+// Each line's fragment is one text output whose advances put every
+// character at its laid-out place.
 TEST(RtfLayoutTest, DrawnCharactersStandAtTheirPositions)
 {
     const TLayoutResult r = Layout(QStringLiteral("ab\ncd"), 100);
@@ -212,15 +214,19 @@ TEST(RtfLayoutTest, DrawnCharactersStandAtTheirPositions)
         DrawLines(canvas, QRect(10, 20, 100, 100), 0, 1, r.Lines, 1, 1, 1, 1, 1);
     }
     QList<QPoint> points;
-    QString chars;
+    QStringList runs;
     for (const platform::TMfRecord& record : list.Records)
         if (const auto* text = std::get_if<platform::mf::Text>(&record)) {
-            points << text->Pos;
-            chars += text->Chars;
+            runs << text->Chars;
+            int x = text->Pos.x();
+            for (qsizetype i = 0; i < text->Chars.size(); ++i) {
+                points << QPoint(x, text->Pos.y());
+                x += text->Advances.value(i);
+            }
         }
     // x = 10 + (72 + 0 + 72) / 72; the baseline at the line's bottom: 20 +
     // 1440 / 72, then 20 more for the second line; b one character (10) on.
-    EXPECT_EQ(chars, QStringLiteral("abcd"));
+    EXPECT_EQ(runs, QStringList({QStringLiteral("ab"), QStringLiteral("cd")}));
     EXPECT_EQ(points, (QList<QPoint>{{12, 40}, {22, 40}, {12, 60}, {22, 60}}));
 }
 

@@ -94,7 +94,7 @@ TEST(RtfReaderTest, CharactersAndFormats)
          "plain keeps font and size"},
         {"{\\rtf1 {\\b a}b}", "ab", "b Arial/238/20/0:a| Arial/238/20/0:b", "a group restores the format"},
         {"{\\rtf1 \\b99999999999999999999 a\\fs-99999999999999 b}", "ab",
-         "b Arial/238/20/0:a|b Arial/238/-2147483648/0:b", "parameters saturate at 32 bits"},
+         "b Arial/238/20/0:a|b Arial/238/0/0:b", "parameters saturate at 32 bits; a font size is bounded"},
         {"{\\rtf1 \\bin3 {\\'x}", "{\\'x", " Arial/238/20/0:{\\'x", "raw bytes are text"},
         {"{\\rtf1 \\bin1 č}", "č", " Arial/238/20/0:č", "a raw byte by the character set"},
         {"{\\rtf1{\\fonttbl{\\f1\\fcharset204 Cyr;}}\\f1\\bin1 č}", "и", " Cyr/204/20/0:и",
@@ -104,8 +104,8 @@ TEST(RtfReaderTest, CharactersAndFormats)
     for (const TCase& c : cases) {
         const TResult r = Parse(QString::fromUtf8(c.Rtf));
         EXPECT_EQ(r.Status, rsOk) << c.Why;
-        EXPECT_EQ(r.Text.toStdString(), c.Text) << c.Why;
-        EXPECT_EQ(r.Formats.join(QLatin1Char('|')).toStdString(), c.Formats) << c.Why;
+        EXPECT_EQ(r.Text, c.Text) << c.Why;
+        EXPECT_EQ(r.Formats.join(QLatin1Char('|')), c.Formats) << c.Why;
         EXPECT_EQ(r.Ends, 1) << c.Why;
     }
 }
@@ -125,7 +125,7 @@ TEST(RtfReaderTest, Statuses)
     for (const TCase& c : cases) {
         const TResult r = Parse(QString::fromUtf8(c.Rtf));
         EXPECT_EQ(r.Status, c.Status) << c.Why;
-        EXPECT_EQ(r.Text.toStdString(), c.Text) << c.Why;
+        EXPECT_EQ(r.Text, c.Text) << c.Why;
         EXPECT_EQ(r.Ends, c.Ends) << c.Why;
     }
 }

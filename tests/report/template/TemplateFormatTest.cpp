@@ -119,9 +119,9 @@ TEST(TemplateElementTest, EveryKindSurvivesWriteAndRead)
         const TSiReportElement first = Read(model, line);
         const QString written = first.SaveToLine(QStringLiteral("T"));
         const TSiReportElement second = Read(model, written);
-        EXPECT_EQ(second.SaveToLine(QStringLiteral("T")), written) << line.toStdString();
+        EXPECT_EQ(second.SaveToLine(QStringLiteral("T")), written) << line;
         EXPECT_EQ(second.Kind, first.Kind);
-        EXPECT_EQ(second.Source, first.Source) << line.toStdString();
+        EXPECT_EQ(second.Source, first.Source) << line;
         EXPECT_EQ(second.SourceName, first.SourceName);
         EXPECT_EQ(second.Text, first.Text);
         EXPECT_EQ(second.Options, first.Options);
@@ -340,7 +340,7 @@ TEST(TemplateFileTest, GoldenBytesWithCzechText)
         "I,6,0,8,8,0,1,0,0\r\n"
         "I,7,0,0,0,0,0,0,0,\r\n"
         "T,1,0,10,0,300,40,Arial,12,0,0,0,0,238,\"\x8Elu\x9Dou\xE8k\xFD k\xF9\xF2\"#13#10\"\xE8\x65sk\xE1 \"\"v\xECta\"\"\",0,0,0,\"\",0,\"mvqText\"\r\n";
-    EXPECT_EQ(bytes.toHex().toStdString(), expected.toHex().toStdString()) << bytes.toStdString();
+    EXPECT_EQ(bytes.toHex().toStdString(), expected.toHex().toStdString()) << bytes;
 
     TTempDir dir;
     const QString file = dir.File(QStringLiteral("Zkouska.pts"));

@@ -4,6 +4,7 @@
 
 #include "report/print/SestPapir.h"
 #include "support/TempDir.h"
+#include "support/TemplateLines.h"
 
 #include <QImage>
 #include <QPainter>
@@ -17,8 +18,7 @@ namespace {
 
 QString TextLine(const QString& tag, const QString& text, const QString& condition = QString())
 {
-    return QStringLiteral("%1,1,0,0,0,10,10,Arial,10,0,0,0,0,238,%2,0,0,0,%3,0,\"\"")
-        .arg(tag, QuotedTemplateField(text), QuotedTemplateField(condition));
+    return testing_support::TemplateElementLine({.Tag = tag, .Text = text, .Condition = condition});
 }
 
 const TPredloha TwoGroups = {
@@ -122,7 +122,7 @@ TEST(TemplateModelTest, WholeTemplateSurvivesWriteAndRead)
     master2.SetPredloha(written);
     TPredloha again;
     master2.WriteTemplate(again);
-    EXPECT_EQ(again.join(QLatin1Char('\n')).toStdString(), written.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(again.join(QLatin1Char('\n')), written.join(QLatin1Char('\n')));
     EXPECT_EQ(written.first(), QStringLiteral("I,0,\"\""));
     EXPECT_TRUE(written.contains(QStringLiteral("F,1,\"Pocet\",\"\",0,\"0\",0,\"@1+1\",1,10,0,2")));
     EXPECT_TRUE(written.last().startsWith(QStringLiteral("D0,T,1,")));
@@ -280,7 +280,7 @@ TEST(TemplateModelTest, PicturesAreFoundThroughThePathLayer)
     e.LoadPicture(dir.File(QStringLiteral("logo.bmp")));
     ASSERT_TRUE(e.Picture.has_value());
     const QString line = e.SaveToLine(QStringLiteral("T"));
-    EXPECT_TRUE(line.contains(QStringLiteral(",\"logo.bmp\","))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral(",\"logo.bmp\","))) << line;
     TSiReportElement back(&model);
     back.LoadFromLine(line);
     ASSERT_TRUE(back.Picture.has_value());

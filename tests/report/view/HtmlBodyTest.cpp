@@ -52,7 +52,7 @@ TEST_F(THtmlBodyFixture, TheBodyHoldsEveryRecordOnOnePageAndNoDocumentAround)
     // the divisions stand one below the other down the one page
     const QRegularExpression top(QStringLiteral("top: (\\d+)px;[^>]*>[^<]*Zaznam7"));
     const auto m = top.match(QString::fromLatin1(html));
-    ASSERT_TRUE(m.hasMatch()) << html.toStdString();
+    ASSERT_TRUE(m.hasMatch()) << html;
     EXPECT_GT(m.captured(1).toInt(), 2000) << "below where a page would have ended";
 
     // a normal run afterwards breaks pages again

@@ -155,7 +155,7 @@ TEST_F(TOutputFixture, SpoolNameLengths)
         QBuffer spool;
         spool.open(QIODevice::WriteOnly);
         ASSERT_TRUE(SaveSpool(output, spool, false, name));
-        EXPECT_EQ(qFromLittleEndian<quint32>(spool.data().constData() + 4), headerSize) << name.toStdString();
+        EXPECT_EQ(qFromLittleEndian<quint32>(spool.data().constData() + 4), headerSize) << name;
         EXPECT_EQ(qFromLittleEndian<quint32>(spool.data().constData() + 12), headerSize - 4);
     }
     TSestVystup empty;
@@ -273,7 +273,7 @@ TEST_F(TOutputFixture, GoldenHtml)
         "<DIV STYLE=\"position: absolute; top: 100px; left: 10px; width: 300px; height: 60px; border-right: 1px solid"
         " #000000; font: 0pt\"></DIV>\n"
         "</PRE></BODY> </HTML>\n";
-    EXPECT_EQ(html.toStdString(), expected.toStdString());
+    EXPECT_EQ(html, expected);
 }
 
 TEST_F(TOutputFixture, HtmlLineWiderThanItsElementIsCutFromTheEnd)
@@ -286,11 +286,11 @@ TEST_F(TOutputFixture, HtmlLineWiderThanItsElementIsCutFromTheEnd)
     QByteArray html;
     ASSERT_TRUE(WriteHtmlPage(output, html, QString(), 0, QStringLiteral("p.bmp")));
     // Letter spacing: the pitch less 10 x 11 div 16.
-    ASSERT_TRUE(html.contains(" letter-spacing: 14px; font: 10pt Arial; color: #000000\">")) << html.toStdString();
+    ASSERT_TRUE(html.contains(" letter-spacing: 14px; font: 10pt Arial; color: #000000\">")) << html;
     const QString shown = base::FromCp1250(html.mid(html.indexOf("#000000\">") + 9).chopped(7));
     EXPECT_FALSE(shown.isEmpty());
     EXPECT_LT(shown.size(), whole.size());
-    EXPECT_TRUE(whole.startsWith(shown)) << shown.toStdString();
+    EXPECT_TRUE(whole.startsWith(shown)) << shown;
     EXPECT_LE(platform::MeasureMetricsF(text.Font.Font).horizontalAdvance(shown), 60);
 }
 
@@ -363,7 +363,7 @@ TEST_F(TOutputFixture, GoldenRtf)
         "{\\shp{\\*\\shpinst\\shpbxpage\\shpbypage\\shpleft720\\shptop864\\shpright2160\\shpbottom1584"
         "{\\sp{\\sn shapeType}{\\sv 3}}{\\sp{\\sn lineDashing}{\\sv 1}}{\\sp{\\sn fillOpacity}{\\sv 0}}}}"
         "\\par}}";
-    EXPECT_EQ(rtf.toStdString(), expected.toStdString());
+    EXPECT_EQ(rtf, expected);
 }
 
 // ---- the component's exports
@@ -453,8 +453,8 @@ TEST_F(TExportFixture, TextOutputCancelledOrWritten)
     report.ExportLanguage = slCP1250;
     ASSERT_EQ(WriteReportOutputFile(report, TPageFileFormat::Text, dir.File("out.txt"), -1, false, false), 0);
     const QByteArray text = ReadAll(dir.File("out.txt"));
-    EXPECT_TRUE(text.contains("Strana jedna")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Strana dv\xec")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Strana jedna")) << text;
+    EXPECT_TRUE(text.contains("Strana dv\xec")) << text;
 }
 
 TEST_F(TExportFixture, TextOutputLeavesPicturesOut)

@@ -11,6 +11,7 @@
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
+#include "support/TemplateLines.h"
 #include "base/RaIniFile.h"
 #include "ui/RaPrompt.h"
 
@@ -39,15 +40,8 @@ namespace {
 QString El(const QString& tag, int kind, const QString& source, int left, int top, int width, int height,
            const QString& text = QString())
 {
-    return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,Arial,10,0,0,0,0,238,%8,0,0,0,\"\",0,\"\"")
-        .arg(tag)
-        .arg(kind)
-        .arg(source)
-        .arg(left)
-        .arg(top)
-        .arg(width)
-        .arg(height)
-        .arg(QuotedTemplateField(text));
+    return testing_support::TemplateElementLine({.Tag = tag, .Kind = kind, .Source = source, .Left = left, .Top = top,
+                                                 .Width = width, .Height = height, .Text = text});
 }
 
 QString Section(int n, int height)
@@ -892,7 +886,7 @@ TEST_F(TPreviewFixture, StoredOutputDisablesTheTextExportsAndShowsTheTitle)
     form.SetOutput(&stored);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Prohlížení sestavy před tiskem - [Uložená]"));
     for (QAction* a : {form.MenuExpTxt, form.MenuExpRtf, form.MenuExpPgHtml, form.MenuExpHtml, form.MenuExpSpl})
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_FALSE(a->isEnabled()) << a->objectName();
     EXPECT_TRUE(form.MenuExpPgEmf->isEnabled());
     EXPECT_TRUE(form.MenuExpEmf->isEnabled());
     EXPECT_EQ(form.PanelPrevPocetStran->text(), QStringLiteral("2"));
@@ -923,6 +917,28 @@ TEST_F(TPreviewFixture, TheSurfaceShowsThePageAndTheBackgroundThatIsNotPrinted)
     EXPECT_EQ(form->PageImage().pixelColor(5, 5), QColor(Qt::red)) << "a background that is not printed still shows";
     form->SetBackground(&red, QRect(QPoint(0, 0), QPoint(20, 20)), true);
     EXPECT_EQ(form->PageImage().pixelColor(5, 5), QColor(Qt::white)) << "the pages carry a printed background";
+}
+
+// Going back to a zoom shows its kept image, for every step of a page; a
+// page change draws each zoom again.
+TEST_F(TPreviewFixture, EveryZoomStepShownKeepsItsImageUntilThePageChanges)
+{
+    auto form = MakeForm();
+    std::vector<qint64> first;
+    for (int step = 0; step <= 10; ++step) {
+        form->SetZoom(step);
+        first.push_back(form->PageImage().cacheKey());
+    }
+    for (int step = 10; step >= 0; --step) {
+        form->SetZoom(step);
+        EXPECT_EQ(form->PageImage().cacheKey(), first[size_t(step)]) << "step " << step;
+        EXPECT_EQ(form->PageImage().size(), form->PagePanel->size());
+    }
+    const QImage before = form->PageImage();
+    form->NextPage();
+    EXPECT_NE(form->PageImage(), before) << "the next page's text";
+    form->SetZoom(10);
+    EXPECT_NE(form->PageImage().cacheKey(), first[10]) << "drawn again for the new page";
 }
 
 } // namespace

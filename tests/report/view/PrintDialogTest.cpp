@@ -62,7 +62,7 @@ TEST_F(PrintDialogTest, LayoutFollowsTheShownGroups)
         TSestPrintDlg form;
         dialog.PrepareForm(form);
         for (QPushButton* b : {form.BtnPrint, form.BtnPreview, form.BtnCancel, form.BtnPDF})
-            EXPECT_EQ(b->y(), row.buttonsTop) << b->objectName().toStdString();
+            EXPECT_EQ(b->y(), row.buttonsTop) << b->objectName();
         EXPECT_EQ(form.CheckBoxPrintBackground->y(), row.buttonsTop + 4);
         EXPECT_EQ(form.ClientHeight(), row.clientHeight);
         EXPECT_EQ(form.GroupBoxPages->geometry(), row.pagesGroup);

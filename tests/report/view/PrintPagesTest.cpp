@@ -7,6 +7,7 @@
 #include "report/print/SestPapir.h"
 #include "report/run/SestTyp.h"
 #include "report/view/SestTisk.h"
+#include "support/TemplateLines.h"
 
 #include <gtest/gtest.h>
 
@@ -317,16 +318,8 @@ namespace {
 QString El(const QString& tag, int kind, const QString& source, int left, int top, int width, int height,
            const QString& text = QString(), const QString& font = QStringLiteral("Courier New"))
 {
-    return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,10,0,0,0,0,238,%9,0,0,0,\"\",0,\"\"")
-        .arg(tag)
-        .arg(kind)
-        .arg(source)
-        .arg(left)
-        .arg(top)
-        .arg(width)
-        .arg(height)
-        .arg(font)
-        .arg(QuotedTemplateField(text));
+    return testing_support::TemplateElementLine({.Tag = tag, .Kind = kind, .Source = source, .Left = left, .Top = top,
+                                                 .Width = width, .Height = height, .Font = font, .Text = text});
 }
 
 struct TTextFixture : TPrintFixture {
@@ -353,7 +346,7 @@ TEST_F(TTextFixture, CharacterPageBytesGoOutAsOneTextJobPerCopy)
     EXPECT_TRUE(target.log.contains("text Tisk on LPT1"));
     const QList<QByteArray> lines = target.texts.at(0).split('\n');
     ASSERT_GE(lines.size(), 4);
-    EXPECT_TRUE(lines.at(3).startsWith(QByteArray(12, ' ') + "Parte ")) << lines.at(3).toStdString();
+    EXPECT_TRUE(lines.at(3).startsWith(QByteArray(12, ' ') + "Parte ")) << lines.at(3);
     EXPECT_TRUE(lines.at(3).endsWith('\r'));
     EXPECT_EQ(lines.at(2), "\r");
     EXPECT_EQ(target.jobs, 0) << "never a drawn job";

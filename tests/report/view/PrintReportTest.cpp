@@ -13,6 +13,7 @@
 #include "report/view/SestViewApi.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
+#include "support/TemplateLines.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,10 +56,8 @@ int PdfPages(const QString& pdf)
 
 QString El(int left, int top, const QString& text)
 {
-    return QStringLiteral("Z,1,0,%1,%2,300,30,Arial,12,0,0,0,0,238,%3,0,0,0,\"\",0,\"\"")
-        .arg(left)
-        .arg(top)
-        .arg(QuotedTemplateField(text));
+    return testing_support::TemplateElementLine(
+        {.Tag = QStringLiteral("Z"), .Left = left, .Top = top, .Width = 300, .Height = 30, .Size = 12, .Text = text});
 }
 
 // A one-page report with the word at 2 inches right and 3 down of the
@@ -289,7 +288,7 @@ TEST_F(PrintReportQueueTest, ADrawnJobHasItsMarkWhereThePageSettingsPutIt)
     ASSERT_EQ(PrintReportOutput(report, Index("Laser"), QString()), seOK);
     ASSERT_TRUE(server->WaitForJobs());
     const QByteArray job = server->Jobs("Laser").mid(before.size());
-    ASSERT_TRUE(job.startsWith("%PDF")) << job.left(40).toStdString();
+    ASSERT_TRUE(job.startsWith("%PDF")) << job.left(40);
     testing_support::TTempDir dir(false);
     // the queue's unprintable border (18 and 36 points) is taken off the margins
     ExpectMark(WordPosition(dir.Write("job.pdf", job), "Znacka"));
@@ -306,8 +305,8 @@ TEST_F(PrintReportQueueTest, TextOnARawQueueGoesOutAsTheCharacterPagesBytes)
     ASSERT_FALSE(job.startsWith("%PDF")) << "never a drawing";
     const QList<QByteArray> lines = job.split('\n');
     // 12 points is 10 characters per inch, 6 lines per inch: column 20, row 18
-    ASSERT_GT(lines.size(), 18) << job.toStdString();
-    EXPECT_TRUE(lines.at(18).startsWith(QByteArray(20, ' ') + "Znacka")) << lines.at(18).toStdString();
+    ASSERT_GT(lines.size(), 18) << job;
+    EXPECT_TRUE(lines.at(18).startsWith(QByteArray(20, ' ') + "Znacka")) << lines.at(18);
     EXPECT_EQ(Printer().Printers().at(Printer().PrinterIndex()), "Laser") << "the default printer is current again";
 }
 

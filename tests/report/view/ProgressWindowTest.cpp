@@ -33,6 +33,19 @@ TEST(ProgressWindowTest, AbortButtonSetsCancelled)
     EXPECT_TRUE(info.isVisible()) << "the operation hides the window, not the button";
 }
 
+TEST(ProgressWindowTest, TheCountShowsAtMostEveryIntervalAndCatchesUp)
+{
+    TFormInfo info;
+    info.ShowProgress("Sestava");
+    info.SetProgress(1);
+    EXPECT_EQ(info.LabelText->text(), "Sestava\n1");
+    info.SetProgress(2);
+    EXPECT_EQ(info.LabelText->text(), "Sestava\n1") << "not again within the interval";
+    QTest::qWait(TFormInfo::LabelIntervalMs + 20);
+    info.SetProgress(3);
+    EXPECT_EQ(info.LabelText->text(), "Sestava\n3");
+}
+
 TEST(PageSurfaceTest, PaintsThroughOnPaintAndTakesArrowKeys)
 {
     TPanelCanvasSest surface;

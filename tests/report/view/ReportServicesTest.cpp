@@ -95,10 +95,45 @@ TEST_F(TServicesFixture, RunShowsTheProgressWindowAndItsButtonCancels)
     report.Popis = QStringLiteral("Parte");
     EXPECT_EQ(report.GenerateReport(true), sePreruseno);
     EXPECT_TRUE(modalDuringRun);
-    EXPECT_TRUE(shownText.startsWith("Parte\n")) << shownText.toStdString();
+    EXPECT_TRUE(shownText.startsWith("Parte\n")) << shownText;
     EXPECT_LT(step, 6) << "the run stopped soon after the click";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the window went with the run";
     EXPECT_EQ(services.ProgressWindow(1), nullptr);
+}
+
+// The operator's click arrives as a window event while a long run is going;
+// events run on a time budget, not per section, and the run stops at the
+// section after the click is handled.
+TEST_F(TServicesFixture, AClickQueuedDuringALongRunStopsItWithinOneSection)
+{
+    TViewReportServices services;
+    RegisterReportServices(&services);
+    TSestava report;
+    constexpr int rows = 200000;
+    int bodiesAtClick = -1;
+    int bodies = 0;
+    report.OnTiskOddilu = [&](TSestava&, int section, bool&) {
+        if (section == snBody)
+            ++bodies;
+    };
+    Records(report, rows, [&](int record) {
+        if (record != 100)
+            return;
+        auto* info = dynamic_cast<TFormInfo*>(QApplication::activeModalWidget());
+        ASSERT_NE(info, nullptr);
+        QObject::connect(info->Button1, &QPushButton::clicked, [&] { bodiesAtClick = bodies; });
+        const QPoint centre = info->Button1->rect().center();
+        QCoreApplication::postEvent(info->Button1, new QMouseEvent(QEvent::MouseButtonPress, centre,
+                                                                   info->Button1->mapToGlobal(centre), Qt::LeftButton,
+                                                                   Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(info->Button1, new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                                   info->Button1->mapToGlobal(centre), Qt::LeftButton,
+                                                                   Qt::NoButton, Qt::NoModifier));
+    });
+    EXPECT_EQ(report.GenerateReport(true), sePreruseno);
+    ASSERT_GE(bodiesAtClick, 100) << "the click was handled during the run";
+    EXPECT_LE(bodies - bodiesAtClick, 1) << "the run stopped within one section of the click";
+    EXPECT_LT(step, rows);
 }
 
 TEST_F(TServicesFixture, ProgressCallsWithUnknownIdsDoNothing)
@@ -156,7 +191,7 @@ TEST_F(TServicesFixture, TemplateNameThroughTheSaveDialog)
     EXPECT_TRUE(services.AskTemplateFileName(name));
     EXPECT_EQ(name, "/tmp/Nova.PTS");
     EXPECT_EQ(title, "Výběr souboru");
-    EXPECT_TRUE(filter.startsWith("Předlohy tiskových sestav (")) << filter.toStdString();
+    EXPECT_TRUE(filter.startsWith("Předlohy tiskových sestav (")) << filter;
     answer.clear();
     EXPECT_FALSE(services.AskTemplateFileName(name));
     EXPECT_EQ(name, "/tmp/Nova.PTS");

@@ -16,6 +16,7 @@
 #include "support/PreviewDriver.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
+#include "support/TemplateLines.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -35,10 +36,8 @@ QString PdfText(const QString& pdf) { return testing_support::RunTool("pdftotext
 
 QString El(int left, int top, const QString& text)
 {
-    return QStringLiteral("Z,1,0,%1,%2,300,30,Arial,12,0,0,0,0,238,%3,0,0,0,\"\",0,\"\"")
-        .arg(left)
-        .arg(top)
-        .arg(QuotedTemplateField(text));
+    return testing_support::TemplateElementLine(
+        {.Tag = QStringLiteral("Z"), .Left = left, .Top = top, .Width = 300, .Height = 30, .Size = 12, .Text = text});
 }
 
 // A report whose output has one page per word (the pages of one run put
@@ -195,7 +194,7 @@ TEST_F(StoredOutputTest, AStoredOutputPrintedFromThePreviewStartsNoRun)
     const QString pdf = out.File("uložené.pdf");
     ASSERT_EQ(PrintReportOutputPdf(report, pdf, false), seOK);
     const QString text = PdfText(pdf);
-    EXPECT_TRUE(text.contains("Prvni")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Prvni")) << text;
     EXPECT_TRUE(text.contains("Druha"));
     EXPECT_FALSE(text.contains("Sablona"));
     EXPECT_EQ(services.pages, QList<int>({1, 2}));
@@ -218,7 +217,7 @@ TEST_F(StoredOutputTest, PdfShowsThePageGoingOutAndPrerusitStopsIt)
     ASSERT_EQ(PrintReportOutputPdf(report, whole, false), seOK);
     EXPECT_EQ(services.pages, QList<int>({1, 2, 3, 4}));
     ASSERT_EQ(services.shown.size(), 4);
-    EXPECT_EQ(services.shown.at(1), "Parte\n2") << "the job's title and the page";
+    EXPECT_EQ(services.shown.at(0), "Parte\n1") << "the job's title and the page";
     EXPECT_TRUE(services.modal) << "the progress window is application-modal while pages go out";
 
     services.pages.clear();
@@ -290,9 +289,9 @@ TEST_F(StoredOutputQueueTest, ASavedSpoolIsPrintedFromItsFile)
     ASSERT_EQ(report.PrintOutputFileTo(spool, Printer().Printers().indexOf("Laser")), seOK);
     ASSERT_TRUE(server->WaitForJobs());
     const QByteArray job = server->Jobs("Laser").mid(before.size());
-    ASSERT_TRUE(job.startsWith("%PDF")) << job.left(40).toStdString();
+    ASSERT_TRUE(job.startsWith("%PDF")) << job.left(40);
     const QString text = PdfText(out.Write("job.pdf", job));
-    EXPECT_TRUE(text.contains("Prvni")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Prvni")) << text;
     EXPECT_TRUE(text.contains("Druha"));
     EXPECT_EQ(services.pages, QList<int>({1, 2}));
     EXPECT_TRUE(ui.boxes.empty());

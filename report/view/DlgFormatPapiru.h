@@ -27,10 +27,17 @@ public:
     int Unit = 0;
     int GivenWidth = 0;  // 1/100 inch
     int GivenHeight = 0; // 1/100 inch
+
+    // The size an edit gives, in 1/100 inch.
+    int EditedSize(const QLineEdit* edit, int given) const;
+    // False (with a message, the edit focused) while a size is 0 or below, or
+    // beyond what a paper can be.
+    bool SizesValid();
 };
 
 // Shows the dialog for a format; on OK the name and the sizes are taken back
-// (a size that is not a number keeps its value). Returns IdOk or IdCancel.
+// (a size that is not a number keeps its value); OK is refused while a size
+// is 0 or below. Returns IdOk or IdCancel.
 int EditPaperFormat(TFormatPapiru& format, bool editable, int unit, const QString& unitName);
 
 } // namespace report

@@ -1,4 +1,4 @@
-#include "report/print/DlgFormatPapiru.h"
+#include "report/view/DlgFormatPapiru.h"
 
 #include "platform/RUiService.h"
 #include "report/print/SestPapir.h"
@@ -44,23 +44,38 @@ TDlgFormatPapiru::TDlgFormatPapiru(QWidget* parent) : QDialog(parent)
     buttons->addWidget(CancelBtn);
     grid->addLayout(buttons, 3, 0, 1, 3);
     connect(OKBtn, &QPushButton::clicked, this, [this] {
-        // a size of 0 or less cannot be printed on: the dialog stays
-        if (EditSirka->isEnabled()) {
-            const int width = UnitTextToInch(EditSirka->text(), GivenWidth, Unit);
-            const int height = UnitTextToInch(EditVyska->text(), GivenHeight, Unit);
-            if (!ValidPaperSize(width, height)) {
-                QVector<bool> none;
-                platform::Ui().MessageBox(QStringLiteral("Chyba"),
-                                          QStringLiteral("Šířka i výška papíru musí být větší než nula."),
-                                          platform::MbOk | platform::MbIconHand, {}, none);
-                return;
-            }
-        }
-        accept();
+        if (SizesValid())
+            accept();
     });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     OKBtn->setDefault(true);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+int TDlgFormatPapiru::EditedSize(const QLineEdit* edit, int given) const
+{
+    // a text that is no number keeps the given size exactly (no round trip through the unit)
+    bool ok = false;
+    edit->text().trimmed().toInt(&ok);
+    return ok ? UnitTextToInch(edit->text(), given, Unit) : given;
+}
+
+bool TDlgFormatPapiru::SizesValid()
+{
+    if (!EditSirka->isEnabled())
+        return true; // a built-in format is only shown
+    for (QLineEdit* edit : {EditSirka, EditVyska}) {
+        const int size = EditedSize(edit, edit == EditSirka ? GivenWidth : GivenHeight);
+        if (ValidPaperSize(size, size))
+            continue;
+        QVector<bool> none;
+        platform::Ui().MessageBox(QStringLiteral("Chyba"), QStringLiteral("Šířka i výška papíru musí být větší než nula."),
+                                  platform::MbOk | platform::MbIconHand, {}, none);
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    }
+    return true;
 }
 
 int EditPaperFormat(TFormatPapiru& format, bool editable, int unit, const QString& unitName)
@@ -79,14 +94,8 @@ int EditPaperFormat(TFormatPapiru& format, bool editable, int unit, const QStrin
     if (dialog.exec() != QDialog::Accepted)
         return platform::IdCancel;
     format.Name = dialog.EditNazev->text().left(FormatNameMax);
-    // a text that is no number keeps the given size exactly (no round trip through the unit)
-    auto size = [unit](const QLineEdit* edit, int given) {
-        bool ok = false;
-        edit->text().trimmed().toInt(&ok);
-        return ok ? UnitTextToInch(edit->text(), given, unit) : given;
-    };
-    format.Width = size(dialog.EditSirka, dialog.GivenWidth);
-    format.Height = size(dialog.EditVyska, dialog.GivenHeight);
+    format.Width = dialog.EditedSize(dialog.EditSirka, dialog.GivenWidth);
+    format.Height = dialog.EditedSize(dialog.EditVyska, dialog.GivenHeight);
     return platform::IdOk;
 }
 

@@ -3,7 +3,7 @@
 // text viewer creates it once, keeps it, shows it and reads its controls.
 #pragma once
 
-#include "report/print/FrmSetpr.h"
+#include "report/view/FrmSetpr.h"
 
 #include <functional>
 

@@ -1,9 +1,10 @@
 // The print-mode dialog "Nastavení způsobu tisku": printer or port with its
 // description and status, graphic or text mode, pitch, code-page conversion
-// of text mode and the output. The print-mode runner creates it once, keeps
-// it, sets its controls, shows it (or only applies it) and reads it back.
+// of text mode and the output. It is made once and kept; it shows the choice
+// the print-mode runner computed and hands back what the operator chose.
 #pragma once
 
+#include "report/print/RaPrnMode.h"
 #include "ui/RaForm.h"
 
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QComboBox;
 
 namespace ui {
 class TRButton;
@@ -55,6 +57,9 @@ bool FocusCheckedOption(QWidget* entered);
 // checked option (FocusCheckedOption), while active() allows it.
 void FocusCheckedOptionOnEntry(QWidget* form, std::function<bool()> active);
 
+// Widens the combo to its widest name.
+void FitComboToNames(QComboBox* combo, const QStringList& names);
+
 // Whether the conversion tables "racnv.fnt" of the current folder hold the
 // text-mode conversions (more than 8 records of 128 bytes).
 bool ConversionTablesPresent();
@@ -88,15 +93,13 @@ public:
     ui::TRButton* ButtonOK;
     ui::TRButton* ButtonCancel;
     ui::TRButton* ButtonPDF;
-    int PrintDialogCopies = 1;
+    int& PrintDialogCopies = PrintModeSettings().Copies;
 
     bool SettingUp = false;
     bool ListShowsPorts = false;
     QStringList PrinterNames;
     QStringList PortNames;
-    // the printer chosen last, by name: the list of queues may change meanwhile
-    QString RememberedPrinter;
-    bool SelectNamedPrinter = true;
+    bool& SelectNamedPrinter = PrintModeSettings().SelectNamedPrinter;
     bool TextModeFlag = true;
     QString PrinterToSelect;
     QString ChosenPrinterName;
@@ -127,5 +130,11 @@ private:
 TSetTiskForm& SetTiskForm();
 // Frees the kept dialog (program end, tests).
 void FreeSetTiskForm();
+// Shows the kept dialog with the choice; on OK the choice takes what was
+// chosen. The print-mode runner's dialog.
+bool RunPrintModeForm(TPrintModeChoice& choice);
+// Registers the dialogs of the print logic: the print-mode dialog and the
+// paper-format dialog.
+void InstallPrintDialogs();
 
 } // namespace report

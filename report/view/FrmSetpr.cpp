@@ -1,4 +1,5 @@
-#include "report/print/FrmSetpr.h"
+#include "report/view/PrinterDialog.h"
+#include "report/view/FrmSetpr.h"
 
 #include "base/RaCodePage.h"
 #include "base/RaSettings.h"
@@ -7,6 +8,7 @@
 #include "report/print/RaPrnPdf.h"
 #include "report/print/RaRawPrn.h"
 #include "report/print/SestPapir.h"
+#include "report/view/DlgFormatPapiru.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaKeys.h"
@@ -114,12 +116,11 @@ bool TPrinterPanel::DescribePrinter(const QStringList& printers, bool& listShows
 {
     const QSignalBlocker block(ComboPrint);
     try {
-        TPrinter& printer = Printer();
-        if (printer.PrinterIndex() < 0 || !printer.HandleAvailable())
+        if (!PrintModePrinterUsable(copies))
             return false;
+        TPrinter& printer = Printer();
         LabTOr->setText(printer.Orientation() == TPrinterOrientation::poLandscape ? QStringLiteral("Na šířku")
                                                                                   : QStringLiteral("Na výšku"));
-        printer.SetCopies((printer.Capabilities() & pcCopies) ? copies : 1);
         TPrinterInfoRec info;
         ReadPrinterInfo(true, info);
         LabTyp->setText(info.DriverName);
@@ -184,6 +185,14 @@ void TPrinterPanel::RunPrinterSetup(const QAbstractButton* graphicOption, int& c
         const QSignalBlocker block(ComboPrint);
         ComboPrint->setCurrentIndex(Printer().PrinterIndex());
     }
+}
+
+void FitComboToNames(QComboBox* combo, const QStringList& names)
+{
+    int width = combo->width();
+    for (const QString& name : names)
+        width = std::max(width, combo->fontMetrics().horizontalAdvance(name) + 25);
+    combo->resize(width, combo->height());
 }
 
 bool ConversionTablesPresent()
@@ -288,9 +297,7 @@ TSetTiskForm::TSetTiskForm(QWidget* parent) : ui::TRForm(parent)
     OnActivate = [this] { FormActivate(); };
 
     // FormCreate
-    RememberedPrinter.clear();
     SettingUp = false;
-    SelectNamedPrinter = true;
     try {
         FillLists();
     } catch (...) {
@@ -304,7 +311,8 @@ TSetTiskForm::~TSetTiskForm() = default;
 
 void TSetTiskForm::FillLists()
 {
-    FillPrinterPortLists(PrinterNames, PortNames, ComboPrint, 0);
+    FillPrinterPortLists(PrinterNames, PortNames);
+    FitComboToNames(ComboPrint, PrinterNames);
 }
 
 void TSetTiskForm::FormActivate()
@@ -331,14 +339,7 @@ void TSetTiskForm::FormActivate()
 
 void TSetTiskForm::FormClose()
 {
-    SelectNamedPrinter = true;
-    try {
-        TPrinter& printer = Printer();
-        const int index = printer.PrinterIndex();
-        RememberedPrinter = index >= 0 ? printer.Device(index).Device : QString();
-    } catch (...) {
-        RememberedPrinter.clear();
-    }
+    RememberPrintModePrinter();
 }
 
 bool TSetTiskForm::RFormCloseQuery(int result)
@@ -375,23 +376,7 @@ void TSetTiskForm::UpdatePitchFit()
 void TSetTiskForm::ShowPrinterDescription()
 {
     if (RRadioTypGraf->isChecked()) {
-        if (SelectNamedPrinter) {
-            try {
-                TPrinter& printer = Printer();
-                int index = RememberedPrinter.isEmpty() ? -1 : int(printer.Printers().indexOf(RememberedPrinter));
-                if (!PrinterToSelect.isEmpty()) {
-                    const QString wanted = PrinterToSelect.trimmed().toUpper();
-                    for (int i = 0; i < PrinterNames.size(); ++i)
-                        if (PrinterNames.at(i).left(80).trimmed().toUpper() == wanted) {
-                            index = i;
-                            break;
-                        }
-                }
-                printer.SetPrinterIndex(index);
-            } catch (...) {
-                // no such printer: the description below finds none
-            }
-        }
+        SelectPrintModePrinter(PrinterNames, PrinterToSelect);
         if (Panel.DescribePrinter(PrinterNames, ListShowsPorts, PrintDialogCopies)) {
             ChosenPrinterName = ComboPrint->currentText();
             return;
@@ -496,6 +481,71 @@ void FreeSetTiskForm()
 {
     delete KeptForm();
     KeptForm() = nullptr;
+}
+
+void InstallPrintDialogs()
+{
+    SetPrintModeDialog(RunPrintModeForm);
+    SetPaperFormatEditor(EditPaperFormat);
+}
+
+bool RunPrintModeForm(TPrintModeChoice& choice)
+{
+    TSetTiskForm& form = SetTiskForm();
+    form.SettingUp = true;
+    form.TextModeFlag = choice.TextModeFlag;
+    form.PrinterToSelect = choice.PrinterToSelect;
+    form.RGroupChrSiz->setEnabled(choice.PitchEnabled);
+    form.RGroupOutPr->setEnabled(choice.OutputsEnabled);
+    form.ButtonPDF->setVisible(choice.PdfButtonVisible);
+    form.setWindowTitle(choice.Title);
+    form.RRadioCpi10->setChecked(choice.Pitch == Pitch10);
+    form.RRadioCpi12->setChecked(choice.Pitch == Pitch12);
+    form.RRadioCpi17->setChecked(choice.Pitch == Pitch17);
+    form.RRadioCpi20->setChecked(choice.Pitch == Pitch20);
+    form.RCheckStVys->setChecked(choice.FitTo10Cpi);
+    form.RRadioTypGraf->setChecked(choice.Graphic);
+    form.RRadioTypGraf->setEnabled(choice.GraphicEnabled);
+    form.RRadioTypText->setChecked(!choice.Graphic);
+    form.RRadioOutView->setVisible(choice.ViewerVisible);
+    form.RRadioOutDisk->setVisible(choice.DiskVisible);
+    form.RRadioOutView->setEnabled(choice.ViewerEnabled);
+    form.RRadioOutDisk->setEnabled(choice.DiskEnabled);
+    form.RRadioOutPdf->setEnabled(choice.PdfEnabled);
+    const std::pair<TPrintOutput, ui::TRRadioButton*> outputs[] = {{TPrintOutput::Printer, form.RRadioOutPr},
+                                                                   {TPrintOutput::Pdf, form.RRadioOutPdf},
+                                                                   {TPrintOutput::Viewer, form.RRadioOutView},
+                                                                   {TPrintOutput::Disk, form.RRadioOutDisk}};
+    for (const auto& [output, radio] : outputs)
+        if (output == choice.Output)
+            radio->setChecked(true);
+    form.RRadioOdces->setChecked(choice.CodePage == 9);
+    form.RRadioKamen->setChecked(choice.CodePage == 7);
+    form.RRadioLatin2->setChecked(choice.CodePage == 8);
+    form.UpdateControls();
+    form.SettingUp = false;
+
+    if (form.RunModal() != QDialog::Accepted)
+        return false;
+
+    for (const auto& [output, radio] : outputs)
+        if (radio->isChecked())
+            choice.Output = output;
+    choice.OutputsEnabled = form.RGroupOutPr->isEnabled();
+    choice.ViewerEnabled = form.RRadioOutView->isEnabled();
+    choice.DiskEnabled = form.RRadioOutDisk->isEnabled();
+    choice.PdfEnabled = form.RRadioOutPdf->isEnabled();
+    choice.Graphic = form.RRadioTypGraf->isChecked();
+    choice.GraphicEnabled = form.RRadioTypGraf->isEnabled();
+    choice.CodePage = form.RRadioOdces->isChecked() ? 9 : form.RRadioKamen->isChecked() ? 7 : 8;
+    choice.Pitch = form.RRadioCpi12->isChecked()   ? Pitch12
+                   : form.RRadioCpi17->isChecked() ? Pitch17
+                   : form.RRadioCpi20->isChecked() ? Pitch20
+                                                   : Pitch10;
+    choice.FitTo10Cpi = form.RCheckStVys->isChecked();
+    choice.FitEnabled = form.RCheckStVys->isEnabled();
+    choice.ChosenPrinterName = form.ChosenPrinterName;
+    return true;
 }
 
 } // namespace report

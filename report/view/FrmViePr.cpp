@@ -1,4 +1,4 @@
-#include "report/print/FrmViePr.h"
+#include "report/view/FrmViePr.h"
 
 #include "base/RaSettings.h"
 #include "report/print/RPrinter.h"
@@ -236,7 +236,8 @@ TViewPrForm::~TViewPrForm() = default;
 
 void TViewPrForm::FillLists()
 {
-    FillPrinterPortLists(PrinterNames, PortNames, ComboPrint, 0);
+    FillPrinterPortLists(PrinterNames, PortNames);
+    FitComboToNames(ComboPrint, PrinterNames);
 }
 
 void TViewPrForm::FormActivate()
