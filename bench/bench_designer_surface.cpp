@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -127,6 +128,40 @@ int main(int argc, char** argv)
             },
             9);
         std::printf("  (of the drag step, the move alone: %.2f ms)\n", moveOnly);
+        // For comparison, not a target: what the changed region holds, the
+        // section's ground and every element meeting it in stacking order,
+        // replayed from the lists with one painter clipped to the region;
+        // and what render() costs before any painting.
+        {
+            QRegion changed;
+            for (designer::TSesPrvek* c : dragged) {
+                const QRect r(c->mapTo(viewport, QPoint(0, 0)), c->size());
+                changed += r.united(r.translated(std::abs(direction), 0));
+            }
+            std::vector<std::pair<QRect, platform::TMetafile>> meeting;
+            for (designer::TSesPrvek* c : body->Prvky) {
+                const QRect r(c->mapTo(viewport, QPoint(0, 0)), c->size());
+                if (changed.intersects(r))
+                    meeting.emplace_back(r, c->DisplayList());
+            }
+            QImage regionImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+            const double regionFloor = MedianMs(
+                [&] {
+                    QPainter p(&regionImage);
+                    p.setClipRegion(changed);
+                    p.fillRect(changed.boundingRect(), Qt::white);
+                    for (const auto& [rect, list] : meeting) {
+                        p.fillRect(rect, Qt::white);
+                        list.Play(p, QRectF(rect));
+                    }
+                },
+                9);
+            const double renderPixel =
+                MedianMs([&] { viewport->render(&image, QPoint(), QRegion(0, 0, 1, 1)); }, 9);
+            std::printf("  (the changed region meets %zu elements; their lists replayed into it: %.2f ms; "
+                        "render() of one pixel: %.2f ms)\n",
+                        meeting.size(), regionFloor, renderPixel);
+        }
         QImage dragFloorImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
         const double dragFloor = MedianMs([&] { ReplayFloor(dragFloorImage, draggedLists); }, 9);
         std::printf("%-6d %12.2f %12.2f %12.2f %12.2f %12.2f %8.2f %8.2f\n", step, build, paint, paintFloor, drag,

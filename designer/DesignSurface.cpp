@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 
 namespace designer {
 
@@ -307,10 +308,62 @@ QList<TRulerTick> RulerTicks(int unit, int length)
 
 // ---- the element control
 
+// The controls whose faces are kept as images, the least recently painted
+// first; past the budget the oldest images go and are painted anew when
+// shown again.
+struct TElementImages
+{
+    static constexpr qint64 Budget = 64ll << 20;
+    static constexpr qint64 MaxImageBytes = 8ll << 20;
+
+    static std::list<TSesPrvek*>& Order()
+    {
+        static std::list<TSesPrvek*> order;
+        return order;
+    }
+    static qint64& Bytes()
+    {
+        static qint64 bytes = 0;
+        return bytes;
+    }
+    static qint64 SizeOf(const QPixmap& image) { return qint64(image.width()) * image.height() * 4; }
+
+    static void Drop(TSesPrvek* control)
+    {
+        if (control->m_kept) {
+            Order().erase(control->m_order);
+            Bytes() -= control->m_keptBytes;
+        }
+        control->m_kept = false;
+        control->m_keptBytes = 0;
+        control->m_image = QPixmap();
+        control->m_imageKey.clear();
+    }
+    // control's image was painted or shown now
+    static void Used(TSesPrvek* control)
+    {
+        if (control->m_kept) {
+            Bytes() -= control->m_keptBytes;
+            Order().erase(control->m_order);
+        }
+        control->m_order = Order().insert(Order().end(), control);
+        control->m_kept = true;
+        control->m_keptBytes = SizeOf(control->m_image);
+        Bytes() += control->m_keptBytes;
+        while (Bytes() > Budget && Order().front() != control)
+            Drop(Order().front());
+    }
+};
+
 TSesPrvek::TSesPrvek(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+}
+
+TSesPrvek::~TSesPrvek()
+{
+    TElementImages::Drop(this);
 }
 
 TElementRect TSesPrvek::Rect() const
@@ -425,24 +478,29 @@ void TSesPrvek::UpdateCursor(const QPoint& p)
         setCursor(wanted);
 }
 
+QString TSesPrvek::ListKey() const
+{
+    if (!Element)
+        return {};
+    report::TSiReportElement& e = *Element;
+    if (e.Kind == report::ekPaintBox || (e.Kind == report::ekField && e.Picture))
+        return {};
+    const int left = e.Left, top = e.Top;
+    e.Left = e.Top = 0;
+    QString key = e.SaveToLine(QStringLiteral("X"));
+    e.Left = left;
+    e.Top = top;
+    key += QLatin1Char('|') + QString::number(double(m_zoom));
+    if (report::IsTextKind(e.Kind) || e.Kind == report::ekBarcode)
+        key += QLatin1Char('|') + e.GetValueText();
+    return key;
+}
+
 void TSesPrvek::DrawElement(QPainter& painter, const QRect& target)
 {
     if (!Element)
         return;
-    report::TSiReportElement& e = *Element;
-    // what the list is drawn from: the element without its place, the
-    // text it shows now and the zoom; paint boxes draw anew every time
-    QString key;
-    if (e.Kind != report::ekPaintBox && !(e.Kind == report::ekField && e.Picture)) {
-        const int left = e.Left, top = e.Top;
-        e.Left = e.Top = 0;
-        key = e.SaveToLine(QStringLiteral("X"));
-        e.Left = left;
-        e.Top = top;
-        key += QLatin1Char('|') + QString::number(double(m_zoom));
-        if (report::IsTextKind(e.Kind) || e.Kind == report::ekBarcode)
-            key += QLatin1Char('|') + e.GetValueText();
-    }
+    const QString key = ListKey();
     if (key.isEmpty() || key != m_listKey || !m_list) {
         m_list = std::make_shared<platform::TMetafile>(DisplayList());
         m_listKey = key;
@@ -513,13 +571,8 @@ platform::TMetafile TSesPrvek::DisplayList()
     return list;
 }
 
-void TSesPrvek::paintEvent(QPaintEvent*)
+void TSesPrvek::PaintFace(QPainter& p, const QRect& client)
 {
-    if (m_painting)
-        return;
-    m_painting = true;
-    QPainter p(this);
-    const QRect client = rect();
     Guard([&] {
         p.fillRect(client, Qt::white);
         p.save();
@@ -558,6 +611,41 @@ void TSesPrvek::paintEvent(QPaintEvent*)
             p.drawRect(client.adjusted(0, 0, -1, -1));
         }
     });
+}
+
+void TSesPrvek::paintEvent(QPaintEvent*)
+{
+    if (m_painting)
+        return;
+    m_painting = true;
+    QPainter p(this);
+    const QRect client = rect();
+    QString key;
+    Guard([&] { key = ListKey(); });
+    const qreal ratio = devicePixelRatioF();
+    const qint64 bytes = qint64(std::ceil(client.width() * ratio)) * qint64(std::ceil(client.height() * ratio)) * 4;
+    if (key.isEmpty() || bytes > TElementImages::MaxImageBytes) {
+        // drawn anew every time, or too large to keep
+        TElementImages::Drop(this);
+        PaintFace(p, client);
+    } else {
+        const TFaceState state{client.size(), ratio, Focused, InMulti, !Element->Condition.isEmpty(),
+                               bool(Element->PrintHandler)};
+        if (m_image.isNull() || key != m_imageKey || !(state == m_imageState)) {
+            QPixmap image(client.size() * ratio);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            {
+                QPainter ip(&image);
+                PaintFace(ip, client);
+            }
+            m_image = image;
+            m_imageKey = key;
+            m_imageState = state;
+        }
+        TElementImages::Used(this);
+        p.drawPixmap(0, 0, m_image);
+    }
     m_painting = false;
 }
 

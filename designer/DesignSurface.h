@@ -22,6 +22,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <list>
 #include <memory>
 
 class QRubberBand;
@@ -108,6 +109,7 @@ class TSesPrvek : public QWidget
 {
 public:
     explicit TSesPrvek(QWidget* parent = nullptr);
+    ~TSesPrvek() override;
 
     report::TSiReportElement* Element = nullptr;
     bool Focused = false;
@@ -132,6 +134,12 @@ public:
     platform::TMetafile DisplayList();
     // The display list played into target.
     void DrawElement(QPainter& painter, const QRect& target);
+    // What the display list is drawn from: the element without its place,
+    // the text it shows and the zoom; empty for what draws anew every time
+    // (paint boxes, pictures from the data).
+    QString ListKey() const;
+    // Whether the control's face is kept as an image (tests).
+    bool HasCachedImage() const { return !m_image.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -141,14 +149,33 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
+    friend struct TElementImages;
     qintptr Command(int code);
     int Notice(int code, int a, int b);
     void Press(QMouseEvent* e, bool dbl);
     void Move(const QPoint& p);
+    // The face: white ground, the element, the hatches of a condition or
+    // a print handler, the frame and the selection marks.
+    void PaintFace(QPainter& p, const QRect& client);
 
     // the last display list and what it was drawn from
     std::shared_ptr<platform::TMetafile> m_list;
     QString m_listKey;
+    // the face as last painted and what it was painted from; a repaint
+    // with the same key copies it instead of playing the list again
+    struct TFaceState
+    {
+        QSize Size;
+        qreal Ratio = 0;
+        bool Focused = false, InMulti = false, Condition = false, Handler = false;
+        bool operator==(const TFaceState&) const = default;
+    };
+    QPixmap m_image;
+    QString m_imageKey;
+    TFaceState m_imageState;
+    std::list<TSesPrvek*>::iterator m_order;
+    bool m_kept = false;
+    qint64 m_keptBytes = 0;
 
     bool m_dragging = false;
     QPoint m_down;

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace designer;
 
 namespace {
@@ -669,3 +671,135 @@ TEST(SurfaceTest, AFineRasterAtSmallZoomPaintsThinnedOut)
 }
 
 } // namespace
+
+// ---- the kept faces of the element controls
+
+// The face a control shows, against the face a new control on the same
+// element paints from nothing.
+QImage Face(TSesPrvek* c)
+{
+    return c->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage FreshFace(TSesPrvek* c)
+{
+    TSesPrvek fresh(c->Section());
+    fresh.Element = c->Element;
+    fresh.Focused = c->Focused;
+    fresh.InMulti = c->InMulti;
+    fresh.SetZoom(c->Zoom());
+    return Face(&fresh);
+}
+
+TEST(SurfaceTest, AKeptFaceFollowsEveryChangeOfItsElementAndItsSelection)
+{
+    const struct {
+        const char* name;
+        std::function<void(TSesPrvek*)> change;
+    } rows[] = {
+        {"text", [](TSesPrvek* c) { c->Element->Text = QStringLiteral("Žluťoučký kůň"); }},
+        {"font size", [](TSesPrvek* c) { c->Element->Font.Font.setPointSize(16); }},
+        {"alignment", [](TSesPrvek* c) { c->Element->Alignment = 2; }},
+        {"focused", [](TSesPrvek* c) { c->Focused = true; }},
+        {"in a multi-selection", [](TSesPrvek* c) { c->InMulti = true; }},
+        {"condition", [](TSesPrvek* c) { c->Element->Condition = QStringLiteral("@1>0"); }},
+        {"print handler", [](TSesPrvek* c) { c->Element->PrintHandler = 1; }},
+        {"zoom", [](TSesPrvek* c) { c->SetZoom(1.5f); }},
+        {"size", [](TSesPrvek* c) { c->ResizeBy(-40, 0); }},
+    };
+    for (const auto& row : rows) {
+        TSurface s;
+        TSesPrvek* a = s.Control(QStringLiteral("a"));
+        const QImage before = Face(a);
+        ASSERT_EQ(before, FreshFace(a)) << row.name;
+        EXPECT_TRUE(a->HasCachedImage()) << row.name;
+        row.change(a);
+        a->update();
+        const QImage after = Face(a);
+        EXPECT_NE(after, before) << row.name;
+        EXPECT_EQ(after, FreshFace(a)) << row.name;
+    }
+}
+
+TEST(SurfaceTest, APaintBoxIsDrawnAnewEveryTime)
+{
+    TSurface s;
+    TSesPrvek* d = s.Control(QStringLiteral("d"));
+    d->Element->Kind = report::ekPaintBox;
+    (void)Face(d);
+    EXPECT_FALSE(d->HasCachedImage());
+}
+
+// Elements lying over each other in the body, two of them dragged across
+// the others with the mouse: what the surface shows then, selection marks
+// and hatches included, is what a surface built anew from the moved design
+// shows with the same selection.
+TEST(SurfaceTest, DraggingOverOtherElementsLeavesNothingStale)
+{
+    report::TPredloha lines = SurfaceLines();
+    lines.removeLast();
+    for (int i = 0; i < 12; ++i)
+        lines << QStringLiteral("T,1,0,%1,%2,120,20,Arial,10,0,0,0,0,238,\"Text %3\",0,0,0,\"%4\",0,\"e%3\"")
+                     .arg(20 + i * 17)
+                     .arg(5 + (i * 13) % 60)
+                     .arg(i)
+                     .arg(i % 3 == 0 ? QStringLiteral("@1>0") : QString());
+    TSurface s(lines);
+    QWidget* viewport = s.form.ScrollBox1->viewport();
+    (void)viewport->grab(); // every face kept
+    TSesPrvek* first = s.Control(QStringLiteral("e0"));
+    TSesPrvek* second = s.Control(QStringLiteral("e5"));
+    Click(first);
+    Click(second, Qt::ControlModifier);
+    QTest::mousePress(first, Qt::LeftButton, {}, QPoint(10, 10));
+    for (int step = 1; step <= 6; ++step) {
+        QTest::mouseMove(first, QPoint(10 + step * 9, 10 + step * 5));
+        QApplication::processEvents();
+    }
+    QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(64, 40));
+    ASSERT_NE(first->Element->Left, 20);
+    QApplication::processEvents();
+    const QImage shown = viewport->grab().toImage();
+
+    s.form.BuildSurface();
+    Click(s.Control(QStringLiteral("e0")));
+    Click(s.Control(QStringLiteral("e5")), Qt::ControlModifier);
+    QApplication::processEvents();
+    const QImage built = viewport->grab().toImage();
+    EXPECT_EQ(shown, built);
+}
+
+// Large faces at the largest zoom: what is kept stays within the budget of
+// 64 MB, the most recently painted faces are the ones kept, a face too
+// large to keep is painted directly, and every face still shows right.
+TEST(SurfaceTest, KeptFacesStayWithinTheirBudget)
+{
+    report::TPredloha lines = SurfaceLines();
+    lines.removeLast();
+    for (int i = 0; i < 16; ++i) // 1200 x 1200 pixels at zoom 3: 5.5 MB each
+        lines << QStringLiteral("T,1,0,%1,0,400,400,Arial,10,0,0,0,0,238,\"Velký %1\",0,0,0,\"\",0,\"v%1\"").arg(i);
+    lines << QStringLiteral("T,1,0,0,0,800,1000,Arial,10,0,0,0,0,238,\"Obří\",0,0,0,\"\",0,\"huge\"");
+    TSurface s(lines);
+    QList<TSesPrvek*> large;
+    for (int i = 0; i < 16; ++i) {
+        TSesPrvek* c = s.Control(QStringLiteral("v%1").arg(i));
+        c->SetZoom(3.0f);
+        EXPECT_EQ(Face(c), FreshFace(c)) << i;
+        large << c;
+    }
+    int kept = 0;
+    for (TSesPrvek* c : large)
+        kept += c->HasCachedImage();
+    EXPECT_GE(kept, 1);
+    EXPECT_LE(kept, 11);
+    EXPECT_TRUE(large.last()->HasCachedImage());
+    EXPECT_FALSE(large.first()->HasCachedImage());
+    // painted again after it was let go: shown right and kept again
+    EXPECT_EQ(Face(large.first()), FreshFace(large.first()));
+    EXPECT_TRUE(large.first()->HasCachedImage());
+
+    TSesPrvek* huge = s.Control(QStringLiteral("huge")); // 2400 x 3000 pixels: 27 MB
+    huge->SetZoom(3.0f);
+    EXPECT_EQ(Face(huge), FreshFace(huge));
+    EXPECT_FALSE(huge->HasCachedImage());
+}
