@@ -8,6 +8,7 @@
 // --focus gives element INDEX of section SECTION the focus once the window
 // shows, so that the property strip and the element dialog can be tried
 // without the design surface.
+#include "browse/RaExport.h"
 #include "designer/DesignerHook.h"
 #include "designer/SestE.h"
 #include "report/run/Sestavy.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
         return 2;
     }
     ui::InstallFormsUi();
+    // the preview's PDF and file exports go through the same hand-off as in MVQuelo
+    browse::InstallExportHooks();
     report::InstallReportServices();
     designer::InstallDesigner();
 
