@@ -1120,15 +1120,7 @@ void TPapir::SetZoom(float zoom)
 
 QList<int> TPapir::PrintOrder() const
 {
-    const int groups = std::max(int(Oddily.size()) - 5, 0) / 2;
-    QList<int> order = {0, 1};
-    for (int g = 0; g < groups; ++g)
-        order << 5 + 2 * g;
-    order << 2;
-    for (int g = groups - 1; g >= 0; --g)
-        order << 6 + 2 * g;
-    order << 3 << 4;
-    return order;
+    return SectionPrintOrder(std::max(int(Oddily.size()) - report::snFirstGroup, 0) / 2);
 }
 
 void TPapir::StackSections()

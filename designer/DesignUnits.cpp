@@ -104,6 +104,18 @@ bool SectionHeightChanged(TDesignDocument& doc, int index, int height)
     return true;
 }
 
+QList<int> SectionPrintOrder(int groups)
+{
+    QList<int> order = {report::snReportStart, report::snPageHead};
+    for (int g = 0; g < groups; ++g)
+        order << report::snFirstGroup + 2 * g;
+    order << report::snBody;
+    for (int g = groups - 1; g >= 0; --g)
+        order << report::snFirstGroup + 2 * g + 1;
+    order << report::snReportEnd << report::snPageFoot;
+    return order;
+}
+
 QList<TRulerSegment> RulerSegments(const TDesignDocument& doc)
 {
     const report::TListSkupin& groups = doc.Model().Skupiny();

@@ -53,6 +53,11 @@ struct TRulerSegment
     int Section = 0;
     int Height = 0;
 };
+// The section positions in print order for a report with the given number
+// of groups: report start, page head, the groups' starts, body, the groups'
+// ends from the innermost, report end, page foot.
+QList<int> SectionPrintOrder(int groups);
+
 // The shown sections in print order: report start, page head, the groups'
 // starts, body, the groups' ends from the innermost, report end, page foot.
 QList<TRulerSegment> RulerSegments(const TDesignDocument& doc);

@@ -485,16 +485,8 @@ void TFormSestE::FillElementTree()
     TreeViewElements->clear();
     auto* root = new QTreeWidgetItem(TreeViewElements, {m_doc.Description});
     root->setIcon(0, DesignerImage(42));
-    QList<int> order = {0, 1};
-    const int groups = m_doc.Model().Skupiny().Count();
-    for (int g = 0; g < groups; ++g)
-        order << 5 + 2 * g;
-    order << 2;
-    for (int g = groups - 1; g >= 0; --g)
-        order << 6 + 2 * g;
-    order << 3 << 4;
     const QList<report::TSiReportElement*>& selected = m_doc.SelectedElements();
-    for (int index : order) {
+    for (int index : SectionPrintOrder(m_doc.Model().Skupiny().Count())) {
         const report::TOddilSestavy* section = m_doc.Section(index);
         if (!section || (m_doc.IsDetail() && (index == report::snPageHead || index == report::snPageFoot)))
             continue;
