@@ -137,12 +137,7 @@ void TPropertyStrip::BuildTexty()
             Record(ckText);
         }
     });
-    for (int i = 0; i < 4; ++i)
-        connect(SBCarT[i], &QToolButton::clicked, this, [this, i](bool on) {
-            Apply(Set(1, 6), [i, on](report::TSiReportElement& e) {
-                e.Options = on ? (e.Options | EdgeFlags[i]) : (e.Options & ~EdgeFlags[i]);
-            }, ckElement);
-        });
+    ConnectEdgeToggles(SBCarT, 4, [this] { return Set(1, 6); });
 }
 
 void TPropertyStrip::BuildRtf()
@@ -153,19 +148,13 @@ void TPropertyStrip::BuildRtf()
     const char* const edges[4] = {"|<", "¯", ">|", "_"};
     for (int i = 0; i < 4; ++i)
         SBCarR[i] = Toggle(PanelRtf, QStringLiteral("SBCarR%1").arg(i + 1), QString::fromUtf8(edges[i]));
-    const auto focused = [this] { return Focused() ? QList<report::TSiReportElement*>{Focused()} : QList<report::TSiReportElement*>{}; };
-    connect(CbZarBlok, &QCheckBox::clicked, this, [this, focused](bool on) {
-        Apply(focused(), [on](report::TSiReportElement& e) { e.SetBlockAlign(on); }, ckElement);
+    connect(CbZarBlok, &QCheckBox::clicked, this, [this](bool on) {
+        Apply(FocusedSet(), [on](report::TSiReportElement& e) { e.SetBlockAlign(on); }, ckElement);
     });
-    connect(CbPromVys, &QCheckBox::clicked, this, [this, focused](bool on) {
-        Apply(focused(), [on](report::TSiReportElement& e) { e.SetVariableHeight(on); }, ckElement);
+    connect(CbPromVys, &QCheckBox::clicked, this, [this](bool on) {
+        Apply(FocusedSet(), [on](report::TSiReportElement& e) { e.SetVariableHeight(on); }, ckElement);
     });
-    for (int i = 0; i < 4; ++i)
-        connect(SBCarR[i], &QToolButton::clicked, this, [this, i, focused](bool on) {
-            Apply(focused(), [i, on](report::TSiReportElement& e) {
-                e.Options = on ? (e.Options | EdgeFlags[i]) : (e.Options & ~EdgeFlags[i]);
-            }, ckElement);
-        });
+    ConnectEdgeToggles(SBCarR, 4, [this] { return FocusedSet(); });
 }
 
 void TPropertyStrip::BuildObraz()
@@ -235,12 +224,7 @@ void TPropertyStrip::BuildCary()
             CBStylCary->setCurrentIndex(0); // a wider line is solid
         Apply(Set(7, 7), [width](report::TSiReportElement& e) { e.SetPenWidth(width); }, ckElement);
     });
-    for (int i = 0; i < 7; ++i)
-        connect(SBCar[i], &QToolButton::clicked, this, [this, i](bool on) {
-            Apply(Set(7, 7), [i, on](report::TSiReportElement& e) {
-                e.Options = on ? (e.Options | EdgeFlags[i]) : (e.Options & ~EdgeFlags[i]);
-            }, ckElement);
-        });
+    ConnectEdgeToggles(SBCar, 7, [this] { return Set(7, 7); });
 }
 
 void TPropertyStrip::BuildObdelniky()
@@ -301,16 +285,13 @@ void TPropertyStrip::BuildBarCode()
     ui::RefuseUnencodableInput(EditBarText, MaxStripText);
     CBBarZ = Add(PanelBarCode, new QCheckBox(QStringLiteral("<>"), PanelBarCode), "CBBarZ");
     CBBarZ->setToolTip(QStringLiteral("Tisknout znaky <>"));
-    const auto focused = [this] {
-        return Focused() ? QList<report::TSiReportElement*>{Focused()} : QList<report::TSiReportElement*>{};
-    };
-    connect(CBTypBarCode, &QComboBox::activated, this, [this, focused](int index) {
+    connect(CBTypBarCode, &QComboBox::activated, this, [this](int index) {
         if (index >= 0)
-            Apply(focused(), [index](report::TSiReportElement& e) { e.PenStyle = index; }, ckElement);
+            Apply(FocusedSet(), [index](report::TSiReportElement& e) { e.PenStyle = index; }, ckElement);
     });
-    connect(CBSirkaBarCary, &QComboBox::activated, this, [this, focused](int index) {
+    connect(CBSirkaBarCary, &QComboBox::activated, this, [this](int index) {
         if (index >= 0)
-            Apply(focused(), [index](report::TSiReportElement& e) { e.PenWidth = report::BarWidthFromIndex(index); },
+            Apply(FocusedSet(), [index](report::TSiReportElement& e) { e.PenWidth = report::BarWidthFromIndex(index); },
                   ckElement);
     });
     const struct {
@@ -319,8 +300,8 @@ void TPropertyStrip::BuildBarCode()
     } flags[] = {{CBCheckSum, 0x10}, {CBBarText, 0x20}, {CBBarZ, 0x40}};
     for (const auto& f : flags) {
         const int flag = f.flag;
-        connect(f.box, &QCheckBox::clicked, this, [this, focused, flag](bool on) {
-            Apply(focused(), [flag, on](report::TSiReportElement& e) {
+        connect(f.box, &QCheckBox::clicked, this, [this, flag](bool on) {
+            Apply(FocusedSet(), [flag, on](report::TSiReportElement& e) {
                 e.Options = on ? (e.Options | flag) : (e.Options & ~flag);
             }, ckElement);
         });
@@ -351,27 +332,24 @@ void TPropertyStrip::BuildPaintBox()
     EPaintBoxZoom->setRange(1, 6);
     CbPaintBoxVariable =
         Add(PanelPaintBox, new QCheckBox(QStringLiteral("Proměnná výška"), PanelPaintBox), "CbPaintBoxVariable");
-    const auto focused = [this] {
-        return Focused() ? QList<report::TSiReportElement*>{Focused()} : QList<report::TSiReportElement*>{};
-    };
-    connect(EPaintBoxIndex, &QLineEdit::editingFinished, this, [this, focused] {
+    connect(EPaintBoxIndex, &QLineEdit::editingFinished, this, [this] {
         const int index = EPaintBoxIndex->text().toInt();
         report::TSiReportElement* e = Focused();
         if (e && e->Source != index)
-            Apply(focused(), [index](report::TSiReportElement& x) {
+            Apply(FocusedSet(), [index](report::TSiReportElement& x) {
                 x.Source = index;
                 x.Options |= 0x10;
             }, ckElement);
     });
-    connect(EPaintBoxZoom, &QSpinBox::valueChanged, this, [this, focused](int zoom) {
+    connect(EPaintBoxZoom, &QSpinBox::valueChanged, this, [this](int zoom) {
         if (!m_showing)
-            Apply(focused(), [zoom](report::TSiReportElement& x) {
+            Apply(FocusedSet(), [zoom](report::TSiReportElement& x) {
                 x.BrushStyle = zoom;
                 x.Options |= 0x10;
             }, ckElement);
     });
-    connect(CbPaintBoxVariable, &QCheckBox::clicked, this, [this, focused](bool on) {
-        Apply(focused(), [on](report::TSiReportElement& x) { x.Options = on ? (x.Options | 0x40) : (x.Options & ~0x40); },
+    connect(CbPaintBoxVariable, &QCheckBox::clicked, this, [this](bool on) {
+        Apply(FocusedSet(), [on](report::TSiReportElement& x) { x.Options = on ? (x.Options | 0x40) : (x.Options & ~0x40); },
               ckElement);
     });
 }
@@ -379,6 +357,22 @@ void TPropertyStrip::BuildPaintBox()
 report::TSiReportElement* TPropertyStrip::Focused() const
 {
     return m_doc.FocusedElement();
+}
+
+void TPropertyStrip::ConnectEdgeToggles(QToolButton* const* buttons, int count,
+                                        const std::function<QList<report::TSiReportElement*>()>& targets)
+{
+    for (int i = 0; i < count; ++i)
+        connect(buttons[i], &QToolButton::clicked, this, [this, i, targets](bool on) {
+            Apply(targets(), [i, on](report::TSiReportElement& e) {
+                e.Options = on ? (e.Options | EdgeFlags[i]) : (e.Options & ~EdgeFlags[i]);
+            }, ckElement);
+        });
+}
+
+QList<report::TSiReportElement*> TPropertyStrip::FocusedSet() const
+{
+    return Focused() ? QList<report::TSiReportElement*>{Focused()} : QList<report::TSiReportElement*>{};
 }
 
 QList<report::TSiReportElement*> TPropertyStrip::Set(int first, int last) const

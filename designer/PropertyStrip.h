@@ -91,10 +91,15 @@ private:
     // The focused element and the selected ones of the kinds (first..last).
     QList<report::TSiReportElement*> Set(int first, int last) const;
     report::TSiReportElement* Focused() const;
+    // The focused element alone, or none.
+    QList<report::TSiReportElement*> FocusedSet() const;
     // Applies the change to the set, repaints each and records the kind.
     void Apply(const QList<report::TSiReportElement*>& set,
                const std::function<void(report::TSiReportElement&)>& change, int kind);
     void Record(int kind);
+    // Each button turns its edge (flag 1 << i) of the targets on or off.
+    void ConnectEdgeToggles(QToolButton* const* buttons, int count,
+                            const std::function<QList<report::TSiReportElement*>()>& targets);
 
     TDesignDocument& m_doc;
     bool m_showing = false;
