@@ -10,7 +10,7 @@ namespace designer {
 
 struct TEditorEnvironment
 {
-    // Not in the file: every load starts at step 6 (100 %).
+    // Not in the file: every load starts at zoom step 6 (100 %).
     int ZoomIndex = 6;
     int RastrX = 8; // display unit
     int RastrY = 8;
