@@ -106,8 +106,9 @@ TEST(WizardTest, RowsStopWhereTheNextWouldEndBelowThePage)
     report::TPredloha narrow;
     GenerateTemplate(narrow, ThreeFields(), options, env, 1000, 50);
     for (const QString& line : narrow)
-        if (line.startsWith(QStringLiteral("T,2,")))
+        if (line.startsWith(QStringLiteral("T,2,"))) {
             EXPECT_GE(line.section(QLatin1Char(','), 5, 5).toInt(), 3) << line.toStdString();
+        }
 }
 
 TEST(WizardTest, ByNameOnlyWhereTheNameReadsBackAndCaptionsAreQuoted)
