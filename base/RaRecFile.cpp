@@ -17,7 +17,6 @@ namespace base {
 
 TFileMode FileMode;
 bool ReadAheadEnabled = false;
-quint64 RecordWriteCount = 0;
 
 // --- the file variable -----------------------------------------------------
 
@@ -41,7 +40,6 @@ int TDataFile::Reset(quint32 recordSize)
 int TDataFile::Rewrite(quint32 recordSize)
 {
     RecSize = std::max<quint32>(recordSize, 1);
-    ++RecordWriteCount;
     return m_handle.Open(Name, platform::TAccess::ReadWrite, FileMode.share, platform::TCreation::CreateAlways);
 }
 
@@ -61,7 +59,6 @@ int TDataFile::ReadBlocks(qint64 index, qint64 count, char* buffer, qint64* reco
 int TDataFile::WriteBlocks(qint64 index, qint64 count, const char* buffer, qint64* recordsWritten)
 {
     qint64 done = 0;
-    ++RecordWriteCount;
     const int e = m_handle.WriteAt(index * RecSize, buffer, count * RecSize, &done);
     *recordsWritten = done / RecSize;
     return e;
@@ -412,8 +409,6 @@ static int Transfer(TDataFile& file, quint32 r, quint32 n, char* readInto, const
         SeekHeadered(file, r - 1, offset);
         const qint64 bytes = qint64(file.State.HeadRecLen) * n;
         qint64 done = 0;
-        if (!readInto)
-            ++RecordWriteCount;
         const int e = readInto ? file.Handle().ReadAt(offset, readInto, bytes, &done)
                                : file.Handle().WriteAt(offset, writeFrom, bytes, &done);
         k = done / std::max<quint16>(file.State.HeadRecLen, 1);

@@ -115,10 +115,6 @@ void WaitForLockedRecord(int& panel, quint16& counter, TDataFile& file, int kind
 [[nodiscard]] bool LockRecord(TDataFile& file, quint32 record, quint32 recordLength);
 void UnlockRecord(TDataFile& file, quint32 record, quint32 recordLength);
 
-// Counts the writes of this process into record files, so a key can tell
-// that its file may have grown without asking the file system.
-extern quint64 RecordWriteCount;
-
 // The read-ahead window of one sequential pass.
 extern bool ReadAheadEnabled;
 struct TReadAhead {
