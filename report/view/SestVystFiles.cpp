@@ -5,10 +5,9 @@
 #include "platform/RMetafileIo.h"
 #include "report/draw/SestUtil.h"
 #include "report/print/SestPapir.h"
-
-#include <QBuffer>
 #include "report/run/SestEvents.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -22,7 +21,6 @@ namespace {
 constexpr quint32 SpoolPage = 12;
 constexpr quint32 SpoolCompanion = 13;
 constexpr int SpoolFixedHeader = 18;
-
 
 bool WriteAll(QIODevice& stream, const QByteArray& bytes)
 {
