@@ -232,9 +232,8 @@ bool WriteText(TSestVystup& output, QIODevice& stream, int startPage, const std:
         for (int page = startPage; page <= endPage; ++page) {
             const TStranaPrvku* strana = output.GetStrana(page - 1);
             for (int i = 0; strana && i < strana->GetCount() && !isCancelled(); ++i) {
-                ProcessEventsOnBudget();
                 WriteToCharPage(*strana->GetPrvek(i), charPage, 0, 0);
-                ProcessEventsOnBudget();
+                ProcessEventsOnBudget(); // a cancel is seen before the next element
             }
             if (isCancelled())
                 break;
