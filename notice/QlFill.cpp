@@ -180,6 +180,22 @@ QString DeathLineText(const TNotice& notice, const TNoticeTranslator& tr)
     return (base::IsBlank(s) ? QString() : QStringLiteral(" ")) + s.trimmed() + QLatin1Char('.');
 }
 
+QStringList PrintedMournerLines(QStringList lines)
+{
+    while (!lines.isEmpty() && base::IsZeroOrBlank(lines.last()))
+        lines.removeLast();
+    return lines;
+}
+
+int MournerColumnMemo(const QStringList (&printed)[3], int column)
+{
+    int k = 0;
+    for (int m = 0; m < 3; ++m)
+        if (!printed[m].isEmpty() && ++k == column)
+            return m;
+    return -1;
+}
+
 // ---- reading pictures
 
 QImage ReadNoticePicture(const QByteArray& bytes, const QSize& bound, QString* reason)
@@ -283,12 +299,8 @@ TNoticeFiller::TNoticeFiller(report::TTemplateModel& report, const TNoticeFillDa
     : m_report(report), m_data(data), m_measure(measure), m_w(pageWidth), m_h(pageHeight)
 {
     m_frame.Type = data.Notice.TypRamecku;
-    // trailing lines that are blank or zero are dropped from the mourners
-    for (int i = 0; i < 3; ++i) {
-        m_mourners[i] = data.Notice.Pozustali[i];
-        while (!m_mourners[i].isEmpty() && base::IsZeroOrBlank(m_mourners[i].last()))
-            m_mourners[i].removeLast();
-    }
+    for (int i = 0; i < 3; ++i)
+        m_mourners[i] = PrintedMournerLines(data.Notice.Pozustali[i]);
 }
 
 TSiReportElement* TNoticeFiller::FindElement(const QString& identifier) const
@@ -631,11 +643,10 @@ bool TNoticeFiller::FillSimpleText(TSiReportElement& e, const QString& text, int
 
 void TNoticeFiller::FillMournerColumn(int column)
 {
-    int k = 0;
-    const QStringList* memo = nullptr;
-    for (const QStringList& m : m_mourners)
-        if (!m.isEmpty() && ++k == column)
-            memo = &m;
+    const int k = int(std::count_if(std::begin(m_mourners), std::end(m_mourners),
+                                    [](const QStringList& m) { return !m.isEmpty(); }));
+    const int m = MournerColumnMemo(m_mourners, column);
+    const QStringList* memo = m >= 0 ? &m_mourners[m] : nullptr;
     for (int row = 1; row <= 9; ++row) {
         TSiReportElement* e = FindElement(QStringLiteral("mvqJmeno%1%2").arg(column).arg(row));
         if (!e)
@@ -859,11 +870,9 @@ void ptQueloTiskOddilu(report::TSestava& report, int section, bool& print, const
 void TrimMournerMemos(TfrmQlInfo& editor)
 {
     for (ui::TRMemo* memo : editor.rmPozustali) {
-        QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
-        const qsizetype count = lines.size();
-        while (!lines.isEmpty() && base::IsZeroOrBlank(lines.last()))
-            lines.removeLast();
-        if (lines.size() != count)
+        const QStringList all = memo->toPlainText().split(QLatin1Char('\n'));
+        const QStringList lines = PrintedMournerLines(all);
+        if (lines.size() != all.size())
             memo->setPlainText(lines.join(QLatin1Char('\n')));
     }
 }

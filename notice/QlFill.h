@@ -138,6 +138,13 @@ QString JoinSalutations(const QStringList& chosen, const TNoticeTranslator& tr);
 // The death line after its own text: date, age and the final full stop.
 QString DeathLineText(const TNotice& notice, const TNoticeTranslator& tr);
 
+// A mourner memo's lines as they print: the trailing lines that are blank
+// or zero dropped.
+QStringList PrintedMournerLines(QStringList lines);
+// The memo (0-2) printed as the column-th mourner column (from 1): the
+// column-th memo that holds names; -1 when fewer memos hold names.
+int MournerColumnMemo(const QStringList (&printed)[3], int column);
+
 // The largest picture box of the notice (the background, 690 × 728
 // hundredths of an inch) at 300 pixels per inch: no picture is kept larger.
 inline constexpr QSize LargestPictureSize(2070, 2184);

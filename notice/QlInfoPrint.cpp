@@ -3,7 +3,6 @@
 #include "notice/QlInfo.h"
 
 #include "base/RaCommon.h"
-#include "base/RaFields.h"
 #include "base/RaFormat.h"
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
@@ -16,12 +15,12 @@
 #include "report/expr/ZoomSteps.h"
 #include "report/print/SestPapir.h"
 #include "report/run/Sestavy.h"
+#include "report/template/SestRtfLayout.h"
 #include "report/view/SestDlg.h"
 #include "ui/RaCombo.h"
 #include "ui/RaControls.h"
 #include "ui/RaEdit.h"
 #include "ui/RaMemo.h"
-#include "report/template/SestRtfLayout.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,9 +28,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include <tuple>
-
 #include <exception>
+#include <tuple>
 
 namespace notice {
 
@@ -274,16 +272,13 @@ QString TfrmQlInfo::ElementField(const QString& identifier, QWidget** control, i
         const int column = identifier.at(8).digitValue();
         const int row = identifier.at(9).digitValue();
         const TNotice notice = Notice();
-        int k = 0;
-        for (int m = 0; m < 3; ++m) {
-            QStringList lines = notice.Pozustali[m];
-            while (!lines.isEmpty() && base::IsZeroOrBlank(lines.last()))
-                lines.removeLast();
-            if (!lines.isEmpty() && ++k == column) {
-                *control = rmPozustali[m];
-                *line = row - 1;
-                return QStringLiteral("Pozůstalí (%1. sloupec, %2. řádek)").arg(m + 1).arg(row);
-            }
+        QStringList printed[3];
+        for (int m = 0; m < 3; ++m)
+            printed[m] = PrintedMournerLines(notice.Pozustali[m]);
+        if (const int m = MournerColumnMemo(printed, column); m >= 0) {
+            *control = rmPozustali[m];
+            *line = row - 1;
+            return QStringLiteral("Pozůstalí (%1. sloupec, %2. řádek)").arg(m + 1).arg(row);
         }
     }
     return identifier;

@@ -8,6 +8,7 @@
 #include "base/RaSettings.h"
 #include "base/RaShared.h"
 #include "base/RaSysUtil.h"
+#include "base/RaWinVer.h"
 
 #include "platform/RPath.h"
 
@@ -28,9 +29,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include "base/RaWinVer.h"
-
-#include <QSysInfo>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>

@@ -58,7 +58,6 @@ TPicturePreview::TPicturePreview(QWidget* parent) : QWidget(parent)
 void TPicturePreview::ShowFile(const QString& fileName)
 {
     QImage image;
-    QString size;
     const QFileInfo info(fileName);
     if (!fileName.isEmpty() && info.isFile() && info.size() <= platform::MaxMetafileBytes) {
         QFile file(fileName);

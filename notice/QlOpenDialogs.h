@@ -15,8 +15,8 @@ QString PictureDialogFilter();
 // "Soubor s úmrtním oznámením (*.qle)".
 QString NoticeDialogFilter();
 
-// The preview pane of the picture dialog: "Obrázek:" with the picture's
-// size, and the picture itself, "(Není)" for a file that holds none.
+// The preview pane of the picture dialog: "Obrázek:" with the file's
+// name, and the picture itself, "(Není)" for a file that holds none.
 class TPicturePreview : public QWidget
 {
     Q_OBJECT
