@@ -3,11 +3,9 @@
 #include "report/draw/SestUtil.h"
 #include "report/print/SestPapir.h"
 #include "report/print/SestZnakPole.h"
-
-#include "base/RaCodePage.h"
-
 #include "report/run/SestEvents.h"
 
+#include "base/RaCodePage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +38,6 @@ void DrawFrameSides(QPainter& canvas, const TSiReportElement& e, const QRect& r)
     if (e.GetFrameBottom())
         canvas.drawLine(left, bottom, right, bottom);
 }
-
 
 } // namespace
 

@@ -346,6 +346,10 @@ bool TTemplateModel::ParseTemplate()
         ReadTemplateField(rest);
         return rest;
     };
+    const auto readElements = [&](TOddilSestavy& section, const QString& tag) {
+        for (const qsizetype k : linesOf(tag))
+            AddElementFromLine(section, m_lines.at(k));
+    };
     for (const qsizetype i : linesOf(QStringLiteral("I")))
         ParseInfoLine(restOf(i));
     m_functions.Clear();
@@ -354,8 +358,7 @@ bool TTemplateModel::ParseTemplate()
     for (int i = 0; i < FixedSectionCount; ++i) {
         if (IsDetailReport() && (i == snPageHead || i == snPageFoot))
             continue;
-        for (const qsizetype k : linesOf(QString::fromLatin1(FixedTags[i])))
-            AddElementFromLine(*m_sections.GetOddil(i), m_lines.at(k));
+        readElements(*m_sections.GetOddil(i), QString::fromLatin1(FixedTags[i]));
     }
     QSet<qint32> seen;
     for (int n = 0; n < m_groups.Count(); ++n) {
@@ -363,10 +366,8 @@ bool TTemplateModel::ParseTemplate()
         if (seen.contains(group->Index))
             continue; // a repeated group index: its lines went to the first group
         seen.insert(group->Index);
-        for (const qsizetype k : linesOf(QStringLiteral("S%1").arg(group->Index)))
-            AddElementFromLine(*group->StartSection, m_lines.at(k));
-        for (const qsizetype k : linesOf(QStringLiteral("U%1").arg(group->Index)))
-            AddElementFromLine(*group->EndSection, m_lines.at(k));
+        readElements(*group->StartSection, QStringLiteral("S%1").arg(group->Index));
+        readElements(*group->EndSection, QStringLiteral("U%1").arg(group->Index));
     }
     for (int n = 0; n < m_details.Count(); ++n) {
         TPredloha lines;

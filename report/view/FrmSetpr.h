@@ -121,9 +121,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-
-private:
-    void PlaceOutputOptions();
 };
 
 // The dialog of the print-mode runner: made at the first use, then kept.

@@ -228,7 +228,6 @@ TViewPrForm::TViewPrForm(QWidget* parent) : ui::TRForm(parent)
     }
     if (CanPrintTextGraphically())
         PrintDialogCopies = 1;
-    FullRangeHeight = RGroupRange->sizeHint().height();
     DoCreate();
 }
 

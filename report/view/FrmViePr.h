@@ -63,7 +63,6 @@ public:
     QStringList PrinterNames;
     QStringList PortNames;
     bool PdfMode = false;
-    int FullRangeHeight = 0;
     // Whether the viewer shows its pointer line ("Zobrazení ukazovátka").
     std::function<bool()> ViewerPointerShown;
 

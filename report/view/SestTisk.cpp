@@ -8,12 +8,11 @@
 #include "report/print/RaRawPrn.h"
 #include "report/print/SestPapir.h"
 #include "report/print/SestZnakPole.h"
+#include "report/run/SestEvents.h"
 #include "report/run/SestVyst.h"
 #include "report/view/SestZpr.h"
 
 #include <QBuffer>
-#include "report/run/SestEvents.h"
-
 #include <QFile>
 #include <QPainter>
 
@@ -115,7 +114,6 @@ private:
     QString m_target;
     bool m_pdf = false;
 };
-
 
 } // namespace
 

@@ -5,10 +5,9 @@
 #include "platform/RMetafileIo.h"
 #include "report/draw/SestUtil.h"
 #include "report/print/SestPapir.h"
-
-#include <QBuffer>
 #include "report/run/SestEvents.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -22,7 +21,6 @@ namespace {
 constexpr quint32 SpoolPage = 12;
 constexpr quint32 SpoolCompanion = 13;
 constexpr int SpoolFixedHeader = 18;
-
 
 bool WriteAll(QIODevice& stream, const QByteArray& bytes)
 {
@@ -234,9 +232,8 @@ bool WriteText(TSestVystup& output, QIODevice& stream, int startPage, const std:
         for (int page = startPage; page <= endPage; ++page) {
             const TStranaPrvku* strana = output.GetStrana(page - 1);
             for (int i = 0; strana && i < strana->GetCount() && !isCancelled(); ++i) {
-                ProcessEventsOnBudget();
                 WriteToCharPage(*strana->GetPrvek(i), charPage, 0, 0);
-                ProcessEventsOnBudget();
+                ProcessEventsOnBudget(); // a cancel is seen before the next element
             }
             if (isCancelled())
                 break;

@@ -178,10 +178,6 @@ TEST_F(TRunSafetyFixture, DetailRunLeavesThePaperOfItsMaster)
     detail.SetMasterSestava(nullptr);
 }
 
-} // namespace
-
-namespace {
-
 // Paper values at the ends of 32 bits run, and everything drawn stays on the
 // paper: the lengths are bounded where the template is read.
 TEST_F(TRunSafetyFixture, ExtremePaperValuesRunAndDrawInsideThePaper)
