@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,19 @@ inline double PeakMegabytes()
 
 // A template of the given number of elements spread over the five base
 // sections: texts, parameters and rectangles in turn.
+// The median time of runs calls of step, in milliseconds.
+template <class F> double MedianMs(F&& step, int runs)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
 inline report::TPredloha DesignerTemplate(int elements)
 {
     report::TPredloha lines = {

@@ -40,18 +40,6 @@ void EngineRound(report::TTemplateModel& model, report::TPredloha& out)
     model.WriteTemplate(out);
 }
 
-template <class F> double MedianMs(F&& step, int runs)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 void BM_DesignerLoadWrite(benchmark::State& state)
 {
     designer::TDesignDocument doc;
@@ -93,15 +81,15 @@ int main(int argc, char** argv)
     // interleaved, so both see the same machine
     std::vector<double> designer, engine;
     for (int round = 0; round < 5; ++round) {
-        designer.push_back(MedianMs([&] { DesignerRound(doc, out); }, 5));
-        engine.push_back(MedianMs([&] { EngineRound(model, out); }, 5));
+        designer.push_back(bench_support::MedianMs([&] { DesignerRound(doc, out); }, 5));
+        engine.push_back(bench_support::MedianMs([&] { EngineRound(model, out); }, 5));
     }
     std::sort(designer.begin(), designer.end());
     std::sort(engine.begin(), engine.end());
     const double d = designer[designer.size() / 2], e = engine[engine.size() / 2];
     designer::TDesignDocument changes;
     changes.LoadDesign(Template());
-    const double change = MedianMs([&] { changes.RecordChange(designer::ckMove); }, 21);
+    const double change = bench_support::MedianMs([&] { changes.RecordChange(designer::ckMove); }, 21);
     std::printf("template of %d elements in five sections\n", kElements);
     std::printf("designer LoadDesign + WriteDesign: %.2f ms\n", d);
     std::printf("engine SetPredloha + writer:       %.2f ms\n", e);

@@ -30,18 +30,6 @@ namespace {
 constexpr int kElements = 2000;
 constexpr int kDragged = 50;
 
-double MedianMs(const std::function<void()>& step, int runs)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 // The controls' display lists replayed at their places in the viewport.
 void ReplayFloor(QImage& image, const std::vector<std::pair<QRect, platform::TMetafile>>& lists)
 {
@@ -77,10 +65,10 @@ int main(int argc, char** argv)
         env.ZoomIndex = step;
         env.ZoomX = env.ZoomY = designer::ZoomFactor(step);
 
-        const double build = MedianMs([&] { form.BuildSurface(); }, 5);
+        const double build = bench_support::MedianMs([&] { form.BuildSurface(); }, 5);
         QWidget* viewport = form.ScrollBox1->viewport();
         QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
-        const double paint = MedianMs([&] { viewport->render(&image); }, 9);
+        const double paint = bench_support::MedianMs([&] { viewport->render(&image); }, 9);
 
         // the visible controls' lists, made beforehand
         std::vector<std::pair<QRect, platform::TMetafile>> visible;
@@ -90,7 +78,7 @@ int main(int argc, char** argv)
                 visible.emplace_back(r, c->DisplayList());
         }
         QImage floorImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
-        const double paintFloor = MedianMs([&] { ReplayFloor(floorImage, visible); }, 9);
+        const double paintFloor = bench_support::MedianMs([&] { ReplayFloor(floorImage, visible); }, 9);
 
         // 50 body elements selected, the first of them dragged
         designer::TOddil* body = nullptr;
@@ -107,7 +95,7 @@ int main(int argc, char** argv)
         for (designer::TSesPrvek* c : dragged)
             draggedLists.emplace_back(QRect(c->mapTo(viewport, QPoint(0, 0)), c->size()), c->DisplayList());
         int direction = 8;
-        const double drag = MedianMs(
+        const double drag = bench_support::MedianMs(
             [&] {
                 QRegion changed;
                 for (designer::TSesPrvek* c : dragged)
@@ -120,7 +108,7 @@ int main(int argc, char** argv)
                 viewport->render(&image, changed.boundingRect().topLeft(), changed);
             },
             9);
-        const double moveOnly = MedianMs(
+        const double moveOnly = bench_support::MedianMs(
             [&] {
                 direction = -direction;
                 form.FocusedControl()->MoveBy(direction, 0);
@@ -145,7 +133,7 @@ int main(int argc, char** argv)
                     meeting.emplace_back(r, c->DisplayList());
             }
             QImage regionImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
-            const double regionFloor = MedianMs(
+            const double regionFloor = bench_support::MedianMs(
                 [&] {
                     QPainter p(&regionImage);
                     p.setClipRegion(changed);
@@ -157,13 +145,13 @@ int main(int argc, char** argv)
                 },
                 9);
             const double renderPixel =
-                MedianMs([&] { viewport->render(&image, QPoint(), QRegion(0, 0, 1, 1)); }, 9);
+                bench_support::MedianMs([&] { viewport->render(&image, QPoint(), QRegion(0, 0, 1, 1)); }, 9);
             std::printf("  (the changed region meets %zu elements; their lists replayed into it: %.2f ms; "
                         "render() of one pixel: %.2f ms)\n",
                         meeting.size(), regionFloor, renderPixel);
         }
         QImage dragFloorImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
-        const double dragFloor = MedianMs([&] { ReplayFloor(dragFloorImage, draggedLists); }, 9);
+        const double dragFloor = bench_support::MedianMs([&] { ReplayFloor(dragFloorImage, draggedLists); }, 9);
         std::printf("%-6d %12.2f %12.2f %12.2f %12.2f %12.2f %8.2f %8.2f\n", step, build, paint, paintFloor, drag,
                     dragFloor, paint / std::max(paintFloor, 1e-6), drag / std::max(dragFloor, 1e-6));
     }
