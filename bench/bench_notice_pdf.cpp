@@ -2,10 +2,12 @@
 // and a double frame, from the print dialog's PDF choice to the PDF on disk;
 // the preview command after its first use, to its first page; the same
 // notice's preview page drawn at 100 % and at the whole-page step;
-// and Ghostscript alone converting the job file that the print road itself
-// drew (the floor of the PDF road). The ratio of the road to
-// Ghostscript alone is printed at the end.
+// and Ghostscript alone converting the bytes that the print road itself hands
+// to Ghostscript, with the same arguments and nothing of ours around it (the
+// floor of the PDF road). The ratio of the road to Ghostscript alone is
+// printed at the end.
 #include "BenchSupport.h"
+#include "GhostscriptFloor.h"
 #include "base/RaSettings.h"
 #include "notice/QlInfo.h"
 #include "notice/QlParam.h"
@@ -323,8 +325,9 @@ void BM_NoticeZoomRevisit(benchmark::State& state)
 }
 
 // Ghostscript alone: the job file that the print road itself drew for the
-// notice, kept by the printer object before its conversion; then only the
-// conversion of that file timed.
+// notice, kept by the printer object, made the bytes the conversion hands to
+// Ghostscript; then only Ghostscript's conversion of those bytes timed, with
+// the conversion's own arguments.
 void BM_GhostscriptAlone(benchmark::State& state)
 {
     const QString job = Folder() + QStringLiteral("job.pdf");
@@ -341,23 +344,22 @@ void BM_GhostscriptAlone(benchmark::State& state)
         f->PrintNotice(false);
         report::Printer().KeepJobFileAs.clear();
     }
-    if (!QFile::exists(job)) {
+    if (!QFile::exists(job) || !bench_support::TGhostscriptFloor::PrepareJob(job)) {
         state.SkipWithError("the print road kept no job file");
         return;
     }
-    report::TPrinter& printer = report::Printer();
+    bench_support::TGhostscriptFloor ghostscript;
+    if (!ghostscript.Open(QStringLiteral("Úmrtní oznámení"))) {
+        state.SkipWithError("no Ghostscript library");
+        return;
+    }
     const QString target = Folder() + QStringLiteral("samotny.pdf");
     for (auto _ : state) {
-        printer.Title = QStringLiteral("Úmrtní oznámení");
-        printer.TempFileName = job;
-        printer.TargetFileName = target;
-        if (!report::ConvertPostScriptToPdf()) {
+        if (!ghostscript.Convert(job, target)) {
             state.SkipWithError("the conversion failed");
             break;
         }
     }
-    printer.TempFileName.clear();
-    printer.TargetFileName.clear();
 }
 
 } // namespace
