@@ -101,8 +101,8 @@ struct TPlayState
 class TPlayer
 {
 public:
-    TPlayer(QPainter& painter, const QTransform& base, int depth)
-        : m_painter(painter), m_base(base), m_depth(depth)
+    TPlayer(QPainter& painter, const QTransform& base, int depth, const TImageDraw& drawImage)
+        : m_painter(painter), m_base(base), m_depth(depth), m_drawImage(drawImage)
     {
         if (painter.hasClipping())
             m_outerClip = painter.transform().map(painter.clipPath());
@@ -122,6 +122,7 @@ private:
     QPainter& m_painter;
     QTransform m_base;
     int m_depth;
+    const TImageDraw& m_drawImage;
     TPlayState m_state;
     std::vector<TPlayState> m_stack;
     QPainterPath m_outerClip;
@@ -189,14 +190,18 @@ private:
         if (r.Image.isNull())
             return;
         m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        m_painter.drawImage(QRectF(r.Dest), r.Image, QRectF(r.Source));
+        if (m_drawImage)
+            m_drawImage(m_painter, QRectF(r.Dest), r.Image, QRectF(r.Source));
+        else
+            m_painter.drawImage(QRectF(r.Dest), r.Image, QRectF(r.Source));
     }
     void Do(const mf::Picture& r)
     {
         if (!r.List || m_depth + 1 >= MaxPictureDepth)
             return;
         m_painter.save();
-        TPlayer nested(m_painter, NestedBase(*r.List, QRectF(r.Dest), m_state.World * m_base), m_depth + 1);
+        TPlayer nested(m_painter, NestedBase(*r.List, QRectF(r.Dest), m_state.World * m_base), m_depth + 1,
+                       m_drawImage);
         nested.Run(*r.List);
         m_painter.restore();
         Apply();
@@ -342,10 +347,10 @@ void TPlayer::Do(const mf::Text& r)
 
 } // namespace
 
-void TMetafile::Play(QPainter& painter, const QRectF& target) const
+void TMetafile::Play(QPainter& painter, const QRectF& target, const TImageDraw& drawImage) const
 {
     painter.save();
-    TPlayer player(painter, TPlayer::NestedBase(*this, target, painter.transform()), 0);
+    TPlayer player(painter, TPlayer::NestedBase(*this, target, painter.transform()), 0, drawImage);
     player.Run(*this);
     painter.restore();
 }

@@ -18,6 +18,7 @@
 #include <QTransform>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -134,6 +135,10 @@ using TMfRecord = std::variant<mf::Font, mf::Pen, mf::Brush, mf::TextColor, mf::
 // through a file that names itself).
 constexpr int MaxPictureDepth = 8;
 
+// How a list's pictures reach the painter: the target, the picture and the
+// part of it drawn. Without one, QPainter::drawImage.
+using TImageDraw = std::function<void(QPainter&, const QRectF&, const QImage&, const QRectF&)>;
+
 class TMetafile
 {
 public:
@@ -151,7 +156,8 @@ public:
 
     // Replays the list onto the painter, Bounds stretched into target (in the
     // painter's current coordinates). The painter's state is restored after.
-    void Play(QPainter& painter, const QRectF& target) const;
+    // Pictures go through drawImage when one is given.
+    void Play(QPainter& painter, const QRectF& target, const TImageDraw& drawImage = {}) const;
 
     // The same list with every Picture played into it and every Transform
     // applied to the coordinates, so formats without nesting or world

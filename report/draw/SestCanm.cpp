@@ -47,25 +47,29 @@ void TNerixCanvas::setFont(const QFont& font)
     SyncFontResolution();
 }
 
-void TNerixCanvas::DrawPicture(QPainter& canvas, const QRect& rect, const TPicture& picture)
+void TNerixCanvas::DrawPicture(QPainter& canvas, const QRect& rect, const TPicture& picture,
+                               const platform::TImageDraw& drawImage)
 {
     try {
         if (!picture.Image.isNull())
-            StretchBitmapDIB(canvas, rect, picture.Image);
+            StretchBitmapDIB(canvas, rect, picture.Image, drawImage);
         else if (picture.Metafile)
-            picture.Metafile->Play(canvas, QRectF(rect));
+            picture.Metafile->Play(canvas, QRectF(rect), drawImage);
     } catch (...) {
         // a picture that cannot be drawn leaves its place empty
     }
 }
 
-void StretchBitmapDIB(QPainter& canvas, const QRect& rect, const QImage& bitmap)
+void StretchBitmapDIB(QPainter& canvas, const QRect& rect, const QImage& bitmap, const platform::TImageDraw& drawImage)
 {
     if (bitmap.isNull() || rect.isEmpty())
         return;
     canvas.save();
     canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    canvas.drawImage(rect, bitmap);
+    if (drawImage)
+        drawImage(canvas, QRectF(rect), bitmap, QRectF(bitmap.rect()));
+    else
+        canvas.drawImage(rect, bitmap);
     canvas.restore();
 }
 

@@ -48,14 +48,17 @@ public:
     void setFont(const QFont& font);
     void SetFont(const QFont& font) { setFont(font); }
 
-    // The picture stretched into rect (copy mode); errors are ignored.
-    static void DrawPicture(QPainter& canvas, const QRect& rect, const TPicture& picture);
+    // The picture stretched into rect (copy mode); errors are ignored. Its
+    // bitmaps go through drawImage when one is given.
+    static void DrawPicture(QPainter& canvas, const QRect& rect, const TPicture& picture,
+                            const platform::TImageDraw& drawImage = {});
 
 private:
     platform::TMetafileDevice m_device;
 };
 
 // The bitmap with its palette stretched into rect, without smoothing.
-void StretchBitmapDIB(QPainter& canvas, const QRect& rect, const QImage& bitmap);
+void StretchBitmapDIB(QPainter& canvas, const QRect& rect, const QImage& bitmap,
+                      const platform::TImageDraw& drawImage = {});
 
 } // namespace report

@@ -2,6 +2,7 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
+#include "report/print/PdfImageStandIns.h"
 #include "report/print/RCups.h"
 #include "report/print/RaPrnPdf.h"
 
@@ -52,6 +53,8 @@ TPageLayout QueueLayout(const QPrinter& printer)
 struct TPrinter::TJob {
     std::unique_ptr<QFile> file;
     std::unique_ptr<QPdfWriter> pdf;
+    // pictures drawn as stand-ins, put back into the job file once it is written
+    std::unique_ptr<TPdfImageStandIns> images;
     std::unique_ptr<QPrinter> printer;
     QPainter painter;
     QPointF shift;
@@ -477,6 +480,17 @@ QPainter* TPrinter::Canvas()
 {
     CheckPrinting(true);
     return &m_job->painter;
+}
+
+platform::TImageDraw TPrinter::ImageDraw()
+{
+    CheckPrinting(true);
+    TPdfImageStandIns* images = m_job->images.get();
+    if (!images)
+        return {};
+    return [images](QPainter& painter, const QRectF& target, const QImage& picture, const QRectF& source) {
+        images->Draw(painter, target, picture, source);
+    };
 }
 
 QPagedPaintDevice* TPrinter::PaintDevice()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/RaTextFile.h"
+#include "platform/RMetafile.h"
 
 #include <QMarginsF>
 #include <QPageSize>
@@ -113,6 +114,9 @@ public:
     // area's top left, units are device pixels.
     QPainter* Canvas();
     QPagedPaintDevice* PaintDevice();
+    // How pictures are drawn on the job: through its picture stand-ins when
+    // it keeps them (a PDF job), else empty (QPainter::drawImage).
+    platform::TImageDraw ImageDraw();
 
     // ---- print to file ----
     bool WordWrap = true;

@@ -67,6 +67,7 @@ public:
     }
     void NewPage() override { Printer().NewPage(); }
     QPainter& Canvas() override { return *Printer().Canvas(); }
+    platform::TImageDraw ImageDraw() override { return Printer().ImageDraw(); }
     bool End() override
     {
         TPrinter& printer = Printer();
@@ -278,13 +279,14 @@ bool TOutputPrinter::RunJob(int startPage, int endPage, bool& cancelled, bool pd
 void TOutputPrinter::DrawSheet(const TSheetGeometry& g, int j, int k)
 {
     QPainter& canvas = m_target.Canvas();
+    const platform::TImageDraw drawImage = m_target.ImageDraw();
     if (m_output.DrawBackground && m_output.Background) {
         const QRect& b = m_output.BackgroundRect;
         TNerixCanvas::DrawPicture(
             canvas, g.BackgroundRect(b.left(), b.top(), b.right(), b.bottom(), LeftMargin, TopMargin, j, k),
-            *m_output.Background);
+            *m_output.Background, drawImage);
     }
-    m_output.PageMetafile.Play(canvas, QRectF(g.PageRect(PrintableWidth(), PrintableHeight(), j, k)));
+    m_output.PageMetafile.Play(canvas, QRectF(g.PageRect(PrintableWidth(), PrintableHeight(), j, k)), drawImage);
 }
 
 bool TOutputPrinter::PrintText(int startPage, int endPage, bool& cancelled, const QString& title, int copies,

@@ -10,6 +10,8 @@
 //     printer.Print(1, 9999, cancelled, "Parte", 2);
 #pragma once
 
+#include "platform/RMetafile.h"
+
 #include <QByteArray>
 #include <QRect>
 #include <QString>
@@ -49,6 +51,8 @@ public:
     virtual void NewPage() = 0;
     // The job's page; origin at the printable area's top left, device pixels.
     virtual QPainter& Canvas() = 0;
+    // How the job's pictures are drawn; empty: QPainter::drawImage.
+    virtual platform::TImageDraw ImageDraw() { return {}; }
     // Ends the job; false when its output did not come out (no PDF).
     virtual bool End() = 0;
     virtual void Abort() = 0;

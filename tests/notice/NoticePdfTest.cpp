@@ -428,6 +428,25 @@ TEST_P(NoticeOutputsTest, PreviewPrinterAndPdfAgree)
 INSTANTIATE_TEST_SUITE_P(ManAndWoman, NoticeOutputsTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Man" : "Woman"; });
 
+// A notice printed again takes its pictures from what the editor keeps: the
+// PDF shows them at the same pixel sizes, with the same bytes, and the page
+// looks the same as on the first print.
+TEST_F(NoticePdfTest, ANoticePrintedAgainShowsItsPicturesAlike)
+{
+    TfrmQlInfo& f = Notice();
+    FillEverything(f, true);
+    const QString first = WritePdf(f, QStringLiteral("prvni.pdf"));
+    const QString again = WritePdf(f, QStringLiteral("znovu.pdf"));
+    const QString list = testing_support::PdfImageList(first);
+    EXPECT_EQ(list.count(QStringLiteral(" image ")), 3) << list.toStdString();
+    EXPECT_EQ(testing_support::PdfImageList(again), list);
+    EXPECT_EQ(testing_support::PdfImageBytes(again), testing_support::PdfImageBytes(first));
+    const std::vector<QImage> a = testing_support::PdfPages(first), b = testing_support::PdfPages(again);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_TRUE(a[0] == b[0]) << "the page looks different when printed again";
+}
+
 } // namespace
 
 namespace {

@@ -68,6 +68,8 @@ struct TFakeTarget : TPrintTarget {
         ++sheets;
     }
     QPainter& Canvas() override { return painter; }
+    platform::TImageDraw ImageDraw() override { return imageDraw; }
+    platform::TImageDraw imageDraw;
     bool End() override
     {
         painter.end();
@@ -111,6 +113,22 @@ struct TPrintFixture : ::testing::Test {
             return fitAnswer;
         };
         printer.ProcessMessages = [] {};
+    }
+
+    // 10 dots per inch: one dot is 10 units; no unprintable border
+    void TenDotsPerInch()
+    {
+        target.dpi = 10;
+        target.physicalWidth = 83;
+        target.physicalHeight = 117;
+        target.image = QImage(83, 117, QImage::Format_RGB32);
+        target.image.fill(Qt::white);
+    }
+    static QImage Filled(int width, int height, Qt::GlobalColor colour)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
     }
 
     TSestVystup output;
@@ -385,14 +403,8 @@ TEST_F(TTextFixture, CancelledTextSendsNothing)
 
 TEST_F(TPrintFixture, TheBackgroundIsDrawnOnThePrintersPageAtItsPlaceOnThePaper)
 {
-    // 10 dots per inch: one dot is 10 units; no unprintable border
-    target.dpi = 10;
-    target.physicalWidth = 83;
-    target.physicalHeight = 117;
-    target.image = QImage(83, 117, QImage::Format_RGB32);
-    target.image.fill(Qt::white);
-    QImage red(4, 4, QImage::Format_RGB32);
-    red.fill(Qt::red);
+    TenDotsPerInch();
+    const QImage red = Filled(4, 4, Qt::red);
     TPicture picture;
     picture.Image = red;
     EmptyPages(output, 1);
@@ -410,4 +422,25 @@ TEST_F(TPrintFixture, TheBackgroundIsDrawnOnThePrintersPageAtItsPlaceOnThePaper)
     output.SetBackground(&picture, QRect(QPoint(100, 200), QPoint(300, 400)), false);
     ASSERT_TRUE(printer.Print(1, 1, cancelled, "x", 1));
     EXPECT_FALSE(isRed(15, 25)) << "a background not asked for is not printed";
+}
+
+TEST_F(TPrintFixture, ThePagesPicturesAndTheBackgroundGoThroughTheJobsPictureDrawing)
+{
+    TenDotsPerInch();
+    TPicture background{Filled(4, 4, Qt::red), nullptr};
+    TSiReportElement element;
+    element.Kind = ekPicture;
+    output.Clear();
+    auto piece = std::make_unique<TVystPrvek>(&element, 400, 600, 200, 100);
+    piece->SetPicture(TPicture{Filled(6, 2, Qt::blue), nullptr});
+    output.AddElement(std::move(piece), 0);
+    output.SetBackground(&background, QRect(QPoint(100, 200), QPoint(300, 400)), true);
+    QList<QSize> drawn;
+    target.imageDraw = [&drawn](QPainter& painter, const QRectF& at, const QImage& picture, const QRectF& part) {
+        drawn << picture.size();
+        painter.drawImage(at, picture, part);
+    };
+    ASSERT_TRUE(printer.Print(1, 1, cancelled, "x", 1));
+    EXPECT_EQ(drawn, (QList<QSize>{QSize(4, 4), QSize(6, 2)})) << "the background first, then the page's picture";
+    EXPECT_EQ(target.image.pixel(20, 30), qRgb(255, 0, 0)) << "the background where it belongs";
 }

@@ -1,0 +1,313 @@
+#include "report/print/PdfImageStandIns.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <map>
+
+namespace report {
+
+namespace {
+
+// What Qt's PDF engine asks of its JPEG writer.
+constexpr int EngineJpegQuality = 94;
+constexpr int StandInSide = 8;
+// The kept codes: the pictures used last, within a count and a memory bound.
+constexpr size_t KeptPictures = 6;
+constexpr qint64 KeptBytes = qint64(192) * 1024 * 1024;
+
+QByteArray EngineJpeg(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(EngineJpegQuality);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+struct TKeptJpeg {
+    QImage Picture; // held, so that its key names no other picture
+    QByteArray Jpeg;
+    quint64 Used = 0;
+};
+
+struct TKeptJpegs {
+    std::map<qint64, TKeptJpeg> ByKey;
+    quint64 Clock = 0;
+
+    qint64 Bytes() const
+    {
+        qint64 total = 0;
+        for (const auto& [key, kept] : ByKey)
+            total += kept.Picture.sizeInBytes() + kept.Jpeg.size();
+        return total;
+    }
+
+    void Trim()
+    {
+        while (ByKey.size() > 1 && (ByKey.size() > KeptPictures || Bytes() > KeptBytes))
+            ByKey.erase(std::min_element(ByKey.begin(), ByKey.end(), [](const auto& a, const auto& b) {
+                return a.second.Used < b.second.Used;
+            }));
+    }
+};
+
+TKeptJpegs& Kept()
+{
+    static TKeptJpegs kept;
+    return kept;
+}
+
+bool EngineWritesJpeg()
+{
+    static const bool supported = QImageWriter::supportedImageFormats().contains("jpeg");
+    return supported;
+}
+
+// A stand-in nothing else in a job looks like: 8 x 8 black and white pixels
+// spelling a random 64-bit mark.
+QImage StandInImage(quint64 mark)
+{
+    QImage image(StandInSide, StandInSide, QImage::Format_RGB32);
+    for (int i = 0; i < StandInSide * StandInSide; ++i)
+        image.setPixel(i % StandInSide, i / StandInSide, (mark >> i) & 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    return image;
+}
+
+struct TByteEdit {
+    qsizetype At = 0;
+    qsizetype Length = 0; // bytes replaced
+    QByteArray Text;
+};
+
+// The number in `pdf` at `at` (digits only), or -1.
+qint64 NumberAt(const QByteArray& pdf, qsizetype at, qsizetype* end = nullptr)
+{
+    qsizetype i = at;
+    qint64 value = 0;
+    while (i < pdf.size() && i - at < 12 && pdf.at(i) >= '0' && pdf.at(i) <= '9')
+        value = value * 10 + (pdf.at(i++) - '0');
+    if (i == at || (i < pdf.size() && pdf.at(i) >= '0' && pdf.at(i) <= '9'))
+        return -1;
+    if (end)
+        *end = i;
+    return value;
+}
+
+// The edits that give the stand-in image object whose data starts at `data`
+// the picture's size and code; false when it is not laid out as Qt writes it.
+bool PictureEdits(const QByteArray& pdf, qsizetype data, qsizetype standInLength, QSize size, const QByteArray& code,
+                  std::vector<TByteEdit>& edits)
+{
+    qsizetype streamWord = data - 7;
+    if (streamWord >= 1 && pdf.at(data - 1) == '\n' && pdf.at(data - 2) == '\r')
+        --streamWord;
+    if (streamWord < 0 || pdf.mid(streamWord, 6) != "stream")
+        return false;
+    const qsizetype after = data + standInLength;
+    if (pdf.mid(after, 10) != "\nendstream" && pdf.mid(after, 11) != "\r\nendstream")
+        return false;
+    // the dictionary: from the object's start to the stream
+    const qsizetype open = pdf.lastIndexOf("<<", streamWord);
+    const qsizetype object = pdf.lastIndexOf(" obj", streamWord);
+    if (open < 0 || object < 0 || object > open || streamWord - open > 1024)
+        return false;
+    const QByteArray dictionary = pdf.mid(open, streamWord - open);
+    if (dictionary.count("<<") != 1 || !dictionary.contains("/Subtype /Image") || !dictionary.contains("/Filter /DCTDecode"))
+        return false;
+    static const QRegularExpression width(QStringLiteral(R"(/Width (\d+)\s)"));
+    static const QRegularExpression height(QStringLiteral(R"(/Height (\d+)\s)"));
+    static const QRegularExpression length(QStringLiteral(R"(/Length (\d+)( (\d+) R)?\s)"));
+    const QString text = QString::fromLatin1(dictionary);
+    const QRegularExpressionMatch w = width.match(text);
+    const QRegularExpressionMatch h = height.match(text);
+    const QRegularExpressionMatch l = length.match(text);
+    if (!w.hasMatch() || !h.hasMatch() || !l.hasMatch() || w.captured(1) != QString::number(StandInSide)
+        || h.captured(1) != QString::number(StandInSide))
+        return false;
+    edits.push_back({open + w.capturedStart(1), w.capturedLength(1), QByteArray::number(size.width())});
+    edits.push_back({open + h.capturedStart(1), h.capturedLength(1), QByteArray::number(size.height())});
+    edits.push_back({data, standInLength, code});
+    if (l.capturedLength(2) == 0) {
+        if (l.captured(1).toLongLong() != standInLength)
+            return false;
+        edits.push_back({open + l.capturedStart(1), l.capturedLength(1), QByteArray::number(code.size())});
+        return true;
+    }
+    // the length is an object of its own, written after the stream
+    const QByteArray head = "\n" + l.captured(1).toLatin1() + ' ' + l.captured(3).toLatin1() + " obj";
+    const qsizetype lengthObject = pdf.indexOf(head, after);
+    if (lengthObject < 0)
+        return false;
+    qsizetype at = lengthObject + head.size();
+    while (at < pdf.size() && (pdf.at(at) == '\n' || pdf.at(at) == '\r' || pdf.at(at) == ' '))
+        ++at;
+    qsizetype end = 0;
+    if (NumberAt(pdf, at, &end) != standInLength)
+        return false;
+    edits.push_back({at, end - at, QByteArray::number(code.size())});
+    return true;
+}
+
+// The cross-reference table's offsets and the start of the table moved by
+// the edits; false when the table is not laid out as expected.
+bool MoveCrossReferences(const QByteArray& pdf, std::vector<TByteEdit>& edits)
+{
+    std::vector<TByteEdit> sorted = edits;
+    std::sort(sorted.begin(), sorted.end(), [](const TByteEdit& a, const TByteEdit& b) { return a.At < b.At; });
+    auto moved = [&sorted](qsizetype position) {
+        qsizetype result = position;
+        for (const TByteEdit& e : sorted) {
+            if (e.At >= position)
+                break;
+            result += e.Text.size() - e.Length;
+        }
+        return result;
+    };
+    const qsizetype startWord = pdf.lastIndexOf("startxref");
+    if (startWord < 0)
+        return false;
+    qsizetype startAt = startWord + 9;
+    while (startAt < pdf.size() && (pdf.at(startAt) == '\n' || pdf.at(startAt) == '\r' || pdf.at(startAt) == ' '))
+        ++startAt;
+    qsizetype startEnd = 0;
+    const qint64 xref = NumberAt(pdf, startAt, &startEnd);
+    if (xref <= 0 || xref >= startWord || pdf.mid(xref, 4) != "xref")
+        return false;
+    static const QRegularExpression subsection(QStringLiteral(R"(\G\s*(\d+)\s+(\d+)\s*?\r?\n)"));
+    const QString table = QString::fromLatin1(pdf.mid(xref + 4, startWord - xref - 4));
+    qsizetype pos = 0;
+    std::vector<TByteEdit> offsets;
+    while (true) {
+        const QRegularExpressionMatch sub = subsection.match(table, pos);
+        if (!sub.hasMatch())
+            break;
+        const qint64 count = sub.captured(2).toLongLong();
+        pos = sub.capturedEnd();
+        if (count < 0 || count > (table.size() - pos) / 20)
+            return false;
+        for (qint64 i = 0; i < count; ++i, pos += 20) {
+            const qsizetype row = xref + 4 + pos;
+            const qint64 offset = NumberAt(pdf, row);
+            if (offset < 0 || pdf.at(row + 10) != ' ' || pdf.at(row + 16) != ' ' || offset > pdf.size())
+                return false;
+            if (pdf.at(row + 17) == 'n')
+                offsets.push_back({row, 10, QByteArray::number(qlonglong(moved(offset))).rightJustified(10, '0')});
+        }
+    }
+    if (!table.mid(pos).trimmed().startsWith(QStringLiteral("trailer")))
+        return false;
+    edits.insert(edits.end(), offsets.begin(), offsets.end());
+    edits.push_back({startAt, startEnd - startAt, QByteArray::number(qlonglong(moved(xref)))});
+    return true;
+}
+
+} // namespace
+
+bool TakesJpeg(const QPainter& painter, const QImage& picture, const QRectF& source)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    return engine && engine->type() == QPaintEngine::Pdf && picture.format() == QImage::Format_RGB32
+           && source.toRect() == picture.rect() && !painter.testRenderHint(QPainter::LosslessImageRendering)
+           && EngineWritesJpeg();
+}
+
+QByteArray PdfPictureJpeg(const QImage& picture)
+{
+    if (picture.isNull() || picture.format() != QImage::Format_RGB32)
+        return QByteArray();
+    TKeptJpegs& kept = Kept();
+    const auto it = kept.ByKey.find(picture.cacheKey());
+    if (it != kept.ByKey.end()) {
+        it->second.Used = ++kept.Clock;
+        return it->second.Jpeg;
+    }
+    const QByteArray jpeg = EngineJpeg(picture);
+    if (jpeg.isEmpty())
+        return jpeg;
+    kept.ByKey[picture.cacheKey()] = TKeptJpeg{picture, jpeg, ++kept.Clock};
+    kept.Trim();
+    return jpeg;
+}
+
+void ClearPdfPictureJpegs()
+{
+    Kept().ByKey.clear();
+}
+
+const TPdfImageStandIns::TStandIn& TPdfImageStandIns::StandInFor(const QImage& picture, const QByteArray& code)
+{
+    for (const TStandIn& s : m_standIns)
+        if (s.PictureKey == picture.cacheKey())
+            return s;
+    TStandIn standIn;
+    standIn.PictureKey = picture.cacheKey();
+    standIn.PictureSize = picture.size();
+    standIn.PictureCode = code;
+    do {
+        standIn.Image = StandInImage(QRandomGenerator::global()->generate64());
+        standIn.Code = EngineJpeg(standIn.Image);
+    } while (std::any_of(m_standIns.begin(), m_standIns.end(), [&](const TStandIn& s) { return s.Code == standIn.Code; }));
+    m_standIns.push_back(std::move(standIn));
+    return m_standIns.back();
+}
+
+void TPdfImageStandIns::Draw(QPainter& painter, const QRectF& target, const QImage& picture, const QRectF& source)
+{
+    const QByteArray code = TakesJpeg(painter, picture, source) ? PdfPictureJpeg(picture) : QByteArray();
+    if (code.isEmpty()) {
+        painter.drawImage(target, picture, source);
+        return;
+    }
+    const TStandIn& standIn = StandInFor(picture, code);
+    painter.drawImage(target, standIn.Image, QRectF(standIn.Image.rect()));
+}
+
+bool TPdfImageStandIns::PutBack(QByteArray& pdf) const
+{
+    std::vector<TByteEdit> edits;
+    for (const TStandIn& s : m_standIns) {
+        // a stand-in the engine did not write leaves nothing to put back
+        for (qsizetype at = pdf.indexOf(s.Code); at >= 0; at = pdf.indexOf(s.Code, at + s.Code.size()))
+            if (!PictureEdits(pdf, at, s.Code.size(), s.PictureSize, s.PictureCode, edits))
+                return false;
+    }
+    if (edits.empty())
+        return true;
+    if (!MoveCrossReferences(pdf, edits))
+        return false;
+    std::sort(edits.begin(), edits.end(), [](const TByteEdit& a, const TByteEdit& b) { return a.At > b.At; });
+    for (size_t i = 1; i < edits.size(); ++i)
+        if (edits[i].At + edits[i].Length > edits[i - 1].At)
+            return false; // overlapping edits: not a layout Qt writes
+    QByteArray result = pdf;
+    for (const TByteEdit& e : edits)
+        result.replace(e.At, e.Length, e.Text);
+    pdf = result;
+    return true;
+}
+
+bool TPdfImageStandIns::PutBackInFile(const QString& fileName) const
+{
+    if (m_standIns.empty())
+        return true;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray pdf = file.readAll();
+    file.close();
+    const QByteArray read = pdf;
+    if (!PutBack(pdf))
+        return false;
+    if (pdf.constData() == read.constData())
+        return true; // no stand-in was written: the bytes are the ones read
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(pdf) == pdf.size() && file.flush();
+}
+
+} // namespace report
