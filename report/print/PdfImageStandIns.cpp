@@ -20,7 +20,7 @@ constexpr int EngineJpegQuality = 94;
 constexpr int StandInSide = 8;
 // The kept codes: the pictures used last, within a count and a memory bound.
 constexpr size_t KeptPictures = 6;
-constexpr qint64 KeptBytes = qint64(192) * 1024 * 1024;
+constexpr qint64 KeptBytes = qint64(96) * 1024 * 1024;
 
 QByteArray EngineJpeg(const QImage& image)
 {

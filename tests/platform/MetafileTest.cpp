@@ -208,6 +208,35 @@ TEST(MetafileTest, NestedPicturesAreStretchedAndDepthLimited)
     self->Records.pop_back(); // break the cycle
 }
 
+TEST(MetafileTest, PicturesOfNestedListsGoThroughTheGivenDrawing)
+{
+    QImage green(4, 2, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    auto inner = std::make_shared<TMetafile>();
+    inner->Bounds = QRect(0, 0, 100, 100);
+    inner->Dpi = 100;
+    inner->Add(mf::Bitmap{QRect(0, 0, 50, 50), QRect(0, 0, 4, 2), green});
+    TMetafile outer;
+    outer.Bounds = QRect(0, 0, 200, 200);
+    outer.Dpi = 100;
+    outer.Add(mf::Bitmap{QRect(0, 0, 20, 20), QRect(1, 0, 2, 2), green});
+    outer.Add(mf::Picture{QRect(100, 100, 100, 100), inner});
+    QImage image(200, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    std::vector<std::pair<QRect, QRect>> drawn; // where on the image, which part
+    outer.Play(painter, QRectF(0, 0, 200, 200),
+               [&drawn](QPainter& p, const QRectF& at, const QImage& picture, const QRectF& part) {
+                   drawn.emplace_back(p.transform().mapRect(at).toRect(), part.toRect());
+                   p.drawImage(at, picture, part);
+               });
+    painter.end();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0], std::make_pair(QRect(0, 0, 20, 20), QRect(1, 0, 2, 2)));
+    EXPECT_EQ(drawn[1], std::make_pair(QRect(100, 100, 50, 50), QRect(0, 0, 4, 2)));
+    EXPECT_EQ(Pixel(image, 120, 120), qRgb(0, 255, 0));
+}
+
 TEST(MetafileTest, RecordsPainterDrawing)
 {
     TMetafile page;
