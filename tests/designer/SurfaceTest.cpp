@@ -770,7 +770,7 @@ TEST(SurfaceTest, AKeptFaceFollowsEveryChangeOfItsElementAndItsSelection)
         ASSERT_EQ(before, FreshFace(a)) << row.name;
         EXPECT_TRUE(a->HasCachedImage()) << row.name;
         row.change(a);
-        a->update();
+        a->UpdateFace();
         const QImage after = Face(a);
         EXPECT_NE(after, before) << row.name;
         EXPECT_EQ(after, FreshFace(a)) << row.name;
