@@ -19,6 +19,9 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTest>
+#include <QScreen>
+#include <QToolTip>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -391,6 +394,59 @@ TEST(SurfaceTest, ShiftPressOnAnElementStartsABandOnItsSection)
     EXPECT_EQ(s.form.SelectedCount(), 2);
 }
 
+// The mouse as the window system gives it: the element controls are not
+// shown, the section under the mouse hands each event to the topmost
+// element there, and shows the element's cursor and hint.
+TEST(SurfaceTest, TheSectionHandsTheMouseToTheTopmostElement)
+{
+    TSurface s;
+    TOddil* start = s.Panel(0);
+    TSesPrvek* a = s.Control(QStringLiteral("a")); // 10,10 100 x 20
+    TSesPrvek* b = s.Control(QStringLiteral("b")); // 200,10 100 x 20
+    EXPECT_FALSE(a->isVisible());
+    QTest::mouseClick(start, Qt::LeftButton, {}, QPoint(60, 20));
+    EXPECT_EQ(s.Flags(), QStringLiteral("f--"));
+    const struct {
+        QPoint at;
+        Qt::CursorShape shape;
+    } hovers[] = {{{108, 28}, Qt::SizeFDiagCursor}, {{60, 10}, Qt::SizeVerCursor}, {{60, 20}, Qt::SizeAllCursor},
+                  {{150, 60}, Qt::ArrowCursor},     {{250, 20}, Qt::ArrowCursor}};
+    for (const auto& hover : hovers) {
+        QTest::mouseMove(start, hover.at);
+        EXPECT_EQ(start->cursor().shape(), hover.shape) << hover.at.x() << "," << hover.at.y();
+    }
+    b->setToolTip(QStringLiteral("Položka Jméno"));
+    QHelpEvent help(QEvent::ToolTip, QPoint(250, 20), start->mapToGlobal(QPoint(250, 20)));
+    QApplication::sendEvent(start, &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Položka Jméno"));
+    // Ctrl+click adds b; a drag of a takes b along
+    QTest::mouseClick(start, Qt::LeftButton, Qt::ControlModifier, QPoint(250, 20));
+    EXPECT_EQ(s.Flags(), QStringLiteral("Fm-"));
+    QTest::mousePress(start, Qt::LeftButton, {}, QPoint(60, 20));
+    QTest::mouseMove(start, QPoint(76, 36));
+    QTest::mouseRelease(start, Qt::LeftButton, {}, QPoint(76, 36));
+    EXPECT_EQ(a->Element->Left, 26);
+    EXPECT_EQ(a->Element->Top, 26);
+    EXPECT_EQ(b->Element->Left, 216);
+    EXPECT_EQ(b->Element->Top, 26);
+    // where they overlap, the later one is on top
+    s.form.ClearSelection();
+    b->Element->Left = 50;
+    b->SetZoom(b->Zoom());
+    QTest::mouseClick(start, Qt::LeftButton, {}, QPoint(80, 30));
+    EXPECT_EQ(s.Flags(), QStringLiteral("-f-"));
+    // a double click opens the element's dialog
+    bool elementDialog = false;
+    testing_support::OnModalWhere([&](QWidget* dialog) { return dialog != &s.form; },
+                                  [&](QWidget* dialog) {
+                                      elementDialog = true;
+                                      static_cast<QDialog*>(dialog)->reject();
+                                  });
+    QTest::mouseDClick(start, Qt::LeftButton, {}, QPoint(80, 30));
+    EXPECT_TRUE(elementDialog);
+    EXPECT_EQ(b->Element->Left, 50) << "a double click drags nothing";
+}
+
 TEST(SurfaceTest, CaptionBarDragsTheSectionHeight)
 {
     TSurface s;
@@ -606,7 +662,7 @@ TEST(SurfaceTest, EveryKindPaintsAt1By1)
         QImage image(4, 4, QImage::Format_ARGB32);
         QPainter p(&image);
         EXPECT_NO_THROW(c->DrawElement(p, QRect(0, 0, 1, 1)));
-        c->repaint();
+        c->Section()->repaint(c->geometry()); // the section draws the face
         ++painted;
     }
     EXPECT_EQ(painted, 14);
@@ -632,7 +688,7 @@ TEST(SurfaceTest, ExtremeElementsPaintWithoutLeavingThePaint)
             QImage image(64, 64, QImage::Format_ARGB32);
             QPainter p(&image);
             EXPECT_NO_THROW(a->DrawElement(p, QRect(0, 0, 64, 64))) << kind;
-            a->repaint(QRect(0, 0, 64, 64));
+            a->Section()->repaint(QRect(a->pos(), QSize(64, 64)));
         }
     }
 }
@@ -714,7 +770,7 @@ TEST(SurfaceTest, AKeptFaceFollowsEveryChangeOfItsElementAndItsSelection)
         ASSERT_EQ(before, FreshFace(a)) << row.name;
         EXPECT_TRUE(a->HasCachedImage()) << row.name;
         row.change(a);
-        a->update();
+        a->UpdateFace();
         const QImage after = Face(a);
         EXPECT_NE(after, before) << row.name;
         EXPECT_EQ(after, FreshFace(a)) << row.name;
@@ -730,8 +786,16 @@ TEST(SurfaceTest, APaintBoxIsDrawnAnewEveryTime)
     EXPECT_FALSE(d->HasCachedImage());
 }
 
+// What the screen got of w: its place in the window's backing store.
+QImage OnScreen(QWidget* w)
+{
+    QWindow* window = w->window()->windowHandle();
+    const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+    return window->screen()->grabWindow(window->winId(), at.x(), at.y(), w->width(), w->height()).toImage();
+}
+
 // Elements lying over each other in the body, two of them dragged across
-// the others with the mouse: what the surface shows then, selection marks
+// the others with the mouse: what the screen shows then, selection marks
 // and hatches included, is what a surface built anew from the moved design
 // shows with the same selection.
 TEST(SurfaceTest, DraggingOverOtherElementsLeavesNothingStale)
@@ -759,13 +823,14 @@ TEST(SurfaceTest, DraggingOverOtherElementsLeavesNothingStale)
     QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(64, 40));
     ASSERT_NE(first->Element->Left, 20);
     QApplication::processEvents();
-    const QImage shown = viewport->grab().toImage();
+    const QImage shown = OnScreen(viewport).convertToFormat(QImage::Format_RGB32);
 
     s.form.BuildSurface();
     Click(s.Control(QStringLiteral("e0")));
     Click(s.Control(QStringLiteral("e5")), Qt::ControlModifier);
     QApplication::processEvents();
-    const QImage built = viewport->grab().toImage();
+    const QImage built = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), built.size());
     EXPECT_EQ(shown, built);
 }
 
