@@ -747,6 +747,75 @@ QImage FreshFace(TSesPrvek* c)
     return Face(&fresh);
 }
 
+// The fields of a template line, split at the commas outside quotes.
+QStringList LineFields(const QString& line)
+{
+    QStringList fields(QString{});
+    bool quoted = false;
+    for (const QChar c : line) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        if (c == QLatin1Char(',') && !quoted)
+            fields << QString();
+        else
+            fields.last() += c;
+    }
+    return fields;
+}
+
+// A kept face is checked against what it was drawn from, field by field:
+// every property a template stores, except the place and the identifier,
+// must be among those fields, or a changed element would keep its old face.
+TEST(SurfaceTest, EveryStoredPropertyButThePlaceIsPartOfAKeptFace)
+{
+    report::TPredloha lines = EveryKindAt1By1();
+    // graphic kinds with their own fields filled
+    lines << QStringLiteral("T,7,0,0,0,30,20,,2,0,1,0,16777215,2,\"\",0,0,40,\"\",0,\"g7\"")
+          << QStringLiteral("T,12,0,0,0,30,20,,1,0,0,0,0,0,\"12345670\",3,0,2,\"\",0,\"g12\"");
+    TSurface s(lines);
+    int checked = 0;
+    for (TSesPrvek* c : s.form.Papir->Prvky) {
+        const std::optional<TSesPrvek::TFaceSource> before = c->FaceSource();
+        if (!before)
+            continue;
+        const QString line = c->Element->SaveToLine(QStringLiteral("T"));
+        const QStringList fields = LineFields(line);
+        for (int i = 1; i + 1 < fields.size(); ++i) {
+            if (i == 3 || i == 4)
+                continue; // the place
+            const QString field = fields.at(i);
+            QStringList candidates;
+            if (field.startsWith(QLatin1Char('"')))
+                candidates << QLatin1Char('"') + QStringLiteral("Q") + field.mid(1);
+            else if (bool number = false; field.toInt(&number), number)
+                candidates << QString::number(field.toInt() + 1) << QString::number(field.toInt() - 1)
+                           << QStringLiteral("1") << QStringLiteral("2");
+            else
+                candidates << QStringLiteral("Liberation Mono") << QStringLiteral("1") << QStringLiteral("0");
+            for (const QString& candidate : candidates) {
+                QStringList changedFields = fields;
+                changedFields[i] = candidate;
+                report::TSiReportElement changed = *c->Element;
+                try {
+                    changed.LoadFromLine(changedFields.join(QLatin1Char(',')));
+                } catch (...) {
+                    continue;
+                }
+                if (changed.SaveToLine(QStringLiteral("T")) == line)
+                    continue; // the change did not take
+                const report::TSiReportElement saved = *c->Element;
+                *c->Element = changed;
+                const std::optional<TSesPrvek::TFaceSource> after = c->FaceSource();
+                *c->Element = saved;
+                EXPECT_TRUE(!after || !(*after == *before)) << "field " << i << " of " << line.toStdString();
+                ++checked;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
 TEST(SurfaceTest, AKeptFaceFollowsEveryChangeOfItsElementAndItsSelection)
 {
     const struct {
