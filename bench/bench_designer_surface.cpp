@@ -2,10 +2,18 @@
 // sections, offscreen, at zoom steps 0, 6 and 10: building the surface from
 // the design; one full paint of the visible area of the scroll box; one
 // drag step of a selection of 50 elements (the move and the repaint of what
-// changed). The floor, timed in the same run: the same elements' display
-// lists, made beforehand, replayed with one QPainter onto an image of the
-// same size. Prints the figures and the ratios against the targets (a drag
-// step within 16 ms and within 2x its floor; building under 300 ms).
+// changed, into the window's backing store as the screen gets it). The
+// floors, timed in the same run, replay the elements' display lists, made
+// beforehand, with one QPainter onto an image of the same size: for the
+// paint, every visible element; for the drag step, what the step must show
+// again - the section's ground and every element meeting the place the
+// dragged elements leave and enter, in stacking order, clipped to that
+// region or to its bounding rectangle, whichever is faster - so that the
+// floor's image is as right as the surface's. The dragged lists alone are
+// printed beside it: replaying only them leaves the old places stale, so
+// they are no floor of the step. Prints the figures and the ratios against
+// the targets (a drag step within 16 ms and within 2x its floor; building
+// under 300 ms).
 #include "BenchSupport.h"
 #include "designer/DesignSurface.h"
 #include "designer/DesignUnits.h"
@@ -105,7 +113,7 @@ int main(int argc, char** argv)
                 form.MoveOtherSelected(direction, 0);
                 for (designer::TSesPrvek* c : dragged)
                     changed += QRect(c->mapTo(viewport, QPoint(0, 0)), c->size());
-                viewport->render(&image, changed.boundingRect().topLeft(), changed);
+                viewport->repaint(changed);
             },
             9);
         const double moveOnly = bench_support::MedianMs(
@@ -116,10 +124,12 @@ int main(int argc, char** argv)
             },
             9);
         std::printf("  (of the drag step, the move alone: %.2f ms)\n", moveOnly);
-        // For comparison, not a target: what the changed region holds, the
-        // section's ground and every element meeting it in stacking order,
-        // replayed from the lists with one painter clipped to the region;
-        // and what render() costs before any painting.
+        // The drag step's floor: what the changed region holds, the section's
+        // ground and every element meeting it in stacking order, replayed
+        // from the lists with one painter clipped to the region, or to the
+        // region's bounding rectangle (fewer clip spans, more pixels): the
+        // faster of the two.
+        double dragFloor = 0;
         {
             QRegion changed;
             for (designer::TSesPrvek* c : dragged) {
@@ -129,29 +139,38 @@ int main(int argc, char** argv)
             std::vector<std::pair<QRect, platform::TMetafile>> meeting;
             for (designer::TSesPrvek* c : body->Prvky) {
                 const QRect r(c->mapTo(viewport, QPoint(0, 0)), c->size());
-                if (changed.intersects(r))
+                if (changed.boundingRect().intersects(r))
                     meeting.emplace_back(r, c->DisplayList());
             }
             QImage regionImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
-            const double regionFloor = bench_support::MedianMs(
-                [&] {
-                    QPainter p(&regionImage);
-                    p.setClipRegion(changed);
-                    p.fillRect(changed.boundingRect(), Qt::white);
-                    for (const auto& [rect, list] : meeting) {
-                        p.fillRect(rect, Qt::white);
-                        list.Play(p, QRectF(rect));
-                    }
-                },
-                9);
-            const double renderPixel =
-                bench_support::MedianMs([&] { viewport->render(&image, QPoint(), QRegion(0, 0, 1, 1)); }, 9);
-            std::printf("  (the changed region meets %zu elements; their lists replayed into it: %.2f ms; "
-                        "render() of one pixel: %.2f ms)\n",
-                        meeting.size(), regionFloor, renderPixel);
+            const auto replayInto = [&](const QRegion& clip) {
+                std::vector<const std::pair<QRect, platform::TMetafile>*> lists;
+                for (const auto& entry : meeting)
+                    if (clip.intersects(entry.first))
+                        lists.push_back(&entry);
+                return bench_support::MedianMs(
+                    [&] {
+                        QPainter p(&regionImage);
+                        p.setClipRegion(clip);
+                        p.fillRect(clip.boundingRect(), Qt::white);
+                        for (const auto* entry : lists) {
+                            p.fillRect(entry->first, Qt::white);
+                            entry->second.Play(p, QRectF(entry->first));
+                        }
+                    },
+                    9);
+            };
+            const double regionFloor = replayInto(changed);
+            const double boxFloor = replayInto(QRegion(changed.boundingRect()));
+            dragFloor = std::min(regionFloor, boxFloor);
+            std::printf("  (the drag floor clipped to the region %.2f ms, to its bounding rectangle %.2f ms)\n",
+                        regionFloor, boxFloor);
+            QImage draggedImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+            const double draggedAlone = bench_support::MedianMs([&] { ReplayFloor(draggedImage, draggedLists); }, 9);
+            std::printf("  (the changed region's bounding rectangle meets %zu elements; the %d dragged lists "
+                        "alone: %.2f ms)\n",
+                        meeting.size(), kDragged, draggedAlone);
         }
-        QImage dragFloorImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
-        const double dragFloor = bench_support::MedianMs([&] { ReplayFloor(dragFloorImage, draggedLists); }, 9);
         std::printf("%-6d %12.2f %12.2f %12.2f %12.2f %12.2f %8.2f %8.2f\n", step, build, paint, paintFloor, drag,
                     dragFloor, paint / std::max(paintFloor, 1e-6), drag / std::max(dragFloor, 1e-6));
     }

@@ -127,7 +127,8 @@ void BM_ListingPdfRoad(benchmark::State& state)
     RegisterReportServices(nullptr);
 }
 
-// The page content streams of a PDF, inflated: bytes per page.
+// The page content streams of a PDF (inflated when compressed): bytes per
+// page.
 double ContentBytesPerPage(const QString& path, int pages)
 {
     QFile file(path);
@@ -143,11 +144,15 @@ double ContentBytesPerPage(const QString& path, int pages)
             break;
         QByteArray out(4 << 20, '\0');
         uLongf size = uLongf(out.size());
-        if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+        // a page content is stored plain or compressed
+        const QByteArray plain =
+            uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
                        reinterpret_cast<const Bytef*>(pdf.constData() + start), uLong(end - start))
-                == Z_OK
-            && out.left(qsizetype(size)).contains(" Tf"))
-            total += qint64(size);
+                    == Z_OK
+                ? out.left(qsizetype(size))
+                : pdf.mid(start, end - start);
+        if (plain.contains(" Tf"))
+            total += plain.size();
         at = end + 9; // past "endstream"
     }
     return double(total) / pages;

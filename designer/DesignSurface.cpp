@@ -8,12 +8,14 @@
 #include "report/template/SestModel.h"
 #include "report/template/SestRtfLayout.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
 #include <QPainter>
 #include <QRubberBand>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -337,16 +339,17 @@ struct TElementImages
         control->m_kept = false;
         control->m_keptBytes = 0;
         control->m_image = QPixmap();
-        control->m_imageKey.clear();
+        control->m_imageSource.reset();
     }
     // control's image was painted or shown now
     static void Used(TSesPrvek* control)
     {
         if (control->m_kept) {
             Bytes() -= control->m_keptBytes;
-            Order().erase(control->m_order);
+            Order().splice(Order().end(), Order(), control->m_order);
+        } else {
+            control->m_order = Order().insert(Order().end(), control);
         }
-        control->m_order = Order().insert(Order().end(), control);
         control->m_kept = true;
         control->m_keptBytes = SizeOf(control->m_image);
         Bytes() += control->m_keptBytes;
@@ -358,7 +361,8 @@ struct TElementImages
 TSesPrvek::TSesPrvek(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(true);
+    // the section draws the face and gives the mouse events on
+    setVisible(false);
 }
 
 TSesPrvek::~TSesPrvek()
@@ -392,9 +396,17 @@ void TSesPrvek::SetZoom(float zoom)
 {
     m_zoom = zoom;
     const TElementRect r = Rect();
+    const QRect before = geometry();
     setGeometry(ZoomMul(r.L, zoom), ZoomMul(r.T, zoom), std::max(ZoomMul(r.W, zoom), 1),
                 std::max(ZoomMul(r.H, zoom), 1));
-    update();
+    if (TOddil* section = Section())
+        section->UpdateArea(before.united(geometry()));
+}
+
+void TSesPrvek::UpdateFace()
+{
+    if (TOddil* section = Section())
+        section->UpdateArea(geometry());
 }
 
 TOddil* TSesPrvek::Section() const
@@ -450,7 +462,7 @@ void TSesPrvek::Select(Qt::KeyboardModifiers shift)
         Command(4);
         Command(5);
     }
-    update();
+    UpdateFace();
 }
 
 int TSesPrvek::HitTest(const QPoint& p) const
@@ -462,10 +474,14 @@ int TSesPrvek::HitTest(const QPoint& p) const
 
 void TSesPrvek::UpdateCursor(const QPoint& p)
 {
-    QCursor wanted(Qt::ArrowCursor);
+    // the control is not shown: the cursor is its section's
     TOddil* section = Section();
-    if (Command(16) != 0 && section) {
-        wanted = section->cursor();
+    if (!section)
+        return;
+    QCursor wanted(Qt::ArrowCursor);
+    if (Command(16) != 0) {
+        const TPapir* paper = Paper();
+        wanted = paper ? paper->PaperCursor : section->cursor();
     } else if (InMulti) {
         wanted = QCursor(Qt::SizeAllCursor);
     } else if (Focused) {
@@ -474,36 +490,54 @@ void TSesPrvek::UpdateCursor(const QPoint& p)
                                                   Qt::SizeBDiagCursor, Qt::SizeVerCursor,  Qt::SizeFDiagCursor};
         wanted = QCursor(shapes[HitTest(p)]);
     }
-    if (cursor().shape() != wanted.shape())
-        setCursor(wanted);
+    if (wanted.shape() == Qt::BitmapCursor || section->cursor().shape() != wanted.shape())
+        section->setCursor(wanted);
 }
 
-QString TSesPrvek::ListKey() const
+std::optional<TSesPrvek::TFaceSource> TSesPrvek::FaceSource() const
 {
     if (!Element)
-        return {};
+        return std::nullopt;
     report::TSiReportElement& e = *Element;
     if (e.Kind == report::ekPaintBox || (e.Kind == report::ekField && e.Picture))
-        return {};
-    const int left = e.Left, top = e.Top;
-    e.Left = e.Top = 0;
-    QString key = e.SaveToLine(QStringLiteral("X"));
-    e.Left = left;
-    e.Top = top;
-    key += QLatin1Char('|') + QString::number(double(m_zoom));
+        return std::nullopt;
+    TFaceSource s;
+    s.Kind = e.Kind;
+    s.Source = e.Source;
+    s.Width = e.Width;
+    s.Height = e.Height;
+    s.SourceName = e.SourceName;
+    s.Text = e.Text;
     if (report::IsTextKind(e.Kind) || e.Kind == report::ekBarcode)
-        key += QLatin1Char('|') + e.GetValueText();
-    return key;
+        s.Shown = e.GetValueText();
+    s.Condition = e.Condition;
+    s.Alignment = e.Alignment;
+    s.TextOptions = e.TextOptions;
+    s.Options = e.Options;
+    s.PenColor = e.PenColor;
+    s.PenStyle = e.PenStyle;
+    s.PenWidth = e.PenWidth;
+    s.BrushColor = e.BrushColor;
+    s.BrushStyle = e.BrushStyle;
+    s.Angle = e.Angle;
+    s.ThirdValue = e.ThirdValue;
+    s.PrintHandler = e.PrintHandler;
+    s.CharPitch = e.CharPitch;
+    s.Font = e.Font.Font;
+    s.FontColor = e.Font.Color;
+    s.CharSet = e.Font.CharSet;
+    s.Zoom = m_zoom;
+    return s;
 }
 
 void TSesPrvek::DrawElement(QPainter& painter, const QRect& target)
 {
     if (!Element)
         return;
-    const QString key = ListKey();
-    if (key.isEmpty() || key != m_listKey || !m_list) {
+    std::optional<TFaceSource> source = FaceSource();
+    if (!source || source != m_listSource || !m_list) {
         m_list = std::make_shared<platform::TMetafile>(DisplayList());
-        m_listKey = key;
+        m_listSource = std::move(source);
     }
     m_list->Play(painter, QRectF(target));
 }
@@ -615,23 +649,34 @@ void TSesPrvek::PaintFace(QPainter& p, const QRect& client)
 
 void TSesPrvek::paintEvent(QPaintEvent*)
 {
+    // what grab() shows; on screen the section draws the face
     if (m_painting)
         return;
     m_painting = true;
     QPainter p(this);
-    const QRect client = rect();
-    QString key;
-    Guard([&] { key = ListKey(); });
-    const qreal ratio = devicePixelRatioF();
+    PaintShown(p, QPoint(0, 0));
+    m_painting = false;
+}
+
+void TSesPrvek::PaintShown(QPainter& p, const QPoint& at)
+{
+    const QRect client(QPoint(0, 0), size());
+    std::optional<TFaceSource> source;
+    Guard([&] { source = FaceSource(); });
+    const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
     const qint64 bytes = qint64(std::ceil(client.width() * ratio)) * qint64(std::ceil(client.height() * ratio)) * 4;
-    if (key.isEmpty() || bytes > TElementImages::MaxImageBytes) {
+    if (!source || bytes > TElementImages::MaxImageBytes) {
         // drawn anew every time, or too large to keep
         TElementImages::Drop(this);
+        p.save();
+        p.translate(at);
+        p.setClipRect(client, Qt::IntersectClip);
         PaintFace(p, client);
+        p.restore();
     } else {
         const TFaceState state{client.size(), ratio, Focused, InMulti, !Element->Condition.isEmpty(),
                                bool(Element->PrintHandler)};
-        if (m_image.isNull() || key != m_imageKey || !(state == m_imageState)) {
+        if (m_image.isNull() || source != m_imageSource || !(state == m_imageState)) {
             QPixmap image(client.size() * ratio);
             image.setDevicePixelRatio(ratio);
             image.fill(Qt::white);
@@ -640,13 +685,12 @@ void TSesPrvek::paintEvent(QPaintEvent*)
                 PaintFace(ip, client);
             }
             m_image = image;
-            m_imageKey = key;
+            m_imageSource = std::move(source);
             m_imageState = state;
         }
         TElementImages::Used(this);
-        p.drawPixmap(0, 0, m_image);
+        p.drawPixmap(at, m_image);
     }
-    m_painting = false;
 }
 
 void TSesPrvek::Press(QMouseEvent* e, bool dbl)
@@ -784,13 +828,33 @@ void TOddil::SetDisplayOptions(double rasterX, double rasterY, bool show, bool s
 
 void TOddil::AddPrvek(TSesPrvek* control)
 {
-    if (!Prvky.contains(control))
+    if (!Prvky.contains(control)) {
         Prvky << control;
+        UpdateArea(control->geometry());
+    }
 }
 
 void TOddil::RemovePrvek(TSesPrvek* control)
 {
-    Prvky.removeAll(control);
+    if (Prvky.removeAll(control) > 0)
+        UpdateArea(control->geometry());
+}
+
+TSesPrvek* TOddil::ControlAt(const QPoint& p) const
+{
+    for (auto it = Prvky.crbegin(); it != Prvky.crend(); ++it)
+        if ((*it)->geometry().contains(p))
+            return *it;
+    return nullptr;
+}
+
+void TOddil::UpdateArea(const QRect& r)
+{
+    if (r.isEmpty())
+        return;
+    // one rectangle: a region of many makes every painter clip slow
+    m_pendingArea |= r;
+    update(m_pendingArea);
 }
 
 void TOddil::SetZOrder(TSesPrvek* control, bool toFront)
@@ -798,13 +862,11 @@ void TOddil::SetZOrder(TSesPrvek* control, bool toFront)
     if (!Prvky.contains(control))
         return;
     Prvky.removeAll(control);
-    if (toFront) {
+    if (toFront)
         Prvky.append(control);
-        control->raise();
-    } else {
+    else
         Prvky.prepend(control);
-        control->lower();
-    }
+    UpdateArea(control->geometry());
     if (Data && control->Element)
         Data->MoveElement(control->Element, toFront);
 }
@@ -909,9 +971,55 @@ void TOddil::paintEvent(QPaintEvent* e)
     if (m_painting)
         return;
     m_painting = true;
+    m_pendingArea = QRect();
     QPainter p(this);
-    Guard([&] { PaintSection(p, e->rect()); });
+    const QRect exposed = e->rect();
+    Guard([&] { PaintSection(p, exposed); });
+    // the faces in stacking order, over the ground and the caption bar
+    for (TSesPrvek* control : Prvky) {
+        const QRect place = control->geometry();
+        if (place.intersects(exposed))
+            Guard([&] { control->PaintShown(p, place.topLeft()); });
+    }
     m_painting = false;
+}
+
+bool TOddil::event(QEvent* e)
+{
+    if (e->type() != QEvent::ToolTip)
+        return QWidget::event(e);
+    // the hint of the element under the mouse
+    const auto* help = static_cast<QHelpEvent*>(e);
+    const TSesPrvek* control = ControlAt(help->pos());
+    if (control && !control->toolTip().isEmpty())
+        QToolTip::showText(help->globalPos(), control->toolTip(), this, control->geometry());
+    else
+        QToolTip::hideText();
+    return true;
+}
+
+TSesPrvek* TOddil::MouseTarget(QMouseEvent* e) const
+{
+    if (m_pressed && m_pressed->m_dragging)
+        return m_pressed;
+    return ControlAt(e->position().toPoint());
+}
+
+void TOddil::ForwardMouse(TSesPrvek* control, QMouseEvent* e)
+{
+    QMouseEvent mapped(e->type(), e->position() - QPointF(control->pos()), e->scenePosition(), e->globalPosition(),
+                       e->button(), e->buttons(), e->modifiers(), e->pointingDevice());
+    mapped.setTimestamp(e->timestamp());
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        m_pressed = control;
+        control->mousePressEvent(&mapped);
+        break;
+    case QEvent::MouseButtonDblClick: control->mouseDoubleClickEvent(&mapped); break;
+    case QEvent::MouseMove: control->mouseMoveEvent(&mapped); break;
+    case QEvent::MouseButtonRelease: control->mouseReleaseEvent(&mapped); break;
+    default: break;
+    }
 }
 
 void TOddil::Press(QMouseEvent* e, const QPoint& pt, bool dbl)
@@ -954,18 +1062,33 @@ void TOddil::Press(QMouseEvent* e, const QPoint& pt, bool dbl)
 
 void TOddil::mousePressEvent(QMouseEvent* e)
 {
-    Guard([&] { Press(e, e->position().toPoint(), false); });
+    Guard([&] {
+        if (TSesPrvek* control = ControlAt(e->position().toPoint()))
+            ForwardMouse(control, e);
+        else
+            Press(e, e->position().toPoint(), false);
+    });
 }
 
 void TOddil::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    Guard([&] { Press(e, e->position().toPoint(), true); });
+    Guard([&] {
+        if (TSesPrvek* control = MouseTarget(e))
+            ForwardMouse(control, e);
+        else
+            Press(e, e->position().toPoint(), true);
+    });
 }
 
 void TOddil::mouseMoveEvent(QMouseEvent* e)
 {
     Guard([&] {
         const QPoint pt = e->position().toPoint();
+        if (!m_heightDrag && !(m_band && m_band->isVisible()))
+            if (TSesPrvek* control = MouseTarget(e)) {
+                ForwardMouse(control, e);
+                return;
+            }
         Notice(22, IndexOdd, 0);
         if (m_heightDrag) {
             const int height = DraggedSectionHeight(m_pressHeight, pt.y() - m_pressY, m_zoom, SnapRaster, RasterY);
@@ -1001,6 +1124,10 @@ void TOddil::mouseReleaseEvent(QMouseEvent* e)
             releaseMouse();
             if (SectionHeight() != m_pressHeight)
                 Notice(14, IndexOdd, SectionHeight());
+            return;
+        }
+        if (m_pressed && m_pressed->m_dragging) {
+            ForwardMouse(m_pressed, e);
             return;
         }
         if (m_band && m_band->isVisible()) {

@@ -14,6 +14,7 @@
 
 #include "designer/DesignDocument.h"
 
+#include <QFont>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 
 class QRubberBand;
 
@@ -105,8 +107,15 @@ QList<TRulerTick> RulerTicks(int unit, int length);
 
 // ---- the element control
 
+// An element control keeps its element's pixel bounds, selection and mouse
+// logic, but stays hidden: its section draws the faces in stacking order
+// with one painter and hands mouse events to the topmost control under the
+// mouse, so that moving many controls invalidates one rectangle of the
+// section instead of a region of many.
 class TSesPrvek : public QWidget
 {
+    friend class TOddil;
+
 public:
     explicit TSesPrvek(QWidget* parent = nullptr);
     ~TSesPrvek() override;
@@ -127,6 +136,8 @@ public:
     void Select(Qt::KeyboardModifiers shift);
     int HitTest(const QPoint& p) const;
     void UpdateCursor(const QPoint& p);
+    // The face changed: its place on the section is drawn again.
+    void UpdateFace();
     TOddil* Section() const;
     TPapir* Paper() const;
     // The element drawn into a display list at 100 pixels per inch, in
@@ -134,10 +145,24 @@ public:
     platform::TMetafile DisplayList();
     // The display list played into target.
     void DrawElement(QPainter& painter, const QRect& target);
-    // What the display list is drawn from: the element without its place,
-    // the text it shows and the zoom; empty for what draws anew every time
-    // (paint boxes, pictures from the data).
-    QString ListKey() const;
+    // What the display list is drawn from: every drawn property of the
+    // element (not its place), the text it shows and the zoom; compared
+    // field by field, so that checking a kept face costs no formatting.
+    struct TFaceSource
+    {
+        qint32 Kind = 0, Source = 0, Width = 0, Height = 0;
+        QString SourceName, Text, Shown, Condition;
+        quint8 Alignment = 0;
+        qint32 TextOptions = 0, Options = 0, PenColor = 0, PenStyle = 0, PenWidth = 0, BrushColor = 0,
+               BrushStyle = 0, Angle = 0, ThirdValue = 0, PrintHandler = 0, CharPitch = 0;
+        QFont Font;
+        qint32 FontColor = 0, CharSet = 0;
+        float Zoom = 0;
+        bool operator==(const TFaceSource&) const = default;
+    };
+    // None for what draws anew every time (paint boxes, pictures from the
+    // data).
+    std::optional<TFaceSource> FaceSource() const;
     // Whether the control's face is kept as an image (tests).
     bool HasCachedImage() const { return !m_image.isNull(); }
 
@@ -157,10 +182,13 @@ private:
     // The face: white ground, the element, the hatches of a condition or
     // a print handler, the frame and the selection marks.
     void PaintFace(QPainter& p, const QRect& client);
+    // The face with its top-left corner at `at`, from the kept image while
+    // it still shows what the element is.
+    void PaintShown(QPainter& p, const QPoint& at);
 
     // the last display list and what it was drawn from
     std::shared_ptr<platform::TMetafile> m_list;
-    QString m_listKey;
+    std::optional<TFaceSource> m_listSource;
     // the face as last painted and what it was painted from; a repaint
     // with the same key copies it instead of playing the list again
     struct TFaceState
@@ -171,7 +199,7 @@ private:
         bool operator==(const TFaceState&) const = default;
     };
     QPixmap m_image;
-    QString m_imageKey;
+    std::optional<TFaceSource> m_imageSource;
     TFaceState m_imageState;
     std::list<TSesPrvek*>::iterator m_order;
     bool m_kept = false;
@@ -226,8 +254,15 @@ public:
 
     // A press given on by an element control (panel pixels).
     void Press(QMouseEvent* e, const QPoint& p, bool dbl);
+    // The topmost control at p (panel pixels), in the order the panel
+    // draws them; none over the panel's own ground.
+    TSesPrvek* ControlAt(const QPoint& p) const;
+    // Draws r again; the areas asked for until the next paint are joined
+    // into one rectangle.
+    void UpdateArea(const QRect& r);
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -241,8 +276,15 @@ private:
     // The raster's dots within the exposed rectangle; the positions are
     // kept until the size, steps or zoom change.
     void PaintRaster(QPainter& p, const QRect& exposed, int w, int h);
+    // The control a mouse event goes to: the one pressed while it drags,
+    // else the topmost under the mouse; none for the panel itself.
+    TSesPrvek* MouseTarget(QMouseEvent* e) const;
+    // e in control's coordinates, to its handler.
+    void ForwardMouse(TSesPrvek* control, QMouseEvent* e);
 
     float m_zoom = 1.0f;
+    QRect m_pendingArea;
+    QPointer<TSesPrvek> m_pressed;
     bool m_painting = false;
     bool m_heightDrag = false;
     int m_pressHeight = 0;

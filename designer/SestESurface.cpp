@@ -162,7 +162,7 @@ void TFormSestE::CreateSurface()
         if (Papir)
             for (TSesPrvek* control : Papir->Prvky)
                 if (control->Element == &element)
-                    control->update();
+                    control->UpdateFace();
     };
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         connect(clipboard, &QClipboard::dataChanged, this, [this] { UpdatePasteAction(); });
@@ -187,7 +187,6 @@ TSesPrvek* TFormSestE::AddControl(TOddil* panel, report::TSiReportElement* eleme
     control->setToolTip(ElementHint(element));
     Papir->AddPrvek(panel, control);
     control->SetZoom(EditorEnvironment().ZoomX);
-    control->show();
     return control;
 }
 
@@ -202,7 +201,6 @@ void TFormSestE::FreeControl(TSesPrvek* control)
     if (panel && panel->Data && control->Element)
         panel->Data->DeleteElement(control->Element);
     control->Element = nullptr;
-    control->hide();
     control->deleteLater(); // it may be in one of its own handlers
 }
 
@@ -315,11 +313,11 @@ void TFormSestE::FocusElement(TSesPrvek* e)
         m_focused->Focused = false;
         if (!e->InMulti)
             m_focused->InMulti = false;
-        m_focused->update();
+        m_focused->UpdateFace();
     }
     m_focused = e;
     e->Focused = true;
-    e->update();
+    e->UpdateFace();
     // the element's values in the strip
     EnablePositionEdits(true);
     for (int i = 0; i < 4; ++i)
@@ -343,10 +341,10 @@ void TFormSestE::AddToSelection(TSesPrvek* e)
     if (!m_focused)
         FocusElement(e);
     e->InMulti = true;
-    e->update();
+    e->UpdateFace();
     if (m_focused) {
         m_focused->InMulti = true;
-        m_focused->update();
+        m_focused->UpdateFace();
     }
     SBPrenesP->setEnabled(false);
     SBPrenesZ->setEnabled(false);
@@ -367,15 +365,15 @@ void TFormSestE::RemoveFromSelection(TSesPrvek* e)
                     if (other->InMulti) {
                         m_focused = other;
                         other->Focused = true;
-                        other->update();
+                        other->UpdateFace();
                         break;
                     }
         }
         if (SelectedCount() == 1 && m_focused) {
             m_focused->InMulti = false;
-            m_focused->update();
+            m_focused->UpdateFace();
         }
-        e->update();
+        e->UpdateFace();
     }
     EnablePositionEdits(false);
 }
@@ -387,7 +385,7 @@ void TFormSestE::ClearSelection()
         for (TSesPrvek* control : Papir->Prvky)
             if (control->Focused || control->InMulti) {
                 control->Focused = control->InMulti = false;
-                control->update();
+                control->UpdateFace();
             }
     EnablePositionEdits(false);
 }

@@ -534,12 +534,13 @@ void TPrinter::FinishFile()
     int panel = 0;
     if (Interactive)
         ShowPdfProgress(&panel, 1);
-    if (!KeepJobFileAs.isEmpty()) {
-        QFile::remove(KeepJobFileAs);
-        QFile::copy(TempFileName, KeepJobFileAs);
-    }
     bool converted = false;
     try {
+        TidyDrawnJob(TempFileName);
+        if (!KeepJobFileAs.isEmpty()) {
+            QFile::remove(KeepJobFileAs);
+            QFile::copy(TempFileName, KeepJobFileAs);
+        }
         converted = ConvertPostScriptToPdf();
     } catch (...) {
         ClosePdfProgress(panel);

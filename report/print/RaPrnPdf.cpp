@@ -8,6 +8,7 @@
 #include "base/RaTempFiles.h"
 #include "platform/RPath.h"
 #include "platform/RSharedFile.h"
+#include "report/print/PdfJobText.h"
 #include "report/print/RPrinter.h"
 #include "ui/RaProgramFiles.h"
 
@@ -510,12 +511,6 @@ bool FixPostScriptPageOrigin(const QString& fileName)
 
 namespace {
 
-struct TByteEdit {
-    qsizetype at;
-    qsizetype length; // bytes replaced
-    QByteArray text;
-};
-
 // The entries of one "beginbfrange" block: listed ranges as single entries,
 // the others kept as ranges; empty when the block holds no listed range.
 QByteArray ExpandedRangeBlock(const QString& body)
@@ -562,20 +557,25 @@ QByteArray ExpandedRangeBlock(const QString& body)
     return out;
 }
 
-// The job file with its text maps rewritten; left as it is when that fails.
-void ExpandToUnicodeRangesInFile(const QString& fileName)
+} // namespace
+
+void TidyDrawnJob(const QString& fileName)
 {
+    if (!IsPdfFile(fileName))
+        return;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
     QByteArray pdf = file.readAll();
     file.close();
-    if (!ExpandToUnicodeRanges(pdf))
+    const bool runs = CompactTextRuns(pdf);
+    const bool maps = ExpandToUnicodeRanges(pdf);
+    if (!runs && !maps)
         return;
-    platform::SaveWholeFile(fileName, pdf);
+    // written in place: the job file keeps its owner-only rights
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size())
+        throw EPrinter(QStringLiteral("Nelze zapsat dočasný soubor tiskové úlohy \"%1\".").arg(fileName));
 }
-
-} // namespace
 
 bool ExpandToUnicodeRanges(QByteArray& pdf)
 {
@@ -583,7 +583,7 @@ bool ExpandToUnicodeRanges(QByteArray& pdf)
     static const QRegularExpression block(QStringLiteral(R"((\d+)\s+beginbfrange(.*?)endbfrange)"),
                                           QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression length(QStringLiteral(R"(/Length\s+(\d+)(\s+\d+\s+R)?)"));
-    std::vector<TByteEdit> edits;
+    std::vector<TPdfEdit> edits;
     for (auto it = block.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const QByteArray expanded = ExpandedRangeBlock(m.captured(2));
@@ -602,53 +602,7 @@ bool ExpandToUnicodeRanges(QByteArray& pdf)
                          QByteArray::number(l.captured(1).toLongLong() + delta)});
         edits.push_back({m.capturedStart(), m.capturedLength(), expanded});
     }
-    if (edits.empty())
-        return false;
-    std::sort(edits.begin(), edits.end(), [](const TByteEdit& a, const TByteEdit& b) { return a.at < b.at; });
-    auto moved = [&edits](qsizetype position) {
-        qsizetype result = position;
-        for (const TByteEdit& e : edits)
-            if (e.at < position)
-                result += e.text.size() - e.length;
-        return result;
-    };
-    // the cross-reference table: every object that moved gets its new offset
-    static const QRegularExpression startXref(QStringLiteral(R"(startxref\s+(\d+)\s*%%EOF\s*$)"));
-    const QRegularExpressionMatch sx = startXref.match(text);
-    if (!sx.hasMatch())
-        return false;
-    const qsizetype xref = sx.captured(1).toLongLong();
-    if (xref <= 0 || xref >= text.size() || !text.mid(xref).startsWith(QStringLiteral("xref")))
-        return false;
-    std::vector<TByteEdit> offsets;
-    qsizetype pos = xref + 4;
-    static const QRegularExpression subsection(QStringLiteral(R"(\G\s*(\d+)\s+(\d+)\s*?\r?\n)"));
-    while (true) {
-        const QRegularExpressionMatch sub = subsection.match(text, pos);
-        if (!sub.hasMatch())
-            break;
-        const qsizetype count = sub.captured(2).toLongLong();
-        pos = sub.capturedEnd();
-        for (qsizetype i = 0; i < count; ++i, pos += 20) {
-            if (pos + 20 > text.size())
-                return false;
-            const QString row = text.mid(pos, 20);
-            bool ok = false;
-            const qsizetype offset = row.left(10).toLongLong(&ok);
-            if (!ok || row.at(10) != QLatin1Char(' ') || row.at(16) != QLatin1Char(' '))
-                return false;
-            if (row.at(17) == QLatin1Char('n'))
-                offsets.push_back({pos, 10, QByteArray::number(qlonglong(moved(offset))).rightJustified(10, '0')});
-        }
-    }
-    if (!text.mid(pos).trimmed().startsWith(QStringLiteral("trailer")))
-        return false;
-    edits.insert(edits.end(), offsets.begin(), offsets.end());
-    edits.push_back({sx.capturedStart(1), sx.capturedLength(1), QByteArray::number(qlonglong(moved(xref)))});
-    std::sort(edits.begin(), edits.end(), [](const TByteEdit& a, const TByteEdit& b) { return a.at > b.at; });
-    for (const TByteEdit& e : edits)
-        pdf.replace(e.at, e.length, e.text);
-    return true;
+    return ApplyPdfEdits(pdf, std::move(edits));
 }
 
 // ---- Conversion --------------------------------------------------------------------
@@ -689,8 +643,6 @@ bool ConvertPostScriptToPdf()
             if (Gs().newInstance(&files.instance, nullptr) >= 0 && files.instance) {
                 if (printer.FixPageOrigin)
                     FixPostScriptPageOrigin(job);
-                if (IsPdfFile(job))
-                    ExpandToUnicodeRangesInFile(job);
                 files.markFile = WritePdfMarkFile(printer.Title);
                 base::RemoveStaleSiblings(target); // left by a conversion that was killed
                 const QString partial = base::SiblingTempName(target, QStringLiteral(".pdf.$$$"));

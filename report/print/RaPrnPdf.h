@@ -96,6 +96,12 @@ bool FixPostScriptPageOrigin(const QString& fileName);
 // the file is not laid out as expected.
 bool ExpandToUnicodeRanges(QByteArray& pdf);
 
+// A job drawn by the PDF engine made ready for its conversion: its text as
+// runs (report/print/PdfJobText.h) and its text maps expanded. A file that
+// is not a PDF, or not laid out as expected, stays as it is; a job that
+// cannot be written back throws EPrinter.
+void TidyDrawnJob(const QString& fileName);
+
 // ---- Conversion -----------------------------------------------------------
 
 // Progress stages: 1 PostScript, 2 PDF, 3 error. With a panel variable a wait

@@ -19,6 +19,9 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTest>
+#include <QScreen>
+#include <QToolTip>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -391,6 +394,59 @@ TEST(SurfaceTest, ShiftPressOnAnElementStartsABandOnItsSection)
     EXPECT_EQ(s.form.SelectedCount(), 2);
 }
 
+// The mouse as the window system gives it: the element controls are not
+// shown, the section under the mouse hands each event to the topmost
+// element there, and shows the element's cursor and hint.
+TEST(SurfaceTest, TheSectionHandsTheMouseToTheTopmostElement)
+{
+    TSurface s;
+    TOddil* start = s.Panel(0);
+    TSesPrvek* a = s.Control(QStringLiteral("a")); // 10,10 100 x 20
+    TSesPrvek* b = s.Control(QStringLiteral("b")); // 200,10 100 x 20
+    EXPECT_FALSE(a->isVisible());
+    QTest::mouseClick(start, Qt::LeftButton, {}, QPoint(60, 20));
+    EXPECT_EQ(s.Flags(), QStringLiteral("f--"));
+    const struct {
+        QPoint at;
+        Qt::CursorShape shape;
+    } hovers[] = {{{108, 28}, Qt::SizeFDiagCursor}, {{60, 10}, Qt::SizeVerCursor}, {{60, 20}, Qt::SizeAllCursor},
+                  {{150, 60}, Qt::ArrowCursor},     {{250, 20}, Qt::ArrowCursor}};
+    for (const auto& hover : hovers) {
+        QTest::mouseMove(start, hover.at);
+        EXPECT_EQ(start->cursor().shape(), hover.shape) << hover.at.x() << "," << hover.at.y();
+    }
+    b->setToolTip(QStringLiteral("Položka Jméno"));
+    QHelpEvent help(QEvent::ToolTip, QPoint(250, 20), start->mapToGlobal(QPoint(250, 20)));
+    QApplication::sendEvent(start, &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Položka Jméno"));
+    // Ctrl+click adds b; a drag of a takes b along
+    QTest::mouseClick(start, Qt::LeftButton, Qt::ControlModifier, QPoint(250, 20));
+    EXPECT_EQ(s.Flags(), QStringLiteral("Fm-"));
+    QTest::mousePress(start, Qt::LeftButton, {}, QPoint(60, 20));
+    QTest::mouseMove(start, QPoint(76, 36));
+    QTest::mouseRelease(start, Qt::LeftButton, {}, QPoint(76, 36));
+    EXPECT_EQ(a->Element->Left, 26);
+    EXPECT_EQ(a->Element->Top, 26);
+    EXPECT_EQ(b->Element->Left, 216);
+    EXPECT_EQ(b->Element->Top, 26);
+    // where they overlap, the later one is on top
+    s.form.ClearSelection();
+    b->Element->Left = 50;
+    b->SetZoom(b->Zoom());
+    QTest::mouseClick(start, Qt::LeftButton, {}, QPoint(80, 30));
+    EXPECT_EQ(s.Flags(), QStringLiteral("-f-"));
+    // a double click opens the element's dialog
+    bool elementDialog = false;
+    testing_support::OnModalWhere([&](QWidget* dialog) { return dialog != &s.form; },
+                                  [&](QWidget* dialog) {
+                                      elementDialog = true;
+                                      static_cast<QDialog*>(dialog)->reject();
+                                  });
+    QTest::mouseDClick(start, Qt::LeftButton, {}, QPoint(80, 30));
+    EXPECT_TRUE(elementDialog);
+    EXPECT_EQ(b->Element->Left, 50) << "a double click drags nothing";
+}
+
 TEST(SurfaceTest, CaptionBarDragsTheSectionHeight)
 {
     TSurface s;
@@ -606,7 +662,7 @@ TEST(SurfaceTest, EveryKindPaintsAt1By1)
         QImage image(4, 4, QImage::Format_ARGB32);
         QPainter p(&image);
         EXPECT_NO_THROW(c->DrawElement(p, QRect(0, 0, 1, 1)));
-        c->repaint();
+        c->Section()->repaint(c->geometry()); // the section draws the face
         ++painted;
     }
     EXPECT_EQ(painted, 14);
@@ -632,7 +688,7 @@ TEST(SurfaceTest, ExtremeElementsPaintWithoutLeavingThePaint)
             QImage image(64, 64, QImage::Format_ARGB32);
             QPainter p(&image);
             EXPECT_NO_THROW(a->DrawElement(p, QRect(0, 0, 64, 64))) << kind;
-            a->repaint(QRect(0, 0, 64, 64));
+            a->Section()->repaint(QRect(a->pos(), QSize(64, 64)));
         }
     }
 }
@@ -691,6 +747,75 @@ QImage FreshFace(TSesPrvek* c)
     return Face(&fresh);
 }
 
+// The fields of a template line, split at the commas outside quotes.
+QStringList LineFields(const QString& line)
+{
+    QStringList fields(QString{});
+    bool quoted = false;
+    for (const QChar c : line) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        if (c == QLatin1Char(',') && !quoted)
+            fields << QString();
+        else
+            fields.last() += c;
+    }
+    return fields;
+}
+
+// A kept face is checked against what it was drawn from, field by field:
+// every property a template stores, except the place and the identifier,
+// must be among those fields, or a changed element would keep its old face.
+TEST(SurfaceTest, EveryStoredPropertyButThePlaceIsPartOfAKeptFace)
+{
+    report::TPredloha lines = EveryKindAt1By1();
+    // graphic kinds with their own fields filled
+    lines << QStringLiteral("T,7,0,0,0,30,20,,2,0,1,0,16777215,2,\"\",0,0,40,\"\",0,\"g7\"")
+          << QStringLiteral("T,12,0,0,0,30,20,,1,0,0,0,0,0,\"12345670\",3,0,2,\"\",0,\"g12\"");
+    TSurface s(lines);
+    int checked = 0;
+    for (TSesPrvek* c : s.form.Papir->Prvky) {
+        const std::optional<TSesPrvek::TFaceSource> before = c->FaceSource();
+        if (!before)
+            continue;
+        const QString line = c->Element->SaveToLine(QStringLiteral("T"));
+        const QStringList fields = LineFields(line);
+        for (int i = 1; i + 1 < fields.size(); ++i) {
+            if (i == 3 || i == 4)
+                continue; // the place
+            const QString field = fields.at(i);
+            QStringList candidates;
+            if (field.startsWith(QLatin1Char('"')))
+                candidates << QLatin1Char('"') + QStringLiteral("Q") + field.mid(1);
+            else if (bool number = false; field.toInt(&number), number)
+                candidates << QString::number(field.toInt() + 1) << QString::number(field.toInt() - 1)
+                           << QStringLiteral("1") << QStringLiteral("2");
+            else
+                candidates << QStringLiteral("Liberation Mono") << QStringLiteral("1") << QStringLiteral("0");
+            for (const QString& candidate : candidates) {
+                QStringList changedFields = fields;
+                changedFields[i] = candidate;
+                report::TSiReportElement changed = *c->Element;
+                try {
+                    changed.LoadFromLine(changedFields.join(QLatin1Char(',')));
+                } catch (...) {
+                    continue;
+                }
+                if (changed.SaveToLine(QStringLiteral("T")) == line)
+                    continue; // the change did not take
+                const report::TSiReportElement saved = *c->Element;
+                *c->Element = changed;
+                const std::optional<TSesPrvek::TFaceSource> after = c->FaceSource();
+                *c->Element = saved;
+                EXPECT_TRUE(!after || !(*after == *before)) << "field " << i << " of " << line.toStdString();
+                ++checked;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
 TEST(SurfaceTest, AKeptFaceFollowsEveryChangeOfItsElementAndItsSelection)
 {
     const struct {
@@ -714,7 +839,7 @@ TEST(SurfaceTest, AKeptFaceFollowsEveryChangeOfItsElementAndItsSelection)
         ASSERT_EQ(before, FreshFace(a)) << row.name;
         EXPECT_TRUE(a->HasCachedImage()) << row.name;
         row.change(a);
-        a->update();
+        a->UpdateFace();
         const QImage after = Face(a);
         EXPECT_NE(after, before) << row.name;
         EXPECT_EQ(after, FreshFace(a)) << row.name;
@@ -730,8 +855,16 @@ TEST(SurfaceTest, APaintBoxIsDrawnAnewEveryTime)
     EXPECT_FALSE(d->HasCachedImage());
 }
 
+// What the screen got of w: its place in the window's backing store.
+QImage OnScreen(QWidget* w)
+{
+    QWindow* window = w->window()->windowHandle();
+    const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+    return window->screen()->grabWindow(window->winId(), at.x(), at.y(), w->width(), w->height()).toImage();
+}
+
 // Elements lying over each other in the body, two of them dragged across
-// the others with the mouse: what the surface shows then, selection marks
+// the others with the mouse: what the screen shows then, selection marks
 // and hatches included, is what a surface built anew from the moved design
 // shows with the same selection.
 TEST(SurfaceTest, DraggingOverOtherElementsLeavesNothingStale)
@@ -759,13 +892,14 @@ TEST(SurfaceTest, DraggingOverOtherElementsLeavesNothingStale)
     QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(64, 40));
     ASSERT_NE(first->Element->Left, 20);
     QApplication::processEvents();
-    const QImage shown = viewport->grab().toImage();
+    const QImage shown = OnScreen(viewport).convertToFormat(QImage::Format_RGB32);
 
     s.form.BuildSurface();
     Click(s.Control(QStringLiteral("e0")));
     Click(s.Control(QStringLiteral("e5")), Qt::ControlModifier);
     QApplication::processEvents();
-    const QImage built = viewport->grab().toImage();
+    const QImage built = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), built.size());
     EXPECT_EQ(shown, built);
 }
 

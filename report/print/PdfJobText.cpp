@@ -1,0 +1,704 @@
+#include "report/print/PdfJobText.h"
+
+#include <QByteArrayView>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace report {
+
+namespace {
+
+// a page content larger than this when inflated is left as it is
+constexpr qsizetype MaxContentBytes = 256 * 1024 * 1024;
+// how far a glyph may lie from its place before the run adjusts it (device
+// units of the job: 1/600 inch)
+constexpr double PlaceTolerance = 0.25;
+
+// A part of a view, clamped to it (what QByteArray::mid does).
+QByteArrayView Mid(QByteArrayView v, qsizetype pos, qsizetype n = -1)
+{
+    pos = std::clamp<qsizetype>(pos, 0, v.size());
+    const qsizetype left = v.size() - pos;
+    return v.sliced(pos, n < 0 || n > left ? left : n);
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+std::optional<double> Number(QByteArrayView word)
+{
+    if (word.isEmpty())
+        return std::nullopt;
+    const char* begin = word.data();
+    const char* end = begin + word.size();
+    if (*begin == '+')
+        ++begin;
+    double value = 0;
+    // "-.5" and ".5" are numbers in PDF; from_chars wants the digit before the point
+    QByteArray fixed;
+    if (begin != end && (*begin == '.' || (*begin == '-' && begin + 1 != end && begin[1] == '.'))) {
+        fixed = QByteArray(begin, end - begin);
+        fixed.insert(*begin == '-' ? 1 : 0, '0');
+        begin = fixed.constData();
+        end = begin + fixed.size();
+    }
+    const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::fixed);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<qint64> Integer(QByteArrayView word)
+{
+    qint64 value = 0;
+    const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || ptr != word.data() + word.size())
+        return std::nullopt;
+    return value;
+}
+
+// The words of one content line.
+std::vector<QByteArrayView> Words(QByteArrayView line)
+{
+    std::vector<QByteArrayView> words;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && IsSpace(line[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < line.size() && !IsSpace(line[i]))
+            ++i;
+        if (i > start)
+            words.push_back(Mid(line, start, i - start));
+    }
+    return words;
+}
+
+QByteArray Decimal(double v)
+{
+    QByteArray text = QByteArray::number(v, 'f', 4);
+    if (text.contains('.')) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
+    if (text == "-0")
+        text = "0";
+    return text;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// "<hhhh>": one two-byte code.
+std::optional<unsigned> GlyphCode(QByteArrayView word)
+{
+    if (word.size() != 6 || word.front() != '<' || word.back() != '>')
+        return std::nullopt;
+    unsigned code = 0;
+    for (qsizetype i = 1; i < 5; ++i) {
+        const int d = HexDigit(word[i]);
+        if (d < 0)
+            return std::nullopt;
+        code = code * 16 + unsigned(d);
+    }
+    return code;
+}
+
+struct TGlyph {
+    QByteArrayView Hex; // the four digits
+    unsigned Code = 0;
+    double X = 0, Y = 0;
+};
+
+// Writes one run: a move to the first glyph from the line start `line`,
+// then the glyphs with the adjustments that keep each at its place.
+void WriteRun(QByteArray& out, const std::vector<TGlyph>& run, const TPdfGlyphWidths& widths, double size,
+              double& lineX, double& lineY)
+{
+    const TGlyph& first = run.front();
+    out += Decimal(first.X - lineX);
+    out += ' ';
+    out += Decimal(first.Y - lineY);
+    out += " Td\n[<";
+    lineX = first.X;
+    lineY = first.Y;
+    double pen = first.X;
+    bool open = true;
+    for (size_t i = 0; i < run.size(); ++i) {
+        if (!open) {
+            out += '<';
+            open = true;
+        }
+        out += run[i].Hex.toByteArray();
+        pen += widths.Width(run[i].Code) * size / 1000.0;
+        if (i + 1 == run.size())
+            break;
+        const double off = pen - run[i + 1].X;
+        if (std::abs(off) <= PlaceTolerance)
+            continue;
+        const long adjust = std::lround(off * 1000.0 / size);
+        if (adjust == 0)
+            continue;
+        out += '>';
+        out += QByteArray::number(qlonglong(adjust));
+        open = false;
+        pen -= double(adjust) * size / 1000.0;
+    }
+    if (open)
+        out += '>';
+    out += "] TJ\n";
+}
+
+// One text object (the lines between BT and ET) as runs; empty when it
+// holds anything that is not understood.
+std::optional<QByteArray> CompactTextObject(const std::vector<QByteArrayView>& lines,
+                                            const std::function<const TPdfGlyphWidths*(QByteArrayView)>& fonts)
+{
+    QByteArray out;
+    const TPdfGlyphWidths* widths = nullptr;
+    double size = 0;
+    double x = 0, y = 0;         // where the source's line start is
+    double lineX = 0, lineY = 0; // where the written line start is
+    std::vector<TGlyph> run;
+    const auto flush = [&]() -> bool {
+        if (run.empty())
+            return true;
+        if (!widths || !(size > 0))
+            return false;
+        WriteRun(out, run, *widths, size, lineX, lineY);
+        run.clear();
+        return true;
+    };
+    for (const QByteArrayView line : lines) {
+        const std::vector<QByteArrayView> w = Words(line);
+        if (w.empty())
+            continue;
+        // dx dy Td <hhhh> Tj
+        if (w.size() == 5 && w[2] == "Td" && w[4] == "Tj") {
+            const auto dx = Number(w[0]), dy = Number(w[1]);
+            const auto code = GlyphCode(w[3]);
+            if (!dx || !dy || !code)
+                return std::nullopt;
+            x += *dx;
+            y += *dy;
+            if (!run.empty() && std::abs(y - run.back().Y) > 1e-9 && !flush())
+                return std::nullopt;
+            run.push_back({Mid(w[3], 1, 4), *code, x, y});
+            continue;
+        }
+        if (!flush())
+            return std::nullopt;
+        const bool matrix = w.back() == "Tm" && w.size() >= 7;
+        if (matrix) {
+            for (size_t i = w.size() - 7; i + 1 < w.size(); ++i)
+                if (!Number(w[i]))
+                    return std::nullopt;
+        }
+        if (w.size() == 10 && w[2] == "Tf" && matrix && w[0].startsWith('/')) {
+            // /Fn size Tf a b c d e f Tm
+            widths = fonts(Mid(w[0], 1));
+            const auto s = Number(w[1]);
+            if (!widths || !s)
+                return std::nullopt;
+            size = *s;
+            x = y = lineX = lineY = 0;
+        } else if (w.size() == 7 && matrix) {
+            x = y = lineX = lineY = 0;
+        } else if (line.trimmed() == "EMC" || (line.startsWith("/Span") && w.back() == "BDC")) {
+            // marked-content brackets of the engine's bold pass
+        } else {
+            return std::nullopt;
+        }
+        out += line.toByteArray();
+        out += '\n';
+    }
+    if (!flush())
+        return std::nullopt;
+    return out;
+}
+
+std::optional<QByteArray> Inflate(QByteArrayView data)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return std::nullopt;
+    QByteArray out;
+    out.resize(std::max<qsizetype>(4096, data.size() * 4));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = uInt(data.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (z.total_out >= uLong(out.size())) {
+            if (out.size() >= MaxContentBytes) {
+                inflateEnd(&z);
+                return std::nullopt;
+            }
+            out.resize(std::min(out.size() * 2, MaxContentBytes));
+        }
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + z.total_out);
+        z.avail_out = uInt(out.size() - qsizetype(z.total_out));
+        rc = inflate(&z, Z_NO_FLUSH);
+    }
+    const qsizetype size = qsizetype(z.total_out);
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        return std::nullopt;
+    out.truncate(size);
+    return out;
+}
+
+// The classic cross-reference table: where it starts, and each object's
+// offset by number.
+struct TXref {
+    qsizetype At = -1;
+    std::map<qint64, qsizetype> Offsets;
+    std::vector<qsizetype> Rows;          // where each row of an object in use starts
+    qsizetype NumberAt = 0, NumberEnd = 0; // the number after "startxref"
+};
+
+TXref ReadXref(const QByteArray& pdf)
+{
+    TXref result;
+    const qsizetype sx = pdf.lastIndexOf("startxref");
+    if (sx < 0)
+        return result;
+    qsizetype i = sx + 9;
+    while (i < pdf.size() && IsSpace(pdf[i]))
+        ++i;
+    qsizetype j = i;
+    while (j < pdf.size() && pdf[j] >= '0' && pdf[j] <= '9')
+        ++j;
+    result.NumberAt = i;
+    result.NumberEnd = j;
+    const auto xref = Integer(Mid(pdf, i, j - i));
+    if (!xref || *xref <= 0 || *xref >= pdf.size() || !Mid(pdf, *xref).startsWith("xref"))
+        return result;
+    qsizetype pos = qsizetype(*xref) + 4;
+    while (true) {
+        while (pos < pdf.size() && IsSpace(pdf[pos]))
+            ++pos;
+        const qsizetype lineEnd = pdf.indexOf('\n', pos);
+        if (lineEnd < 0)
+            return {};
+        const std::vector<QByteArrayView> w = Words(Mid(pdf, pos, lineEnd - pos));
+        if (w.size() == 1 && w[0] == "trailer")
+            break;
+        if (w.size() != 2)
+            return {};
+        const auto first = Integer(w[0]), count = Integer(w[1]);
+        if (!first || !count || *first < 0 || *first > 8388607 || *count < 0 || *count > (pdf.size() - lineEnd) / 20)
+            return {};
+        pos = lineEnd + 1;
+        for (qint64 n = 0; n < *count; ++n, pos += 20) {
+            const QByteArrayView row = Mid(pdf, pos, 20);
+            if (row.size() < 20 || row[10] != ' ' || row[16] != ' ')
+                return {};
+            const auto offset = Integer(row.first(10));
+            if (!offset)
+                return {};
+            if (row[17] == 'n') {
+                result.Offsets[*first + n] = qsizetype(*offset);
+                result.Rows.push_back(pos);
+            }
+        }
+    }
+    result.At = qsizetype(*xref);
+    return result;
+}
+
+// The dictionary of object `number`: from its "<<" to the matching ">>",
+// and where that object's bytes start.
+struct TObject {
+    qsizetype Dictionary = -1;
+    qsizetype DictionaryEnd = -1; // past ">>"
+};
+
+TObject FindObject(const QByteArray& pdf, const TXref& xref, qint64 number)
+{
+    const auto it = xref.Offsets.find(number);
+    if (it == xref.Offsets.end() || it->second < 0 || it->second >= pdf.size())
+        return {};
+    const QByteArray head = QByteArray::number(number) + " 0 obj";
+    if (!Mid(pdf, it->second).startsWith(head))
+        return {};
+    qsizetype i = it->second + head.size();
+    while (i < pdf.size() && IsSpace(pdf[i]))
+        ++i;
+    if (!Mid(pdf, i).startsWith("<<"))
+        return {};
+    int depth = 0;
+    for (qsizetype k = i; k + 1 < pdf.size(); ++k) {
+        if (pdf[k] == '<' && pdf[k + 1] == '<') {
+            ++depth;
+            ++k;
+        } else if (pdf[k] == '>' && pdf[k + 1] == '>') {
+            if (--depth == 0)
+                return {i, k + 2};
+            ++k;
+        } else if (pdf[k] == 's' && Mid(pdf, k).startsWith("stream")) {
+            return {};
+        }
+    }
+    return {};
+}
+
+// The value after `key` in a dictionary's bytes ("/Length 10 0 R" gives
+// "10 0 R" words), as words up to the next name or the end.
+std::vector<QByteArrayView> KeyValue(QByteArrayView dictionary, QByteArrayView key)
+{
+    qsizetype at = 0;
+    while ((at = dictionary.indexOf(key, at)) >= 0) {
+        const qsizetype after = at + key.size();
+        if (after < dictionary.size() && !IsSpace(dictionary[after]) && dictionary[after] != '['
+            && dictionary[after] != '<') {
+            at = after;
+            continue;
+        }
+        qsizetype end = after;
+        while (end < dictionary.size() && dictionary[end] != '/' && dictionary[end] != '>')
+            ++end;
+        return Words(Mid(dictionary, after, end - after));
+    }
+    return {};
+}
+
+// An indirect reference "n 0 R".
+std::optional<qint64> Reference(const std::vector<QByteArrayView>& words)
+{
+    if (words.size() != 3 || words[1] != "0" || words[2] != "R")
+        return std::nullopt;
+    return Integer(words[0]);
+}
+
+// The integer that object `number` holds ("10 0 obj\n306\nendobj").
+std::optional<qint64> IndirectInteger(const QByteArray& pdf, const TXref& xref, qint64 number)
+{
+    const auto it = xref.Offsets.find(number);
+    if (it == xref.Offsets.end())
+        return std::nullopt;
+    const qsizetype end = pdf.indexOf("endobj", it->second);
+    if (end < 0)
+        return std::nullopt;
+    const std::vector<QByteArrayView> w = Words(Mid(pdf, it->second, end - it->second));
+    if (w.size() != 4 || w[1] != "0" || w[2] != "obj")
+        return std::nullopt;
+    return Integer(w[3]);
+}
+
+// The glyph widths of the composite font object `number`.
+std::optional<TPdfGlyphWidths> FontWidths(const QByteArray& pdf, const TXref& xref, qint64 number)
+{
+    const TObject font = FindObject(pdf, xref, number);
+    if (font.Dictionary < 0)
+        return std::nullopt;
+    const QByteArrayView dict = Mid(pdf, font.Dictionary, font.DictionaryEnd - font.Dictionary);
+    if (!dict.contains("/Type0") || !dict.contains("/Identity-H"))
+        return std::nullopt;
+    const qsizetype d = dict.indexOf("/DescendantFonts");
+    if (d < 0)
+        return std::nullopt;
+    const qsizetype open = dict.indexOf('[', d), close = dict.indexOf(']', d);
+    if (open < 0 || close < open)
+        return std::nullopt;
+    const auto descendant = Reference(Words(Mid(dict, open + 1, close - open - 1)));
+    if (!descendant)
+        return std::nullopt;
+    const TObject cid = FindObject(pdf, xref, *descendant);
+    if (cid.Dictionary < 0)
+        return std::nullopt;
+    const QByteArrayView cdict = Mid(pdf, cid.Dictionary, cid.DictionaryEnd - cid.Dictionary);
+    double defaultWidth = 1000;
+    if (const auto dw = KeyValue(cdict, "/DW"); dw.size() == 1) {
+        const auto v = Number(dw[0]);
+        if (!v)
+            return std::nullopt;
+        defaultWidth = *v;
+    }
+    const qsizetype w = cdict.indexOf("/W");
+    if (w < 0 || w + 2 >= cdict.size() || !(IsSpace(cdict[w + 2]) || cdict[w + 2] == '['))
+        return TPdfGlyphWidths{{}, defaultWidth};
+    const qsizetype start = cdict.indexOf('[', w);
+    if (start < 0)
+        return std::nullopt;
+    int depth = 0;
+    for (qsizetype k = start; k < cdict.size(); ++k) {
+        if (cdict[k] == '[')
+            ++depth;
+        else if (cdict[k] == ']' && --depth == 0)
+            return ReadPdfGlyphWidths(Mid(cdict, start + 1, k - start - 1), defaultWidth);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TPdfGlyphWidths ReadPdfGlyphWidths(QByteArrayView array, double defaultWidth)
+{
+    TPdfGlyphWidths result;
+    result.Default = defaultWidth;
+    const auto set = [&](qint64 code, double width) {
+        if (result.Widths.size() <= size_t(code))
+            result.Widths.resize(size_t(code) + 1, defaultWidth);
+        result.Widths[size_t(code)] = width;
+    };
+    // words and bracketed lists, in order
+    qsizetype i = 0;
+    const auto next = [&](QByteArrayView& word, bool& list) {
+        while (i < array.size() && IsSpace(array[i]))
+            ++i;
+        if (i >= array.size())
+            return false;
+        if (array[i] == '[') {
+            const qsizetype end = array.indexOf(']', i);
+            if (end < 0)
+                return false;
+            word = Mid(array, i + 1, end - i - 1);
+            list = true;
+            i = end + 1;
+            return true;
+        }
+        const qsizetype start = i;
+        while (i < array.size() && !IsSpace(array[i]) && array[i] != '[')
+            ++i;
+        word = Mid(array, start, i - start);
+        list = false;
+        return true;
+    };
+    QByteArrayView first, second, third;
+    bool list = false;
+    while (next(first, list)) {
+        const auto code = list ? std::nullopt : Integer(first);
+        if (!code || *code < 0 || *code > 65535 || !next(second, list))
+            break;
+        if (list) {
+            qint64 c = *code;
+            bool ok = true;
+            for (const QByteArrayView width : Words(second)) {
+                const auto v = Number(width);
+                if (!v || c > 65535) {
+                    ok = false;
+                    break;
+                }
+                set(c++, *v);
+            }
+            if (!ok)
+                break;
+            continue;
+        }
+        const auto last = Integer(second);
+        if (!last || *last < *code || *last > 65535 || !next(third, list) || list)
+            break;
+        const auto v = Number(third);
+        if (!v)
+            break;
+        for (qint64 c = *code; c <= *last; ++c)
+            set(c, *v);
+    }
+    return result;
+}
+
+QByteArray CompactPageText(QByteArrayView content,
+                           const std::function<const TPdfGlyphWidths*(QByteArrayView)>& widths, bool& changed)
+{
+    changed = false;
+    QByteArray out;
+    out.reserve(content.size() / 3);
+    qsizetype pos = 0;
+    // the next line from `pos`, and where it ends
+    const auto nextLine = [&](qsizetype& end) {
+        end = content.indexOf('\n', pos);
+        if (end < 0)
+            end = content.size();
+        const QByteArrayView line = Mid(content, pos, end - pos);
+        pos = end + 1;
+        return line;
+    };
+    std::vector<QByteArrayView> block;
+    while (pos < content.size()) {
+        qsizetype end = 0;
+        const QByteArrayView line = nextLine(end);
+        if (line.trimmed() != "BT") {
+            out += line.toByteArray();
+            if (end < content.size())
+                out += '\n';
+            continue;
+        }
+        // the text object up to its ET
+        block.clear();
+        const qsizetype blockStart = end + 1;
+        bool closed = false;
+        qsizetype blockEnd = blockStart;
+        while (pos < content.size()) {
+            qsizetype e = 0;
+            const QByteArrayView l = nextLine(e);
+            if (l.trimmed() == "ET") {
+                closed = true;
+                blockEnd = e < content.size() ? e + 1 : e;
+                break;
+            }
+            block.push_back(l);
+        }
+        out += "BT\n";
+        const std::optional<QByteArray> runs = closed ? CompactTextObject(block, widths) : std::nullopt;
+        if (runs) {
+            out += *runs;
+            out += "ET\n";
+            changed = true;
+        } else if (closed) {
+            out += Mid(content, blockStart, blockEnd - blockStart).toByteArray();
+        } else {
+            out += Mid(content, blockStart).toByteArray();
+        }
+    }
+    return out;
+}
+
+bool ApplyPdfEdits(QByteArray& pdf, std::vector<TPdfEdit> edits)
+{
+    if (edits.empty())
+        return false;
+    const TXref xref = ReadXref(pdf);
+    if (xref.At < 0)
+        return false;
+    std::sort(edits.begin(), edits.end(), [](const TPdfEdit& a, const TPdfEdit& b) { return a.At < b.At; });
+    for (size_t i = 0; i < edits.size(); ++i) {
+        const TPdfEdit& e = edits[i];
+        if (e.At < 0 || e.Length < 0 || e.At + e.Length > xref.At || (i > 0 && edits[i - 1].At + edits[i - 1].Length > e.At))
+            return false;
+    }
+    // the shift before each edit, to move offsets that lie after it
+    std::vector<qsizetype> shiftAfter(edits.size());
+    qsizetype shift = 0;
+    for (size_t i = 0; i < edits.size(); ++i) {
+        shift += edits[i].Text.size() - edits[i].Length;
+        shiftAfter[i] = shift;
+    }
+    const auto moved = [&](qsizetype position) {
+        const auto it = std::upper_bound(edits.begin(), edits.end(), position,
+                                         [](qsizetype p, const TPdfEdit& e) { return p <= e.At; });
+        // edits before `position`: those with At < position
+        const size_t before = size_t(it - edits.begin());
+        return before == 0 ? position : position + shiftAfter[before - 1];
+    };
+    std::vector<TPdfEdit> all = edits;
+    for (const qsizetype row : xref.Rows) {
+        const qsizetype offset = qsizetype(Integer(Mid(pdf, row, 10)).value_or(0));
+        all.push_back({row, 10, QByteArray::number(qlonglong(moved(offset))).rightJustified(10, '0')});
+    }
+    all.push_back({xref.NumberAt, xref.NumberEnd - xref.NumberAt, QByteArray::number(qlonglong(moved(xref.At)))});
+    std::sort(all.begin(), all.end(), [](const TPdfEdit& a, const TPdfEdit& b) { return a.At < b.At; });
+    QByteArray out;
+    out.reserve(pdf.size() + shift);
+    qsizetype at = 0;
+    for (const TPdfEdit& e : all) {
+        out.append(Mid(pdf, at, e.At - at));
+        out.append(e.Text);
+        at = e.At + e.Length;
+    }
+    out.append(Mid(pdf, at));
+    pdf = std::move(out);
+    return true;
+}
+
+bool CompactTextRuns(QByteArray& pdf)
+{
+    const TXref xref = ReadXref(pdf);
+    if (xref.At < 0)
+        return false;
+    std::map<QByteArray, std::optional<TPdfGlyphWidths>> fonts;
+    const auto widths = [&](QByteArrayView name) -> const TPdfGlyphWidths* {
+        // the engine names a font after its object: /F7 is object 7
+        if (!name.startsWith('F'))
+            return nullptr;
+        const auto number = Integer(Mid(name, 1));
+        if (!number)
+            return nullptr;
+        auto [it, added] = fonts.try_emplace(name.toByteArray());
+        if (added)
+            it->second = FontWidths(pdf, xref, *number);
+        return it->second ? &*it->second : nullptr;
+    };
+    std::vector<TPdfEdit> edits;
+    // the contents of the pages
+    std::vector<qint64> contents;
+    for (const auto& entry : xref.Offsets) {
+        const TObject page = FindObject(pdf, xref, entry.first);
+        if (page.Dictionary < 0)
+            continue;
+        const QByteArrayView dict = Mid(pdf, page.Dictionary, page.DictionaryEnd - page.Dictionary);
+        if (dict.contains("/Type /Page\n") || dict.contains("/Type /Page "))
+            if (const auto c = Reference(KeyValue(dict, "/Contents")))
+                contents.push_back(*c);
+    }
+    std::sort(contents.begin(), contents.end());
+    contents.erase(std::unique(contents.begin(), contents.end()), contents.end());
+    for (const qint64 number : contents) {
+        const TObject object = FindObject(pdf, xref, number);
+        if (object.Dictionary < 0)
+            continue;
+        const QByteArrayView dict =
+            Mid(pdf, object.Dictionary, object.DictionaryEnd - object.Dictionary);
+        const bool flate = dict.contains("/Filter /FlateDecode");
+        if ((dict.contains("/Filter") && !flate) || dict.contains("/DecodeParms"))
+            continue;
+        const std::vector<QByteArrayView> lengthWords = KeyValue(dict, "/Length");
+        std::optional<qint64> length;
+        if (lengthWords.size() == 1)
+            length = Integer(lengthWords[0]);
+        else if (const auto ref = Reference(lengthWords))
+            length = IndirectInteger(pdf, xref, *ref);
+        qsizetype data = object.DictionaryEnd;
+        while (data < pdf.size() && (pdf[data] == ' ' || pdf[data] == '\r' || pdf[data] == '\n'))
+            ++data;
+        if (!length || *length < 0 || !Mid(pdf, data).startsWith("stream"))
+            continue;
+        data += 6;
+        if (data < pdf.size() && pdf[data] == '\r')
+            ++data;
+        if (data >= pdf.size() || pdf[data] != '\n')
+            continue;
+        ++data;
+        if (*length > xref.At - data)
+            continue;
+        const qsizetype streamEnd = pdf.indexOf("endstream", data + qsizetype(*length));
+        if (streamEnd < 0 || streamEnd > xref.At)
+            continue;
+        const QByteArrayView raw = Mid(pdf, data, qsizetype(*length));
+        std::optional<QByteArray> inflated;
+        if (flate)
+            inflated = Inflate(raw);
+        else
+            inflated = raw.toByteArray();
+        if (!inflated)
+            continue;
+        bool changed = false;
+        const QByteArray compact = CompactPageText(*inflated, widths, changed);
+        if (!changed)
+            continue;
+        QByteArray replacement = "<<\n/Length " + QByteArray::number(compact.size()) + "\n>>\nstream\n";
+        replacement += compact;
+        replacement += '\n';
+        edits.push_back({object.Dictionary, streamEnd - object.Dictionary, replacement});
+    }
+    return ApplyPdfEdits(pdf, std::move(edits));
+}
+
+} // namespace report

@@ -1,0 +1,269 @@
+#include "report/print/PdfJobText.h"
+
+#include "tests/support/PdfTools.h"
+#include "tests/support/TempDir.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace report;
+using testing_support::RunTool;
+
+namespace {
+
+// Where the glyphs of a page content land: every "Tj" and every glyph of a
+// "TJ" array, with the font widths given, as (code, x, y) in text space.
+struct TPlaced {
+    unsigned Code;
+    double X, Y;
+};
+
+std::vector<TPlaced> PlaceGlyphs(const QByteArray& content, const TPdfGlyphWidths& widths)
+{
+    std::vector<TPlaced> placed;
+    double size = 0, lx = 0, ly = 0;
+    for (const QByteArray& line : content.split('\n')) {
+        const QList<QByteArray> w = line.simplified().split(' ');
+        if (w.size() >= 3 && w[2] == "Tf") {
+            size = w[1].toDouble();
+            lx = ly = 0;
+        } else if (w.size() == 7 && w[6] == "Tm") {
+            lx = ly = 0;
+        } else if (w.size() == 3 && w[2] == "Td") {
+            lx += w[0].toDouble();
+            ly += w[1].toDouble();
+        } else if (w.size() == 5 && w[2] == "Td" && w[4] == "Tj") {
+            lx += w[0].toDouble();
+            ly += w[1].toDouble();
+            placed.push_back({w[3].mid(1, 4).toUInt(nullptr, 16), lx, ly});
+        } else if (line.endsWith("] TJ")) {
+            const QByteArray array = line.mid(1, line.size() - 5);
+            double pen = lx;
+            static const QRegularExpression item(QStringLiteral(R"(<([0-9A-F]*)>|(-?\d+))"));
+            for (auto it = item.globalMatch(QString::fromLatin1(array)); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                if (!m.captured(1).isNull()) {
+                    const QString hex = m.captured(1);
+                    for (qsizetype i = 0; i + 4 <= hex.size(); i += 4) {
+                        const unsigned code = hex.mid(i, 4).toUInt(nullptr, 16);
+                        placed.push_back({code, pen, ly});
+                        pen += widths.Width(code) * size / 1000;
+                    }
+                } else {
+                    pen -= m.captured(2).toDouble() * size / 1000;
+                }
+            }
+        }
+    }
+    return placed;
+}
+
+TPdfGlyphWidths Widths()
+{
+    return ReadPdfGlyphWidths("0 [500 600 700 250]", 1000);
+}
+
+QByteArray Compact(const QByteArray& content, bool& changed)
+{
+    const TPdfGlyphWidths widths = Widths();
+    return CompactPageText(content, [&](QByteArrayView name) { return name == "F7" ? &widths : nullptr; },
+                           changed);
+}
+
+TEST(PdfJobTextTest, GlyphWidthsReadBothFormsAndStopAtNonsense)
+{
+    const struct {
+        const char* array;
+        std::vector<double> expected; // codes 0..n-1; past them the default
+    } rows[] = {
+        {"0 [365 667 333]", {365, 667, 333}},
+        {"2 4 500", {1000, 1000, 500, 500, 500}},
+        {"0 [100] 1 2 250 3 [300.5]", {100, 250, 250, 300.5}},
+        {"0 [100] 70000 [5]", {100}},  // a code past 65535 ends the reading
+        {"0 [100] 3 1 250", {100}},    // a range backwards
+        {"0 [100 x 300]", {100}},      // a width that is no number
+        {"", {}},
+    };
+    for (const auto& row : rows) {
+        const TPdfGlyphWidths w = ReadPdfGlyphWidths(row.array, 1000);
+        for (size_t code = 0; code < row.expected.size(); ++code)
+            EXPECT_DOUBLE_EQ(w.Width(unsigned(code)), row.expected[code]) << row.array << " code " << code;
+        EXPECT_DOUBLE_EQ(w.Width(60000), 1000) << row.array;
+    }
+}
+
+TEST(PdfJobTextTest, EveryGlyphKeepsItsPlaceInTheRuns)
+{
+    // three lines: one spaced exactly by the widths, one with a kerned pair
+    // and a drift, one on another baseline after a new text matrix, and the
+    // engine's bold pass in its marked-content bracket
+    const QByteArray content = "q\nBT\n/F7 100 Tf 1 0 0 -1 0 0 Tm\n"
+                               "300 -300 Td <0000> Tj\n50 0 Td <0001> Tj\n60 0 Td <0002> Tj\n"
+                               "70 0 Td <0003> Tj\n24.1 0 Td <0000> Tj\n50.2 0 Td <0001> Tj\n"
+                               "-400 -120 Td <0002> Tj\n70 0 Td <0002> Tj\n"
+                               "1 0 0 -1 0 0 Tm\n/Span << /ActualText <> >> BDC\n"
+                               "301 -300 Td <0000> Tj\n50 0 Td <0001> Tj\nEMC\nET\nQ\n";
+    bool changed = false;
+    const QByteArray out = Compact(content, changed);
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(out.startsWith("q\nBT\n/F7 100 Tf 1 0 0 -1 0 0 Tm\n")) << out.constData();
+    EXPECT_TRUE(out.endsWith("EMC\nET\nQ\n")) << out.constData();
+    EXPECT_TRUE(out.contains("[<0000000100020003>")) << out.constData(); // the exact part is one string
+    const std::vector<TPlaced> before = PlaceGlyphs(content, Widths());
+    const std::vector<TPlaced> after = PlaceGlyphs(out, Widths());
+    ASSERT_EQ(before.size(), after.size()) << out.constData();
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].Code, before[i].Code) << i;
+        EXPECT_NEAR(after[i].X, before[i].X, 0.25) << i << "\n" << out.constData();
+        EXPECT_NEAR(after[i].Y, before[i].Y, 1e-9) << i;
+    }
+    EXPECT_LT(out.size(), content.size() * 3 / 4);
+}
+
+TEST(PdfJobTextTest, TextObjectsItDoesNotUnderstandStayAsTheyAre)
+{
+    const QByteArray rows[] = {
+        // an unknown font
+        "BT\n/F9 100 Tf 1 0 0 -1 0 0 Tm\n300 -300 Td <0000> Tj\n50 0 Td <0001> Tj\nET\n",
+        // a text operator the engine does not write
+        "BT\n/F7 100 Tf 1 0 0 -1 0 0 Tm\n5 Tc\n300 -300 Td <0000> Tj\nET\n",
+        // two glyphs in one string, a number in exponent form
+        "BT\n/F7 100 Tf 1 0 0 -1 0 0 Tm\n300 -300 Td <00000001> Tj\nET\n",
+        "BT\n/F7 100 Tf 1 0 0 -1 0 0 Tm\n3e2 -300 Td <0000> Tj\nET\n",
+        // a size of 0, and a text object without its end
+        "BT\n/F7 0 Tf 1 0 0 -1 0 0 Tm\n300 -300 Td <0000> Tj\nET\n",
+        "BT\n/F7 100 Tf 1 0 0 -1 0 0 Tm\n300 -300 Td <0000> Tj\n",
+    };
+    for (const QByteArray& content : rows) {
+        bool changed = true;
+        EXPECT_EQ(Compact(content, changed), content);
+        EXPECT_FALSE(changed) << content.constData();
+    }
+}
+
+// A page of Czech text in the faces and styles the programs print with,
+// drawn by Qt's PDF engine as a print job is.
+QString DrawJob(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/job.pdf");
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    QPainter p(&writer);
+    int y = 300;
+    for (const char* face : {"Liberation Serif", "Liberation Sans", "DejaVu Sans"}) {
+        for (const int style : {0, 1, 2}) {
+            QFont font(QString::fromLatin1(face));
+            font.setPixelSize(style == 2 ? 140 : 90);
+            font.setBold(style == 1);
+            font.setItalic(style == 2);
+            p.setFont(font);
+            p.drawText(200, y, QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy – Šťastná Řehoř Ďurčová"));
+            y += 260;
+        }
+    }
+    // text laid out at the places a report gives, not the font's advances
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(100);
+    p.setFont(font);
+    const QString word = QStringLiteral("Úmrtní oznámení");
+    for (int i = 0; i < word.size(); ++i)
+        p.drawText(200 + i * 61, y, word.mid(i, 1));
+    p.end();
+    return path;
+}
+
+QImage Rendered(const QString& pdf, const QString& prefix)
+{
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-gray"),
+                                         QStringLiteral("-singlefile"), pdf, prefix});
+    return QImage(prefix + QStringLiteral(".pgm"));
+}
+
+TEST(PdfJobTextTest, AJobDrawnByTheEngineReadsAndLooksTheSameAfterwards)
+{
+    testing_support::TTempDir dir;
+    const QString folder = QDir::currentPath();
+    const QString job = DrawJob(folder);
+    QFile file(job);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray pdf = file.readAll();
+    file.close();
+    const QByteArray original = pdf;
+    ASSERT_TRUE(CompactTextRuns(pdf));
+    const QString compact = folder + QStringLiteral("/compact.pdf");
+    QFile out(compact);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(pdf);
+    out.close();
+
+    EXPECT_EQ(testing_support::PdfInfoField(compact, QStringLiteral("Pages")), QStringLiteral("1"));
+    const QString textBefore = RunTool(QStringLiteral("pdftotext"), {job, QStringLiteral("-")});
+    const QString textAfter = RunTool(QStringLiteral("pdftotext"), {compact, QStringLiteral("-")});
+    EXPECT_TRUE(textBefore.contains(QStringLiteral("žluťoučký")));
+    EXPECT_EQ(textAfter, textBefore);
+    // no error from poppler reading the rewritten file
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {compact});
+    info.waitForFinished(30000);
+    EXPECT_TRUE(info.readAllStandardError().isEmpty());
+
+    const QImage a = Rendered(job, folder + QStringLiteral("/a"));
+    const QImage b = Rendered(compact, folder + QStringLiteral("/b"));
+    ASSERT_FALSE(a.isNull());
+    ASSERT_EQ(a.size(), b.size());
+    qint64 differing = 0, inked = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const int pa = qGray(a.pixel(x, y)), pb = qGray(b.pixel(x, y));
+            inked += pa < 128;
+            differing += std::abs(pa - pb) > 96;
+        }
+    EXPECT_GT(inked, 2000);
+    EXPECT_LT(differing, inked / 200) << differing << " of " << inked;
+    EXPECT_LT(pdf.size(), original.size() * 2); // the content is stored plain, and yet small
+}
+
+TEST(PdfJobTextTest, AFileNotLaidOutAsExpectedStaysAsItIs)
+{
+    const QByteArray rows[] = {
+        "",
+        "%PDF-1.4\nno table here\n",
+        "%PDF-1.4\n1 0 obj\n<<\n/Type /Page\n/Contents 2 0 R\n>>\nendobj\nstartxref\n5\n%%EOF\n",
+    };
+    for (QByteArray pdf : rows) {
+        const QByteArray before = pdf;
+        EXPECT_FALSE(CompactTextRuns(pdf));
+        EXPECT_EQ(pdf, before);
+    }
+}
+
+TEST(PdfJobTextTest, EditsMoveTheCrossReferenceTable)
+{
+    const QByteArray objects = "%PDF-1.4\n1 0 obj\n(abc)\nendobj\n2 0 obj\n(def)\nendobj\n";
+    const auto row = [](qsizetype offset) {
+        return QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    };
+    QByteArray pdf = objects + "xref\n0 3\n0000000000 65535 f \n" + row(objects.indexOf("1 0 obj"))
+                     + row(objects.indexOf("2 0 obj")) + "trailer\n<< /Size 3 >>\nstartxref\n"
+                     + QByteArray::number(objects.size()) + "\n%%EOF\n";
+    ASSERT_TRUE(ApplyPdfEdits(pdf, {{pdf.indexOf("abc"), 3, "abcdefgh"}}));
+    const qsizetype second = pdf.indexOf("2 0 obj");
+    EXPECT_EQ(second, objects.indexOf("2 0 obj") + 5);
+    EXPECT_TRUE(pdf.contains(row(second))) << pdf.constData();
+    EXPECT_TRUE(pdf.contains(row(objects.indexOf("1 0 obj"))));
+    EXPECT_TRUE(pdf.endsWith("startxref\n" + QByteArray::number(pdf.indexOf("xref\n0 3")) + "\n%%EOF\n"))
+        << pdf.constData();
+    // overlapping edits are refused
+    const QByteArray before = pdf;
+    EXPECT_FALSE(ApplyPdfEdits(pdf, {{10, 5, "x"}, {12, 1, "y"}}));
+    EXPECT_EQ(pdf, before);
+}
+
+} // namespace
