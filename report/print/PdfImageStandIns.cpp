@@ -1,5 +1,7 @@
 #include "report/print/PdfImageStandIns.h"
 
+#include "report/print/PdfJobText.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
@@ -80,12 +82,6 @@ QImage StandInImage(quint64 mark)
     return image;
 }
 
-struct TByteEdit {
-    qsizetype At = 0;
-    qsizetype Length = 0; // bytes replaced
-    QByteArray Text;
-};
-
 // The number in `pdf` at `at` (digits only), or -1.
 qint64 NumberAt(const QByteArray& pdf, qsizetype at, qsizetype* end = nullptr)
 {
@@ -103,7 +99,7 @@ qint64 NumberAt(const QByteArray& pdf, qsizetype at, qsizetype* end = nullptr)
 // The edits that give the stand-in image object whose data starts at `data`
 // the picture's size and code; false when it is not laid out as Qt writes it.
 bool PictureEdits(const QByteArray& pdf, qsizetype data, qsizetype standInLength, QSize size, const QByteArray& code,
-                  std::vector<TByteEdit>& edits)
+                  std::vector<TPdfEdit>& edits)
 {
     qsizetype streamWord = data - 7;
     if (streamWord >= 1 && pdf.at(data - 1) == '\n' && pdf.at(data - 2) == '\r')
@@ -152,59 +148,6 @@ bool PictureEdits(const QByteArray& pdf, qsizetype data, qsizetype standInLength
     if (NumberAt(pdf, at, &end) != standInLength)
         return false;
     edits.push_back({at, end - at, QByteArray::number(code.size())});
-    return true;
-}
-
-// The cross-reference table's offsets and the start of the table moved by
-// the edits; false when the table is not laid out as expected.
-bool MoveCrossReferences(const QByteArray& pdf, std::vector<TByteEdit>& edits)
-{
-    std::vector<TByteEdit> sorted = edits;
-    std::sort(sorted.begin(), sorted.end(), [](const TByteEdit& a, const TByteEdit& b) { return a.At < b.At; });
-    auto moved = [&sorted](qsizetype position) {
-        qsizetype result = position;
-        for (const TByteEdit& e : sorted) {
-            if (e.At >= position)
-                break;
-            result += e.Text.size() - e.Length;
-        }
-        return result;
-    };
-    const qsizetype startWord = pdf.lastIndexOf("startxref");
-    if (startWord < 0)
-        return false;
-    qsizetype startAt = startWord + 9;
-    while (startAt < pdf.size() && (pdf.at(startAt) == '\n' || pdf.at(startAt) == '\r' || pdf.at(startAt) == ' '))
-        ++startAt;
-    qsizetype startEnd = 0;
-    const qint64 xref = NumberAt(pdf, startAt, &startEnd);
-    if (xref <= 0 || xref >= startWord || pdf.mid(xref, 4) != "xref")
-        return false;
-    static const QRegularExpression subsection(QStringLiteral(R"(\G\s*(\d+)\s+(\d+)\s*?\r?\n)"));
-    const QString table = QString::fromLatin1(pdf.mid(xref + 4, startWord - xref - 4));
-    qsizetype pos = 0;
-    std::vector<TByteEdit> offsets;
-    while (true) {
-        const QRegularExpressionMatch sub = subsection.match(table, pos);
-        if (!sub.hasMatch())
-            break;
-        const qint64 count = sub.captured(2).toLongLong();
-        pos = sub.capturedEnd();
-        if (count < 0 || count > (table.size() - pos) / 20)
-            return false;
-        for (qint64 i = 0; i < count; ++i, pos += 20) {
-            const qsizetype row = xref + 4 + pos;
-            const qint64 offset = NumberAt(pdf, row);
-            if (offset < 0 || pdf.at(row + 10) != ' ' || pdf.at(row + 16) != ' ' || offset > pdf.size())
-                return false;
-            if (pdf.at(row + 17) == 'n')
-                offsets.push_back({row, 10, QByteArray::number(qlonglong(moved(offset))).rightJustified(10, '0')});
-        }
-    }
-    if (!table.mid(pos).trimmed().startsWith(QStringLiteral("trailer")))
-        return false;
-    edits.insert(edits.end(), offsets.begin(), offsets.end());
-    edits.push_back({startAt, startEnd - startAt, QByteArray::number(qlonglong(moved(xref)))});
     return true;
 }
 
@@ -271,26 +214,14 @@ void TPdfImageStandIns::Draw(QPainter& painter, const QRectF& target, const QIma
 
 bool TPdfImageStandIns::PutBack(QByteArray& pdf) const
 {
-    std::vector<TByteEdit> edits;
+    std::vector<TPdfEdit> edits;
     for (const TStandIn& s : m_standIns) {
         // a stand-in the engine did not write leaves nothing to put back
         for (qsizetype at = pdf.indexOf(s.Code); at >= 0; at = pdf.indexOf(s.Code, at + s.Code.size()))
             if (!PictureEdits(pdf, at, s.Code.size(), s.PictureSize, s.PictureCode, edits))
                 return false;
     }
-    if (edits.empty())
-        return true;
-    if (!MoveCrossReferences(pdf, edits))
-        return false;
-    std::sort(edits.begin(), edits.end(), [](const TByteEdit& a, const TByteEdit& b) { return a.At > b.At; });
-    for (size_t i = 1; i < edits.size(); ++i)
-        if (edits[i].At + edits[i].Length > edits[i - 1].At)
-            return false; // overlapping edits: not a layout Qt writes
-    QByteArray result = pdf;
-    for (const TByteEdit& e : edits)
-        result.replace(e.At, e.Length, e.Text);
-    pdf = result;
-    return true;
+    return edits.empty() || ApplyPdfEdits(pdf, std::move(edits));
 }
 
 bool TPdfImageStandIns::PutBackInFile(const QString& fileName) const

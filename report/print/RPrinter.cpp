@@ -53,8 +53,6 @@ TPageLayout QueueLayout(const QPrinter& printer)
 struct TPrinter::TJob {
     std::unique_ptr<QFile> file;
     std::unique_ptr<QPdfWriter> pdf;
-    // pictures drawn as stand-ins, put back into the job file once it is written
-    std::unique_ptr<TPdfImageStandIns> images;
     std::unique_ptr<QPrinter> printer;
     QPainter painter;
     QPointF shift;
@@ -485,7 +483,7 @@ QPainter* TPrinter::Canvas()
 platform::TImageDraw TPrinter::ImageDraw()
 {
     CheckPrinting(true);
-    TPdfImageStandIns* images = m_job->images.get();
+    TPdfImageStandIns* images = m_jobPictures.get();
     if (!images)
         return {};
     return [images](QPainter& painter, const QRectF& target, const QImage& picture, const QRectF& source) {

@@ -23,6 +23,8 @@ class QPagedPaintDevice;
 
 namespace report {
 
+class TPdfImageStandIns;
+
 class EPrinter : public std::runtime_error
 {
 public:
@@ -146,6 +148,9 @@ private:
 
     struct TJob;
     std::unique_ptr<TJob> m_job;
+    // A PDF job's pictures drawn as stand-ins, to be put back into the job
+    // file once it is written (report/print/PdfImageStandIns.h).
+    std::unique_ptr<TPdfImageStandIns> m_jobPictures;
     struct TLayoutCache {
         QString device;
         QPageSize paper;
