@@ -18,21 +18,6 @@ namespace bench_support {
 class TGhostscriptFloor
 {
 public:
-    // Makes `job` the bytes the conversion hands to Ghostscript: a job kept
-    // before the conversion gets the text-map rewrite the conversion does
-    // (nothing changes when the job comes already rewritten).
-    static bool PrepareJob(const QString& job)
-    {
-        QFile file(job);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        QByteArray bytes = file.readAll();
-        file.close();
-        if (!report::ExpandToUnicodeRanges(bytes))
-            return true;
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-    }
-
     // The library as the conversion loaded it, and the document information
     // file the conversion writes.
     bool Open(const QString& title)

@@ -325,9 +325,9 @@ void BM_NoticeZoomRevisit(benchmark::State& state)
 }
 
 // Ghostscript alone: the job file that the print road itself drew for the
-// notice, kept by the printer object, made the bytes the conversion hands to
-// Ghostscript; then only Ghostscript's conversion of those bytes timed, with
-// the conversion's own arguments.
+// notice, kept by the printer object as it goes to the conversion (the bytes
+// Ghostscript reads); then only Ghostscript's conversion of those bytes
+// timed, with the conversion's own arguments.
 void BM_GhostscriptAlone(benchmark::State& state)
 {
     const QString job = Folder() + QStringLiteral("job.pdf");
@@ -344,7 +344,7 @@ void BM_GhostscriptAlone(benchmark::State& state)
         f->PrintNotice(false);
         report::Printer().KeepJobFileAs.clear();
     }
-    if (!QFile::exists(job) || !bench_support::TGhostscriptFloor::PrepareJob(job)) {
+    if (!QFile::exists(job)) {
         state.SkipWithError("the print road kept no job file");
         return;
     }
