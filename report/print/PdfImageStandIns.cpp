@@ -224,21 +224,4 @@ bool TPdfImageStandIns::PutBack(QByteArray& pdf) const
     return edits.empty() || ApplyPdfEdits(pdf, std::move(edits));
 }
 
-bool TPdfImageStandIns::PutBackInFile(const QString& fileName) const
-{
-    if (m_standIns.empty())
-        return true;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray pdf = file.readAll();
-    file.close();
-    const QByteArray read = pdf;
-    if (!PutBack(pdf))
-        return false;
-    if (pdf.constData() == read.constData())
-        return true; // no stand-in was written: the bytes are the ones read
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(pdf) == pdf.size() && file.flush();
-}
-
 } // namespace report

@@ -48,8 +48,6 @@ public:
     // with the bytes unchanged, when a stand-in's image object is not laid
     // out as Qt writes it: such a job shows stand-ins and must not go out.
     bool PutBack(QByteArray& pdf) const;
-    // The same on the job file; false also when it cannot be read or written.
-    bool PutBackInFile(const QString& fileName) const;
 
 private:
     struct TStandIn {

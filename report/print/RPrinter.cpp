@@ -419,6 +419,8 @@ void TPrinter::StartPdfJob()
     }
     m_job->file->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     auto& pdf = m_job->pdf = std::make_unique<QPdfWriter>(m_job->file.get());
+    // its pictures are coded once and put in when the job is written
+    m_jobPictures = std::make_unique<TPdfImageStandIns>();
     // the job's own values win over the pdfmark file's
     pdf->setTitle(Title);
     pdf->setCreator(PdfCreatorText());
@@ -517,11 +519,13 @@ void TPrinter::EndDoc()
         if (!m_aborted && toFile)
             FinishFile();
     } catch (...) {
+        m_jobPictures.reset();
         m_printing = false;
         m_aborted = false;
         m_pageNumber = 0;
         throw;
     }
+    m_jobPictures.reset();
     m_printing = false;
     m_aborted = false;
     m_pageNumber = 0;
@@ -534,7 +538,8 @@ void TPrinter::FinishFile()
         ShowPdfProgress(&panel, 1);
     bool converted = false;
     try {
-        TidyDrawnJob(TempFileName);
+        const std::unique_ptr<TPdfImageStandIns> pictures = std::move(m_jobPictures);
+        TidyDrawnJob(TempFileName, pictures.get());
         if (!KeepJobFileAs.isEmpty()) {
             QFile::remove(KeepJobFileAs);
             QFile::copy(TempFileName, KeepJobFileAs);

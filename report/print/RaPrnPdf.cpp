@@ -8,6 +8,7 @@
 #include "base/RaTempFiles.h"
 #include "platform/RPath.h"
 #include "platform/RSharedFile.h"
+#include "report/print/PdfImageStandIns.h"
 #include "report/print/PdfJobText.h"
 #include "report/print/RPrinter.h"
 #include "ui/RaProgramFiles.h"
@@ -559,22 +560,35 @@ QByteArray ExpandedRangeBlock(const QString& body)
 
 } // namespace
 
-void TidyDrawnJob(const QString& fileName)
+void TidyDrawnJob(const QString& fileName, const TPdfImageStandIns* pictures)
 {
-    if (!IsPdfFile(fileName))
+    const bool standIns = pictures && !pictures->IsEmpty();
+    const auto fail = [&](const QString& what) {
+        throw EPrinter(QStringLiteral("%1 \"%2\".").arg(what, fileName));
+    };
+    if (!IsPdfFile(fileName)) {
+        if (standIns)
+            fail(QStringLiteral("Obrázky nelze vložit do dočasného souboru tiskové úlohy"));
         return;
+    }
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (standIns)
+            fail(QStringLiteral("Nelze číst dočasný soubor tiskové úlohy"));
         return;
+    }
     QByteArray pdf = file.readAll();
     file.close();
     const bool runs = CompactTextRuns(pdf);
     const bool maps = ExpandToUnicodeRanges(pdf);
-    if (!runs && !maps)
+    // the pictures last: the text passes read the job without them
+    if (standIns && !pictures->PutBack(pdf))
+        fail(QStringLiteral("Obrázky nelze vložit do dočasného souboru tiskové úlohy"));
+    if (!runs && !maps && !standIns)
         return;
     // written in place: the job file keeps its owner-only rights
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size())
-        throw EPrinter(QStringLiteral("Nelze zapsat dočasný soubor tiskové úlohy \"%1\".").arg(fileName));
+        fail(QStringLiteral("Nelze zapsat dočasný soubor tiskové úlohy"));
 }
 
 bool ExpandToUnicodeRanges(QByteArray& pdf)

@@ -11,6 +11,8 @@
 
 namespace report {
 
+class TPdfImageStandIns;
+
 inline const QString PdfPrinterName = QStringLiteral("PDFCreator");
 inline const QString PdfPortName = QStringLiteral("pdfcmon");
 inline const QString PdfPortNameAlt = QStringLiteral("PDFCreator:");
@@ -97,10 +99,12 @@ bool FixPostScriptPageOrigin(const QString& fileName);
 bool ExpandToUnicodeRanges(QByteArray& pdf);
 
 // A job drawn by the PDF engine made ready for its conversion: its text as
-// runs (report/print/PdfJobText.h) and its text maps expanded. A file that
-// is not a PDF, or not laid out as expected, stays as it is; a job that
-// cannot be written back throws EPrinter.
-void TidyDrawnJob(const QString& fileName);
+// runs (report/print/PdfJobText.h), its text maps expanded and the pictures
+// put in place of their stand-ins (report/print/PdfImageStandIns.h). A file
+// that is not a PDF, or not laid out as expected, stays as it is; a job that
+// cannot be written back, or whose pictures cannot be put in, throws
+// EPrinter.
+void TidyDrawnJob(const QString& fileName, const TPdfImageStandIns* pictures = nullptr);
 
 // ---- Conversion -----------------------------------------------------------
 

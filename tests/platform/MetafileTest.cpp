@@ -234,7 +234,7 @@ TEST(MetafileTest, PicturesOfNestedListsGoThroughTheGivenDrawing)
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[0], std::make_pair(QRect(0, 0, 20, 20), QRect(1, 0, 2, 2)));
     EXPECT_EQ(drawn[1], std::make_pair(QRect(100, 100, 50, 50), QRect(0, 0, 4, 2)));
-    EXPECT_EQ(Pixel(image, 120, 120), qRgb(0, 255, 0));
+    EXPECT_EQ(Pixel(image, 120, 120), QRgb(0x00ff00));
 }
 
 TEST(MetafileTest, RecordsPainterDrawing)

@@ -2,6 +2,8 @@
 // written: the job must come out as Qt's engine writes it with the pictures
 // drawn directly, checked with poppler's tools.
 #include "report/print/PdfImageStandIns.h"
+#include "report/print/RPrinter.h"
+#include "report/print/RaPrnPdf.h"
 
 #include "support/PdfTools.h"
 #include "support/TempDir.h"
@@ -67,8 +69,15 @@ void WriteJob(const QString& file, const std::vector<TDrawn>& drawn, TPdfImageSt
             }
         }
     }
-    if (standIns)
-        ASSERT_TRUE(standIns->PutBackInFile(file));
+    if (standIns) {
+        QFile job(file);
+        ASSERT_TRUE(job.open(QIODevice::ReadOnly));
+        QByteArray pdf = job.readAll();
+        job.close();
+        ASSERT_TRUE(standIns->PutBack(pdf));
+        ASSERT_TRUE(job.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(job.write(pdf), pdf.size());
+    }
 }
 
 void ExpectSameJob(const QString& direct, const QString& throughStandIns)
@@ -176,4 +185,39 @@ TEST(PdfImageStandInsTest, AJobNotLaidOutAsExpectedIsRefusedUnchanged)
     EXPECT_TRUE(standIns.PutBack(whole));
     EXPECT_FALSE(whole.contains("/Width 8\n"));
     EXPECT_TRUE(whole.contains("/Width 50\n/Height 40\n"));
+}
+
+// The printer's tidying of a finished job puts the pictures in, after the
+// text passes; a job whose pictures cannot be put in does not go on.
+TEST(PdfImageStandInsTest, TheJobsTidyingPutsThePicturesInOrStopsTheJob)
+{
+    TTempDir dir(false);
+    const QImage photo = Photo(120, 80, 7);
+    const std::vector<TDrawn> drawn = {{0, photo, QRectF(600, 600, 2400, 1600), {}}};
+    TPdfImageStandIns standIns;
+    WriteJob(dir.File(QStringLiteral("primo.pdf")), drawn, nullptr);
+    {
+        QPdfWriter writer(dir.File(QStringLiteral("uloha.pdf")));
+        QPainter painter(&writer);
+        painter.drawText(QPointF(300, 300), QStringLiteral("Strana 1"));
+        standIns.Draw(painter, drawn[0].At, photo, QRectF(photo.rect()));
+    }
+    ASSERT_FALSE(standIns.IsEmpty());
+    ASSERT_NO_THROW(TidyDrawnJob(dir.File(QStringLiteral("uloha.pdf")), &standIns));
+    EXPECT_TRUE(PdfImageList(dir.File(QStringLiteral("uloha.pdf"))).contains(QStringLiteral(" 120    80  rgb")));
+    EXPECT_EQ(PdfImageBytes(dir.File(QStringLiteral("uloha.pdf"))), PdfImageBytes(dir.File(QStringLiteral("primo.pdf"))));
+
+    // a job that is no PDF throws
+    {
+        QFile text(dir.File(QStringLiteral("text.pdf")));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a job");
+    }
+    EXPECT_THROW(TidyDrawnJob(dir.File(QStringLiteral("text.pdf")), &standIns), EPrinter);
+    {
+        QPdfWriter writer(dir.File(QStringLiteral("jina.pdf")));
+        QPainter painter(&writer);
+        painter.drawText(QPointF(300, 300), QStringLiteral("bez obrázku"));
+    }
+    EXPECT_NO_THROW(TidyDrawnJob(dir.File(QStringLiteral("jina.pdf")), nullptr));
 }
