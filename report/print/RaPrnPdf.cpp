@@ -417,6 +417,10 @@ QList<QByteArray> GhostscriptArguments(long revision, const QString& programFile
         "-dEncryptionR=3",
         "-dKeyLength=128",
         revision < 9550 ? QByteArray("-q") : QByteArray("-dNEWPDF"),
+        // a page keeps the orientation it was drawn in: the drawn job carries
+        // no orientation of its own, and the interpreter would otherwise turn
+        // a page whose longest text runs upwards
+        "-dAutoRotatePages=/None",
         GhostscriptOutputFileArgument(outputFile).toUtf8(),
         "-f",
         markFile.toUtf8(),

@@ -70,7 +70,7 @@ TEST(PdfTextTest, ArgumentsByRevision)
         "/opt/mvquelo/mvquelo", "-q", "-P-", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite",
         "-dPDFSETTINGS=/default", "-dCompatibilityLevel=1.4", "-dSAFER", "-dCompressPages=true",
         "-sOwnerPassword=PASS", "-dPermissions=-1836", "-dEncryptionR=3", "-dKeyLength=128", "-dNEWPDF",
-        QString("-sOutputFile=/tmp/ř 50%%.pdf").toUtf8(), "-f", "/w/A.mtd.$$$", "/w/B.ps.$$$"};
+        "-dAutoRotatePages=/None", QString("-sOutputFile=/tmp/ř 50%%.pdf").toUtf8(), "-f", "/w/A.mtd.$$$", "/w/B.ps.$$$"};
     EXPECT_EQ(args, expected);
     EXPECT_EQ(GhostscriptArguments(9540, "p", "x", "o", "m", "j").at(14), "-q");
     EXPECT_EQ(GhostscriptArguments(10000, "p", "x", "o", "m", "j").at(14), "-dNEWPDF");
@@ -207,6 +207,31 @@ TEST_F(PdfOutputTest, MarksLieWhereTheyWereDrawn)
     const QPointF moved = WordPosition(target, "Mark1");
     EXPECT_NEAR(moved.x() - at.x(), 4 / 25.4 * 72, 0.5) << "the page origin moves 4 mm right";
     EXPECT_NEAR(moved.y() - at.y(), 4 / 25.4 * 72, 0.5) << "and 4 mm down";
+}
+
+// A page keeps the orientation it was drawn in, whatever way most of its
+// text runs: a notice whose longest line is the maker's line along the
+// left edge is still an upright page.
+TEST_F(PdfOutputTest, APageWithMostTextRunningUpwardsStaysUpright)
+{
+    const QString target = out.File("svisle.pdf");
+    TPrinter& p = Printer();
+    p.Title = "Parte";
+    p.PrintToFileActive = true;
+    p.TargetFileName = target;
+    p.BeginDoc();
+    QPainter* canvas = p.Canvas();
+    canvas->setFont(QFont("Liberation Sans", 12));
+    canvas->drawText(QPoint(2 * PdfPrinterDpi, 2 * PdfPrinterDpi), QString("Jan Novák"));
+    canvas->save();
+    canvas->translate(PdfPrinterDpi / 2, 10 * PdfPrinterDpi);
+    canvas->rotate(-90);
+    canvas->drawText(QPoint(0, 0), QString("Zpracováno systémem pro tvorbu a tisk úmrtních oznámení - www.example.cz"));
+    canvas->restore();
+    p.EndDoc();
+    ASSERT_TRUE(QFile::exists(target));
+    EXPECT_EQ(PdfInfoField(target, "Page rot"), "0");
+    EXPECT_EQ(PdfInfoField(target, "Page size"), "595 x 842 pts (A4)");
 }
 
 TEST_F(PdfOutputTest, OutputNamesAreTakenLiterally)
