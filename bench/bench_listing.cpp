@@ -5,15 +5,17 @@
 //   it (no services registered), side by side; on a display when DISPLAY
 //   is set (the progress window's repaints are what is measured), else
 //   offscreen.
-// - 10,000 rows (213 pages) to PDF: the output written on the virtual PDF
-//   printer and converted, against Ghostscript alone converting the job
-//   file that the same road drew (kept before its conversion); and the
-//   uncompressed page content of that job file per page.
+// - 10,000 rows (197 pages) to PDF: the output written on the virtual PDF
+//   printer and converted, against Ghostscript's library alone converting
+//   the job file that the same road drew (kept as the conversion reads it)
+//   with the conversion's arguments; and the page content of that job file
+//   per page, uncompressed.
 //
 //   build/bench/bench_listing
 //   DISPLAY=:95 build/bench/bench_listing
 //   MVQUELO_BENCH_KEEP=job.pdf build/bench/bench_listing   # keeps the job file
 #include "BenchSupport.h"
+#include "GhostscriptFloor.h"
 #include "base/RaSettings.h"
 #include "report/print/RPrinter.h"
 #include "report/print/RaPrnPdf.h"
@@ -183,19 +185,18 @@ void BM_GhostscriptAlone(benchmark::State& state)
     g_contentPerPage = ContentBytesPerPage(job, pages);
     if (qEnvironmentVariableIsSet("MVQUELO_BENCH_KEEP"))
         QFile::copy(job, qEnvironmentVariable("MVQUELO_BENCH_KEEP"));
-    TPrinter& printer = Printer();
+    bench_support::TGhostscriptFloor ghostscript;
+    if (!ghostscript.Open(QStringLiteral("Tisková sestava"))) {
+        state.SkipWithError("no Ghostscript library");
+        return;
+    }
     const QString target = Folder() + QStringLiteral("samotny.pdf");
     for (auto _ : state) {
-        printer.Title = QStringLiteral("Tisková sestava");
-        printer.TempFileName = job;
-        printer.TargetFileName = target;
-        if (!ConvertPostScriptToPdf()) {
+        if (!ghostscript.Convert(job, target)) {
             state.SkipWithError("the conversion failed");
             break;
         }
     }
-    printer.TempFileName.clear();
-    printer.TargetFileName.clear();
     state.counters["content_kb_per_page"] = g_contentPerPage / 1024.0;
 }
 
