@@ -185,18 +185,8 @@ void BM_GhostscriptAlone(benchmark::State& state)
     g_contentPerPage = ContentBytesPerPage(job, pages);
     if (qEnvironmentVariableIsSet("MVQUELO_BENCH_KEEP"))
         QFile::copy(job, qEnvironmentVariable("MVQUELO_BENCH_KEEP"));
-    bench_support::TGhostscriptFloor ghostscript;
-    if (!ghostscript.Open(QStringLiteral("Tisková sestava"))) {
-        state.SkipWithError("no Ghostscript library");
-        return;
-    }
-    const QString target = Folder() + QStringLiteral("samotny.pdf");
-    for (auto _ : state) {
-        if (!ghostscript.Convert(job, target)) {
-            state.SkipWithError("the conversion failed");
-            break;
-        }
-    }
+    bench_support::TimeGhostscriptAlone(state, QStringLiteral("Tisková sestava"), job,
+                                        Folder() + QStringLiteral("samotny.pdf"));
     state.counters["content_kb_per_page"] = g_contentPerPage / 1024.0;
 }
 

@@ -348,18 +348,8 @@ void BM_GhostscriptAlone(benchmark::State& state)
         state.SkipWithError("the print road kept no job file");
         return;
     }
-    bench_support::TGhostscriptFloor ghostscript;
-    if (!ghostscript.Open(QStringLiteral("Úmrtní oznámení"))) {
-        state.SkipWithError("no Ghostscript library");
-        return;
-    }
-    const QString target = Folder() + QStringLiteral("samotny.pdf");
-    for (auto _ : state) {
-        if (!ghostscript.Convert(job, target)) {
-            state.SkipWithError("the conversion failed");
-            break;
-        }
-    }
+    bench_support::TimeGhostscriptAlone(state, QStringLiteral("Úmrtní oznámení"), job,
+                                        Folder() + QStringLiteral("samotny.pdf"));
 }
 
 } // namespace

@@ -168,6 +168,31 @@ bool IsPdfFile(const QString& fileName)
 int PdfWaitPanel = 0;
 bool GraphicPrinterUsable = true;
 
+QList<QByteArray> ConversionArguments(const QString& job, const QString& output, const QString& markFile)
+{
+    QList<QByteArray> arguments = GhostscriptArguments(GhostscriptRevision(), QCoreApplication::applicationFilePath(),
+                                                       NewOwnerPassword(), output, markFile, job);
+    // a drawn job brings its own document information, which the
+    // interpreter reads after the mark file: the mark file goes again at the
+    // end (the job's literal UTF-16 strings are also not safe)
+    if (IsPdfFile(job))
+        arguments.append(markFile.toUtf8());
+    return arguments;
+}
+
+bool RunGhostscriptOnce(const QList<QByteArray>& arguments)
+{
+    TGhostscript& gs = Gs();
+    if (!LoadGhostscript())
+        return false;
+    void* instance = nullptr;
+    if (gs.newInstance(&instance, nullptr) < 0 || !instance)
+        return false;
+    const bool ok = RunGhostscript(arguments, instance);
+    gs.deleteInstance(instance);
+    return ok;
+}
+
 // ---- The library ------------------------------------------------------------
 
 QStringList GhostscriptLibraryCandidates()
@@ -665,15 +690,8 @@ bool ConvertPostScriptToPdf()
                 base::RemoveStaleSiblings(target); // left by a conversion that was killed
                 const QString partial = base::SiblingTempName(target, QStringLiteral(".pdf.$$$"));
                 files.partialOutput = partial;
-                QList<QByteArray> arguments =
-                    GhostscriptArguments(GhostscriptRevision(), QCoreApplication::applicationFilePath(),
-                                         NewOwnerPassword(), partial, files.markFile, job);
-                // a drawn job brings its own document information, which the
-                // interpreter reads after the mark file: the mark file goes again
-                // at the end (the job's literal UTF-16 strings are also not safe)
-                if (IsPdfFile(job))
-                    arguments.append(files.markFile.toUtf8());
-                if (!files.markFile.isEmpty() && RunGhostscript(arguments, files.instance)
+                if (!files.markFile.isEmpty()
+                    && RunGhostscript(ConversionArguments(job, partial, files.markFile), files.instance)
                     && QFileInfo(partial).size() > 0) {
                     // the new PDF replaces the old one at once, or not at all
                     ok = std::rename(QFile::encodeName(partial).constData(),

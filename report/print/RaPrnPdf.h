@@ -71,6 +71,13 @@ QString WritePdfMarkFile(const QString& title);
 
 // "-sOutputFile=" with every "%" doubled, so the name is taken literally.
 QString GhostscriptOutputFileArgument(const QString& outputFile);
+// The arguments of converting `job` into `output` with the document
+// information in `markFile`, as the conversion runs them (a new owner
+// password each time; a drawn job names the mark file again at its end).
+QList<QByteArray> ConversionArguments(const QString& job, const QString& output, const QString& markFile);
+// One run of the library with `arguments` on an instance of its own (its
+// output goes to the wait panel when one shows); false when it is refused.
+bool RunGhostscriptOnce(const QList<QByteArray>& arguments);
 // The converter's arguments, UTF-8.
 QList<QByteArray> GhostscriptArguments(long revision, const QString& programFile, const QString& ownerPassword,
                                        const QString& outputFile, const QString& markFile, const QString& jobFile);
