@@ -6,15 +6,36 @@
 
 namespace platform {
 
+namespace {
+
+QImage DeviceAt(int dpi)
+{
+    QImage image(1, 1, QImage::Format_RGB32);
+    const int dotsPerMeter = int(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    return image;
+}
+
+QPaintDevice* PrintedFontDevice()
+{
+    static QImage device = DeviceAt(PrintedFontDpi);
+    return &device;
+}
+
+QFont PrintedFont(const QFont& font)
+{
+    QFont f = MeasureFont(font);
+    if (f.pixelSize() > 0)
+        f.setPixelSize(f.pixelSize() * (PrintedFontDpi / MeasureDpi));
+    return f;
+}
+
+} // namespace
+
 QPaintDevice* MeasureDevice()
 {
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_RGB32);
-        const int dotsPerMeter = int(std::lround(MeasureDpi / 0.0254));
-        image.setDotsPerMeterX(dotsPerMeter);
-        image.setDotsPerMeterY(dotsPerMeter);
-        return image;
-    }();
+    static QImage device = DeviceAt(MeasureDpi);
     return &device;
 }
 
@@ -35,9 +56,11 @@ QFontMetrics MeasureMetrics(const QFont& font)
     return QFontMetrics(MeasureFont(font), MeasureDevice());
 }
 
-QFontMetricsF MeasureMetricsF(const QFont& font)
+TMeasureMetrics::TMeasureMetrics(const QFont& font) : m_metrics(PrintedFont(font), PrintedFontDevice()) {}
+
+TMeasureMetrics MeasureMetricsF(const QFont& font)
 {
-    return QFontMetricsF(MeasureFont(font), MeasureDevice());
+    return TMeasureMetrics(font);
 }
 
 } // namespace platform

@@ -540,7 +540,7 @@ void FillFontSizes(QStringList& list)
 
 QString TrimTextToWidth(const QString& text, const QFont& font, int width)
 {
-    const QFontMetricsF fm = platform::MeasureMetricsF(font);
+    const platform::TMeasureMetrics fm(font);
     QString t = text;
     while (!t.isEmpty() && fm.horizontalAdvance(t) > width)
         t.chop(1);

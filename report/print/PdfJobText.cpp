@@ -448,6 +448,233 @@ std::optional<TPdfGlyphWidths> FontWidths(const QByteArray& pdf, const TXref& xr
     return std::nullopt;
 }
 
+// ---- joining text objects
+
+// The operators of one content line, in order; nullopt when the line holds
+// strings, dictionaries, comments or anything else than names, numbers,
+// arrays of them and operators.
+std::optional<std::vector<QByteArrayView>> LineOperators(QByteArrayView line)
+{
+    static constexpr std::string_view delimiters = "()<>[]{}/%";
+    std::vector<QByteArrayView> operators;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (IsSpace(c) || c == '[' || c == ']') {
+            ++i;
+            continue;
+        }
+        if (c != '/' && delimiters.find(c) != std::string_view::npos)
+            return std::nullopt;
+        qsizetype j = i + 1;
+        while (j < line.size() && !IsSpace(line[j]) && delimiters.find(line[j]) == std::string_view::npos)
+            ++j;
+        const QByteArrayView word = Mid(line, i, j - i);
+        if (c != '/' && !Number(word))
+            operators.push_back(word);
+        i = j;
+    }
+    return operators;
+}
+
+// A line that only sets parts of the graphics state to given values, so
+// that running it twice leaves the state as running it once.
+bool SetsStateOnly(QByteArrayView line)
+{
+    static const QByteArrayView setters[] = {"cs", "CS", "scn", "SCN", "sc", "SC", "g",  "G", "rg", "RG",
+                                             "k",  "K",  "w",   "J",   "j",  "d",  "M",  "ri", "i", "gs"};
+    const auto operators = LineOperators(line);
+    if (!operators || operators->empty())
+        return false;
+    for (const QByteArrayView op : *operators)
+        if (std::find(std::begin(setters), std::end(setters), op) == std::end(setters))
+            return false;
+    return true;
+}
+
+// "/Fn size Tf a b c d e f Tm": a font and an absolute text matrix.
+bool IsFontAndMatrix(const std::vector<QByteArrayView>& w)
+{
+    if (w.size() != 10 || !w[0].startsWith('/') || w[2] != "Tf" || w[9] != "Tm" || !Number(w[1]))
+        return false;
+    for (size_t i = 3; i < 9; ++i)
+        if (!Number(w[i]))
+            return false;
+    return true;
+}
+
+// A line of a text object as the runs are written: a font with a matrix, a
+// matrix, a move or a run of glyphs; nothing that changes the text state
+// beyond the font.
+bool IsRunLine(QByteArrayView line)
+{
+    const std::vector<QByteArrayView> w = Words(line);
+    if (IsFontAndMatrix(w))
+        return true;
+    if (w.size() == 7 && w[6] == "Tm")
+        return std::all_of(w.begin(), w.end() - 1, [](QByteArrayView v) { return Number(v).has_value(); });
+    if (w.size() == 3 && w[2] == "Td")
+        return Number(w[0]) && Number(w[1]);
+    if (line.startsWith('[') && line.endsWith("] TJ")) {
+        // hex glyph strings and adjustments only
+        const QByteArrayView inner = Mid(line, 1, line.size() - 5);
+        return std::all_of(inner.begin(), inner.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) || c == '<' || c == '>' || c == '-' || c == '.'
+                   || IsSpace(c);
+        });
+    }
+    return false;
+}
+
+// One text object of a page content: the lines that set its state (one
+// "q" among state setters), its BT, ET and the lines between.
+struct TTextObject {
+    qsizetype ContextFirst = 0; // first line of the state before BT
+    qsizetype Begin = 0;        // the BT line
+    qsizetype End = 0;          // the ET line
+    bool Joinable = false;      // one "q" in its state, only runs inside
+    bool Opens = false;         // and its first line sets the font and the matrix
+};
+
+// Consecutive text objects drawn in the same state as one: Qt's engine
+// closes every text in its own "q ... BT ... ET Q" with the pen and brush
+// written again, which a listing page repeats some 250 times. Where an
+// object ends with "ET Q" and the next one's state lines are the same
+// setters with the same values, the next one's text goes on in the first
+// one's object. The font stays from one to the next; the text matrix is
+// set anew by each, or, when it is the same matrix, the next text's start
+// is given from the last one's.
+QByteArray JoinTextObjects(QByteArrayView content)
+{
+    std::vector<QByteArrayView> lines;
+    for (qsizetype pos = 0; pos <= content.size();) {
+        qsizetype end = content.indexOf('\n', pos);
+        if (end < 0)
+            end = content.size();
+        lines.push_back(Mid(content, pos, end - pos));
+        pos = end + 1;
+    }
+    std::vector<TTextObject> objects;
+    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
+        if (lines[size_t(i)].trimmed() != "BT")
+            continue;
+        TTextObject o;
+        o.Begin = i;
+        qsizetype first = i;
+        int saves = 0;
+        while (first > 0) {
+            const QByteArrayView l = lines[size_t(first - 1)];
+            if (l.trimmed() == "q")
+                ++saves;
+            else if (!SetsStateOnly(l))
+                break;
+            --first;
+        }
+        o.ContextFirst = first;
+        qsizetype e = i + 1;
+        bool runs = true;
+        while (e < qsizetype(lines.size()) && lines[size_t(e)].trimmed() != "ET") {
+            runs = runs && IsRunLine(lines[size_t(e)]);
+            ++e;
+        }
+        if (e >= qsizetype(lines.size()))
+            break; // a text object without its end
+        o.End = e;
+        o.Joinable = runs && saves == 1 && e > i + 1;
+        o.Opens = o.Joinable && IsFontAndMatrix(Words(lines[size_t(i + 1)]));
+        objects.push_back(o);
+        i = e;
+    }
+    const auto context = [&](const TTextObject& o) {
+        return std::vector<QByteArrayView>(lines.begin() + o.ContextFirst, lines.begin() + o.Begin);
+    };
+    // which objects go on in the one before them
+    std::vector<bool> joined(objects.size(), false);
+    for (size_t k = 1; k < objects.size(); ++k) {
+        const TTextObject& a = objects[k - 1];
+        const TTextObject& b = objects[k];
+        joined[k] = a.Joinable && b.Opens && lines[size_t(a.End + 1)].trimmed() == "Q"
+                    && b.ContextFirst == a.End + 2 && context(a) == context(b);
+    }
+    if (std::find(joined.begin(), joined.end(), true) == joined.end())
+        return content.toByteArray();
+
+    QByteArray out;
+    out.reserve(content.size());
+    const auto write = [&](QByteArrayView line) {
+        out += line.toByteArray();
+        out += '\n';
+    };
+    qsizetype next = 0; // the next line to copy
+    // the chain's text state: its font, matrix and line start from that matrix
+    QByteArray font;
+    std::vector<QByteArrayView> matrix;
+    double lineX = 0, lineY = 0;
+    for (size_t k = 0; k < objects.size(); ++k) {
+        const TTextObject& o = objects[k];
+        const bool goesOn = joined[k];
+        const bool continued = k + 1 < objects.size() && joined[k + 1];
+        if (!goesOn && !continued)
+            continue;
+        if (goesOn) {
+            next = o.Begin + 1; // past the last one's ET and Q, this one's state and BT
+        } else {
+            for (; next <= o.Begin; ++next)
+                write(lines[size_t(next)]);
+            font.clear();
+            matrix.clear();
+        }
+        for (qsizetype i = o.Begin + 1; i < o.End; ++i) {
+            const QByteArrayView line = lines[size_t(i)];
+            const std::vector<QByteArrayView> w = Words(line);
+            if (IsFontAndMatrix(w)) {
+                const QByteArray f = w[0].toByteArray() + ' ' + w[1].toByteArray() + " Tf";
+                const std::vector<QByteArrayView> m(w.begin() + 3, w.begin() + 9);
+                if (m != matrix) {
+                    write(line);
+                    font = f;
+                    matrix = m;
+                    lineX = lineY = 0;
+                    continue;
+                }
+                if (f != font) {
+                    write(f);
+                    font = f;
+                }
+                // the same matrix: the text starts from the last line start
+                const bool move = i + 1 < o.End && Words(lines[size_t(i + 1)]).size() == 3
+                                  && Words(lines[size_t(i + 1)])[2] == "Td";
+                double x = 0, y = 0;
+                if (move) {
+                    const std::vector<QByteArrayView> t = Words(lines[size_t(i + 1)]);
+                    x = *Number(t[0]);
+                    y = *Number(t[1]);
+                    ++i;
+                }
+                write(Decimal(x - lineX) + ' ' + Decimal(y - lineY) + " Td");
+                lineX = x;
+                lineY = y;
+                continue;
+            }
+            if (w.size() == 7 && w[6] == "Tm") {
+                matrix.assign(w.begin(), w.begin() + 6);
+                lineX = lineY = 0;
+            } else if (w.size() == 3 && w[2] == "Td") {
+                lineX += *Number(w[0]);
+                lineY += *Number(w[1]);
+            }
+            write(line);
+        }
+        next = o.End; // its ET, or where the next object going on in it starts
+    }
+    for (; next < qsizetype(lines.size()); ++next) {
+        out += lines[size_t(next)].toByteArray();
+        if (next + 1 < qsizetype(lines.size()))
+            out += '\n';
+    }
+    return out;
+}
+
 } // namespace
 
 TPdfGlyphWidths ReadPdfGlyphWidths(QByteArrayView array, double defaultWidth)
@@ -568,7 +795,7 @@ QByteArray CompactPageText(QByteArrayView content,
             out += Mid(content, blockStart).toByteArray();
         }
     }
-    return out;
+    return changed ? JoinTextObjects(out) : out;
 }
 
 bool ApplyPdfEdits(QByteArray& pdf, std::vector<TPdfEdit> edits)

@@ -3,7 +3,8 @@
 // dense listing page carries over 100 KB of page content that Ghostscript
 // then reads operator by operator. Before the conversion the job's text
 // objects are rewritten into text runs ("[<glyphs> adjustment <glyphs>]
-// TJ"), each glyph kept within a quarter of a device unit of its place.
+// TJ"), each glyph kept within a quarter of a device unit of its place, and
+// the texts of one state share one text object.
 #pragma once
 
 #include <QByteArray>
@@ -39,8 +40,10 @@ TPdfGlyphWidths ReadPdfGlyphWidths(QByteArrayView array, double defaultWidth);
 // One page content's text objects as runs. `widths` gives the font of a
 // resource name ("F7") or nullptr when it is not known. A text object with
 // anything else than fonts, text matrices, marked-content brackets and
-// one-glyph positionings is copied as it is. `changed` tells whether any
-// text object was rewritten.
+// one-glyph positionings is copied as it is. Consecutive text objects drawn
+// in the same state (the engine closes each in its own "q ... BT ... ET Q"
+// with the pen and brush written again) are then joined into one. `changed`
+// tells whether any text object was rewritten.
 QByteArray CompactPageText(QByteArrayView content,
                            const std::function<const TPdfGlyphWidths*(QByteArrayView)>& widths, bool& changed);
 

@@ -347,7 +347,7 @@ int TLayout::LineIsFull()
 struct TDeviceMeasure::TPrivate
 {
     QFont Font;
-    std::unique_ptr<QFontMetricsF> Metrics;
+    std::unique_ptr<platform::TMeasureMetrics> Metrics;
 };
 
 TDeviceMeasure::TDeviceMeasure() : d(std::make_unique<TPrivate>()) {}
@@ -357,7 +357,7 @@ void TDeviceMeasure::SetFormat(const TCHP& format)
 {
     d->Font = FragmentFont(format.FontName, format.HalfPoints / 2.0, format.Bold, format.Italic, format.Underline,
                            format.StrikeOut);
-    d->Metrics = std::make_unique<QFontMetricsF>(platform::MeasureMetricsF(d->Font));
+    d->Metrics = std::make_unique<platform::TMeasureMetrics>(d->Font);
 }
 
 qint32 TDeviceMeasure::CharWidth(QChar c)
@@ -598,7 +598,7 @@ void DrawRotatedTextWith(QPainter& canvas, TFontSetter setFont, const QRect& rec
                          double fontScale, double advanceScale, int alignment, const TTemplateFont& font)
 {
     const QString chars = text.left(256);
-    const QFontMetricsF metrics = platform::MeasureMetricsF(font.Font);
+    const platform::TMeasureMetrics metrics(font.Font);
     std::vector<double> offsets{0};
     qint64 sum = 0;
     qint64 previous = 0;

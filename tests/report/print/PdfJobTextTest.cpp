@@ -23,26 +23,32 @@ namespace {
 struct TPlaced {
     unsigned Code;
     double X, Y;
+    QByteArray Matrix; // the text matrix the place is in
 };
 
 std::vector<TPlaced> PlaceGlyphs(const QByteArray& content, const TPdfGlyphWidths& widths)
 {
     std::vector<TPlaced> placed;
     double size = 0, lx = 0, ly = 0;
+    QByteArray matrix;
     for (const QByteArray& line : content.split('\n')) {
         const QList<QByteArray> w = line.simplified().split(' ');
         if (w.size() >= 3 && w[2] == "Tf") {
             size = w[1].toDouble();
-            lx = ly = 0;
+            if (w.back() == "Tm") {
+                lx = ly = 0;
+                matrix = w.mid(3, 6).join(' ');
+            }
         } else if (w.size() == 7 && w[6] == "Tm") {
             lx = ly = 0;
+            matrix = w.mid(0, 6).join(' ');
         } else if (w.size() == 3 && w[2] == "Td") {
             lx += w[0].toDouble();
             ly += w[1].toDouble();
         } else if (w.size() == 5 && w[2] == "Td" && w[4] == "Tj") {
             lx += w[0].toDouble();
             ly += w[1].toDouble();
-            placed.push_back({w[3].mid(1, 4).toUInt(nullptr, 16), lx, ly});
+            placed.push_back({w[3].mid(1, 4).toUInt(nullptr, 16), lx, ly, matrix});
         } else if (line.endsWith("] TJ")) {
             const QByteArray array = line.mid(1, line.size() - 5);
             double pen = lx;
@@ -53,7 +59,7 @@ std::vector<TPlaced> PlaceGlyphs(const QByteArray& content, const TPdfGlyphWidth
                     const QString hex = m.captured(1);
                     for (qsizetype i = 0; i + 4 <= hex.size(); i += 4) {
                         const unsigned code = hex.mid(i, 4).toUInt(nullptr, 16);
-                        placed.push_back({code, pen, ly});
+                        placed.push_back({code, pen, ly, matrix});
                         pen += widths.Width(code) * size / 1000;
                     }
                 } else {
@@ -127,6 +133,60 @@ TEST(PdfJobTextTest, EveryGlyphKeepsItsPlaceInTheRuns)
     EXPECT_LT(out.size(), content.size() * 3 / 4);
 }
 
+// A text as the engine writes it: the brush and pen outside, the text's
+// colour inside its own "q ... Q".
+QByteArray EngineText(const char* colour, const char* matrix, const char* glyphs, const char* between = "")
+{
+    return QByteArray("/CSp cs 1 1 1 scn\n/GSa gs\n0 0 0 SCN\n1 w 2 J 2 j []0  d\n") + between + "q\n/CSp cs "
+           + colour + " scn\n/GSa gs\nBT\n/F7 100 Tf " + matrix + " Tm\n" + glyphs + "ET\nQ\n";
+}
+
+TEST(PdfJobTextTest, TextsDrawnInOneStateShareOneTextObject)
+{
+    const char* upright = "1 0 0 -1 0 0";
+    const char* a = "300 -300 Td <0000> Tj\n50 0 Td <0001> Tj\n";
+    const char* b = "900 -300 Td <0002> Tj\n70 0 Td <0003> Tj\n";
+    const char* c = "300 -420 Td <0001> Tj\n";
+    const struct {
+        QByteArray content;
+        int objects; // text objects afterwards
+    } rows[] = {
+        {EngineText("0 0 0", upright, a) + EngineText("0 0 0", upright, b) + EngineText("0 0 0", upright, c), 1},
+        // another colour, a clip, a cell filled between them
+        {EngineText("0 0 0", upright, a) + EngineText("1 0 0", upright, b), 2},
+        {EngineText("0 0 0", upright, a) + EngineText("0 0 0", upright, b, "0 0 500 500 re W n\n"), 2},
+        {EngineText("0 0 0", upright, a) + "0 0 500 500 re\nf\n" + EngineText("0 0 0", upright, b), 2},
+        // a rotated text goes on in the object; its matrix stays and the next one's comes back
+        {EngineText("0 0 0", upright, a) + EngineText("0 0 0", "0 -1 -1 0 0 0", b)
+             + EngineText("0 0 0", upright, c),
+         1},
+        // a text the runs do not understand stays in its own object
+        {EngineText("0 0 0", upright, a) + EngineText("0 0 0", upright, "5 Tc\n900 -300 Td <0002> Tj\n"), 2},
+        // the state changed inside: two saves
+        {EngineText("0 0 0", upright, a) + EngineText("0 0 0", upright, b, "q\n"), 2},
+    };
+    for (const auto& row : rows) {
+        bool changed = false;
+        const QByteArray out = Compact(row.content, changed);
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(out.count("BT\n"), row.objects) << out.constData();
+        EXPECT_EQ(out.count("BT\n"), out.count("ET\n"));
+        EXPECT_EQ(out.count("q\n") - out.count("Q\n"), row.content.count("q\n") - row.content.count("Q\n"));
+        // each text joined to the one before leaves out its brush and its colour
+        const qsizetype joins = row.content.count("BT\n") - row.objects;
+        EXPECT_EQ(out.count(" scn\n"), row.content.count(" scn\n") - 2 * joins) << out.constData();
+        const std::vector<TPlaced> before = PlaceGlyphs(row.content, Widths());
+        const std::vector<TPlaced> after = PlaceGlyphs(out, Widths());
+        ASSERT_EQ(before.size(), after.size()) << out.constData();
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(after[i].Code, before[i].Code) << i;
+            EXPECT_NEAR(after[i].X, before[i].X, 0.25) << i << "\n" << out.constData();
+            EXPECT_NEAR(after[i].Y, before[i].Y, 1e-9) << i << "\n" << out.constData();
+            EXPECT_EQ(after[i].Matrix, before[i].Matrix) << i << "\n" << out.constData();
+        }
+    }
+}
+
 TEST(PdfJobTextTest, TextObjectsItDoesNotUnderstandStayAsTheyAre)
 {
     const QByteArray rows[] = {
@@ -175,6 +235,27 @@ QString DrawJob(const QString& folder)
     const QString word = QStringLiteral("Úmrtní oznámení");
     for (int i = 0; i < word.size(); ++i)
         p.drawText(200 + i * 61, y, word.mid(i, 1));
+    // texts in other colours, a cell filled between two, a text turned and
+    // an underlined one: what shares a text object and what does not
+    p.setPen(QColor(210, 210, 210));
+    p.drawText(200, y + 200, QStringLiteral("Červená"));
+    p.drawText(1200, y + 200, QStringLiteral("Ještě červená"));
+    p.setPen(Qt::black);
+    p.drawText(2400, y + 200, QStringLiteral("Černá"));
+    p.fillRect(QRect(200, y + 260, 1400, 160), Qt::lightGray);
+    p.drawText(200, y + 380, QStringLiteral("Na šedém poli"));
+    p.save();
+    p.translate(3800, y + 1400);
+    p.rotate(-90);
+    p.drawText(0, 0, QStringLiteral("Svisle psaný řádek"));
+    p.restore();
+    p.drawText(200, y + 600, QStringLiteral("Za svislým"));
+    font.setUnderline(true);
+    p.setFont(font);
+    p.drawText(200, y + 800, QStringLiteral("Podtržené jméno"));
+    font.setUnderline(false);
+    p.setFont(font);
+    p.drawText(200, y + 1000, QStringLiteral("Poslední řádek"));
     p.end();
     return path;
 }
@@ -197,6 +278,10 @@ TEST(PdfJobTextTest, AJobDrawnByTheEngineReadsAndLooksTheSameAfterwards)
     file.close();
     const QByteArray original = pdf;
     ASSERT_TRUE(CompactTextRuns(pdf));
+    // 32 texts drawn; the ones in one state went on in one text object
+    const qsizetype objects = pdf.count("\nBT\n");
+    EXPECT_GT(objects, 3);
+    EXPECT_LT(objects, 16);
     const QString compact = folder + QStringLiteral("/compact.pdf");
     QFile out(compact);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
