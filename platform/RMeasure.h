@@ -1,4 +1,4 @@
-// The measuring device: text is measured at 100 pixels per inch with hinting
+// The measuring device: text is measured in pixels of 1/100 inch with hinting
 // off, so a layout measured here is the layout printed at any resolution.
 #pragma once
 

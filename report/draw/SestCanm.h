@@ -2,9 +2,10 @@
 // and keeps its font sized for a chosen resolution (100 pixels per inch
 // for report units of 1/100 inch), whatever the list's own resolution.
 //
-// Text is measured on the platform's 100-dpi measuring device with hinting
-// off, so no printer is needed as a reference and creating a canvas never
-// touches the printer selection.
+// Text is measured in pixels of the platform's 100-dpi measuring device,
+// the font sized as the display list prints it, hinting off, so no printer
+// is needed as a reference and creating a canvas never touches the printer
+// selection.
 #pragma once
 
 #include "platform/RMetafile.h"

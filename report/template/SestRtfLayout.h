@@ -41,7 +41,8 @@ public:
     virtual qint32 CharHeight(QChar c) = 0;
 };
 
-// Measures on the 100-dpi measuring device with hinting off.
+// Measures in pixels of the 100-dpi measuring device, the font sized as it
+// prints, hinting off.
 class TDeviceMeasure : public TTextMeasure
 {
 public:
