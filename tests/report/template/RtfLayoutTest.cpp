@@ -4,11 +4,15 @@
 #include "report/template/SestRtfLayout.h"
 
 #include "report/draw/SestCanm.h"
+#include "platform/RMetafile.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace report;
 
@@ -253,4 +257,44 @@ TEST(RtfLayoutTest, DrawingOnTheMeasuringDevice)
     LayoutRtf(measure, QRect(0, 0, 1000, 100), QStringLiteral("iiii WWWW"), lines, true, 0, 0, 0, ArialFont(), false);
     const std::vector<qint32>& p = lines.GetRadek(0)->GetFragment(0)->Positions;
     EXPECT_GT(p[9] - p[5], p[4] - p[0]);
+}
+
+// A report text on a printed page (a 600-dpi list, the fonts sized six
+// times, as pages are drawn) is spaced as its font prints: the characters'
+// places sum to the printing font's own width of the text, for sizes where
+// whole pixels of 1/100 inch would round the font up or down.
+TEST(RtfLayoutTest, APrintedTextIsSpacedAsItsFontPrints)
+{
+    const QString text = QStringLiteral("Obřadní síň krematoria v Brně");
+    for (const int points : {8, 9, 10, 11, 14}) {
+        TTemplateFont font;
+        font.Font.setFamily(QStringLiteral("Liberation Sans"));
+        font.Font.setPointSize(points);
+        TDeviceMeasure measure;
+        TRadky lines;
+        LayoutRtf(measure, QRect(0, 0, 2000, 100), text, lines, false, 0, 0, 0, font, false);
+        ASSERT_EQ(lines.Count(), 1);
+        platform::TMetafile list;
+        {
+            TNerixCanvas canvas(list, 100);
+            DrawLines(canvas, QRect(0, 0, 12000, 600), 0, 0, lines, 6.0, 6.0, 6.0, 1, 1);
+        }
+        double placed = 0;
+        int outputs = 0;
+        for (const platform::TMfRecord& r : list.Records)
+            if (const auto* t = std::get_if<platform::mf::Text>(&r)) {
+                ++outputs;
+                for (const int a : t->Advances)
+                    placed += a;
+            }
+        ASSERT_EQ(outputs, 1) << points;
+        QFont printed(QStringLiteral("Liberation Sans"));
+        printed.setPixelSize(int(std::lround(points * 600 / 72.0)));
+        printed.setHintingPreference(QFont::PreferNoHinting);
+        double own = 0;
+        for (const QChar c : text)
+            own += QFontMetricsF(printed).horizontalAdvance(c);
+        // within a list unit per character of rounding
+        EXPECT_NEAR(placed, own, text.size()) << points << " pt";
+    }
 }
