@@ -72,6 +72,26 @@ inline report::TPredloha DesignerTemplate(int elements)
     return lines;
 }
 
+// Initializes the library with the repetitions of all benchmarks run in a
+// random interleaved order, unless the command line says otherwise: a
+// figure and its floor then see the same machine, however its speed drifts
+// during the run.
+inline void InitializeInterleaved(int& argc, char** argv)
+{
+    static std::vector<char*> args;
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.assign(argv, argv + argc);
+    const bool given = std::any_of(args.begin(), args.end(), [](const char* a) {
+        return std::string(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+    });
+    if (!given)
+        args.push_back(interleave);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    argc = count;
+}
+
 inline int RunOffscreenBenchmarks(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

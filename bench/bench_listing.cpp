@@ -209,7 +209,7 @@ int main(int argc, char** argv)
     base::CfgWorkDir = Folder();
     TViewReportServices services;
     g_services = &services;
-    benchmark::Initialize(&argc, argv);
+    bench_support::InitializeInterleaved(argc, argv);
     bench_support::TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

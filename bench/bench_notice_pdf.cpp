@@ -354,8 +354,9 @@ void BM_GhostscriptAlone(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_NoticePdfRoad)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_GhostscriptAlone)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// in repetitions, interleaved: the road and its floor see the same machine
+BENCHMARK(BM_NoticePdfRoad)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
+BENCHMARK(BM_GhostscriptAlone)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
 BENCHMARK(BM_NoticePreviewRoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoticeZoomStep)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoticeZoomFloor)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
@@ -376,7 +377,7 @@ int main(int argc, char** argv)
     g_services = &services;
     report::RegisterReportServices(&services);
     const auto zoomSteps = report::ZoomSteps(); // the whole-page case changes one step
-    benchmark::Initialize(&argc, argv);
+    bench_support::InitializeInterleaved(argc, argv);
     bench_support::TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
