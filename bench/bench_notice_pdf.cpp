@@ -1,6 +1,7 @@
 // The notice's PDF road: a notice with every field filled, three pictures
-// and a double frame, from the print dialog's PDF choice to the PDF on disk;
-// the preview command after its first use, to its first page; the same
+// and a double frame, from the print dialog's PDF choice to the PDF on disk,
+// in an editor that has printed before and, beside it, the first print of a
+// freshly opened editor (which prepares the pictures); the preview command after its first use, to its first page; the same
 // notice's preview page drawn at 100 % and at the whole-page step;
 // and Ghostscript alone converting the bytes that the print road itself hands
 // to Ghostscript, with the same arguments and nothing of ours around it (the
@@ -113,27 +114,62 @@ struct TBenchServices : report::TViewReportServices {
 
 TBenchServices* g_services = nullptr;
 
-void BM_NoticePdfRoad(benchmark::State& state)
+// The editor's PDF command answered with the file `target`.
+void AnswerPdfTo(notice::TfrmQlInfo& f, const QString& target)
 {
-    auto f = FullNotice();
-    const QString target = Folder() + QStringLiteral("oznámení.pdf");
-    ui::ExportHooks().AskExportFileName = [&](QString& name, int, const QString&, const QString&, const QString&,
-                                               bool) {
+    ui::ExportHooks().AskExportFileName = [target](QString& name, int, const QString&, const QString&,
+                                                   const QString&, bool) {
         name = target;
         return true;
     };
     ui::ExportHooks().OfferExportedFile = [](const QString&, const QString&, const QString&, bool) {};
-    f->ExecutePrintDialog = [] { return 4; };
+    f.ExecutePrintDialog = [] { return 4; };
+}
+
+bool PrintPdf(notice::TfrmQlInfo& f, const QString& target)
+{
+    QFile::remove(target);
+    f.PrintNotice(false);
+    return QFile::exists(target);
+}
+
+// The road as the operator takes it again in an open editor: the editor's
+// first print, which prepares its pictures, is not timed here (the first
+// print is timed on its own below).
+void BM_NoticePdfRoad(benchmark::State& state)
+{
+    auto f = FullNotice();
+    const QString target = Folder() + QStringLiteral("oznámení.pdf");
+    AnswerPdfTo(*f, target);
+    if (!PrintPdf(*f, target)) {
+        state.SkipWithError("no PDF came out");
+        return;
+    }
     for (auto _ : state) {
-        QFile::remove(target);
-        f->PrintNotice(false);
-        if (!QFile::exists(target)) {
+        if (!PrintPdf(*f, target)) {
             state.SkipWithError("no PDF came out");
             break;
         }
     }
     if (qEnvironmentVariableIsSet("MVQUELO_BENCH_KEEP"))
         QFile::copy(target, qEnvironmentVariable("MVQUELO_BENCH_KEEP"));
+}
+
+// The first print of a freshly opened editor: its pictures are fitted,
+// lightened and coded for the first time.
+void BM_NoticePdfRoadFirst(benchmark::State& state)
+{
+    const QString target = Folder() + QStringLiteral("oznámení.pdf");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto f = FullNotice();
+        AnswerPdfTo(*f, target);
+        state.ResumeTiming();
+        if (!PrintPdf(*f, target)) {
+            state.SkipWithError("no PDF came out");
+            break;
+        }
+    }
 }
 
 // Runs fn with the report of the full notice's preview, as the preview
@@ -357,6 +393,7 @@ void BM_GhostscriptAlone(benchmark::State& state)
 // in repetitions, interleaved: the road and its floor see the same machine
 BENCHMARK(BM_NoticePdfRoad)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
 BENCHMARK(BM_GhostscriptAlone)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
+BENCHMARK(BM_NoticePdfRoadFirst)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_NoticePreviewRoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoticeZoomStep)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoticeZoomFloor)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
@@ -387,6 +424,9 @@ int main(int argc, char** argv)
     if (road > 0 && alone > 0)
         std::printf("PDF road %.1f ms, Ghostscript alone %.1f ms: ratio %.2f (aim: 1.2 or less)\n", road, alone,
                     road / alone);
+    if (const double first = reporter.Time("BM_NoticePdfRoadFirst"); first > 0 && alone > 0)
+        std::printf("the first PDF of a freshly opened editor %.1f ms: x%.2f of Ghostscript alone\n", first,
+                    first / alone);
     if (const double preview = reporter.Time("BM_NoticePreviewRoad"); preview > 0)
         std::printf("preview of the notice to its first page, after the first: %.1f ms (aim: under 60 ms)\n",
                     preview);

@@ -163,16 +163,19 @@ int IndexToCharset(int index)
 void SetTemplateFont(TTemplateFont& font, const QString& name, int size, int colorIndex, int styleBits, int charset)
 {
     QString face = name;
-    if (!IsInstalledFont(name)) {
-        static const struct { const char* Suffix; int CharSet; } suffixes[] = {
-            {" CE", 238}, {" Greek", 161}, {" TUR", 162}, {" Baltic", 186}, {" CYR", 204}};
-        for (const auto& s : suffixes) {
-            const int at = face.indexOf(QLatin1String(s.Suffix));
-            if (at >= 0) {
+    // a script suffix names the charset unless a font of that very name is
+    // installed (the font list is asked only then: templates name a font in
+    // every element)
+    static const struct { const char* Suffix; int CharSet; } suffixes[] = {
+        {" CE", 238}, {" Greek", 161}, {" TUR", 162}, {" Baltic", 186}, {" CYR", 204}};
+    for (const auto& s : suffixes) {
+        const int at = face.indexOf(QLatin1String(s.Suffix));
+        if (at >= 0) {
+            if (!IsInstalledFont(name)) {
                 face.remove(at, int(std::strlen(s.Suffix)));
                 charset = s.CharSet;
-                break;
             }
+            break;
         }
     }
     if (colorIndex > 16)
