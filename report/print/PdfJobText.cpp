@@ -642,14 +642,14 @@ QByteArray JoinTextObjects(QByteArrayView content)
                     font = f;
                 }
                 // the same matrix: the text starts from the last line start
-                const bool move = i + 1 < o.End && Words(lines[size_t(i + 1)]).size() == 3
-                                  && Words(lines[size_t(i + 1)])[2] == "Td";
                 double x = 0, y = 0;
-                if (move) {
+                if (i + 1 < o.End) {
                     const std::vector<QByteArrayView> t = Words(lines[size_t(i + 1)]);
-                    x = *Number(t[0]);
-                    y = *Number(t[1]);
-                    ++i;
+                    if (t.size() == 3 && t[2] == "Td") {
+                        x = *Number(t[0]);
+                        y = *Number(t[1]);
+                        ++i;
+                    }
                 }
                 write(Decimal(x - lineX) + ' ' + Decimal(y - lineY) + " Td");
                 lineX = x;
