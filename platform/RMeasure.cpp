@@ -58,9 +58,4 @@ QFontMetrics MeasureMetrics(const QFont& font)
 
 TMeasureMetrics::TMeasureMetrics(const QFont& font) : m_metrics(PrintedFont(font), PrintedFontDevice()) {}
 
-TMeasureMetrics MeasureMetricsF(const QFont& font)
-{
-    return TMeasureMetrics(font);
-}
-
 } // namespace platform

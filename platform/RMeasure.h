@@ -47,6 +47,5 @@ private:
     QFontMetricsF m_metrics;
 };
 
-TMeasureMetrics MeasureMetricsF(const QFont& font);
 
 } // namespace platform

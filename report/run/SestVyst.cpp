@@ -6,6 +6,7 @@
 #include "report/run/SestEvents.h"
 
 #include "base/RaCodePage.h"
+#include "platform/RMeasure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -302,7 +303,9 @@ void TSestVystup::DrawPage(int index, bool withBackground)
     if (index < 0 || index >= int(Pages.size()))
         return;
     PageMetafile.Clear();
-    PageMetafile.Dpi = 600;
+    // six list units per 1/100 inch: the resolution text is measured for
+    static_assert(platform::PrintedFontDpi == 600);
+    PageMetafile.Dpi = platform::PrintedFontDpi;
     const int w = FullPaper ? PaperWidth() : PageWidth;
     const int h = FullPaper ? PaperHeight() : PageHeight;
     PageMetafile.Bounds = QRect(0, 0, w * 6, h * 6);

@@ -18,7 +18,7 @@ TEST(MeasureTest, HundredDotsPerInchWithoutHinting)
     font.setPointSize(10);
     EXPECT_EQ(MeasureFont(font).hintingPreference(), QFont::PreferNoHinting);
     // a 10-point font is about 14 pixels high on the device, whatever the screen
-    const TMeasureMetrics fm = MeasureMetricsF(font);
+    const TMeasureMetrics fm(font);
     EXPECT_NEAR(fm.ascent() + fm.descent(), 16.0, 1.5);
 }
 
@@ -34,7 +34,7 @@ TEST(MeasureTest, TextMeasuresAsWideAsItPrints)
         QFont printed = MeasureFont(font);
         printed.setPixelSize(int(std::lround(points * PrintedFontDpi / 72.0)));
         const double expected = QFontMetricsF(printed).horizontalAdvance(text) * MeasureDpi / PrintedFontDpi;
-        const TMeasureMetrics fm = MeasureMetricsF(font);
+        const TMeasureMetrics fm(font);
         EXPECT_NEAR(fm.horizontalAdvance(text), expected, expected * 1e-3) << points;
         double sum = 0;
         for (const QChar c : text)
@@ -47,6 +47,6 @@ TEST(MeasureTest, TextMeasuresAsWideAsItPrints)
     pixels.setPixelSize(13);
     QFont big = MeasureFont(pixels);
     big.setPixelSize(13 * PrintedFontDpi / MeasureDpi);
-    EXPECT_NEAR(MeasureMetricsF(pixels).horizontalAdvance(text),
+    EXPECT_NEAR(TMeasureMetrics(pixels).horizontalAdvance(text),
                 QFontMetricsF(big).horizontalAdvance(text) * MeasureDpi / PrintedFontDpi, 0.01);
 }

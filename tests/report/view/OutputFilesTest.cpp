@@ -291,7 +291,7 @@ TEST_F(TOutputFixture, HtmlLineWiderThanItsElementIsCutFromTheEnd)
     EXPECT_FALSE(shown.isEmpty());
     EXPECT_LT(shown.size(), whole.size());
     EXPECT_TRUE(whole.startsWith(shown)) << shown;
-    EXPECT_LE(platform::MeasureMetricsF(text.Font.Font).horizontalAdvance(shown), 60);
+    EXPECT_LE(platform::TMeasureMetrics(text.Font.Font).horizontalAdvance(shown), 60);
 }
 
 TEST_F(TOutputFixture, HtmlPicturesOfAllPagesHaveTheirOwnNames)
