@@ -452,15 +452,15 @@ void TSesPrvek::ResizeBy(double dw, double dh)
 
 void TSesPrvek::Select(Qt::KeyboardModifiers shift)
 {
-    Command(21);
+    Command(dcSelectionChanging);
     if (Ctrl(shift)) {
-        Command(Focused || InMulti ? 7 : 8);
+        Command(Focused || InMulti ? dcDeselect : dcSelect);
     } else if (Shift(shift)) {
         if (!(Focused || InMulti))
-            Command(8);
+            Command(dcSelect);
     } else {
-        Command(4);
-        Command(5);
+        Command(dcSelectionTool);
+        Command(dcFocus);
     }
     UpdateFace();
 }
@@ -479,7 +479,7 @@ void TSesPrvek::UpdateCursor(const QPoint& p)
     if (!section)
         return;
     QCursor wanted(Qt::ArrowCursor);
-    if (Command(16) != 0) {
+    if (Command(dcToolInUse) != 0) {
         const TPapir* paper = Paper();
         wanted = paper ? paper->PaperCursor : section->cursor();
     } else if (InMulti) {
@@ -696,7 +696,7 @@ void TSesPrvek::PaintShown(QPainter& p, const QPoint& at)
 void TSesPrvek::Press(QMouseEvent* e, bool dbl)
 {
     TOddil* section = Section();
-    if (section && (Command(16) != 0 || Shift(e->modifiers()))) {
+    if (section && (Command(dcToolInUse) != 0 || Shift(e->modifiers()))) {
         // the press belongs to the section
         section->Press(e, e->position().toPoint() + pos(), dbl);
         return;
@@ -720,11 +720,11 @@ void TSesPrvek::mousePressEvent(QMouseEvent* e)
 void TSesPrvek::Move(const QPoint& p)
 {
     TOddil* section = Section();
-    Notice(22, section ? section->IndexOdd : -1, 0);
+    Notice(dnSectionUnderMouse, section ? section->IndexOdd : -1, 0);
     if (!m_dragging) {
         UpdateCursor(p);
         const TElementRect r = Rect();
-        Notice(13, ZoomDiv(p.x(), m_zoom) + r.L, ZoomDiv(p.y(), m_zoom) + r.T);
+        Notice(dnMousePosition, ZoomDiv(p.x(), m_zoom) + r.L, ZoomDiv(p.y(), m_zoom) + r.T);
         return;
     }
     const bool snap = section && section->SnapRaster;
@@ -740,13 +740,13 @@ void TSesPrvek::Move(const QPoint& p)
         SetRect(next);
         SetZoom(m_zoom);
         if (InMulti)
-            Notice(9, next.L - now.L, next.T - now.T);
+            Notice(dnMoveOthers, next.L - now.L, next.T - now.T);
         if (m_mode <= 4 || m_mode == 6)
-            Notice(1, next.L, next.T);
+            Notice(dnPosition, next.L, next.T);
         if (m_mode >= 1)
-            Notice(2, next.W, next.H);
+            Notice(dnSize, next.W, next.H);
     }
-    Notice(13, -1, -1);
+    Notice(dnMousePosition, -1, -1);
 }
 
 void TSesPrvek::mouseMoveEvent(QMouseEvent* e)
@@ -763,7 +763,7 @@ void TSesPrvek::mouseReleaseEvent(QMouseEvent* e)
         releaseMouse();
         UpdateCursor(e->position().toPoint());
         if (!(Rect() == m_start))
-            Notice(10, 7, 0);
+            Notice(dnRecordChange, ckMove, 0);
     });
 }
 
@@ -771,7 +771,7 @@ void TSesPrvek::mouseDoubleClickEvent(QMouseEvent* e)
 {
     Guard([&] {
         TOddil* section = Section();
-        if (section && Command(16) != 0) {
+        if (section && Command(dcToolInUse) != 0) {
             section->Press(e, e->position().toPoint() + pos(), true);
             return;
         }
@@ -779,7 +779,7 @@ void TSesPrvek::mouseDoubleClickEvent(QMouseEvent* e)
             m_dragging = false;
             releaseMouse();
         }
-        Command(12);
+        Command(dcEditElement);
     });
 }
 
@@ -1025,33 +1025,33 @@ void TOddil::ForwardMouse(TSesPrvek* control, QMouseEvent* e)
 void TOddil::Press(QMouseEvent* e, const QPoint& pt, bool dbl)
 {
     if (dbl) {
-        Notice(11, IndexOdd, 0);
+        Notice(dnSectionSettings, IndexOdd, 0);
         return;
     }
     if (e->button() != Qt::LeftButton)
         return;
     if (pt.y() >= height() - CaptionBar) {
-        Command(4);
+        Command(dcSelectionTool);
         m_heightDrag = true;
         m_pressHeight = SectionHeight();
         m_pressY = pt.y();
         grabMouse();
         return;
     }
-    const qintptr pending = Command(16);
+    const qintptr pending = Command(dcToolInUse);
     if (pending != 0) {
         int x = ZoomDiv(pt.x(), m_zoom), y = ZoomDiv(pt.y(), m_zoom);
         if (SnapRaster) {
             x = SnapToRaster(x, RasterX);
             y = SnapToRaster(y, RasterY);
         }
-        Notice(128 + IndexOdd, x, y);
-        Command(Ctrl(e->modifiers()) ? 20 : 4);
+        Notice(CreateElementNotice(IndexOdd), x, y);
+        Command(Ctrl(e->modifiers()) ? dcNextSource : dcSelectionTool);
         return;
     }
-    Command(21);
+    Command(dcSelectionChanging);
     if (!Shift(e->modifiers()) && !Ctrl(e->modifiers()))
-        Notice(128 + IndexOdd, 0, 0);
+        Notice(CreateElementNotice(IndexOdd), 0, 0);
     if (!m_band)
         m_band = new QRubberBand(QRubberBand::Rectangle, this);
     m_bandStart = pt;
@@ -1089,7 +1089,7 @@ void TOddil::mouseMoveEvent(QMouseEvent* e)
                 ForwardMouse(control, e);
                 return;
             }
-        Notice(22, IndexOdd, 0);
+        Notice(dnSectionUnderMouse, IndexOdd, 0);
         if (m_heightDrag) {
             const int height = DraggedSectionHeight(m_pressHeight, pt.y() - m_pressY, m_zoom, SnapRaster, RasterY);
             if (height != SectionHeight()) {
@@ -1105,13 +1105,13 @@ void TOddil::mouseMoveEvent(QMouseEvent* e)
         }
         if (pt.y() > height() - CaptionBar) {
             setCursor(Qt::SplitVCursor);
-            Notice(13, -1, -1);
+            Notice(dnMousePosition, -1, -1);
         } else if (IndexOdd == report::snBody && Columns > 1 && pt.x() > ZoomMul(Pitch(), m_zoom)) {
             setCursor(Qt::ForbiddenCursor);
         } else {
             TPapir* paper = Paper();
             setCursor(paper ? paper->PaperCursor : QCursor(Qt::ArrowCursor));
-            Notice(13, ZoomDiv(pt.x(), m_zoom), ZoomDiv(pt.y(), m_zoom));
+            Notice(dnMousePosition, ZoomDiv(pt.x(), m_zoom), ZoomDiv(pt.y(), m_zoom));
         }
     });
 }
@@ -1123,7 +1123,7 @@ void TOddil::mouseReleaseEvent(QMouseEvent* e)
             m_heightDrag = false;
             releaseMouse();
             if (SectionHeight() != m_pressHeight)
-                Notice(14, IndexOdd, SectionHeight());
+                Notice(dnSectionHeight, IndexOdd, SectionHeight());
             return;
         }
         if (m_pressed && m_pressed->m_dragging) {

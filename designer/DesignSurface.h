@@ -3,7 +3,7 @@
 // them. Geometry lives in the design document's elements and sections
 // (1/100 inch); the controls derive their pixel bounds from it by the zoom.
 // What the designer window must learn or decide goes through two numbered
-// entries (commands and notices) that the paper passes on:
+// entries (commands and notices, DesignerCodes.h) that the paper passes on:
 //
 //     TPapir paper;
 //     paper.SendCommand = [&](int code, QObject* control) { return window.DesignerCommand(code, control); };
@@ -13,6 +13,7 @@
 #pragma once
 
 #include "designer/DesignDocument.h"
+#include "designer/DesignerCodes.h"
 
 #include <QFont>
 #include <QList>

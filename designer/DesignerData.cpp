@@ -124,7 +124,6 @@ report::TStepResult TDesignerLiveData::BtnFLNPClick(int tag)
 
 void TDesignerLiveData::RefreshDataElements()
 {
-    report::TSestavaTyp* report = m_doc.Report();
     Bind();
     report::TListFunkci& functions = m_doc.Model().Funkce();
     try {
@@ -137,27 +136,31 @@ void TDesignerLiveData::RefreshDataElements()
     const report::TListOddilu& sections = m_doc.Model().Oddily();
     for (int s = 0; s < sections.Count(); ++s) {
         const report::TOddilSestavy* section = sections.GetOddil(s);
-        for (int e = 0; e < section->GetCount(); ++e) {
-            report::TSiReportElement& element = *section->GetElement(e);
-            try {
-                if (element.Kind == report::ekField && report) {
-                    report->GetFieldValue(element.Source, element.Value);
-                    if ((report->GetFieldType(element.Source) & 0x7F) == report::ftGraphic) {
-                        report::TPicture picture;
-                        element.SetPicture(report->GetFieldPicture(element.Source, picture) ? &picture : nullptr);
-                    }
-                } else if (element.Kind == report::ekVariable && report) {
-                    report->GetVariable(element.Source, element.Value);
-                } else if (element.Kind != report::ekFunction) {
-                    continue;
-                }
-            } catch (...) {
-                element.Value = report::TCalcType();
-            }
-            if (OnElementChanged)
-                OnElementChanged(element);
-        }
+        for (int e = 0; e < section->GetCount(); ++e)
+            RefreshElement(*section->GetElement(e));
     }
+}
+
+void TDesignerLiveData::RefreshElement(report::TSiReportElement& element)
+{
+    report::TSestavaTyp* report = m_doc.Report();
+    try {
+        if (element.Kind == report::ekField && report) {
+            report->GetFieldValue(element.Source, element.Value);
+            if ((report->GetFieldType(element.Source) & 0x7F) == report::ftGraphic) {
+                report::TPicture picture;
+                element.SetPicture(report->GetFieldPicture(element.Source, picture) ? &picture : nullptr);
+            }
+        } else if (element.Kind == report::ekVariable && report) {
+            report->GetVariable(element.Source, element.Value);
+        } else if (element.Kind != report::ekFunction) {
+            return;
+        }
+    } catch (...) {
+        element.Value = report::TCalcType();
+    }
+    if (OnElementChanged)
+        OnElementChanged(element);
 }
 
 } // namespace designer

@@ -44,6 +44,9 @@ public:
     // User functions computed afresh for the current record; field and
     // variable elements take their values.
     void RefreshDataElements();
+    // One element takes the value of the current record (a field, a
+    // variable); a function element is only drawn anew.
+    void RefreshElement(report::TSiReportElement& element);
 
     bool FirstEnabled = true; // BtnF1 and BtnP1
     bool LastEnabled = true;  // BtnN1 and BtnL1

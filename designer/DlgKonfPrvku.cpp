@@ -114,7 +114,7 @@ TDlgKonfPrvku::TDlgKonfPrvku(QWidget* parent) : QDialog(parent)
     typeLayout->addWidget(EdTyp);
     typeLayout->addWidget(CbIndex);
     typeLayout->addWidget(EditText);
-    basicLayout->addWidget(type, 0, 0, 1, 2);
+    basicLayout->addWidget(type, 0, 0);
 
     auto* props = new QGroupBox(QStringLiteral("Základní vlastnosti prvku:"), basic);
     auto* propsLayout = new QGridLayout(props);
@@ -138,7 +138,7 @@ TDlgKonfPrvku::TDlgKonfPrvku(QWidget* parent) : QDialog(parent)
         propsLayout->addWidget(row.control, r / 2, (r % 2) * 2 + 1);
         ++r;
     }
-    basicLayout->addWidget(props, 1, 0, 1, 2);
+    basicLayout->addWidget(props, 1, 0);
 
     RGPodle = new QGroupBox(QStringLiteral("Sledovat podle:"), basic);
     RGPodle->setObjectName(QStringLiteral("RGPodle"));
@@ -148,7 +148,7 @@ TDlgKonfPrvku::TDlgKonfPrvku(QWidget* parent) : QDialog(parent)
     RGPodleCislo->setChecked(true);
     podle->addWidget(RGPodleCislo);
     podle->addWidget(RGPodleNazev);
-    basicLayout->addWidget(RGPodle, 2, 0);
+    basicLayout->addWidget(RGPodle, 0, 1);
 
     auto* frames = new QGroupBox(QStringLiteral("Rámování:"), basic);
     auto* framesLayout = new QHBoxLayout(frames);
@@ -162,7 +162,7 @@ TDlgKonfPrvku::TDlgKonfPrvku(QWidget* parent) : QDialog(parent)
         SBCarT[i]->setToolTip(QString::fromUtf8(frameHints[i]));
         framesLayout->addWidget(SBCarT[i]);
     }
-    basicLayout->addWidget(frames, 2, 1);
+    basicLayout->addWidget(frames, 2, 0);
 
     auto* more = new QGroupBox(QStringLiteral("Další vlastnosti:"), basic);
     auto* moreLayout = new QVBoxLayout(more);
@@ -192,7 +192,8 @@ TDlgKonfPrvku::TDlgKonfPrvku(QWidget* parent) : QDialog(parent)
                                                       CBRtf, CBStretch, CBPomerStr, CbFnMultiline, CBFnVarHeight,
                                                       CBFnBlok, BtnFunkce})
         w->parentWidget()->layout()->addWidget(w);
-    basicLayout->addWidget(more, 3, 0, 1, 2);
+    basicLayout->addWidget(more, 1, 1, 2, 1);
+    basicLayout->setRowStretch(3, 1);
     Pages->addTab(basic, QStringLiteral("Základní vlastnosti"));
 
     // ---- "Písmo prvku"
@@ -267,8 +268,8 @@ TDlgKonfPrvku::TDlgKonfPrvku(QWidget* parent) : QDialog(parent)
     } bcRows[] = {{"Levý:", EdBcL}, {"Horní:", EdBcH}, {"Šířka:", EdBcS}, {"Výška:", EdBcV}};
     r = 0;
     for (const auto& row : bcRows) {
-        barLayout->addWidget(new QLabel(QString::fromUtf8(row.label), barPage), 0, r * 2);
-        barLayout->addWidget(row.edit, 0, r * 2 + 1);
+        barLayout->addWidget(new QLabel(QString::fromUtf8(row.label), barPage), r / 2, (r % 2) * 2);
+        barLayout->addWidget(row.edit, r / 2, (r % 2) * 2 + 1);
         ++r;
     }
     auto* kind = new QGroupBox(QStringLiteral("Typ a velikost:"), barPage);
@@ -287,7 +288,7 @@ TDlgKonfPrvku::TDlgKonfPrvku(QWidget* parent) : QDialog(parent)
     kindLayout->addWidget(CBBcCheckSum, 1, 0, 1, 2);
     kindLayout->addWidget(new QLabel(QStringLiteral("Zvětšení:"), kind), 2, 0);
     kindLayout->addWidget(CBBcSirkaBarCary, 2, 1);
-    barLayout->addWidget(kind, 1, 0, 1, 8);
+    barLayout->addWidget(kind, 2, 0, 1, 4);
     auto* content = new QGroupBox(QStringLiteral("Obsah:"), barPage);
     auto* contentLayout = new QGridLayout(content);
     EditBcBarText = new QLineEdit(content);
@@ -299,13 +300,13 @@ TDlgKonfPrvku::TDlgKonfPrvku(QWidget* parent) : QDialog(parent)
     contentLayout->addWidget(EditBcBarText, 0, 1);
     contentLayout->addWidget(CBBcBarText, 1, 0);
     contentLayout->addWidget(CBBcBarZ, 1, 1);
-    barLayout->addWidget(content, 2, 0, 1, 8);
+    barLayout->addWidget(content, 3, 0, 1, 4);
     auto* other = new QGroupBox(QStringLiteral("Další:"), barPage);
     auto* otherLayout = new QHBoxLayout(other);
     EBcAngleT = LengthEdit(other, "EBcAngleT");
     otherLayout->addWidget(new QLabel(QStringLiteral("Úhel:"), other));
     otherLayout->addWidget(EBcAngleT);
-    barLayout->addWidget(other, 3, 0, 1, 8);
+    barLayout->addWidget(other, 4, 0, 1, 4);
     Pages->addTab(barPage, QStringLiteral("Čárový kód"));
 
     // ---- "Podmíněný tisk"
@@ -315,7 +316,6 @@ TDlgKonfPrvku::TDlgKonfPrvku(QWidget* parent) : QDialog(parent)
     auto* condGrid = new QGridLayout(cond);
     EditFnVyr = new QLineEdit(cond);
     EditFnVyr->setObjectName(QStringLiteral("EditFnVyr"));
-    ui::RefuseUnencodableInput(EditFnVyr, report::MaxExpressionLength);
     SbVyraz = new QToolButton(cond);
     SbVyraz->setObjectName(QStringLiteral("SbVyraz"));
     SbVyraz->setText(QStringLiteral("..."));
@@ -339,6 +339,8 @@ TDlgKonfPrvku::TDlgKonfPrvku(QWidget* parent) : QDialog(parent)
     condLayout->addStretch(1);
     Pages->addTab(condPage, QStringLiteral("Podmíněný tisk"));
 
+    LabelHelp = report::NewHelpLine(this);
+    report::LimitExpressionEdit(EditFnVyr, LabelHelp);
     auto* bottom = new QHBoxLayout;
     LabelUnits = new QLabel(this);
     LabelUnits->setObjectName(QStringLiteral("LabelUnits"));
@@ -445,6 +447,7 @@ void TDlgKonfPrvku::ShowExtraPanel(int n)
     for (int i = 0; i < 5; ++i)
         Extra[i]->setVisible(i + 1 == n);
     GroupProgram->setVisible(true); // every report allows print handlers
+    adjustSize();
 }
 
 int TDlgKonfPrvku::ExtraPanel() const

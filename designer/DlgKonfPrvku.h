@@ -80,6 +80,7 @@ public:
 
     QTabWidget* Pages = nullptr;
     QLabel* LabelUnits = nullptr;
+    QLabel* LabelHelp = nullptr; // the help line: an expression refused past its length
     // "Základní vlastnosti"
     QLineEdit* EdTyp = nullptr;
     QComboBox* CbIndex = nullptr;

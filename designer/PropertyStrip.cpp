@@ -4,6 +4,8 @@
 #include "designer/DlgKonfPrvku.h"
 #include "designer/ElementEdit.h"
 #include "designer/ListVariant.h"
+#include "designer/EditorEnvironment.h"
+#include "designer/Palette.h"
 #include "report/draw/SestBarc.h"
 #include "report/run/SestTyp.h"
 #include "ui/RaTyping.h"
@@ -208,7 +210,7 @@ void TPropertyStrip::BuildCary()
     const char* const parts[7] = {"|<", "¯", ">|", "_", "/", "\\", "O"};
     for (int i = 0; i < 7; ++i)
         SBCar[i] = Toggle(PanelCary, i == 6 ? QStringLiteral("SbCar7") : QStringLiteral("SBCar%1").arg(i + 1),
-                          QString::fromLatin1(parts[i]));
+                          QString::fromUtf8(parts[i]));
     connect(CBBarvaCary, &QComboBox::activated, this, [this](int index) {
         if (index >= 0)
             Apply(Set(7, 7), [index](report::TSiReportElement& e) { e.PenColor = report::Palette[index]; }, ckElement);
@@ -489,13 +491,16 @@ void TPropertyStrip::ShowElementProperties()
     }
     LabelOblouk->setVisible(kind == report::ekRoundRect);
     SERamMaxObl->setVisible(kind == report::ekRoundRect);
-    // a data element shows its source, read-only; other kinds their own text
+    // a data element shows the text naming its source, read-only, and keeps
+    // it as its text, which its line carries; other kinds their own text
     const bool data = kind == report::ekField || kind == report::ekFieldCaption || kind == report::ekParameter
                       || kind == report::ekFunction;
     EditText->setReadOnly(data);
     if (data) {
-        const QStringList sources = ElementSourceItems(m_doc, kind, false);
-        EditText->setText(e->Source >= 0 && e->Source < sources.size() ? sources.at(e->Source) : QString());
+        const QString source =
+            ElementSourceText(m_doc.Report(), m_doc.Model(), kind, e->Source, EditorEnvironment().PopisyPol);
+        EditText->setText(source);
+        e->Text = source.left(MaxStripText);
     } else {
         EditText->setText(e->Text);
     }

@@ -386,7 +386,7 @@ TSestDlg::TSestDlg(QWidget* parent) : QDialog(parent)
     groupsLayout->addWidget(ListSkupiny, 1, 0, 4, 1);
     groupsLayout->addWidget(BtnIns, 1, 1);
     groupsLayout->addWidget(BtnDel, 2, 1);
-    EditSkupVyraz = Edit(groups, "EditSkupVyraz", report::MaxExpressionLength);
+    EditSkupVyraz = Edit(groups, "EditSkupVyraz", 0);
     SbSkupVyraz = new QToolButton(groups);
     SbSkupVyraz->setObjectName(QStringLiteral("SbSkupVyraz"));
     SbSkupVyraz->setText(QStringLiteral("..."));
@@ -409,6 +409,8 @@ TSestDlg::TSestDlg(QWidget* parent) : QDialog(parent)
     groupsLayout->addWidget(CBSkupNazev, 12, 0, 1, 2);
     Pages->addTab(groups, QStringLiteral("Skupiny"));
 
+    LabelHelp = report::NewHelpLine(this);
+    report::LimitExpressionEdit(EditSkupVyraz, LabelHelp);
     auto* bottom = new QHBoxLayout;
     AddOkCancel(this, bottom, QStringLiteral("Konec"), OKBtn, CancelBtn);
     layout->addLayout(bottom);
@@ -811,6 +813,14 @@ void TSestDlg::ShowPage(int page, int group)
         Pages->setCurrentIndex(page);
     if (group >= 0)
         ListSkupiny->setCurrentRow(group);
+}
+
+void TSestDlg::ActivatePage(int page)
+{
+    if (page >= 0 && page < Pages->count()) {
+        Pages->setTabVisible(page, true);
+        Pages->setCurrentIndex(page);
+    }
 }
 
 void TSestDlg::done(int result)

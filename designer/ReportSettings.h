@@ -65,8 +65,12 @@ public:
     void SetUnits(int unit);
     int Unit() const { return m_unit; }
     void LockPaperSettings(bool locked);
-    // Shows page "Oddíly" (3) or "Skupiny" (4) with group g chosen.
+    enum { PageSestava = 0, PagePapir = 1, PageRastr = 2, PageOddily = 3, PageSkupiny = 4 };
+    // Shows only the page (-1: all five, the active one stays) and chooses
+    // group g on "Skupiny".
     void ShowPage(int page, int group = -1);
+    // Makes the page the active one.
+    void ActivatePage(int page);
 
     void done(int result) override;
 
@@ -110,6 +114,7 @@ public:
     QToolButton* SbSkupVyraz = nullptr;
     QCheckBox *CBSkupZac = nullptr, *CBSkupKon = nullptr, *CBSkupNovaStr = nullptr, *CBSkupNazev = nullptr;
     QLineEdit *EditSkupZac = nullptr, *EditSkupKon = nullptr;
+    QLabel* LabelHelp = nullptr; // the help line: a group expression refused past its length
     QPushButton *OKBtn = nullptr, *CancelBtn = nullptr;
 
 private:

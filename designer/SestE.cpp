@@ -388,7 +388,7 @@ bool TFormSestE::StoreToReport()
         // a detail's template travels in its master's, which its designer saves
         auto* master = qobject_cast<TFormSestE*>(parent());
         if (m_report->IsDetail() && master)
-            return master->DesignerNotice(19, 0, 0) == 0;
+            return master->DesignerNotice(dnSave, 0, 0) == 0;
         return m_report->SaveTemplate() == report::seOK;
     });
 }
@@ -509,25 +509,25 @@ qintptr TFormSestE::DesignerCommand(int code, QObject* control)
     try {
         auto* element = dynamic_cast<TSesPrvek*>(control);
         switch (code) {
-        case 4: StiskniSipku(); return 0;
-        case 5:
+        case dcSelectionTool: StiskniSipku(); return 0;
+        case dcFocus:
             if (element)
                 FocusElement(element);
             return 0;
-        case 6: return qintptr(m_focused);
-        case 7:
+        case dcFocusedControl: return qintptr(m_focused);
+        case dcDeselect:
             if (element)
                 RemoveFromSelection(element);
             return 0;
-        case 8:
+        case dcSelect:
             if (element)
                 AddToSelection(element);
             return 0;
-        case 12: EditElement(); return 0;
-        case 16: return m_pastePending ? -1 : m_toolTag;
-        case 17: return SelectedCount();
-        case 20: NextSourceItem(); return 0;
-        default: return 0; // 21 announces a selection change
+        case dcEditElement: EditElement(); return 0;
+        case dcToolInUse: return m_pastePending ? -1 : m_toolTag;
+        case dcSelectedCount: return SelectedCount();
+        case dcNextSource: NextSourceItem(); return 0;
+        default: return 0; // dcSelectionChanging among them
         }
     } catch (...) {
         return 0; // no exception leaves the surface's call
@@ -537,40 +537,48 @@ qintptr TFormSestE::DesignerCommand(int code, QObject* control)
 int TFormSestE::DesignerNotice(int code, int a, int b)
 {
     try {
-        if (code >= 128 && code <= 2127) {
-            CreateElementAt(code - 128, a, b); // a paste, a new element, or the selection cleared
+        if (code >= dnCreateElement && code <= dnCreateElementLast) {
+            // a paste, a new element, or the selection cleared
+            CreateElementAt(code - dnCreateElement, a, b);
             return 0;
         }
         switch (code) {
-        case 1:
+        case dnPosition:
             EditX->setText(LengthText(a));
             EditY->setText(LengthText(b));
             return 0;
-        case 2:
+        case dnSize:
             EditW->setText(LengthText(a));
             EditH->setText(LengthText(b));
             return 0;
-        case 9: MoveOtherSelected(a, b); return 0;
-        case 10: RecordChange(a); return 0;
-        case 11: OpenSectionSettings(a); return 0;
-        case 13:
+        case dnMoveOthers: MoveOtherSelected(a, b); return 0;
+        case dnRecordChange: RecordChange(a); return 0;
+        case dnSectionSettings: OpenSectionSettings(a); return 0;
+        case dnMousePosition:
             ShowMousePosition(a, b);
             for (TPravitko* ruler : Rulers)
                 if (ruler)
                     ruler->SetMarker(m_sectionUnderMouse, a, b);
             return 0;
-        case 14:
+        case dnSectionHeight:
             if (SectionHeightChanged(m_doc, a, m_doc.Section(a) ? m_doc.Section(a)->Height : 0))
                 RecordChange(ckSectionHeight);
             UpdateRulers();
             return 0;
-        case 19: return StoreToReport() ? 0 : 5;
-        case 22: m_sectionUnderMouse = a; return 0;
+        case dnSave: return StoreToReport() ? 0 : 5;
+        case dnSectionUnderMouse: SetSectionUnderMouse(a); return 0;
         default: return 0;
         }
     } catch (...) {
-        return code == 19 ? 5 : 0; // no exception leaves the surface's call
+        return code == dnSave ? 5 : 0; // no exception leaves the surface's call
     }
+}
+
+void TFormSestE::SetSectionUnderMouse(int section)
+{
+    m_sectionUnderMouse = section;
+    const TOddil* panel = PanelOfSection(section);
+    PanelSouradnicOdd->setText(panel ? panel->Caption : QString());
 }
 
 int TFormSestE::EditDetail(int n)
@@ -579,7 +587,7 @@ int TFormSestE::EditDetail(int n)
     if (!detail)
         return report::seJina;
     const report::TPredloha before = detail->Predloha();
-    const int result = detail->EditOwned(this, false);
+    const int result = detail->EditOwned(this, m_doc.KeepDescription); // the master's flag goes on
     m_data.Bind(); // the nested designer left the host on the detail
     SetZoom(EditorEnvironment().ZoomIndex, true);
     if (detail->Predloha() != before)
@@ -733,29 +741,34 @@ void TFormSestE::RunReportSettings(int page, int group)
 {
     m_settingsDlg->ShowDocument(m_doc, m_report, m_doc.Unit());
     m_settingsDlg->ShowPage(page, group);
+    report::TPredloha before;
+    m_doc.WriteDesign(before);
     const int result = m_settingsDlg->exec();
     if (result != QDialog::Accepted) {
-        // groups act at once in the dialog: Storno takes the design back
-        m_doc.ClearDesign();
-        m_doc.LoadDesign(m_doc.Variants().CurrentPredloha());
-        m_doc.NotifyElementChanged(nullptr);
+        // groups act at once in the dialog and stay after Storno: what they
+        // changed is a change of the design
+        report::TPredloha after;
+        m_doc.WriteDesign(after);
+        if (after != before)
+            RecordChange(ckSections);
         return;
     }
     ApplyReportSettings(m_doc, m_settingsDlg->Values());
+    m_doc.Model().LoadBackgroundPicture();
     SetUnits(m_doc.Unit());
     UpdateCaption();
     m_doc.NotifyElementChanged(nullptr);
+    FillGroupCombo();
     RecordChange(ckSections);
 }
 
 void TFormSestE::OpenSectionSettings(int section)
 {
+    // the section's page is the active one of all five
     bool start = false;
     const int group = GroupOfSection(section, &start);
-    if (group < 0)
-        RunReportSettings(3);
-    else
-        RunReportSettings(4, group);
+    m_settingsDlg->ActivatePage(group < 0 ? TSestDlg::PageOddily : TSestDlg::PageSkupiny);
+    RunReportSettings(-1, group);
 }
 
 void TFormSestE::RunEnvironment()
@@ -822,7 +835,13 @@ void TFormSestE::NewTemplate()
     m_doc.Variants().KeepCurrentOnly();
     m_doc.Variants().GetPredloha(0)->clear();
     VytvorNovouPredlohu();
+    // whatever the wizard ended with, the surface shows the design as it
+    // is now: no control may stay on an element the clearing freed
+    m_doc.NotifyElementChanged(nullptr);
+    FillGroupCombo();
+    ShowElementProperties();
     RefreshUndoRedo();
+    ScheduleTreeRefresh();
 }
 
 // ---- data
@@ -851,6 +870,7 @@ void TFormSestE::Preview()
     ActionPrint->setEnabled(false);
     bool closeDesigner = false;
     if (GiveToReport(m_doc.Variants().CurrentPredloha())) {
+        m_reportLines = m_doc.Variants().CurrentPredloha(); // the report keeps what it previewed
         try {
             m_report->SkipCount = 0;
             if (m_report->GenerateReport(true) == report::seOK)

@@ -1,8 +1,8 @@
 // The template designer's window: one report template edited as a design
 // document, with its undo list, its live data and its commands. The report
 // component opens it through the designer's hook; the window hands the
-// design back to the report only on a save, a trial run or a print, and a
-// close without a successful save gives the report back what it had.
+// design to the report on a save, a preview or a print. A preview leaves
+// the report with the previewed design, a print gives it back what it had.
 #pragma once
 
 #include "designer/DesignDocument.h"
@@ -61,7 +61,7 @@ public:
     // a name the operator chooses.
     bool SaveTemplateFromDesigner();
 
-    // ---- the two entries of the design surface's controls
+    // ---- the two entries of the design surface's controls (codes in DesignerCodes.h)
     qintptr DesignerCommand(int code, QObject* control);
     int DesignerNotice(int code, int a, int b);
 
@@ -84,11 +84,13 @@ public:
     void FontCommand();
 
     // ---- the report settings and the environment
-    // The report settings dialog at a page (-1 all pages; 3 "Oddíly", 4
-    // "Skupiny" with group g chosen). OK applies and records the change;
-    // anything else rebuilds the design from its current snapshot.
+    // The report settings dialog with one page (-1 all five pages, the
+    // active one stays), group g chosen on "Skupiny". OK applies and records
+    // the change; otherwise only what the groups changed at once stays
+    // (recorded as a change when there is any).
     void RunReportSettings(int page, int group = -1);
-    // A double click on a section panel: "Oddíly", or "Skupiny" at its group.
+    // A double click on a section panel: all pages, "Oddíly" or "Skupiny"
+    // at its group active.
     void OpenSectionSettings(int section);
     void RunEnvironment();
     // The new-template wizard over snapshot 0; its modal result (1 after a
@@ -146,6 +148,9 @@ public:
     QWidget* PaperWidget() const { return m_paper; }
     void SetPaperWidget(QWidget* paper);
     void ShowMousePosition(int x, int y);
+    // The section under the mouse: the rulers' markers and its caption in
+    // PanelSouradnicOdd (none: -1, an empty caption).
+    void SetSectionUnderMouse(int section);
 
     TDesignDocument& Document() { return m_doc; }
     TDesignerLiveData& LiveData() { return m_data; }
@@ -317,7 +322,7 @@ private:
     TSestDlg* m_settingsDlg = nullptr;
     TSestKonfigDlg* m_konfigDlg = nullptr;
     report::TSestavaTyp* m_report = nullptr;
-    // What the report had when the window took it, or was last saved with.
+    // What the report had when the window took it, or was last saved or previewed with.
     report::TPredloha m_reportLines;
     bool m_printEnabled = true;
     bool m_skippedToTell = false;

@@ -695,6 +695,7 @@ void TFormSestE::PasteLines(TOddil* panel, int dx, int dy)
         if (element->Kind == report::ekField && (element->Source < 0 || element->Source >= fields))
             element->Source = 0; // a field past the list reads as the first, as the report reads it
         TSesPrvek* control = AddControl(panel, element);
+        m_data.RefreshElement(*element); // a field shows the current record's value at once
         if (m_clipLines.size() > 1)
             control->InMulti = true;
         if (i == m_clipFocus)

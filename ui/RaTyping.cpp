@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QValidator>
 
+#include <algorithm>
+#include <memory>
+
 namespace ui {
 
 bool SameKey(const TKeyRecord& a, const TKeyRecord& b)
@@ -58,6 +61,44 @@ public:
     }
 };
 
+// Characters 1250 cannot hold, and a change that makes the text longer
+// than the limit while the edit has its window's focus (the operator's
+// typing, pasting or dropping), which the edit then undoes. A text the
+// program sets into an edit without the focus stays whole; the refusal is
+// told only when the text did not stay.
+class TLimitValidator : public TCp1250Validator
+{
+public:
+    TLimitValidator(QLineEdit* edit, int maxLength, std::function<void()> refused)
+        : TCp1250Validator(edit), m_edit(edit), m_maxLength(maxLength), m_refused(std::move(refused)),
+          m_last(edit->text())
+    {
+        // validation comes before the change is shown: m_last is the text before it
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_last = text; });
+    }
+
+    State validate(QString& input, int& position) const override
+    {
+        if (input.size() > m_maxLength && input.size() > m_last.size() && m_edit->window()->focusWidget() == m_edit) {
+            QTimer::singleShot(0, this, [this, input] {
+                if (m_edit->text() == input)
+                    return; // set by the program
+                base::BeepWarning();
+                if (m_refused)
+                    m_refused();
+            });
+            return Invalid;
+        }
+        return TCp1250Validator::validate(input, position);
+    }
+
+private:
+    QLineEdit* m_edit;
+    int m_maxLength;
+    std::function<void()> m_refused;
+    QString m_last;
+};
+
 } // namespace
 
 void RefuseUnencodableInput(QLineEdit* edit, int maxLength)
@@ -72,6 +113,12 @@ void RefuseUnencodableInput(QComboBox* combo, int maxLength)
     combo->setValidator(new TCp1250Validator(combo));
     if (maxLength > 0 && combo->lineEdit())
         combo->lineEdit()->setMaxLength(maxLength);
+}
+
+void RefuseTextPastLimit(QLineEdit* edit, int maxLength, std::function<void()> refused)
+{
+    edit->setMaxLength(32767);
+    edit->setValidator(new TLimitValidator(edit, maxLength, std::move(refused)));
 }
 
 bool AcceptTypedText(const TFieldSettings& settings, QString& typed)

@@ -36,6 +36,13 @@ void RefuseUnencodableInput(QComboBox* combo, int maxLength = 0);
 // are refused: a non-digit in a digits field silently, a character 1250
 // cannot hold with its message. A decimal number takes "," as ".".
 bool AcceptTypedText(const TFieldSettings& settings, QString& typed);
+// A plain Qt line edit whose text the operator may make at most maxLength
+// characters long, with characters 1250 can hold: a typed, pasted or
+// dropped text that would make it longer is refused whole, and once the
+// event is handled a warning beep sounds and `refused` is called (to show a
+// help line). A longer text the program sets before the edit has the focus
+// is kept whole; the operator can only shorten it.
+void RefuseTextPastLimit(QLineEdit* edit, int maxLength, std::function<void()> refused);
 
 // Text of the input method (dead keys, compose, IBus) is typed as keys: the
 // preedit text and a replacement go to the widget as the method asks

@@ -282,8 +282,12 @@ void TSiReportElement::LoadFromLine(const QString& line)
 
     switch (Kind) {
     case ekText:
+    case ekField:
+    case ekFieldCaption:
+    case ekParameter:
     case ekVariable:
-        Text = text;
+    case ekFunction:
+        Text = text; // a data element's names its source; it is written back as read
         break;
     case ekBarcode:
         SetPictureNames(text);
@@ -322,7 +326,7 @@ QString TSiReportElement::SaveToLine(const QString& sectionTag) const
           << QString::number(NearestPaletteIndex(Font.Color)) << QString::number(FontStyleToBits(Font.Font))
           << QString::number(Alignment | (TextOptions & ~7)) << QString::number(Options)
           << QString::number(Font.CharSet)
-          << QuotedTemplateField(Kind == ekText || Kind == ekVariable ? Text : QString())
+          << QuotedTemplateField(Text)
           << QString::number(CharPitch) << QString::number(Angle) << QString::number(ThirdValue);
     } else if (IsGraphicKind(Kind)) {
         f << QString() << QString::number(PenWidth) << ColorField(PenColor) << QString::number(PenStyle)

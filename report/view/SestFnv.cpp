@@ -1,5 +1,6 @@
 #include "report/view/SestFnv.h"
 
+#include "base/RaCommon.h"
 #include "platform/RUiService.h"
 #include "report/expr/Builtins.h"
 #include "report/expr/Evaluator.h"
@@ -192,6 +193,29 @@ TExpressionCheck CheckExpression(const QString& text)
 
 // ---- the builder
 
+QString ExpressionTooLongText()
+{
+    return QStringLiteral("Výraz může mít nejvýše %1 znaků.").arg(MaxExpressionLength);
+}
+
+void LimitExpressionEdit(QLineEdit* edit, QLabel* helpLine)
+{
+    ui::RefuseTextPastLimit(edit, MaxExpressionLength, [helpLine] {
+        if (helpLine)
+            helpLine->setText(ExpressionTooLongText());
+    });
+}
+
+QLabel* NewHelpLine(QWidget* dialog)
+{
+    auto* line = new QLabel(dialog);
+    line->setObjectName(QStringLiteral("LabelHelp"));
+    line->setMinimumHeight(line->fontMetrics().height());
+    if (auto* box = qobject_cast<QBoxLayout*>(dialog->layout()))
+        box->addWidget(line);
+    return line;
+}
+
 TSest_FnEditVyraz::TSest_FnEditVyraz(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Sest_FnEditVyraz"));
@@ -253,9 +277,10 @@ TSest_FnEditVyraz::TSest_FnEditVyraz(QWidget* parent) : QDialog(parent)
     QFont fixed(QStringLiteral("Courier New"));
     fixed.setStyleHint(QFont::TypeWriter);
     EditVyraz->setFont(fixed);
-    ui::RefuseUnencodableInput(EditVyraz, MaxExpressionLength);
     EditVyraz->installEventFilter(this);
     layout->addWidget(EditVyraz);
+    LabelHelp = NewHelpLine(this);
+    LimitExpressionEdit(EditVyraz, LabelHelp);
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("Pozice:"), this));
@@ -338,9 +363,12 @@ void TSest_FnEditVyraz::PutIntoEdit(const TInsertion& insertion)
     const int start = EditVyraz->hasSelectedText() ? EditVyraz->selectionStart() : EditVyraz->cursorPosition();
     const QString text =
         ApplyInsertion(EditVyraz->text(), start, int(EditVyraz->selectedText().size()), insertion, caret);
-    if (text.size() <= MaxExpressionLength) {
+    if (text.size() <= MaxExpressionLength || text.size() <= EditVyraz->text().size()) {
         EditVyraz->setText(text);
         EditVyraz->setCursorPosition(caret);
+    } else {
+        base::BeepWarning();
+        LabelHelp->setText(ExpressionTooLongText());
     }
     EditVyraz->setFocus();
 }
@@ -388,7 +416,7 @@ bool EditExpression(QWidget* parent, QString& text, const TBuilderSources& sourc
                     bool byName)
 {
     TSest_FnEditVyraz builder(parent);
-    builder.EditVyraz->setText(text.left(MaxExpressionLength));
+    builder.EditVyraz->setText(text);
     builder.FillLists(sources, disableFunctions, byName);
     if (builder.exec() != QDialog::Accepted)
         return false;
@@ -413,7 +441,8 @@ TFunkceDlg::TFunkceDlg(QWidget* parent) : QDialog(parent)
     EditFnNaz = edit("EditFnNaz", 64);
     EditFnPop = edit("EditFnPop", 255);
     EditFnPoh = edit("EditFnPoh", 255);
-    EditFnVyr = edit("EditFnVyr", MaxExpressionLength);
+    EditFnVyr = new QLineEdit(this);
+    EditFnVyr->setObjectName(QStringLiteral("EditFnVyr"));
     CBFnTyp = new QComboBox(this);
     CBFnTyp->setObjectName(QStringLiteral("CBFnTyp"));
     CBFnTyp->addItems({QStringLiteral("Číselná"), QStringLiteral("Řetězcová")});
@@ -466,6 +495,8 @@ TFunkceDlg::TFunkceDlg(QWidget* parent) : QDialog(parent)
     formatGrid->addWidget(EditFnDes, 2, 1);
     numeric->addWidget(format);
     layout->addWidget(PanelNumeric);
+    LabelHelp = NewHelpLine(this);
+    LimitExpressionEdit(EditFnVyr, LabelHelp);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

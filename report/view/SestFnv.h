@@ -26,6 +26,16 @@ class TTemplateModel;
 
 // Expressions fit the evaluator's 255 characters.
 constexpr int MaxExpressionLength = 255;
+// "Výraz může mít nejvýše 255 znaků." - the help line of a refused expression.
+QString ExpressionTooLongText();
+// An expression edit: characters 1250 cannot hold are refused, and so is
+// whatever would make the expression longer than MaxExpressionLength, with
+// a beep and ExpressionTooLongText in the help line. A longer expression
+// set by the program stays whole.
+void LimitExpressionEdit(QLineEdit* edit, QLabel* helpLine);
+// The help line of a dialog with expression edits: a label under its
+// controls, empty until something is refused.
+QLabel* NewHelpLine(QWidget* dialog);
 
 // What the builder's reference lists are filled from.
 struct TBuilderSources
@@ -93,6 +103,7 @@ public:
     QToolButton* SbInsert[8] = {};
     QLineEdit* EditVyraz = nullptr;
     QLabel* LabelPosition = nullptr;
+    QLabel* LabelHelp = nullptr;
     QCheckBox* CBPodle = nullptr;
     QPushButton* BitBtnVlozit = nullptr;
     QPushButton* BitBtnValid = nullptr;
@@ -132,6 +143,7 @@ public:
     QComboBox* CBFnPhn = nullptr;
     QLineEdit* EditFnVyr = nullptr;
     QToolButton* SbVyraz = nullptr;
+    QLabel* LabelHelp = nullptr;
     QGroupBox* PanelNumeric = nullptr;
     QRadioButton* RGDalZpr[8] = {};
     QComboBox* CbFnFrm = nullptr;

@@ -3,6 +3,7 @@
 #include "designer/DesignerFixture.h"
 #include "designer/DlgKonfPrvku.h"
 #include "designer/ElementEdit.h"
+#include "designer/DesignSurface.h"
 #include "designer/NovaSestava.h"
 #include "designer/EditorEnvironment.h"
 #include "designer/PropertyStrip.h"
@@ -10,6 +11,7 @@
 #include "designer/SestE.h"
 #include "designer/SestKonfig.h"
 #include "report/view/DlgFormatPapiru.h"
+#include "report/view/SestFnv.h"
 #include "report/print/PrintFixture.h"
 #include "report/print/SestPapir.h"
 #include "support/ScriptedUi.h"
@@ -17,9 +19,11 @@
 #include "ui/ModalHelper.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QToolButton>
 #include <QLineEdit>
@@ -31,6 +35,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace designer;
 using testing_support::OnModal;
@@ -142,6 +148,33 @@ TEST(PropertyStripTest, TypedTextIsRecordedWhenTheEditLosesFocus)
     EXPECT_TRUE(w.doc().Variants().CurrentPredloha().join('\n').contains(QStringLiteral("\"Parte\"")));
 }
 
+TEST(PropertyStripTest, DataElementsShowTheTextNamingTheirSourceAndTheirLinesCarryIt)
+{
+    TWindow w;
+    TPropertyStrip& strip = *w.form.Strip();
+    const struct {
+        const char* line;
+        const char* text;
+    } rows[] = {
+        {"T,2,1,0,0,100,20,Arial,10,0,0,0,0,238,\"\",0,0,0,\"\",0,\"\"", "Položka Castka"},
+        {"T,3,0,0,0,100,20,Arial,10,0,0,0,0,238,\"\",0,0,0,\"\",0,\"\"", "Popis položky Jmeno"},
+        {"T,4,1,0,0,100,20,Arial,10,0,0,0,0,238,\"\",0,0,0,\"\",0,\"\"", "Parametr 2: 12,5"},
+        {"T,6,0,0,0,100,20,Arial,10,0,0,0,0,238,\"\",0,0,0,\"\",0,\"\"", "Funkce Celkem - Součet částek"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        report::TSiReportElement* e = w.Add(2, QString::fromUtf8(row.line));
+        ASSERT_NE(e, nullptr);
+        w.doc().SetFocusedElement(e);
+        EXPECT_EQ(strip.EditText->text(), QString::fromUtf8(row.text));
+        EXPECT_TRUE(strip.EditText->isReadOnly());
+        EXPECT_TRUE(e->SaveToLine(QStringLiteral("T")).contains(QStringLiteral("\"%1\"").arg(QString::fromUtf8(row.text))))
+            << "the line carries the source text";
+    }
+    // the line strip's edge buttons read as drawn
+    EXPECT_EQ(strip.SBCar[1]->text(), QStringLiteral("¯"));
+}
+
 TEST(PropertyStripTest, OnlyTheWidthsATemplateKeepsAreOffered)
 {
     TWindow w;
@@ -206,6 +239,94 @@ TEST(ElementDialogTest, ModesShowTheirPages)
     EXPECT_EQ(visible(), (QList<int>{2, 3}));
     EXPECT_EQ(d.CBColor->count(), 16);
     EXPECT_EQ(d.CBBcSirkaBarCary->count(), 13);
+}
+
+TEST(ElementDialogTest, EveryModeFitsA1024By768Screen)
+{
+    // a window frame and a task bar take some of the screen's 768 pixels
+    constexpr int MaxWidth = 1024 - 16, MaxHeight = 768 - 60;
+    const std::function<void(TDlgKonfPrvku&)> modes[] = {
+        [](TDlgKonfPrvku& d) { d.SetTextMode(); },
+        [](TDlgKonfPrvku& d) { d.SetFontOnlyMode(); },
+        [](TDlgKonfPrvku& d) { d.SetConditionOnlyMode(); },
+        [](TDlgKonfPrvku& d) { d.SetBarcodeMode(); },
+    };
+    for (int m = 0; m < 4; ++m)
+        for (int extra = 1; extra <= 5; ++extra) {
+            SCOPED_TRACE(testing::Message() << "mode " << m << ", extra panel " << extra);
+            TDlgKonfPrvku d;
+            modes[m](d);
+            d.ShowExtraPanel(extra);
+            d.EditText->show(); // the free text edit of a graphic text
+            d.LabelHelp->setText(QStringLiteral("Výraz může mít nejvýše 255 znaků."));
+            // the size the dialog opens with, and the least it can take
+            EXPECT_LE(d.sizeHint().width(), MaxWidth);
+            EXPECT_LE(d.sizeHint().height(), MaxHeight);
+            EXPECT_LE(d.minimumSizeHint().height(), MaxHeight);
+        }
+}
+
+TEST(ElementDialogTest, AnExpressionIsRefusedPastItsLengthWithABeepAndAHelpLine)
+{
+    testing_support::TScriptedUi ui;
+    const QString full(report::MaxExpressionLength, QLatin1Char('1'));
+    const QString tooLong = QStringLiteral("Výraz může mít nejvýše 255 znaků.");
+    TDlgKonfPrvku d;
+    QLineEdit* edit = d.EditFnVyr;
+    // a longer condition from a template is shown whole; it can only get shorter
+    const QString longer = full + QStringLiteral("+1");
+    edit->setText(longer);
+    d.SetConditionOnlyMode();
+    d.show();
+    edit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(edit->text(), longer);
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), longer.chopped(1));
+    QTest::keyClick(edit, Qt::Key_9);
+    QApplication::processEvents();
+    EXPECT_EQ(edit->text(), longer.chopped(1)) << "no longer again";
+    EXPECT_EQ(ui.beeps, 1);
+
+    edit->setText(full.left(report::MaxExpressionLength - 1));
+    d.LabelHelp->clear();
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_2);
+    QApplication::processEvents();
+    EXPECT_EQ(edit->text(), full.left(report::MaxExpressionLength - 1) + QLatin1Char('2')) << "up to the limit it types";
+    EXPECT_EQ(ui.beeps, 1);
+    EXPECT_TRUE(d.LabelHelp->text().isEmpty());
+    QTest::keyClick(edit, Qt::Key_3);
+    QApplication::processEvents();
+    EXPECT_EQ(edit->text().size(), report::MaxExpressionLength);
+    EXPECT_FALSE(edit->text().endsWith(QLatin1Char('3')));
+    EXPECT_EQ(ui.beeps, 2);
+    EXPECT_EQ(d.LabelHelp->text(), tooLong);
+    // a paste that would pass the limit is refused whole, not cut
+    edit->setText(QStringLiteral("&1>0"));
+    edit->end(false);
+    QGuiApplication::clipboard()->setText(QStringLiteral(" AND ") + full);
+    edit->paste();
+    QApplication::processEvents();
+    EXPECT_EQ(edit->text(), QStringLiteral("&1>0"));
+    EXPECT_EQ(ui.beeps, 3);
+
+    // the user-function dialog and the group expression refuse alike
+    report::TFunkceDlg function;
+    TSestDlg settings;
+    for (auto [dialog, expression, help] : {std::tuple<QDialog*, QLineEdit*, QLabel*>{&function, function.EditFnVyr, function.LabelHelp},
+                                            {&settings, settings.EditSkupVyraz, settings.LabelHelp}}) {
+        dialog->show();
+        expression->setFocus();
+        expression->setText(full);
+        expression->end(false);
+        QTest::keyClick(expression, Qt::Key_4);
+        QApplication::processEvents();
+        EXPECT_EQ(expression->text(), full);
+        EXPECT_EQ(help->text(), tooLong);
+    }
+    EXPECT_EQ(ui.beeps, 5);
 }
 
 TEST(ElementDialogTest, AFieldBeyondTheListDoesNotOpenAndOkWritesTheElement)
@@ -299,13 +420,12 @@ TEST(ReportSettingsTest, TheUnitSwitchConvertsMarginsAndHeights)
     EXPECT_EQ(v.SectionHeight[report::snBody], QStringLiteral("43"));
 }
 
-TEST(ReportSettingsTest, DelOnlyOnTheLastGroupAndStornoBringsItBack)
+TEST(ReportSettingsTest, DelOnlyOnTheLastGroupAndWhatGroupsDidStaysAfterStorno)
 {
     TWindow w;
-    report::TPredloha written;
-    w.doc().WriteDesign(written);
-    const QString before = written.join('\n');
+    w.form.show();
     ASSERT_EQ(w.doc().Model().Skupiny().Count(), 1);
+    const int variants = w.doc().Variants().Count();
     OnModal([&](QWidget* dialog) {
         auto* d = dynamic_cast<TSestDlg*>(dialog);
         ASSERT_NE(d, nullptr);
@@ -324,10 +444,37 @@ TEST(ReportSettingsTest, DelOnlyOnTheLastGroupAndStornoBringsItBack)
         d->CancelBtn->click();
     });
     w.form.RunReportSettings(4, 0);
-    EXPECT_EQ(w.doc().Model().Skupiny().Count(), 1) << "Storno brings the group back";
-    report::TPredloha now;
-    w.doc().WriteDesign(now);
-    EXPECT_EQ(now.join('\n'), before) << "with its sections and elements";
+    EXPECT_EQ(w.doc().Model().Skupiny().Count(), 0) << "Storno undoes no group's deletion";
+    EXPECT_EQ(w.form.Papir->Oddily.size(), 5) << "nor brings its sections back";
+    EXPECT_EQ(w.doc().Variants().Count(), variants + 1) << "the deletion is a change of the design";
+    EXPECT_EQ(w.doc().Variants().Name(w.doc().Variants().Current()), ChangeName(ckSections));
+
+    // a Storno after nothing changed records nothing
+    OnModal([&](QWidget* dialog) { dynamic_cast<TSestDlg*>(dialog)->CancelBtn->click(); });
+    w.form.RunReportSettings(-1);
+    EXPECT_EQ(w.doc().Variants().Count(), variants + 1);
+}
+
+TEST(ReportSettingsTest, ABackgroundChosenIsDrawnAtOnce)
+{
+    TWindow w;
+    const QString file = w.dir.Path() + QStringLiteral("pozadi.png");
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(file));
+    OnModal([&](QWidget* dialog) {
+        auto* d = dynamic_cast<TSestDlg*>(dialog);
+        ASSERT_NE(d, nullptr);
+        d->CBVychozi->setChecked(false);
+        d->CBPozadi->setCurrentText(file);
+        d->RBZnakovy->setChecked(true); // a character raster asks nothing about margins
+        d->OKBtn->click();
+    });
+    w.form.RunReportSettings(-1);
+    ASSERT_FALSE(w.form.Papir->Oddily.isEmpty());
+    for (TOddil* panel : w.form.Papir->Oddily)
+        if (panel->isVisibleTo(w.form.Papir))
+            EXPECT_FALSE(panel->Background.isNull()) << panel->IndexOdd;
 }
 
 TEST(ReportSettingsTest, OkTakesColumnsAndRecordsAChange)
@@ -493,12 +640,19 @@ TEST(ReportSettingsTest, ASectionsDoubleClickOpensItsPage)
     w.form.OpenSectionSettings(6); // the end of the first group
     EXPECT_EQ(page, 4);
     EXPECT_EQ(group, 0);
+    OnModal([&](QWidget* dialog) { dialog->close(); });
+    w.form.RunReportSettings(1); // one page alone first
+    int shown = 0;
     OnModal([&](QWidget* dialog) {
-        page = dynamic_cast<TSestDlg*>(dialog)->Pages->currentIndex();
+        auto* d = dynamic_cast<TSestDlg*>(dialog);
+        page = d->Pages->currentIndex();
+        for (int i = 0; i < d->Pages->count(); ++i)
+            shown += d->Pages->isTabVisible(i) ? 1 : 0;
         dialog->close();
     });
     w.form.OpenSectionSettings(report::snBody);
     EXPECT_EQ(page, 3);
+    EXPECT_EQ(shown, 5) << "the section's page among all five";
 }
 
 TEST(WizardTest, AnEmptyTemplateStartsWithTheWizardAndItsDesignIsUsable)

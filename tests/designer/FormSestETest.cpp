@@ -7,6 +7,7 @@
 #include "designer/SestE.h"
 #include "designer/DesignSurface.h"
 #include "designer/SestKonfig.h"
+#include "designer/ReportSettings.h"
 #include "report/view/SestFnv.h"
 #include "support/FakeReportServices.h"
 #include "support/ScriptedUi.h"
@@ -205,7 +206,8 @@ TEST(FormSestETest, PrintingKeepsTheReportsTemplateAndThePreviewClosesTheDesigne
     EXPECT_TRUE(boundAfterPrint) << "the designer answers the evaluator again after its trial";
     EXPECT_TRUE(closedByPreview);
     EXPECT_GT(s.services.previewPages, 0);
-    EXPECT_EQ(s.report.Predloha(), original) << "closed without a save: the report has its own lines back";
+    EXPECT_TRUE(s.report.Predloha().contains(QStringLiteral("I,0,\"Zkouška\"")))
+        << "the report keeps the previewed design";
 }
 
 TEST(FormSestETest, APrintLockedReportOpensWithPrintingOff)
@@ -238,7 +240,7 @@ TEST(FormSestETest, ADetailsDesignerSavesThroughItsMastersAndGivesTheHostBack)
     detail.SetMasterSestava(&s.report);
     detail.SetPredloha(designer_test::DetailLines());
     int nested = -1;
-    bool boundAfter = false;
+    bool boundAfter = false, nestedKeeps = false;
     QString nestedCaption;
     OnModal([&](QWidget* dialog) {
         TFormSestE* master = Designer(dialog);
@@ -247,6 +249,7 @@ TEST(FormSestETest, ADetailsDesignerSavesThroughItsMastersAndGivesTheHostBack)
         OnModalOf<TDlgNovaSestava>([&](TDlgNovaSestava* dialog) {
             OnModalOf<TFormSestE>([&](TFormSestE* form) {
                 nestedCaption = form->windowTitle();
+                nestedKeeps = form->Document().KeepDescription;
                 form->Document().Description = QStringLiteral("Nové položky");
                 form->RecordChange(ckElement);
                 form->ActionSave->trigger();
@@ -254,6 +257,8 @@ TEST(FormSestETest, ADetailsDesignerSavesThroughItsMastersAndGivesTheHostBack)
             }, master);
             dialog->ManualBtn->click();
         });
+        s.report.KeepDescription = true;
+        master->Document().KeepDescription = true;
         nested = master->EditDetail(0);
         boundAfter = master->LiveData().IsBound();
         s.ui.answers = {platform::IdNo};
@@ -263,6 +268,7 @@ TEST(FormSestETest, ADetailsDesignerSavesThroughItsMastersAndGivesTheHostBack)
     EXPECT_EQ(nested, report::sePreruseno);
     EXPECT_TRUE(nestedCaption.contains(QStringLiteral("Položky")));
     EXPECT_TRUE(boundAfter);
+    EXPECT_TRUE(nestedKeeps) << "the detail's designer keeps the description as its master's does";
     ASSERT_EQ(s.saves, 1) << "the master's template carries the detail's";
     EXPECT_TRUE(s.saved.contains(QStringLiteral("D0,I,0,\"Nové položky\""))) << s.saved.join('\n').toStdString();
     EXPECT_EQ(detail.Predloha().first(), QStringLiteral("I,0,\"Nové položky\""));
@@ -290,6 +296,9 @@ TEST(FormSestETest, APreviewClosedForEditingReturnsToTheDesigner)
     EXPECT_EQ(s.report.EditAt(QRect(), 0, 0), report::sePreruseno);
     EXPECT_TRUE(open);
     EXPECT_TRUE(previewed) << "the preview runs the designer's snapshot";
+    EXPECT_TRUE(s.report.Predloha().contains(QStringLiteral("I,0,\"Náhled\"")))
+        << "closed after the preview: the report keeps the previewed snapshot";
+    EXPECT_EQ(s.saves, 0);
 }
 
 // A report without data, parameters, functions or details.
@@ -422,18 +431,18 @@ TEST(FormSestETest, ThePaletteInsertsWhereTheSectionWasPressed)
         TFormSestE* form = Designer(dialog);
         report::TOddilSestavy* body = form->Document().Section(report::snBody);
         bodyBefore = body->GetCount();
-        form->DesignerNotice(128 + report::snBody, 30, 40); // the selection tool inserts nothing
+        form->DesignerNotice(CreateElementNotice(report::snBody), 30, 40); // the selection tool inserts nothing
         bodyAfterArrow = body->GetCount();
         form->PaletteAction(QStringLiteral("ActionGrText"))->trigger();
-        form->DesignerNotice(128 + report::snBody, 30, 40);
+        form->DesignerNotice(CreateElementNotice(report::snBody), 30, 40);
         report::TSiReportElement* text = body->GetElement(body->GetCount() - 1);
         textSource = text->Source;
         focused = form->Document().FocusedElement() == text;
         modified = form->Document().Modified;
-        tagAfter = int(form->DesignerCommand(16, nullptr));
+        tagAfter = int(form->DesignerCommand(dcToolInUse, nullptr));
         form->PaletteAction(QStringLiteral("ActionRadSk"))->trigger();
         form->CbVyberSkup->setCurrentIndex(1);
-        form->DesignerNotice(128 + report::snBody, 0, 0);
+        form->DesignerNotice(CreateElementNotice(report::snBody), 0, 0);
         groupSource = body->GetElement(body->GetCount() - 1)->Source;
         report::TPredloha lines;
         form->Document().WriteDesign(lines);
@@ -487,11 +496,11 @@ TEST(FormSestETest, ASavedDesignOpensAgainTheSame)
     OnModal([&](QWidget* dialog) {
         TFormSestE* form = Designer(dialog);
         form->PaletteAction(QStringLiteral("ActionGrCara"))->trigger();
-        form->DesignerNotice(128 + report::snPageHead, 12, 3);
+        form->DesignerNotice(CreateElementNotice(report::snPageHead), 12, 3);
         form->PaletteAction(QStringLiteral("ActionDb"))->trigger();
         form->CBVyberPrvku->setCurrentIndex(1);
-        form->DesignerCommand(20, nullptr); // Ctrl held: the next source
-        form->DesignerNotice(128 + report::snBody, 100, 0);
+        form->DesignerCommand(dcNextSource, nullptr); // Ctrl held: the next source
+        form->DesignerNotice(CreateElementNotice(report::snBody), 100, 0);
         form->Papir->setFocus();
         QTest::keyClick(form->Papir, Qt::Key_Right, Qt::ControlModifier); // one hundredth to the right
         QTest::keyClick(form->Papir, Qt::Key_Down, Qt::ShiftModifier);    // one hundredth higher
@@ -578,7 +587,7 @@ TEST(FormSestETest, TheTreeKeepsItsExpandedSectionsAndMarksTheSelection)
         hiddenItalic = root->child(5)->font(0).italic() && !root->child(3)->font(0).italic();
         const int bodyNodes = root->child(3)->childCount();
         form->PaletteAction(QStringLiteral("ActionElip"))->trigger();
-        form->DesignerNotice(128 + report::snBody, 50, 0);
+        form->DesignerNotice(CreateElementNotice(report::snBody), 50, 0);
         QCoreApplication::processEvents(); // the tree follows once the press is handled
         root = form->TreeViewElements->topLevelItem(0);
         followed = root->child(3)->childCount() == bodyNodes + 1 && root->child(3)->isExpanded()
@@ -598,6 +607,89 @@ TEST(FormSestETest, TheTreeKeepsItsExpandedSectionsAndMarksTheSelection)
     EXPECT_TRUE(red);
     EXPECT_TRUE(hiddenItalic) << "the report's end is hidden in this template";
     EXPECT_TRUE(followed) << "a new element shows in the tree";
+}
+
+} // namespace
+
+namespace {
+
+report::TSiReportElement* FirstOfKind(TFormSestE* form, int section, int kind)
+{
+    report::TOddilSestavy* s = form->Document().Section(section);
+    for (int i = 0; s && i < s->GetCount(); ++i)
+        if (s->GetElement(i)->Kind == kind)
+            return s->GetElement(i);
+    return nullptr;
+}
+
+TEST(FormSestETest, StornoInTheSettingsKeepsTheSampleValues)
+{
+    TDesignerSetup s(designer_test::EveryKindLines());
+    QString fieldBefore, fieldAfter, functionBefore, functionAfter;
+    bool sameElement = false, unchanged = false;
+    OnModal([&](QWidget* dialog) {
+        TFormSestE* form = Designer(dialog);
+        form->BtnN1->click(); // the second record
+        report::TSiReportElement* field = FirstOfKind(form, report::snBody, report::ekField);
+        report::TSiReportElement* function = FirstOfKind(form, report::snReportEnd, report::ekFunction);
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(function, nullptr);
+        fieldBefore = field->GetValueText();
+        functionBefore = function->GetValueText();
+        const int variants = form->Document().Variants().Count();
+        OnModalOf<TSestDlg>([](TSestDlg* d) {
+            d->EditPopis->setText(QStringLiteral("Jiný popis"));
+            d->CancelBtn->click();
+        });
+        form->ActionKonfSest->trigger();
+        sameElement = FirstOfKind(form, report::snBody, report::ekField) == field;
+        fieldAfter = field->GetValueText();
+        functionAfter = function->GetValueText();
+        unchanged = form->Document().Variants().Count() == variants && !form->Document().Modified
+                    && form->Document().Description != QStringLiteral("Jiný popis");
+        form->close();
+    });
+    s.report.EditAt(QRect(), 0, 0);
+    EXPECT_EQ(fieldBefore, QStringLiteral("Dvořák"));
+    EXPECT_TRUE(sameElement) << "nothing was rebuilt";
+    EXPECT_EQ(fieldAfter, fieldBefore);
+    EXPECT_FALSE(functionBefore.isEmpty());
+    EXPECT_EQ(functionAfter, functionBefore);
+    EXPECT_TRUE(unchanged) << "Storno changes nothing";
+}
+
+TEST(FormSestETest, APastedFieldShowsTheCurrentRecordsValue)
+{
+    TDesignerSetup s(designer_test::EveryKindLines());
+    QString pasted;
+    int count = 0;
+    OnModal([&](QWidget* dialog) {
+        TFormSestE* form = Designer(dialog);
+        form->BtnL1->click(); // the last record
+        report::TSiReportElement* field = FirstOfKind(form, report::snBody, report::ekField);
+        ASSERT_NE(field, nullptr);
+        form->Document().SetFocusedElement(field, {field});
+        form->Papir->setFocus();
+        TSesPrvek* control = nullptr;
+        for (TSesPrvek* c : form->Papir->Prvky)
+            if (c->Element == field)
+                control = c;
+        ASSERT_NE(control, nullptr);
+        form->FocusElement(control);
+        form->ActionCopy->trigger();
+        TOddil* end = nullptr;
+        for (TOddil* panel : form->Papir->Oddily)
+            if (panel->IndexOdd == report::snReportEnd)
+                end = panel;
+        form->PasteAt(end, 300, 0);
+        count = form->Document().Section(report::snReportEnd)->GetCount();
+        pasted = form->Document().Section(report::snReportEnd)->GetElement(count - 1)->GetValueText();
+        s.ui.answers = {platform::IdNo};
+        form->close();
+    });
+    s.report.EditAt(QRect(), 0, 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(pasted, QStringLiteral("Černá")) << "drawn with its value at once";
 }
 
 } // namespace

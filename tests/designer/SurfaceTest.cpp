@@ -4,6 +4,7 @@
 #include "designer/DesignSurface.h"
 #include "designer/DesignerFixture.h"
 #include "designer/EditorEnvironment.h"
+#include "designer/NovaSestava.h"
 #include "designer/ReportSettings.h"
 #include "designer/SestE.h"
 #include "base/RaCodePage.h"
@@ -15,6 +16,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
@@ -539,9 +542,52 @@ TEST(SurfaceTest, DoubleClicksOpenTheElementDialogOrTheSectionsSettings)
     QTest::mouseDClick(s.Panel(3), Qt::LeftButton, {}, QPoint(400, 10));
     QApplication::processEvents();
     EXPECT_TRUE(settings);
-    // Storno took the design back: the surface shows the rebuilt one
-    ASSERT_NE(s.Control(QStringLiteral("b")), nullptr);
-    EXPECT_EQ(s.Control(QStringLiteral("b"))->Element, s.form.Document().Section(0)->GetElement(1));
+    // Storno leaves the design and its surface as they were
+    EXPECT_EQ(s.Control(QStringLiteral("b")), b);
+    EXPECT_EQ(b->Element, s.form.Document().Section(0)->GetElement(1));
+}
+
+TEST(SurfaceTest, ANewTemplateLeftWithoutTheWizardsDesignLeavesNoOldElementOnTheSurface)
+{
+    for (const bool manual : {false, true}) {
+        SCOPED_TRACE(manual ? "Ručně" : "Storno");
+        TSurface s;
+        TSesPrvek* c = s.Control(QStringLiteral("c"));
+        ASSERT_NE(c, nullptr);
+        const QPoint where = c->geometry().center(); // in the body panel
+        Click(s.Panel(2), Qt::NoModifier, where);
+        ASSERT_EQ(s.form.FocusedControl(), c);
+        s.ui.answers = {platform::IdYes}; // "Zrušit všechny prvky ...?"
+        testing_support::OnModalOf<TDlgNovaSestava>([manual](TDlgNovaSestava* wizard) {
+            (manual ? wizard->ManualBtn : wizard->CancelBtn)->click();
+        });
+        s.form.ActionNew->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(s.form.Papir->Prvky.isEmpty()) << "no control of the old design";
+        EXPECT_EQ(s.form.Papir->Oddily.size(), 5) << "no section of the old groups";
+        EXPECT_EQ(s.form.FocusedControl(), nullptr);
+        EXPECT_EQ(s.form.Document().FocusedElement(), nullptr);
+        EXPECT_FALSE(s.form.EditX->isEnabled());
+        // a click where an old element stood selects nothing and inserts nothing
+        Click(s.Panel(2), Qt::NoModifier, where);
+        EXPECT_EQ(s.form.FocusedControl(), nullptr);
+        EXPECT_EQ(s.form.Document().Section(2)->GetCount(), 0);
+        report::TPredloha written;
+        s.form.Document().WriteDesign(written);
+        EXPECT_FALSE(written.join('\n').contains(QStringLiteral("\"c\""))) << "the design is the empty one";
+    }
+}
+
+TEST(SurfaceTest, TheStripNamesTheSectionUnderTheMouse)
+{
+    TSurface s;
+    QTest::mouseMove(s.Panel(2), QPoint(300, 200));
+    EXPECT_EQ(s.form.PanelSouradnicOdd->text(), s.Panel(2)->Caption);
+    EXPECT_FALSE(s.Panel(2)->Caption.isEmpty());
+    QTest::mouseMove(s.Panel(7), QPoint(300, 10)); // the second group's start
+    EXPECT_EQ(s.form.PanelSouradnicOdd->text(), QStringLiteral("Začátek skupiny 2"));
+    QTest::mouseMove(s.Panel(0), QPoint(60, 20)); // over element a
+    EXPECT_EQ(s.form.PanelSouradnicOdd->text(), s.Panel(0)->Caption);
 }
 
 // ---- the clipboard

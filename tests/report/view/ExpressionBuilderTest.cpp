@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,7 +108,15 @@ TEST(ExpressionBuilderTest, TheDialogInsertsChecksAndRefusesWhatCodePage1250Cann
         QApplication::sendEvent(builder.EditVyraz, &press);
     }
     EXPECT_EQ(builder.EditVyraz->text(), QStringLiteral("ab"));
-    EXPECT_EQ(builder.EditVyraz->maxLength(), MaxExpressionLength);
+    // past the evaluator's length nothing more is typed, and the help line says why
+    const QString full(MaxExpressionLength, QLatin1Char('1'));
+    builder.EditVyraz->setText(full);
+    builder.EditVyraz->end(false);
+    QKeyEvent more(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+    QApplication::sendEvent(builder.EditVyraz, &more);
+    QApplication::processEvents();
+    EXPECT_EQ(builder.EditVyraz->text(), full);
+    EXPECT_EQ(builder.LabelHelp->text(), ExpressionTooLongText());
 }
 
 TEST(ExpressionBuilderTest, UserFunctionDialogKeepsANonNumericPrecision)
