@@ -389,7 +389,20 @@ void TDlgKonfPrvku::ShowPages(std::initializer_list<int> pages)
     }
     Pages->setCurrentIndex(*pages.begin());
     LabelUnits->setVisible(*pages.begin() == 0 || *pages.begin() == 2);
-    adjustSize();
+    FitToPages();
+}
+
+void TDlgKonfPrvku::showEvent(QShowEvent* e)
+{
+    FitToPages();
+    QDialog::showEvent(e);
+}
+
+void TDlgKonfPrvku::FitToPages()
+{
+    // the size the shown pages ask for, not what an earlier mode needed
+    layout()->activate();
+    resize(sizeHint());
 }
 
 void TDlgKonfPrvku::SetTextMode() { ShowPages({0, 1, 3}); }
@@ -447,7 +460,7 @@ void TDlgKonfPrvku::ShowExtraPanel(int n)
     for (int i = 0; i < 5; ++i)
         Extra[i]->setVisible(i + 1 == n);
     GroupProgram->setVisible(true); // every report allows print handlers
-    adjustSize();
+    FitToPages();
 }
 
 int TDlgKonfPrvku::ExtraPanel() const

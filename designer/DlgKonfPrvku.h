@@ -130,7 +130,12 @@ public:
     // chosen field's type.
     bool SourceIsField = false;
 
+protected:
+    // opens at the size its shown pages ask for
+    void showEvent(QShowEvent* e) override;
+
 private:
+    void FitToPages();
     void ShowPages(std::initializer_list<int> pages);
     void Compose();
     void SourceChanged(int index);

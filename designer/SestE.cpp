@@ -832,11 +832,12 @@ void TFormSestE::NewTemplate()
                != platform::IdYes)
         return;
     m_doc.ClearDesign();
+    // no control may stay on an element the clearing freed, neither behind
+    // the wizard nor after it, whatever it ended with
+    m_doc.NotifyElementChanged(nullptr);
     m_doc.Variants().KeepCurrentOnly();
     m_doc.Variants().GetPredloha(0)->clear();
     VytvorNovouPredlohu();
-    // whatever the wizard ended with, the surface shows the design as it
-    // is now: no control may stay on an element the clearing freed
     m_doc.NotifyElementChanged(nullptr);
     FillGroupCombo();
     ShowElementProperties();
