@@ -749,8 +749,10 @@ void TFormSestE::RunReportSettings(int page, int group)
         // changed is a change of the design
         report::TPredloha after;
         m_doc.WriteDesign(after);
-        if (after != before)
+        if (after != before) {
+            FillGroupCombo();
             RecordChange(ckSections);
+        }
         return;
     }
     ApplyReportSettings(m_doc, m_settingsDlg->Values());
