@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 
 namespace browse {
@@ -878,6 +879,9 @@ bool SaveSheetXls(const TRvSheet& sheet, const QString& fileName, QString& error
         bytes = SheetToXls(sheet);
     } catch (const std::out_of_range&) {
         error = QStringLiteral("Sešit XLS pojme nejvýše %1 řádků a %2 sloupců").arg(TXlsBook::MaxRows).arg(TXlsBook::MaxColumns);
+        return false;
+    } catch (const std::length_error&) {
+        error = QStringLiteral("Sešit je pro formát XLS příliš velký");
         return false;
     }
     return base::WriteReplacing(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, &error);

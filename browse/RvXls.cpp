@@ -260,6 +260,11 @@ void TXlsBook::Merge(int row1, int column1, int row2, int column2)
 
 QByteArray TXlsBook::WorkbookStream() const
 {
+    return GlobalsStream() + SheetStream();
+}
+
+QByteArray TXlsBook::GlobalsStream() const
+{
     // fonts: four defaults, then those the formats use (index 4 is never used)
     std::vector<std::tuple<QString, double, bool>> fonts;
     std::map<std::tuple<QString, double, bool>, int> fontIndex;
@@ -366,8 +371,11 @@ QByteArray TXlsBook::WorkbookStream() const
     SharedStrings(book, book.size(), m_strings, references);
     Record(book, rtEof);
     PutU32(book, sheetPositionAt, quint32(book.size()));
+    return book;
+}
 
-    // ---- the sheet
+QByteArray TXlsBook::SheetStream() const
+{
     QByteArray sheet;
     Bof(sheet, 0x0010);
     U16Record(sheet, rtCalcMode, 1);
@@ -436,51 +444,7 @@ QByteArray TXlsBook::WorkbookStream() const
             b.U32(quint32(firstRow)).U32(quint32(lastRow + 1)).U16(firstColumn).U16(lastColumn + 1).U16(0);
         Record(sheet, rtDimensions, b);
     }
-    // rows, each with its cells
-    std::map<int, std::pair<int, int>> rowSpans; // first and last column with a cell
-    for (const auto& [pos, cell] : m_cells) {
-        auto [found, added] = rowSpans.try_emplace(pos.first, pos.second, pos.second);
-        if (!added)
-            found->second.second = pos.second;
-    }
-    for (const auto& [row, info] : m_rows)
-        rowSpans.try_emplace(row, -1, -1);
-    auto cell = m_cells.begin();
-    for (const auto& [row, span] : rowSpans) {
-        const auto info = m_rows.find(row);
-        const double height = info != m_rows.end() ? info->second.Height : 0;
-        const int level = info != m_rows.end() ? info->second.Level : 0;
-        TBytes b;
-        b.U16(row).U16(std::max(0, span.first)).U16(span.second + 1);
-        b.U16(height > 0 ? int(std::lround(height * 20)) : 0x00FF).U16(0).U16(0);
-        b.U32(quint32(level) | (height > 0 ? 0x40u : 0u) | 0x100u | (15u << 16));
-        Record(sheet, rtRow, b);
-        for (; cell != m_cells.end() && cell->first.first == row; ++cell) {
-            const TCell& c = cell->second;
-            TBytes data;
-            data.U16(row).U16(cell->first.second).U16(c.Style);
-            switch (c.Kind) {
-            case TCell::ckText:
-                data.U32(quint32(c.StringIndex));
-                Record(sheet, rtLabelSst, data);
-                break;
-            case TCell::ckNumber:
-                data.F64(c.Number);
-                Record(sheet, rtNumber, data);
-                break;
-            case TCell::ckFormula:
-                // no result kept: an empty text until the formula is calculated
-                data.U8(3).U8(0).U8(0).U8(0).U8(0).U8(0).U16(0xFFFF);
-                data.U16(0x0001).U32(0).U16(int(c.Tokens.size()));
-                data.Data += c.Tokens;
-                Record(sheet, rtFormula, data);
-                break;
-            default:
-                Record(sheet, rtBlank, data);
-                break;
-            }
-        }
-    }
+    WriteCellTable(sheet);
     {
         const bool frozen = FrozenRows > 0;
         TBytes b;
@@ -506,7 +470,61 @@ QByteArray TXlsBook::WorkbookStream() const
         Record(sheet, rtMergedCells, b);
     }
     Record(sheet, rtEof);
-    return book + sheet;
+    return sheet;
+}
+
+void TXlsBook::WriteCellTable(QByteArray& sheet) const
+{
+    std::map<int, std::pair<int, int>> rowSpans; // first and last column with a cell
+    for (const auto& [pos, cell] : m_cells) {
+        auto [found, added] = rowSpans.try_emplace(pos.first, pos.second, pos.second);
+        if (!added)
+            found->second.second = pos.second;
+    }
+    for (const auto& [row, info] : m_rows)
+        rowSpans.try_emplace(row, -1, -1);
+    // blocks of 32 rows: their row records, then their cells
+    auto cell = m_cells.begin();
+    for (auto block = rowSpans.begin(); block != rowSpans.end();) {
+        const int blockNumber = block->first / 32;
+        auto end = block;
+        for (; end != rowSpans.end() && end->first / 32 == blockNumber; ++end) {
+            const auto info = m_rows.find(end->first);
+            const double height = info != m_rows.end() ? info->second.Height : 0;
+            const int level = info != m_rows.end() ? info->second.Level : 0;
+            TBytes b;
+            b.U16(end->first).U16(std::max(0, end->second.first)).U16(end->second.second + 1);
+            b.U16(height > 0 ? int(std::lround(height * 20)) : 0x00FF).U16(0).U16(0);
+            b.U32(quint32(level) | (height > 0 ? 0x40u : 0u) | 0x100u | (15u << 16));
+            Record(sheet, rtRow, b);
+        }
+        for (; cell != m_cells.end() && cell->first.first / 32 == blockNumber; ++cell) {
+            const TCell& c = cell->second;
+            TBytes data;
+            data.U16(cell->first.first).U16(cell->first.second).U16(c.Style);
+            switch (c.Kind) {
+            case TCell::ckText:
+                data.U32(quint32(c.StringIndex));
+                Record(sheet, rtLabelSst, data);
+                break;
+            case TCell::ckNumber:
+                data.F64(c.Number);
+                Record(sheet, rtNumber, data);
+                break;
+            case TCell::ckFormula:
+                // no result kept: an empty text until the formula is calculated
+                data.U8(3).U8(0).U8(0).U8(0).U8(0).U8(0).U16(0xFFFF);
+                data.U16(0x0001).U32(0).U16(int(c.Tokens.size()));
+                data.Data += c.Tokens;
+                Record(sheet, rtFormula, data);
+                break;
+            default:
+                Record(sheet, rtBlank, data);
+                break;
+            }
+        }
+        block = end;
+    }
 }
 
 QByteArray TXlsBook::FileBytes() const

@@ -46,7 +46,8 @@ public:
     int FrozenRows = 0;
     int SelectedRow = 0, SelectedColumn = 0;
 
-    // The cell format's index (the same style gives the same index).
+    // The cell format's index (the same style gives the same index); beyond
+    // 4000 formats it throws std::length_error.
     int Style(const TStyle& style);
 
     // Cells by row and column counted from 0; a later call replaces the cell.
@@ -84,6 +85,11 @@ private:
         int Row1, Column1, Row2, Column2;
     };
 
+    // The workbook globals (fonts, formats, the sheet's entry, the strings),
+    // followed by the sheet.
+    QByteArray GlobalsStream() const;
+    QByteArray SheetStream() const;
+    void WriteCellTable(QByteArray& sheet) const;
     TCell& Cell(int row, int column);
     int StringIndex(const QString& text);
 
