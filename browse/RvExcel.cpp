@@ -62,8 +62,12 @@ private:
     std::unique_ptr<QFontMetricsF> m_plain, m_bold, m_title;
 };
 
+// The workbook's day number: 1 is 1 January 1900, and the day 60 stands for
+// a 29 February 1900 that never was, as the spreadsheet programs count.
 double ExcelSerial(const QDate& date)
 {
+    if (date < QDate(1900, 3, 1))
+        return double(QDate(1899, 12, 31).daysTo(date));
     return double(QDate(1899, 12, 30).daysTo(date));
 }
 
@@ -235,7 +239,8 @@ void TextToCellValue(const QString& text, const TRvColumn& column, QChar thousan
             t = t.left(6) + (yy < 35 ? QStringLiteral("20") : QStringLiteral("19")) + t.mid(6, 2);
         }
         QDate date;
-        if (base::TryStrToDate(t, date, fixed)) {
+        // the workbook's days begin with 1900: an earlier date stays text
+        if (base::TryStrToDate(t, date, fixed) && date >= QDate(1900, 1, 1)) {
             cell.Kind = TRvCell::ckDate;
             cell.Date = date;
         }

@@ -234,6 +234,10 @@ TEST(SpreadsheetCells, TextsBecomeNumbersDatesAndTimes)
         {QStringLiteral("120728"), column(rvcfDate, 6), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckDate, 0,
          QDate(2028, 7, 12)},
         {QStringLiteral("31.02.21"), column(rvcfDate, 8), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckText},
+        // a workbook's days begin with 1900
+        {QStringLiteral("31.12.1899"), column(rvcfDate, 10), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckText},
+        {QStringLiteral("01.01.1900"), column(rvcfDate, 10), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckDate, 0,
+         QDate(1900, 1, 1)},
         {QStringLiteral("0930"), column(rvcfTime, 4), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckTime, 0, {},
          QTime(9, 30, 0)},
         {QStringLiteral("17:05"), column(rvcfTime, 5), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckTime, 0, {},

@@ -78,7 +78,10 @@ for r in range(sheet.nrows):
         elif cell.ctype in (2, 3):
             item["number"] = cell.value
         if cell.ctype == 3:
-            item["date"] = list(xlrd.xldate_as_tuple(cell.value, book.datemode))
+            try:
+                item["date"] = list(xlrd.xldate_as_tuple(cell.value, book.datemode))
+            except xlrd.xldate.XLDateError:
+                pass  # the days before 1 March 1900, which xlrd does not convert
         out["cells"].append(item)
 for c, info in sheet.colinfo_map.items():
     out["widths"][str(c)] = info.width

@@ -247,3 +247,35 @@ TEST(XlsWriter, CellsOutsideTheSheetAreRefused)
     EXPECT_EQ(error, QStringLiteral("Sešit XLS pojme nejvýše 65536 řádků a 256 sloupců"));
     EXPECT_EQ(dir.Read(QStringLiteral("old.xls")), QByteArray("kept"));
 }
+
+TEST(XlsWriter, DatesAreTheSpreadsheetsDayNumbers)
+{
+    NEED_XLS_READER(python);
+    testing_support::TTempDir dir;
+    // the spreadsheet programs count a 29 February 1900 (day 60) that never was
+    const std::pair<QDate, double> days[] = {{QDate(1900, 1, 1), 1},       {QDate(1900, 2, 28), 59},
+                                             {QDate(1900, 3, 1), 61},      {QDate(1998, 3, 5), 35859},
+                                             {QDate(2021, 12, 31), 44561}, {QDate(2100, 1, 1), 73051}};
+    TRvSheet sheet;
+    int row = 1;
+    for (const auto& [date, day] : days) {
+        TRvCell& cell = sheet.Cell(row++, 1);
+        cell.Kind = TRvCell::ckDate;
+        cell.Date = date;
+        cell.NumberFormat = QStringLiteral("dd.mm.yyyy");
+    }
+    TRvCell& time = sheet.Cell(row, 1);
+    time.Kind = TRvCell::ckTime;
+    time.Time = QTime(17, 5, 30);
+    time.NumberFormat = QStringLiteral("hh:mm:ss");
+    QString error;
+    ASSERT_TRUE(SaveSheetXls(sheet, dir.File(QStringLiteral("d.xls")), error)) << error;
+    const TXlsRead read = testing_support::ReadXls(python, dir.File(QStringLiteral("d.xls")));
+    ASSERT_TRUE(read.ok) << read.error;
+    row = 0;
+    for (const auto& [date, day] : days) {
+        EXPECT_EQ(read.Cell(row, 0).number, day) << date.toString();
+        EXPECT_EQ(read.Cell(row++, 0).format, QStringLiteral("dd.mm.yyyy"));
+    }
+    EXPECT_EQ(read.Cell(row, 0).date, DateTuple(0, 0, 0, 17, 5, 30));
+}
