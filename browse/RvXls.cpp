@@ -446,13 +446,14 @@ QByteArray TXlsBook::SheetStream() const
     }
     WriteCellTable(sheet);
     {
-        const bool frozen = FrozenRows > 0;
+        const int frozenRows = std::clamp(FrozenRows, 0, MaxRows - 1);
+        const bool frozen = frozenRows > 0;
         TBytes b;
         b.U16(0x06B6 | (frozen ? 0x0108 : 0)).U16(0).U16(0).U16(0x40).U16(0).U16(0).U16(0).U32(0);
         Record(sheet, rtWindow2, b);
         if (frozen) {
             TBytes pane;
-            pane.U16(0).U16(FrozenRows).U16(FrozenRows).U16(0).U8(2).U8(0);
+            pane.U16(0).U16(frozenRows).U16(frozenRows).U16(0).U8(2).U8(0);
             Record(sheet, rtPane, pane);
         }
         const int row = std::clamp(SelectedRow, 0, MaxRows - 1);
