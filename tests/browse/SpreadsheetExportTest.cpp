@@ -461,10 +461,7 @@ TEST_F(SpreadsheetExportTest, RtfHoldsTheTableWithEscapedText)
 
 TEST_F(SpreadsheetExportTest, AListingBecomesAnExcel97WorkbookWithItsValuesAndLayout)
 {
-    const QString python = testing_support::XlsReaderPython();
-    if (python.isEmpty())
-        GTEST_SKIP() << "no independent reader of Excel 97-2003 workbooks: install the Debian package python3-xlrd "
-                        "(scripts/install-deps.sh)";
+    NEED_XLS_READER(python);
     TRvExcelFile record = ListingRecord();
     TRvListing listing = Listing(record);
     const QString target = dir.Write(QStringLiteral("platby.xls"), "old");

@@ -115,6 +115,13 @@ inline QString XlsReaderPython()
     return {};
 }
 
+// The reader's Python in a test, or a skip that says what is missing.
+#define NEED_XLS_READER(python)                                                                                      \
+    const QString python = testing_support::XlsReaderPython();                                                       \
+    if (python.isEmpty())                                                                                            \
+        GTEST_SKIP() << "no independent reader of Excel 97-2003 workbooks: install the Debian package python3-xlrd " \
+                        "(scripts/install-deps.sh)";
+
 inline TXlsRead ReadXls(const QString& python, const QString& file)
 {
     TXlsRead book;

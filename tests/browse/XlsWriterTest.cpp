@@ -15,13 +15,6 @@ using testing_support::TXlsRead;
 
 namespace {
 
-// The reader, or a skip that says what is missing.
-#define NEED_XLS_READER(python)                                                                                      \
-    const QString python = testing_support::XlsReaderPython();                                                       \
-    if (python.isEmpty())                                                                                            \
-        GTEST_SKIP() << "no independent reader of Excel 97-2003 workbooks: install the Debian package python3-xlrd " \
-                        "(scripts/install-deps.sh)";
-
 double DaySerial(const QDate& date)
 {
     return double(QDate(1899, 12, 30).daysTo(date));
