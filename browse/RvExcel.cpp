@@ -1,6 +1,7 @@
 #include "RvExcel.h"
 
 #include "RaExport.h"
+#include "RvXls.h"
 
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 
 namespace browse {
@@ -60,8 +62,12 @@ private:
     std::unique_ptr<QFontMetricsF> m_plain, m_bold, m_title;
 };
 
+// The workbook's day number: 1 is 1 January 1900, and the day 60 stands for
+// a 29 February 1900 that never was, as the spreadsheet programs count.
 double ExcelSerial(const QDate& date)
 {
+    if (date < QDate(1900, 3, 1))
+        return double(QDate(1899, 12, 31).daysTo(date));
     return double(QDate(1899, 12, 30).daysTo(date));
 }
 
@@ -233,7 +239,8 @@ void TextToCellValue(const QString& text, const TRvColumn& column, QChar thousan
             t = t.left(6) + (yy < 35 ? QStringLiteral("20") : QStringLiteral("19")) + t.mid(6, 2);
         }
         QDate date;
-        if (base::TryStrToDate(t, date, fixed)) {
+        // the workbook's days begin with 1900: an earlier date stays text
+        if (base::TryStrToDate(t, date, fixed) && date >= QDate(1900, 1, 1)) {
             cell.Kind = TRvCell::ckDate;
             cell.Date = date;
         }
@@ -599,6 +606,29 @@ private:
     std::map<TFormatKey, lxw_format*> m_formats;
 };
 
+// The cells hidden by merged ranges (all but each range's first cell).
+std::set<TRvSheet::TPos> CoveredByMerges(const TRvSheet& sheet)
+{
+    std::set<TRvSheet::TPos> covered;
+    for (const TRvSheet::TMerge& m : sheet.Merges)
+        for (int r = m.Row1; r <= m.Row2; ++r)
+            for (int c = m.Column1; c <= m.Column2; ++c)
+                if (r != m.Row1 || c != m.Column1)
+                    covered.insert({r, c});
+    return covered;
+}
+
+// Every written or framed cell, in row order.
+std::set<TRvSheet::TPos> WrittenPositions(const TRvSheet& sheet)
+{
+    std::set<TRvSheet::TPos> positions;
+    for (const auto& [pos, cell] : sheet.Cells)
+        positions.insert(pos);
+    for (const auto& [pos, b] : sheet.Borders)
+        positions.insert(pos);
+    return positions;
+}
+
 TFormatKey CellFormatKey(const TRvSheet& sheet, int row, int column)
 {
     TFormatKey key{sheet.EffectiveFormat(row, column), sheet.EffectiveAlign(row, column), false, 0,
@@ -708,23 +738,13 @@ bool SaveSheetXlsx(const TRvSheet& sheet, const QString& fileName, QString& erro
                               &options);
     }
 
-    // every written or framed cell, in row order
-    std::set<TRvSheet::TPos> positions;
-    for (const auto& [pos, cell] : sheet.Cells)
-        positions.insert(pos);
-    for (const auto& [pos, b] : sheet.Borders)
-        positions.insert(pos);
-    std::set<TRvSheet::TPos> covered;
+    const std::set<TRvSheet::TPos> covered = CoveredByMerges(sheet);
     for (const TRvSheet::TMerge& m : sheet.Merges) {
         lxw_format* f = formats.Get(CellFormatKey(sheet, m.Row1, m.Column1));
         worksheet_merge_range(ws, lxw_row_t(m.Row1 - 1), lxw_col_t(m.Column1 - 1), lxw_row_t(m.Row2 - 1),
                               lxw_col_t(m.Column2 - 1), "", f);
-        for (int r = m.Row1; r <= m.Row2; ++r)
-            for (int c = m.Column1; c <= m.Column2; ++c)
-                if (r != m.Row1 || c != m.Column1)
-                    covered.insert({r, c});
     }
-    for (const TRvSheet::TPos& pos : positions) {
+    for (const TRvSheet::TPos& pos : WrittenPositions(sheet)) {
         if (covered.count(pos))
             continue;
         const auto cell = sheet.Cells.find(pos);
@@ -755,6 +775,121 @@ bool SaveSheetXlsx(const TRvSheet& sheet, const QString& fileName, QString& erro
         return false;
     }
     return true;
+}
+
+namespace {
+
+TXlsBook::TLine XlsLine(quint8 kind)
+{
+    return kind == 2 ? TXlsBook::lnDouble : kind == 1 ? TXlsBook::lnThin : TXlsBook::lnNone;
+}
+
+TXlsBook::TAlign XlsAlign(int align)
+{
+    return align == rvcaLeft    ? TXlsBook::alLeft
+           : align == rvcaRight ? TXlsBook::alRight
+           : align == rvcaCenter ? TXlsBook::alCenter
+                                 : TXlsBook::alGeneral;
+}
+
+int XlsStyle(TXlsBook& book, const TFormatKey& key)
+{
+    TXlsBook::TStyle style;
+    style.FontSize = key.Size > 0 ? key.Size : 10;
+    style.Bold = key.Bold;
+    style.NumberFormat = key.NumberFormat;
+    style.HAlign = XlsAlign(key.HAlign);
+    style.VCenter = key.VCentre;
+    style.Top = XlsLine(key.Top);
+    style.Bottom = XlsLine(key.Bottom);
+    style.Left = XlsLine(key.Left);
+    style.Right = XlsLine(key.Right);
+    return book.Style(style);
+}
+
+} // namespace
+
+QByteArray SheetToXls(const TRvSheet& sheet)
+{
+    TXlsBook book;
+    book.SheetName = sheet.Name;
+    book.Landscape = sheet.Landscape;
+    book.PaperSize = 9;
+    book.MarginLeft = book.MarginRight = book.MarginTop = book.MarginBottom = 0.25;
+    book.MarginHeader = book.MarginFooter = 0.3;
+    book.PrintGridLines = false;
+    book.PageHeader = sheet.PageHeader;
+    book.FrozenRows = sheet.FreezeRow;
+    book.SelectedRow = std::max(0, sheet.SelectRow - 1);
+    book.SelectedColumn = std::max(0, sheet.SelectColumn - 1);
+    for (const auto& [column, width] : sheet.ColumnWidths)
+        book.SetColumnWidth(column - 1, width);
+    const int lastRow = sheet.LastRow();
+    for (int r = 1; r <= lastRow; ++r) {
+        const auto height = sheet.RowHeights.find(r);
+        const bool grouped = sheet.GroupFirst > 0 && r >= sheet.GroupFirst && r <= sheet.GroupLast;
+        if (height != sheet.RowHeights.end() || grouped)
+            book.SetRow(r - 1, height != sheet.RowHeights.end() ? height->second : 0, grouped ? 1 : 0);
+    }
+    // a merged range shows its first cell; the others keep its format
+    const std::set<TRvSheet::TPos> covered = CoveredByMerges(sheet);
+    for (const TRvSheet::TMerge& m : sheet.Merges) {
+        const int style = XlsStyle(book, CellFormatKey(sheet, m.Row1, m.Column1));
+        for (int r = m.Row1; r <= m.Row2; ++r)
+            for (int c = m.Column1; c <= m.Column2; ++c)
+                book.SetBlank(r - 1, c - 1, style);
+        book.Merge(m.Row1 - 1, m.Column1 - 1, m.Row2 - 1, m.Column2 - 1);
+    }
+    for (const TRvSheet::TPos& pos : WrittenPositions(sheet)) {
+        if (covered.count(pos))
+            continue;
+        const int r = pos.first - 1, c = pos.second - 1;
+        const int style = XlsStyle(book, CellFormatKey(sheet, pos.first, pos.second));
+        const auto found = sheet.Cells.find(pos);
+        if (found == sheet.Cells.end()) {
+            book.SetBlank(r, c, style);
+            continue;
+        }
+        const TRvCell& cell = found->second;
+        switch (cell.Kind) {
+        case TRvCell::ckNumber:
+            book.SetNumber(r, c, cell.Number, style);
+            break;
+        case TRvCell::ckDate:
+            book.SetNumber(r, c, ExcelSerial(cell.Date), style);
+            break;
+        case TRvCell::ckTime:
+            book.SetNumber(r, c, ExcelSerial(cell.Time), style);
+            break;
+        case TRvCell::ckFormula:
+            // a formula the workbook cannot hold stays visible as its text
+            if (!book.SetFormula(r, c, cell.Text, style))
+                book.SetText(r, c, cell.Text, style);
+            break;
+        case TRvCell::ckText:
+            book.SetText(r, c, cell.Text, style);
+            break;
+        default:
+            book.SetBlank(r, c, style);
+            break;
+        }
+    }
+    return book.FileBytes();
+}
+
+bool SaveSheetXls(const TRvSheet& sheet, const QString& fileName, QString& error)
+{
+    QByteArray bytes;
+    try {
+        bytes = SheetToXls(sheet);
+    } catch (const std::out_of_range&) {
+        error = QStringLiteral("Sešit XLS pojme nejvýše %1 řádků a %2 sloupců").arg(TXlsBook::MaxRows).arg(TXlsBook::MaxColumns);
+        return false;
+    } catch (const std::length_error&) {
+        error = QStringLiteral("Sešit je pro formát XLS příliš velký");
+        return false;
+    }
+    return base::WriteReplacing(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, &error);
 }
 
 namespace {
@@ -810,14 +945,9 @@ QByteArray SheetToHtml(const TRvSheet& sheet, const QString& title)
     const int lastRow = sheet.LastRow();
     const int lastColumn = std::max(1, sheet.LastColumn());
     std::map<TRvSheet::TPos, std::pair<int, int>> spans;
-    std::set<TRvSheet::TPos> covered;
-    for (const TRvSheet::TMerge& m : sheet.Merges) {
+    const std::set<TRvSheet::TPos> covered = CoveredByMerges(sheet);
+    for (const TRvSheet::TMerge& m : sheet.Merges)
         spans[{m.Row1, m.Column1}] = {m.Row2 - m.Row1 + 1, m.Column2 - m.Column1 + 1};
-        for (int r = m.Row1; r <= m.Row2; ++r)
-            for (int c = m.Column1; c <= m.Column2; ++c)
-                if (r != m.Row1 || c != m.Column1)
-                    covered.insert({r, c});
-    }
     html += QStringLiteral("<colgroup>");
     for (int c = 1; c <= lastColumn; ++c) {
         const auto w = sheet.ColumnWidths.find(c);
@@ -941,14 +1071,9 @@ QByteArray SheetToRtf(const TRvSheet& sheet)
         right[size_t(c)] = right[size_t(c - 1)] + int((chars * 7 + 5) * 15);
     }
     std::map<TRvSheet::TPos, int> spanEnd;
-    std::set<TRvSheet::TPos> covered;
-    for (const TRvSheet::TMerge& m : sheet.Merges) {
+    const std::set<TRvSheet::TPos> covered = CoveredByMerges(sheet);
+    for (const TRvSheet::TMerge& m : sheet.Merges)
         spanEnd[{m.Row1, m.Column1}] = m.Column2;
-        for (int r = m.Row1; r <= m.Row2; ++r)
-            for (int c = m.Column1; c <= m.Column2; ++c)
-                if (r != m.Row1 || c != m.Column1)
-                    covered.insert({r, c});
-    }
     for (int r = 1; r <= lastRow; ++r) {
         int last = 0;
         for (int c = 1; c <= lastColumn; ++c)
@@ -1016,14 +1141,6 @@ bool RvExportFile(QString fileName, const QString& title, const TRvListing* list
         return false;
     const TExportFormat format = ExportFormatOfFileName(fileName);
     const QString formatText = ExportFormatText(fileName);
-    if (format == efXls) {
-        // no writer of Excel 97-2003 workbooks exists here
-        base::ErrorBox(QStringLiteral("Export do XLS souboru (Excel 97-2003) nelze provést"),
-                       QStringLiteral("Tato verze zapisuje sešity XLSX (Excel 2007 a vyšší), webové stránky HTML a "
-                                      "dokumenty RTF: zvolte soubor s příponou .xlsx, .htm, .html nebo .rtf"),
-                       false);
-        return false;
-    }
     if (!CheckExportRowLimit(record.Rows, fileName))
         return false;
 
@@ -1040,7 +1157,8 @@ bool RvExportFile(QString fileName, const QString& title, const TRvListing* list
                             QStringLiteral("Počet řádků v souboru včetně záhlaví: ") + GroupedCount(lastRow));
         saved = format == efXlsx   ? SaveSheetXlsx(sheet, fileName, error)
                 : format == efHtml ? SaveSheetHtml(sheet, sheetTitle, fileName, error)
-                                   : SaveSheetRtf(sheet, fileName, error);
+                : format == efRtf  ? SaveSheetRtf(sheet, fileName, error)
+                                   : SaveSheetXls(sheet, fileName, error);
     } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());
     } catch (...) {

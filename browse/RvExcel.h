@@ -2,11 +2,10 @@
 // says where each column stands in a line and which lines are data rows or
 // merged caption rows; the writer builds one formatted sheet (title,
 // captions, data, footer and notes) and saves it as an Office Open XML
-// workbook (.xlsx, through libxlsxwriter), an HTML page or an RTF document,
-// chosen by the file's extension. Excel 97-2003 workbooks cannot be written
-// here: such a name (any other extension included) is refused with a box,
-// never written in another format. The file is written aside and renamed
-// over the target.
+// workbook (.xlsx, through libxlsxwriter), an HTML page, an RTF document or,
+// for any other extension, an Excel 97-2003 workbook (.xls, our own writer),
+// chosen by the file's extension. The file is written aside and renamed over
+// the target.
 #pragma once
 
 #include "RvColumns.h"
@@ -90,18 +89,21 @@ void WriteSheetFooter(TRvSheet& sheet, int& row, const QString& footerText);
 void BuildListingSheet(TRvSheet& sheet, const QString& fileName, const QString& title, const TRvListing& listing,
                        TRvExcelFile& record, const TRvCellHook& cellHook, int& lastRow);
 
-// The two file writers; false with a Czech reason. The target is replaced
-// only when the whole file was written.
+// The file writers; false with a Czech reason. The target is replaced only
+// when the whole file was written.
 bool SaveSheetXlsx(const TRvSheet& sheet, const QString& fileName, QString& error);
+// An Excel 97-2003 workbook: the sheet as the xlsx writer writes it, without
+// the captions' comments; a formula the format cannot hold stays as its text.
+bool SaveSheetXls(const TRvSheet& sheet, const QString& fileName, QString& error);
+QByteArray SheetToXls(const TRvSheet& sheet);
 bool SaveSheetHtml(const TRvSheet& sheet, const QString& title, const QString& fileName, QString& error);
 QByteArray SheetToHtml(const TRvSheet& sheet, const QString& title);
 bool SaveSheetRtf(const TRvSheet& sheet, const QString& fileName, QString& error);
 QByteArray SheetToRtf(const TRvSheet& sheet);
 
 // The export. An empty file name is asked for. True when the file was saved.
-// A refusal (no columns, a wrapping listing) gives false without a box; a
-// format that cannot be written, too many rows or a failed save give false
-// after a box that says why.
+// A refusal (no columns, a wrapping listing) gives false without a box; too
+// many rows or a failed save give false after a box that says why.
 bool RvExportFile(QString fileName, const QString& title, const TRvListing* listing, TRvExcelFile& record,
                   const TRvCellHook& cellHook, bool offer);
 

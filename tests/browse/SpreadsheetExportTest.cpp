@@ -12,6 +12,7 @@
 
 #include "BrowseFixture.h"
 #include "ExportFixture.h"
+#include "XlsReader.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -233,6 +234,10 @@ TEST(SpreadsheetCells, TextsBecomeNumbersDatesAndTimes)
         {QStringLiteral("120728"), column(rvcfDate, 6), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckDate, 0,
          QDate(2028, 7, 12)},
         {QStringLiteral("31.02.21"), column(rvcfDate, 8), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckText},
+        // a workbook's days begin with 1900
+        {QStringLiteral("31.12.1899"), column(rvcfDate, 10), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckText},
+        {QStringLiteral("01.01.1900"), column(rvcfDate, 10), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckDate, 0,
+         QDate(1900, 1, 1)},
         {QStringLiteral("0930"), column(rvcfTime, 4), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckTime, 0, {},
          QTime(9, 30, 0)},
         {QStringLiteral("17:05"), column(rvcfTime, 5), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckTime, 0, {},
@@ -454,20 +459,72 @@ TEST_F(SpreadsheetExportTest, RtfHoldsTheTableWithEscapedText)
     EXPECT_EQ(rtf.count("\\pard\\par"), 2);
 }
 
-TEST_F(SpreadsheetExportTest, FormatsWithoutAWriterAreRefusedAndNothingIsWritten)
+TEST_F(SpreadsheetExportTest, AListingBecomesAnExcel97WorkbookWithItsValuesAndLayout)
 {
-    for (const char* name : {"old.xls", "list.csv"}) {
-        ui.boxes.clear();
+    NEED_XLS_READER(python);
+    TRvExcelFile record = ListingRecord();
+    TRvListing listing = Listing(record);
+    const QString target = dir.Write(QStringLiteral("platby.xls"), "old");
+    ASSERT_TRUE(RvExportFile(target, QStringLiteral("Výchozí"), &listing, record, {}, false));
+    EXPECT_TRUE(ui.boxes.empty());
+    const testing_support::TXlsRead book = testing_support::ReadXls(python, target);
+    ASSERT_TRUE(book.ok) << book.error;
+    EXPECT_EQ(book.sheets, QStringList{QStringLiteral("Platby 1_2")});
+    EXPECT_EQ(book.Cell(0, 0).text, QStringLiteral("Přehled plateb"));
+    EXPECT_TRUE(book.Cell(0, 0).bold);
+    EXPECT_EQ(book.Cell(0, 0).fontHeight, 280) << "14 points";
+    EXPECT_TRUE(book.merged.contains(QJsonArray{0, 1, 0, 3}));
+    EXPECT_EQ(book.Cell(2, 0).text, QStringLiteral("Jméno"));
+    EXPECT_EQ(book.Cell(2, 2).text, QStringLiteral("Částka"));
+    EXPECT_TRUE(book.Cell(2, 1).bold);
+    EXPECT_EQ(book.Cell(2, 0).borders, (QJsonArray{6, 6, 6, 1})) << "the framed header row";
+    EXPECT_EQ(book.rowInfo.at(2).first, 450) << "the header row 1.5 times the standard height";
+    // Novák: text, the date as a day number, the grouped amount as a number
+    EXPECT_EQ(book.Cell(3, 0).text, QStringLiteral("Novák"));
+    EXPECT_EQ(book.Cell(3, 1).type, 3);
+    EXPECT_EQ(book.Cell(3, 1).number, 35859.0) << "5 March 1998";
+    EXPECT_EQ(book.Cell(3, 1).format, QStringLiteral("dd.mm.yy"));
+    EXPECT_EQ(book.Cell(3, 1).hAlign, 1) << "dates to the left";
+    EXPECT_EQ(book.Cell(3, 2).number, 1234.5);
+    EXPECT_EQ(book.Cell(3, 2).format, QStringLiteral("#,##0.00"));
+    EXPECT_EQ(book.Cell(3, 2).hAlign, 3) << "numbers to the right";
+    // the merged caption line keeps its whole text in column 1
+    EXPECT_EQ(book.Cell(4, 0).text, QStringLiteral("Skupina B"));
+    EXPECT_EQ(book.Cell(4, 0).format, QStringLiteral("General"));
+    EXPECT_TRUE(book.merged.contains(QJsonArray{4, 5, 0, 3}));
+    EXPECT_EQ(book.Cell(5, 1).date, (QJsonArray{2021, 12, 31, 0, 0, 0}));
+    EXPECT_EQ(book.Cell(5, 2).number, 7.0);
+    // what does not convert stays text
+    EXPECT_EQ(book.Cell(6, 1).type, 1);
+    EXPECT_EQ(book.Cell(6, 1).text, QStringLiteral("xx.yy.zz"));
+    EXPECT_EQ(book.Cell(6, 2).text, QStringLiteral("neplatné"));
+    EXPECT_EQ(book.Cell(6, 2).borders, (QJsonArray{1, 6, 1, 6})) << "the last row's lower edge is double";
+    // footer in 6-point type, then one empty row and the notes
+    EXPECT_TRUE(book.Cell(7, 0).text.startsWith(QStringLiteral("Vygenerováno dne "))) << book.Cell(7, 0).text;
+    EXPECT_EQ(book.Cell(7, 0).fontHeight, 120);
+    EXPECT_EQ(book.Cell(8, 0).type, 0);
+    EXPECT_EQ(book.Cell(9, 0).text, QStringLiteral("První poznámka"));
+    EXPECT_EQ(book.Cell(10, 0).text, QStringLiteral("Druhá"));
+    EXPECT_EQ(book.frozenRows, 3) << "panes frozen below the captions";
+    for (int r = 3; r <= 6; ++r)
+        EXPECT_EQ(book.rowInfo.at(r).second, 1) << "the data rows are grouped: " << r;
+    EXPECT_EQ(book.rowInfo.at(7).second, 0);
+    ASSERT_EQ(book.widths.size(), 3u);
+    EXPECT_GT(book.widths.at(0), 5 * 256) << "the name column fits its widest text";
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{QStringLiteral("platby.xls")})
+        << "no temporary file stays";
+}
+
+TEST_F(SpreadsheetExportTest, AnyOtherExtensionIsWrittenAsAnExcel97Workbook)
+{
+    for (const char* name : {"list.csv", "seznam"}) {
         TRvExcelFile record = ListingRecord();
         TRvListing listing = Listing(record);
-        const QString target = dir.File(QString::fromLatin1(name));
-        dir.Write(QString::fromLatin1(name), "kept");
-        EXPECT_FALSE(RvExportFile(target, QString(), &listing, record, {}, false)) << name;
-        ASSERT_EQ(ui.boxes.size(), 1u) << name;
-        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Export do XLS souboru (Excel 97-2003) nelze provést")))
-            << ui.boxes[0].text;
-        EXPECT_EQ(dir.Read(QString::fromLatin1(name)), QByteArray("kept")) << name;
+        dir.Write(QString::fromLatin1(name), "old");
+        EXPECT_TRUE(RvExportFile(dir.File(QString::fromLatin1(name)), QString(), &listing, record, {}, false)) << name;
+        EXPECT_TRUE(dir.Read(QString::fromLatin1(name)).startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1"))) << name;
     }
+    EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(SpreadsheetExportTest, AFailedSaveSaysWhyAndLeavesNothingBehind)
