@@ -76,7 +76,7 @@ private:
     quint32 m_recordLength = 0;
     bool m_readForward = true;
     bool m_sequential = false;
-    TReadAhead m_window;
+    bool m_readAhead = false; // key order read in blocks where neighbours lie close
     // Records in file order are read a block at a time, in the search's
     // direction; a block with a locked record is read record by record.
     QByteArray m_block;
@@ -102,14 +102,12 @@ TRecordSearch::TRecordSearch(const QByteArray& text)
     m_recordLength = m_state && m_state->RecordLength ? m_state->RecordLength
                      : m_file                          ? KeyRecordLength(*m_file)
                                                        : 0;
-    if (ReadAheadEnabled && m_file && m_recordLength > 0)
-        AllocReadAhead(m_window, m_recordLength);
+    m_readAhead = ReadAheadEnabled && m_file && m_recordLength > 0;
     m_readForward = m_settings.Forward != (m_key && m_key->Descending);
 }
 
 TRecordSearch::~TRecordSearch()
 {
-    FreeReadAhead(m_window);
     if (m_panel != 0)
         CloseInfoPanel(m_panel);
 }
@@ -149,7 +147,7 @@ qint32 TRecordSearch::Run(qint32 start)
 
 bool TRecordSearch::SearchRange(qint32 from, qint32 to)
 {
-    if (SearchMode == 2 && m_key && !m_window.buffer.IsEmpty())
+    if (SearchMode == 2 && m_key && m_readAhead)
         m_sequential = !BrowseKeyOrderSequential(*m_key); // no: the records are read in blocks
     const bool up = m_settings.Forward;
     if (up ? from > to : from < to)
@@ -218,13 +216,6 @@ bool TRecordSearch::ReadRecordNumber(quint32 record, bool throughWindow)
         m_data = QByteArray(qsizetype(m_recordLength), '\0');
     m_record = m_data.constData();
     m_recordSize = m_data.size();
-    if (throughWindow && !m_window.buffer.IsEmpty() && !m_file->State.Headered) {
-        if (m_readForward)
-            ReadRecordCached(*m_file, record, m_data.data(), m_window);
-        else
-            ReadRecordCachedBack(*m_file, record, m_data.data(), m_window);
-        return true;
-    }
     quint32 read = 0;
     Rrecsfil(*m_file, record, 1, m_data.data(), read);
     return read == 1;
