@@ -1,5 +1,6 @@
 // The notice's PDF road: a notice with every field filled, three pictures
-// and a double frame, from the print dialog's PDF choice to the PDF on disk,
+// and a double frame, from the print dialog's PDF choice to the PDF on disk
+// (also through a template with seven pictures of its own),
 // in an editor that has printed before and, beside it, the first print of a
 // freshly opened editor (which prepares the pictures); the preview command after its first use, to its first page; the same
 // notice's preview page drawn at 100 % and at the whole-page step;
@@ -9,9 +10,11 @@
 // printed at the end.
 #include "BenchSupport.h"
 #include "GhostscriptFloor.h"
+#include "base/RaCodePage.h"
 #include "base/RaSettings.h"
 #include "notice/QlInfo.h"
 #include "notice/QlParam.h"
+#include "notice/QlTemplate.h"
 #include "report/expr/ZoomSteps.h"
 #include "report/print/RPrinter.h"
 #include "report/print/RaPrnPdf.h"
@@ -28,6 +31,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
@@ -208,6 +212,53 @@ void BM_NoticePdfRoad(benchmark::State& state)
     }
     if (qEnvironmentVariableIsSet("MVQUELO_BENCH_KEEP"))
         QFile::copy(target, qEnvironmentVariable("MVQUELO_BENCH_KEEP"));
+}
+
+// The notice's template with seven pictures of its own besides the form's
+// three, in the program folder's "FORMULAR/" while it lives.
+struct TTemplateWithPictures {
+    QString path = Folder() + QStringLiteral("FORMULAR/MVQuelo.pts");
+
+    TTemplateWithPictures()
+    {
+        QDir().mkpath(Folder() + QStringLiteral("FORMULAR"));
+        QStringList lines = notice::NoticeTemplateLines();
+        for (int i = 0; i < 7; ++i) {
+            const QString name = QStringLiteral("obr%1.jpg").arg(i + 1);
+            QFile file(Folder() + QStringLiteral("FORMULAR/") + name);
+            file.open(QIODevice::WriteOnly);
+            file.write(Photo(700 + 40 * i, 500 + 30 * i, "JPG", name).Bytes);
+            lines << QStringLiteral("T,11,0,%1,%2,90,70,,10,0,1,112,0,1,\"%3\",0,0,0,\"\",0,\"\"")
+                         .arg(60 + 95 * i)
+                         .arg(960)
+                         .arg(name);
+        }
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(base::ToCp1250(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    }
+    ~TTemplateWithPictures() { QFile::remove(path); }
+};
+
+// The road again, the notice printed through a template with pictures of
+// its own: the second print of an open editor, whose template is read
+// anew for each print.
+void BM_NoticePdfRoadTemplatePictures(benchmark::State& state)
+{
+    TTemplateWithPictures withPictures;
+    auto f = FullNotice();
+    const QString target = Folder() + QStringLiteral("oznámení.pdf");
+    AnswerPdfTo(*f, target);
+    if (!PrintPdf(*f, target)) {
+        state.SkipWithError("no PDF came out");
+        return;
+    }
+    for (auto _ : state) {
+        if (!PrintPdf(*f, target)) {
+            state.SkipWithError("no PDF came out");
+            break;
+        }
+    }
 }
 
 // The first print of a freshly opened editor: its pictures are fitted,
@@ -457,8 +508,8 @@ void BM_NoticeZoomStep(benchmark::State& state)
 }
 
 // The floor of the same step: the page of that step, drawn beforehand,
-// blitted into an image of the page panel's size, as a program that had
-// every zoom ready would show it.
+// blitted into a window of 1000 x 900 pixels as far as it shows there: what
+// a program that had every zoom's page ready would do to show the step.
 void BM_NoticeZoomFloor(benchmark::State& state)
 {
     WithNoticePreview([&](report::TSestavaTyp& report) {
@@ -466,10 +517,11 @@ void BM_NoticeZoomFloor(benchmark::State& state)
         form.SetOutput(&report.Vystup());
         form.SetZoom(int(state.range(0)));
         const QImage page = form.PageImage();
-        QImage image(form.PagePanel->size(), QImage::Format_RGB32);
+        QImage window(1000, 900, QImage::Format_RGB32);
         for (auto _ : state) {
-            QPainter painter(&image);
-            painter.drawImage(QPoint(0, 0), page);
+            QPainter painter(&window);
+            painter.fillRect(window.rect(), Qt::gray);
+            painter.drawImage(QPoint(0, 0), page, window.rect());
         }
     });
 }
@@ -524,9 +576,9 @@ void BM_NoticeZoomRevisit(benchmark::State& state)
 // notice, kept by the printer object as it goes to the conversion (the bytes
 // Ghostscript reads); then only Ghostscript's conversion of those bytes
 // timed, with the conversion's own arguments.
-void BM_GhostscriptAlone(benchmark::State& state)
+void GhostscriptAloneOnRoadJob(benchmark::State& state, const QString& name)
 {
-    const QString job = Folder() + QStringLiteral("job.pdf");
+    const QString job = Folder() + name;
     {
         auto f = FullNotice();
         ui::ExportHooks().AskExportFileName = [](QString& name, int, const QString&, const QString&, const QString&,
@@ -548,11 +600,24 @@ void BM_GhostscriptAlone(benchmark::State& state)
                                         Folder() + QStringLiteral("samotny.pdf"));
 }
 
+void BM_GhostscriptAlone(benchmark::State& state)
+{
+    GhostscriptAloneOnRoadJob(state, QStringLiteral("job.pdf"));
+}
+
+void BM_GhostscriptAloneTemplatePictures(benchmark::State& state)
+{
+    TTemplateWithPictures withPictures;
+    GhostscriptAloneOnRoadJob(state, QStringLiteral("job-obrazky.pdf"));
+}
+
 } // namespace
 
 // in repetitions, interleaved: the road and its floor see the same machine
 BENCHMARK(BM_NoticePdfRoad)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
 BENCHMARK(BM_GhostscriptAlone)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
+BENCHMARK(BM_NoticePdfRoadTemplatePictures)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_GhostscriptAloneTemplatePictures)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 BENCHMARK(BM_NoticePdfRoadFirst)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_NoticePreviewRoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoticePreviewWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
@@ -587,6 +652,12 @@ int main(int argc, char** argv)
     if (road > 0 && alone > 0)
         std::printf("PDF road %.1f ms, Ghostscript alone %.1f ms: ratio %.2f (aim: 1.2 or less)\n", road, alone,
                     road / alone);
+    if (const double pictures = reporter.Time("BM_NoticePdfRoadTemplatePictures"),
+        picturesAlone = reporter.Time("BM_GhostscriptAloneTemplatePictures");
+        pictures > 0 && picturesAlone > 0)
+        std::printf("with seven pictures in the template: PDF road %.1f ms, Ghostscript alone %.1f ms: ratio %.2f "
+                    "(aim: 1.3 or less)\n",
+                    pictures, picturesAlone, pictures / picturesAlone);
     if (const double first = reporter.Time("BM_NoticePdfRoadFirst"); first > 0 && alone > 0)
         std::printf("the first PDF of a freshly opened editor %.1f ms: x%.2f of Ghostscript alone\n", first,
                     first / alone);
@@ -605,8 +676,8 @@ int main(int argc, char** argv)
         const double floor = reporter.Time("BM_NoticeZoomFloor" + arg);
         const double plain = reporter.Time("BM_NoticeZoomPlain" + arg);
         if (zoom > 0 && floor > 0)
-            std::printf("zoom step %d (%.0f %%): %.2f ms; the page ready, blitted %.3f ms: x%.1f (plain QPainter "
-                        "drawing %.2f ms)\n",
+            std::printf("zoom step %d (%.0f %%): %.2f ms; the page ready, blitted into a 1000 x 900 window %.3f ms: "
+                        "x%.1f (plain QPainter drawing the whole page %.2f ms)\n",
                         step, zoomSteps[size_t(step)] * 100.0, zoom, floor, zoom / floor, plain);
     }
     if (const double revisit = reporter.Time("BM_NoticeZoomRevisit"); revisit > 0)
