@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include <array>
 #include <vector>
 
 namespace base {
@@ -539,19 +540,31 @@ bool TestBitNumber(const QByteArray& bytes, int n)
     return (quint8(bytes.at(bit / 8)) >> (bit % 8)) & 1;
 }
 
+namespace {
+
+// The upper case of every byte of code page 1250, made at compile time:
+// searches compare through it for every byte of every record.
+constexpr std::array<quint8, 256> MakeUpperCz()
+{
+    constexpr quint8 lower[] = {0xE1, 0xE4, 0xE8, 0xEF, 0xE9, 0xEC, 0xED, 0xE5, 0xBE, 0xF2, 0xF3,
+                                0xF4, 0xF6, 0xE0, 0xF8, 0x9A, 0x9D, 0xFA, 0xF9, 0xFC, 0xFD, 0x9E};
+    constexpr quint8 upper[] = {0xC1, 0xC4, 0xC8, 0xCF, 0xC9, 0xCC, 0xCD, 0xC5, 0xBC, 0xD2, 0xD3,
+                                0xD4, 0xD6, 0xC0, 0xD8, 0x8A, 0x8D, 0xDA, 0xD9, 0xDC, 0xDD, 0x8E};
+    std::array<quint8, 256> of{};
+    for (int b = 0; b < 256; ++b)
+        of[size_t(b)] = quint8(b >= 'a' && b <= 'z' ? b - 32 : b);
+    for (size_t i = 0; i < sizeof lower; ++i)
+        of[lower[i]] = upper[i];
+    return of;
+}
+
+constexpr std::array<quint8, 256> UpperCz = MakeUpperCz();
+
+} // namespace
+
 char UpCaseCz(char c)
 {
-    static const quint8 lower[] = {0xE1, 0xE4, 0xE8, 0xEF, 0xE9, 0xEC, 0xED, 0xE5, 0xBE, 0xF2, 0xF3,
-                                   0xF4, 0xF6, 0xE0, 0xF8, 0x9A, 0x9D, 0xFA, 0xF9, 0xFC, 0xFD, 0x9E};
-    static const quint8 upper[] = {0xC1, 0xC4, 0xC8, 0xCF, 0xC9, 0xCC, 0xCD, 0xC5, 0xBC, 0xD2, 0xD3,
-                                   0xD4, 0xD6, 0xC0, 0xD8, 0x8A, 0x8D, 0xDA, 0xD9, 0xDC, 0xDD, 0x8E};
-    const quint8 b = quint8(c);
-    if (b >= 'a' && b <= 'z')
-        return char(b - 32);
-    for (size_t i = 0; i < sizeof lower; ++i)
-        if (lower[i] == b)
-            return char(upper[i]);
-    return c;
+    return char(UpperCz[quint8(c)]);
 }
 
 static int FindIn(const QByteArray& pattern, const QByteArray& buffer, bool noCase)

@@ -417,6 +417,16 @@ static int Transfer(TDataFile& file, quint32 r, quint32 n, char* readInto, const
     return readInto ? file.ReadBlocks(r - 1, n, readInto, &k) : file.WriteBlocks(r - 1, n, writeFrom, &k);
 }
 
+// Records just read made as the program sees them: unscrambled, in its code page.
+static void FinishRead(TDataFile& file, quint32 r, char* buffer, qint64 k)
+{
+    const quint32 length = RecordLengthOf(file);
+    ApplyRecordScrambling((file.State.Flags & kFlagScrambled) != 0, file.State.Headered != 0, buffer, r, k,
+                          int(length));
+    if (file.State.CodePage != 0)
+        ConvertCodePage(buffer, k * length, file.State.CodePage);
+}
+
 void Rrecsfil(TDataFile& file, quint32 r, quint32 n, char* buffer, quint32& recordsRead)
 {
     TTraceGuard trace("Rrecsfil");
@@ -450,12 +460,21 @@ void Rrecsfil(TDataFile& file, quint32 r, quint32 n, char* buffer, quint32& reco
     }
     if (counter > 1)
         CloseInfoPanel(panel);
-    const quint32 length = RecordLengthOf(file);
-    ApplyRecordScrambling((file.State.Flags & kFlagScrambled) != 0, file.State.Headered != 0, buffer, r, k,
-                          int(length));
+    FinishRead(file, r, buffer, k);
     recordsRead = quint32(k);
-    if (file.State.CodePage != 0)
-        ConvertCodePage(buffer, k * length, file.State.CodePage);
+}
+
+bool ReadRecordsNoWait(TDataFile& file, quint32 r, quint32 n, char* buffer, quint32& recordsRead)
+{
+    recordsRead = 0;
+    if (r == 0 || n == 0 || file.State.Headered)
+        return false;
+    qint64 k = 0;
+    if (Transfer(file, r, n, buffer, nullptr, k) != 0)
+        return false;
+    FinishRead(file, r, buffer, k);
+    recordsRead = quint32(k);
+    return true;
 }
 
 void ReadRecord(TDataFile& file, quint32 record, char* buffer)

@@ -101,6 +101,11 @@ bool WaitForReservedFile(int& panel, quint16& counter, const QString& line1, con
 // Reading and writing by record number (from 1; 0 does nothing).
 void Rrecsfil(TDataFile& file, quint32 record, quint32 count, char* buffer, quint32& recordsRead);
 void ReadRecord(TDataFile& file, quint32 record, char* buffer);
+// Reads up to `count` records at once without waiting: false when a record
+// among them is locked by another station or the read fails (read them one
+// by one then, with the waits and messages of Rrecsfil); a headered file is
+// never read this way. At the end of the file fewer records are read.
+bool ReadRecordsNoWait(TDataFile& file, quint32 record, quint32 count, char* buffer, quint32& recordsRead);
 void WriteRecord(TDataFile& file, quint32 record, const char* buffer);
 // Adds the record after the last one and returns its number. The new
 // record's bytes are locked and the records counted again under the lock, so

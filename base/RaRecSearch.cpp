@@ -10,6 +10,7 @@
 #include "platform/RUiService.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace base {
 
@@ -54,11 +55,14 @@ public:
 private:
     bool SearchRange(qint32 from, qint32 to);
     bool TestPosition(qint32 position);
-    bool ReadPosition(qint32 position, QByteArray& data);
-    bool ReadRecordNumber(quint32 record, bool throughWindow, QByteArray& data);
+    // The bytes of the record at a position: `m_record` (`m_recordSize`
+    // bytes), in the block of records read at once or in `m_data`.
+    bool ReadPosition(qint32 position);
+    bool ReadRecordNumber(quint32 record, bool throughWindow);
+    bool ReadFromBlock(quint32 record);
     quint16 FieldPosition() const;
-    bool MatchColumn(const QByteArray& data);
-    bool FindHit(const QByteArray& field);
+    bool MatchColumn();
+    bool FindHit(const char* field, int size);
     bool Tick();
     bool EscapePressed() const;
 
@@ -72,7 +76,16 @@ private:
     quint32 m_recordLength = 0;
     bool m_readForward = true;
     bool m_sequential = false;
-    TReadAhead m_window;
+    bool m_readAhead = false; // key order read in blocks where neighbours lie close
+    // Records in file order are read a block at a time, in the search's
+    // direction; a block with a locked record is read record by record.
+    QByteArray m_block;
+    quint32 m_blockFirst = 0;
+    quint32 m_blockCount = 0;
+    QByteArray m_data;
+    const char* m_record = nullptr;
+    qsizetype m_recordSize = 0;
+    QByteArray m_field; // a left-aligned field
     qint32 m_counted = 0;
     int m_panel = 0;
     bool m_startCell = true; // the first field tested, where a find-next continues
@@ -89,14 +102,12 @@ TRecordSearch::TRecordSearch(const QByteArray& text)
     m_recordLength = m_state && m_state->RecordLength ? m_state->RecordLength
                      : m_file                          ? KeyRecordLength(*m_file)
                                                        : 0;
-    if (ReadAheadEnabled && m_file && m_recordLength > 0)
-        AllocReadAhead(m_window, m_recordLength);
+    m_readAhead = ReadAheadEnabled && m_file && m_recordLength > 0;
     m_readForward = m_settings.Forward != (m_key && m_key->Descending);
 }
 
 TRecordSearch::~TRecordSearch()
 {
-    FreeReadAhead(m_window);
     if (m_panel != 0)
         CloseInfoPanel(m_panel);
 }
@@ -136,7 +147,7 @@ qint32 TRecordSearch::Run(qint32 start)
 
 bool TRecordSearch::SearchRange(qint32 from, qint32 to)
 {
-    if (SearchMode == 2 && m_key && !m_window.buffer.IsEmpty())
+    if (SearchMode == 2 && m_key && m_readAhead)
         m_sequential = !BrowseKeyOrderSequential(*m_key); // no: the records are read in blocks
     const bool up = m_settings.Forward;
     if (up ? from > to : from < to)
@@ -157,10 +168,9 @@ bool TRecordSearch::SearchRange(qint32 from, qint32 to)
 
 bool TRecordSearch::TestPosition(qint32 position)
 {
-    QByteArray data;
-    const bool read = ReadPosition(position, data);
+    const bool read = ReadPosition(position);
     if (!read || !SearchAllColumns || !m_state || m_state->Columns.empty()) {
-        const bool hit = read && MatchColumn(data);
+        const bool hit = read && MatchColumn();
         m_startCell = false;
         return hit;
     }
@@ -168,7 +178,7 @@ bool TRecordSearch::TestPosition(qint32 position)
     for (int column = m_startCell ? std::max(1, m_state->CurrentColumn) : 1; column <= count; ++column) {
         m_state->CurrentColumn = column;
         BrowseSetSearchColumn();
-        const bool hit = MatchColumn(data);
+        const bool hit = MatchColumn();
         m_startCell = false;
         if (hit)
             return true;
@@ -176,44 +186,67 @@ bool TRecordSearch::TestPosition(qint32 position)
     return false;
 }
 
-bool TRecordSearch::ReadRecordNumber(quint32 record, bool throughWindow, QByteArray& data)
+bool TRecordSearch::ReadFromBlock(quint32 record)
+{
+    const quint32 length = m_recordLength;
+    if (record < m_blockFirst || record >= m_blockFirst + m_blockCount) {
+        const quint32 capacity = std::max<quint32>(1, quint32(65535 / length));
+        if (m_block.size() != qsizetype(capacity) * length)
+            m_block = QByteArray(qsizetype(capacity) * length, Qt::Uninitialized);
+        const quint32 first = m_readForward ? record : record > capacity ? record - capacity + 1 : 1;
+        quint32 read = 0;
+        m_blockFirst = m_blockCount = 0;
+        if (!ReadRecordsNoWait(*m_file, first, capacity, m_block.data(), read) || record >= first + read)
+            return false;
+        m_blockFirst = first;
+        m_blockCount = read;
+    }
+    m_record = m_block.constData() + qsizetype(record - m_blockFirst) * length;
+    m_recordSize = length;
+    return true;
+}
+
+bool TRecordSearch::ReadRecordNumber(quint32 record, bool throughWindow)
 {
     if (!m_file || record == 0 || m_recordLength == 0)
         return false;
-    data = QByteArray(qsizetype(m_recordLength), '\0');
-    if (throughWindow && !m_window.buffer.IsEmpty() && !m_file->State.Headered) {
-        if (m_readForward)
-            ReadRecordCached(*m_file, record, data.data(), m_window);
-        else
-            ReadRecordCachedBack(*m_file, record, data.data(), m_window);
+    if (throughWindow && !m_file->State.Headered && ReadFromBlock(record))
         return true;
-    }
+    if (m_data.size() != qsizetype(m_recordLength))
+        m_data = QByteArray(qsizetype(m_recordLength), '\0');
+    m_record = m_data.constData();
+    m_recordSize = m_data.size();
     quint32 read = 0;
-    Rrecsfil(*m_file, record, 1, data.data(), read);
+    Rrecsfil(*m_file, record, 1, m_data.data(), read);
     return read == 1;
 }
 
-bool TRecordSearch::ReadPosition(qint32 position, QByteArray& data)
+bool TRecordSearch::ReadPosition(qint32 position)
 {
     switch (SearchMode) {
     case 1:
-        return ReadRecordNumber(quint32(position), true, data);
+        return ReadRecordNumber(quint32(position), true);
     case 2: {
         const quint32 record = SearchRecordHook ? SearchRecordHook(position)
                                : m_key          ? KeyRecordNumber(*m_key, quint32(position))
                                                 : 0;
-        return ReadRecordNumber(record, m_sequential, data);
+        return ReadRecordNumber(record, m_sequential);
     }
     case 3:
         if (!m_state || !m_state->RowFetch)
             return false;
-        m_state->RowFetch(position, data, 1);
+        m_state->RowFetch(position, m_data, 1);
+        m_record = m_data.constData();
+        m_recordSize = m_data.size();
         return true;
     default:
         if (!m_key)
             return false;
-        data = QByteArray(m_key->Len1 + m_key->Len2, '\0');
-        return ReadKeyAt(*m_key, quint32(position), data.data()) != 0;
+        if (m_data.size() != qsizetype(m_key->Len1 + m_key->Len2))
+            m_data = QByteArray(m_key->Len1 + m_key->Len2, '\0');
+        m_record = m_data.constData();
+        m_recordSize = m_data.size();
+        return ReadKeyAt(*m_key, quint32(position), m_data.data()) != 0;
     }
 }
 
@@ -233,45 +266,58 @@ quint16 TRecordSearch::FieldPosition() const
     }
 }
 
-bool TRecordSearch::MatchColumn(const QByteArray& data)
+bool TRecordSearch::MatchColumn()
 {
-    QByteArray source = data;
+    const char* source = m_record;
+    qsizetype size = m_recordSize;
+    QByteArray converted; // a column's own text of the record
     int position = std::max<int>(FieldPosition(), 1);
     int width = m_settings.FieldWidth;
     if (m_state && m_state->CellText) {
         QByteArray text;
-        m_state->CellText(data, m_state->CurrentColumn, text);
+        m_state->CellText(QByteArray(m_record, m_recordSize), m_state->CurrentColumn, text);
         if (text.isEmpty())
             return false;
         const int column = m_state->CurrentColumn;
         const bool known = column >= 1 && column <= int(m_state->Columns.size());
         width = known && m_state->Columns[size_t(column - 1)].Width ? m_state->Columns[size_t(column - 1)].Width
                                                                    : int(text.size());
-        source = text;
+        converted = text;
+        source = converted.constData();
+        size = converted.size();
         position = 1;
     }
     if (SearchTextHook) {
         QByteArray text;
-        SearchTextHook(source, width, m_settings.LeftAlign, text);
-        source = text;
+        SearchTextHook(QByteArray(source, size), width, m_settings.LeftAlign, text);
+        converted = text;
+        source = converted.constData();
+        size = converted.size();
         position = 1;
     }
     if (width <= 0)
-        width = int(m_settings.Anywhere ? source.size() : m_text.size());
-    QByteArray field = source.mid(position - 1, width);
-    if (m_settings.LeftAlign && !SearchTextHook)
-        AlignLeft(field);
+        width = int(m_settings.Anywhere ? size : m_text.size());
+    // the field: `width` bytes from `position`, as far as the record goes
+    const qsizetype from = std::min<qsizetype>(position - 1, size);
+    const char* field = source + from;
+    int fieldSize = int(std::min<qsizetype>(width, size - from));
+    if (m_settings.LeftAlign && !SearchTextHook) {
+        m_field.resize(fieldSize);
+        std::memcpy(m_field.data(), field, size_t(fieldSize));
+        AlignLeft(m_field);
+        field = m_field.constData();
+    }
     if (m_settings.Anywhere)
-        return FindHit(field);
-    if (field.size() < m_text.size() || !SameNoCase(field.constData(), m_text))
+        return FindHit(field, fieldSize);
+    if (fieldSize < m_text.size() || !SameNoCase(field, m_text))
         return false;
     m_settings.HitOffset = 0;
     return true;
 }
 
-bool TRecordSearch::FindHit(const QByteArray& field)
+bool TRecordSearch::FindHit(const char* field, int size)
 {
-    const int last = int(field.size() - m_text.size());
+    const int last = int(size - m_text.size());
     if (last < 0)
         return false;
     const bool continues = m_startCell && m_settings.Continue;
@@ -279,11 +325,11 @@ bool TRecordSearch::FindHit(const QByteArray& field)
     int hit = -1;
     if (m_settings.Forward) {
         for (int i = continues ? offset + 1 : 0; i <= last && hit < 0; ++i)
-            if (SameNoCase(field.constData() + i, m_text))
+            if (SameNoCase(field + i, m_text))
                 hit = i;
     } else {
         for (int i = continues ? std::min(last, offset - 1) : last; i >= 0 && hit < 0; --i)
-            if (SameNoCase(field.constData() + i, m_text))
+            if (SameNoCase(field + i, m_text))
                 hit = i;
     }
     if (hit < 0)

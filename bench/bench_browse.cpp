@@ -1,5 +1,7 @@
 // Opening a browse of 500,000 records and paging down through all of it in
-// the browse window (offscreen), with the peak memory of the process.
+// the browse window (offscreen), with the peak memory of the process; a typed
+// search character that moves from the first row to row 900,000 of 1,000,000
+// records, beside a plain scan of the file in blocks for the same text.
 #include "BenchSupport.h"
 #include "browse/FrmuBrow.h"
 #include "browse/RaBrowse.h"
@@ -16,18 +18,20 @@
 
 #include <sys/resource.h>
 
+#include <cstring>
+
 namespace {
 
 constexpr int kRows = 500000;
 constexpr int kLength = 40;
 
-QString MakeFile(const QTemporaryDir& dir)
+QString MakeFile(const QTemporaryDir& dir, int rows)
 {
     const QString path = dir.path() + QStringLiteral("/browse.dat");
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     QByteArray block;
-    for (int i = 1; i <= kRows; ++i) {
+    for (int i = 1; i <= rows; ++i) {
         QByteArray rec = QByteArray::number(i).rightJustified(10, '0') + " JMENO " + QByteArray::number(i % 977);
         block += rec.leftJustified(kLength - 2, ' ') + "\r\n";
         if (block.size() > (1 << 20)) {
@@ -49,10 +53,10 @@ struct TBrowseBench {
     browse::TBrowSource source;
     QByteArray record;
 
-    TBrowseBench()
+    explicit TBrowseBench(int rows = kRows)
     {
         quint32 count = 0;
-        base::OpenDataFile(file, MakeFile(dir), kLength, count);
+        base::OpenDataFile(file, MakeFile(dir, rows), kLength, count);
         browse::BrowseSettingsFolder = [this] { return dir.path() + QLatin1Char('/'); };
         source.SavIni = false;
         browse::BrowseHeaderInit(header, &record, QStringLiteral("ozn=true vyh=1"), QString(), QString(), nullptr,
@@ -115,8 +119,73 @@ void BM_BrowsePageDownThrough(benchmark::State& state)
     browse::CloseBrowse(*b.header);
 }
 
+constexpr int kSearchRows = 1000000;
+constexpr int kFarRow = 900000;
+
+// A typed character that moves from row 1 to row 900,000: "0000" pending on
+// the first row and "9" typed, whose first match is the record 0000900000;
+// timed until the key is handled and the window painted.
+void BM_TypedSearchFar(benchmark::State& state)
+{
+    TBrowseBench b(kSearchRows);
+    auto form = Open(b);
+    browse::TBStringGrid& grid = form->Grid();
+    int row = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid.SetRow(1);
+        base::BrowseSearchSettings.FindText = "0000";
+        base::BrowseSearchSettings.HitOffset = 0;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        grid.HandleKey(Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+        grid.viewport()->repaint();
+        QCoreApplication::processEvents();
+        row = grid.Row();
+    }
+    if (row != kFarRow)
+        state.SkipWithError("the search did not end on row 900,000");
+    form->close();
+    form.reset();
+    browse::CloseBrowse(*b.header);
+}
+
+// The floor: the file read in blocks of 64 KB from its start, each record's
+// first ten bytes compared with the text, up to the first match.
+void BM_TypedSearchFarFloor(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = MakeFile(dir, kSearchRows);
+    const QByteArray text = "00009";
+    qint64 found = 0;
+    for (auto _ : state) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        QByteArray block(65535 / kLength * kLength, Qt::Uninitialized);
+        qint64 record = 0;
+        found = 0;
+        while (found == 0) {
+            const qint64 n = f.read(block.data(), block.size());
+            if (n < kLength)
+                break;
+            for (qint64 at = 0; at + kLength <= n; at += kLength) {
+                ++record;
+                if (std::memcmp(block.constData() + at, text.constData(), size_t(text.size())) == 0) {
+                    found = record;
+                    break;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != kFarRow)
+        state.SkipWithError("the floor did not find row 900,000");
+}
+
 } // namespace
 
+BENCHMARK(BM_TypedSearchFar)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TypedSearchFarFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BrowseOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BrowsePageDownThrough)->Unit(benchmark::kMillisecond)->Iterations(1);
 

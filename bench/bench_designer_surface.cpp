@@ -11,9 +11,11 @@
 // region or to its bounding rectangle, whichever is faster - so that the
 // floor's image is as right as the surface's. The dragged lists alone are
 // printed beside it: replaying only them leaves the old places stale, so
-// they are no floor of the step. Prints the figures and the ratios against
-// the targets (a drag step within 16 ms and within 2x its floor; building
-// under 300 ms).
+// they are no floor of the step. Beside it, the blit floor: the ground and
+// the dragged faces drawn beforehand and only blitted at each step, the
+// fastest a program keeping every face could show the step. Prints the
+// figures and the ratios against the targets (a drag step within 16 ms and
+// within 2x its floor; building under 300 ms).
 #include "BenchSupport.h"
 #include "designer/DesignSurface.h"
 #include "designer/DesignUnits.h"
@@ -171,6 +173,46 @@ int main(int argc, char** argv)
                         "alone: %.2f ms)\n",
                         meeting.size(), kDragged, draggedAlone);
         }
+        // The blit floor of the drag step: the section's ground with every
+        // element but the dragged ones, and each dragged element's face,
+        // drawn beforehand; a step puts the ground back over the old places
+        // and the faces at the new ones.
+        double blitFloor = 0;
+        {
+            QImage ground(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+            ground.fill(Qt::white);
+            {
+                QPainter p(&ground);
+                for (designer::TSesPrvek* c : form.Papir->Prvky) {
+                    const QRect r(c->mapTo(viewport, QPoint(0, 0)), c->size());
+                    if (!dragged.contains(c) && r.intersects(viewport->rect()))
+                        c->DisplayList().Play(p, QRectF(r));
+                }
+            }
+            std::vector<std::pair<QRect, QImage>> faces;
+            for (designer::TSesPrvek* c : dragged) {
+                QImage face(c->size(), QImage::Format_ARGB32_Premultiplied);
+                face.fill(Qt::transparent);
+                QPainter p(&face);
+                c->DisplayList().Play(p, QRectF(face.rect()));
+                faces.emplace_back(QRect(c->mapTo(viewport, QPoint(0, 0)), c->size()), face);
+            }
+            QImage screen = ground;
+            int shift = 0;
+            blitFloor = bench_support::MedianMs(
+                [&] {
+                    const int from = shift;
+                    shift = shift == 0 ? std::abs(direction) : 0;
+                    QPainter p(&screen);
+                    for (const auto& [rect, face] : faces)
+                        p.drawImage(rect.translated(from, 0).topLeft(), ground, rect.translated(from, 0));
+                    for (const auto& [rect, face] : faces)
+                        p.drawImage(rect.translated(shift, 0).topLeft(), face);
+                },
+                9);
+        }
+        std::printf("  (the drag step's blit floor, the ground and the faces drawn beforehand: %.3f ms: drag x%.1f)\n",
+                    blitFloor, drag / std::max(blitFloor, 1e-6));
         std::printf("%-6d %12.2f %12.2f %12.2f %12.2f %12.2f %8.2f %8.2f\n", step, build, paint, paintFloor, drag,
                     dragFloor, paint / std::max(paintFloor, 1e-6), drag / std::max(dragFloor, 1e-6));
     }

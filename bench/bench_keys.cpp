@@ -30,7 +30,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -246,16 +249,26 @@ void FindKeys(benchmark::State& state, qint64 records, TKind kind, bool missing)
     CheckFound(state, found, missing);
 }
 
-void FindFloor(benchmark::State& state, qint64 records, TKind kind, bool missing)
+// The floor of a search: std::lower_bound over the sorted entries; with
+// `statFile`, also the one fstat of the data file that a search of the
+// program makes to see whether another station changed the file, as the
+// key's automatic refresh requires.
+void FindFloor(benchmark::State& state, qint64 records, TKind kind, bool missing, bool statFile)
 {
     const QString path = BenchFile(records, kind);
     std::vector<TFloorEntry> entries;
     ReadEntries(path, records, entries);
     std::sort(entries.begin(), entries.end());
     const std::vector<QByteArray> values = SearchValues(path, records, missing);
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
     qint64 found = 0;
     for (auto _ : state) {
         for (const QByteArray& value : values) {
+            if (statFile) {
+                struct stat st {};
+                ::fstat(fd, &st);
+                benchmark::DoNotOptimize(st.st_mtim);
+            }
             const auto it = std::lower_bound(entries.begin(), entries.end(), value,
                                              [](const TFloorEntry& entry, const QByteArray& v) {
                                                  return std::memcmp(entry.data(), v.constData(), kKeyLength) < 0;
@@ -263,6 +276,7 @@ void FindFloor(benchmark::State& state, qint64 records, TKind kind, bool missing
             found += it != entries.end() && std::memcmp(it->data(), value.constData(), kKeyLength) == 0;
         }
     }
+    ::close(fd);
     CheckFound(state, found, missing);
 }
 
@@ -444,7 +458,9 @@ void Register(qint64 records, const std::string& tag)
         for (const bool missing : {false, true}) {
             const std::string m = (missing ? "Missing" : "") + k;
             Add("BM_FindKey" + m, [=](benchmark::State& s) { FindKeys(s, records, kind, missing); });
-            Add("BM_FindFloor" + m, [=](benchmark::State& s) { FindFloor(s, records, kind, missing); });
+            Add("BM_FindFloor" + m, [=](benchmark::State& s) { FindFloor(s, records, kind, missing, false); });
+            Add("BM_FindFloorFstat" + m,
+                [=](benchmark::State& s) { FindFloor(s, records, kind, missing, true); });
             Add("BM_SqliteFind" + m, [=](benchmark::State& s) { SqliteFind(s, records, kind, missing, false); });
             Add("BM_SqliteTunedFind" + m,
                 [=](benchmark::State& s) { SqliteFind(s, records, kind, missing, true); });

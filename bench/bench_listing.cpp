@@ -9,13 +9,15 @@
 //   printer and converted, against Ghostscript's library alone converting
 //   the job file that the same road drew (kept as the conversion reads it)
 //   with the conversion's arguments; and the page content of that job file
-//   per page, uncompressed.
+//   per page, uncompressed. Beside them, Ghostscript on the same pages
+//   written with simple TrueType fonts: the fastest job it could be handed.
 //
 //   build/bench/bench_listing
 //   DISPLAY=:95 build/bench/bench_listing
 //   MVQUELO_BENCH_KEEP=job.pdf build/bench/bench_listing   # keeps the job file
 #include "BenchSupport.h"
 #include "GhostscriptFloor.h"
+#include "SimpleFontPdf.h"
 #include "base/RaSettings.h"
 #include "report/print/RPrinter.h"
 #include "report/print/RaPrnPdf.h"
@@ -190,12 +192,41 @@ void BM_GhostscriptAlone(benchmark::State& state)
     state.counters["content_kb_per_page"] = g_contentPerPage / 1024.0;
 }
 
+// Ghostscript on the same pages written with simple TrueType fonts (one byte
+// a character): the distance between the road's job, whose fonts Qt writes
+// as composite fonts, and the fastest job Ghostscript could be handed.
+void BM_GhostscriptSimpleFonts(benchmark::State& state)
+{
+    TSestava report;
+    int step = 0;
+    SetUpListing(report, kPdfRows, step);
+    report.GenerateReport(true);
+    TSestVystup& output = report.Vystup();
+    bench_support::TSimpleFontPdf pdf;
+    for (int page = 0; page < output.PageCount(); ++page) {
+        output.DrawPage(page, false);
+        if (!pdf.AddPage(output.PageMetafile)) {
+            state.SkipWithError("no Liberation font files");
+            return;
+        }
+    }
+    const QString job = Folder() + QStringLiteral("jednoduche.pdf");
+    if (!pdf.Write(job)) {
+        state.SkipWithError("the simple job cannot be written");
+        return;
+    }
+    bench_support::TimeGhostscriptAlone(state, QStringLiteral("Tisková sestava"), job,
+                                        Folder() + QStringLiteral("jednoduche-vystup.pdf"));
+    state.counters["pages"] = output.PageCount();
+}
+
 } // namespace
 
 BENCHMARK(BM_RunWithProgressWindow)->Arg(1)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_RunWithoutProgressWindow)->Arg(1)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_ListingPdfRoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_GhostscriptAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_GhostscriptSimpleFonts)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 int main(int argc, char** argv)
 {
@@ -233,5 +264,9 @@ int main(int argc, char** argv)
         std::printf("%d-row listing to PDF %.0f ms, Ghostscript alone on its job file %.0f ms: x%.2f (aim: 1.3 or "
                     "less); page content %.1f KB a page (aim: under 30 KB)\n",
                     kPdfRows, road, alone, road / alone, g_contentPerPage / 1024.0);
+    if (const double simple = reporter.Time("BM_GhostscriptSimpleFonts"); road > 0 && simple > 0)
+        std::printf("Ghostscript on the same pages with simple TrueType fonts (Windows-1250) %.0f ms: the road is "
+                    "x%.1f of it, Ghostscript alone on the road's job x%.1f\n",
+                    simple, road / simple, alone / simple);
     return 0;
 }

@@ -1,5 +1,6 @@
 // The notice's PDF road: a notice with every field filled, three pictures
-// and a double frame, from the print dialog's PDF choice to the PDF on disk,
+// and a double frame, from the print dialog's PDF choice to the PDF on disk
+// (also through a template with seven pictures of its own),
 // in an editor that has printed before and, beside it, the first print of a
 // freshly opened editor (which prepares the pictures); the preview command after its first use, to its first page; the same
 // notice's preview page drawn at 100 % and at the whole-page step;
@@ -9,9 +10,11 @@
 // printed at the end.
 #include "BenchSupport.h"
 #include "GhostscriptFloor.h"
+#include "base/RaCodePage.h"
 #include "base/RaSettings.h"
 #include "notice/QlInfo.h"
 #include "notice/QlParam.h"
+#include "notice/QlTemplate.h"
 #include "report/expr/ZoomSteps.h"
 #include "report/print/RPrinter.h"
 #include "report/print/RaPrnPdf.h"
@@ -24,7 +27,11 @@
 #include "ui/RaMemo.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
@@ -34,6 +41,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <variant>
@@ -104,13 +112,64 @@ std::unique_ptr<notice::TfrmQlInfo> FullNotice()
 // The programs' services; a preview hands its report to the benchmark.
 struct TBenchServices : report::TViewReportServices {
     std::function<void(report::TSestavaTyp&)> onPreview;
-    int Preview(report::TSestavaTyp& report, const QRect&, int, int, int, int, bool) override
+    bool previewWindow = false; // the program's own preview window
+    int Preview(report::TSestavaTyp& report, const QRect& rect, int position, int windowState, int zoomPercent,
+                int fitMode, bool allowEdit) override
     {
+        if (previewWindow)
+            return report::TViewReportServices::Preview(report, rect, position, windowState, zoomPercent, fitMode,
+                                                        allowEdit);
         if (onPreview)
             onPreview(report);
         return 0;
     }
 };
+
+// Waits for a window's first paint of the widget it is told of: once that
+// paint is done (and flushed: the events posted meanwhile come after it),
+// notes the time and closes the window.
+class TFirstPaint : public QObject
+{
+public:
+    explicit TFirstPaint(std::function<bool(QWidget*)> isPage) : m_isPage(std::move(isPage))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TFirstPaint() override { qApp->removeEventFilter(this); }
+
+    void Arm() { m_armed = true; }
+    std::chrono::steady_clock::time_point Painted() const { return m_painted; }
+    std::function<void(QWidget* page)> onPainted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_armed && event->type() == QEvent::Paint && watched->isWidgetType()
+            && m_isPage(static_cast<QWidget*>(watched))) {
+            m_armed = false;
+            QPointer<QWidget> page = static_cast<QWidget*>(watched);
+            QTimer::singleShot(0, this, [this, page] {
+                m_painted = std::chrono::steady_clock::now();
+                if (page) {
+                    if (onPainted)
+                        onPainted(page);
+                    page->window()->close();
+                }
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<bool(QWidget*)> m_isPage;
+    bool m_armed = false;
+    std::chrono::steady_clock::time_point m_painted;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end)
+{
+    return std::chrono::duration<double>(end - start).count();
+}
 
 TBenchServices* g_services = nullptr;
 
@@ -153,6 +212,53 @@ void BM_NoticePdfRoad(benchmark::State& state)
     }
     if (qEnvironmentVariableIsSet("MVQUELO_BENCH_KEEP"))
         QFile::copy(target, qEnvironmentVariable("MVQUELO_BENCH_KEEP"));
+}
+
+// The notice's template with seven pictures of its own besides the form's
+// three, in the program folder's "FORMULAR/" while it lives.
+struct TTemplateWithPictures {
+    QString path = Folder() + QStringLiteral("FORMULAR/MVQuelo.pts");
+
+    TTemplateWithPictures()
+    {
+        QDir().mkpath(Folder() + QStringLiteral("FORMULAR"));
+        QStringList lines = notice::NoticeTemplateLines();
+        for (int i = 0; i < 7; ++i) {
+            const QString name = QStringLiteral("obr%1.jpg").arg(i + 1);
+            QFile file(Folder() + QStringLiteral("FORMULAR/") + name);
+            file.open(QIODevice::WriteOnly);
+            file.write(Photo(700 + 40 * i, 500 + 30 * i, "JPG", name).Bytes);
+            lines << QStringLiteral("T,11,0,%1,%2,90,70,,10,0,1,112,0,1,\"%3\",0,0,0,\"\",0,\"\"")
+                         .arg(60 + 95 * i)
+                         .arg(960)
+                         .arg(name);
+        }
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(base::ToCp1250(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    }
+    ~TTemplateWithPictures() { QFile::remove(path); }
+};
+
+// The road again, the notice printed through a template with pictures of
+// its own: the second print of an open editor, whose template is read
+// anew for each print.
+void BM_NoticePdfRoadTemplatePictures(benchmark::State& state)
+{
+    TTemplateWithPictures withPictures;
+    auto f = FullNotice();
+    const QString target = Folder() + QStringLiteral("oznámení.pdf");
+    AnswerPdfTo(*f, target);
+    if (!PrintPdf(*f, target)) {
+        state.SkipWithError("no PDF came out");
+        return;
+    }
+    for (auto _ : state) {
+        if (!PrintPdf(*f, target)) {
+            state.SkipWithError("no PDF came out");
+            break;
+        }
+    }
 }
 
 // The first print of a freshly opened editor: its pictures are fitted,
@@ -218,6 +324,88 @@ void BM_NoticePreviewRoad(benchmark::State& state)
     for (auto _ : state)
         f->PrintNotice(true);
     g_services->onPreview = nullptr;
+}
+
+// What the operator waits for: the preview command to the preview window
+// painted with the notice's first page (the run, the window, the page
+// drawn at the window's zoom, the paint), after the command's first use.
+QSize g_previewSize;
+QImage g_previewPage;
+
+bool IsPreviewPage(QWidget* widget)
+{
+    const auto* form = dynamic_cast<report::TFormSestP*>(widget->window());
+    return form && widget == form->PagePanel;
+}
+
+// The preview window opened by the command once, untimed: its size and the
+// page it showed are kept for the floor.
+void OpenPreviewOnce(notice::TfrmQlInfo& f, TFirstPaint& watch)
+{
+    watch.onPainted = [](QWidget* page) {
+        auto* form = dynamic_cast<report::TFormSestP*>(page->window());
+        g_previewSize = form->size();
+        g_previewPage = form->PageImage();
+    };
+    watch.Arm();
+    f.PrintNotice(true);
+    watch.onPainted = nullptr;
+}
+
+void BM_NoticePreviewWindow(benchmark::State& state)
+{
+    auto f = FullNotice();
+    g_services->previewWindow = true;
+    TFirstPaint watch(IsPreviewPage);
+    OpenPreviewOnce(*f, watch); // the command's first use
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        watch.Arm();
+        f->PrintNotice(true);
+        state.SetIterationTime(SecondsSince(start, watch.Painted()));
+    }
+    g_services->previewWindow = false;
+}
+
+// Its floor: a plain Qt window of the same size showing the same page,
+// prepared beforehand, from its opening to its first paint.
+class TPlainPage : public QWidget
+{
+public:
+    explicit TPlainPage(const QImage& page, QWidget* parent) : QWidget(parent), m_page(page) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::gray);
+        painter.drawImage(QPoint(0, 0), m_page);
+    }
+
+private:
+    QImage m_page;
+};
+
+void BM_PreviewWindowFloor(benchmark::State& state)
+{
+    if (g_previewPage.isNull()) {
+        auto f = FullNotice();
+        g_services->previewWindow = true;
+        TFirstPaint preview(IsPreviewPage);
+        OpenPreviewOnce(*f, preview);
+        g_services->previewWindow = false;
+    }
+    TFirstPaint watch([](QWidget* widget) { return dynamic_cast<TPlainPage*>(widget) != nullptr; });
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QDialog window;
+        window.resize(g_previewSize);
+        auto* page = new TPlainPage(g_previewPage, &window);
+        page->setGeometry(window.rect());
+        watch.Arm();
+        window.exec();
+        state.SetIterationTime(SecondsSince(start, watch.Painted()));
+    }
 }
 
 void BM_NoticePreviewPage100(benchmark::State& state)
@@ -311,6 +499,7 @@ void BM_NoticeZoomStep(benchmark::State& state)
         report::TFormSestP form;
         form.SetOutput(&report.Vystup());
         form.SetZoom(int(state.range(0)));
+        form.PageImage(); // the warm-up the floor has too: it draws its page once
         for (auto _ : state) {
             form.ClearPage();
             benchmark::DoNotOptimize(form.PageImage());
@@ -318,9 +507,29 @@ void BM_NoticeZoomStep(benchmark::State& state)
     });
 }
 
-// The floor of the same step: the page drawn plainly into an image of the
-// same size.
+// The floor of the same step: the page of that step, drawn beforehand,
+// blitted into a window of 1000 x 900 pixels as far as it shows there: what
+// a program that had every zoom's page ready would do to show the step.
 void BM_NoticeZoomFloor(benchmark::State& state)
+{
+    WithNoticePreview([&](report::TSestavaTyp& report) {
+        report::TFormSestP form;
+        form.SetOutput(&report.Vystup());
+        form.SetZoom(int(state.range(0)));
+        const QImage page = form.PageImage();
+        QImage window(1000, 900, QImage::Format_RGB32);
+        for (auto _ : state) {
+            QPainter painter(&window);
+            painter.fillRect(window.rect(), Qt::gray);
+            painter.drawImage(QPoint(0, 0), page, window.rect());
+        }
+    });
+}
+
+// The page drawn plainly into an image of the same size, each text one
+// drawText of its string: printed beside the step, no floor of it (Qt's
+// text drawing lays out each string anew, which the display list does not).
+void BM_NoticeZoomPlain(benchmark::State& state)
 {
     WithNoticePreview([&](report::TSestavaTyp& report) {
         report::TFormSestP form;
@@ -329,11 +538,14 @@ void BM_NoticeZoomFloor(benchmark::State& state)
         const report::TSestVystup& output = report.Vystup();
         QImage image(form.PagePanel->size(), QImage::Format_RGB32);
         const QRect page = form.PageRect();
-        for (auto _ : state) {
+        const auto draw = [&] {
             image.fill(Qt::white);
             QPainter painter(&image);
             TPlainPainter(painter).Draw(output.PageMetafile, QRectF(page.adjusted(0, 0, 1, 1)));
-        }
+        };
+        draw(); // the same warm-up as the step's
+        for (auto _ : state)
+            draw();
     });
 }
 
@@ -364,9 +576,9 @@ void BM_NoticeZoomRevisit(benchmark::State& state)
 // notice, kept by the printer object as it goes to the conversion (the bytes
 // Ghostscript reads); then only Ghostscript's conversion of those bytes
 // timed, with the conversion's own arguments.
-void BM_GhostscriptAlone(benchmark::State& state)
+void GhostscriptAloneOnRoadJob(benchmark::State& state, const QString& name)
 {
-    const QString job = Folder() + QStringLiteral("job.pdf");
+    const QString job = Folder() + name;
     {
         auto f = FullNotice();
         ui::ExportHooks().AskExportFileName = [](QString& name, int, const QString&, const QString&, const QString&,
@@ -388,15 +600,31 @@ void BM_GhostscriptAlone(benchmark::State& state)
                                         Folder() + QStringLiteral("samotny.pdf"));
 }
 
+void BM_GhostscriptAlone(benchmark::State& state)
+{
+    GhostscriptAloneOnRoadJob(state, QStringLiteral("job.pdf"));
+}
+
+void BM_GhostscriptAloneTemplatePictures(benchmark::State& state)
+{
+    TTemplateWithPictures withPictures;
+    GhostscriptAloneOnRoadJob(state, QStringLiteral("job-obrazky.pdf"));
+}
+
 } // namespace
 
 // in repetitions, interleaved: the road and its floor see the same machine
 BENCHMARK(BM_NoticePdfRoad)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
 BENCHMARK(BM_GhostscriptAlone)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
+BENCHMARK(BM_NoticePdfRoadTemplatePictures)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_GhostscriptAloneTemplatePictures)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 BENCHMARK(BM_NoticePdfRoadFirst)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_NoticePreviewRoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoticePreviewWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_PreviewWindowFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_NoticeZoomStep)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoticeZoomFloor)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoticeZoomPlain)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoticeZoomRevisit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoticePreviewPage100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoticePreviewPageWhole)->Unit(benchmark::kMillisecond);
@@ -424,19 +652,33 @@ int main(int argc, char** argv)
     if (road > 0 && alone > 0)
         std::printf("PDF road %.1f ms, Ghostscript alone %.1f ms: ratio %.2f (aim: 1.2 or less)\n", road, alone,
                     road / alone);
+    if (const double pictures = reporter.Time("BM_NoticePdfRoadTemplatePictures"),
+        picturesAlone = reporter.Time("BM_GhostscriptAloneTemplatePictures");
+        pictures > 0 && picturesAlone > 0)
+        std::printf("with seven pictures in the template: PDF road %.1f ms, Ghostscript alone %.1f ms: ratio %.2f "
+                    "(aim: 1.3 or less)\n",
+                    pictures, picturesAlone, pictures / picturesAlone);
     if (const double first = reporter.Time("BM_NoticePdfRoadFirst"); first > 0 && alone > 0)
         std::printf("the first PDF of a freshly opened editor %.1f ms: x%.2f of Ghostscript alone\n", first,
                     first / alone);
     if (const double preview = reporter.Time("BM_NoticePreviewRoad"); preview > 0)
-        std::printf("preview of the notice to its first page, after the first: %.1f ms (aim: under 60 ms)\n",
+        std::printf("preview of the notice to its first page drawn, after the first: %.1f ms (aim: under 60 ms)\n",
                     preview);
+    if (const double window = reporter.Time("BM_NoticePreviewWindow"),
+        floor = reporter.Time("BM_PreviewWindowFloor");
+        window > 0 && floor > 0)
+        std::printf("preview command to the preview window painted: %.1f ms; a plain Qt window showing the "
+                    "prepared page %.1f ms: x%.2f\n",
+                    window, floor, window / floor);
     for (int step = 0; step <= 10; ++step) {
         const std::string arg = "/" + std::to_string(step);
         const double zoom = reporter.Time("BM_NoticeZoomStep" + arg);
         const double floor = reporter.Time("BM_NoticeZoomFloor" + arg);
+        const double plain = reporter.Time("BM_NoticeZoomPlain" + arg);
         if (zoom > 0 && floor > 0)
-            std::printf("zoom step %d (%.0f %%): %.2f ms, plain QPainter %.2f ms: x%.2f (aim: 1.5 or less)\n", step,
-                        zoomSteps[size_t(step)] * 100.0, zoom, floor, zoom / floor);
+            std::printf("zoom step %d (%.0f %%): %.2f ms; the page ready, blitted into a 1000 x 900 window %.3f ms: "
+                        "x%.1f (plain QPainter drawing the whole page %.2f ms)\n",
+                        step, zoomSteps[size_t(step)] * 100.0, zoom, floor, zoom / floor, plain);
     }
     if (const double revisit = reporter.Time("BM_NoticeZoomRevisit"); revisit > 0)
         std::printf("a zoom step shown again: %.2f ms (aim: under 5 ms)\n", revisit);

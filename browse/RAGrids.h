@@ -154,6 +154,9 @@ protected:
     // The grid's own key moves (arrows, pages, Home and End, Tab).
     void GridKey(int key, Qt::KeyboardModifiers modifiers);
     void UpdateScrollBars();
+    // True while the grid itself moves its scroll bars to its top row and
+    // left column: the scroll that follows is the grid's own, not the user's.
+    bool UpdatingScrollBars() const { return m_updatingBars; }
     void ScrollToCurrent();
     virtual void MoveCellData(int /*from*/, int /*to*/) {}
 

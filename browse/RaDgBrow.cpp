@@ -1320,6 +1320,12 @@ void TBStringGrid::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TBStringGrid::scrollContentsBy(int dx, int dy)
 {
+    // Only the user's scrolling commits the search text; the grid scrolling
+    // to show a found or current row keeps it for the next typed character.
+    if (UpdatingScrollBars()) {
+        TRAStringGrid::scrollContentsBy(dx, dy);
+        return;
+    }
     if (m_owner && m_owner->EditMode() && !m_owner->GridEditCheck())
         return;
     TakePendingFindText();

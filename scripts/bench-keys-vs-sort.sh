@@ -86,10 +86,11 @@ for kind in Random Names; do
     }'
     for missing in "" Missing; do
         awk -v what="$( [ -n "$missing" ] && echo missing || echo existing )" -v k="$(ms "FindKey$missing$tag$kind")" \
-            -v f="$(ms "FindFloor$missing$tag$kind")" -v q="$(ms "SqliteFind$missing$tag$kind")" \
-            -v t="$(ms "SqliteTunedFind$missing$tag$kind")" 'BEGIN {
+            -v f="$(ms "FindFloor$missing$tag$kind")" -v fs="$(ms "FindFloorFstat$missing$tag$kind")" \
+            -v q="$(ms "SqliteFind$missing$tag$kind")" -v t="$(ms "SqliteTunedFind$missing$tag$kind")" 'BEGIN {
             n = 100000
-            printf "  search %-8s key %8.3f us x%.2f | floor (std::lower_bound) %8.3f us | SQLite (one transaction) defaults %8.3f us  x%.2f, mmap_size + warm cache %8.3f us  x%.2f\n", what, k * 1000 / n, k / f, f * 1000 / n, q * 1000 / n, q / f, t * 1000 / n, t / f
+            printf "  search %-8s key %8.3f us | floor std::lower_bound + one fstat (what a search of the key must do) %8.3f us: key x%.2f | std::lower_bound alone %8.3f us: key x%.2f\n", what, k * 1000 / n, fs * 1000 / n, k / fs, f * 1000 / n, k / f
+            printf "  %-15s SQLite (one transaction) defaults %8.3f us, key/SQLite %.2f | mmap_size + warm cache %8.3f us, key/SQLite %.2f (%s)\n", "", q * 1000 / n, k / q, t * 1000 / n, k / t, (k < t ? "the key is faster" : "SQLite is faster")
         }'
     done
 done

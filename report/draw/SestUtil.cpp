@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFontDatabase>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -403,13 +404,78 @@ bool LoadPictureBytes(const QByteArray& bytes, TPicture& picture)
     return true;
 }
 
+namespace {
+
+// The pictures read from files last, kept with the bytes they were made
+// from: a template read again for every print gets the very pictures it had
+// while their files hold the same bytes, and with them what was prepared
+// from them (the PDF job's picture codes). Reading a file is cheap beside
+// decoding it and coding it again.
+constexpr size_t KeptPictureFiles = 16;
+constexpr qint64 KeptPictureFileBytes = qint64(128) * 1024 * 1024;
+
+struct TKeptPictureFile {
+    QByteArray Bytes;
+    TPicture Picture;
+    quint64 Used = 0;
+};
+
+struct TKeptPictureFiles {
+    std::map<QString, TKeptPictureFile> ByPath;
+    quint64 Clock = 0;
+
+    qint64 Size() const
+    {
+        qint64 total = 0;
+        for (const auto& [path, kept] : ByPath)
+            total += kept.Bytes.size() + kept.Picture.Image.sizeInBytes();
+        return total;
+    }
+
+    void Trim()
+    {
+        while (!ByPath.empty() && (ByPath.size() > KeptPictureFiles || Size() > KeptPictureFileBytes))
+            ByPath.erase(std::min_element(ByPath.begin(), ByPath.end(), [](const auto& a, const auto& b) {
+                return a.second.Used < b.second.Used;
+            }));
+    }
+};
+
+TKeptPictureFiles& KeptPictureFilesList()
+{
+    static TKeptPictureFiles kept;
+    return kept;
+}
+
+} // namespace
+
 bool LoadPictureFile(const QString& fileName, TPicture& picture)
 {
-    QFile file(platform::ResolvePath(fileName));
+    const QString path = platform::ResolvePath(fileName);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = file.read(platform::MaxMetafileBytes + 1);
-    return bytes.size() <= platform::MaxMetafileBytes && LoadPictureBytes(bytes, picture);
+    TKeptPictureFiles& kept = KeptPictureFilesList();
+    const auto it = kept.ByPath.find(path);
+    if (it != kept.ByPath.end() && it->second.Bytes == bytes) {
+        it->second.Used = ++kept.Clock;
+        picture = it->second.Picture;
+        return true;
+    }
+    if (bytes.size() > platform::MaxMetafileBytes || !LoadPictureBytes(bytes, picture)) {
+        if (it != kept.ByPath.end())
+            kept.ByPath.erase(it);
+        return false;
+    }
+    kept.ByPath[path] = TKeptPictureFile{bytes, picture, ++kept.Clock};
+    kept.Trim();
+    return true;
+}
+
+void ForgetPictureFiles()
+{
+    KeptPictureFilesList().ByPath.clear();
 }
 
 bool SaveMetafileFile(const QString& fileName, const platform::TMetafile& list, bool wmf, QString* error)

@@ -108,8 +108,12 @@ void DrawBarcodeElement(QPainter& canvas, const QRect& rect, int barcodeType, do
                         bool showText, bool marks, int barWidth, int angle, const QString& text);
 
 // Reads a picture file: EMF and WMF (Windows-1250 text) as display lists,
-// other formats as images. False when the file holds no picture.
+// other formats as images. False when the file holds no picture. A file read
+// again while it holds the same bytes gives the picture it gave before,
+// shared.
 bool LoadPictureFile(const QString& fileName, TPicture& picture);
+// Forgets the pictures kept from files (tests; memory).
+void ForgetPictureFiles();
 bool LoadPictureBytes(const QByteArray& bytes, TPicture& picture);
 // Saves the list as an EMF or a placeable WMF (through a temporary file, so
 // a failed save leaves an existing file as it was); false with a Czech

@@ -21,8 +21,9 @@ namespace {
 constexpr int EngineJpegQuality = 94;
 constexpr int StandInSide = 8;
 // The kept codes: the pictures used last, within a count and a memory bound.
-constexpr size_t KeptPictures = 6;
-constexpr qint64 KeptBytes = qint64(96) * 1024 * 1024;
+// A notice holds three pictures of its own and its template several more.
+constexpr size_t KeptPictures = 16;
+constexpr qint64 KeptBytes = qint64(128) * 1024 * 1024;
 
 QByteArray EngineJpeg(const QImage& image)
 {

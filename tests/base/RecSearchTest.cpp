@@ -252,3 +252,52 @@ TEST(SorarrTest, SortsRecordsByTheirBytes)
     EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Sorarr -- délka věty je 201.")));
     EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Smí být maximálně 200!")));
 }
+
+TEST_F(RecSearchTest, ManyRecordsAreFoundAsAPlainScanFindsThem)
+{
+    // 10,000 records: several blocks of records read at once
+    std::vector<QByteArray> records;
+    for (int i = 1; i <= 10000; ++i)
+        records.push_back(QByteArray::number(i * 7919 % 10007).rightJustified(7, '0')
+                          + (i % 3 ? " x" : " Žluťoučký"));
+    Open(records);
+    const auto plainScan = [&](qint32 start, const QByteArray& text, bool forward) {
+        const auto hit = [&](qint32 r) {
+            const QByteArray field = records[size_t(r - 1)].left(7); // the searched field
+            return field.left(text.size()).toUpper() == text.toUpper();
+        };
+        const qint32 n = qint32(records.size());
+        for (qint32 i = 0; i < n; ++i) {
+            const qint32 r = forward ? (start - 1 + i) % n + 1 : (start - 1 - i + n) % n + 1;
+            if (hit(r))
+                return r;
+        }
+        return 0;
+    };
+    struct Row {
+        qint32 start;
+        const char* text;
+        bool forward;
+    } rows[] = {{1, "00091", true}, {1, "0009", true}, {5000, "00012", true}, {9990, "00000", true},
+                {10000, "01", false}, {3, "99", false}, {1, "1234567", true}, {1, "nic", true}};
+    for (const bool readAhead : {false, true}) {
+        ReadAheadEnabled = readAhead;
+        for (const Row& r : rows) {
+            BrowseSearchSettings.Forward = r.forward;
+            EXPECT_EQ(SearchText(r.start, r.text), plainScan(r.start, r.text, r.forward))
+                << r.text << " from " << r.start << (r.forward ? " forward" : " backward");
+        }
+    }
+
+    // a record held by another station after the hit is not waited for
+    TDataFile other;
+    OpenFile(other, file.Name, 20);
+    const qint32 target = plainScan(1, "00091", true);
+    ASSERT_GT(target, 0);
+    ASSERT_LT(target, 9000);
+    ASSERT_TRUE(LockRecord(other, quint32(target + 3), 20));
+    BrowseSearchSettings.Forward = true;
+    EXPECT_EQ(SearchText(1, "00091"), target);
+    UnlockRecord(other, quint32(target + 3), 20);
+    other.Close();
+}

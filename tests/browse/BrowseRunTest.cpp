@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -293,4 +294,54 @@ TEST(BrowseRun, ClipboardTextIsSearched)
         Key(form, Qt::Key_Escape);
     });
     EXPECT_EQ(row, 3);
+}
+
+namespace {
+
+// Records whose name is the record number in ten digits.
+QList<QByteArray> NumberedRecords(int count)
+{
+    QList<QByteArray> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.append(TBrowseFixture::Record(QByteArray::number(i).rightJustified(10, '0').constData(), "Brno"));
+    return rows;
+}
+
+} // namespace
+
+TEST(BrowseRun, TypedSearchKeepsItsTextWhenTheFoundRowScrollsIntoView)
+{
+    TBrowseFixture f(NumberedRecords(1000));
+    qint32 recordNo = 1;
+    QByteArray pending;
+    int row = 0;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        for (const QChar c : QStringLiteral("0000000105"))
+            QTest::keyClick(&form.Grid(), c.toLatin1());
+        pending = base::BrowseSearchSettings.FindText;
+        row = form.Grid().Row();
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(row, 105);
+    EXPECT_EQ(pending, QByteArray("0000000105"));
+    EXPECT_EQ(f.ui.beeps, 0);
+}
+
+TEST(BrowseRun, ScrollingWithTheScrollBarCommitsTheTypedText)
+{
+    TBrowseFixture f(NumberedRecords(1000));
+    qint32 recordNo = 1;
+    QByteArray before, after;
+    QString last;
+    f.Run(recordNo, [&](TBrowForm& form) {
+        QTest::keyClicks(&form.Grid(), QStringLiteral("00000001"));
+        before = base::BrowseSearchSettings.FindText;
+        form.Grid().verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        after = base::BrowseSearchSettings.FindText;
+        last = f.header->State ? f.header->State->LastReplaceText : QString();
+        Key(form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(before, QByteArray("00000001"));
+    EXPECT_TRUE(after.isEmpty());
+    EXPECT_EQ(last, QStringLiteral("00000001"));
 }

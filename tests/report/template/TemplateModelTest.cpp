@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 #include "support/TemplateLines.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 
@@ -287,6 +288,45 @@ TEST(TemplateModelTest, PicturesAreFoundThroughThePathLayer)
     EXPECT_EQ(back.PictureFile, dir.File(QStringLiteral("logo.bmp")));
     EXPECT_EQ(PictureNamesWithoutFolders(QStringLiteral("C:\\a\\x.bmp,/b/y.png,D:z.wmf,[#Foto]")),
               QStringLiteral("x.bmp,y.png,z.wmf,[#Foto]"));
+}
+
+TEST(TemplateModelTest, APictureFileReadAgainIsTheSamePictureUntilTheFileChanges)
+{
+    TTempDir dir(false);
+    const QString path = dir.File(QStringLiteral("kriz.png"));
+    const auto save = [&](QColor colour, const QString& to) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(to));
+    };
+    save(Qt::blue, path);
+    TTemplateModel model;
+    model.TemplateFolder = dir.Path();
+    const auto load = [&] {
+        // a template read again for the next print makes its elements anew
+        TSiReportElement e(&model);
+        e.Kind = ekPicture;
+        e.LoadPicture(QStringLiteral("kriz.png"));
+        return e.Picture.has_value() ? e.Picture->Image : QImage();
+    };
+    const QImage first = load();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(load().cacheKey(), first.cacheKey()) << "an unchanged file gives the picture it gave";
+
+    save(Qt::red, path); // written over in place
+    const QImage rewritten = load();
+    EXPECT_NE(rewritten.cacheKey(), first.cacheKey());
+    EXPECT_EQ(rewritten.pixelColor(0, 0), QColor(Qt::red));
+
+    const QString other = dir.File(QStringLiteral("novy.png"));
+    save(Qt::green, other);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(other, path)); // replaced by another file
+    const QImage replaced = load();
+    EXPECT_EQ(replaced.pixelColor(0, 0), QColor(Qt::green));
+
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(load().isNull()) << "a removed file is not given from memory";
 }
 
 TEST(TemplateModelTest, BackgroundFromTemplateOrComponent)
