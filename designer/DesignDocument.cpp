@@ -24,11 +24,6 @@ int Length(int value)
     return std::clamp(value, -MaxDesignLength, MaxDesignLength);
 }
 
-int Height(int value)
-{
-    return std::clamp(value, 0, MaxDesignLength);
-}
-
 } // namespace
 
 // ---- the model's data questions go to the report
@@ -67,6 +62,11 @@ void TDesignModel::DoPaintBox(QPainter& canvas, int source, int width, int heigh
 {
     if (Report)
         Report->DoPaintBox(canvas, source, width, height);
+}
+
+bool TDesignModel::IsDetailReport() const
+{
+    return Report && Report->IsDetail();
 }
 
 bool CanFollowByName(const QString& name)
@@ -118,7 +118,7 @@ void TDesignDocument::SetReport(report::TSestavaTyp* report)
     } else {
         m_model.Paper = report->Paper;
     }
-    BoundPaper();
+    m_model.Paper.Fit();
 }
 
 bool TDesignDocument::IsDetail() const
@@ -150,39 +150,6 @@ void TDesignDocument::UpdateRasterUnits()
     }
     Raster.StepXInch = RasterStepInInch(Raster.StepX, m_unit);
     Raster.StepYInch = RasterStepInInch(Raster.StepY, m_unit);
-}
-
-int TDesignDocument::PrintableWidth() const
-{
-    const report::TTemplatePaper& p = m_model.Paper;
-    return std::max(p.Width - p.LeftMargin - p.RightMargin, 1);
-}
-
-int TDesignDocument::PrintableHeight() const
-{
-    const report::TTemplatePaper& p = m_model.Paper;
-    return std::max(p.Height - p.TopMargin - p.BottomMargin, 1);
-}
-
-void TDesignDocument::BoundPaper()
-{
-    report::TTemplatePaper& p = m_model.Paper;
-    p.Width = std::clamp(p.Width, 1, MaxDesignLength);
-    p.Height = std::clamp(p.Height, 1, MaxDesignLength);
-    auto fit = [](int size, int& first, int& second) {
-        first = Height(first);
-        second = Height(second);
-        if (size - first - second >= 1)
-            return;
-        // margins that leave nothing to print give way, the far one first
-        second = std::max(size - 1 - first, 0);
-        if (size - first - second < 1)
-            first = size - 1;
-    };
-    fit(p.Width, p.LeftMargin, p.RightMargin);
-    fit(p.Height, p.TopMargin, p.BottomMargin);
-    p.Columns = std::clamp(p.Columns, 1, 1000);
-    p.ColumnGap = Height(p.ColumnGap);
 }
 
 // ---- reading
@@ -219,9 +186,9 @@ bool TDesignDocument::LoadDesign(const report::TPredloha& lines)
     // a background of no size covers the paper, also when no line gave one
     QRect& background = m_model.TemplateBackground.Rect;
     if (background.width() <= 0)
-        background.setWidth(m_model.Paper.Width);
+        background.setWidth(m_model.Paper.PaperWidth());
     if (background.height() <= 0)
-        background.setHeight(m_model.Paper.Height);
+        background.setHeight(m_model.Paper.PaperHeight());
     m_model.LoadBackgroundPicture();
 
     for (const int i : std::as_const(functionLines)) {
@@ -271,87 +238,23 @@ bool TDesignDocument::LoadDesign(const report::TPredloha& lines)
     return true;
 }
 
-void TDesignDocument::ReadInfoLine(QString rest)
+void TDesignDocument::ReadInfoLine(const QString& rest)
 {
-    switch (ReadTemplateInt(rest, -1)) {
+    // the engine's reader with its bounds: version, paper, sections, groups, background
+    m_model.ReadInfoLine(rest);
+    // the designer's own settings: the description, the unit, the raster
+    QString own = rest;
+    switch (ReadTemplateInt(own, -1)) {
     case 0: {
-        const QString description = ReadTemplateField(rest).left(MaxDescriptionLength);
+        const QString description = ReadTemplateField(own).left(MaxDescriptionLength);
         if (!description.isEmpty() && !KeepDescription)
             Description = description;
         break;
     }
-    case 1:
-        m_model.VersionMajor = ReadTemplateInt(rest, 0);
-        m_model.VersionMinor = ReadTemplateInt(rest, 0);
-        m_model.VersionBuild = ReadTemplateInt(rest, 0);
-        break;
-    case 2: ReadPaper(rest); break;
-    case 3: ReadSectionInfo(rest); break;
-    case 4: ReadGroup(rest); break;
-    case 5: SetUnits(ReadTemplateInt(rest, 0)); break;
-    case 6: ReadRaster(rest); break;
-    case 7: ReadBackground(rest); break;
+    case 5: SetUnits(ReadTemplateInt(own, 0)); break;
+    case 6: ReadRaster(own); break;
     default: break;
     }
-}
-
-void TDesignDocument::ReadPaper(QString rest)
-{
-    report::TTemplatePaper& p = m_model.Paper;
-    if (IsDetail()) {
-        for (int i = 0; i < 7; ++i)
-            ReadTemplateField(rest); // the detail prints on its master's paper
-    } else {
-        const int code = std::max(ReadTemplateInt(rest, 0), 0);
-        p.OrientationByUser = code > 1;
-        p.Orientation = code & 1;
-        if (m_model.VersionMajor > 0) {
-            // a paper without size keeps the present one
-            const int width = ReadTemplateInt(rest, 0);
-            const int height = ReadTemplateInt(rest, 0);
-            if (width > 0)
-                p.Width = width;
-            if (height > 0)
-                p.Height = height;
-        }
-        p.LeftMargin = ReadTemplateInt(rest, 0);
-        p.RightMargin = ReadTemplateInt(rest, 0);
-        p.TopMargin = ReadTemplateInt(rest, 0);
-        p.BottomMargin = ReadTemplateInt(rest, 0);
-    }
-    p.Columns = ReadTemplateInt(rest, 1);
-    p.ColumnGap = ReadTemplateInt(rest, 0);
-    p.Twelfth = ReadTemplateInt(rest, 0);
-    BoundPaper();
-    for (int s = 0; s < report::FixedSectionCount; ++s) {
-        Section(s)->Columns = p.Columns;
-        Section(s)->ColumnGap = p.ColumnGap;
-    }
-}
-
-void TDesignDocument::ReadSectionInfo(QString rest)
-{
-    const int index = ReadTemplateInt(rest, 0);
-    if (index < 0 || index >= report::FixedSectionCount)
-        return;
-    report::TOddilSestavy& section = *Section(index);
-    section.Visible = ReadTemplateBool(rest, false);
-    section.Height = Height(ReadTemplateInt(rest, 0));
-    section.Options = ReadTemplateInt(rest, 0);
-    section.Columns = m_model.Paper.Columns;
-    section.ColumnGap = m_model.Paper.ColumnGap;
-}
-
-void TDesignDocument::ReadGroup(QString rest)
-{
-    const int g = ReadTemplateInt(rest, 0);
-    const QString expression = ReadTemplateField(rest);
-    const bool startVisible = ReadTemplateBool(rest, false);
-    const int startHeight = Height(ReadTemplateInt(rest, 0));
-    const bool endVisible = ReadTemplateBool(rest, false);
-    const int endHeight = Height(ReadTemplateInt(rest, 0));
-    const bool newPage = ReadTemplateBool(rest, false);
-    m_model.AddGroup(g, expression, startVisible, startHeight, endVisible, endHeight, newPage);
 }
 
 void TDesignDocument::ReadRaster(QString rest)
@@ -370,24 +273,6 @@ void TDesignDocument::ReadRaster(QString rest)
         Raster.StepX = int(std::lround(Raster.StepXInch));
         Raster.StepY = int(std::lround(Raster.StepYInch));
     }
-}
-
-void TDesignDocument::ReadBackground(QString rest)
-{
-    report::TTemplateBackground& b = m_model.TemplateBackground;
-    b.Own = ReadTemplateBool(rest, false);
-    b.Print = ReadTemplateBool(rest, false);
-    b.Partial = ReadTemplateBool(rest, false);
-    const int left = Length(ReadTemplateInt(rest, 0));
-    const int top = Length(ReadTemplateInt(rest, 0));
-    int width = Height(ReadTemplateInt(rest, 0));
-    int height = Height(ReadTemplateInt(rest, 0));
-    if (width == 0)
-        width = m_model.Paper.Width;
-    if (height == 0)
-        height = m_model.Paper.Height;
-    b.Rect = QRect(left, top, width, height);
-    b.PictureName = ReadTemplateField(rest);
 }
 
 void TDesignDocument::ReadFunction(QString rest)

@@ -8,9 +8,10 @@
 //     doc.LoadDesign(report.Predloha()); // unreadable lines are skipped and counted
 //     doc.WriteDesign(lines);            // the whole design, in the writer's order
 //
-// Every value read is bounded where it is read: lengths and positions to
-// +-100000 (1/100 inch), heights to 0 or more, a printable width and height
-// of at least 1, a unit of 0-4, raster steps above 0.
+// Every value read is bounded where it is read: the header lines through the
+// engine's reader (the paper as TTemplatePaper fits it, heights 0-100000),
+// element lengths and positions to +-100000 (1/100 inch), a unit of 0-4,
+// raster steps above 0.
 #pragma once
 
 #include "designer/ListVariant.h"
@@ -43,6 +44,8 @@ public:
     bool GetFieldPicture(int field, report::TPicture& picture) override;
     bool LoadPictureByName(const QString& name, report::TPicture& picture) override;
     void DoPaintBox(QPainter& canvas, int source, int width, int height) override;
+    // A detail's design prints on its master's paper.
+    bool IsDetailReport() const override;
 };
 
 // The raster of the design: the integer steps in the designer unit and the
@@ -117,12 +120,9 @@ public:
     void SetUnits(int unit);
     // The raster steps in 1/100 inch from the integer steps in the unit.
     void UpdateRasterUnits();
-    // The paper width less the side margins; at least 1.
-    int PrintableWidth() const;
-    int PrintableHeight() const;
-    // Bounds the paper as the reader does: sizes 1-100000, margins that
-    // leave at least 1 to print, columns 1-1000.
-    void BoundPaper();
+    // What the paper leaves between its margins, as the engine prints it.
+    int PrintableWidth() const { return m_model.Paper.PrintableWidth(); }
+    int PrintableHeight() const { return m_model.Paper.PrintableHeight(); }
 
     // ---- the focused element
     // The element the property strip and the element dialog act on, and
@@ -155,12 +155,8 @@ public:
     bool Redo();
 
 private:
-    void ReadInfoLine(QString rest);
-    void ReadPaper(QString rest);
-    void ReadSectionInfo(QString rest);
-    void ReadGroup(QString rest);
+    void ReadInfoLine(const QString& rest);
     void ReadRaster(QString rest);
-    void ReadBackground(QString rest);
     void ReadFunction(QString rest);
     bool Rebuild();
 

@@ -136,7 +136,7 @@ QList<TRulerSegment> RulerSegments(const TDesignDocument& doc)
 QRect BackgroundPlacement(const TDesignDocument& doc)
 {
     const report::TTemplateBackground& b = doc.Model().TemplateBackground;
-    return b.Partial ? b.Rect : QRect(0, 0, doc.Paper().Width, doc.Paper().Height);
+    return b.Partial ? b.Rect : QRect(0, 0, doc.Paper().PaperWidth(), doc.Paper().PaperHeight());
 }
 
 QList<TBackgroundSlice> BackgroundSlices(const TDesignDocument& doc)
@@ -151,13 +151,29 @@ QList<TBackgroundSlice> BackgroundSlices(const TDesignDocument& doc)
             continue;
         const int height = doc.Section(index)->Height;
         if (index == report::snPageFoot) {
-            slices << TBackgroundSlice{index, QPoint(x0, height + p.BottomMargin - p.Height)};
+            slices << TBackgroundSlice{index, QPoint(x0, height + p.BottomMargin - p.PaperHeight())};
             continue;
         }
         slices << TBackgroundSlice{index, QPoint(x0, y)};
         y -= height;
     }
     return slices;
+}
+
+report::TTemplatePaper TReportSettingsValues::Paper() const
+{
+    report::TTemplatePaper p;
+    p.Orientation = std::max(Orientation, 0) & 1;
+    p.OrientationByUser = OrientationChangeable;
+    p.Width = PaperWidth;
+    p.Height = PaperHeight;
+    p.LeftMargin = LeftMargin;
+    p.RightMargin = RightMargin;
+    p.TopMargin = TopMargin;
+    p.BottomMargin = BottomMargin;
+    p.Columns = Columns;
+    p.ColumnGap = ColumnGap;
+    return p;
 }
 
 TReportSettingsValues ReportSettingsOf(const TDesignDocument& doc)
@@ -200,18 +216,14 @@ TReportSettingsValues ReportSettingsOf(const TDesignDocument& doc)
 void ApplyReportSettings(TDesignDocument& doc, const TReportSettingsValues& v)
 {
     doc.SetUnits(v.Unit);
-    // the paper is read back through the template reader's bounds
+    // the paper takes the template reader's bounds
     report::TTemplatePaper& p = doc.Paper();
-    p.Orientation = std::max(v.Orientation, 0) & 1;
-    p.OrientationByUser = v.OrientationChangeable;
-    p.Width = v.PaperWidth > 0 ? v.PaperWidth : p.Width;
-    p.Height = v.PaperHeight > 0 ? v.PaperHeight : p.Height;
-    p.LeftMargin = v.LeftMargin;
-    p.RightMargin = v.RightMargin;
-    p.TopMargin = v.TopMargin;
-    p.BottomMargin = v.BottomMargin;
-    p.Columns = v.Columns;
-    p.ColumnGap = v.ColumnGap;
+    report::TTemplatePaper given = v.Paper();
+    given.Width = v.PaperWidth > 0 ? v.PaperWidth : p.Width;
+    given.Height = v.PaperHeight > 0 ? v.PaperHeight : p.Height;
+    given.Twelfth = p.Twelfth;
+    given.Fit();
+    p = given;
     doc.Raster.CharRaster = v.CharRaster;
     doc.Raster.CharPitch = v.CharPitch;
     doc.Raster.Show = v.ShowRaster;
@@ -243,7 +255,6 @@ void ApplyReportSettings(TDesignDocument& doc, const TReportSettingsValues& v)
         section.Height = std::clamp(TypedOr(v.SectionHeight[s], section.Height), 0, MaxDesignLength);
         section.Options = v.SectionOptions[s];
     }
-    doc.BoundPaper();
     // the body takes the report's columns
     doc.Section(report::snBody)->Columns = p.Columns;
     doc.Section(report::snBody)->ColumnGap = p.ColumnGap;

@@ -3,6 +3,8 @@
 // surface and the rulers show what these give.
 #pragma once
 
+#include "report/template/TemplatePaper.h"
+
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -101,6 +103,9 @@ struct TReportSettingsValues
     QString SectionHeight[5];
     int SectionOptions[5] = {0, 0, 0, 0, 0};
     int Unit = 0;
+
+    // The paper the values describe, as given (not yet fitted).
+    report::TTemplatePaper Paper() const;
 };
 
 // The dialog's values for the design (lengths in 1/100 inch).

@@ -38,6 +38,9 @@ const char* const UnitNames[5] = {"0,01 inch", "0,1 mm", "0,1 pica", "1 point", 
 const char* const SectionNames[5] = {"Začátek sestavy", "Hlava stránky", "Tělo sestavy", "Konec sestavy",
                                      "Pata stránky"};
 constexpr int DefaultGroupHeight = 24;
+// The margin edits' upper limits before a paper format is chosen (1/100 inch).
+constexpr int DefaultSideMarginLimit = 410;
+constexpr int DefaultEndMarginLimit = 500;
 
 // A paint box that leaves its painting to the dialog.
 class TPreviewBox : public QWidget
@@ -103,8 +106,9 @@ int ColumnsFromText(const QString& text)
 TPaperPreview PaperPreviewOf(int boxWidth, int boxHeight, const TReportSettingsValues& v)
 {
     TPaperPreview p;
-    const int w = v.Orientation == 1 ? v.PaperHeight : v.PaperWidth;
-    const int h = v.Orientation == 1 ? v.PaperWidth : v.PaperHeight;
+    const report::TTemplatePaper paper = v.Paper();
+    const int w = paper.PaperWidth();
+    const int h = paper.PaperHeight();
     const int left = v.LeftMargin, right = v.RightMargin, top = v.TopMargin, bottom = v.BottomMargin;
     p.SizeText = QStringLiteral("%1 x %2").arg(w).arg(h);
     p.PrintableText = QStringLiteral("%1 x %2").arg(w - left - right).arg(h - top - bottom);
@@ -130,7 +134,7 @@ TPaperPreview PaperPreviewOf(int boxWidth, int boxHeight, const TReportSettingsV
 
 QString LabelSizeText(const TReportSettingsValues& v, const QString& bodyHeight)
 {
-    const int w = v.Orientation == 1 ? v.PaperHeight : v.PaperWidth;
+    const int w = v.Paper().PaperWidth();
     const int columns = std::clamp(v.Columns, 1, 99);
     const qint64 width = (qint64(w) - v.LeftMargin - v.RightMargin - qint64(columns - 1) * v.ColumnGap) / columns;
     bool ok = false;
@@ -526,6 +530,8 @@ void TSestDlg::ShowDocument(TDesignDocument& doc, report::TSestavaTyp* report, i
     const TReportSettingsValues& v = m_values;
     for (QSpinBox* spin : {SELevy, SEPravy, SEHorni, SEDolni, SEMezera, SEPozL, SEPozH, SEPozS, SEPozV})
         spin->setRange(0, MaxDesignLength);
+    m_sideMarginLimit = DefaultSideMarginLimit;
+    m_endMarginLimit = DefaultEndMarginLimit;
     EditPopis->setText(v.Description);
     const QFileInfo file(report ? report->GetReportFileName() : QString());
     EditSoubor->setText(file.fileName());
@@ -538,6 +544,7 @@ void TSestDlg::ShowDocument(TDesignDocument& doc, report::TSestavaTyp* report, i
     SEPravy->setValue(v.RightMargin);
     SEHorni->setValue(v.TopMargin);
     SEDolni->setValue(v.BottomMargin);
+    ApplyMarginLimits();
     SESloupce->setValue(std::clamp(v.Columns, 1, 99));
     SEMezera->setValue(std::clamp(v.ColumnGap, 0, MaxDesignLength));
     (v.Orientation == 1 ? RBSirka : RBVyska)->setChecked(true);
@@ -612,6 +619,10 @@ void TSestDlg::FormatChosen(int index)
     const report::TFormatPapiru& format = m_report->PaperFormats().GetFormat(index);
     m_values.PaperWidth = format.Width;
     m_values.PaperHeight = format.Height;
+    const report::TTemplatePaper paper = m_values.Paper();
+    m_sideMarginLimit = paper.PaperWidth() / 2;
+    m_endMarginLimit = paper.PaperHeight() / 2;
+    ApplyMarginLimits();
     const bool user = index >= 17;
     BtnVynech->setEnabled(user);
     BtnUkaz->setText(user ? QStringLiteral("Oprav") : QStringLiteral("Ukaž"));
@@ -684,12 +695,27 @@ void TSestDlg::SetUnits(int unit)
         for (QLineEdit* edit : EditVyska)
             edit->setText(report::InchToUnitText(report::UnitTextToInch(edit->text(), 0, m_unit), unit));
         m_unit = unit;
+        ApplyMarginLimits();
         m_busy = busy;
     }
     CBUnits->setCurrentIndex(m_unit);
     LabelUnit->setText(UnitName());
     if (m_group >= 0)
         ShowGroup(m_group);
+}
+
+void TSestDlg::ApplyMarginLimits()
+{
+    const bool busy = m_busy;
+    m_busy = true;
+    const auto limit = [this](QSpinBox* spin, int inch) {
+        spin->setMaximum(std::max(report::InchToUnit(std::clamp(inch, 0, MaxDesignLength), m_unit), spin->value()));
+    };
+    limit(SELevy, m_sideMarginLimit);
+    limit(SEPravy, m_sideMarginLimit);
+    limit(SEHorni, m_endMarginLimit);
+    limit(SEDolni, m_endMarginLimit);
+    m_busy = busy;
 }
 
 void TSestDlg::LockPaperSettings(bool locked)

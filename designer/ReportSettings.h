@@ -127,6 +127,9 @@ private:
     void FillGroups(int select);
     void PaintPreview(QWidget* box);
     QString UnitName() const;
+    // The margin edits reach up to the limits (1/100 inch) in the dialog's
+    // unit, never below the margin they show.
+    void ApplyMarginLimits();
 
     TDesignDocument* m_doc = nullptr;
     report::TSestavaTyp* m_report = nullptr;
@@ -134,6 +137,10 @@ private:
     int m_unit = 0;
     int m_group = -1;
     bool m_busy = false;
+    // Upper limits of the side and of the top and bottom margins (1/100
+    // inch), set for each use.
+    int m_sideMarginLimit = 0;
+    int m_endMarginLimit = 0;
 };
 
 } // namespace designer

@@ -860,8 +860,8 @@ void ptQueloTiskOddilu(report::TSestava& report, int section, bool& print, const
     int w = report.Vystup().PageWidth;
     int h = report.Vystup().PageHeight;
     if (w <= 0 || h <= 0) {
-        w = p.Width - p.LeftMargin - p.RightMargin;
-        h = p.Height - p.TopMargin - p.BottomMargin;
+        w = p.PrintableWidth();
+        h = p.PrintableHeight();
     }
     report::TDeviceMeasure measure;
     FillNoticeBody(report, data, measure, w, h);

@@ -295,8 +295,8 @@ bool TfrmQlInfo::TextsFitOrAccepted()
         model.SetPredloha(lines);
         const report::TTemplatePaper& p = model.Paper;
         report::TDeviceMeasure measure;
-        identifiers = TextsThatDoNotFit(model, NoticeFillData(*this), measure, p.Width - p.LeftMargin - p.RightMargin,
-                                        p.Height - p.TopMargin - p.BottomMargin);
+        identifiers =
+            TextsThatDoNotFit(model, NoticeFillData(*this), measure, p.PrintableWidth(), p.PrintableHeight());
     } catch (const std::exception&) {
         return true;
     }

@@ -84,10 +84,12 @@ struct TFormatPapiru {
 
 constexpr int FormatNameMax = 31;
 constexpr int MaxUserFormats = 1000;
-// A paper size a format may have: 1 to 100000 (1/100 inch) each way.
+// The largest paper size, in 1/100 inch (a template holds no larger one).
+constexpr int MaxPaperSize = 100000;
+// A paper size a format may have: 1 to MaxPaperSize each way.
 inline bool ValidPaperSize(int width, int height)
 {
-    return width > 0 && height > 0 && width <= 100000 && height <= 100000;
+    return width > 0 && height > 0 && width <= MaxPaperSize && height <= MaxPaperSize;
 }
 constexpr int BuiltInFormatCount = 17;
 inline const QString DefaultReportSettingsFile = QStringLiteral("SestDLL.ini");

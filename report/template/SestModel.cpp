@@ -19,9 +19,18 @@ namespace report {
 namespace {
 
 const char* const FixedTags[FixedSectionCount] = {"Z", "H", "T", "K", "P"};
-// The largest paper size, margin or column gap of a template, in 1/100 inch
-// (as the element positions are bounded).
-constexpr int MaxPaperLength = 100000;
+
+// A height or width of a template (sections, groups, the background) as it is read.
+int ReadLength(QStringView& rest)
+{
+    return std::clamp(ReadTemplateInt(rest, 0), 0, MaxPaperLength);
+}
+
+// A position of a template (the background's) as it is read.
+int ReadPosition(QStringView& rest)
+{
+    return std::clamp(ReadTemplateInt(rest, 0), -MaxPaperLength, MaxPaperLength);
+}
 
 void RenumberText(QString& text, int first, int last)
 {
@@ -351,7 +360,9 @@ bool TTemplateModel::ParseTemplate()
             AddElementFromLine(section, m_lines.at(k));
     };
     for (const qsizetype i : linesOf(QStringLiteral("I")))
-        ParseInfoLine(restOf(i));
+        ReadInfoLine(restOf(i));
+    if (PaperRead)
+        ApplyPaper();
     m_functions.Clear();
     for (const qsizetype i : linesOf(QStringLiteral("F")))
         ParseFunctionLine(restOf(i));
@@ -380,7 +391,7 @@ bool TTemplateModel::ParseTemplate()
     return true;
 }
 
-void TTemplateModel::ParseInfoLine(QStringView rest)
+void TTemplateModel::ReadInfoLine(QStringView rest)
 {
     bool ok = false;
     const int number = ReadTemplateField(rest).trimmed().toInt(&ok);
@@ -408,9 +419,9 @@ void TTemplateModel::ParseInfoLine(QStringView rest)
         const int g = ReadTemplateInt(rest, 0);
         const QString expression = ReadTemplateField(rest);
         const bool startVisible = ReadTemplateBool(rest, false);
-        const int startHeight = ReadTemplateInt(rest, 0);
+        const int startHeight = ReadLength(rest);
         const bool endVisible = ReadTemplateBool(rest, false);
-        const int endHeight = ReadTemplateInt(rest, 0);
+        const int endHeight = ReadLength(rest);
         const bool newPage = ReadTemplateBool(rest, false);
         AddGroup(g, expression, startVisible, startHeight, endVisible, endHeight, newPage);
         break;
@@ -426,10 +437,10 @@ void TTemplateModel::ParseInfoLine(QStringView rest)
         b.Own = ReadTemplateBool(rest, false);
         b.Print = ReadTemplateBool(rest, false);
         b.Partial = ReadTemplateBool(rest, false);
-        const int left = ReadTemplateInt(rest, 0);
-        const int top = ReadTemplateInt(rest, 0);
-        const int width = ReadTemplateInt(rest, 0);
-        const int height = ReadTemplateInt(rest, 0);
+        const int left = ReadPosition(rest);
+        const int top = ReadPosition(rest);
+        const int width = ReadLength(rest);
+        const int height = ReadLength(rest);
         b.Rect = QRect(left, top, width, height);
         b.PictureName = ReadTemplateField(rest);
         break;
@@ -441,47 +452,18 @@ void TTemplateModel::ParseInfoLine(QStringView rest)
 
 void TTemplateModel::ParsePaper(QStringView rest)
 {
-    // every length is bounded as it is read (as the element positions are),
-    // and the margins leave at least 1/100 inch of paper: page sizes, column
-    // steps and positions computed from them stay inside 32 bits and the paper
+    // a detail report prints on its master's paper: it takes the columns only
     TTemplatePaper paper = Paper;
-    const int orientation = std::max(ReadTemplateInt(rest, 0), 0);
-    paper.Orientation = orientation & 1;
-    paper.OrientationByUser = orientation & 2;
-    if (VersionMajor > 0) {
-        // A paper without size keeps the current one, so nothing divides by it.
-        const int width = ReadTemplateInt(rest, 0);
-        const int height = ReadTemplateInt(rest, 0);
-        if (width > 0)
-            paper.Width = std::min(width, MaxPaperLength);
-        if (height > 0)
-            paper.Height = std::min(height, MaxPaperLength);
-    }
-    const auto length = [&rest] { return std::clamp(ReadTemplateInt(rest, 0), 0, MaxPaperLength); };
-    paper.LeftMargin = length();
-    paper.RightMargin = length();
-    paper.TopMargin = length();
-    paper.BottomMargin = length();
-    const int across = std::max(1, std::min(paper.Orientation == 1 ? paper.Height : paper.Width, MaxPaperLength));
-    const int down = std::max(1, std::min(paper.Orientation == 1 ? paper.Width : paper.Height, MaxPaperLength));
-    paper.LeftMargin = std::min(paper.LeftMargin, across - 1);
-    paper.RightMargin = std::min(paper.RightMargin, across - 1 - paper.LeftMargin);
-    paper.TopMargin = std::min(paper.TopMargin, down - 1);
-    paper.BottomMargin = std::min(paper.BottomMargin, down - 1 - paper.TopMargin);
-    paper.Columns = std::clamp(ReadTemplateInt(rest, 1), 1, 1000);
-    // the gaps leave the columns a width of 0 or more: the last one ends at the right margin
-    const int printable = across - paper.LeftMargin - paper.RightMargin;
-    paper.ColumnGap = std::min(length(), paper.Columns > 1 ? printable / (paper.Columns - 1) : MaxPaperLength);
-    paper.Twelfth = ReadTemplateInt(rest, 0);
+    ReadTemplatePaper(rest, VersionMajor > 0, paper);
     if (IsDetailReport()) {
         Paper.Columns = paper.Columns;
         Paper.ColumnGap = paper.ColumnGap;
         Paper.Twelfth = paper.Twelfth;
+        Paper.Fit();
         return;
     }
     Paper = paper;
     PaperRead = true;
-    ApplyPaper();
 }
 
 void TTemplateModel::ApplyPaper() const
@@ -507,7 +489,7 @@ void TTemplateModel::ParseSectionInfo(QStringView rest)
     if (!section)
         return;
     section->Visible = ReadTemplateBool(rest, false);
-    section->Height = std::max(ReadTemplateInt(rest, 0), 0);
+    section->Height = ReadLength(rest);
     section->Options = ReadTemplateInt(rest, 0);
     section->Columns = Paper.Columns;
     section->ColumnGap = Paper.ColumnGap;
@@ -649,18 +631,7 @@ void TTemplateModel::WriteTemplate(TPredloha& lines) const
     lines.clear();
     lines << QStringLiteral("I,0,") + QuotedTemplateField(Popis);
     lines << QStringLiteral("I,1,10,52,4");
-    const TTemplatePaper& p = Paper;
-    lines << QStringLiteral("I,2,%1,%2,%3,%4,%5,%6,%7,%8,%9,%10")
-                 .arg(p.Orientation + (p.OrientationByUser ? 2 : 0))
-                 .arg(p.Width)
-                 .arg(p.Height)
-                 .arg(p.LeftMargin)
-                 .arg(p.RightMargin)
-                 .arg(p.TopMargin)
-                 .arg(p.BottomMargin)
-                 .arg(p.Columns)
-                 .arg(p.ColumnGap)
-                 .arg(p.Twelfth);
+    lines << TemplatePaperLine(Paper);
     for (int i = 0; i < FixedSectionCount; ++i) {
         const TOddilSestavy* s = m_sections.GetOddil(i);
         lines << QStringLiteral("I,3,%1,%2,%3,%4").arg(i).arg(Bool01(s->Visible)).arg(s->Height).arg(s->Options);
@@ -729,7 +700,8 @@ void TTemplateModel::WriteTemplate(TPredloha& lines) const
 QRect TTemplateModel::BackgroundRect() const
 {
     const QRect& r = TemplateBackground.Rect;
-    return QRect(r.left(), r.top(), r.width() > 0 ? r.width() : Paper.Width, r.height() > 0 ? r.height() : Paper.Height);
+    return QRect(r.left(), r.top(), r.width() > 0 ? r.width() : Paper.PaperWidth(),
+                 r.height() > 0 ? r.height() : Paper.PaperHeight());
 }
 
 void TTemplateModel::LoadBackgroundPicture()

@@ -16,6 +16,7 @@
 
 #include "report/expr/UserFunctions.h"
 #include "report/template/SestElement.h"
+#include "report/template/TemplatePaper.h"
 
 #include <QStringList>
 
@@ -153,22 +154,6 @@ private:
     std::vector<TPosuv> m_points;
 };
 
-// Paper of I,2 (1/100 inch).
-struct TTemplatePaper
-{
-    qint32 Orientation = 0; // 0 portrait, 1 landscape
-    bool OrientationByUser = false; // the print dialog's orientation is kept
-    qint32 Width = 826;
-    qint32 Height = 1169;
-    qint32 LeftMargin = 50;
-    qint32 RightMargin = 50;
-    qint32 TopMargin = 70;
-    qint32 BottomMargin = 70;
-    qint32 Columns = 1;
-    qint32 ColumnGap = 0;
-    qint32 Twelfth = 0; // kept with the report, no effect on printing
-};
-
 // Raster of I,6.
 struct TTemplateRaster
 {
@@ -249,6 +234,9 @@ public:
     // The whole template in the writer's order (every line without its end).
     void WriteTemplate(TPredloha& lines) const;
 
+    // Applies one "I" line (the line after its tag) as the template reader
+    // does, every value bounded; the page settings are not touched.
+    void ReadInfoLine(QStringView rest);
     TSiReportElement& AddElementFromLine(TOddilSestavy& section, const QString& line);
     TPolSkup& AddGroup(int g, const QString& expression, bool startVisible, int startHeight, bool endVisible,
                        int endHeight, bool newPage);
@@ -275,7 +263,7 @@ public:
     // A detail report reads no paper and no page head or foot.
     TTemplateModel* MasterSestava() const { return m_master; }
     void SetMasterSestava(TTemplateModel* master);
-    bool IsDetailReport() const { return m_master != nullptr; }
+    virtual bool IsDetailReport() const { return m_master != nullptr; }
 
     // Number of report variables: five and two per group.
     int VariableCount() const { return 5 + 2 * m_groups.Count(); }
@@ -314,7 +302,6 @@ public:
     qint32 DisplayUnit = 0; // the designer's, of I,5
 
 private:
-    void ParseInfoLine(QStringView rest);
     void ParseSectionInfo(QStringView rest);
     void ParsePaper(QStringView rest);
     void ParseRaster(QStringView rest);

@@ -60,6 +60,23 @@ int TDlgFormatPapiru::EditedSize(const QLineEdit* edit, int given) const
     return ok ? UnitTextToInch(edit->text(), given, Unit) : given;
 }
 
+QString TDlgFormatPapiru::SizeRangeText() const
+{
+    // the sizes typed in the dialog's unit that give 1 to MaxPaperSize (1/100 inch)
+    int low = InchToUnit(1, Unit);
+    while (low > 1 && UnitToInch(low - 1, Unit) >= 1)
+        --low;
+    while (UnitToInch(low, Unit) < 1)
+        ++low;
+    int high = InchToUnit(MaxPaperSize, Unit);
+    while (UnitToInch(high + 1, Unit) <= MaxPaperSize)
+        ++high;
+    while (UnitToInch(high, Unit) > MaxPaperSize)
+        --high;
+    return QStringLiteral("Šířka i výška papíru musí být od %1 do %2 %3").arg(low).arg(high).arg(LabelUnits->text()).trimmed()
+           + QLatin1Char('.');
+}
+
 bool TDlgFormatPapiru::SizesValid()
 {
     if (!EditSirka->isEnabled())
@@ -69,8 +86,8 @@ bool TDlgFormatPapiru::SizesValid()
         if (ValidPaperSize(size, size))
             continue;
         QVector<bool> none;
-        platform::Ui().MessageBox(QStringLiteral("Chyba"), QStringLiteral("Šířka i výška papíru musí být větší než nula."),
-                                  platform::MbOk | platform::MbIconHand, {}, none);
+        platform::Ui().MessageBox(QStringLiteral("Chyba"), SizeRangeText(), platform::MbOk | platform::MbIconHand, {},
+                                  none);
         edit->setFocus();
         edit->selectAll();
         return false;

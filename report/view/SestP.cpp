@@ -59,11 +59,15 @@ constexpr int kArrowStep = 8;
 constexpr int kScrollStep = 16;
 constexpr int kLastZoom = kZoomStepCount - 1;
 constexpr int kToolColumnWidth = 40;
-// The zooms whose page image is kept.
 // The page's images at the zooms shown are kept up to this many bytes (all
 // eleven steps of an A4 page take some 80 MB), so going back to a zoom
 // draws nothing again.
 constexpr qint64 kZoomImageBudget = 160ll << 20;
+// A page is drawn as one image at a zoom while that image takes at most this
+// many bytes (an A2 page at 200 %); a larger one is drawn in tiles of the
+// part shown, kept within the same budget, so that any paper can be shown.
+constexpr qint64 kWholePageBytes = 64ll << 20;
+constexpr int kTileSize = 256;
 // How long after showing a fit asked for earlier follows the window's size.
 constexpr int kSettleMs = 500;
 
@@ -658,8 +662,27 @@ void TFormSestP::showEvent(QShowEvent* event)
 
 // ---- painting
 
+bool TFormSestP::WholePageImage() const
+{
+    return qint64(PagePanel->width()) * PagePanel->height() * 4 <= kWholePageBytes;
+}
+
+void TFormSestP::DrawPage(QPainter& painter) const
+{
+    const double f = m_zoomFactor;
+    if (m_background && !m_backgroundInOutput && !m_background->IsEmpty()) {
+        const QRect r = EdgeRect(R(m_backgroundRect.left() * f), R(m_backgroundRect.top() * f),
+                                 R(m_backgroundRect.right() * f), R(m_backgroundRect.bottom() * f));
+        TNerixCanvas::DrawPicture(painter, r, *m_background);
+    }
+    if (m_output && m_output->PageCount() > 0)
+        m_output->PaintTo(painter, m_pageRect);
+}
+
 QImage TFormSestP::PageImage()
 {
+    if (!WholePageImage())
+        return QImage();
     const QSize size = PagePanel->size();
     TPageImage& kept = m_pageImages[m_zoomIndex];
     if (kept.Valid && kept.Image.size() == size)
@@ -670,41 +693,85 @@ QImage TFormSestP::PageImage()
     kept.Image.fill(Qt::white);
     {
         QPainter painter(&kept.Image);
-        const double f = m_zoomFactor;
-        if (m_background && !m_backgroundInOutput && !m_background->IsEmpty()) {
-            const QRect r = EdgeRect(R(m_backgroundRect.left() * f), R(m_backgroundRect.top() * f),
-                                     R(m_backgroundRect.right() * f), R(m_backgroundRect.bottom() * f));
-            TNerixCanvas::DrawPicture(painter, r, *m_background);
-        }
-        if (m_output && m_output->PageCount() > 0)
-            m_output->PaintTo(painter, m_pageRect);
+        DrawPage(painter);
     }
     kept.Valid = true;
-    // The zooms keep their images within the budget, the ones shown longest
-    // ago going first; the present one always stays.
     m_zoomOrder.removeAll(m_zoomIndex);
     m_zoomOrder.prepend(m_zoomIndex);
-    qint64 bytes = 0;
-    for (const auto& [zoom, image] : m_pageImages)
-        bytes += image.Image.sizeInBytes();
+    TrimImages();
+    return kept.Image;
+}
+
+QImage TFormSestP::PageTile(int column, int row)
+{
+    const TTileKey key{m_zoomIndex, column, row};
+    TPageImage& tile = m_tiles[key];
+    if (!tile.Valid) {
+        const QRect rect =
+            QRect(column * kTileSize, row * kTileSize, kTileSize, kTileSize) & QRect(QPoint(), PagePanel->size());
+        tile.Image = QImage(rect.size(), QImage::Format_RGB32);
+        tile.Image.fill(Qt::white);
+        QPainter painter(&tile.Image);
+        painter.translate(-rect.topLeft());
+        painter.setClipRect(rect);
+        DrawPage(painter);
+        tile.Valid = true;
+    }
+    m_tileOrder.removeOne(key);
+    m_tileOrder.prepend(key);
+    const QImage image = tile.Image;
+    TrimImages();
+    return image;
+}
+
+void TFormSestP::TrimImages()
+{
+    // the tiles and the zooms shown longest ago go first; the present zoom's
+    // image and the tile just drawn stay
+    qint64 bytes = ImageBytes();
+    while (bytes > kZoomImageBudget && m_tileOrder.size() > 1) {
+        const TTileKey oldest = m_tileOrder.takeLast();
+        bytes -= m_tiles[oldest].Image.sizeInBytes();
+        m_tiles.erase(oldest);
+    }
     while (bytes > kZoomImageBudget && m_zoomOrder.size() > 1) {
         const int oldest = m_zoomOrder.takeLast();
         bytes -= m_pageImages[oldest].Image.sizeInBytes();
         m_pageImages.erase(oldest);
     }
-    return kept.Image;
+}
+
+qint64 TFormSestP::ImageBytes() const
+{
+    qint64 bytes = 0;
+    for (const auto& [zoom, image] : m_pageImages)
+        bytes += image.Image.sizeInBytes();
+    for (const auto& [key, tile] : m_tiles)
+        bytes += tile.Image.sizeInBytes();
+    return bytes;
 }
 
 void TFormSestP::PaintSurface(QPainter& painter, const QRect& area)
 {
-    const QImage image = PageImage();
-    painter.drawImage(area, image, area);
+    if (WholePageImage()) {
+        const QImage image = PageImage();
+        painter.drawImage(area, image, area);
+        return;
+    }
+    const QRect shown = area & QRect(QPoint(), PagePanel->size());
+    if (shown.isEmpty())
+        return;
+    for (int row = shown.top() / kTileSize; row <= shown.bottom() / kTileSize; ++row)
+        for (int column = shown.left() / kTileSize; column <= shown.right() / kTileSize; ++column)
+            painter.drawImage(QPoint(column * kTileSize, row * kTileSize), PageTile(column, row));
 }
 
 void TFormSestP::ClearPage()
 {
     for (auto& [zoom, kept] : m_pageImages)
         kept.Valid = false;
+    m_tiles.clear();
+    m_tileOrder.clear();
     PagePanel->update();
 }
 

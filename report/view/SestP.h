@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 
 class QAction;
 class QActionGroup;
@@ -112,8 +113,13 @@ public:
     void ExportFile(int kind);
 
     // The page surface's picture at the present zoom (white, the
-    // background when it is not printed, the page).
+    // background when it is not printed, the page); none for a page too
+    // large to be held as one image, which is drawn in tiles of the part
+    // shown.
     QImage PageImage();
+    // The bytes the page's images and tiles hold: never much beyond the
+    // preview's budget, whatever the paper.
+    qint64 ImageBytes() const;
     // Fills the surface white: the images of every zoom are drawn again.
     void ClearPage();
     // Whether the scroll area needs each scroll bar for a surface of size.
@@ -182,6 +188,10 @@ private:
     void BuildMenus();
     void UpdatePageControls();
     void PaintSurface(QPainter& painter, const QRect& area);
+    bool WholePageImage() const;
+    void DrawPage(QPainter& painter) const;
+    QImage PageTile(int column, int row);
+    void TrimImages();
     bool LocateZoomSettings(QString& section, QString& path) const;
     void RunAction(QAction* action);
     void RunPrint(const TPreviewPrintChoice& choice);
@@ -217,6 +227,11 @@ private:
     };
     std::map<int, TPageImage> m_pageImages;
     QList<int> m_zoomOrder;
+    // The tiles of a page too large for one image, by zoom, column and row;
+    // the ones drawn last first.
+    using TTileKey = std::tuple<int, int, int>;
+    std::map<TTileKey, TPageImage> m_tiles;
+    QList<TTileKey> m_tileOrder;
     // A fit asked for before the window had its shown size: applied again
     // while the window settles into it.
     int m_pendingFitIndex = -1;

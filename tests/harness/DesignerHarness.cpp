@@ -13,9 +13,9 @@
 #include "designer/SestE.h"
 #include "report/run/Sestavy.h"
 #include "report/view/SestViewServices.h"
+#include "ui/RaApplication.h"
 #include "ui/RaMsgForms.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QFileInfo>
 #include <QTimer>
@@ -24,7 +24,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    ui::TRApplication app(argc, argv); // as in the programs: Qt's own dialogs speak Czech
     if (argc < 2) {
         std::fprintf(stderr, "usage: designer_harness FILE.pts\n");
         return 2;

@@ -204,6 +204,8 @@ TEST(QtTranslationTest, QtDialogsSpeakCzech)
 {
     ASSERT_TRUE(ui::InstallQtTranslation()) << "Qt's Czech translation (qt6-translations-l10n) is missing";
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Hledat v:"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Zrušit")) << "standard buttons";
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Tisk")) << "the printer's dialog";
     if (auto* translator = QCoreApplication::instance()->findChild<QTranslator*>(QStringLiteral("qtbase_cs")))
         QCoreApplication::removeTranslator(translator); // the other tests read Qt's own texts
 }

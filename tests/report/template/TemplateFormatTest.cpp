@@ -297,7 +297,7 @@ TEST(TemplateModelReadTest, InfoLinesAndVersionRules)
     EXPECT_EQ(model.Raster.RasterX, 8);
     EXPECT_EQ(model.Raster.RasterY, 17);
     EXPECT_TRUE(model.BackgroundWanted());
-    EXPECT_EQ(model.BackgroundRect(), QRect(5, 6, 826, 1169)) << "0 is the paper's width and height";
+    EXPECT_EQ(model.BackgroundRect(), QRect(5, 6, 1169, 826)) << "0 is the width and height of the paper as it lies";
     EXPECT_EQ(model.TemplateBackground.PictureName, QStringLiteral("pozadi.bmp"));
 
     TTemplateModel negative;

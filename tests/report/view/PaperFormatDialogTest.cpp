@@ -3,6 +3,7 @@
 #include "../../ui/ModalHelper.h"
 
 #include "platform/RUiService.h"
+#include "report/draw/SestUtil.h"
 #include "report/print/SestPapir.h"
 #include "report/view/DlgFormatPapiru.h"
 #include "report/view/FrmSetpr.h"
@@ -69,27 +70,42 @@ TEST(PaperFormatDialogTest, CancelKeepsTheFormatAndBuiltInsAreReadOnly)
     EXPECT_EQ(list.EditFormat(7, true, 3, "bod"), platform::IdCancel);
 }
 
-// A size of 0 or below is refused with a message; the dialog stays open
-// until the size is mended.
-TEST(PaperFormatDialogTest, ASizeOfZeroOrBelowIsRefused)
+// A size of 0 or below, or beyond the largest paper, is refused with a
+// message that gives the allowed range in the dialog's unit; the dialog
+// stays open until the size is mended.
+TEST(PaperFormatDialogTest, ASizeOutsideThePapersRangeIsRefusedWithTheRange)
 {
     testing_support::TScriptedUi ui;
-    TFormatPapiru format{"Můj", 400, 300};
-    for (const char* bad : {"0", "-10"}) {
+    const struct {
+        const char* typed;
+        int unit;
+        const char* unitName;
+        const char* message;
+    } rows[] = {
+        {"0", 0, "(0,01 inch)", "Šířka i výška papíru musí být od 1 do 100000 (0,01 inch)."},
+        {"-10", 0, "(0,01 inch)", "Šířka i výška papíru musí být od 1 do 100000 (0,01 inch)."},
+        {"100001", 0, "(0,01 inch)", "Šířka i výška papíru musí být od 1 do 100000 (0,01 inch)."},
+        {"393701", 0, "(0,01 inch)", "Šířka i výška papíru musí být od 1 do 100000 (0,01 inch)."},
+        {"1", 1, "(0,1 mm)", "Šířka i výška papíru musí být od 2 do 254001 (0,1 mm)."},
+        {"254002", 1, "(0,1 mm)", "Šířka i výška papíru musí být od 2 do 254001 (0,1 mm)."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        TFormatPapiru format{"Můj", 400, 300};
         ui.boxes.clear();
-        OnDialog([bad](TDlgFormatPapiru& d) {
+        OnDialog([&row](TDlgFormatPapiru& d) {
             d.EditVyska->clear();
-            testing_support::TypeText(d.EditVyska, QString::fromLatin1(bad));
+            testing_support::TypeText(d.EditVyska, QString::fromLatin1(row.typed));
             QTest::mouseClick(d.OKBtn, Qt::LeftButton);
-            EXPECT_TRUE(d.isVisible()) << "OK refused for " << bad;
+            EXPECT_TRUE(d.isVisible()) << "OK refused";
             EXPECT_EQ(d.focusWidget(), d.EditVyska);
             d.EditVyska->clear();
-            testing_support::TypeText(d.EditVyska, QStringLiteral("500"));
+            testing_support::TypeText(d.EditVyska, QString::number(report::InchToUnit(500, row.unit)));
             QTest::mouseClick(d.OKBtn, Qt::LeftButton);
         });
-        EXPECT_EQ(EditPaperFormat(format, true, 0, "0,01 palce"), platform::IdOk);
-        ASSERT_EQ(ui.boxes.size(), 1u) << bad;
-        EXPECT_EQ(ui.boxes[0].text, "Šířka i výška papíru musí být větší než nula.");
+        EXPECT_EQ(EditPaperFormat(format, true, row.unit, QString::fromLatin1(row.unitName)), platform::IdOk);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, QString::fromUtf8(row.message));
         EXPECT_EQ(format.Height, 500);
     }
 }

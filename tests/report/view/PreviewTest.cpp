@@ -941,4 +941,53 @@ TEST_F(TPreviewFixture, EveryZoomStepShownKeepsItsImageUntilThePageChanges)
     EXPECT_NE(form->PageImage().cacheKey(), first[10]) << "drawn again for the new page";
 }
 
+// The largest paper a template holds is shown at every zoom within the
+// preview's budget for its page images: the part shown is drawn, in tiles,
+// each in its place.
+TEST(PreviewLargePaperTest, TheLargestPaperIsShownWithinTheImageBudget)
+{
+    ResetPageSettings();
+    TMemoryDataSet data;
+    data.Fields = {TDataField{QStringLiteral("Jmeno"), QStringLiteral("Jméno"), ftString, 0, 10}};
+    data.Rows.push_back({QVariant(QStringLiteral("Řádek"))});
+    TDataSource source{&data};
+    TSestava report;
+    report.SetDataSource(&source);
+    report.LoadFieldLists();
+    // 300 x 40 of black ink at 300, 240 on the page: it spans tiles of the surface
+    report.SetPredloha({QStringLiteral("I,1,10,52,4"), QStringLiteral("I,2,0,100000,100000,0,0,0,0,1,0,0"),
+                        Section(snBody, 1000), QStringLiteral("T,8,8,300,240,300,40,,1,0,0,0,0,0,,,,,\"\",0,\"\"")});
+    ASSERT_EQ(report.GenerateReport(true), seOK);
+    report.Vystup().SetPageRange(1, 9999, QStringLiteral("Papír"), 0, 1);
+    TFormSestP form;
+    form.PrinterInstalled = [] { return true; };
+    form.PdfCheck = [] { return true; };
+    form.SetReport(&report);
+    form.SetOutput(&report.Vystup());
+    form.resize(700, 600);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    constexpr qint64 budget = 160ll << 20;
+    for (const int step : {6, 10, 0, 3}) {
+        SCOPED_TRACE(step);
+        form.SetZoom(step);
+        const double f = ZoomSteps()[size_t(step)];
+        ASSERT_EQ(form.PagePanel->width(), std::lround(100000 * f));
+        const QRect ink(int(std::lround(300 * f)), int(std::lround(240 * f)), int(std::lround(300 * f)),
+                        int(std::lround(40 * f)));
+        const QImage shown = form.PagePanel->grab(QRect(0, 0, ink.right() + 40, ink.bottom() + 40)).toImage();
+        EXPECT_LE(form.ImageBytes(), budget);
+        EXPECT_NE(shown.pixelColor(ink.center()), QColor(Qt::white)) << "the rectangle in its place";
+        EXPECT_EQ(shown.pixelColor(ink.right() + 10, ink.center().y()), QColor(Qt::white));
+        EXPECT_EQ(shown.pixelColor(ink.center().x(), ink.top() - 10), QColor(Qt::white));
+        // far down the page, nothing
+        form.ScrollBox->verticalScrollBar()->setValue(form.ScrollBox->verticalScrollBar()->maximum());
+        const QImage end = form.PagePanel->grab(QRect(0, form.PagePanel->height() - 300, 300, 300)).toImage();
+        EXPECT_EQ(end.pixelColor(150, 150), QColor(Qt::white));
+        EXPECT_LE(form.ImageBytes(), budget);
+    }
+    form.ApplyZoom(NearestZoomStep(64), 3); // as the notice shows its preview
+    EXPECT_LE(form.ImageBytes(), budget);
+}
+
 } // namespace
