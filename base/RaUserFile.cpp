@@ -187,7 +187,6 @@ public:
                 wait.Step();
             if (code == platform::ErrLockViolation)
                 continue; // another station's entry came: the one after it is locked
-
             if (code != platform::ErrOk)
                 RaiseFileError(code);
             if (NextRecord() == record)
