@@ -19,6 +19,10 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QThread>
+
+#include <chrono>
+#include <limits>
 
 namespace base {
 
@@ -47,18 +51,40 @@ QString ExitLogHeaderLine()
            + QLatin1Char(' ') + ProgramId + QStringLiteral(" \"") + command + QLatin1Char('"');
 }
 
-static bool AppendLines(const QString& path, const QStringList& lines)
+// Writers of the log take turns on one byte far past its end, which no
+// reader of the log touches; one that keeps it longer than this is taken
+// for hung, and the entry is dropped.
+constexpr qint64 LogLockOffset = std::numeric_limits<qint64>::max() - 1;
+constexpr auto LogLockPatience = std::chrono::seconds(10);
+
+// Appends the lines at the end of the log under its writers' lock, so that
+// entries of several stations follow each other whole; firstLines go first
+// into a log that is still empty.
+static bool AppendLines(const QString& path, const QStringList& firstLines, const QStringList& lines)
 {
-    QByteArray bytes;
-    for (const QString& line : lines)
-        bytes += ToCp1250(line, nullptr) + "\r\n";
+    const auto encoded = [](const QStringList& list) {
+        QByteArray bytes;
+        for (const QString& line : list)
+            bytes += ToCp1250(line, nullptr) + "\r\n";
+        return bytes;
+    };
     platform::TFileHandle h;
     if (h.Open(path, platform::TAccess::ReadWrite, platform::TShare::DenyNone, platform::TCreation::OpenAlways) != 0)
         return false;
+    const auto giveUp = std::chrono::steady_clock::now() + LogLockPatience;
+    while (h.LockRange(LogLockOffset, 1) != platform::ErrOk) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        QThread::usleep(500);
+    }
     qint64 size = 0;
+    if (h.Size(&size) != 0)
+        return false;
+    const QByteArray bytes = (size == 0 ? encoded(firstLines) : QByteArray()) + encoded(lines);
     qint64 written = 0;
-    return h.Size(&size) == 0 && h.WriteAt(size, bytes.constData(), bytes.size(), &written) == 0
-           && written == bytes.size();
+    const bool whole = h.WriteAt(size, bytes.constData(), bytes.size(), &written) == 0 && written == bytes.size();
+    h.UnlockRange(LogLockOffset, 1);
+    return whole;
 }
 
 bool ExitLogIn(const QString& folder, const QString& prefix, const QString& text)
@@ -78,12 +104,13 @@ bool ExitLogIn(const QString& folder, const QString& prefix, const QString& text
         if (chosen.isEmpty())
             return false;
         const QString log = chosen + ExitLogName();
-        QStringList lines;
+        QStringList firstLines;
         if (!FileExistsS(log)) {
-            lines << ExitLogHeaderLine();
-            lines << QStringLiteral("  Soubor zalozen z Windows DosError: ") + QString::number(LastFindResult())
-                         + QStringLiteral(" IOResult: ") + QString::number(LastExistsIoResult());
+            firstLines << ExitLogHeaderLine();
+            firstLines << QStringLiteral("  Soubor zalozen z Windows DosError: ") + QString::number(LastFindResult())
+                              + QStringLiteral(" IOResult: ") + QString::number(LastExistsIoResult());
         }
+        QStringList lines;
         QString linePrefix = prefix;
         if (linePrefix.isEmpty()) {
             lines << ExitLogHeaderLine();
@@ -91,7 +118,7 @@ bool ExitLogIn(const QString& folder, const QString& prefix, const QString& text
             linePrefix = QStringLiteral("  ");
         }
         lines << linePrefix + text;
-        return AppendLines(log, lines);
+        return AppendLines(log, firstLines, lines);
     } catch (...) {
         return false; // the log never makes anything fail
     }

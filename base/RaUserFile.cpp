@@ -3,6 +3,7 @@
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaEngineError.h"
+#include "base/RaRecFile.h"
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
 
@@ -79,6 +80,43 @@ QByteArray UpperCz(const QByteArray& text)
     RaiseInOutError(code, UserFileName());
 }
 
+// Another station holds a record of the file while it writes it: a moment
+// is waited for quietly, then as for a locked record of a record file (the
+// wait panel; the operator may stop waiting, which fails with 33).
+class TLockWait
+{
+public:
+    TLockWait(quint32 record, bool forWrite) : m_record(record), m_forWrite(forWrite) {}
+    ~TLockWait()
+    {
+        if (m_counter > 1)
+            CloseInfoPanel(m_panel);
+    }
+    TLockWait(const TLockWait&) = delete;
+    TLockWait& operator=(const TLockWait&) = delete;
+
+    void Step()
+    {
+        if (++m_spins < QuietSpins) {
+            QThread::usleep(200);
+            return;
+        }
+        const QString line2 = (m_forWrite ? QStringLiteral("Zápis. ") : QStringLiteral("Čtení. "))
+                              + QStringLiteral("Uzamčená věta č. ") + QString::number(m_record);
+        if (!WaitForReservedFile(m_panel, m_counter, QStringLiteral("Soubor ") + ShortFileName(UserFileName(), 50),
+                                 line2))
+            RaiseFileError(platform::ErrLockViolation);
+    }
+
+private:
+    static constexpr int QuietSpins = 500;
+    quint32 m_record;
+    bool m_forWrite;
+    int m_spins = 0;
+    int m_panel = 0;
+    quint16 m_counter = 0;
+};
+
 // The file is opened around every transfer so that stations share it.
 class TUserFileAccess
 {
@@ -97,7 +135,11 @@ public:
     {
         QByteArray bytes(UserRecordLength, '\0');
         qint64 got = 0;
-        const int code = m_handle.ReadAt(Offset(record), bytes.data(), UserRecordLength, &got);
+        TLockWait wait(record, false);
+        int code = platform::ErrOk;
+        while ((code = m_handle.ReadAt(Offset(record), bytes.data(), UserRecordLength, &got))
+               == platform::ErrLockViolation)
+            wait.Step();
         if (code != platform::ErrOk)
             RaiseFileError(code);
         if (got != UserRecordLength)
@@ -111,7 +153,11 @@ public:
         bytes = bytes.leftJustified(UserRecordLength, '\0', true);
         ScrambleRecordKeyed(bytes.data(), UserRecordLength, qint32(record));
         qint64 written = 0;
-        const int code = m_handle.WriteAt(Offset(record), bytes.constData(), UserRecordLength, &written);
+        TLockWait wait(record, true);
+        int code = platform::ErrOk;
+        while ((code = m_handle.WriteAt(Offset(record), bytes.constData(), UserRecordLength, &written))
+               == platform::ErrLockViolation)
+            wait.Step();
         if (code != platform::ErrOk)
             RaiseFileError(code);
         if (written != UserRecordLength)
@@ -132,13 +178,15 @@ public:
     // at the same moment never write the same record.
     quint32 LockNextRecord()
     {
-        for (int waits = 0;; ++waits) {
+        for (;;) {
             const quint32 record = NextRecord();
-            const int code = m_handle.LockRange(Offset(record), UserRecordLength);
-            if (code == platform::ErrLockViolation && waits < 5000) {
-                QThread::usleep(200);
-                continue;
-            }
+            TLockWait wait(record, true);
+            int code = platform::ErrOk;
+            while ((code = m_handle.LockRange(Offset(record), UserRecordLength)) == platform::ErrLockViolation
+                   && NextRecord() == record)
+                wait.Step();
+            if (code == platform::ErrLockViolation)
+                continue; // another station's entry came: the one after it is locked
             if (code != platform::ErrOk)
                 RaiseFileError(code);
             if (NextRecord() == record)
@@ -305,14 +353,20 @@ quint32 NewUserEntry(TUserFileAccess& file, QByteArray& entry, QByteArray& heade
 void RecordLoginResult(quint32 record, const std::optional<QByteArray>& password, bool refused, bool adminMode,
                        const QByteArray& name, const QByteArray& group)
 {
-    TUserFileAccess file;
     if (adminMode)
         record = UserAdminRecord;
     if (record == 0)
         record = UserHeaderRecord;
+    // a new entry's digest is made before its record is locked: other
+    // stations adding entries wait for the writes only
+    const bool added = record == UserHeaderRecord;
+    std::optional<QByteArray> digest;
+    if (added && password)
+        digest = PasswordDigestField(*password, name.left(NameLength), group.left(NameLength));
+    TUserFileAccess file;
     QByteArray bytes;
     QByteArray header;
-    if (record == UserHeaderRecord)
+    if (added)
         record = NewUserEntry(file, bytes, header, name, group);
     else
         bytes = file.Read(record);
@@ -327,7 +381,7 @@ void RecordLoginResult(quint32 record, const std::optional<QByteArray>& password
     }
     entry.Refused = refused;
     if (password)
-        entry.Password = PasswordDigestField(*password, entry.Name, entry.Group);
+        entry.Password = digest ? *digest : PasswordDigestField(*password, entry.Name, entry.Group);
     file.Write(record, entry.Encode(bytes));
     if (!header.isEmpty())
         file.Write(UserHeaderRecord, header);

@@ -91,36 +91,38 @@ bool WriteEditorEnvironment(const TEditorEnvironment& env, const QString& iniFil
     try {
         const QString path = report::ReportSettingsPath(iniFileName);
         QDir().mkpath(QFileInfo(path).absolutePath()); // a failure shows when the file is written
-        // the other settings of the shared file stay as other stations left them
-        base::TRMemIniFile ini(path, base::TRMemIniFile::THold::UntilUpdate);
-        ini.WriteInteger(Editor, QStringLiteral("RastrX"), env.RastrX);
-        ini.WriteInteger(Editor, QStringLiteral("RastrY"), env.RastrY);
-        ini.WriteBool(Editor, QStringLiteral("RastrZobrazovat"), env.RastrZobrazovat);
-        ini.WriteBool(Editor, QStringLiteral("RastrZarovnavat"), env.RastrZarovnavat);
-        ini.WriteBool(Editor, QStringLiteral("MazaniJedne"), env.MazaniJedne);
-        ini.WriteBool(Editor, QStringLiteral("MazaniVice"), env.MazaniVice);
-        ini.WriteBool(Editor, QStringLiteral("PosunMimo"), env.PosunMimo);
-        ini.WriteInteger(Editor, QStringLiteral("PocetUndo"), env.PocetUndo);
-        ini.WriteBool(Editor, QStringLiteral("UndoSave"), env.UndoSave);
-        ini.WriteBool(Editor, QStringLiteral("ShowTree"), env.ShowTree);
-        ini.WriteBool(Editor, QStringLiteral("ShowRulesLR"), env.ShowRulesLR);
-        ini.WriteBool(Editor, QStringLiteral("ShowRulesTB"), env.ShowRulesTB);
-        ini.WriteBool(Editor, QStringLiteral("TrackingH"), env.TrackingH);
-        ini.WriteBool(Editor, QStringLiteral("TrackingV"), env.TrackingV);
-        ini.WriteInteger(Editor, QStringLiteral("UseUnits"), env.UseUnits);
-        ini.WriteBool(Editor, QStringLiteral("SledPodle"), env.SledPodle);
-        ini.WriteBool(Editor, QStringLiteral("PopisyPol"), env.PopisyPol);
-        ini.WriteBool(Editor, QStringLiteral("PismaAbec"), env.PismaAbec);
-        ini.WriteInteger(Sections, QStringLiteral("ImplSirka"), env.ImplSirka);
-        ini.WriteInteger(Sections, QStringLiteral("ImplVyska"), env.ImplVyska);
-        ini.WriteInteger(Sections, QStringLiteral("ImplZarovnani"), env.ImplZarovnani);
-        ini.WriteInteger(Sections, QStringLiteral("ImplZarovnaniCi"), env.ImplZarovnaniCi);
-        ini.WriteInteger(Sections, QStringLiteral("ImplBarvaFontu"), env.ImplBarvaFontu);
-        ini.WriteInteger(Sections, QStringLiteral("ImplVyskaFontu"), env.ImplVyskaFontu);
-        ini.WriteString(Sections, QStringLiteral("ImplNazevFontu"), env.ImplNazevFontu.left(MaxNameLength));
-        ini.WriteInteger(Sections, QStringLiteral("ImplStylFontu"), env.ImplStylFontu);
-        ini.WriteInteger(Sections, QStringLiteral("ImplSkriptFontu"), env.ImplSkriptFontu);
-        ini.UpdateFile();
+        // one read-modify-write under the file's lock: the other settings, other
+        // stations' included, and the comments stay as they are
+        base::TRIniFile ini(path);
+        ini.Batch([&] {
+            ini.WriteInteger(Editor, QStringLiteral("RastrX"), env.RastrX);
+            ini.WriteInteger(Editor, QStringLiteral("RastrY"), env.RastrY);
+            ini.WriteBool(Editor, QStringLiteral("RastrZobrazovat"), env.RastrZobrazovat);
+            ini.WriteBool(Editor, QStringLiteral("RastrZarovnavat"), env.RastrZarovnavat);
+            ini.WriteBool(Editor, QStringLiteral("MazaniJedne"), env.MazaniJedne);
+            ini.WriteBool(Editor, QStringLiteral("MazaniVice"), env.MazaniVice);
+            ini.WriteBool(Editor, QStringLiteral("PosunMimo"), env.PosunMimo);
+            ini.WriteInteger(Editor, QStringLiteral("PocetUndo"), env.PocetUndo);
+            ini.WriteBool(Editor, QStringLiteral("UndoSave"), env.UndoSave);
+            ini.WriteBool(Editor, QStringLiteral("ShowTree"), env.ShowTree);
+            ini.WriteBool(Editor, QStringLiteral("ShowRulesLR"), env.ShowRulesLR);
+            ini.WriteBool(Editor, QStringLiteral("ShowRulesTB"), env.ShowRulesTB);
+            ini.WriteBool(Editor, QStringLiteral("TrackingH"), env.TrackingH);
+            ini.WriteBool(Editor, QStringLiteral("TrackingV"), env.TrackingV);
+            ini.WriteInteger(Editor, QStringLiteral("UseUnits"), env.UseUnits);
+            ini.WriteBool(Editor, QStringLiteral("SledPodle"), env.SledPodle);
+            ini.WriteBool(Editor, QStringLiteral("PopisyPol"), env.PopisyPol);
+            ini.WriteBool(Editor, QStringLiteral("PismaAbec"), env.PismaAbec);
+            ini.WriteInteger(Sections, QStringLiteral("ImplSirka"), env.ImplSirka);
+            ini.WriteInteger(Sections, QStringLiteral("ImplVyska"), env.ImplVyska);
+            ini.WriteInteger(Sections, QStringLiteral("ImplZarovnani"), env.ImplZarovnani);
+            ini.WriteInteger(Sections, QStringLiteral("ImplZarovnaniCi"), env.ImplZarovnaniCi);
+            ini.WriteInteger(Sections, QStringLiteral("ImplBarvaFontu"), env.ImplBarvaFontu);
+            ini.WriteInteger(Sections, QStringLiteral("ImplVyskaFontu"), env.ImplVyskaFontu);
+            ini.WriteString(Sections, QStringLiteral("ImplNazevFontu"), env.ImplNazevFontu.left(MaxNameLength));
+            ini.WriteInteger(Sections, QStringLiteral("ImplStylFontu"), env.ImplStylFontu);
+            ini.WriteInteger(Sections, QStringLiteral("ImplSkriptFontu"), env.ImplSkriptFontu);
+        });
         return true;
     } catch (const base::EIniFileException& e) {
         DesignerBox(QStringLiteral("Chyba"),

@@ -464,7 +464,8 @@ bool TfrmQlParam::SaveSettings()
     int panel = 0;
     base::ShowWaitPanel(panel, QStringLiteral("Probíhá zápis nastavení parametrů"), QString());
     try {
-        ParamIni->Rename(ParamIni->FileName(), true);
+        // read again and held until saved: keys other stations save meanwhile wait for this save
+        ParamIni = std::make_unique<base::TRMemIniFile>(ParamIni->FileName(), base::TRMemIniFile::THold::UntilUpdate);
         MigrateOldKeys();
         const auto number = [](ui::TRaEdit* edit) {
             bool ok = false;
@@ -490,6 +491,7 @@ bool TfrmQlParam::SaveSettings()
         ParamIni->UpdateFile();
         m_fileStamp = FileStampOf(ParamIni->FileName());
     } catch (const base::EIniFileException& e) {
+        ParamIni->Rename(ParamIni->FileName(), false); // the file's lock goes, what the form holds stays
         base::CloseInfoPanel(panel);
         base::ErrorBox(QStringLiteral("Nastavení parametrů nelze zapsat do souboru ") + ParamIni->FileName(),
                        e.Message(), false);

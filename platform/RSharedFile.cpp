@@ -3,12 +3,16 @@
 #include "platform/RFile.h"
 #include "platform/RPath.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -78,11 +82,11 @@ bool ReadAll(int fd, QByteArray& bytes, int& code)
     }
 }
 
-bool WriteAllAt(int fd, const QByteArray& bytes, int& code)
+bool WriteAllAt(int fd, const QByteArray& bytes, int& code, off_t at = 0)
 {
     qint64 done = 0;
     while (done < bytes.size()) {
-        const ssize_t put = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        const ssize_t put = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), at + off_t(done));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
@@ -124,11 +128,184 @@ bool IsRefusal(int error)
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+std::function<void(TInPlaceStep)>& StepHook()
+{
+    static std::function<void(TInPlaceStep)> hook;
+    return hook;
+}
+
+void Step(TInPlaceStep step)
+{
+    if (StepHook())
+        StepHook()(step);
+}
+
+// ---- The journal of a save in place ------------------------------------------
+//
+// The new content followed by a seal: a mark, the content's length and its
+// digest. Only a sealed journal is ever written into the file.
+
+const QByteArray JournalMark = QByteArrayLiteral("MVQJRNL1");
+constexpr qsizetype JournalSealSize = 8 + 8 + 20;
+// a shared file of the system is far smaller; a larger journal is none of its saves
+constexpr qint64 JournalMaxSize = qint64(1) << 30;
+
+enum class TJournal { None, Unsealed, Sealed };
+
+QByteArray JournalNameFor(const QByteArray& target)
+{
+    QByteArray path = target;
+    struct stat st {};
+    char resolved[PATH_MAX];
+    // beside the file a link leads to, where the save writes
+    if (::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(target.constData(), resolved))
+        path = resolved;
+    const qsizetype slash = path.lastIndexOf('/');
+    return path.left(slash + 1) + '.' + path.mid(slash + 1) + ".jnl";
+}
+
+QByteArray JournalSeal(const QByteArray& content)
+{
+    QByteArray seal = JournalMark;
+    char length[8];
+    qToLittleEndian<qint64>(content.size(), length);
+    seal.append(length, 8);
+    return seal + QCryptographicHash::hash(content, QCryptographicHash::Sha1);
+}
+
+TJournal ReadJournal(const QByteArray& journal, QByteArray& content)
+{
+    content.clear();
+    const int fd = ::open(journal.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) // one this process may not read is not its to judge
+        return errno == ENOENT || errno == ENOTDIR || errno == EACCES ? TJournal::None : TJournal::Unsealed;
+    struct stat st {};
+    QByteArray bytes;
+    int code = 0;
+    const bool read = ::fstat(fd, &st) == 0 && st.st_size >= JournalSealSize && st.st_size <= JournalMaxSize
+                      && ReadAll(fd, bytes, code);
+    ::close(fd);
+    if (!read || bytes.size() < JournalSealSize)
+        return TJournal::Unsealed;
+    const QByteArray seal = bytes.right(JournalSealSize);
+    bytes.chop(JournalSealSize);
+    if (seal != JournalSeal(bytes))
+        return TJournal::Unsealed;
+    content = bytes;
+    return TJournal::Sealed;
+}
+
+void DropJournal(const QByteArray& journal)
+{
+    if (::unlink(journal.constData()) == 0 || errno == ENOENT)
+        return;
+    // another member's journal in the shared folder: emptied, it seals nothing
+    const int fd = ::open(journal.constData(), O_WRONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0 && ::ftruncate(fd, 0) == 0)
+        ::fsync(fd);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Writes and seals the journal; 0 or the result code. refused: the folder
+// takes no file of this process.
+int WriteJournal(const QByteArray& journal, const QByteArray& bytes, const struct stat& target, bool& refused)
+{
+    // an emptied journal of another member is written again, never replaced
+    int fd = ::open(journal.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(journal.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) { // the group's members finish or drop it as the file's
+            ::fchmod(fd, (target.st_mode & 0777 & ~mode_t(S_IRWXO)) | S_IRUSR | S_IWUSR);
+            if (target.st_gid != ::getegid())
+                (void)::fchown(fd, uid_t(-1), target.st_gid);
+        }
+    }
+    if (fd < 0) {
+        refused = IsRefusal(errno);
+        return CodeOf(errno);
+    }
+    int code = 0;
+    bool written = ::ftruncate(fd, 0) == 0 || ((code = CodeOf(errno)), false);
+    written = written && WriteAllAt(fd, bytes, code);
+    if (written)
+        Step(TInPlaceStep::JournalWritten);
+    written = written && WriteAllAt(fd, JournalSeal(bytes), code, off_t(bytes.size()))
+              && (code = FlushToDisk(fd)) == 0;
+    ::close(fd);
+    if (!written) {
+        DropJournal(journal);
+        return code;
+    }
+    Step(TInPlaceStep::JournalSealed);
+    return 0;
+}
+
+// Writes the content over the file's; 0 or the result code.
+int WriteTarget(int fd, const QByteArray& bytes, off_t oldSize)
+{
+    // room for the new size first: a full disk fails here with nothing changed
+    if (bytes.size() > oldSize) {
+        const int error = ::posix_fallocate(fd, 0, off_t(bytes.size()));
+        if (error != 0)
+            return CodeOf(error);
+    }
+    Step(TInPlaceStep::TargetSized);
+    int code = 0;
+    if (!WriteAllAt(fd, bytes, code))
+        return code;
+    Step(TInPlaceStep::TargetWritten);
+    if (::ftruncate(fd, off_t(bytes.size())) != 0)
+        return CodeOf(errno);
+    if ((code = FlushToDisk(fd)) != 0)
+        return code;
+    Step(TInPlaceStep::TargetSynced);
+    return 0;
+}
+
+// Under the file's lock: a sealed journal beside it is written into the file
+// and dropped, one not sealed only dropped. False when a sealed journal
+// could not be written into the file; content then holds it.
+// The journal beside the file, if any (one stat when there is none).
+TJournal JournalBeside(const QByteArray& name, QByteArray& content)
+{
+    content.clear();
+    const QByteArray journal = JournalNameFor(name);
+    struct stat st {};
+    if (::stat(journal.constData(), &st) != 0)
+        return TJournal::None;
+    return ReadJournal(journal, content);
+}
+
+bool FinishInterruptedSave(const QByteArray& name, QByteArray& content)
+{
+    const TJournal found = JournalBeside(name, content);
+    const QByteArray journal = JournalNameFor(name);
+    if (found == TJournal::Sealed) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        const bool finished = fd >= 0 && WriteTarget(fd, content, 0) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!finished)
+            return false;
+    }
+    if (found != TJournal::None)
+        DropJournal(journal);
+    content.clear();
+    return true;
+}
+
 } // namespace
 
 void SetSiblingTemporaries(const TSiblingTemporaries& temporaries)
 {
     Temporaries() = temporaries;
+}
+
+void SetInPlaceStepHook(std::function<void(TInPlaceStep)> hook)
+{
+    StepHook() = std::move(hook);
 }
 
 QString FileErrorReason(int code)
@@ -147,17 +324,41 @@ TReadResult ReadWholeFile(const QString& path, QByteArray& bytes, int* code)
 {
     const QByteArray name = QFile::encodeName(ResolvePath(path));
     bytes.clear();
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) // a file under a file cannot be there either
-        return TReadResult::Missing;
-    int failure = fd < 0 ? CodeOf(errno) : TakeLock(fd, LOCK_SH);
-    // a file replaced meanwhile is still whole: what it held when it was opened
-    if (failure == 0 && ReadAll(fd, bytes, failure)) {
-        ::close(fd);
-        return TReadResult::Read;
+    int failure = ErrSharingViolation;
+    const auto giveUp = std::chrono::steady_clock::now() + LockPatience;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) // a file under a file cannot be there either
+            return TReadResult::Missing;
+        failure = fd < 0 ? CodeOf(errno) : TakeLock(fd, LOCK_SH);
+        // a writer that replaced the file while this one waited for its lock
+        // left the old file: the one at the path is read instead
+        if (failure == 0 && !StillAtPath(fd, name)) {
+            ::close(fd);
+            failure = ErrSharingViolation;
+            continue;
+        }
+        bool read = failure == 0 && ReadAll(fd, bytes, failure);
+        QByteArray sealed;
+        // a save killed while it wrote the file in place: its journal holds the file
+        const TJournal journal = read ? JournalBeside(name, sealed) : TJournal::None;
+        if (journal == TJournal::Unsealed) // the file was not touched yet: it stands
+            DropJournal(JournalNameFor(name));
+        const bool interrupted = journal == TJournal::Sealed;
+        if (fd >= 0)
+            ::close(fd);
+        if (interrupted) {
+            // finished under the writers' lock when this process may, else read from the journal
+            TFileUpdate update(path);
+            read = update.Open() && update.Read(bytes);
+            if (!read)
+                bytes = sealed;
+            return TReadResult::Read;
+        }
+        if (read)
+            return TReadResult::Read;
+        break;
     }
-    if (fd >= 0)
-        ::close(fd);
     if (code)
         *code = failure;
     bytes.clear();
@@ -244,6 +445,7 @@ bool TFileUpdate::Open()
         if (StillAtPath(fd, name)) {
             m_fd = fd;
             m_existed = !m_created;
+            m_sealedPending = !m_created && !FinishInterruptedSave(name, m_sealed);
             return true;
         }
         ::close(fd);
@@ -258,6 +460,10 @@ bool TFileUpdate::Read(QByteArray& bytes)
     bytes.clear();
     if (m_folderLocked)
         return true;
+    if (m_sealedPending) {
+        bytes = m_sealed;
+        return true;
+    }
     int code = 0;
     return ReadAll(m_fd, bytes, code) || Fail(code);
 }
@@ -269,6 +475,10 @@ bool TFileUpdate::Save(const QByteArray& bytes)
     bool refused = false;
     // a new file is made only by the rename: nothing stands in place to write into
     if (Replace(bytes, refused) || (refused && !m_folderLocked && WriteInPlace(bytes))) {
+        if (m_sealedPending) // the file now holds a newer save than the journal
+            DropJournal(JournalNameFor(QFile::encodeName(m_path)));
+        m_sealedPending = false;
+        m_sealed.clear();
         m_saved = true;
         m_code = 0;
         return true;
@@ -333,29 +543,29 @@ bool TFileUpdate::WriteInPlace(const QByteArray& bytes)
         ::close(fd);
         return Fail(code);
     }
-    // room for the new size first: a full disk fails here with nothing changed
-    if (bytes.size() > old.st_size) {
-        const int error = ::posix_fallocate(fd, 0, off_t(bytes.size()));
-        if (error != 0) {
-            (void)::ftruncate(fd, old.st_size);
-            ::close(fd);
-            return Fail(CodeOf(error));
-        }
+    // the new content sealed beside first: from here a killed save is finished by the next start
+    const QByteArray journal = JournalNameFor(name);
+    bool refused = false;
+    code = WriteJournal(journal, bytes, old, refused);
+    if (code != 0 && !refused) { // a full disk: nothing changed
+        ::close(fd);
+        return Fail(code);
     }
-    bool written = WriteAllAt(fd, bytes, code);
-    if (written && ::ftruncate(fd, off_t(bytes.size())) != 0) {
-        code = CodeOf(errno);
-        written = false;
-    }
-    written = written && (code = FlushToDisk(fd)) == 0;
-    if (!written) {
+    // a folder that takes no file of this process: the old content is kept in memory only
+    const bool journaled = code == 0;
+    code = WriteTarget(fd, bytes, old.st_size);
+    if (code != 0) {
         int ignored = 0;
         WriteAllAt(fd, previous, ignored);
         (void)::ftruncate(fd, old.st_size);
         ::fsync(fd);
     }
     ::close(fd);
-    return written || Fail(code);
+    if (journaled) {
+        DropJournal(journal);
+        Step(TInPlaceStep::JournalDropped);
+    }
+    return code == 0 || Fail(code);
 }
 
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* errorText)

@@ -9,6 +9,10 @@
 // over it when the folder lets the process do that; in a folder the process
 // may not change (the program folder, shared with the group) it writes the
 // file in place, under the same lock, after making room for the new size.
+// The new content is first sealed in a journal beside the file
+// (".<name>.jnl"): a save killed while it wrote in place is finished from
+// the journal by the next reader or writer of the file, and a journal that
+// was not sealed is dropped with the old file left as it was.
 #pragma once
 
 #include <QByteArray>
@@ -66,6 +70,8 @@ private:
     bool m_created = false; // an empty file stands for the new one (its folder could not be locked)
     bool m_folderLocked = false; // the file is new: its folder holds the lock
     bool m_saved = false;
+    bool m_sealedPending = false; // a killed save's journal this process could not write into the file
+    QByteArray m_sealed;          // its content, which stands for the file's
     int m_code = 0;
 };
 
@@ -82,6 +88,11 @@ struct TSiblingTemporaries {
     std::function<void(const QString& target)> RemoveStale;
 };
 void SetSiblingTemporaries(const TSiblingTemporaries& temporaries);
+
+// The steps of a save written in place, in their order; a test stops the
+// program at each to see that the next start finds a whole file.
+enum class TInPlaceStep { JournalWritten, JournalSealed, TargetSized, TargetWritten, TargetSynced, JournalDropped };
+void SetInPlaceStepHook(std::function<void(TInPlaceStep)> hook);
 
 // Writes out what the file holds in its buffers and asks the disk to keep
 // it; 0, or the result code of the failure (a full disk is 112).

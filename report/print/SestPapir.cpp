@@ -424,13 +424,15 @@ bool TListFormatu::SaveToIni(const QString& iniFileName) const
     const QString path = ReportSettingsPath(iniFileName);
     try {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        // the file is written once, with every key
-        base::TRMemIniFile ini(path);
-        ini.WriteInteger(SectionFormats, KeyCount, Count() - BuiltInFormatCount);
-        for (int i = BuiltInFormatCount; i < Count(); ++i)
-            ini.WriteString(SectionFormats, KeyFormat + QString::number(i - BuiltInFormatCount + 1),
-                            FormatValueText(m_formats.at(size_t(i))));
-        ini.UpdateFile();
+        // one read-modify-write under the file's lock: the other keys, other
+        // stations' included, and the comments stay as they are
+        base::TRIniFile ini(path);
+        ini.Batch([&] {
+            ini.WriteInteger(SectionFormats, KeyCount, Count() - BuiltInFormatCount);
+            for (int i = BuiltInFormatCount; i < Count(); ++i)
+                ini.WriteString(SectionFormats, KeyFormat + QString::number(i - BuiltInFormatCount + 1),
+                                FormatValueText(m_formats.at(size_t(i))));
+        });
         return true;
     } catch (...) {
         return false;

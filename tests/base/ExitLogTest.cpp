@@ -14,10 +14,12 @@
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
+#include <map>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -190,4 +192,55 @@ TEST(ExitLogTest, AFatalEndRunsTheExitProcedureWithItsCode)
             EXPECT_EQ(log.value(at + 1), QString::fromUtf8(row.concerned));
         }
     }
+}
+
+// ---- stations writing into one log -----------------------------------------------
+
+namespace {
+
+// Appends one-line entries numbered from 1, each naming its process.
+const testing_support::TChildEntryRegistrar logAppender("log-appender", [](const QStringList& args) {
+    InitializeEngine();
+    const QString station = QString::number(QCoreApplication::applicationPid());
+    const int count = args.value(1).toInt();
+    int failed = 0;
+    for (int i = 1; i <= count; ++i)
+        if (!ExitLogIn(args.value(0), QStringLiteral("  "), QStringLiteral("stanice %1 záznam %2").arg(station).arg(i)))
+            ++failed;
+    return failed == 0 ? 0 : 1;
+});
+
+} // namespace
+
+TEST(ExitLogTest, StationsWritingTogetherLoseNoLineOfTheLog)
+{
+    constexpr int Stations = 4;
+    constexpr int Entries = 5000;
+    TTempDir dir;
+    EXPECT_EQ(testing_support::RunChildrenTogether(QStringLiteral("log-appender"), Stations,
+                                                   {dir.Path(), QString::number(Entries)}),
+              std::vector<int>(Stations, 0));
+    QFile file(dir.File(QStringLiteral("Raexitw.err")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList log = FromCp1250(file.readAll()).split(QStringLiteral("\r\n")); // blank lines kept
+    EXPECT_EQ(log.takeLast(), QString()) << "the last line ends with CR LF";
+    const QRegularExpression entry(QStringLiteral(R"(^  stanice (\d+) záznam (\d+)$)"));
+    std::map<QString, int> lastOf; // each station's entries follow in their order
+    int entries = 0, other = 0, created = 0;
+    for (const QString& line : log) {
+        const QRegularExpressionMatch m = entry.match(line);
+        if (m.hasMatch()) {
+            EXPECT_EQ(m.captured(2).toInt(), lastOf[m.captured(1)] + 1) << qPrintable(line);
+            lastOf[m.captured(1)] = m.captured(2).toInt();
+            ++entries;
+        } else if (line.startsWith(QStringLiteral("  Soubor zalozen"))) {
+            ++created;
+        } else if (!line.contains(QStringLiteral(" \""))) { // the header of the new log
+            ++other;
+        }
+    }
+    EXPECT_EQ(entries, Stations * Entries) << Stations * Entries - entries << " lines lost";
+    EXPECT_EQ(other, 0) << "blank or torn lines";
+    EXPECT_EQ(created, 1) << "the log was started once";
+    EXPECT_EQ(int(lastOf.size()), Stations);
 }

@@ -14,7 +14,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 using base::TUserRecord;
 using platform::IdCancel;
@@ -317,14 +319,14 @@ TEST_F(UserFileTest, AFileThatCannotBeWrittenStillChecksAndSaysWhy)
 
 namespace {
 
-// Adds new entries: the group names the process, the name its number (both
-// fields hold 8 characters).
+// Adds new entries with their passwords, as the login does: the group names
+// the process, the name its number (both fields hold 8 characters).
 const testing_support::TChildEntryRegistrar userAdder("add-users", [](const QStringList& args) {
     testing_support::TScriptedUi ui;
     base::CfgProgramDir = args.value(0);
     const int count = args.value(1).toInt();
     for (int i = 0; i < count; ++i) {
-        base::RecordLoginResult(0, std::nullopt, false, false, "U" + QByteArray::number(i),
+        base::RecordLoginResult(0, "HESLO" + QByteArray::number(i), false, false, "U" + QByteArray::number(i),
                                 QByteArray::number(getpid(), 36));
     }
     return ui.boxes.empty() ? 0 : 1;
@@ -342,7 +344,42 @@ TEST_F(UserFileTest, StationsAddingUsersTogetherLoseNoEntry)
               std::vector<int>(Processes, 0));
     ASSERT_EQ(base::ValidUserRecordCount(), 2 + Processes * Entries);
     std::set<std::pair<QByteArray, QByteArray>> entries;
-    for (quint32 r = base::UserFirstEntry; r <= quint32(2 + Processes * Entries); ++r)
-        entries.insert({Stored(r).Group, Stored(r).Name});
+    for (quint32 r = base::UserFirstEntry; r <= quint32(2 + Processes * Entries); ++r) {
+        const TUserRecord entry = Stored(r);
+        entries.insert({entry.Group, entry.Name});
+        if (r % 37 == 0) // a few passwords, as the digest takes its time
+            EXPECT_TRUE(base::PasswordMatches(entry, "HESLO" + entry.Name.mid(1), true)) << r;
+    }
     EXPECT_EQ(entries.size(), size_t(Processes * Entries));
+}
+
+// Another station holds a record a new entry needs (the record after the
+// last entry while it writes its own, the header while it counts it) for
+// longer than a moment: the new entry waits for it and is added.
+TEST_F(UserFileTest, ANewEntryWaitsForARecordAnotherStationHolds)
+{
+    WriteUserFile({Entry("", "", "SPRAVCE")});
+    const struct {
+        quint32 record;
+        const char* what;
+    } rows[] = {{3, "the record after the last entry"}, {1, "the header"}};
+    quint32 count = 2;
+    for (const auto& row : rows) {
+        platform::TFileHandle other;
+        ASSERT_EQ(other.Open(dir.File(QStringLiteral("mivo.sys")), platform::TAccess::ReadWrite,
+                             platform::TShare::DenyNone, platform::TCreation::OpenExisting),
+                  platform::ErrOk);
+        const qint64 offset = qint64(row.record - 1) * base::UserRecordLength;
+        ASSERT_EQ(other.LockRange(offset, base::UserRecordLength), platform::ErrOk);
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+            other.UnlockRange(offset, base::UserRecordLength);
+        });
+        const QByteArray name = "NOVY" + QByteArray::number(count);
+        EXPECT_NO_THROW(base::RecordLoginResult(0, QByteArray("HESLO"), false, false, name, "SKUPINA")) << row.what;
+        release.join();
+        ASSERT_EQ(base::ValidUserRecordCount(), qint32(++count)) << row.what;
+        EXPECT_EQ(Stored(count).Name, name) << row.what;
+        EXPECT_TRUE(base::PasswordMatches(Stored(count), "HESLO", true)) << row.what;
+    }
 }

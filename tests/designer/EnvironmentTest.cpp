@@ -77,14 +77,29 @@ TEST(EnvironmentTest, WritesEveryKeyInOrder)
               QByteArray("[EditorSestav]\r\nRastrX=8\r\nRastrY=8\r\nRastrZobrazovat=1\r\nRastrZarovnavat=1\r\n"
                          "MazaniJedne=0\r\nMazaniVice=1\r\nPosunMimo=0\r\nPocetUndo=25\r\nUndoSave=0\r\n"
                          "ShowTree=0\r\nShowRulesLR=0\r\nShowRulesTB=0\r\nTrackingH=0\r\nTrackingV=0\r\n"
-                         "UseUnits=0\r\nSledPodle=0\r\nPopisyPol=0\r\nPismaAbec=0\r\n\r\n"
+                         "UseUnits=0\r\nSledPodle=0\r\nPopisyPol=0\r\nPismaAbec=0\r\n"
                          "[Oddily]\r\nImplSirka=200\r\nImplVyska=20\r\nImplZarovnani=0\r\nImplZarovnaniCi=1\r\n"
                          "ImplBarvaFontu=0\r\nImplVyskaFontu=10\r\nImplNazevFontu=Times New Roman\r\n"
-                         "ImplStylFontu=0\r\nImplSkriptFontu=1\r\n\r\n"));
+                         "ImplStylFontu=0\r\nImplSkriptFontu=1\r\n"));
     TEditorEnvironment back;
     ReadEditorEnvironment(back, dir.File(QStringLiteral("SestDLL.ini")));
     EXPECT_EQ(back.PocetUndo, 25);
     EXPECT_EQ(back.ImplNazevFontu, QStringLiteral("Times New Roman"));
+}
+
+// The settings file is shared with the paper formats and other stations:
+// a write changes its own keys only, the other lines stay as they were.
+TEST(EnvironmentTest, AWriteKeepsTheLinesItDoesNotChange)
+{
+    TTempDir dir;
+    dir.Write(QStringLiteral("SestDLL.ini"), "; sestavy\r\n[FormatyPapiru]\r\nPocetFormatu=1\r\nFormat1=A,100,200\r\n"
+                                             "\r\n[EditorSestav]\r\nRastrX=4\r\n");
+    TEditorEnvironment env;
+    ASSERT_TRUE(WriteEditorEnvironment(env, dir.File(QStringLiteral("SestDLL.ini"))));
+    EXPECT_TRUE(dir.Read(QStringLiteral("SestDLL.ini"))
+                    .startsWith("; sestavy\r\n[FormatyPapiru]\r\nPocetFormatu=1\r\nFormat1=A,100,200\r\n"
+                                "\r\n[EditorSestav]\r\nRastrX=8\r\n"))
+        << dir.Read(QStringLiteral("SestDLL.ini")).toStdString();
 }
 
 TEST(EnvironmentTest, AWriteThatFailsShowsABoxAndTheProgramGoesOn)

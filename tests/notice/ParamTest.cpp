@@ -11,6 +11,7 @@
 #include "ui/RaPanels.h"
 #include "notice/QlActionPanel.h"
 
+#include "support/IniKeyWriters.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -300,4 +301,28 @@ TEST_F(ParamTest, TheLaterOfTwoSavesAsksBeforeOverwriting)
     ASSERT_TRUE(second.SaveSettings());
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Nastavení parametrů bylo zapsáno"));
+}
+
+// Other stations write keys of their own into the parameters file while
+// this one saves the form again and again: every key of theirs stays.
+TEST_F(ParamTest, SavesWhileOtherStationsWriteLoseNoneOfTheirKeys)
+{
+    for (const int writers : {1, 3}) {
+        WriteIni("[Main]\r\nreNazevFirmy='Pohřební služba'\r\n");
+        FreeNoticeParametersForm();
+        CreateNoticeParametersForm();
+        testing_support::TIniKeyWriters others(dir.File(QStringLiteral("MVQuelo.ini")), writers, 300);
+        int saves = 0;
+        while (others.Writing() || saves < 25) {
+            ui.answers.assign({platform::IdYes}); // overwrite what changed since: the other keys are read again
+            frmQlParam->reLevyPosun->SetText(QString::number(++saves));
+            if (!frmQlParam->SaveSettings())
+                break;
+        }
+        others.Join();
+        EXPECT_EQ(others.Lost(), 0) << others.Lost() << " of " << others.Written() << " keys of " << writers
+                                    << " writers lost in " << saves << " saves";
+        const base::TRMemIniFile ini(dir.File(QStringLiteral("MVQuelo.ini")));
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("Main"), QStringLiteral("reLevyPosun"), 0), saves);
+    }
 }

@@ -3,6 +3,7 @@
 #include "platform/RUiService.h"
 #include "report/draw/SestUtil.h"
 #include "report/print/SestPapir.h"
+#include "support/IniKeyWriters.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -205,7 +206,7 @@ TEST(PaperFormatTest, UserFormatsSurviveSaveAndLoad)
     list.Add("Obálka, velká", 900, 650);
     ASSERT_TRUE(list.SaveToIni(ini));
     EXPECT_EQ(dir.Read("SestDLL.ini"), QByteArray("[FormatyPapiru]\r\nPocetFormatu=2\r\nFormat1=\x8A\x74\xED\x74\x65k,400,300\r\n"
-                                                  "Format2=Ob\xE1lka, velk\xE1,900,650\r\n\r\n"));
+                                                  "Format2=Ob\xE1lka, velk\xE1,900,650\r\n"));
     TListFormatu again;
     again.LoadFromIni(ini);
     ASSERT_EQ(again.Count(), 19);
@@ -281,6 +282,38 @@ TEST(PaperFormatTest, Units)
     EXPECT_EQ(InchToUnit(100, 0), 100);
     EXPECT_EQ(UnitTextToInch("abc", 826, 1), 826);
     EXPECT_EQ(UnitTextToInch("2540", 0, 1), 1000);
+}
+
+} // namespace
+
+namespace {
+
+// The paper formats are saved while other stations write keys of their own
+// into the same settings file: none of them is lost, and the comments and
+// lines the save does not change stay as they were.
+TEST(PaperFormatTest, ASaveKeepsOtherStationsKeysAndTheFilesComments)
+{
+    testing_support::TTempDir dir(false);
+    for (const int writers : {1, 3}) {
+        const QString path = dir.Write("SestDLL.ini", "; nastaveni sestav\r\n[Editor]\r\nRastrX=8 ; krok\r\n\r\n"
+                                                      "[FormatyPapiru]\r\nPocetFormatu=0\r\n");
+        TListFormatu list;
+        list.LoadFromIni(path);
+        list.Add("Štítek", 400, 300);
+        testing_support::TIniKeyWriters others(path, writers, 300);
+        int saves = 0;
+        while (others.Writing() || saves < 25) {
+            ++saves;
+            if (!list.SaveToIni(path))
+                break;
+        }
+        others.Join();
+        EXPECT_EQ(others.Lost(), 0) << others.Lost() << " of " << others.Written() << " keys of " << writers
+                                    << " writers lost in " << saves << " saves";
+        EXPECT_TRUE(dir.Read("SestDLL.ini").startsWith("; nastaveni sestav\r\n[Editor]\r\nRastrX=8 ; krok\r\n\r\n"
+                                                       "[FormatyPapiru]\r\nPocetFormatu=1\r\nFormat1=\x8A\x74\xED\x74\x65k,400,300\r\n"))
+            << dir.Read("SestDLL.ini").left(200).toStdString();
+    }
 }
 
 } // namespace
