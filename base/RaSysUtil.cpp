@@ -28,6 +28,13 @@ QString GetFolderOfPath(const QString& path)
     return p.left(p.lastIndexOf(Slash) + 1);
 }
 
+QString WithExtension(const QString& name, const QString& extension)
+{
+    if (extension.isEmpty() || name.endsWith(extension, Qt::CaseInsensitive))
+        return name;
+    return name + extension;
+}
+
 QString GetProgramFolder()
 {
     return WithTrailingSlash(QCoreApplication::applicationDirPath());

@@ -12,6 +12,9 @@ namespace base {
 // The folder of a path up to and including its last "\" or "/" (written
 // "/"); empty when the path holds no separator.
 QString GetFolderOfPath(const QString& path);
+// The name with the extension (".qle") appended unless it already ends in
+// it, compared without regard to case.
+QString WithExtension(const QString& name, const QString& extension);
 // The running program's folder, ending with "/".
 QString GetProgramFolder();
 // The full path against the current folder, drive letters mapped; an empty

@@ -140,7 +140,7 @@ void TViewForm::ExportToFile()
     const QString filter = QStringLiteral("Textove soubory (*.txt);;Všechny soubory (*.*)");
     QString name;
     for (;;) {
-        name = ui::SaveFileDialog(QStringLiteral("Export do textového souboru"), start, filter);
+        name = ui::SaveFileDialog(QStringLiteral("Export do textového souboru"), start, filter, true);
         if (name.isEmpty())
             return;
         if (!QFileInfo::exists(platform::ResolvePath(name)))

@@ -524,6 +524,7 @@ void TfrmQlInfo::BuildForm()
         rmPozustali[i]->MaxLines = 9;
         rmPozustali[i]->setFixedHeight(120);
         rmPozustali[i]->setTabChangesFocus(true);
+        rmPozustali[i]->OnPasteRefused = [this, memo = rmPozustali[i]](QObject*) { ShowMournerLimit(memo); };
         mourners->addWidget(rmPozustali[i], 1, i);
     }
     rcbOstatni = PhraseCombo(rgbPozustali, QStringLiteral("rcbOstatni"), QStringLiteral("I27"));
@@ -709,6 +710,11 @@ void TfrmQlInfo::SetNotice(const TNotice& n)
     for (int i = 0; i < 3; ++i)
         rmPozustali[i]->setPlainText(n.Pozustali[i].join(QLatin1Char('\n')));
     rcbOstatni->setEditText(n.Ostatni);
+    if (frmQlParam) {
+        // the parameters form holds the notice's fonts and language
+        frmQlParam->SetFonts(n.Fonts);
+        frmQlParam->SetLanguage(n.Jazyk);
+    }
     UpdateBackgroundControls();
     ShowFramePreview();
 }
@@ -807,9 +813,11 @@ bool TfrmQlInfo::SaveNotice(bool saveAs)
 {
     if (!FieldsReadable())
         return false;
-    const QString problem = NoticeProblem(Notice());
-    if (!problem.isEmpty()) {
-        base::ErrorBox(problem, QString(), false);
+    const TNoticeProblem problem = FindNoticeProblem(Notice());
+    if (!problem.Text.isEmpty()) {
+        base::ErrorBox(problem.Text, problem.Advice, false);
+        if (auto* field = findChild<QWidget*>(problem.Control); field && !problem.Control.isEmpty())
+            FocusField(field);
         return false;
     }
     QString name = FileName;
@@ -818,7 +826,8 @@ bool TfrmQlInfo::SaveNotice(bool saveAs)
         if (forced)
             name = base::CfgDataDir + ProposedNoticeFileName(reJmeno->Text(), reUmrti->Text());
         const QString title = saveAs ? QStringLiteral("Uložit soubor jako...") : QStringLiteral("Uložit soubor");
-        if (ui::PromptSaveFileName(title, name, 255, QStringLiteral("Soubor s úmrtním oznámením (*.qle)")) != 1)
+        if (ui::PromptSaveFileName(title, name, 255, QStringLiteral("Soubor s úmrtním oznámením (*.qle)"), NoticeExtension)
+            != 1)
             return false;
         if (name.trimmed().isEmpty())
             return false;
@@ -1018,6 +1027,9 @@ bool TfrmQlInfo::FieldsReadable()
             FocusField(date);
             return false;
         }
+        // a date still being typed ("15.03.2026") is taken as leaving it would
+        if (!base::IsBlank(date->Text()))
+            date->SetText(date->GetConvertedText());
     }
     if (!FarewellTimeText(reCasRozlouceni->Text(), reCasRozlouceni->MaxLength())) {
         base::ErrorBox(QStringLiteral("Chybně zadaný čas!"), QString(), false);
@@ -1039,10 +1051,18 @@ void TfrmQlInfo::FocusField(QWidget* field)
     Actions->KeepFocusAfterCommand();
 }
 
+void TfrmQlInfo::ShowMournerLimit(const ui::TRMemo* memo)
+{
+    rsbHelp->ShowHelpText(QStringLiteral("Sloupec pozůstalých má nejvýše %1 řádků - další jméno napište do jiného sloupce.")
+                               .arg(memo->MaxLines));
+}
+
 bool TfrmQlInfo::MournerKey(ui::TRMemo* memo, const QKeyEvent& key)
 {
+    // Shift+Enter and Ctrl+Enter start a line as Enter does
     const bool enter = (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
-                       && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+                       && (key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::ControlModifier))
+                              == Qt::NoModifier;
     const bool typing = !key.text().isEmpty() && key.text().at(0).isPrint()
                         && !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     // Shift and the other modifiers alone change nothing
@@ -1059,8 +1079,7 @@ bool TfrmQlInfo::MournerKey(ui::TRMemo* memo, const QKeyEvent& key)
         return false;
     }
     base::BeepWarning();
-    rsbHelp->ShowHelpText(QStringLiteral("Sloupec pozůstalých má nejvýše %1 řádků - další jméno napište do jiného sloupce.")
-                               .arg(memo->MaxLines));
+    ShowMournerLimit(memo);
     return true;
 }
 

@@ -247,6 +247,8 @@ private:
     // A key in a mourner memo: at its line limit Enter, and the characters
     // typed after it, are refused with a beep and a status line (true).
     bool MournerKey(ui::TRMemo* memo, const QKeyEvent& key);
+    // The help line of a refused line or paste in a mourner column.
+    void ShowMournerLimit(const ui::TRMemo* memo);
     void MarkSaved();
     void CreateReport();
     bool OpenNoticeData();

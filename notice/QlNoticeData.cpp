@@ -206,51 +206,76 @@ QString StoredListProblem(const QStringList& items)
         if (bad >= 0)
             return QStringLiteral("Znak \"%1\" nelze uložit (kódování Windows-1250).").arg(item.at(bad));
     }
-    if (JoinDelimited(items).size() > StoredValueLimit)
-        return QStringLiteral("Seznam je po uložení delší než %1 znaků.").arg(StoredValueLimit);
+    const qsizetype length = JoinDelimited(items).size();
+    if (length > StoredValueLimit)
+        return QStringLiteral("Seznam je po uložení delší než %1 znaků: má %2 znaků, o %3 více.")
+            .arg(StoredValueLimit)
+            .arg(length)
+            .arg(length - StoredValueLimit);
     return QString();
 }
 
-QString NoticeProblem(const TNotice& n)
+TNoticeProblem FindNoticeProblem(const TNotice& n)
 {
-    const std::pair<QString, const QString*> texts[] = {
-        {QStringLiteral("Jméno"), &n.Jmeno},
-        {QStringLiteral("Dodatek ke jménu"), &n.Dodatek},
-        {QStringLiteral("Typ oznámení"), &n.TypOznameni},
-        {QStringLiteral("Verš"), &n.Vers},
-        {QStringLiteral("Zemřel(a)"), &n.Zemrel},
-        {QStringLiteral("Datum úmrtí"), &n.Umrti},
-        {QStringLiteral("Věk"), &n.Vek},
-        {QStringLiteral("Další řádek"), &n.ZemrelDalsi},
-        {QStringLiteral("Poslední rozloučení"), &n.Rozlouceni},
-        {QStringLiteral("Datum rozloučení"), &n.DatumRozlouceni},
-        {QStringLiteral("Čas rozloučení"), &n.CasRozlouceni},
-        {QStringLiteral("Místo obřadu"), &n.MistoRozlouceni},
-        {QStringLiteral("Jménem pozůstalých"), &n.Jmenem},
-        {QStringLiteral("Ostatní"), &n.Ostatni},
+    struct TText {
+        const char* control;
+        QString caption;
+        const QString* text;
     };
-    for (const auto& [caption, text] : texts) {
-        const QString problem = StoredTextProblem(*text);
+    const TText texts[] = {
+        {"reJmeno", QStringLiteral("Jméno"), &n.Jmeno},
+        {"reDodatek", QStringLiteral("Dodatek ke jménu"), &n.Dodatek},
+        {"rcbTypOznameni", QStringLiteral("Typ oznámení"), &n.TypOznameni},
+        {"rcbVers", QStringLiteral("Verš"), &n.Vers},
+        {"rcbZemrel", QStringLiteral("Zemřel(a)"), &n.Zemrel},
+        {"reUmrti", QStringLiteral("Datum úmrtí"), &n.Umrti},
+        {"reVek", QStringLiteral("Věk"), &n.Vek},
+        {"reZemrel", QStringLiteral("Další řádek"), &n.ZemrelDalsi},
+        {"rcbRozlouceni", QStringLiteral("Poslední rozloučení"), &n.Rozlouceni},
+        {"reDatumRozlouceni", QStringLiteral("Datum rozloučení"), &n.DatumRozlouceni},
+        {"reCasRozlouceni", QStringLiteral("Čas rozloučení"), &n.CasRozlouceni},
+        {"rcbMistoRozlouceni", QStringLiteral("Místo obřadu"), &n.MistoRozlouceni},
+        {"rcbJmenem", QStringLiteral("Jménem pozůstalých"), &n.Jmenem},
+        {"rcbOstatni", QStringLiteral("Ostatní"), &n.Ostatni},
+    };
+    for (const TText& t : texts) {
+        const QString problem = StoredTextProblem(*t.text);
         if (!problem.isEmpty())
-            return caption + QStringLiteral(": ") + problem;
+            return {QString::fromLatin1(t.control), t.caption + QStringLiteral(": ") + problem, QString()};
     }
-    const std::pair<QString, const QStringList*> lists[] = {
-        {QStringLiteral("Oslovení"), &n.Osloveni},
-        {QStringLiteral("Pozůstalí (1. sloupec)"), &n.Pozustali[0]},
-        {QStringLiteral("Pozůstalí (2. sloupec)"), &n.Pozustali[1]},
-        {QStringLiteral("Pozůstalí (3. sloupec)"), &n.Pozustali[2]},
+    struct TList {
+        const char* control;
+        QString caption;
+        const QStringList* list;
     };
-    for (const auto& [caption, list] : lists) {
-        const QString problem = StoredListProblem(*list);
-        if (!problem.isEmpty())
-            return caption + QStringLiteral(": ") + problem;
+    const TList lists[] = {
+        {"rlbOsloveni", QStringLiteral("Oslovení"), &n.Osloveni},
+        {"rmPozustali1", QStringLiteral("Pozůstalí (1. sloupec)"), &n.Pozustali[0]},
+        {"rmPozustali2", QStringLiteral("Pozůstalí (2. sloupec)"), &n.Pozustali[1]},
+        {"rmPozustali3", QStringLiteral("Pozůstalí (3. sloupec)"), &n.Pozustali[2]},
+    };
+    for (const TList& l : lists) {
+        const QString problem = StoredListProblem(*l.list);
+        if (!problem.isEmpty()) {
+            // a name with a blank is stored in quotes, so nine names of 27
+            // characters already take more than 255
+            const QString advice = l.list == &n.Osloveni ? QString()
+                                                         : QStringLiteral("Zkraťte jména nebo část z nich napište do "
+                                                                          "jiného sloupce.");
+            return {QString::fromLatin1(l.control), l.caption + QStringLiteral(": ") + problem, advice};
+        }
     }
     for (const TNoticePicture* picture : {&n.Obrazek, &n.Portret, &n.Pozadi}) {
         const QString problem = StoredTextProblem(picture->FileName);
         if (!problem.isEmpty())
-            return QStringLiteral("Název souboru obrázku: ") + problem;
+            return {QString(), QStringLiteral("Název souboru obrázku: ") + problem, QString()};
     }
-    return QString();
+    return {};
+}
+
+QString NoticeProblem(const TNotice& n)
+{
+    return FindNoticeProblem(n).Text;
 }
 
 QString PictureHex(const QByteArray& bytes)
@@ -460,9 +485,7 @@ QString ProposedNoticeFileName(const QString& jmeno, const QString& umrti)
 
 QString WithNoticeExtension(const QString& name)
 {
-    if (name.endsWith(QStringLiteral(".qle"), Qt::CaseInsensitive))
-        return name;
-    return name + QStringLiteral(".qle");
+    return base::WithExtension(name, NoticeExtension);
 }
 
 } // namespace notice

@@ -107,8 +107,17 @@ QStringList SplitDelimited(const QString& text);
 QString StoredTextProblem(const QString& text);
 // The same for a list value (its joined form counts).
 QString StoredListProblem(const QStringList& items);
-// The first field of the notice that cannot be stored, with its reason:
-// empty when all can.
+// The first field of the notice that cannot be stored: the name of the
+// editor's control that holds it (empty for a picture's file name), the
+// Czech reason starting with the field's caption, and what to do about it.
+// All empty when every field can be stored.
+struct TNoticeProblem {
+    QString Control;
+    QString Text;
+    QString Advice;
+};
+TNoticeProblem FindNoticeProblem(const TNotice& notice);
+// Its text alone.
 QString NoticeProblem(const TNotice& notice);
 
 // ---- the file
@@ -143,6 +152,8 @@ TNoticeLoad LoadNoticeData(const QString& fileName, bool man, bool skipChecks, T
 // death is filled too " (date)"; ".qle" is added; characters a file name may
 // not hold become "_".
 QString ProposedNoticeFileName(const QString& jmeno, const QString& umrti);
+// The extension of notice files.
+inline const QString NoticeExtension = QStringLiteral(".qle");
 // ".qle" appended unless the name already ends in it (any case).
 QString WithNoticeExtension(const QString& name);
 

@@ -234,7 +234,7 @@ void TRComboBox::SetupEditor()
         setLineEdit(new TComboLineEdit(this));
     QLineEdit* editor = lineEdit();
     setCompleter(nullptr);
-    editor->setMaxLength(MaxLength() > 0 ? MaxLength() : 32767);
+    editor->setMaxLength(MaxLength() > 0 ? TypedLength() : 32767);
     editor->setMouseTracking(true);
     editor->installEventFilter(this);
     connect(editor, &QLineEdit::textEdited, this, [this] { TextEdited(); });
@@ -256,7 +256,7 @@ void TRComboBox::SetText(const QString& value)
 
 void TRComboBox::ApplyText(const QString& value, bool store)
 {
-    QString text = MaxLength() > 0 ? value.left(MaxLength()) : value;
+    QString text = MaxLength() > 0 ? value.left(TypedLength()) : value;
     const int boundWidth = m_variable && m_variable->IsCharField() ? m_variable->Width() : 0;
     text = ExpandFieldText(text, TypEdit(), TypOConv(), boundWidth);
     if (lineEdit()) {
@@ -294,7 +294,7 @@ void TRComboBox::SetMaxLength(int value)
 {
     m_settings.MaxLength = value;
     if (lineEdit())
-        lineEdit()->setMaxLength(value > 0 ? value : 32767);
+        lineEdit()->setMaxLength(value > 0 ? TypedLength() : 32767);
 }
 
 void TRComboBox::SetCharCase(TEditCharCase value)
@@ -655,7 +655,7 @@ void TRComboBox::OrdinaryKey(QKeyEvent* original, const TKeyRecord& key)
         if (!AcceptTypedText(m_settings, typed))
             return;
         typed = CasedText(typed);
-        MakeRoomForCharacter(*lineEdit(), MaxLength());
+        MakeRoomForCharacter(*lineEdit(), TypedLength());
         QKeyEvent cased(QEvent::KeyPress, e->key(), e->modifiers(), typed, e->isAutoRepeat(), e->count());
         QComboBox::event(&cased);
         return;

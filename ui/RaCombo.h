@@ -97,6 +97,8 @@ public:
     TTypOConv TypOConv() const { return m_settings.TypOConv; }
     void SetTypOConv(TTypOConv value) { m_settings.TypOConv = value; }
     int MaxLength() const { return m_settings.MaxLength; }
+    // What may be typed: a date takes a four-digit year beyond MaxLength.
+    int TypedLength() const { return TypedTextLength(m_settings); }
     void SetMaxLength(int value);
     qint32 MaxDec() const { return m_settings.MaxDec; }
     void SetMaxDec(qint32 value) { m_settings.MaxDec = value; }

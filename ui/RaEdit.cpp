@@ -104,7 +104,7 @@ void TRaEdit::SetText(const QString& value)
 
 void TRaEdit::ApplyText(const QString& value, bool store)
 {
-    QString t = MaxLength() > 0 ? value.left(MaxLength()) : value;
+    QString t = MaxLength() > 0 ? value.left(TypedLength()) : value;
     t = ExpandFieldText(t, TypEdit(), TypOConv(), m_variable && m_variable->IsCharField() ? m_variable->Width() : 0);
     if (t != text())
         setText(t);
@@ -122,7 +122,7 @@ void TRaEdit::SetTypEdit(TTypEdit kind)
 void TRaEdit::SetMaxLength(int value)
 {
     m_settings.MaxLength = value;
-    setMaxLength(value > 0 ? value : 32767);
+    setMaxLength(value > 0 ? TypedLength() : 32767);
 }
 
 void TRaEdit::SetSimulDate(const QString& value)
@@ -462,7 +462,7 @@ bool TRaEdit::TypeCharacter(QKeyEvent* e)
     QString typed = e->text();
     if (!AcceptTypedText(m_settings, typed))
         return false;
-    MakeRoomForCharacter(*this, MaxLength());
+    MakeRoomForCharacter(*this, TypedLength());
     if (typed == e->text())
         return true;
     QKeyEvent changed(QEvent::KeyPress, e->key(), e->modifiers(), typed, e->isAutoRepeat(), e->count());

@@ -19,6 +19,9 @@ namespace {
 
 constexpr QChar Blank = QLatin1Char(' ');
 constexpr qint64 LongwordLimit = 4294967295LL;
+// dd.mm.yy and hh:mm:ss; a date may be typed with two more year digits
+constexpr int DateTimeTextLength = 8;
+constexpr int FourDigitYearRoom = 2;
 
 const QString MsgExponent = QStringLiteral("Exponent v čísle není povolen!");
 const QString MsgBadNumber = QStringLiteral("Máte špatně napsané číslo!");
@@ -222,7 +225,7 @@ QString KindError(const QString& conv, const TFieldSettings& settings)
     case teDatum:
     case teCas: {
         const QString& message = kind == teDatum ? MsgDate : MsgTime;
-        if (conv.size() > 8)
+        if (conv.size() > DateTimeTextLength)
             return message;
         QString t = conv;
         return base::IsZeroOrBlank(conv) || NormalizeDateOrTime(t, settings) ? QString() : message;
@@ -340,6 +343,13 @@ QString ApplyInputConversion(const QString& text, TTypIConv conversion, bool unb
     return t;
 }
 
+int TypedTextLength(const TFieldSettings& settings)
+{
+    if (settings.TypEdit == teDatum && settings.MaxLength > 0)
+        return settings.MaxLength + FourDigitYearRoom;
+    return settings.MaxLength;
+}
+
 QString ConvertOutputText(const QString& text, const TFieldSettings& settings)
 {
     const TTypEdit kind = settings.TypEdit;
@@ -347,7 +357,7 @@ QString ConvertOutputText(const QString& text, const TFieldSettings& settings)
     if (settings.MaxLength == 0 || HasExponentLetter(text, kind, oc))
         return text;
 
-    QString t = text.left(settings.MaxLength);
+    QString t = text.left(TypedTextLength(settings));
     if (IsNumberKind(kind)) {
         t = Trim(t);
         if ((t.isEmpty() || IsZeroNumber(t, oc)) && kind != teDigits && !IsSmallNumberKind(kind))
@@ -396,7 +406,7 @@ QString ConvertOutputText(const QString& text, const TFieldSettings& settings)
         break;
     case teDatum:
     case teCas:
-        if (t.size() <= 8)
+        if (t.size() <= DateTimeTextLength + (kind == teDatum ? FourDigitYearRoom : 0))
             NormalizeDateOrTime(t, settings);
         break;
     }

@@ -80,6 +80,12 @@ bool IsNumberKind(TTypEdit kind);
 
 // ---- conversion and validation
 
+// How many characters may be typed into a field of the settings: MaxLength
+// (0 unlimited), but a date field takes a four-digit year beyond its width
+// ("15.03.2026"), which the output conversion brings back to dd.mm.yy, so
+// that a typed year is never cut to another one.
+int TypedTextLength(const TFieldSettings& settings);
+
 QString ApplyInputConversion(const QString& text, TTypIConv conversion, bool unbound);
 QString ConvertOutputText(const QString& text, const TFieldSettings& settings);
 

@@ -1,5 +1,7 @@
 #include "ui/RaMemo.h"
 
+#include "base/RaCommon.h"
+
 #include "ui/RaForm.h"
 #include "ui/RaPanels.h"
 #include "ui/RaTyping.h"
@@ -7,6 +9,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -51,6 +54,17 @@ QString CleanText(const QString& text, int maxLines, int maxLinLen)
             line.truncate(maxLinLen);
         }
     return lines.join(QLatin1Char('\n'));
+}
+
+// Pasted text with every kind of line end as "\n": the memo's lines are its
+// paragraphs, never lines inside one.
+QString PastedLines(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : text)
+        if (c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char('\n');
+    return text;
 }
 
 } // namespace
@@ -188,7 +202,17 @@ bool TRMemo::HandleKeyDown(const TKeyRecord& key)
     case VK_BACK: return !cursor.hasSelection() && column == 0 && block.previous().isValid() && !joinedFits;
     case VK_DELETE:
         return !cursor.hasSelection() && column >= block.length() - 1 && block.next().isValid() && !joinedFits;
-    case VK_RETURN: return !HasRoomForLine();
+    case VK_RETURN:
+        if (!HasRoomForLine())
+            return true;
+        if (key.Modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) {
+            // Shift+Enter and Ctrl+Enter start a line as Enter does, not a
+            // line inside the line that would be saved as a line of its own
+            cursor.insertBlock();
+            setTextCursor(cursor);
+            return true;
+        }
+        return false;
     default: return false;
     }
 }
@@ -310,9 +334,39 @@ void TRMemo::mouseMoveEvent(QMouseEvent* e)
     ShowHoverHelpLine(*this, this);
 }
 
+bool TRMemo::PasteFits(const QString& pasted) const
+{
+    if (MaxLines <= 0 && MaxLinLen <= 0)
+        return true;
+    const QTextCursor cursor = textCursor();
+    const QString all = toPlainText();
+    const QString result = all.left(cursor.selectionStart()) + pasted + all.mid(cursor.selectionEnd());
+    const QStringList lines = PlainPastedCharacters(result).split(QLatin1Char('\n'));
+    if (MaxLines > 0 && lines.size() > MaxLines)
+        return false;
+    if (MaxLinLen > 0)
+        for (const QString& line : lines)
+            if (base::TrimRightS(line).size() > MaxLinLen)
+                return false;
+    return true;
+}
+
 void TRMemo::insertFromMimeData(const QMimeData* source)
 {
-    QPlainTextEdit::insertFromMimeData(source);
+    if (!source || !source->hasText() || isReadOnly())
+        return;
+    const QString pasted = PastedLines(source->text());
+    if (!PasteFits(pasted)) {
+        // nothing is dropped or cut unseen: the paste is refused whole
+        base::BeepWarning();
+        if (OnPasteRefused)
+            OnPasteRefused(this);
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    cursor.insertText(pasted);
+    setTextCursor(cursor);
+    ensureCursorVisible();
     CleanPastedText();
 }
 

@@ -27,6 +27,9 @@ public:
     // 0: no limit.
     int MaxLines = 0;
     int MaxLinLen = 0;
+    // A paste that does not fit the limits is refused whole with a beep,
+    // the text left as it was; then this fires, so the form can say why.
+    std::function<void(QObject* sender)> OnPasteRefused;
 
     bool WordWrap() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
     void SetWordWrap(bool wrap);
@@ -56,6 +59,9 @@ private:
     void DeleteExcessLines();
     // After a paste: plain blanks and quotes, the limits kept.
     void CleanPastedText();
+    // The lines the text would have with the selection replaced by the
+    // pasted text fit MaxLines and MaxLinLen.
+    bool PasteFits(const QString& pasted) const;
     void MakeCaret();
     void UpdateLineColumn();
     TRStatusBar* StatusBar();

@@ -3,6 +3,7 @@
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaSettings.h"
+#include "base/RaSysUtil.h"
 #include "platform/RFile.h"
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
@@ -456,9 +457,10 @@ int PromptPassword(const QString& question, QString& answer, int maxLength, bool
     return result;
 }
 
-std::function<QString(const QString&, const QString&, const QString&)> SaveFileDialog =
-    [](const QString& title, const QString& start, const QString& filter) {
-        return QFileDialog::getSaveFileName(ActiveOrMainForm(), title, start, filter);
+std::function<QString(const QString&, const QString&, const QString&, bool)> SaveFileDialog =
+    [](const QString& title, const QString& start, const QString& filter, bool askReplace) {
+        return QFileDialog::getSaveFileName(ActiveOrMainForm(), title, start, filter, nullptr,
+                                            askReplace ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
     };
 
 namespace {
@@ -488,21 +490,41 @@ private:
 
 } // namespace
 
-int PromptSaveFileName(const QString& title, QString& fileName, int capacity, const QString& filter)
+int PromptSaveFileName(const QString& title, QString& fileName, int capacity, const QString& filter,
+                       const QString& extension)
 {
     Q_UNUSED(capacity); // a chosen path is never cut: a cut path names another file
     TCurrentFolderGuard folder;
     base::PromptCancelled = true;
     const QString proposed = platform::NormalizeSeparators(fileName);
     const QFileInfo info(proposed);
-    const QString start = QDir(StartFolder(proposed.contains(QLatin1Char('/')) ? info.path() : QString()))
-                              .filePath(info.fileName());
-    const QString chosen = SaveFileDialog(title, start, filter);
-    if (chosen.isEmpty())
-        return platform::IdCancel;
-    fileName = chosen;
-    base::PromptCancelled = false;
-    return platform::IdOk;
+    QString start = QDir(StartFolder(proposed.contains(QLatin1Char('/')) ? info.path() : QString())).filePath(info.fileName());
+    for (;;) {
+        // with an extension the dialog does not ask: it would ask of the
+        // name as typed, not of the file that is written
+        const QString chosen = SaveFileDialog(title, start, filter, extension.isEmpty());
+        if (chosen.isEmpty())
+            return platform::IdCancel;
+        const QString name = base::WithExtension(chosen, extension);
+        const QString existing = platform::ResolvePath(name);
+        if (!extension.isEmpty() && QFileInfo::exists(existing)) {
+            QChar answer = QLatin1Char('N');
+            // named as on the disk, which may differ from the typed name in case
+            const QString question =
+                QStringLiteral("Soubor %1 již existuje. Přepsat?").arg(QFileInfo(existing).fileName());
+            if (!base::ConfirmYesNoAnswered(question, QStringLiteral("AN"), answer)) {
+                base::PromptCancelled = true;
+                return platform::IdCancel;
+            }
+            if (answer != QLatin1Char('A')) {
+                start = name; // another name, as in the dialog itself
+                continue;
+            }
+        }
+        fileName = name;
+        base::PromptCancelled = false;
+        return platform::IdOk;
+    }
 }
 
 // ---- application-wide hooks

@@ -115,10 +115,16 @@ int PromptPassword(const QString& question, QString& answer, int maxLength, bool
 
 // The save dialog: 1 chosen, 2 cancelled. The proposed name's folder is the
 // start folder when it exists, else the report, data or program folder.
-int PromptSaveFileName(const QString& title, QString& fileName, int capacity, const QString& filter);
-// The dialog itself, replaceable for tests: title, start path, filter; the
-// chosen path or an empty text.
-extern std::function<QString(const QString& title, const QString& start, const QString& filter)> SaveFileDialog;
+// With an extension (".qle"), a chosen name that does not end in it gets it,
+// and the question whether to replace an existing file is asked of that
+// name, however the name was typed; "Ne" shows the dialog again.
+int PromptSaveFileName(const QString& title, QString& fileName, int capacity, const QString& filter,
+                       const QString& extension = QString());
+// The dialog itself, replaceable for tests: title, start path, filter and
+// whether the dialog asks before a file is replaced; the chosen path or an
+// empty text.
+extern std::function<QString(const QString& title, const QString& start, const QString& filter, bool askReplace)>
+    SaveFileDialog;
 
 // The application-wide key filters. Handled swallows the key; a changed key
 // is delivered instead of the original one.

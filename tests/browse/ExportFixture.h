@@ -42,7 +42,7 @@ public:
         QDir().mkpath(dir.File(QStringLiteral("bin")));
         base::CfgExportDir = dir.File(QStringLiteral("Sestavy/"));
         base::PrinterConfigDir = dir.File(QStringLiteral("TISKARNA/"));
-        ui::SaveFileDialog = [this](const QString& title, const QString& start, const QString& filter) {
+        ui::SaveFileDialog = [this](const QString& title, const QString& start, const QString& filter, bool) {
             dialogs.push_back({title, start, filter});
             if (dialogAnswers.empty())
                 return QString();
@@ -101,7 +101,7 @@ private:
 
     QString m_exportDir;
     QString m_printerDir;
-    std::function<QString(const QString&, const QString&, const QString&)> m_dialog;
+    decltype(ui::SaveFileDialog) m_dialog;
     int m_wait;
     QByteArray m_path;
 };

@@ -1,3 +1,4 @@
+#include "notice/QlFill.h"
 #include "notice/QlFontDialogs.h"
 #include "notice/QlInfo.h"
 #include "notice/QlOpenDialogs.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -35,10 +37,12 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 
 using namespace notice;
@@ -167,7 +171,7 @@ TEST_F(EditorTest, TypedTextPhrasesAndPicturesSurviveSaveClearAndOpen)
 
     // "U" on a notice never saved asks for the name, proposing name and date
     QString proposed;
-    ui::SaveFileDialog = [&](const QString&, const QString& start, const QString&) {
+    ui::SaveFileDialog = [&](const QString&, const QString& start, const QString&, bool) {
         proposed = start;
         return dir.File(QStringLiteral("oznameni.txt"));
     };
@@ -603,4 +607,255 @@ TEST_F(EditorTest, TheTenthMournerIsRefusedAloud)
     QTest::keyClick(f.rmPozustali[1], Qt::Key_Return);
     testing_support::TypeText(f.rmPozustali[1], QStringLiteral("Eva"));
     EXPECT_EQ(f.rmPozustali[1]->toPlainText(), QStringLiteral("Jan\nEva"));
+}
+
+// "Uložit jako..." over an existing notice asks before replacing it however
+// its name is typed: without the extension the dialog adds, with it, or in
+// other letters. "Ne" shows the dialog again, Storno ends the command; a new
+// name is not asked about.
+TEST_F(EditorTest, SaveAsAsksBeforeReplacingANoticeHoweverItsNameIsTyped)
+{
+    TfrmQlInfo& f = Editor(true);
+    TNotice other;
+    other.Jmeno = QStringLiteral("Josef Novák");
+    QString error;
+    ASSERT_TRUE(SaveNoticeData(dir.File(QStringLiteral("novak.qle")), other, true, error));
+    const QByteArray novak = dir.Read(QStringLiteral("novak.qle"));
+    const QString question = QStringLiteral("Soubor novak.qle již existuje. Přepsat?");
+
+    struct TCase {
+        const char* typed;
+        std::vector<int> answers; // to the questions, in order
+        bool saved;
+        int dialogs;   // how often the dialog was shown
+        int questions; // how often the question was asked
+    };
+    const TCase cases[] = {
+        {"novak", {platform::IdNo}, false, 2, 1},
+        {"novak", {platform::IdCancel}, false, 1, 1},
+        {"novak.qle", {platform::IdNo}, false, 2, 1},
+        {"NOVAK.QLE", {platform::IdNo}, false, 2, 1},
+        {"novak", {platform::IdYes}, true, 1, 1},
+        {"dvořák", {}, true, 1, 0},
+    };
+    for (const TCase& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(typed.toStdString());
+        dir.Write(QStringLiteral("novak.qle"), novak);
+        f.ClearNotice();
+        f.reJmeno->SetText(QStringLiteral("Jan Novák"));
+        int dialogs = 0;
+        QList<bool> dialogAsks;
+        QString secondStart;
+        ui::SaveFileDialog = [&](const QString&, const QString& start, const QString&, bool askReplace) {
+            dialogAsks << askReplace;
+            if (++dialogs == 1)
+                return dir.File(typed);
+            secondStart = start;
+            return QString(); // the operator gives up
+        };
+        ui.boxes.clear();
+        ui.answers.assign(c.answers.begin(), c.answers.end());
+        EXPECT_EQ(f.SaveNotice(true), c.saved);
+        EXPECT_EQ(dialogs, c.dialogs);
+        EXPECT_FALSE(dialogAsks.contains(true)) << "the dialog does not ask of the name as typed";
+        int questions = 0;
+        for (const auto& box : ui.boxes)
+            questions += box.text.section(QLatin1Char('\n'), 0, 0) == question ? 1 : 0;
+        EXPECT_EQ(questions, c.questions);
+        if (c.dialogs == 2)
+            EXPECT_TRUE(secondStart.endsWith(QStringLiteral(".qle"), Qt::CaseInsensitive)) << secondStart.toStdString();
+        TNotice stored;
+        ASSERT_EQ(LoadNoticeData(dir.File(QStringLiteral("novak.qle")), true, false, stored, error), TNoticeLoad::Loaded);
+        if (c.saved && typed != QStringLiteral("dvořák")) {
+            EXPECT_EQ(stored.Jmeno, QStringLiteral("Jan Novák"));
+            EXPECT_EQ(f.FileName, dir.File(QStringLiteral("novak.qle")));
+        } else {
+            EXPECT_EQ(dir.Read(QStringLiteral("novak.qle")), novak) << "the other notice stays as it was";
+        }
+        if (!c.saved)
+            EXPECT_TRUE(f.FileName.isEmpty());
+    }
+    EXPECT_TRUE(QFile::exists(dir.File(QStringLiteral("dvořák.qle"))));
+}
+
+// A date typed with a four-digit year keeps its year in every date field of
+// the notice: the field takes the two more digits and brings the date to
+// dd.mm.yy when it is left, and the notice prints the year typed. A date the
+// year makes impossible, or a year the field cannot hold, is refused with
+// the focus kept; nothing prints a year that was not typed.
+TEST_F(EditorTest, AFourDigitYearIsTakenWholeInEveryDateField)
+{
+    TfrmQlInfo& f = Editor(true);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QApplication::processEvents();
+    struct TCase {
+        const char* typed;
+        const char* field; // null: refused
+        const char* printed;
+    };
+    const TCase cases[] = {
+        {"15.03.2026", "15.03.26", "15. března 2026"},
+        {"1.4.2026", "01.04.26", "1. dubna 2026"},
+        {"15032026", "15.03.26", "15. března 2026"},
+        {"29.02.2028", "29.02.28", "29. února 2028"},
+        {"31.12.1999", "31.12.99", "31. prosince 1999"},
+        {"29.02.2025", nullptr, nullptr},
+        {"15.03.1926", nullptr, nullptr},
+        {"15.03.2046", nullptr, nullptr},
+    };
+    for (ui::TRaEdit* date : {f.reUmrti, f.reDatumRozlouceni}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE((date->objectName() + QLatin1Char(' ') + QString::fromLatin1(c.typed)).toStdString());
+            date->SetText(QString());
+            date->setFocus();
+            testing_support::TypeText(date, QString::fromLatin1(c.typed));
+            EXPECT_EQ(date->text(), QString::fromLatin1(c.typed)) << "every typed character is there";
+            ui.boxes.clear();
+            QTest::keyClick(date, Qt::Key_Tab);
+            if (c.field) {
+                EXPECT_TRUE(ui.boxes.empty());
+                EXPECT_EQ(date->Text(), QString::fromLatin1(c.field));
+                EXPECT_EQ(DateText(date->Text(), false, TNoticeTranslator()),
+                          QString::fromUtf8(c.printed).replace(QLatin1Char(' '), QChar(0x00A0)) + QLatin1Char(' '));
+            } else {
+                ASSERT_EQ(ui.boxes.size(), 1u);
+                EXPECT_EQ(ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Chybně zadané datum!"));
+                EXPECT_EQ(QApplication::focusWidget(), date) << "the focus stays in the date";
+                EXPECT_EQ(date->text(), QString::fromLatin1(c.typed));
+            }
+        }
+        date->SetText(QString());
+    }
+
+    // a date still being typed when the notice is saved counts as typed
+    f.reUmrti->setFocus();
+    testing_support::TypeText(f.reUmrti, QStringLiteral("15.03.2026"));
+    ASSERT_TRUE(f.FieldsReadable());
+    EXPECT_EQ(f.Notice().Umrti, QStringLiteral("15.03.26"));
+    EXPECT_TRUE(DeathLineText(f.Notice(), TNoticeTranslator()).contains(QStringLiteral("2026")));
+}
+
+// At the nine-line limit of a mourner column Shift+Enter and Ctrl+Enter are
+// refused as Enter is, and the name typed next is not glued to the ninth
+// line; below the limit they start a line of the column as Enter does.
+TEST_F(EditorTest, ShiftOrCtrlEnterAtTheMournerLimitIsRefusedAsEnter)
+{
+    TfrmQlInfo& f = Editor(false);
+    f.show();
+    QStringList nine;
+    for (int i = 1; i <= 9; ++i)
+        nine << QStringLiteral("jméno %1").arg(i);
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                                  Qt::KeyboardModifiers(Qt::ControlModifier),
+                                                  Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier)}) {
+        SCOPED_TRACE(int(modifiers));
+        ui::TRMemo* memo = f.rmPozustali[0];
+        memo->setPlainText(nine.join(QLatin1Char('\n')));
+        memo->setFocus();
+        QTextCursor end = memo->textCursor();
+        end.movePosition(QTextCursor::End);
+        memo->setTextCursor(end);
+        ui.beeps = 0;
+        f.rsbHelp->ShowHelpText(QString());
+        QTest::keyClick(memo, Qt::Key_Return, modifiers);
+        testing_support::TypeText(memo, QStringLiteral("neteř Lucie"));
+        EXPECT_EQ(f.Notice().Pozustali[0], nine) << "nothing glued to the ninth line";
+        EXPECT_GE(ui.beeps, 1);
+        EXPECT_TRUE(f.rsbHelp->HelpText().contains(QStringLiteral("nejvýše 9 řádků")));
+
+        ui::TRMemo* second = f.rmPozustali[1];
+        second->clear();
+        second->setFocus();
+        testing_support::TypeText(second, QStringLiteral("Jan"));
+        QTest::keyClick(second, Qt::Key_Return, modifiers);
+        testing_support::TypeText(second, QStringLiteral("Eva"));
+        EXPECT_EQ(second->LineCount(), 2) << "a line of the column, not a line inside a line";
+        EXPECT_EQ(f.Notice().Pozustali[1], (QStringList{QStringLiteral("Jan"), QStringLiteral("Eva")}));
+    }
+}
+
+// A paste into a mourner column that would give it more than nine lines is
+// refused whole, with a beep and the help line of the limit: the column stays
+// as it was. A paste that fits is taken.
+TEST_F(EditorTest, APasteThatDoesNotFitAMournerColumnIsRefusedWhole)
+{
+    TfrmQlInfo& f = Editor(false);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    const auto lines = [](int from, int count) {
+        QStringList list;
+        for (int i = from; i < from + count; ++i)
+            list << QStringLiteral("jméno %1").arg(i);
+        return list;
+    };
+    struct TCase {
+        int present;  // lines in the column before
+        int pasted;   // lines on the clipboard
+        bool viaKeys; // Ctrl+V, else the paste command of the menu
+        bool taken;
+    };
+    const TCase cases[] = {
+        {9, 3, true, false}, {0, 12, true, false}, {0, 12, false, false}, {5, 5, false, false},
+        {5, 4, true, true},  {0, 9, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 + %2").arg(c.present).arg(c.pasted).toStdString());
+        ui::TRMemo* memo = f.rmPozustali[2];
+        const QStringList before = lines(1, c.present);
+        memo->setPlainText(before.join(QLatin1Char('\n')));
+        memo->setFocus();
+        QTextCursor end = memo->textCursor();
+        end.movePosition(QTextCursor::End);
+        if (c.present > 0 && c.present < 9)
+            end.insertBlock(); // the caret on a new line after the names, as after Enter
+        memo->setTextCursor(end);
+        const QStringList typedBefore = f.Notice().Pozustali[2];
+        QApplication::clipboard()->setText(lines(100, c.pasted).join(QStringLiteral("\r\n")));
+        ui.beeps = 0;
+        f.rsbHelp->ShowHelpText(QString());
+        if (c.viaKeys)
+            QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        else
+            memo->paste();
+        if (c.taken) {
+            EXPECT_EQ(f.Notice().Pozustali[2], before + lines(100, c.pasted));
+            EXPECT_EQ(ui.beeps, 0);
+        } else {
+            EXPECT_EQ(f.Notice().Pozustali[2], typedBefore) << "the column stays as it was";
+            EXPECT_EQ(ui.beeps, 1);
+            EXPECT_TRUE(f.rsbHelp->HelpText().contains(QStringLiteral("nejvýše 9 řádků")))
+                << f.rsbHelp->HelpText().toStdString();
+        }
+    }
+}
+
+// Nine ordinary mourner lines may be longer than the notice file holds: the
+// save is refused and the box names the column and by how much it is too
+// long, with the focus put into that column; no file is written.
+TEST_F(EditorTest, AMournerColumnTooLongToStoreIsNamedWithItsExcess)
+{
+    TfrmQlInfo& f = Editor(true);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.reJmeno->SetText(QStringLiteral("Jan Novák"));
+    QStringList nine;
+    for (int i = 1; i <= 9; ++i)
+        nine << QStringLiteral("Petr Novák s manželkou Jan%1").arg(i);
+    f.rmPozustali[1]->setPlainText(nine.join(QLatin1Char('\n')));
+    const int length = int(JoinDelimited(nine).size());
+    ASSERT_GT(length, 255);
+    const QString file = dir.File(QStringLiteral("novak.qle"));
+    ui::SaveFileDialog = [&](const QString&, const QString&, const QString&, bool) { return file; };
+    f.reJmeno->setFocus();
+    ui.boxes.clear();
+    EXPECT_FALSE(f.SaveNotice(true));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    const QString box = ui.boxes[0].text;
+    EXPECT_TRUE(box.startsWith(QStringLiteral("Pozůstalí (2. sloupec): "))) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("má %1 znaků, o %2 více").arg(length).arg(length - 255))) << box.toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), f.rmPozustali[1]);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(f.Notice().Pozustali[1], nine) << "nothing of the column is lost";
 }

@@ -1,10 +1,12 @@
 // A notice from the editor to paper and PDF through the program's own report
 // services, the printer object and Ghostscript, checked with poppler's tools.
+#include "notice/QlFontDialogs.h"
 #include "notice/QlInfo.h"
 #include "notice/QlParam.h"
 #include "report/print/PrintFixture.h"
 #include "report/print/RPrinter.h"
 #include "report/print/SestPapir.h"
+#include "report/run/SestVyst.h"
 #include "report/run/Sestavy.h"
 #include "report/expr/ZoomSteps.h"
 #include "report/view/SestDlg.h"
@@ -12,10 +14,12 @@
 #include "report/view/SestViewServices.h"
 
 #include "base/RaSettings.h"
+#include "base/RaCodePage.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
 #include "ui/RaMemo.h"
+#include "ui/RaPrompt.h"
 
 #include "support/FakeExportHooks.h"
 #include "support/PrivateCups.h"
@@ -23,10 +27,12 @@
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
+#include "ui/ModalHelper.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QTest>
 #include <QTimer>
 #include <QFile>
 #include <QProcess>
@@ -486,3 +492,111 @@ TEST_F(NoticePdfTest, LongNamesPrintWholeInThePdfAndOnPaper)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray ShippedLanguageFile()
+{
+    QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/../data/MVQuelo.lng"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The texts of the preview that "N" shows; the preview is closed at once.
+QString PreviewText(TfrmQlInfo& f)
+{
+    QString text;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<report::TFormSestP*>(QApplication::activeModalWidget());
+        if (!preview || !preview->isVisible())
+            return;
+        poll.stop();
+        text = report::DumpOutput(f.ptQuelo->Vystup());
+        preview->reject();
+    });
+    poll.start(20);
+    f.RunCommand(QLatin1Char('N'));
+    return text;
+}
+
+// Chooses a language in the dialog of "J" by keys, then "OK" or "Storno".
+void ChooseLanguage(TfrmQlInfo& f, const QString& language, bool confirm)
+{
+    testing_support::OnModalOf<TfrmQlJazyk>([language, confirm](TfrmQlJazyk* dialog) {
+        ui::TRComboBox* combo = dialog->rcbJazyk;
+        for (int i = 0; i < combo->count() && combo->Text() != language; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        EXPECT_EQ(combo->Text(), language);
+        (confirm ? dialog->rbbOK : dialog->rbbStorno)->click();
+    });
+    f.RunCommand(QLatin1Char('J'));
+}
+
+} // namespace
+
+// The notice's language is chosen with "J" in the editor and kept with the
+// notice: a Slovak notice previews and prints to PDF in Slovak, keeps its
+// language in its file and reopens in Slovak in an editor whose own default
+// is Czech. Storno in the dialog leaves the language as it was; a language
+// set in the parameters is the one a new notice starts with.
+TEST_F(NoticePdfTest, ASlovakNoticeChosenWithJStaysSlovak)
+{
+    const QByteArray lng = ShippedLanguageFile();
+    ASSERT_FALSE(lng.isEmpty());
+    program.Write(QStringLiteral("MVQuelo.lng"), lng);
+    TfrmQlInfo& f = Notice();
+    f.show();
+    ASSERT_EQ(frmQlParam->Language(), QStringLiteral("Česky"));
+    ChooseLanguage(f, QStringLiteral("Slovenčina"), false);
+    EXPECT_EQ(frmQlParam->Language(), QStringLiteral("Česky")) << "Storno keeps the language";
+    ChooseLanguage(f, QStringLiteral("Slovenčina"), true);
+    ASSERT_EQ(frmQlParam->Language(), QStringLiteral("Slovenčina"));
+
+    const QStringList slovak = {QStringLiteral("dňa 5. januára 2026"), QStringLiteral("vo veku 82 rokov"),
+                                QStringLiteral("12. augusta 2026")};
+    const QString preview = PreviewText(f).replace(QChar(0x00A0), QLatin1Char(' '));
+    for (const QString& expected : slovak)
+        EXPECT_TRUE(preview.contains(expected)) << expected << " in the preview: " << preview;
+    EXPECT_FALSE(preview.contains(QStringLiteral("ledna")));
+
+    const auto pdfText = [this](TfrmQlInfo& editor, const QString& name) {
+        const QString pdf = WritePdf(editor, name);
+        return RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+    };
+    QString text = pdfText(f, QStringLiteral("slovensky.pdf"));
+    for (const QString& expected : slovak)
+        EXPECT_TRUE(text.contains(expected)) << expected << " in the PDF: " << text;
+
+    const QString file = program.File(QStringLiteral("novak.qle"));
+    TRestore<decltype(ui::SaveFileDialog)> saveDialog{ui::SaveFileDialog};
+    ui::SaveFileDialog = [&](const QString&, const QString&, const QString&, bool) { return file; };
+    ASSERT_TRUE(f.SaveNotice(true));
+    EXPECT_TRUE(program.Read(QStringLiteral("novak.qle")).contains(base::ToCp1250(QStringLiteral("[rgbTisk]\r\nrcbJazyk=Slovenčina\r\n"))));
+
+    delete form;
+    form = new TfrmQlInfo;
+    form->SetUpForKind(true);
+    form->ClearNotice();
+    ASSERT_EQ(frmQlParam->Language(), QStringLiteral("Česky"));
+    ASSERT_TRUE(form->OpenNoticeFile(file));
+    EXPECT_EQ(frmQlParam->Language(), QStringLiteral("Slovenčina"));
+    text = pdfText(*form, QStringLiteral("znovu.pdf"));
+    for (const QString& expected : slovak)
+        EXPECT_TRUE(text.contains(expected)) << expected << " in the reopened notice's PDF: " << text;
+
+    // the editor's notice as a whole carries its language both ways
+    TNotice notice = form->Notice();
+    EXPECT_EQ(notice.Jazyk, QStringLiteral("Slovenčina"));
+    notice.Jazyk = QStringLiteral("Česky");
+    form->SetNotice(notice);
+    EXPECT_EQ(frmQlParam->Language(), QStringLiteral("Česky"));
+
+    // Slovak set in the parameters: a new notice starts in Slovak
+    delete form;
+    form = nullptr;
+    program.Write(QStringLiteral("MVQuelo.ini"), base::ToCp1250(QStringLiteral("[Main]\r\nrcbJazyk=Slovenčina\r\n")));
+    TfrmQlInfo& fresh = Notice();
+    EXPECT_EQ(frmQlParam->Language(), QStringLiteral("Slovenčina"));
+    text = pdfText(fresh, QStringLiteral("nove.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("dňa 5. januára 2026"))) << text;
+}

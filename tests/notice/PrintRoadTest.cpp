@@ -608,7 +608,7 @@ TEST_F(PrintRoadTest, AnImpossibleDateCannotBeOutputOrSaved)
 {
     TRestore<decltype(ui::SaveFileDialog)> saveDialog{ui::SaveFileDialog};
     int saveDialogs = 0;
-    ui::SaveFileDialog = [&](const QString&, const QString&, const QString&) {
+    ui::SaveFileDialog = [&](const QString&, const QString&, const QString&, bool) {
         ++saveDialogs;
         return program.Path() + QStringLiteral("/n.qle");
     };

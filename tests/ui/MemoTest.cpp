@@ -2,6 +2,7 @@
 
 #include "FormFixture.h"
 #include "support/Restore.h"
+#include "support/ScriptedUi.h"
 #include "ui/RaButtons.h"
 #include "ui/RaForm.h"
 #include "ui/RaPanels.h"
@@ -136,21 +137,43 @@ TEST_F(MemoTest, OverwriteModeAndLineKeys)
     EXPECT_EQ(memo->CaretLine(), 1);
 }
 
-TEST_F(MemoTest, PasteKeepsTheLimitsAndPlainCharacters)
+// A paste that would break a limit is refused whole, so nothing pasted is
+// dropped or cut unseen: the text stays, a beep sounds and the memo tells
+// its form. A paste that fits gets plain blanks and quotes and loses
+// trailing blanks; every kind of line end starts a line of the memo.
+TEST_F(MemoTest, PasteIsTakenWholeOrRefusedWhole)
 {
+    testing_support::TScriptedUi ui;
     memo->MaxLines = 9;
-    memo->MaxLinLen = 8;
+    memo->MaxLinLen = 12;
+    int refused = 0;
+    memo->OnPasteRefused = [&](QObject* sender) {
+        EXPECT_EQ(sender, memo);
+        ++refused;
+    };
     Show();
-    QStringList lines;
+    QStringList twelve;
     for (int i = 1; i <= 12; ++i)
-        lines << QStringLiteral("řádek %1  ").arg(i);
-    lines[0] = QStringLiteral("a\tb\u00a0„c“ and more");
-    QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+        twelve << QStringLiteral("řádek %1").arg(i);
+    memo->setPlainText(QStringLiteral("první"));
+    QApplication::clipboard()->setText(twelve.join(QLatin1Char('\n')));
     memo->paste();
-    ASSERT_EQ(memo->LineCount(), 9) << "the first 9 of 12";
-    EXPECT_EQ(memo->Line(0), QStringLiteral("a b \"c\" ")) << "plain characters, cut to 8";
-    EXPECT_EQ(memo->Line(1), QStringLiteral("řádek 2")) << "trailing blanks go";
-    EXPECT_EQ(memo->Line(8), QStringLiteral("řádek 9"));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("první")) << "twelve lines do not fit nine";
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(ui.beeps, 1);
+
+    QApplication::clipboard()->setText(QStringLiteral("o třináct znaků"));
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("první")) << "a line longer than 12 is not cut";
+    EXPECT_EQ(refused, 2);
+
+    CaretAt(0, 5);
+    QApplication::clipboard()->setText(QStringLiteral("\ta\u00a0„b“  \r\nc\u2028d\re"));
+    memo->paste();
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("první a \"b\"\nc\nd\ne"));
+    EXPECT_EQ(memo->LineCount(), 4) << "each pasted line is a line of the memo";
+    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(ui.beeps, 2);
 }
 
 TEST_F(MemoTest, StatusBarFollowsTheCaretWhileInTheMemo)

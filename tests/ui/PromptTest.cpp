@@ -254,7 +254,7 @@ TEST_F(PromptTest, SaveDialogStartsInAnExistingFolderAndRestoresTheCurrentFolder
     const QString current = QDir::currentPath();
     QString start;
     QString chosen;
-    ui::SaveFileDialog = [&](const QString&, const QString& from, const QString&) {
+    ui::SaveFileDialog = [&](const QString&, const QString& from, const QString&, bool) {
         start = from;
         QDir::setCurrent(dir.Path());
         return chosen;

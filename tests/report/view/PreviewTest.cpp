@@ -152,7 +152,7 @@ struct TPreviewFixture : ::testing::Test {
         });
         ASSERT_EQ(report.GenerateReport(true), seOK);
         ASSERT_EQ(report.Vystup().PageCount(), 3);
-        ui::SaveFileDialog = [this](const QString& title, const QString&, const QString& filter) {
+        ui::SaveFileDialog = [this](const QString& title, const QString&, const QString& filter, bool) {
             dialogTitles << title;
             dialogFilters << filter;
             if (savedNames.empty())

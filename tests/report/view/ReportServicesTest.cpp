@@ -181,7 +181,7 @@ TEST_F(TServicesFixture, TemplateNameThroughTheSaveDialog)
     auto saved = ui::SaveFileDialog;
     QString title, filter;
     QString answer = QStringLiteral("/tmp/Nova.PTS");
-    ui::SaveFileDialog = [&](const QString& t, const QString&, const QString& f) {
+    ui::SaveFileDialog = [&](const QString& t, const QString&, const QString& f, bool) {
         title = t;
         filter = f;
         return answer;
