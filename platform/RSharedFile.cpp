@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -56,16 +57,18 @@ bool StillAtPath(int fd, const QByteArray& path)
            && open.st_ino == named.st_ino;
 }
 
-bool ReadAll(int fd, QByteArray& bytes, int& code)
+// Reads from the start in pieces handed to take; false with the code when
+// the reading fails or take refuses a piece.
+bool ReadPieces(int fd, const std::function<bool(const char*, qint64)>& take, int& code)
 {
-    bytes.clear();
     if (::lseek(fd, 0, SEEK_SET) < 0) {
         code = CodeOf(errno);
         return false;
     }
-    char buffer[16384];
+    constexpr size_t Piece = size_t(1) << 20;
+    const std::unique_ptr<char[]> buffer(new char[Piece]);
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd, buffer.get(), Piece);
         if (got == 0)
             return true;
         if (got < 0) {
@@ -74,15 +77,24 @@ bool ReadAll(int fd, QByteArray& bytes, int& code)
             code = CodeOf(errno);
             return false;
         }
-        bytes.append(buffer, got);
+        if (!take(buffer.get(), qint64(got))) {
+            code = ErrInvalidData;
+            return false;
+        }
     }
 }
 
-bool WriteAllAt(int fd, const QByteArray& bytes, int& code)
+bool ReadAll(int fd, QByteArray& bytes, int& code)
+{
+    bytes.clear();
+    return ReadPieces(fd, [&](const char* piece, qint64 size) { bytes.append(piece, size); return true; }, code);
+}
+
+bool WriteAllAt(int fd, const char* data, qint64 size, qint64 at, int& code)
 {
     qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+    while (done < size) {
+        const ssize_t put = ::pwrite(fd, data + done, size_t(size - done), off_t(at + done));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
@@ -92,6 +104,41 @@ bool WriteAllAt(int fd, const QByteArray& bytes, int& code)
         done += put;
     }
     return true;
+}
+
+bool WriteAllAt(int fd, const QByteArray& bytes, int& code)
+{
+    return WriteAllAt(fd, bytes.constData(), bytes.size(), 0, code);
+}
+
+// Writes the content from the start of the file; its pieces must make
+// exactly its size.
+bool WriteContent(int fd, const TFileContent& content, int& code)
+{
+    qint64 at = 0;
+    code = 0;
+    const bool made = content.Write([&](const char* piece, qint64 size) {
+        if (size < 0 || at + size > content.Size) {
+            code = ErrInvalidData;
+            return false;
+        }
+        if (!WriteAllAt(fd, piece, size, at, code))
+            return false;
+        at += size;
+        return true;
+    });
+    if (made && at == content.Size)
+        return true;
+    if (code == 0)
+        code = ErrInvalidData;
+    return false;
+}
+
+TFileContent WholeContent(const QByteArray& bytes)
+{
+    return {bytes.size(), [&bytes](const std::function<bool(const char*, qint64)>& put) {
+                return put(bytes.constData(), bytes.size());
+            }};
 }
 
 QString RandomPart()
@@ -145,14 +192,23 @@ int FlushToDisk(int fd)
 
 TReadResult ReadWholeFile(const QString& path, QByteArray& bytes, int* code)
 {
-    const QByteArray name = QFile::encodeName(ResolvePath(path));
     bytes.clear();
+    const TReadResult result = ReadFileInPieces(
+        path, [&](const char* piece, qint64 size) { bytes.append(piece, size); return true; }, code);
+    if (result != TReadResult::Read)
+        bytes.clear();
+    return result;
+}
+
+TReadResult ReadFileInPieces(const QString& path, const std::function<bool(const char*, qint64)>& take, int* code)
+{
+    const QByteArray name = QFile::encodeName(ResolvePath(path));
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) // a file under a file cannot be there either
         return TReadResult::Missing;
     int failure = fd < 0 ? CodeOf(errno) : TakeLock(fd, LOCK_SH);
     // a file replaced meanwhile is still whole: what it held when it was opened
-    if (failure == 0 && ReadAll(fd, bytes, failure)) {
+    if (failure == 0 && ReadPieces(fd, take, failure)) {
         ::close(fd);
         return TReadResult::Read;
     }
@@ -160,7 +216,6 @@ TReadResult ReadWholeFile(const QString& path, QByteArray& bytes, int* code)
         ::close(fd);
     if (code)
         *code = failure;
-    bytes.clear();
     return TReadResult::Failed;
 }
 
@@ -264,11 +319,16 @@ bool TFileUpdate::Read(QByteArray& bytes)
 
 bool TFileUpdate::Save(const QByteArray& bytes)
 {
+    return Save(WholeContent(bytes));
+}
+
+bool TFileUpdate::Save(const TFileContent& content)
+{
     if (m_fd < 0)
         return Fail(ErrInvalidHandle);
     bool refused = false;
     // a new file is made only by the rename: nothing stands in place to write into
-    if (Replace(bytes, refused) || (refused && !m_folderLocked && WriteInPlace(bytes))) {
+    if (Replace(content, refused) || (refused && !m_folderLocked && WriteInPlace(content))) {
         m_saved = true;
         m_code = 0;
         return true;
@@ -276,7 +336,7 @@ bool TFileUpdate::Save(const QByteArray& bytes)
     return false;
 }
 
-bool TFileUpdate::Replace(const QByteArray& bytes, bool& refused)
+bool TFileUpdate::Replace(const TFileContent& content, bool& refused)
 {
     if (Temporaries().RemoveStale)
         Temporaries().RemoveStale(m_path); // left by a writer that was killed
@@ -301,7 +361,7 @@ bool TFileUpdate::Replace(const QByteArray& bytes, bool& refused)
             (void)::fchown(fd, uid_t(-1), old.st_gid);
     }
     int code = 0;
-    const bool written = WriteAllAt(fd, bytes, code) && (code = FlushToDisk(fd)) == 0;
+    const bool written = WriteContent(fd, content, code) && (code = FlushToDisk(fd)) == 0;
     ::close(fd);
     if (!written) {
         ::unlink(temporary.constData());
@@ -316,7 +376,7 @@ bool TFileUpdate::Replace(const QByteArray& bytes, bool& refused)
     return true;
 }
 
-bool TFileUpdate::WriteInPlace(const QByteArray& bytes)
+bool TFileUpdate::WriteInPlace(const TFileContent& content)
 {
     const QByteArray name = QFile::encodeName(m_path);
     const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
@@ -334,16 +394,16 @@ bool TFileUpdate::WriteInPlace(const QByteArray& bytes)
         return Fail(code);
     }
     // room for the new size first: a full disk fails here with nothing changed
-    if (bytes.size() > old.st_size) {
-        const int error = ::posix_fallocate(fd, 0, off_t(bytes.size()));
+    if (content.Size > old.st_size) {
+        const int error = ::posix_fallocate(fd, 0, off_t(content.Size));
         if (error != 0) {
             (void)::ftruncate(fd, old.st_size);
             ::close(fd);
             return Fail(CodeOf(error));
         }
     }
-    bool written = WriteAllAt(fd, bytes, code);
-    if (written && ::ftruncate(fd, off_t(bytes.size())) != 0) {
+    bool written = WriteContent(fd, content, code);
+    if (written && ::ftruncate(fd, off_t(content.Size)) != 0) {
         code = CodeOf(errno);
         written = false;
     }
@@ -360,8 +420,13 @@ bool TFileUpdate::WriteInPlace(const QByteArray& bytes)
 
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* errorText)
 {
+    return SaveWholeFile(path, WholeContent(bytes), errorText);
+}
+
+bool SaveWholeFile(const QString& path, const TFileContent& content, QString* errorText)
+{
     TFileUpdate update(path);
-    if (update.Open() && update.Save(bytes))
+    if (update.Open() && update.Save(content))
         return true;
     if (errorText)
         *errorText = update.ErrorText();
