@@ -1,5 +1,5 @@
 // The notice file of a large photograph: a notice whose portrait is a
-// photo of about 61 MB (a JPEG of 10000 x 7000 points, or the file named by
+// photo of 59 MB (a JPEG of 10000 x 7000 points, or the file named by
 // MVQUELO_BENCH_PHOTO) saved, and opened again with its picture read as the
 // editor reads it. Besides the time, each reports the process's peak memory
 // during the step ("peak_MB", the peak being reset before it) and what the
