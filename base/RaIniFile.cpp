@@ -521,6 +521,11 @@ QStringList TRMemIniFile::GetStrings() const
     return m_document->Lines();
 }
 
+void TRMemIniFile::SetStrings(const QStringList& lines)
+{
+    m_document->Parse(lines.join(QStringLiteral("\r\n")));
+}
+
 void TRMemIniFile::Clear()
 {
     m_document->Clear();

@@ -199,6 +199,9 @@ public:
     void SetCaseSensitive(bool on);
     // The content as UpdateFile writes it, one line per entry.
     QStringList GetStrings() const;
+    // The content read from lines as from a file's text, in place of what
+    // it held; the file is not touched.
+    void SetStrings(const QStringList& lines);
     void Clear();
     // Another file name; with reload the content is read from that file.
     void Rename(const QString& fileName, bool reload);

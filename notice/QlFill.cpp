@@ -5,6 +5,7 @@
 #include "notice/QlHelpers.h"
 #include "notice/QlInfo.h"
 #include "notice/QlParam.h"
+#include "platform/RMeasure.h"
 #include "platform/RMetafile.h"
 #include "report/draw/SestUtil.h"
 #include "report/run/Sestavy.h"
@@ -21,9 +22,11 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace notice {
 
@@ -216,6 +219,79 @@ QImage ReadNoticePicture(const QByteArray& bytes, const QSize& bound, QString* r
     return image;
 }
 
+namespace {
+
+// Whether a JPEG stream ends before its end-of-image marker: its segments
+// are walked, and the entropy-coded data of every scan up to the marker
+// that follows it. A stream that holds no start-of-image is left to the
+// reader.
+bool JpegEndsEarly(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n < 2 || p[0] != 0xFF || p[1] != 0xD8)
+        return false;
+    qsizetype i = 2;
+    while (i < n) {
+        if (p[i] != 0xFF)
+            return false; // not a marker: damaged rather than short, the reader judges
+        while (i < n && p[i] == 0xFF) // fill bytes
+            ++i;
+        if (i >= n)
+            return true;
+        const uchar marker = p[i++];
+        if (marker == 0xD9)
+            return false; // end of image
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // markers without a length
+        if (i + 2 > n)
+            return true;
+        const qsizetype length = (qsizetype(p[i]) << 8) | p[i + 1];
+        if (length < 2 || i + length > n)
+            return true;
+        i += length;
+        if (marker != 0xDA)
+            continue;
+        // the scan's data runs to the next marker that is no stuffed byte
+        // and no restart marker
+        for (;; ++i) {
+            if (i + 1 >= n)
+                return true;
+            if (p[i] == 0xFF && p[i + 1] != 0x00 && !(p[i + 1] >= 0xD0 && p[i + 1] <= 0xD7) && p[i + 1] != 0xFF)
+                break;
+        }
+    }
+    return true;
+}
+
+// Whether an uncompressed BMP holds fewer bytes than its rows need.
+bool BmpEndsEarly(const QByteArray& bytes)
+{
+    if (bytes.size() < 30 || !bytes.startsWith("BM"))
+        return false;
+    const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    const quint32 offset = u32(10);
+    const quint32 header = u32(14);
+    if (header < 40 || bytes.size() < 14 + 20)
+        return false;
+    const qint64 width = qint32(u32(18));
+    const qint64 height = std::abs(qint64(qint32(u32(22))));
+    const int bits = u16(28);
+    const quint32 compression = u32(30);
+    if ((compression != 0 && compression != 3 && compression != 6) || width <= 0 || bits <= 0 || bits > 32)
+        return false;
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    return qint64(offset) + stride * height > bytes.size();
+}
+
+} // namespace
+
+bool PictureEndsEarly(const QByteArray& bytes)
+{
+    return JpegEndsEarly(bytes) || BmpEndsEarly(bytes);
+}
+
 QImage ReadPictureScaled(const QByteArray& bytes, const QSize& bound, QString* reason)
 {
     const auto fail = [&](const QString& why) {
@@ -252,6 +328,9 @@ QImage ReadPictureScaled(const QByteArray& bytes, const QSize& bound, QString* r
     QImageReader::setAllocationLimit(limit);
     if (image.isNull())
         return fail(QStringLiteral("Obrázek je poškozený nebo neúplný."));
+    // the readers fill what is missing with grey rather than fail
+    if (PictureEndsEarly(bytes))
+        return fail(QStringLiteral("Obrázek je neúplný: soubor končí dříve než obrazová data."));
     return image;
 }
 
@@ -327,7 +406,7 @@ int TNoticeFiller::LineCount(const TSiReportElement& e) const
 {
     report::TRadky lines;
     LayoutElementText(e, lines);
-    return lines.Count();
+    return PrintedLineCount(lines);
 }
 
 void TNoticeFiller::FixLineBreaks(TSiReportElement& e) const
@@ -570,18 +649,53 @@ bool TNoticeFiller::FillJmeno(TSiReportElement& e)
         e.Top -= 2 * (size - 32);
         e.Height += int(std::nearbyint(2.5 * (size - 32)));
     }
-    // every word of the name prints: a name the box cannot hold at the
-    // chosen size is set smaller, down to the smallest name size
+    ShiftForFrame(e, false, false);
+    // every word of the name prints, and above the addition: a name the box
+    // cannot hold at the chosen size, or whose lines would run into the
+    // addition, is set smaller, down to the smallest name size
+    const TSiReportElement* dodatek = FindElement(QStringLiteral("mvqDodatek"));
+    const int floor = dodatek && dodatek->Printable ? InkTop(*dodatek) : std::numeric_limits<int>::max();
     const QString text = e.GetText();
     for (int points = size;; --points) {
         e.SetText(text);
         e.Font.Font.setPointSize(points);
         FixLineBreaks(e);
-        if (points <= SmallestNameSize || TextPrintsWhole(e, m_measure))
+        if (points <= SmallestNameSize || (TextPrintsWhole(e, m_measure) && InkBottom(e) <= floor))
             break;
     }
-    ShiftForFrame(e, false, false);
     return true;
+}
+
+namespace {
+
+// The metrics of an element's font as the layout sets it.
+platform::TMeasureMetrics ElementMetrics(const TSiReportElement& e)
+{
+    const QFont& f = e.Font.Font;
+    QFont font(f.family());
+    font.setPointSize(f.pointSize());
+    font.setBold(f.bold());
+    font.setItalic(f.italic());
+    return platform::TMeasureMetrics(font);
+}
+
+} // namespace
+
+// Every line's baseline lies at its bottom: the last line's descenders
+// reach below the lines, and the first line's letters begin a descent
+// below the element's top.
+int TNoticeFiller::InkBottom(const TSiReportElement& e) const
+{
+    report::TRadky lines;
+    LayoutElementText(e, lines);
+    report::TRadky printed;
+    printed.CopyRange(lines, 0, PrintedLineCount(lines) - 1);
+    return e.Top + printed.TotalHeight() + int(std::ceil(ElementMetrics(e).descent()));
+}
+
+int TNoticeFiller::InkTop(const TSiReportElement& e) const
+{
+    return e.Top + int(ElementMetrics(e).descent());
 }
 
 bool TNoticeFiller::FillZemrel(TSiReportElement& e)
@@ -806,6 +920,14 @@ void FillNoticeBody(report::TTemplateModel& report, const TNoticeFillData& data,
     TNoticeFiller(report, data, measure, pageWidth, pageHeight).FillBody();
 }
 
+int PrintedLineCount(const report::TRadky& lines)
+{
+    int count = lines.Count();
+    while (count > 1 && lines.GetRadek(count - 1)->GetText().isEmpty())
+        --count;
+    return count;
+}
+
 bool TextPrintsWhole(const TSiReportElement& e, report::TTextMeasure& measure)
 {
     if (!e.Printable || !report::IsTextKind(e.Kind) || e.Angle != 0)
@@ -829,7 +951,9 @@ bool TextPrintsWhole(const TSiReportElement& e, report::TTextMeasure& measure)
         written += c != QLatin1Char('\r') && c != QLatin1Char('\n') && c != QLatin1Char('\t');
     if (placed < written)
         return false;
-    // a word longer than the line is split between two lines
+    // a word longer than the line is split between two lines; a word that
+    // ends where the line is full leaves the next line empty, and is whole
+    last = std::min(last, PrintedLineCount(lines) - 1);
     for (int i = 0; i < last; ++i)
         if (!lines.GetRadek(i)->GetText().endsWith(QLatin1Char(' ')) && !lines.GetRadek(i + 1)->ParagraphStart)
             return false;

@@ -152,10 +152,14 @@ inline constexpr QSize LargestPictureSize(2070, 2184);
 // take at most this much memory.
 inline constexpr int MaxWholePictureMegabytes = 1024;
 
+// True when a JPEG or an uncompressed BMP ends before its picture data
+// does: the image readers would fill the rest with grey.
+bool PictureEndsEarly(const QByteArray& bytes);
+
 // Reads a raster picture (PNG, JPEG, BMP, ICO and the other formats the
 // image readers know) scaled while decoding to fit the bound, aspect kept;
 // a smaller one stays as it is. Null, with the Czech reason, when the bytes
-// hold no readable picture.
+// hold no readable picture or only part of one.
 QImage ReadPictureScaled(const QByteArray& bytes, const QSize& bound, QString* reason);
 // The same for every picture kind of a notice: a metafile (EMF, WMF) is
 // drawn at 96 pixels per inch within the bound.
@@ -169,6 +173,11 @@ QImage LightenPicture(const QImage& picture, int d);
 QImage FitPictureIntoBox(const QImage& picture, int boxWidth, int boxHeight);
 
 // ---- the filling
+
+// The lines up to the last that holds text: a line the layout ends when
+// its last character leaves no room for another leaves an empty line after
+// it, which prints nothing.
+int PrintedLineCount(const report::TRadky& lines);
 
 // True when the element's whole text prints as the report run lays it out:
 // every character in the lines its height holds (one line for a one-line
@@ -191,6 +200,7 @@ public:
     // The lines the report's layout makes of the element's text; none for an
     // element that is not printed.
     void LayoutElementText(const report::TSiReportElement& e, report::TRadky& lines) const;
+    // Of those, the lines that print (PrintedLineCount).
     int LineCount(const report::TSiReportElement& e) const;
     // Puts a line break before every one-letter word the layout would leave
     // at a line's end.
@@ -209,6 +219,10 @@ private:
     bool FillVers(report::TSiReportElement& e);
     void NarrowVerse(report::TSiReportElement& e) const;
     bool FillJmeno(report::TSiReportElement& e);
+    // The lowest point the element's laid-out text may ink, descenders
+    // included, and the highest its first line's letters may reach.
+    int InkBottom(const report::TSiReportElement& e) const;
+    int InkTop(const report::TSiReportElement& e) const;
     bool FillZemrel(report::TSiReportElement& e);
     bool FillRozlouceni(report::TSiReportElement& e);
     bool FillSimpleText(report::TSiReportElement& e, const QString& text, int topShift);

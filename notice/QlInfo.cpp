@@ -754,7 +754,8 @@ bool TfrmQlInfo::OpenNoticeFile(const QString& fileName)
     const TFileStamp stamp = FileStampOf(fileName);
     int panel = 0;
     base::ShowWaitPanel(panel, QStringLiteral("Probíhá otevření úmrtního oznámení"), QString());
-    const TNoticeLoad result = LoadNoticeData(fileName, Man, false, notice, error);
+    std::unique_ptr<base::TRMemIniFile> ini;
+    const TNoticeLoad result = LoadNoticeData(fileName, Man, false, notice, error, &ini);
     base::CloseInfoPanel(panel);
     if (result != TNoticeLoad::Loaded) {
         base::ErrorBox(error, result == TNoticeLoad::Unreadable ? fileName : QString(), false);
@@ -764,9 +765,8 @@ bool TfrmQlInfo::OpenNoticeFile(const QString& fileName)
     ReportUnreadPictures(notice);
     if (frmQlParam) {
         // the notice's own fonts and language; what it lacks comes from the parameters
-        base::TRMemIniFile ini(fileName);
-        frmQlParam->LoadFonts(&ini, QStringLiteral("rgbPismo"));
-        frmQlParam->LoadLanguage(&ini, QStringLiteral("rgbTisk"), true);
+        frmQlParam->LoadFonts(ini.get(), QStringLiteral("rgbPismo"));
+        frmQlParam->LoadLanguage(ini.get(), QStringLiteral("rgbTisk"), true);
     }
     FileName = fileName;
     m_fileStamp = stamp;

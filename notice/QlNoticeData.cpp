@@ -7,7 +7,9 @@
 #include "base/RaSysUtil.h"
 #include "notice/QlHelpers.h"
 #include "notice/QlNoticeFile.h"
+#include "platform/RFile.h"
 #include "platform/RPath.h"
+#include "platform/RSharedFile.h"
 
 #include <QFileInfo>
 
@@ -56,21 +58,61 @@ QStringList ReadList(const base::TRMemIniFile& ini, const QString& section, cons
     return SplitDelimited(ini.ReadStringS(section, key, QString()));
 }
 
-void WritePicture(base::TRMemIniFile& ini, const QString& section, const QString& key, const TNoticePicture& picture)
+// A picture's section and key in the file.
+struct TPictureKey {
+    const QString& Section;
+    QString Key;
+};
+
+const TPictureKey PictureKeys[3] = {{SObrazek, QStringLiteral("iObrazek")},
+                                    {SPortret, QStringLiteral("iPortret")},
+                                    {SPozadi, QStringLiteral("iPozadi")}};
+
+// With longs the digits are left out of the document: its value is empty
+// until the stand-ins are put in (PutPictureStandIns).
+void WritePicture(base::TRMemIniFile& ini, const TPictureKey& at, const TNoticePicture& picture, bool inPieces)
 {
-    ini.WriteString(section, key, PictureHex(picture.Bytes));
-    WritePlain(ini, section, KSoubor, picture.IsEmpty() ? QString() : picture.FileName);
+    ini.WriteString(at.Section, at.Key, inPieces ? QString() : PictureHex(picture.Bytes));
+    WritePlain(ini, at.Section, KSoubor, picture.IsEmpty() ? QString() : picture.FileName);
 }
 
-TNoticePicture ReadPicture(const base::TRMemIniFile& ini, const QString& section, const QString& key)
+// Each non-empty picture's value becomes the stand-in of its digits.
+void PutPictureStandIns(base::TRMemIniFile& ini, const TNotice& n, TNoticeLongValues& longs)
+{
+    const TNoticePicture* pictures[3] = {&n.Obrazek, &n.Portret, &n.Pozadi};
+    QStringList lines = ini.GetStrings();
+    QString section;
+    for (QString& line : lines) {
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2);
+            continue;
+        }
+        for (int i = 0; i < 3; ++i)
+            if (!pictures[i]->IsEmpty() && section == PictureKeys[i].Section
+                && line == PictureKeys[i].Key + QLatin1Char('='))
+                line += longs.Add(TNoticeLongValues::PictureValue(pictures[i]->Bytes));
+    }
+    ini.SetStrings(lines);
+}
+
+bool IsPictureKey(const QString& section, const QString& key)
+{
+    return std::any_of(std::begin(PictureKeys), std::end(PictureKeys), [&](const TPictureKey& at) {
+        return section.compare(at.Section, Qt::CaseInsensitive) == 0 && key.compare(at.Key, Qt::CaseInsensitive) == 0;
+    });
+}
+
+TNoticePicture ReadPicture(const base::TRMemIniFile& ini, const TPictureKey& at, const TNoticeLongValues* longs)
 {
     TNoticePicture picture;
-    const QString name = ini.ReadString(section, KSoubor, QString());
+    const QString name = ini.ReadString(at.Section, KSoubor, QString());
     if (base::IsZeroOrBlank(name))
         return picture;
     // only the base name is kept: no folder of the file reaches the disk
     picture.FileName = QFileInfo(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-    picture.Bytes = PictureFromHex(ini.ReadString(section, key, QString()));
+    const QString value = ini.ReadString(at.Section, at.Key, QString());
+    const TNoticeLongValues::TValue* digits = longs ? longs->Find(value) : nullptr;
+    picture.Bytes = digits ? digits->Bytes : PictureFromHex(value);
     if (picture.Bytes.isEmpty())
         picture.FileName.clear();
     return picture;
@@ -308,7 +350,7 @@ QByteArray PictureFromHex(const QString& hex)
 }
 
 void WriteNoticeIni(base::TRMemIniFile& ini, const TNotice& n, bool man, const QString& versionText,
-                    const QDateTime& savedAt)
+                    const QDateTime& savedAt, TNoticeLongValues* longs)
 {
     WritePlain(ini, SInfo, QStringLiteral("Version"), versionText);
     base::IniWriteDateTime(ini, SInfo, QStringLiteral("DateTime"), savedAt);
@@ -317,12 +359,12 @@ void WriteNoticeIni(base::TRMemIniFile& ini, const TNotice& n, bool man, const Q
     ini.WriteString(SInfo, QStringLiteral("FileSize"), QString());
     ini.WriteString(SInfo, QStringLiteral("FileCRC"), QString());
 
-    WritePicture(ini, SObrazek, QStringLiteral("iObrazek"), n.Obrazek);
+    WritePicture(ini, PictureKeys[0], n.Obrazek, longs != nullptr);
     ini.WriteBool(SObrazek, QStringLiteral("rcbZamenit"), n.Zamenit);
     ini.WriteInteger(SObrazek, QStringLiteral("rcbTypRamecku"), n.TypRamecku);
-    WritePicture(ini, SPortret, QStringLiteral("iPortret"), n.Portret);
+    WritePicture(ini, PictureKeys[1], n.Portret, longs != nullptr);
     ini.WriteBool(SPortret, QStringLiteral("rcbProhodit"), n.Prohodit);
-    WritePicture(ini, SPozadi, QStringLiteral("iPozadi"), n.Pozadi);
+    WritePicture(ini, PictureKeys[2], n.Pozadi, longs != nullptr);
     ini.WriteBool(SPozadi, QStringLiteral("rcbJasPozadi"), n.JasPozadi);
     ini.WriteInteger(SPozadi, QStringLiteral("sbJasPozadi"), n.SbJasPozadi);
 
@@ -356,18 +398,20 @@ void WriteNoticeIni(base::TRMemIniFile& ini, const TNotice& n, bool man, const Q
     WriteNoticeFonts(ini, SPismo, n.Fonts);
     WritePlain(ini, STisk, QStringLiteral("rcbJazyk"), n.Jazyk);
 
+    if (longs)
+        PutPictureStandIns(ini, n, *longs);
     QString size, crc;
-    NoticeTextSizeCrc(&ini, size, crc);
+    NoticeTextSizeCrc(&ini, size, crc, longs);
     ini.WriteString(SInfo, QStringLiteral("FileSize"), size);
     ini.WriteString(SInfo, QStringLiteral("FileCRC"), crc);
 }
 
-TNotice ReadNoticeIni(const base::TRMemIniFile& ini, bool man, bool useDefaults)
+TNotice ReadNoticeIni(const base::TRMemIniFile& ini, bool man, bool useDefaults, const TNoticeLongValues* longs)
 {
     TNotice n;
-    n.Obrazek = ReadPicture(ini, SObrazek, QStringLiteral("iObrazek"));
-    n.Portret = ReadPicture(ini, SPortret, QStringLiteral("iPortret"));
-    n.Pozadi = ReadPicture(ini, SPozadi, QStringLiteral("iPozadi"));
+    n.Obrazek = ReadPicture(ini, PictureKeys[0], longs);
+    n.Portret = ReadPicture(ini, PictureKeys[1], longs);
+    n.Pozadi = ReadPicture(ini, PictureKeys[2], longs);
     n.Zamenit = ini.ReadBool(SObrazek, QStringLiteral("rcbZamenit"), false);
     n.TypRamecku = std::min(IndexAtLeastZero(ini, SObrazek, QStringLiteral("rcbTypRamecku")), 22);
     n.Prohodit = ini.ReadBool(SPortret, QStringLiteral("rcbProhodit"), false);
@@ -417,7 +461,7 @@ TNotice ReadNoticeIni(const base::TRMemIniFile& ini, bool man, bool useDefaults)
     return n;
 }
 
-QString CheckNoticeIni(const base::TRMemIniFile& ini, bool man)
+QString CheckNoticeIni(const base::TRMemIniFile& ini, bool man, const TNoticeLongValues* longs)
 {
     const QString version = ini.ReadString(SInfo, QStringLiteral("Version"), ProgramVersionText());
     if (VersionTextToNumber(version) > ProgramVersionNumber())
@@ -425,7 +469,7 @@ QString CheckNoticeIni(const base::TRMemIniFile& ini, bool man)
     if (ini.ReadInteger(SInfo, QStringLiteral("EditMan"), -1) != (man ? 1 : 0))
         return QStringLiteral("Neplatný typ úmrtního oznámení (záměna Muž <-> Žena)");
     QString size, crc;
-    NoticeTextSizeCrc(&ini, size, crc);
+    NoticeTextSizeCrc(&ini, size, crc, longs);
     if (ini.ReadString(SInfo, QStringLiteral("FileSize"), QString()) != size)
         return QStringLiteral("Nesouhlasí velikost souboru s úmrtním oznámením");
     if (ini.ReadString(SInfo, QStringLiteral("FileCRC"), QString()) != crc)
@@ -439,13 +483,18 @@ bool SaveNoticeData(const QString& fileName, const TNotice& notice, bool man, QS
     if (!error.isEmpty())
         return false;
     try {
-        // an empty INI file that takes the target's name: the old file is
-        // not read and stays until the new one replaces it whole
+        // an empty INI file: the old file is not read and stays until the
+        // new one replaces it whole
         base::TRMemIniFile ini(base::CfgWorkDir + base::RandomName8() + QStringLiteral(".$$$"));
         ini.Clear();
-        ini.Rename(fileName, false);
-        WriteNoticeIni(ini, notice, man, ProgramVersionText(), QDateTime::currentDateTime());
-        ini.UpdateFile();
+        // the pictures' digits are made while the file is written
+        TNoticeLongValues longs;
+        WriteNoticeIni(ini, notice, man, ProgramVersionText(), QDateTime::currentDateTime(), &longs);
+        QString reason = platform::FileErrorReason(platform::ErrPathNotFound);
+        if (fileName.isEmpty() || !platform::SaveWholeFile(fileName, NoticeFileContent(ini, longs), &reason)) {
+            error = QStringLiteral("Nelze zapsat soubor \"%1\" (%2)").arg(fileName, reason);
+            return false;
+        }
     } catch (const base::EIniFileException& e) {
         error = e.Message();
         return false;
@@ -453,25 +502,37 @@ bool SaveNoticeData(const QString& fileName, const TNotice& notice, bool man, QS
     return true;
 }
 
-TNoticeLoad LoadNoticeData(const QString& fileName, bool man, bool skipChecks, TNotice& notice, QString& error)
+TNoticeLoad LoadNoticeData(const QString& fileName, bool man, bool skipChecks, TNotice& notice, QString& error,
+                           std::unique_ptr<base::TRMemIniFile>* document)
 {
     error.clear();
     if (!skipChecks && !QFileInfo::exists(platform::ResolvePath(fileName))) {
         error = QStringLiteral("Soubor s úmrtním oznámením nebyl nalezen");
         return TNoticeLoad::Missing;
     }
+    // read in pieces: a photo's digits never stand in memory as text
+    std::unique_ptr<base::TRMemIniFile> ini;
     try {
-        const base::TRMemIniFile ini(fileName);
-        if (!skipChecks) {
-            error = CheckNoticeIni(ini, man);
-            if (!error.isEmpty())
-                return TNoticeLoad::Refused;
-        }
-        notice = ReadNoticeIni(ini, man, false);
+        ini = std::make_unique<base::TRMemIniFile>(base::CfgWorkDir + base::RandomName8() + QStringLiteral(".$$$"));
     } catch (const base::EIniFileException& e) {
         error = e.Message();
         return TNoticeLoad::Unreadable;
     }
+    ini->Rename(fileName, false);
+    TNoticeLongValues longs;
+    int code = 0;
+    if (ReadNoticeText(fileName, *ini, longs, IsPictureKey, &code) == platform::TReadResult::Failed) {
+        error = QStringLiteral("Nelze přečíst soubor \"%1\" (%2)").arg(fileName, platform::FileErrorReason(code));
+        return TNoticeLoad::Unreadable;
+    }
+    if (!skipChecks) {
+        error = CheckNoticeIni(*ini, man, &longs);
+        if (!error.isEmpty())
+            return TNoticeLoad::Refused;
+    }
+    notice = ReadNoticeIni(*ini, man, false, &longs);
+    if (document)
+        *document = std::move(ini);
     return TNoticeLoad::Loaded;
 }
 

@@ -10,12 +10,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace base {
 class TCustomIniFile;
 class TRMemIniFile;
 } // namespace base
 
 namespace notice {
+
+class TNoticeLongValues;
 
 // The fonts of the three text kinds of a notice, in the order verse, name,
 // other texts. The size is the index of the size list; the name as stored
@@ -126,27 +130,35 @@ QString PictureHex(const QByteArray& bytes);
 // Pairs of hexadecimal digits; reading stops at the first pair that is none.
 QByteArray PictureFromHex(const QString& hex);
 
-// The whole notice written into the (empty) INI file, with the guard.
+// The whole notice written into the (empty) INI file, with the guard. With
+// longs every picture's digits are a long value, the document holding its
+// stand-in (written by NoticeFileContent).
 void WriteNoticeIni(base::TRMemIniFile& ini, const TNotice& notice, bool man, const QString& versionText,
-                    const QDateTime& savedAt);
+                    const QDateTime& savedAt, TNoticeLongValues* longs = nullptr);
 
-// The notice read from the INI file. With useDefaults the fields take their
-// defaults and no old-version change is made.
-TNotice ReadNoticeIni(const base::TRMemIniFile& ini, bool man, bool useDefaults);
+// The notice read from the INI file (its long values in longs). With
+// useDefaults the fields take their defaults and no old-version change is
+// made.
+TNotice ReadNoticeIni(const base::TRMemIniFile& ini, bool man, bool useDefaults,
+                      const TNoticeLongValues* longs = nullptr);
 
 // The four checks of an opened notice file: the Czech message of the first
 // that fails, empty when all pass.
-QString CheckNoticeIni(const base::TRMemIniFile& ini, bool man);
+QString CheckNoticeIni(const base::TRMemIniFile& ini, bool man, const TNoticeLongValues* longs = nullptr);
 
 // Writes the notice through a temporary file renamed over the target, so a
-// failed save leaves the old file as it was. False with the Czech reason.
+// failed save leaves the old file as it was; the pictures' digits are made
+// while the file is written. False with the Czech reason.
 bool SaveNoticeData(const QString& fileName, const TNotice& notice, bool man, QString& error);
 
 enum class TNoticeLoad { Loaded, Missing, Refused, Unreadable };
-// Reads and checks a notice file (the checks are skipped with skipChecks).
-// On anything but Loaded the notice is left as it was and error holds the
-// Czech message.
-TNoticeLoad LoadNoticeData(const QString& fileName, bool man, bool skipChecks, TNotice& notice, QString& error);
+// Reads and checks a notice file (the checks are skipped with skipChecks),
+// in pieces: a picture's digits are decoded as they are read. On anything
+// but Loaded the notice is left as it was and error holds the Czech
+// message. document, when given, gets the file's INI content as read (a
+// long picture's value is a stand-in there).
+TNoticeLoad LoadNoticeData(const QString& fileName, bool man, bool skipChecks, TNotice& notice, QString& error,
+                           std::unique_ptr<base::TRMemIniFile>* document = nullptr);
 
 // The proposed name of a new notice file: the name, and when the date of
 // death is filled too " (date)"; ".qle" is added; characters a file name may

@@ -60,6 +60,7 @@ QString SystemErrorText(int code)
     case ErrAccessDenied: return QStringLiteral("Přístup byl odepřen.");
     case ErrInvalidHandle: return QStringLiteral("Neplatný popisovač.");
     case ErrNotEnoughMemory: return QStringLiteral("Nedostatek paměti pro zpracování tohoto příkazu.");
+    case ErrInvalidData: return QStringLiteral("Data jsou neplatná.");
     case ErrWriteProtect: return QStringLiteral("Médium je chráněno proti zápisu.");
     case ErrSharingViolation:
         return QStringLiteral("Proces nemá přístup k souboru, neboť jej právě využívá jiný proces.");

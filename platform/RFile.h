@@ -21,6 +21,7 @@ enum TWinError : int {
     ErrAccessDenied = 5,
     ErrInvalidHandle = 6,
     ErrNotEnoughMemory = 8,
+    ErrInvalidData = 13,
     ErrWriteProtect = 19,
     ErrReadFault = 30,
     ErrGenFailure = 31,

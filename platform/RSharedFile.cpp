@@ -13,6 +13,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -60,16 +61,18 @@ bool StillAtPath(int fd, const QByteArray& path)
            && open.st_ino == named.st_ino;
 }
 
-bool ReadAll(int fd, QByteArray& bytes, int& code)
+// Reads from the start in pieces handed to take; false with the code when
+// the reading fails or take refuses a piece.
+bool ReadPieces(int fd, const std::function<bool(const char*, qint64)>& take, int& code)
 {
-    bytes.clear();
     if (::lseek(fd, 0, SEEK_SET) < 0) {
         code = CodeOf(errno);
         return false;
     }
-    char buffer[16384];
+    constexpr size_t Piece = size_t(1) << 20;
+    const std::unique_ptr<char[]> buffer(new char[Piece]);
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd, buffer.get(), Piece);
         if (got == 0)
             return true;
         if (got < 0) {
@@ -78,15 +81,24 @@ bool ReadAll(int fd, QByteArray& bytes, int& code)
             code = CodeOf(errno);
             return false;
         }
-        bytes.append(buffer, got);
+        if (!take(buffer.get(), qint64(got))) {
+            code = ErrInvalidData;
+            return false;
+        }
     }
 }
 
-bool WriteAllAt(int fd, const QByteArray& bytes, int& code, off_t at = 0)
+bool ReadAll(int fd, QByteArray& bytes, int& code)
+{
+    bytes.clear();
+    return ReadPieces(fd, [&](const char* piece, qint64 size) { bytes.append(piece, size); return true; }, code);
+}
+
+bool WriteAllAt(int fd, const char* data, qint64 size, qint64 at, int& code)
 {
     qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), at + off_t(done));
+    while (done < size) {
+        const ssize_t put = ::pwrite(fd, data + done, size_t(size - done), off_t(at + done));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
@@ -96,6 +108,41 @@ bool WriteAllAt(int fd, const QByteArray& bytes, int& code, off_t at = 0)
         done += put;
     }
     return true;
+}
+
+bool WriteAllAt(int fd, const QByteArray& bytes, int& code, off_t at = 0)
+{
+    return WriteAllAt(fd, bytes.constData(), bytes.size(), qint64(at), code);
+}
+
+// Writes the content from the start of the file; its pieces must make
+// exactly its size.
+bool WriteContent(int fd, const TFileContent& content, int& code)
+{
+    qint64 at = 0;
+    code = 0;
+    const bool made = content.Write([&](const char* piece, qint64 size) {
+        if (size < 0 || at + size > content.Size) {
+            code = ErrInvalidData;
+            return false;
+        }
+        if (!WriteAllAt(fd, piece, size, at, code))
+            return false;
+        at += size;
+        return true;
+    });
+    if (made && at == content.Size)
+        return true;
+    if (code == 0)
+        code = ErrInvalidData;
+    return false;
+}
+
+TFileContent WholeContent(const QByteArray& bytes)
+{
+    return {bytes.size(), [&bytes](const std::function<bool(const char*, qint64)>& put) {
+                return put(bytes.constData(), bytes.size());
+            }};
 }
 
 QString RandomPart()
@@ -322,8 +369,17 @@ int FlushToDisk(int fd)
 
 TReadResult ReadWholeFile(const QString& path, QByteArray& bytes, int* code)
 {
-    const QByteArray name = QFile::encodeName(ResolvePath(path));
     bytes.clear();
+    const TReadResult result = ReadFileInPieces(
+        path, [&](const char* piece, qint64 size) { bytes.append(piece, size); return true; }, code);
+    if (result != TReadResult::Read)
+        bytes.clear();
+    return result;
+}
+
+TReadResult ReadFileInPieces(const QString& path, const std::function<bool(const char*, qint64)>& take, int* code)
+{
+    const QByteArray name = QFile::encodeName(ResolvePath(path));
     int failure = ErrSharingViolation;
     const auto giveUp = std::chrono::steady_clock::now() + LockPatience;
     while (std::chrono::steady_clock::now() < giveUp) {
@@ -338,30 +394,33 @@ TReadResult ReadWholeFile(const QString& path, QByteArray& bytes, int* code)
             failure = ErrSharingViolation;
             continue;
         }
-        bool read = failure == 0 && ReadAll(fd, bytes, failure);
+        // a save killed while it wrote the file in place: its journal holds
+        // the file (no save is under way while this lock is held)
         QByteArray sealed;
-        // a save killed while it wrote the file in place: its journal holds the file
-        const TJournal journal = read ? JournalBeside(name, sealed) : TJournal::None;
+        const TJournal journal = failure == 0 ? JournalBeside(name, sealed) : TJournal::None;
         if (journal == TJournal::Unsealed) // the file was not touched yet: it stands
             DropJournal(JournalNameFor(name));
-        const bool interrupted = journal == TJournal::Sealed;
-        if (fd >= 0)
+        if (journal == TJournal::Sealed) {
             ::close(fd);
-        if (interrupted) {
             // finished under the writers' lock when this process may, else read from the journal
             TFileUpdate update(path);
-            read = update.Open() && update.Read(bytes);
-            if (!read)
+            QByteArray bytes;
+            if (!(update.Open() && update.Read(bytes)))
                 bytes = sealed;
-            return TReadResult::Read;
+            if (take(bytes.constData(), bytes.size()))
+                return TReadResult::Read;
+            failure = ErrInvalidData;
+            break;
         }
+        const bool read = failure == 0 && ReadPieces(fd, take, failure);
+        if (fd >= 0)
+            ::close(fd);
         if (read)
             return TReadResult::Read;
         break;
     }
     if (code)
         *code = failure;
-    bytes.clear();
     return TReadResult::Failed;
 }
 
@@ -470,11 +529,16 @@ bool TFileUpdate::Read(QByteArray& bytes)
 
 bool TFileUpdate::Save(const QByteArray& bytes)
 {
+    return Save(WholeContent(bytes));
+}
+
+bool TFileUpdate::Save(const TFileContent& content)
+{
     if (m_fd < 0)
         return Fail(ErrInvalidHandle);
     bool refused = false;
     // a new file is made only by the rename: nothing stands in place to write into
-    if (Replace(bytes, refused) || (refused && !m_folderLocked && WriteInPlace(bytes))) {
+    if (Replace(content, refused) || (refused && !m_folderLocked && WriteInPlace(content))) {
         if (m_sealedPending) // the file now holds a newer save than the journal
             DropJournal(JournalNameFor(QFile::encodeName(m_path)));
         m_sealedPending = false;
@@ -486,7 +550,7 @@ bool TFileUpdate::Save(const QByteArray& bytes)
     return false;
 }
 
-bool TFileUpdate::Replace(const QByteArray& bytes, bool& refused)
+bool TFileUpdate::Replace(const TFileContent& content, bool& refused)
 {
     if (Temporaries().RemoveStale)
         Temporaries().RemoveStale(m_path); // left by a writer that was killed
@@ -511,7 +575,7 @@ bool TFileUpdate::Replace(const QByteArray& bytes, bool& refused)
             (void)::fchown(fd, uid_t(-1), old.st_gid);
     }
     int code = 0;
-    const bool written = WriteAllAt(fd, bytes, code) && (code = FlushToDisk(fd)) == 0;
+    const bool written = WriteContent(fd, content, code) && (code = FlushToDisk(fd)) == 0;
     ::close(fd);
     if (!written) {
         ::unlink(temporary.constData());
@@ -526,7 +590,7 @@ bool TFileUpdate::Replace(const QByteArray& bytes, bool& refused)
     return true;
 }
 
-bool TFileUpdate::WriteInPlace(const QByteArray& bytes)
+bool TFileUpdate::WriteInPlace(const TFileContent& content)
 {
     const QByteArray name = QFile::encodeName(m_path);
     const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
@@ -542,6 +606,18 @@ bool TFileUpdate::WriteInPlace(const QByteArray& bytes)
     if (!ReadAll(fd, previous, code)) {
         ::close(fd);
         return Fail(code);
+    }
+    // the in-place road (a member saving a file the installer owns) takes the
+    // content whole: it is sealed in the journal before the file is touched
+    QByteArray bytes;
+    bytes.reserve(qsizetype(std::max<qint64>(content.Size, 0)));
+    if (!content.Write([&](const char* piece, qint64 size) {
+            bytes.append(piece, size);
+            return true;
+        })
+        || bytes.size() != content.Size) {
+        ::close(fd);
+        return Fail(ErrInvalidData);
     }
     // the new content sealed beside first: from here a killed save is finished by the next start
     const QByteArray journal = JournalNameFor(name);
@@ -570,8 +646,13 @@ bool TFileUpdate::WriteInPlace(const QByteArray& bytes)
 
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* errorText)
 {
+    return SaveWholeFile(path, WholeContent(bytes), errorText);
+}
+
+bool SaveWholeFile(const QString& path, const TFileContent& content, QString* errorText)
+{
     TFileUpdate update(path);
-    if (update.Open() && update.Save(bytes))
+    if (update.Open() && update.Save(content))
         return true;
     if (errorText)
         *errorText = update.ErrorText();

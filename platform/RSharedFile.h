@@ -32,6 +32,22 @@ enum class TReadResult { Read, Missing, Failed };
 // failure.
 TReadResult ReadWholeFile(const QString& path, QByteArray& bytes, int* code = nullptr);
 
+// Reads the file under a shared lock in pieces of at most a megabyte, each
+// handed to take in order; take returns false to stop the reading, which
+// then fails with the code ErrInvalidData. Missing and failures as
+// ReadWholeFile.
+TReadResult ReadFileInPieces(const QString& path, const std::function<bool(const char*, qint64)>& take,
+                             int* code = nullptr);
+
+// A file's new content made while it is written, for content too large to
+// hold whole: Write hands every piece to put, in order, and returns false
+// when it could not make one (or put refused it). Size: the bytes it puts
+// in all; a content that puts another number of bytes fails the save.
+struct TFileContent {
+    qint64 Size = 0;
+    std::function<bool(const std::function<bool(const char*, qint64)>& put)> Write;
+};
+
 // One read-modify-write of a file: Open takes the file's exclusive lock
 // (waiting for other writers) and keeps it until the object goes.
 class TFileUpdate
@@ -52,6 +68,7 @@ public:
     bool Read(QByteArray& bytes);
     // The new content, whole; on failure the old content stays.
     bool Save(const QByteArray& bytes);
+    bool Save(const TFileContent& content);
 
     QString Path() const { return m_path; }
     int ErrorCode() const { return m_code; }
@@ -60,8 +77,8 @@ public:
 
 private:
     bool Fail(int code);
-    bool Replace(const QByteArray& bytes, bool& refused);
-    bool WriteInPlace(const QByteArray& bytes);
+    bool Replace(const TFileContent& content, bool& refused);
+    bool WriteInPlace(const TFileContent& content);
     void Close();
 
     QString m_path;
@@ -78,6 +95,7 @@ private:
 // Saves a whole file under its lock (TFileUpdate); false with the Czech
 // reason in errorText.
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);
+bool SaveWholeFile(const QString& path, const TFileContent& content, QString* errorText = nullptr);
 
 // How the temporary beside a saved file is named, and how the stale ones
 // that killed writers left beside it are removed. The data engine sets its

@@ -499,6 +499,56 @@ TEST_F(EditorTest, LargePhotosLoadScaledAndUnreadableStoredPicturesAreReported)
     EXPECT_EQ(f.reJmeno->Text(), QStringLiteral("Marie Nováková"));
 }
 
+// A picture that reads only in part (a copy broken off, a download cut
+// short) is refused with the box of an unreadable one, naming the file; the
+// readers would fill its missing rows with grey.
+TEST_F(EditorTest, APictureThatReadsOnlyInPartIsRefusedAloud)
+{
+    TfrmQlInfo& f = Editor(true);
+    QImage photo(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    const auto encoded = [&](const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, format);
+        return bytes;
+    };
+    const QByteArray jpeg = encoded("JPG");
+    const QByteArray bmp = encoded("BMP");
+    struct Row {
+        const char* Name;
+        QByteArray Bytes;
+        bool Whole;
+    } rows[] = {
+        {"pul.jpg", jpeg.left(jpeg.size() / 2), false},
+        {"bez-konce.jpg", jpeg.left(jpeg.size() - 2), false}, // all but the end-of-image marker
+        {"jen-hlavicka.jpg", jpeg.left(700), false},
+        {"pul.bmp", bmp.left(bmp.size() / 2), false},
+        {"cela.jpg", jpeg, true},
+        {"s-priveskem.jpg", jpeg + QByteArray(100, 'x'), true}, // bytes after the end, as some cameras add
+        {"cela.bmp", bmp, true},
+    };
+    for (const Row& r : rows) {
+        const QString file = dir.Write(QString::fromLatin1(r.Name), r.Bytes);
+        TfrmQlInfo::ChooseFile = [&](const QString&, const QString&, const QString&) { return file; };
+        ui.boxes.clear();
+        f.ChoosePicture(f.iObrazek);
+        if (r.Whole) {
+            EXPECT_TRUE(ui.boxes.empty()) << r.Name;
+            EXPECT_FALSE(f.iObrazek->IsEmpty()) << r.Name;
+            continue;
+        }
+        EXPECT_TRUE(f.iObrazek->IsEmpty()) << r.Name;
+        ASSERT_EQ(ui.boxes.size(), 1u) << r.Name;
+        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Obrázek nelze načíst: ") + file))
+            << ui.boxes[0].text.toStdString();
+        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("neúplný"))) << ui.boxes[0].text.toStdString();
+    }
+}
+
 // "__" chooses a picture in the platform's file dialog with the picture
 // filter and a preview pane; "..." keeps the file chooser; "O" opens a notice
 // in the open dialog with the notice filter, starting at the current file.

@@ -4,6 +4,9 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaIniFile.h"
+#include "platform/RMeasure.h"
+#include "platform/RMetafile.h"
+#include "report/draw/SestCanm.h"
 #include "report/run/SestVyst.h"
 #include "report/run/Sestavy.h"
 #include "report/template/SestModel.h"
@@ -13,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <functional>
+#include <memory>
 
 using namespace notice;
 using report::TSiReportElement;
@@ -668,20 +674,27 @@ TEST(NoticeFillTest, PreparedPicturesAreKeptUntilPictureBoxOrBrightnessChange)
     EXPECT_EQ(centre(*changed, "mvqPortret"), QColor(200, 200, 200));
 }
 
-// The notice run through the report as it prints, measured on the printing
-// device: the text of every line drawn on the page, one element a line.
-QString PrintedNotice(const TNoticeFillData& data)
+// The built-in template run as the report prints it, filled from the data
+// and measured on the printing device.
+std::unique_ptr<report::TSestava> PrintedReport(const TNoticeFillData& data)
 {
-    report::TSestava report;
-    report.IsStored = true;
-    report.TiskJedenZaznam = true;
-    report.SetPredloha(NoticeTemplateLines());
-    report.OnTiskOddilu = [&](report::TSestava& r, int section, bool& print) {
+    auto report = std::make_unique<report::TSestava>();
+    report->IsStored = true;
+    report->TiskJedenZaznam = true;
+    report->SetPredloha(NoticeTemplateLines());
+    report->OnTiskOddilu = [&data](report::TSestava& r, int section, bool& print) {
         ptQueloTiskOddilu(r, section, print, data);
     };
-    EXPECT_EQ(report.GenerateReport(true), report::seOK);
+    EXPECT_EQ(report->GenerateReport(true), report::seOK);
+    return report;
+}
+
+// The text of every line drawn on the printed page, one element a line.
+QString PrintedNotice(const TNoticeFillData& data)
+{
+    const auto report = PrintedReport(data);
     QString drawn;
-    for (const auto& page : report.Vystup().Pages) {
+    for (const auto& page : report->Vystup().Pages) {
         for (int i = 0; i < page->GetCount(); ++i) {
             const report::TVystPrvek* e = page->GetPrvek(i);
             if (!e->Lines)
@@ -732,6 +745,141 @@ TEST(NoticeFillTest, EveryWordOfALongNamePrints)
     for (int i = 0; i < body.GetCount(); ++i)
         if (body.GetElement(i)->Identifier == QLatin1String("mvqJmeno"))
             EXPECT_EQ(body.GetElement(i)->Font.Font.pointSize(), 52);
+}
+
+// The rows (1/100 inch from the section's top) an element of the printed
+// notice inks: drawn as the printer draws it, at 600 units per inch, and
+// looked at at 300 dots per inch. Empty when it is not printed.
+struct TInk {
+    double Top = 0;
+    double Bottom = 0;
+    bool Any = false;
+};
+
+TInk PrintedInk(const TNoticeFillData& data, const char* identifier, QString* text = nullptr)
+{
+    const auto report = PrintedReport(data);
+    TInk ink;
+    for (const auto& page : report->Vystup().Pages) {
+        for (int i = 0; i < page->GetCount(); ++i) {
+            const report::TVystPrvek* e = page->GetPrvek(i);
+            if (!e->Element || e->Element->Identifier != QLatin1String(identifier))
+                continue;
+            if (text && e->Lines)
+                for (int l = e->FirstLine; l <= e->LastLine && l < e->Lines->Count(); ++l)
+                    *text += e->Lines->GetRadek(l)->GetText() + QLatin1Char('|');
+            platform::TMetafile list;
+            list.Dpi = platform::PrintedFontDpi;
+            list.Bounds = QRect(0, 0, 780 * 6, 1123 * 6);
+            {
+                auto canvas = report::TNerixCanvas::CreateTextPrinter(list, 100);
+                canvas->SyncFontResolution();
+                e->Draw(*canvas, 0, 0, 6.0, 6.0, 6.0);
+            }
+            QImage image(780 * 3, 1123 * 3, QImage::Format_Grayscale8);
+            image.fill(255);
+            {
+                QPainter painter(&image);
+                list.Play(painter, QRectF(0, 0, image.width(), image.height()));
+            }
+            for (int y = 0; y < image.height(); ++y) {
+                const uchar* row = image.constScanLine(y);
+                if (std::any_of(row, row + image.width(), [](uchar v) { return v < 160; })) {
+                    if (!ink.Any)
+                        ink.Top = y / 3.0;
+                    ink.Bottom = (y + 1) / 3.0;
+                    ink.Any = true;
+                }
+            }
+        }
+    }
+    return ink;
+}
+
+// A name on two lines is set smaller until its descenders stand clear of
+// the addition under it, whatever the size chosen, with "pan" or without,
+// and when a frame moves both.
+TEST(NoticeFillTest, ATwoLineNameStaysAboveItsAddition)
+{
+    struct Row {
+        const char* Name;
+        const char* Dodatek;
+        int Size;
+        bool Pan;
+        int Frame;
+    } rows[] = {
+        {"Marie Terezie Jagrová-Řezníčková", "roz. Šípková", 36, true, 0},
+        {"Marie Terezie Jagrová-Řezníčková", "roz. Šípková", 52, true, 0},
+        {"Marie Terezie Jagrová-Řezníčková", "roz. Šípková", 40, false, 0},
+        {"Marie Terezie Jagrová-Řezníčková Pospíšilová", "roz. Šípková", 28, true, 0},
+        {"Ing. Jiřina Gregorová-Pýchová Ypsilonová", "roz. Štěpánková", 44, true, 10},
+        {"Josef Jágr Pospíšil Gregory Pýcha Kopecký", "zvaný Pepíček", 32, false, 3},
+    };
+    for (const Row& r : rows) {
+        TNoticeFillData data = BaseData();
+        data.Man = false;
+        data.Notice.TypOznameni = QStringLiteral("Oznamujeme");
+        data.Notice.Jmeno = QString::fromUtf8(r.Name);
+        data.Notice.Dodatek = QString::fromUtf8(r.Dodatek);
+        data.Notice.Pan = r.Pan;
+        data.Notice.TypRamecku = r.Frame;
+        data.Fonts[TNoticeFonts::Jmeno] = {QStringLiteral("Arial"), r.Size, true, false};
+        QString lines;
+        const TInk name = PrintedInk(data, "mvqJmeno", &lines);
+        const TInk dodatek = PrintedInk(data, "mvqDodatek");
+        ASSERT_TRUE(name.Any && dodatek.Any) << r.Name;
+        EXPECT_EQ(lines.count(QLatin1Char('|')), 2) << r.Name << " @" << r.Size << ": " << lines.toStdString();
+        EXPECT_EQ(lines.remove(QLatin1Char('|')).remove(QLatin1Char(' ')),
+                  QString::fromUtf8(r.Name).remove(QLatin1Char(' ')));
+        EXPECT_LT(name.Bottom, dodatek.Top) << r.Name << " @" << r.Size << (r.Pan ? " pan" : "") << " frame "
+                                            << r.Frame << ": name inks down to " << name.Bottom
+                                            << ", the addition from " << dodatek.Top;
+    }
+}
+
+// A word that ends where its line is full leaves an empty line after it in
+// the layout: it is whole on one line, kept at its size and placed as one
+// line, not split.
+TEST(NoticeFillTest, AWordThatFillsItsLineIsWholeAtItsSize)
+{
+    // every character 10 units: 68 of them end 3 short of the 683 the line
+    // holds, too short for another
+    TNoticeFillData data = BaseData();
+    data.Notice.Jmeno = QString(68, QLatin1Char('m'));
+    data.Notice.Dodatek = QStringLiteral("roz. Šípková");
+    TFilled filled(data);
+    EXPECT_EQ(filled.E("mvqJmeno").Font.Font.pointSize(), 28);
+    EXPECT_EQ(filled.Box("mvqJmeno"), QRect(48, 480, 684, 52)) << "placed as one line";
+    EXPECT_EQ(filled.E("mvqDodatek").Top, 536);
+    report::TTemplateModel model;
+    model.SetPredloha(NoticeTemplateLines());
+    TFixedMeasure measure;
+    EXPECT_TRUE(TextsThatDoNotFit(model, data, measure, 780, 1123).isEmpty());
+
+    // the same on the printing device's measure: the longest run of one
+    // letter that the line holds at 30 points prints whole at 30 points
+    report::TDeviceMeasure device;
+    report::TCHP format;
+    format.FontName = QStringLiteral("Arial");
+    format.HalfPoints = 60;
+    format.Bold = true;
+    device.SetFormat(format);
+    const qint64 w = device.CharWidth(QLatin1Char('m'));
+    const qint64 room = (684 - 1) * qint64(report::LayoutScale) - 2;
+    data.Notice.Jmeno = QString(int(room / w), QLatin1Char('m'));
+    data.Fonts[TNoticeFonts::Jmeno] = {QStringLiteral("Arial"), 30, true, false};
+    report::TTemplateModel printed;
+    printed.SetPredloha(NoticeTemplateLines());
+    FillNoticeBody(printed, data, device, 780, 1123);
+    const report::TOddilSestavy& body = *printed.Oddily().GetOddil(2);
+    for (int i = 0; i < body.GetCount(); ++i)
+        if (body.GetElement(i)->Identifier == QLatin1String("mvqJmeno")) {
+            EXPECT_EQ(body.GetElement(i)->Font.Font.pointSize(), 30);
+            EXPECT_EQ(body.GetElement(i)->Top, 480);
+        }
+    QString lines;
+    PrintedInk(data, "mvqJmeno", &lines);
+    EXPECT_TRUE(lines.startsWith(data.Notice.Jmeno + QLatin1Char('|'))) << lines.toStdString();
 }
 
 TEST(NoticeFillTest, ANameTooLongEvenAtTwelvePointsIsReported)

@@ -1,4 +1,5 @@
 #include "platform/RSharedFile.h"
+#include "platform/RFile.h"
 
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
@@ -183,3 +184,36 @@ TEST(SharedFileTest, ASaveInPlaceKilledAtAnyStepLeavesTheOldOrTheNewFileWhole)
 }
 
 } // namespace
+
+// Content made while it is written: its pieces land in order; a content
+// whose pieces fail or do not make its size leaves the old file as it was.
+TEST(SharedFileTest, ContentWrittenInPiecesIsWholeOrNothing)
+{
+    TTempDir dir;
+    const QString path = dir.Write(QStringLiteral("a.txt"), "old");
+    const auto pieces = [](qint64 size, int count, bool fail) {
+        return TFileContent{size, [=](const std::function<bool(const char*, qint64)>& put) {
+                                for (int i = 0; i < count; ++i)
+                                    if (!put("abc", 3))
+                                        return false;
+                                return !fail;
+                            }};
+    };
+    QString error;
+    ASSERT_TRUE(SaveWholeFile(path, pieces(9, 3, false), &error)) << error.toStdString();
+    EXPECT_EQ(dir.Read(QStringLiteral("a.txt")), QByteArray("abcabcabc"));
+    for (const TFileContent& bad : {pieces(9, 2, false), pieces(6, 3, false), pieces(9, 3, true)}) {
+        EXPECT_FALSE(SaveWholeFile(path, bad, &error));
+        EXPECT_EQ(dir.Read(QStringLiteral("a.txt")), QByteArray("abcabcabc"));
+    }
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary stays";
+
+    // read in pieces: all of it in order, or a refusal that says so
+    QByteArray read;
+    EXPECT_EQ(ReadFileInPieces(path, [&](const char* data, qint64 size) { read.append(data, size); return true; }),
+              TReadResult::Read);
+    EXPECT_EQ(read, QByteArray("abcabcabc"));
+    int code = 0;
+    EXPECT_EQ(ReadFileInPieces(path, [](const char*, qint64) { return false; }, &code), TReadResult::Failed);
+    EXPECT_EQ(code, ErrInvalidData);
+}
