@@ -17,22 +17,12 @@
 
 namespace ui {
 
-namespace {
-
-// Plugins come from Qt's own folder only, never from the program folder the
-// group may add files to: a library there would run as whoever starts the
-// program. Called before the application exists, so that no "qt.conf" of the
-// program folder is read for it either.
-int& KeepPluginsWithQt(int& argc)
+TRApplication::TRApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    QCoreApplication::setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
-    return argc;
-}
-
-} // namespace
-
-TRApplication::TRApplication(int& argc, char** argv) : QApplication(KeepPluginsWithQt(argc), argv)
-{
+    // plugins loaded from now on (pictures, icons, styles) come from Qt's own
+    // folder only, never from the program folder the group may add files
+    // to: a library there would run as whoever starts the program
+    setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
     base::SetControlPathHook(&ControlPathText);
     base::SetVisibleFormsHook(&VisibleFormLines);
     InstallFontSubstitutions();

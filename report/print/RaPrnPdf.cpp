@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTimeZone>
 
 #include <dlfcn.h>
@@ -153,6 +154,25 @@ int WriteFailureCode(const QFileDevice& file)
 }
 
 namespace {
+
+// Whether a file is a whole PDF: it ends with its end-of-file mark (a PDF
+// cut short by a full disk does not).
+bool CompletePdf(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 8 || file.read(5) != "%PDF-")
+        return false;
+    file.seek(std::max<qint64>(0, file.size() - 64));
+    return file.read(64).trimmed().endsWith("%%EOF");
+}
+
+// Whether the disk of the folder has less room left than a write of the
+// library takes (what a conversion that stopped there short met).
+bool DiskFullAt(const QString& folder)
+{
+    const QStorageInfo storage(folder);
+    return storage.isValid() && storage.isReady() && storage.bytesAvailable() < 64 * 1024;
+}
 
 // The result code of the system's error that the library's output names
 // ("Last OS error: No space left on device"), or 0.
@@ -746,9 +766,13 @@ bool ConvertPostScriptToPdf()
                 base::RemoveStaleSiblings(target); // left by a conversion that was killed
                 const QString partial = base::SiblingTempName(target, QStringLiteral(".pdf.$$$"));
                 files.partialOutput = partial;
-                if (!files.markFile.isEmpty()
-                    && RunGhostscript(ConversionArguments(job, partial, files.markFile), files.instance)
-                    && QFileInfo(partial).size() > 0) {
+                const bool ran = !files.markFile.isEmpty()
+                                 && RunGhostscript(ConversionArguments(job, partial, files.markFile), files.instance);
+                if (ran && !CompletePdf(partial))
+                    // the library does not see every write it makes fail
+                    failure = DiskFullAt(targetInfo.absolutePath()) ? int(platform::ErrDiskFull)
+                                                                    : int(platform::ErrGenFailure);
+                else if (ran) {
                     // the new PDF replaces the old one at once, or not at all
                     ok = std::rename(QFile::encodeName(partial).constData(),
                                      QFile::encodeName(targetInfo.absoluteFilePath()).constData())
