@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using testing_support::TTempDir;
+using testing_support::OverlappingArchive;
 using testing_support::WriteZip;
 
 TEST(UnzipTest, AFileLinkInTheTargetIsReplacedNeverFollowed)
@@ -104,75 +105,6 @@ TEST(UnzipTest, MembersInFoldersAreWrittenAndMasksChoose)
     EXPECT_EQ(dir.Read("out/e.TTF"), QByteArray("e"));
     EXPECT_FALSE(QFile::exists(dir.File("out/d.txt")));
 }
-
-namespace {
-
-void Put16(QByteArray& b, quint32 v)
-{
-    b += char(v & 0xFF);
-    b += char((v >> 8) & 0xFF);
-}
-
-void Put32(QByteArray& b, quint32 v)
-{
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-
-// A stored member of three bytes, and a central directory of `entries`
-// members that all point at it and each declare `declared` bytes (the sizes
-// are given in the central directory only, as a packer that writes its data
-// first does).
-QByteArray OverlappingArchive(int entries, quint32 declared)
-{
-    const QByteArray data("abc");
-    const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
-    const auto name = [](int i) { return QStringLiteral("a%1.txt").arg(i, 5, 10, QLatin1Char('0')).toLatin1(); };
-    QByteArray zip;
-    Put32(zip, 0x04034b50);
-    Put16(zip, 20);
-    Put16(zip, 8); // sizes in the central directory
-    Put16(zip, 0); // stored
-    Put32(zip, 0);
-    Put32(zip, 0);
-    Put32(zip, 0);
-    Put32(zip, 0);
-    Put16(zip, quint32(name(0).size()));
-    Put16(zip, 0);
-    zip += name(0) + data;
-    const quint32 central = quint32(zip.size());
-    for (int i = 0; i < entries; ++i) {
-        Put32(zip, 0x02014b50);
-        Put16(zip, 20);
-        Put16(zip, 20);
-        Put16(zip, 8);
-        Put16(zip, 0);
-        Put32(zip, 0);
-        Put32(zip, crc);
-        Put32(zip, quint32(data.size()));
-        Put32(zip, declared);
-        Put16(zip, quint32(name(i).size()));
-        Put16(zip, 0);
-        Put16(zip, 0);
-        Put16(zip, 0);
-        Put16(zip, 0);
-        Put32(zip, 0);
-        Put32(zip, 0); // every entry at the one member
-        zip += name(i);
-    }
-    const quint32 size = quint32(zip.size()) - central;
-    Put32(zip, 0x06054b50);
-    Put16(zip, 0);
-    Put16(zip, 0);
-    Put16(zip, quint32(entries));
-    Put16(zip, quint32(entries));
-    Put32(zip, size);
-    Put32(zip, central);
-    Put16(zip, 0);
-    return zip;
-}
-
-} // namespace
 
 TEST(UnzipTest, AnArchiveDeclaringMoreThanTheDiskHoldsIsRefusedBeforeAnythingIsWritten)
 {
