@@ -148,9 +148,10 @@ struct TConversionFiles {
 int WriteFailureCode(const QFileDevice& file)
 {
     const int saved = errno;
-    if (saved != 0)
-        return platform::WinErrorFromErrno(saved);
-    return file.error() == QFileDevice::ResourceError ? int(platform::ErrDiskFull) : int(platform::ErrGenFailure);
+    // Qt tells a full disk itself; other failures only by the system's error
+    if (file.error() == QFileDevice::ResourceError)
+        return platform::ErrDiskFull;
+    return saved != 0 ? platform::WinErrorFromErrno(saved) : int(platform::ErrGenFailure);
 }
 
 namespace {
