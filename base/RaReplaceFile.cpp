@@ -63,8 +63,12 @@ bool TReplacingFile::Open()
             // the file is new: a missing part of the path is the folder's
             return Fail(ReasonOf(errno == ENOENT ? int(platform::ErrPathNotFound) : platform::WinErrorFromErrno(errno)));
         }
-        if (replacing)
-            ::fchmod(fd, old.st_mode & 07777);
+        // the old file's permissions and group, never open to others
+        if (replacing) {
+            ::fchmod(fd, old.st_mode & 07777 & ~mode_t(S_IRWXO));
+            if (old.st_gid != ::getegid())
+                (void)::fchown(fd, uid_t(-1), old.st_gid);
+        }
         m_temporary = candidate;
         m_file = std::make_unique<QFile>();
         if (!m_file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {

@@ -23,7 +23,8 @@ public:
     TReplacingFile& operator=(const TReplacingFile&) = delete;
 
     // Creates the temporary file (a new name, never an existing file) with
-    // the permissions the target has, or those of a new file. False with
+    // the permissions and group the target has, but none for others, or
+    // those of a new file. False with
     // ErrorText when the folder takes no file.
     bool Open();
     // The open temporary file, for writers that write a stream.

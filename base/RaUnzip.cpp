@@ -7,8 +7,11 @@
 #include "platform/RFile.h"
 #include "platform/RPath.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStorageInfo>
 #include <QStringDecoder>
 
 #include <minizip/unzip.h>
@@ -32,7 +35,11 @@ enum TUnzipResult {
     UzEncrypted = -7,
     UzProcessing = -11,
     UzNotZip = -12,
+    UzNoRoom = -13,
 };
+
+// More than any disk holds: a declared size past it is refused outright.
+constexpr qint64 MaxDeclaredBytes = qint64(1) << 50;
 
 // A member name that stays inside the target folder.
 bool SafeMemberName(const QString& name)
@@ -121,7 +128,7 @@ bool CurrentMember(unzFile zf, TMember& m)
         m.name = FromCodePage(raw, TCodePage::Latin2);
     m.folder = m.name.endsWith(QLatin1Char('/')) || m.name.endsWith(QLatin1Char('\\'));
     m.encrypted = info.flag & 1;
-    m.size = qint64(info.uncompressed_size);
+    m.size = qint64(std::min<quint64>(info.uncompressed_size, quint64(MaxDeclaredBytes)));
     m.parts.clear();
     for (const QString& p : QString(m.name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
         if (!p.isEmpty() && p != QLatin1String("."))
@@ -194,8 +201,15 @@ int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents*
     }
     int result = 0;
     char buffer[65536];
+    // never more than the member declares: the room was checked for that
     for (;;) {
-        const int n = unzReadCurrentFile(zf, buffer, sizeof buffer);
+        const int want = int(std::min<qint64>(qint64(sizeof buffer), m.size - written));
+        if (want <= 0) {
+            if (unzReadCurrentFile(zf, buffer, 1) != 0)
+                result = UzZipError;
+            break;
+        }
+        const int n = unzReadCurrentFile(zf, buffer, unsigned(want));
         if (n < 0) {
             result = UzReadError;
             break;
@@ -230,9 +244,28 @@ int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents*
     return result;
 }
 
-// Every member is checked before anything is written.
-int CheckMembers(unzFile zf, const QString& folder)
+bool Unpacked(const TMember& m, const QString& masks)
 {
+    return !m.folder && (masks.isEmpty() || MatchesAnyMask(m.name, masks, false));
+}
+
+// The bytes free to this process on the disk of the folder, or of its
+// nearest existing parent; -1 when unknown.
+qint64 FreeBytesAt(const QString& folder)
+{
+    QString existing = QDir::cleanPath(folder);
+    while (!QFileInfo(existing).isDir() && QFileInfo(existing).path() != existing)
+        existing = QFileInfo(existing).path();
+    const QStorageInfo storage(existing);
+    return storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
+}
+
+// Every member is checked before anything is written, and the sizes the
+// members to be unpacked declare must fit on the disk (each is written whole
+// beside its old file before it replaces it).
+int CheckMembers(unzFile zf, const QString& folder, const QString& masks)
+{
+    qint64 declared = 0;
     for (int r = unzGoToFirstFile(zf); r == UNZ_OK; r = unzGoToNextFile(zf)) {
         TMember m;
         if (!CurrentMember(zf, m))
@@ -241,7 +274,12 @@ int CheckMembers(unzFile zf, const QString& folder)
             return UzProcessing;
         if (m.encrypted)
             return UzEncrypted;
+        if (Unpacked(m, masks))
+            declared = std::min(declared + m.size, MaxDeclaredBytes);
     }
+    const qint64 free = FreeBytesAt(folder);
+    if (declared >= MaxDeclaredBytes || (free >= 0 && declared > free))
+        return UzNoRoom;
     return 0;
 }
 
@@ -262,6 +300,7 @@ QString UnzipErrorText(int result)
     case -10: return QStringLiteral("nejsou další položky");
     case -11: return QStringLiteral("chyba při zpracování souboru");
     case -12: return QStringLiteral("soubor není typu ZIP");
+    case -13: return QStringLiteral("na disku není dostatek místa pro rozbalené soubory, nic nebylo rozbaleno");
     case -100: return QStringLiteral("závažná chyba při dekomprimaci");
     case -500: return QStringLiteral("chybějící parametr");
     default: return QString();
@@ -279,7 +318,7 @@ int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QStr
     unzFile zf = unzOpen64(QFile::encodeName(archive).constData());
     if (!zf)
         return UzNotZip;
-    int result = CheckMembers(zf, folder);
+    int result = CheckMembers(zf, folder, masks);
     if (result == 0)
         platform::MakeFolder(folder);
     const int rootFd = result == 0 ? ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
@@ -297,7 +336,7 @@ int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QStr
                 ::close(fd);
             continue;
         }
-        if (!masks.isEmpty() && !MatchesAnyMask(m.name, masks, false))
+        if (!Unpacked(m, masks))
             continue;
         if (events && events->fileBegins)
             events->fileBegins(m.name, m.size);

@@ -14,7 +14,9 @@ namespace base {
 // archive refused; a link at a member's own name is replaced, never
 // followed. Names are UTF-8 when the archive says so, gives them in its
 // Unicode-path field or was packed on Unix (and they are valid UTF-8), else
-// code page 852.
+// code page 852. When the sizes the members to be unpacked declare exceed
+// the room on the disk nothing is written (-13); a member is never written
+// past the size it declares.
 // Success: as many members as expected (when not
 // 0), else at least one. errorText gets the Czech text of the failure.
 bool UnzipToFolder(const QString& zipFile, const QString& targetFolder, int expectedCount, const QString& masks,

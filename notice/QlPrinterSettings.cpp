@@ -491,12 +491,24 @@ bool TfrmZvCnfTisk::SavePrinterSettings()
             return false;
         }
     }
+    // Both files or neither: the record is written in place first (an old
+    // record's room is there already), and put back when the control file
+    // cannot be written.
+    const bool hadRecord = base::RecordCount(*m_settingsFile) >= 1;
+    QByteArray before = NewPrinterSettingsRecord();
+    if (hadRecord)
+        base::ReadRecord(*m_settingsFile, 1, before.data());
     base::WriteRecord(*m_settingsFile, 1, m_settings.constData());
     int n = AllThreePrinters ? m_settings.at(kActivePrinterAt) - '0' : m_activePrinter;
     if (n < 1 || n > 3)
         n = 1;
-    if (!WriteControlFile(n))
+    if (!WriteControlFile(n)) {
+        if (hadRecord)
+            base::WriteRecord(*m_settingsFile, 1, before.constData());
+        else
+            m_settingsFile->Handle().Truncate(0);
         return false;
+    }
     if (m_portsInUse)
         ComputePortsInUse();
     ApplyPortVisibility();

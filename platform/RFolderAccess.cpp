@@ -61,6 +61,35 @@ void GrantGroupAccessTree(const QString& folder)
         GrantTree(root);
 }
 
+bool CloseToGroupWriting(const QString& file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const mode_t mode = S_IRUSR | S_IWUSR | S_IRGRP;
+    if ((st.st_mode & 07777) == mode)
+        return true;
+    const uid_t self = ::geteuid();
+    if (self != 0 && st.st_uid != self)
+        return false;
+    return ::chmod(path.constData(), mode) == 0;
+}
+
+bool BelongsWithPrograms(const QString& file)
+{
+    struct stat program {};
+    if (::stat("/proc/self/exe", &program) != 0)
+        return false;
+    const auto trusted = [&](const struct stat& st) { return st.st_uid == 0 || st.st_uid == program.st_uid; };
+    const QByteArray path = QFile::encodeName(file);
+    struct stat link {};
+    struct stat target {};
+    if (::lstat(path.constData(), &link) != 0 || ::stat(path.constData(), &target) != 0)
+        return false;
+    return trusted(link) && trusted(target) && S_ISREG(target.st_mode) && (target.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 unsigned UseGroupCreationMask()
 {
     return ::umask(S_IRWXO);

@@ -15,6 +15,17 @@ namespace platform {
 // nor root). Failures are ignored.
 void GrantGroupAccessTree(const QString& folder);
 
+// A file that names programs to run belongs with the programs: its owner
+// reads and writes it, its group only reads it, others nothing. Changed only
+// when the process may change it (its owner or root); true when the file
+// stands so afterwards.
+bool CloseToGroupWriting(const QString& file);
+
+// Whether a file the programs load or run may be trusted as theirs: it and
+// the link at its name (if any) belong to root or to the owner of the running
+// program file, and neither its group nor others may write it.
+bool BelongsWithPrograms(const QString& file);
+
 // The creation mask of the process (007): files and folders it creates are
 // readable and writable by their group (in a set-group-ID folder, the
 // installation's group) and not open to others at all. Returns the previous

@@ -18,6 +18,7 @@
 #include "platform/RPath.h"
 #include "platform/RRegistry.h"
 #include "platform/RUiService.h"
+#include "ui/RaProgramFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -321,6 +322,8 @@ void GrantFolderRights(const QByteArray& config)
     for (std::size_t i = 1; i < FolderOffsets.size(); ++i)
         GrantDirectoryAccess(FolderText(config, FolderOffsets[i]), program);
     GrantDirectoryAccess(LocalWorkFolder, program);
+    // what names programs to run stays with the programs
+    ui::CloseProgramStartingFiles(program);
 }
 
 void GrantDirectoryAccess(const QString& folder, const QString& programFolder)

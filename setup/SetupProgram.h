@@ -111,7 +111,8 @@ void DeleteFirstRunShortcuts(const QString& folder);
 
 // The data, report, work and error folders of the record and the local work
 // folder are opened to the installation's users. A folder that is or holds
-// the program folder is left as it is.
+// the program folder is left as it is, but for its files that name programs
+// to run, which are closed to the group's writing.
 void GrantFolderRights(const QByteArray& config);
 void GrantDirectoryAccess(const QString& folder, const QString& programFolder);
 

@@ -3,6 +3,8 @@
 #include "base/RaExcept.h"
 #include "ui/RaPanels.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QPushButton>
@@ -17,7 +19,33 @@
 
 namespace ui {
 
-TRApplication::TRApplication(int& argc, char** argv) : QApplication(argc, argv)
+namespace {
+
+// Plugins come from Qt's own folder only, never from the program folder the
+// group may add files to: a library there would run as whoever starts the
+// program. Qt adds the program's folder when the application is made and
+// then replays the changes made before on its list; so the folder is named
+// to Qt for a moment, and the change made then takes it out again. Qt's own
+// folder is asked for before the application exists, so that no "qt.conf"
+// of the program folder can name another.
+int& KeepPluginsWithQt(int& argc)
+{
+    const QString programFolder = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
+    const bool hadPath = qEnvironmentVariableIsSet("QT_PLUGIN_PATH");
+    const QByteArray path = qgetenv("QT_PLUGIN_PATH");
+    qputenv("QT_PLUGIN_PATH", QFile::encodeName(programFolder));
+    QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
+    if (hadPath)
+        qputenv("QT_PLUGIN_PATH", path);
+    else
+        qunsetenv("QT_PLUGIN_PATH");
+    return argc;
+}
+
+} // namespace
+
+TRApplication::TRApplication(int& argc, char** argv) : QApplication(KeepPluginsWithQt(argc), argv)
 {
     base::SetControlPathHook(&ControlPathText);
     base::SetVisibleFormsHook(&VisibleFormLines);

@@ -2,8 +2,10 @@
 
 #include "base/RaIniFile.h"
 #include "base/RaSysUtil.h"
+#include "platform/RFolderAccess.h"
 #include "platform/RPath.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -63,6 +65,29 @@ TMakerSettings ReadMakerSettings(const QString& fileName)
         return TMakerSettings();
     }
     return settings;
+}
+
+QStringList ProgramStartingFiles(const QString& folder)
+{
+    const QString resolved = platform::ResolvePath(folder);
+    if (resolved.isEmpty())
+        return {};
+    const QDir dir(resolved);
+    QStringList files;
+    const QStringList names = dir.entryList({QStringLiteral("*.mnu"), MakerFile}, QDir::Files | QDir::Hidden,
+                                            QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names)
+        files << dir.filePath(name);
+    return files;
+}
+
+QStringList CloseProgramStartingFiles(const QString& folder)
+{
+    QStringList open;
+    for (const QString& file : ProgramStartingFiles(folder))
+        if (!platform::CloseToGroupWriting(file))
+            open << file;
+    return open;
 }
 
 QList<QImage> ReadProgramIconImages()

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace ui {
 
@@ -36,6 +37,15 @@ struct TMakerSettings {
 // its default, and so does every value of a file that cannot be read.
 TMakerSettings ReadMakerSettings();
 TMakerSettings ReadMakerSettings(const QString& fileName);
+
+// The files of a program folder that name programs to run: the menu files
+// ("*.mnu", which start outside programs and documents) and "vyrobce.ini"
+// (the addresses the programs open). They belong with the programs: no
+// member of the group may change them.
+QStringList ProgramStartingFiles(const QString& folder);
+// Closes them to the group's writing (platform::CloseToGroupWriting); the
+// files that stay open to it (another user's).
+QStringList CloseProgramStartingFiles(const QString& folder);
 
 // The pictures of the program's icon: every size in "mvquelo.ico", else
 // "mvquelo.png"; none when neither can be read.

@@ -246,6 +246,10 @@ void TMenuFileParser::Parse(const QStringList& lines)
     m_nextDepth = 0;
     m_curDepth = 0;
     m_explicitDepth = false;
+    m_tooDeep = false;
+    m_lastItems.clear();
+    for (TMenuNode* item = m_root.Last(); item; item = item->Last())
+        m_lastItems.push_back(item);
     for (const QString& line : lines)
         AddLine(line);
 }
@@ -323,24 +327,27 @@ TMenuNode* TMenuFileParser::AppendItem()
 {
     if (m_nextDepth == 0) {
         m_nextDepth = 1;
-        return m_root.Add();
+        m_lastItems.assign(1, m_root.Add());
+        return m_lastItems.back();
     }
-    TMenuNode* parent = ItemAtDepth(m_nextDepth - 1);
+    if (m_nextDepth > MaxMenuDepth) {
+        m_tooDeep = true;
+        return nullptr;
+    }
+    const int depth = m_nextDepth;
+    TMenuNode* parent = ItemAtDepth(depth - 1);
     if (!parent || parent->IsSeparator())
         return nullptr;
     if (m_explicitDepth)
         ++m_nextDepth;
-    return parent->Add();
+    m_lastItems.resize(size_t(depth));
+    m_lastItems.push_back(parent->Add());
+    return m_lastItems.back();
 }
 
 TMenuNode* TMenuFileParser::ItemAtDepth(int depth) const
 {
-    if (depth < 0)
-        return nullptr;
-    TMenuNode* item = m_root.Last();
-    for (int i = 0; item && i < depth; ++i)
-        item = item->Last();
-    return item;
+    return depth >= 0 && size_t(depth) < m_lastItems.size() ? m_lastItems[size_t(depth)] : nullptr;
 }
 
 void TMenuFileParser::AddAttributeLine(const QString& line, const QString& keyword)
@@ -692,6 +699,10 @@ void TRMainMenu::ParseMenuLines(const QStringList& lines)
         EvaluateItemLine(keyword, text, item);
     };
     parser.Parse(lines);
+    if (parser.TooDeep())
+        base::ErrorBox(QStringLiteral("Menu v souboru \"") + LevelMenuDirs.value(Level) + LevelFiles.value(Level)
+                           + QStringLiteral("\" je vnořeno hlouběji než %1 úrovní").arg(MaxMenuDepth),
+                       QStringLiteral("Hlubší položky nejsou v menu zobrazeny."), false);
 }
 
 void TRMainMenu::SetTitle(const QString& title)

@@ -125,6 +125,8 @@ public:
 
     void Parse(const QStringList& lines);
     void AddLine(const QString& raw);
+    // Whether an item lay deeper than a menu can go (it was left out).
+    bool TooDeep() const { return m_tooDeep; }
 
 private:
     void AddItemLine(const QString& line, const QString& keyword);
@@ -133,7 +135,7 @@ private:
     void StoreLine(TMenuNode& item, const QString& keyword, const QString& text, const QString& line);
     TMenuNode* AppendItem();
     // The last item at the depth, reached from the last top-level item by the
-    // last child at each depth.
+    // last child at each depth (kept in m_lastItems as items are added).
     TMenuNode* ItemAtDepth(int depth) const;
     void Log(const QString& message) const;
 
@@ -141,6 +143,8 @@ private:
     int m_nextDepth = 0;
     int m_curDepth = 0;
     bool m_explicitDepth = false;
+    bool m_tooDeep = false;
+    std::vector<TMenuNode*> m_lastItems; // index: depth
 };
 
 // Every enabled item with a record but neither lines nor sub-items is

@@ -6,6 +6,8 @@
 #include "report/print/RCups.h"
 #include "report/print/RaPrnPdf.h"
 
+#include "platform/RSharedFile.h"
+
 #include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
@@ -13,6 +15,8 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 #include <map>
 
 namespace report {
@@ -21,6 +25,9 @@ namespace {
 
 constexpr double MmPerInch = 25.4;
 constexpr double PageOriginShiftMm = 4.0;
+
+// The result code of the last job file that could not be written whole.
+int g_jobWriteFailure = 0;
 
 QString NoPdfOutputText()
 {
@@ -407,6 +414,7 @@ void TPrinter::BeginDoc()
 
 void TPrinter::StartPdfJob()
 {
+    g_jobWriteFailure = 0;
     if (!TempFileName.isEmpty())
         DeleteFileAnsi(TempFileName);
     TempFileName = TempPostScriptName();
@@ -503,10 +511,15 @@ QPagedPaintDevice* TPrinter::PaintDevice()
 
 void TPrinter::FinishJob()
 {
+    errno = 0;
     if (m_job->painter.isActive())
         m_job->painter.end();
-    if (m_job->file)
+    if (m_job->file) {
+        // a job file that could not be written whole is never converted
+        if (!m_job->file->flush() || m_job->file->error() != QFileDevice::NoError)
+            g_jobWriteFailure = WriteFailureCode(*m_job->file);
         m_job->file->close();
+    }
     m_job.reset();
 }
 
@@ -536,6 +549,12 @@ void TPrinter::FinishFile()
     int panel = 0;
     if (Interactive)
         ShowPdfProgress(&panel, 1);
+    if (const int failure = std::exchange(g_jobWriteFailure, 0)) {
+        ClosePdfProgress(panel);
+        ShowPdfProgress(nullptr, 3, platform::FileErrorReason(failure));
+        ClearPrintToFile(true);
+        return;
+    }
     bool converted = false;
     try {
         const std::unique_ptr<TPdfImageStandIns> pictures = std::move(m_jobPictures);

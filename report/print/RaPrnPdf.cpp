@@ -6,6 +6,8 @@
 #include "base/RaSysUtil.h"
 #include "base/RaWinVer.h"
 #include "base/RaTempFiles.h"
+#include "platform/RFile.h"
+#include "platform/RFolderAccess.h"
 #include "platform/RPath.h"
 #include "platform/RSharedFile.h"
 #include "report/print/PdfImageStandIns.h"
@@ -19,13 +21,17 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTimeZone>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace report {
 
@@ -75,6 +81,10 @@ QStringList& CandidateOverride()
 }
 
 bool g_converting = false;
+// The end of the library's output in the running conversion: what it says
+// of a failure.
+QString g_output;
+constexpr qsizetype OutputKept = 8192;
 QString g_statusLine1;
 
 const QString ProgressStageTexts[] = {
@@ -95,6 +105,8 @@ int GhostscriptStdin(void*, char* buffer, int length)
 
 int GhostscriptOutput(void*, const char* text, int length)
 {
+    if (length > 0)
+        g_output = (g_output + QString::fromLocal8Bit(text, length)).right(OutputKept);
     if (PdfWaitPanel != 0 && length > 0) {
         // no wider than the panel's other lines (counted in characters)
         const QString target = QuotedTarget();
@@ -130,6 +142,55 @@ struct TConversionFiles {
             QFile::remove(partialOutput);
     }
 };
+
+} // namespace
+
+int WriteFailureCode(const QFileDevice& file)
+{
+    const int saved = errno;
+    // Qt tells a full disk itself; other failures only by the system's error
+    if (file.error() == QFileDevice::ResourceError)
+        return platform::ErrDiskFull;
+    return saved != 0 ? platform::WinErrorFromErrno(saved) : int(platform::ErrGenFailure);
+}
+
+namespace {
+
+// Whether a file is a whole PDF: it ends with its end-of-file mark (a PDF
+// cut short by a full disk does not).
+bool CompletePdf(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 8 || file.read(5) != "%PDF-")
+        return false;
+    file.seek(std::max<qint64>(0, file.size() - 64));
+    return file.read(64).trimmed().endsWith("%%EOF");
+}
+
+// Whether the disk of the folder has less room left than a write of the
+// library takes (what a conversion that stopped there short met).
+bool DiskFullAt(const QString& folder)
+{
+    const QStorageInfo storage(folder);
+    return storage.isValid() && storage.isReady() && storage.bytesAvailable() < 64 * 1024;
+}
+
+// The result code of the system's error that the library's output names
+// ("Last OS error: No space left on device"), or 0.
+int OsErrorOfOutput(const QString& output)
+{
+    static const QRegularExpression last(QStringLiteral("Last OS error: ([^\r\n]+)"));
+    QRegularExpressionMatch found;
+    for (auto it = last.globalMatch(output); it.hasNext();)
+        found = it.next();
+    if (!found.hasMatch())
+        return 0;
+    const QString text = found.captured(1).trimmed();
+    for (int e = 1; e < 200; ++e)
+        if (text == QString::fromLocal8Bit(std::strerror(e)))
+            return platform::WinErrorFromErrno(e);
+    return 0;
+}
 
 QString WorkFolder()
 {
@@ -221,8 +282,11 @@ bool LoadGhostscript()
     if (gs.handle)
         return gs.ready;
     for (const QString& candidate : GhostscriptLibraryCandidates()) {
-        // a name with a folder must exist there; a bare name is the system's library
-        if (candidate.contains(QLatin1Char('/')) && !QFileInfo::exists(candidate))
+        // a name with a folder must exist there and belong with the programs
+        // (the program folder takes the group's files); a bare name is the
+        // system's library
+        if (candidate.contains(QLatin1Char('/'))
+            && (!QFileInfo::exists(candidate) || !platform::BelongsWithPrograms(candidate)))
             continue;
         gs.handle = ::dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
         if (gs.handle) {
@@ -397,18 +461,26 @@ QByteArray PdfMarkText(const QString& title, const QString& author, const QStrin
     return bytes;
 }
 
-QString WritePdfMarkFile(const QString& title)
+QString WritePdfMarkFile(const QString& title, int* code)
 {
     const QString author = base::GetLoggedOnUserName() + QLatin1Char('@') + base::ResolveHostName(QString());
     const QString creation = PdfDateText();
     const QByteArray bytes = PdfMarkText(title, author, PdfCreatorText(), creation, PdfDateText());
     const QString name = WorkFolder() + base::TempName8() + QStringLiteral(".mtd.$$$");
     QFile file(name);
+    errno = 0;
     // it names the user and the computer: for this user's Ghostscript run only
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (code)
+            *code = WriteFailureCode(file);
         return QString();
+    }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.remove();
+        if (code)
+            *code = WriteFailureCode(file);
+        // a file whose buffer could not be written out is not removed by QFile
+        file.close();
+        ::unlink(QFile::encodeName(name).constData());
         return QString();
     }
     file.close();
@@ -616,8 +688,10 @@ void TidyDrawnJob(const QString& fileName, const TPdfImageStandIns* pictures)
     if (!runs && !maps && !standIns)
         return;
     // written in place: the job file keeps its owner-only rights
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size())
-        fail(QStringLiteral("Nelze zapsat dočasný soubor tiskové úlohy"));
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size() || !file.flush())
+        throw EPrinter(QStringLiteral("Nelze zapsat dočasný soubor tiskové úlohy \"%1\".\r%2")
+                           .arg(fileName, platform::FileErrorReason(WriteFailureCode(file))));
 }
 
 bool ExpandToUnicodeRanges(QByteArray& pdf)
@@ -650,7 +724,7 @@ bool ExpandToUnicodeRanges(QByteArray& pdf)
 
 // ---- Conversion --------------------------------------------------------------------
 
-void ShowPdfProgress(int* panel, int stage)
+void ShowPdfProgress(int* panel, int stage, const QString& reason)
 {
     if (!Printer().Interactive || stage < 1 || stage > 3)
         return;
@@ -659,7 +733,8 @@ void ShowPdfProgress(int* panel, int stage)
         g_statusLine1 = QStringLiteral("Probíhá ") + text.section(QLatin1Char('\r'), 0, 0);
         base::ShowWaitPanel(*panel, QStringLiteral("Probíhá ") + text, QuotedTarget());
     } else {
-        base::ErrorBox(QStringLiteral("Nastala chyba ") + text, QuotedTarget(), false);
+        const QString line1 = QStringLiteral("Nastala chyba ") + text;
+        base::ErrorBox(reason.isEmpty() ? line1 : line1 + QLatin1Char('\r') + reason, QuotedTarget(), false);
     }
 }
 
@@ -678,6 +753,8 @@ bool ConvertPostScriptToPdf()
     const QString target = printer.TargetFileName.isEmpty() ? QString() : platform::ResolvePath(printer.TargetFileName);
     const QString job = printer.TempFileName;
     bool ok = false;
+    int failure = 0; // the result code of a file that could not be written
+    g_output.clear();
     ShowPdfProgress(&PdfWaitPanel, 2);
     try {
         if (PdfOutputAvailable() && !job.isEmpty() && QFileInfo::exists(job) && !target.isEmpty()) {
@@ -686,19 +763,27 @@ bool ConvertPostScriptToPdf()
             if (Gs().newInstance(&files.instance, nullptr) >= 0 && files.instance) {
                 if (printer.FixPageOrigin)
                     FixPostScriptPageOrigin(job);
-                files.markFile = WritePdfMarkFile(printer.Title);
+                files.markFile = WritePdfMarkFile(printer.Title, &failure);
                 base::RemoveStaleSiblings(target); // left by a conversion that was killed
                 const QString partial = base::SiblingTempName(target, QStringLiteral(".pdf.$$$"));
                 files.partialOutput = partial;
-                if (!files.markFile.isEmpty()
-                    && RunGhostscript(ConversionArguments(job, partial, files.markFile), files.instance)
-                    && QFileInfo(partial).size() > 0) {
+                const bool ran = !files.markFile.isEmpty()
+                                 && RunGhostscript(ConversionArguments(job, partial, files.markFile), files.instance);
+                if (ran && !CompletePdf(partial))
+                    // the library does not see every write it makes fail
+                    failure = DiskFullAt(targetInfo.absolutePath()) ? int(platform::ErrDiskFull)
+                                                                    : int(platform::ErrGenFailure);
+                else if (ran) {
                     // the new PDF replaces the old one at once, or not at all
                     ok = std::rename(QFile::encodeName(partial).constData(),
                                      QFile::encodeName(targetInfo.absoluteFilePath()).constData())
                          == 0;
                     if (ok)
                         files.partialOutput.clear();
+                    else
+                        failure = platform::WinErrorFromErrno(errno);
+                } else if (!files.markFile.isEmpty()) {
+                    failure = OsErrorOfOutput(g_output);
                 }
             }
             ok = ok && QFileInfo::exists(target);
@@ -708,7 +793,7 @@ bool ConvertPostScriptToPdf()
     }
     ClosePdfProgress(PdfWaitPanel);
     if (!ok) {
-        ShowPdfProgress(nullptr, 3);
+        ShowPdfProgress(nullptr, 3, failure != 0 ? platform::FileErrorReason(failure) : QString());
         UnloadGhostscript();
     }
     return ok;

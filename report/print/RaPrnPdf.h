@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFileDevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,6 +49,10 @@ bool PdfOutputReady(bool showError);
 extern bool GraphicPrinterUsable;
 void CheckPrinterUsable();
 
+// The result code of a file's failed open or write (errno as the call left
+// it): a full disk is 112.
+int WriteFailureCode(const QFileDevice& file);
+
 // ---- Names and texts ------------------------------------------------------
 
 // Work folder + 8 random characters + ".ps.$$$" (the file is not created).
@@ -66,8 +71,9 @@ QString PdfCreatorText();
 QByteArray PdfMarkText(const QString& title, const QString& author, const QString& creator,
                        const QString& creationDate, const QString& modDate);
 // Writes it for the printer object's job into a new ".mtd.$$$" file of the
-// work folder; the file's name, empty when it could not be written.
-QString WritePdfMarkFile(const QString& title);
+// work folder; the file's name, empty when it could not be written (then no
+// file stays, and code gets the result code: a full disk is 112).
+QString WritePdfMarkFile(const QString& title, int* code = nullptr);
 
 // "-sOutputFile=" with every "%" doubled, so the name is taken literally.
 QString GhostscriptOutputFileArgument(const QString& outputFile);
@@ -116,8 +122,9 @@ void TidyDrawnJob(const QString& fileName, const TPdfImageStandIns* pictures = n
 // ---- Conversion -----------------------------------------------------------
 
 // Progress stages: 1 PostScript, 2 PDF, 3 error. With a panel variable a wait
-// panel, without one the error box; only when the printer object is interactive.
-void ShowPdfProgress(int* panel, int stage);
+// panel, without one the error box, with the reason of the failure on its own
+// line when one is known; only when the printer object is interactive.
+void ShowPdfProgress(int* panel, int stage, const QString& reason = QString());
 void ClosePdfProgress(int& panel);
 extern int PdfWaitPanel;
 

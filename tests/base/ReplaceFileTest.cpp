@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 using testing_support::TTempDir;
 
 namespace {
@@ -61,6 +63,29 @@ TEST(ReplaceFileTest, ASuccessfulWriteReplacesTheTargetKeepingItsPermissions)
     EXPECT_EQ(dir.Read(QStringLiteral("vystup.dbf")), "new export");
     EXPECT_EQ(QFile::permissions(target) & 0x7077, permissions);
     EXPECT_EQ(FolderEntries(dir).size(), 1);
+}
+
+TEST(ReplaceFileTest, AReplacedFileIsNeverOpenToOthers)
+{
+    const struct {
+        mode_t before;
+        mode_t after;
+    } rows[] = {
+        {0666, 0660},
+        {0644, 0640},
+        {0604, 0600},
+        {0660, 0660},
+    };
+    for (const auto& row : rows) {
+        TTempDir dir;
+        const QString target = dir.Write(QStringLiteral("vystup.xls"), "old export");
+        ::chmod(QFile::encodeName(target).constData(), row.before);
+        EXPECT_TRUE(base::WriteReplacing(
+            target, [](QIODevice& out) { return out.write("new export") == 10; }, nullptr));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, row.after) << std::oct << row.before;
+    }
 }
 
 TEST(ReplaceFileTest, AWriterByNameWritesTheTemporaryPath)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using testing_support::TTempDir;
+using testing_support::OverlappingArchive;
 using testing_support::WriteZip;
 
 TEST(UnzipTest, AFileLinkInTheTargetIsReplacedNeverFollowed)
@@ -103,4 +104,29 @@ TEST(UnzipTest, MembersInFoldersAreWrittenAndMasksChoose)
     EXPECT_EQ(dir.Read("out/A/B/c.ttf"), QByteArray("c"));
     EXPECT_EQ(dir.Read("out/e.TTF"), QByteArray("e"));
     EXPECT_FALSE(QFile::exists(dir.File("out/d.txt")));
+}
+
+TEST(UnzipTest, AnArchiveDeclaringMoreThanTheDiskHoldsIsRefusedBeforeAnythingIsWritten)
+{
+    TTempDir dir;
+    // 4,000 entries of almost 4 GiB each: about 16 TiB
+    dir.Write("zaloha.zip", OverlappingArchive(4000, 0xFFFFFFF0u));
+    EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("out/"), QString()), -13);
+    EXPECT_FALSE(QFileInfo::exists(dir.File("out"))) << "nothing is written, not even the folder";
+    EXPECT_EQ(base::UnzipErrorText(-13),
+              QStringLiteral("na disku není dostatek místa pro rozbalené soubory, nic nebylo rozbaleno"));
+    // what the masks leave out is not counted
+    EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("out/"), QStringLiteral("*.ttf")), 0);
+}
+
+TEST(UnzipTest, AMemberStopsAtItsDeclaredSize)
+{
+    TTempDir dir;
+    // the member holds three bytes but declares two: nothing past them is written
+    dir.Write("a.zip", OverlappingArchive(1, 2));
+    EXPECT_LT(base::UnzipArchive(dir.File("a.zip"), dir.File("out/"), QString()), 0);
+    EXPECT_LE(QFileInfo(dir.File("out/a00000.txt")).size(), 2);
+    dir.Write("b.zip", OverlappingArchive(1, 3));
+    EXPECT_EQ(base::UnzipArchive(dir.File("b.zip"), dir.File("out/"), QString()), 1);
+    EXPECT_EQ(dir.Read("out/a00000.txt"), QByteArray("abc"));
 }

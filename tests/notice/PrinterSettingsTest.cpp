@@ -1,6 +1,7 @@
 #include "notice/QlPrinterSettings.h"
 #include "notice/QlHelpers.h"
 
+#include "base/RaCommon.h"
 #include "base/RaConfig.h"
 #include "base/RaSysUtil.h"
 #include "browse/FrmuBrow.h"
@@ -16,6 +17,7 @@
 #include "base/RaCodePage.h"
 #include "ui/RaPanels.h"
 #include "platform/RFile.h"
+#include "platform/RSharedFile.h"
 #include "platform/RUiService.h"
 #include "base/RaShared.h"
 
@@ -165,6 +167,27 @@ TEST_F(PrinterSettingsTest, WithAllThreePrintersTheLastFailingCheckIsShownAndNot
         EXPECT_EQ(ui.boxes[0].text, QString::fromUtf8(row.message));
         EXPECT_EQ(config.Read(QStringLiteral("confprn.txt")), row.record);
         EXPECT_FALSE(QFile::exists(config.File(QStringLiteral("rapresc.txt"))));
+    }
+}
+
+TEST_F(PrinterSettingsTest, AControlFileThatCannotBeWrittenLeavesTheSettingsAsTheyWere)
+{
+    // the control file's name stands for a folder: its save is refused
+    ASSERT_TRUE(QDir(config.Path()).mkdir(QStringLiteral("rapresc.txt")));
+    const QByteArray stored = SettingsRecord(Entry("EPSON", "60", "LPT2", "", 'K'));
+    for (const QByteArray& before : {stored, QByteArray()}) {
+        config.Write(QStringLiteral("confprn.txt"), before);
+        ui.boxes.clear();
+        TfrmZvCnfTisk form(true);
+        Open(form);
+        form.RaEdcpr_t1[0]->SetText(QStringLiteral("HP"));
+        form.RaEdcpr_t2[0]->SetText(QStringLiteral("50"));
+        EXPECT_FALSE(Save(form));
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Soubor s ESC sekvencemi nelze zapsat")));
+        EXPECT_TRUE(ui.boxes[0].text.contains(base::TypographyDashes(platform::FileErrorReason(platform::ErrAccessDenied))))
+            << ui.boxes[0].text;
+        EXPECT_EQ(config.Read(QStringLiteral("confprn.txt")), before) << "neither file is saved";
     }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 using testing_support::TTempDir;
@@ -56,4 +57,41 @@ TEST(CreationMaskTest, NewFilesAndFoldersAreGroupWritableAndNeverWorldWritable)
             EXPECT_FALSE(mode & S_IRWXO) << name << " mask " << userMask;
         }
     }
+}
+
+// A file the programs load from their folder must be theirs: the group may
+// add files to that folder, and a library it put there would run as
+// whoever starts the program.
+TEST(CreationMaskTest, OnlyTheProgramsOwnersUnwritableFilesBelongWithThePrograms)
+{
+    struct stat program {};
+    ASSERT_EQ(::stat("/proc/self/exe", &program), 0);
+    const uid_t stranger = program.st_uid + 4321;
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool foreign;
+        bool trusted;
+    } rows[] = {
+        {"libgs.so.10", 0644, false, true},
+        {"closed.so", 0600, false, true},
+        {"group-writable.so", 0664, false, false},
+        {"world-writable.so", 0646, false, false},
+        {"members.so", 0644, true, false},
+    };
+    TTempDir dir;
+    for (const auto& row : rows) {
+        const QString path = dir.Write(QString::fromLatin1(row.name), "x");
+        ::chmod(QFile::encodeName(path).constData(), row.mode);
+        if (row.foreign)
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), stranger, gid_t(-1)), 0) << "needs root";
+        EXPECT_EQ(BelongsWithPrograms(path), row.trusted) << row.name;
+    }
+    // a link a stranger made to a trusted file is not the programs'
+    const QByteArray link = QFile::encodeName(dir.File(QStringLiteral("link.so")));
+    ASSERT_EQ(::symlink(QFile::encodeName(dir.File(QStringLiteral("libgs.so.10"))).constData(), link.constData()), 0);
+    EXPECT_TRUE(BelongsWithPrograms(dir.File(QStringLiteral("link.so"))));
+    ASSERT_EQ(::lchown(link.constData(), stranger, gid_t(-1)), 0);
+    EXPECT_FALSE(BelongsWithPrograms(dir.File(QStringLiteral("link.so"))));
+    EXPECT_FALSE(BelongsWithPrograms(dir.File(QStringLiteral("missing.so"))));
 }

@@ -104,6 +104,18 @@ TEST_F(RestoreTest, AnEncryptedBackupIsRefusedWhole)
     EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("obsahuje šifrované soubory")));
 }
 
+TEST_F(RestoreTest, ABackupDeclaringMoreThanTheDiskHoldsIsRefusedBeforeAnythingIsWritten)
+{
+    // 4,000 members of almost 4 GiB each, all pointing at one stored member
+    dir.Write(QStringLiteral("velka.___"), testing_support::OverlappingArchive(4000, 0xFFFFFFF0u));
+    EXPECT_FALSE(RestoreBackupArchive(QString(), dir.File(QStringLiteral("velka.___")), QStringLiteral("list.$zp"),
+                                      dir.File(QStringLiteral("out/"))));
+    EXPECT_TRUE(QDir(dir.File(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Chyba při rozpakování")));
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("na disku není dostatek místa"))) << ui.boxes[0].text;
+}
+
 TEST_F(RestoreTest, ADamagedArchiveIsReported)
 {
     dir.Write(QStringLiteral("bad.___"), "this is no zip archive");

@@ -344,6 +344,32 @@ TEST_F(SetupFixture, DataFoldersOpenToTheGroupProgramFolderStays)
     EXPECT_EQ(ModeOf(program + QStringLiteral("mvquelo")), mode_t(0755));
 }
 
+TEST_F(SetupFixture, FilesThatNameProgramsToRunAreClosedToTheGroupsWriting)
+{
+    const QString program = dir.Path() + QStringLiteral("prog/");
+    QDir().mkpath(program);
+    const struct {
+        const char* name;
+        mode_t before;
+        mode_t after;
+    } rows[] = {
+        {"mvquelo.mnu", 0660, 0640},
+        {"SERVIS.MNU", 0666, 0640}, // a submenu file
+        {"vyrobce.ini", 0664, 0640},
+        {"MVQuelo.ini", 0660, 0660}, // the parameters stay the group's
+        {"config.txt", 0660, 0660},
+    };
+    for (const auto& row : rows) {
+        dir.Write(QStringLiteral("prog/") + QLatin1String(row.name), "x");
+        ::chmod(QFile::encodeName(program + QLatin1String(row.name)).constData(), row.before);
+    }
+    QByteArray config = NewConfigRecord();
+    PutField(config, base::CfProgramDir, 60, program);
+    GrantFolderRights(config);
+    for (const auto& row : rows)
+        EXPECT_EQ(ModeOf(program + QLatin1String(row.name)), row.after) << row.name;
+}
+
 // ---- the window
 
 TEST_F(SetupFixture, WindowWithoutAProductNeverOpens)

@@ -72,4 +72,69 @@ inline QByteArray UnicodePathField(const QByteArray& crcOf, const QString& name)
     return field + utf8;
 }
 
+inline void PutLe16(QByteArray& b, quint32 v)
+{
+    b += char(v & 0xFF);
+    b += char((v >> 8) & 0xFF);
+}
+
+inline void PutLe32(QByteArray& b, quint32 v)
+{
+    PutLe16(b, v & 0xFFFF);
+    PutLe16(b, v >> 16);
+}
+
+// A stored member of three bytes, and a central directory of `entries`
+// members that all point at it and each declare `declared` bytes (the sizes
+// are given in the central directory only, as a packer that writes its data
+// first does).
+inline QByteArray OverlappingArchive(int entries, quint32 declared)
+{
+    const QByteArray data("abc");
+    const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+    const auto name = [](int i) { return QStringLiteral("a%1.txt").arg(i, 5, 10, QLatin1Char('0')).toLatin1(); };
+    QByteArray zip;
+    PutLe32(zip, 0x04034b50);
+    PutLe16(zip, 20);
+    PutLe16(zip, 8); // sizes in the central directory
+    PutLe16(zip, 0); // stored
+    PutLe32(zip, 0);
+    PutLe32(zip, 0);
+    PutLe32(zip, 0);
+    PutLe32(zip, 0);
+    PutLe16(zip, quint32(name(0).size()));
+    PutLe16(zip, 0);
+    zip += name(0) + data;
+    const quint32 central = quint32(zip.size());
+    for (int i = 0; i < entries; ++i) {
+        PutLe32(zip, 0x02014b50);
+        PutLe16(zip, 20);
+        PutLe16(zip, 20);
+        PutLe16(zip, 8);
+        PutLe16(zip, 0);
+        PutLe32(zip, 0);
+        PutLe32(zip, crc);
+        PutLe32(zip, quint32(data.size()));
+        PutLe32(zip, declared);
+        PutLe16(zip, quint32(name(i).size()));
+        PutLe16(zip, 0);
+        PutLe16(zip, 0);
+        PutLe16(zip, 0);
+        PutLe16(zip, 0);
+        PutLe32(zip, 0);
+        PutLe32(zip, 0); // every entry at the one member
+        zip += name(i);
+    }
+    const quint32 size = quint32(zip.size()) - central;
+    PutLe32(zip, 0x06054b50);
+    PutLe16(zip, 0);
+    PutLe16(zip, 0);
+    PutLe16(zip, quint32(entries));
+    PutLe16(zip, quint32(entries));
+    PutLe32(zip, size);
+    PutLe32(zip, central);
+    PutLe16(zip, 0);
+    return zip;
+}
+
 } // namespace testing_support

@@ -238,6 +238,60 @@ TEST(MenuFileTest, DepthsOutOfRangeAreRefusedLikeABadOne)
     }
 }
 
+// Each "@" line that is no depth nests one deeper than the last: a file of
+// many such lines is read one line at a time, and a menu goes no deeper than
+// 255 levels.
+QStringList NestedLines(int levels)
+{
+    QStringList lines{QStringLiteral("@0 &Top"), QStringLiteral("@1 &N")};
+    for (int i = 2; i < levels; ++i)
+        lines << QStringLiteral("@x &N");
+    return lines;
+}
+
+// Levels below the root along the first top-level item's last children.
+int DeepestLevel(const TMenuNode& root)
+{
+    int level = 0;
+    for (const TMenuNode* item = root.Child(0); item; item = item->Last())
+        ++level;
+    return level;
+}
+
+TEST(MenuFileTest, NestingStopsAt255LevelsAndDeeperItemsAreLeftOut)
+{
+    const struct {
+        int levels;
+        int deepest;
+        bool tooDeep;
+    } rows[] = {
+        {256, 256, false}, // the top level and 255 below it
+        {257, 256, true},
+        {20000, 256, true},
+    };
+    for (const auto& row : rows) {
+        TParsed parsed(NestedLines(row.levels));
+        EXPECT_EQ(DeepestLevel(parsed.root), row.deepest) << row.levels;
+        TMenuNode root;
+        TMenuFileParser parser(root);
+        parser.OnLog = [](const QString&) {};
+        parser.Parse(NestedLines(row.levels));
+        EXPECT_EQ(parser.TooDeep(), row.tooDeep) << row.levels;
+    }
+}
+
+TEST(MenuFileTest, AMenuTooDeepIsBuiltWithACzechBox)
+{
+    TMenuFixture f;
+    f.WriteMenu(QStringLiteral("hluboke.mnu"), NestedLines(300).join(QLatin1Char('\n')));
+    f.Load(QStringLiteral("hluboke.mnu"));
+    EXPECT_TRUE(f.menu->Loaded());
+    ASSERT_EQ(f.ui.boxes.size(), 1u);
+    EXPECT_TRUE(f.ui.boxes.at(0).text.contains(QStringLiteral("hluboke.mnu\" je vnořeno hlouběji než 255 úrovní")))
+        << f.ui.boxes.at(0).text;
+    EXPECT_EQ(DeepestLevel(f.menu->Root()), 256);
+}
+
 TEST(MenuFileTest, LinesThatCannotBePlacedAreLoggedAndIgnored)
 {
     TParsed parsed({

@@ -1,9 +1,12 @@
 #include "PrintFixture.h"
 
+#include "base/RaCommon.h"
 #include "base/RaCodePage.h"
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
 #include "base/RaWinVer.h"
+#include "platform/RFile.h"
+#include "platform/RSharedFile.h"
 #include "support/PdfTools.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -13,6 +16,9 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace report;
 using testing_support::PdfInfoField;
@@ -452,6 +458,78 @@ TEST_F(PdfProgressTest, FailureShowsTheErrorBoxWhenInteractive)
     EXPECT_TRUE(scripted.boxes.at(0).text.contains("Výstupní soubor: \"" + p.TargetFileName + "\""));
     EXPECT_EQ(scripted.openPanels, 0);
     p.ClearPrintToFile(true);
+}
+
+// Stands in for a full disk while it lives: no file of the process grows past
+// the given size (the write is refused, the signal ignored).
+class TFileSizeLimit
+{
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_saved.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
+
+// A PostScript job of many pages of text: its PDF is far larger than the
+// document information.
+QByteArray LongJob()
+{
+    QByteArray ps = "%!PS\n/Helvetica findfont 12 scalefont setfont\n";
+    ps += "1 1 20 { pop 0 1 60 { 10 mul 72 exch moveto (Lorem ipsum dolor sit amet, consectetur adipiscing) show } "
+          "for showpage } for\n";
+    return ps;
+}
+
+TEST_F(PdfProgressTest, AFileThatCannotBeWrittenIsNamedAsTheReasonAndNothingStays)
+{
+    // as a box shows it
+    const QString reason = base::TypographyDashes(platform::FileErrorReason(platform::ErrFileTooLarge));
+    const struct {
+        const char* step;
+        rlim_t limit;
+        bool drawnJob; // the whole road from the drawn page, else a job file converted
+    } rows[] = {
+        {"the drawn job", 1024, true},
+        {"the document information", 100, false},
+        {"the library's output", 4000, false},
+    };
+    for (const auto& row : rows) {
+        scripted.boxes.clear();
+        TPrinter& p = Printer();
+        p.Interactive = true;
+        const QString target = out.File("plny.pdf");
+        if (row.drawnJob) {
+            TFileSizeLimit full(row.limit);
+            PrintPages(target, 1);
+        } else {
+            p.TargetFileName = target;
+            p.TempFileName = work.Write("JOB.ps.$$$", LongJob());
+            TFileSizeLimit full(row.limit);
+            EXPECT_FALSE(ConvertPostScriptToPdf()) << row.step;
+        }
+        ASSERT_EQ(scripted.boxes.size(), 1u) << row.step;
+        const QString text = scripted.boxes.at(0).text;
+        EXPECT_TRUE(text.contains("Nastala chyba při tvorbě PDF souboru\n" + reason)) << row.step << ": " << text;
+        EXPECT_FALSE(QFile::exists(target)) << row.step;
+        EXPECT_EQ(FilesIn(out.Path()), QStringList()) << row.step;
+        p.ClearPrintToFile(true);
+        EXPECT_EQ(FilesIn(work.Path()), QStringList()) << row.step << ": the program's temporaries go";
+    }
 }
 
 // A panel that tries to start a second conversion while the first runs.
