@@ -170,7 +170,7 @@ void TPropertyStrip::BuildTexty()
     CBZarovnani = Add(PanelTexty, new QComboBox(PanelTexty), "CBZarovnani");
     CBZarovnani->addItems({QStringLiteral("Vlevo"), QStringLiteral("Vpravo"), QStringLiteral("Uprostřed")});
     EditText = Add(PanelTexty, new QLineEdit(PanelTexty), "EditText");
-    EditText->setMinimumWidth(120);
+    EditText->setMinimumWidth(80); // wider where the window has room
     ui::RefuseUnencodableInput(EditText, MaxStripText);
     const char* const edges[4] = {"|<", "¯", ">|", "_"};
     for (int i = 0; i < 4; ++i)
