@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -30,6 +32,8 @@ const Qt::BrushStyle BrushStyles[8] = {Qt::SolidPattern, Qt::NoBrush,    Qt::Hor
                                        Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
 const int EdgeFlags[7] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40};
 constexpr int MaxStripText = 255;
+// The least room the kind panels keep between the edits and the coordinates.
+constexpr int MinKindRoom = 60;
 
 QIcon Swatch(const QColor& color, Qt::BrushStyle style = Qt::SolidPattern)
 {
@@ -73,6 +77,9 @@ QToolButton* Toggle(QFrame* panel, const QString& name, const QString& text)
 QComboBox* PaletteCombo(QFrame* panel, const char* name, bool withOther)
 {
     auto* combo = Add(panel, new QComboBox(panel), name);
+    // the longest names shorten in the closed combo; the list shows them whole
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(8);
     for (int i = 0; i < 17; ++i)
         combo->addItem(Swatch(report::ToQColor(report::Palette[i])), QString::fromUtf8(PaletteNames[i]));
     if (withOther)
@@ -92,6 +99,24 @@ TPropertyStrip::TPropertyStrip(TDesignDocument& doc, QWidget* parent) : QFrame(p
     setObjectName(QStringLiteral("PanelKind"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The kind panels lie in one row inside the window's width; a row wider
+    // than the room left scrolls by the two arrows at its ends (and by Tab),
+    // so that the strip never widens the window.
+    ScrollKinds = new QScrollArea(this);
+    ScrollKinds->setObjectName(QStringLiteral("ScrollKinds"));
+    ScrollKinds->setFrameShape(QFrame::NoFrame);
+    ScrollKinds->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollKinds->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollKinds->setWidgetResizable(true);
+    ScrollKinds->setMinimumWidth(MinKindRoom);
+    ScrollKinds->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ScrollKinds->setBackgroundRole(QPalette::Window);
+    auto* kinds = new QWidget(ScrollKinds);
+    kinds->setObjectName(QStringLiteral("PanelKinds"));
+    m_kinds = kinds;
+    auto* row = new QHBoxLayout(kinds);
+    row->setContentsMargins(0, 0, 0, 0);
     BuildTexty();
     BuildRtf();
     BuildObraz();
@@ -100,19 +125,52 @@ TPropertyStrip::TPropertyStrip(TDesignDocument& doc, QWidget* parent) : QFrame(p
     BuildBarCode();
     BuildPaintBox();
     for (QFrame* panel : {PanelTexty, PanelRtf, PanelObraz, PanelCary, PanelObdelniky, PanelBarCode, PanelPaintBox})
-        layout->addWidget(panel);
-    layout->addStretch(1);
+        row->addWidget(panel);
+    row->addStretch(1);
+    ScrollKinds->setWidget(kinds);
+
+    const auto arrow = [this](Qt::ArrowType type, const char* name, const QString& hint) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setArrowType(type);
+        button->setToolTip(hint);
+        button->setAutoRepeat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->hide();
+        return button;
+    };
+    SBKindBack = arrow(Qt::LeftArrow, "SBKindBack", QStringLiteral("Předchozí nastavení prvku"));
+    SBKindForward = arrow(Qt::RightArrow, "SBKindForward", QStringLiteral("Další nastavení prvku"));
+    layout->addWidget(SBKindBack);
+    layout->addWidget(ScrollKinds, 1);
+    layout->addWidget(SBKindForward);
+    QScrollBar* bar = ScrollKinds->horizontalScrollBar();
+    const auto step = [this, bar](int direction) {
+        bar->setValue(bar->value() + direction * std::max(ScrollKinds->viewport()->width() * 3 / 4, 1));
+    };
+    connect(SBKindBack, &QToolButton::clicked, this, [step] { step(-1); });
+    connect(SBKindForward, &QToolButton::clicked, this, [step] { step(1); });
+    const auto arrows = [this, bar] {
+        // the arrows' own room counts only when the row needs them
+        const bool over = m_kinds->minimumSizeHint().width() > width();
+        SBKindBack->setVisible(over);
+        SBKindForward->setVisible(over);
+        SBKindBack->setEnabled(bar->value() > bar->minimum());
+        SBKindForward->setEnabled(bar->value() < bar->maximum());
+    };
+    connect(bar, &QScrollBar::rangeChanged, this, arrows);
+    connect(bar, &QScrollBar::valueChanged, this, arrows);
 }
 
 void TPropertyStrip::BuildTexty()
 {
-    PanelTexty = KindPanel(this, "PanelTexty");
+    PanelTexty = KindPanel(m_kinds, "PanelTexty");
     SBPismo = Add(PanelTexty, new QToolButton(PanelTexty), "SBPismo");
     SBPismo->setText(QStringLiteral("Písmo..."));
     CBZarovnani = Add(PanelTexty, new QComboBox(PanelTexty), "CBZarovnani");
     CBZarovnani->addItems({QStringLiteral("Vlevo"), QStringLiteral("Vpravo"), QStringLiteral("Uprostřed")});
     EditText = Add(PanelTexty, new QLineEdit(PanelTexty), "EditText");
-    EditText->setMinimumWidth(180);
+    EditText->setMinimumWidth(80); // wider where the window has room
     ui::RefuseUnencodableInput(EditText, MaxStripText);
     const char* const edges[4] = {"|<", "¯", ">|", "_"};
     for (int i = 0; i < 4; ++i)
@@ -144,7 +202,7 @@ void TPropertyStrip::BuildTexty()
 
 void TPropertyStrip::BuildRtf()
 {
-    PanelRtf = KindPanel(this, "PanelRtf");
+    PanelRtf = KindPanel(m_kinds, "PanelRtf");
     CbZarBlok = Add(PanelRtf, new QCheckBox(QStringLiteral("Zarovnávat do bloku"), PanelRtf), "CbZarBlok");
     CbPromVys = Add(PanelRtf, new QCheckBox(QStringLiteral("Proměnná výška"), PanelRtf), "CbPromVys");
     const char* const edges[4] = {"|<", "¯", ">|", "_"};
@@ -161,10 +219,13 @@ void TPropertyStrip::BuildRtf()
 
 void TPropertyStrip::BuildObraz()
 {
-    PanelObraz = KindPanel(this, "PanelObraz");
+    PanelObraz = KindPanel(m_kinds, "PanelObraz");
     CBObrazFile = Add(PanelObraz, new QComboBox(PanelObraz), "CBObrazFile");
     CBObrazFile->setEditable(true);
-    CBObrazFile->setMinimumWidth(160);
+    // as wide as about twenty characters whatever the names listed; a longer
+    // name scrolls in its edit
+    CBObrazFile->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    CBObrazFile->setMinimumContentsLength(20);
     ui::RefuseUnencodableInput(CBObrazFile, MaxStripText);
     CBObrStretch = Add(PanelObraz, new QCheckBox(QStringLiteral("Podle okna"), PanelObraz), "CBObrStretch");
     CBObrPomer = Add(PanelObraz, new QCheckBox(QStringLiteral("Zachovat poměr stran"), PanelObraz), "CBObrPomer");
@@ -200,7 +261,7 @@ void TPropertyStrip::BuildObraz()
 
 void TPropertyStrip::BuildCary()
 {
-    PanelCary = KindPanel(this, "PanelCary");
+    PanelCary = KindPanel(m_kinds, "PanelCary");
     CBBarvaCary = PaletteCombo(PanelCary, "CBBarvaCary", false);
     SBSirkaCary = Add(PanelCary, new QSpinBox(PanelCary), "SBSirkaCary");
     SBSirkaCary->setRange(1, 16);
@@ -231,7 +292,7 @@ void TPropertyStrip::BuildCary()
 
 void TPropertyStrip::BuildObdelniky()
 {
-    PanelObdelniky = KindPanel(this, "PanelObdelniky");
+    PanelObdelniky = KindPanel(m_kinds, "PanelObdelniky");
     CBRamBarvaVypl = PaletteCombo(PanelObdelniky, "CBRamBarvaVypl", true);
     CBRamStyl = Add(PanelObdelniky, new QComboBox(PanelObdelniky), "CBRamStyl");
     const char* const styles[8] = {"plné", "prázdné", "vodorovné", "svislé", "šikmé F", "šikmé B", "svis/vod", "šikmé"};
@@ -269,7 +330,7 @@ void TPropertyStrip::BuildObdelniky()
 
 void TPropertyStrip::BuildBarCode()
 {
-    PanelBarCode = KindPanel(this, "PanelBarCode");
+    PanelBarCode = KindPanel(m_kinds, "PanelBarCode");
     CBTypBarCode = Add(PanelBarCode, new QComboBox(PanelBarCode), "CBTypBarCode");
     CBTypBarCode->setToolTip(QStringLiteral("Typ čárového kódu"));
     QStringList types;
@@ -283,7 +344,7 @@ void TPropertyStrip::BuildBarCode()
     CBBarText = Add(PanelBarCode, new QCheckBox(QStringLiteral("Text"), PanelBarCode), "CBBarText");
     CBBarText->setToolTip(QStringLiteral("Tisknout text"));
     EditBarText = Add(PanelBarCode, new QLineEdit(PanelBarCode), "EditBarText");
-    EditBarText->setMinimumWidth(140);
+    EditBarText->setMinimumWidth(100);
     ui::RefuseUnencodableInput(EditBarText, MaxStripText);
     CBBarZ = Add(PanelBarCode, new QCheckBox(QStringLiteral("<>"), PanelBarCode), "CBBarZ");
     CBBarZ->setToolTip(QStringLiteral("Tisknout znaky <>"));
@@ -324,7 +385,7 @@ void TPropertyStrip::BuildBarCode()
 
 void TPropertyStrip::BuildPaintBox()
 {
-    PanelPaintBox = KindPanel(this, "PanelPaintBox");
+    PanelPaintBox = KindPanel(m_kinds, "PanelPaintBox");
     PanelPaintBox->layout()->addWidget(new QLabel(QStringLiteral("Index:"), PanelPaintBox));
     EPaintBoxIndex = Add(PanelPaintBox, new QLineEdit(QStringLiteral("0"), PanelPaintBox), "EPaintBoxIndex");
     EPaintBoxIndex->setValidator(new QIntValidator(0, 99999, EPaintBoxIndex));
@@ -415,6 +476,7 @@ void TPropertyStrip::ShowElementProperties()
     m_showing = true;
     for (QFrame* panel : {PanelTexty, PanelRtf, PanelObraz, PanelCary, PanelObdelniky, PanelBarCode, PanelPaintBox})
         panel->hide();
+    ScrollKinds->horizontalScrollBar()->setValue(0);
     if (!e) {
         m_showing = false;
         return;

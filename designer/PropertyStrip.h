@@ -15,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QSpinBox;
 class QToolButton;
 
@@ -39,6 +40,10 @@ public:
     // "Písmo...": the window runs the font command.
     std::function<void()> FontCommand;
 
+    // The kind panels' row, scrolled by the arrows when the window is narrower.
+    QScrollArea* ScrollKinds = nullptr;
+    QToolButton* SBKindBack = nullptr;
+    QToolButton* SBKindForward = nullptr;
     QFrame* PanelTexty = nullptr;
     QToolButton* SBPismo = nullptr;
     QComboBox* CBZarovnani = nullptr;
@@ -102,6 +107,7 @@ private:
                             const std::function<QList<report::TSiReportElement*>()>& targets);
 
     TDesignDocument& m_doc;
+    QWidget* m_kinds = nullptr; // the row of kind panels
     bool m_showing = false;
     // What the typed text was when the element was shown.
     QString m_shownText;

@@ -25,6 +25,7 @@
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +60,38 @@ QAction* MakeAction(QObject* parent, const QString& name, const QString& caption
     action->setEnabled(enabled);
     return action;
 }
+
+// The caption of the section under the mouse: as wide as its text up to a
+// limit, shortened with an ellipsis where the strip has less room; the whole
+// caption is its hint.
+class TSectionCaption : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        const QSize hint = QLabel::sizeHint();
+        return {std::min(hint.width(), MaxWidth), hint.height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize hint = QLabel::minimumSizeHint();
+        return {std::min(hint.width(), fontMetrics().horizontalAdvance(QStringLiteral("Zá…")) + 2 * margin()),
+                hint.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(room, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+
+private:
+    static constexpr int MaxWidth = 240;
+};
 
 } // namespace
 
@@ -265,7 +298,7 @@ void TFormSestE::CreateControls()
     m_strip->Changed = [this](int kind) { Guarded([this, kind] { RecordChange(kind); }); };
     m_strip->FontCommand = [this] { Guarded([this] { FontCommand(); }); };
     strip->addWidget(m_strip, 1);
-    PanelSouradnicOdd = new QLabel(PanelObjektu);
+    PanelSouradnicOdd = new TSectionCaption(PanelObjektu);
     PanelSouradnicOdd->setObjectName(QStringLiteral("PanelSouradnicOdd"));
     strip->addWidget(PanelSouradnicOdd);
     PanelSouradnicXY = new QLabel(PanelObjektu);
@@ -579,6 +612,7 @@ void TFormSestE::SetSectionUnderMouse(int section)
     m_sectionUnderMouse = section;
     const TOddil* panel = PanelOfSection(section);
     PanelSouradnicOdd->setText(panel ? panel->Caption : QString());
+    PanelSouradnicOdd->setToolTip(PanelSouradnicOdd->text());
 }
 
 int TFormSestE::EditDetail(int n)

@@ -1,10 +1,19 @@
 // A report for the designer's tests: three fields, two parameters, a detail
-// with its own template, and template lines of every kind.
+// with its own template, and template lines of every kind; a stored report
+// that the designer opens through the report component.
 #pragma once
 
+#include "designer/DesignerHook.h"
+#include "report/run/SestData.h"
+#include "report/run/SestEditHook.h"
 #include "report/run/Sestavy.h"
+#include "support/FakeReportServices.h"
+#include "support/ScriptedUi.h"
 
 #include <QStringList>
+
+#include <utility>
+#include <vector>
 
 namespace designer_test {
 
@@ -58,6 +67,38 @@ struct TDesignReport
         Detail.SetMasterSestava(&Report);
         Detail.SetPredloha(DetailLines());
     }
+};
+
+// A stored report over a data set of the given fields and rows, with the
+// designer registered; each save the designer makes lands in `saved`. The
+// caller gives the report its template.
+struct TStoredDesign
+{
+    testing_support::TScriptedUi ui;
+    testing_support::TFakeServices services;
+    report::TMemoryDataSet data;
+    report::TDataSource source{&data};
+    report::TSestava report;
+    report::TPredloha saved;
+    int saves = 0;
+
+    TStoredDesign(std::vector<report::TDataField> fields, std::vector<std::vector<QVariant>> rows)
+    {
+        designer::InstallDesigner();
+        data.Fields = std::move(fields);
+        data.Rows = std::move(rows);
+        report.SetDataSource(&source);
+        report.IsStored = true;
+        report.IniFileName = QStringLiteral("/nonexistent-folder/SestDLL.ini");
+        report.OnUlozPredlohu = [this](report::TSestava& r) {
+            saved = r.Predloha();
+            ++saves;
+            return true;
+        };
+    }
+    ~TStoredDesign() { report::RegisterDesignerHook({}); }
+    TStoredDesign(const TStoredDesign&) = delete;
+    TStoredDesign& operator=(const TStoredDesign&) = delete;
 };
 
 } // namespace designer_test

@@ -6,6 +6,7 @@
 #include "designer/DesignSurface.h"
 #include "designer/NovaSestava.h"
 #include "designer/EditorEnvironment.h"
+#include "designer/Palette.h"
 #include "designer/PropertyStrip.h"
 #include "designer/ReportSettings.h"
 #include "designer/SestE.h"
@@ -30,6 +31,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -187,6 +190,93 @@ TEST(PropertyStripTest, OnlyTheWidthsATemplateKeepsAreOffered)
     EXPECT_EQ(strip.CBSirkaBarCary->currentIndex(), 12);
     EXPECT_EQ(BarWidthItem(16), 12);
     EXPECT_EQ(BarWidthItem(32), 4) << "a width the list lacks shows the default item";
+}
+
+// Focusing an element of any palette kind, or a long section caption under
+// the mouse, never widens the window past a 1024-pixel screen: the strip
+// lays its panel out within the window's width.
+TEST(PropertyStripTest, TheWindowStaysWithinA1024PixelScreenWhateverIsFocused)
+{
+    // a window frame takes some of the screen's 1024 pixels
+    constexpr int ScreenWidth = 1024, MaxWidth = ScreenWidth - 16;
+    TWindow w;
+    w.form.show();
+    QApplication::processEvents();
+    TPropertyStrip& strip = *w.form.Strip();
+    report::TSiReportElement* picture = nullptr;
+    int y = 0;
+    for (const TPaletteTool& tool : PaletteTools()) {
+        SCOPED_TRACE(tool.Name);
+        w.form.ActionCommandExecute(tool.Tag);
+        report::TSiReportElement* created = w.form.CreateElementAt(2, 10, y += 5);
+        ASSERT_NE(created, nullptr);
+        ASSERT_EQ(w.doc().FocusedElement(), created);
+        if (created->Kind == report::ekPicture)
+            picture = created;
+        QApplication::processEvents();
+        EXPECT_LE(w.form.frameGeometry().width(), ScreenWidth);
+        EXPECT_LE(w.form.minimumSizeHint().width(), MaxWidth);
+        EXPECT_LE(strip.geometry().right(), strip.parentWidget()->width()) << "the strip ends inside the window";
+    }
+    // a picture of a long name, a stretched one with all three boxes
+    ASSERT_NE(picture, nullptr);
+    picture->Text = QString(200, QLatin1Char('p')) + QStringLiteral(".bmp");
+    picture->SetStretch(true);
+    w.doc().SetFocusedElement(nullptr);
+    w.doc().SetFocusedElement(picture);
+    QApplication::processEvents();
+    EXPECT_FALSE(strip.PanelObraz->isHidden());
+    EXPECT_LE(w.form.frameGeometry().width(), ScreenWidth);
+    // a group whose caption is long, under the mouse
+    TOddil* group = nullptr;
+    for (TOddil* panel : w.form.Papir->Oddily)
+        if (panel->IndexOdd >= 5)
+            group = panel;
+    ASSERT_NE(group, nullptr);
+    group->Caption = QStringLiteral("Skupina: ") + QString(300, QLatin1Char('x'));
+    w.form.SetSectionUnderMouse(group->IndexOdd);
+    QApplication::processEvents();
+    EXPECT_LE(w.form.frameGeometry().width(), ScreenWidth);
+    EXPECT_LE(w.form.minimumSizeHint().width(), MaxWidth);
+    EXPECT_EQ(w.form.PanelSouradnicOdd->toolTip(), group->Caption) << "the whole caption stays at hand";
+}
+
+// In a window narrower than its kind panel the strip scrolls: the arrows
+// bring its last control into sight and back.
+TEST(PropertyStripTest, AStripWiderThanTheWindowScrollsByItsArrows)
+{
+    TWindow w;
+    w.form.resize(740, 466);
+    w.form.show();
+    TPropertyStrip& strip = *w.form.Strip();
+    report::TSiReportElement* round = w.Add(2, QStringLiteral("T,9,0,0,0,100,40,,1,0,0,0,255,0,,,,20"));
+    ASSERT_NE(round, nullptr);
+    w.doc().SetFocusedElement(round);
+    QApplication::processEvents();
+    EXPECT_EQ(w.form.width(), 740) << "the window keeps its width";
+    QWidget* view = strip.ScrollKinds->viewport();
+    const auto shown = [view](QWidget* control) {
+        const QRect at(control->mapTo(view, QPoint(0, 0)), control->size());
+        return view->rect().contains(at);
+    };
+    ASSERT_FALSE(shown(strip.SERamMaxObl)) << "the arc spin lies past the room";
+    ASSERT_TRUE(strip.SBKindForward->isVisible());
+    EXPECT_FALSE(strip.SBKindBack->isEnabled());
+    for (int i = 0; i < 20 && strip.SBKindForward->isEnabled(); ++i)
+        QTest::mouseClick(strip.SBKindForward, Qt::LeftButton);
+    EXPECT_TRUE(shown(strip.SERamMaxObl));
+    EXPECT_FALSE(shown(strip.CBRamBarvaVypl));
+    for (int i = 0; i < 20 && strip.SBKindBack->isEnabled(); ++i)
+        QTest::mouseClick(strip.SBKindBack, Qt::LeftButton);
+    EXPECT_EQ(strip.CBRamBarvaVypl->mapTo(view, QPoint(0, 0)).x(), 0) << "back at the first control";
+    // a line fits: no arrows
+    w.form.resize(1000, 466);
+    report::TSiReportElement* text = w.Element(0, report::ekText);
+    ASSERT_NE(text, nullptr);
+    w.doc().SetFocusedElement(text);
+    QApplication::processEvents();
+    EXPECT_TRUE(shown(strip.SBCarT[3]));
+    EXPECT_FALSE(strip.SBKindForward->isVisible());
 }
 
 TEST(ElementDialogTest, TheWorkingFontFollowsTheFontPage)

@@ -33,40 +33,22 @@ using testing_support::OnModalOf;
 namespace {
 
 // A stored report over three records, with the designer registered.
-struct TDesignerSetup
+struct TDesignerSetup : designer_test::TStoredDesign
 {
-    testing_support::TScriptedUi ui;
-    testing_support::TFakeServices services;
-    report::TMemoryDataSet data;
-    report::TDataSource source{&data};
-    report::TSestava report;
-    report::TPredloha saved;
-    int saves = 0;
-
     explicit TDesignerSetup(const report::TPredloha& lines)
+        : TStoredDesign({{QStringLiteral("Jmeno"), QString(), report::ftString},
+                         {QStringLiteral("Castka"), QString(), report::ftFloat},
+                         {QStringLiteral("Datum"), QString(), report::ftDate}},
+                        {{QStringLiteral("Novák"), 5.0, QDate(2026, 1, 2)},
+                         {QStringLiteral("Dvořák"), 7.0, QDate(2026, 1, 3)},
+                         {QStringLiteral("Černá"), 9.0, QDate(2026, 1, 4)}})
     {
-        InstallDesigner();
-        data.Fields = {{QStringLiteral("Jmeno"), QString(), report::ftString},
-                       {QStringLiteral("Castka"), QString(), report::ftFloat},
-                       {QStringLiteral("Datum"), QString(), report::ftDate}};
-        data.Rows = {{QStringLiteral("Novák"), 5.0, QDate(2026, 1, 2)},
-                     {QStringLiteral("Dvořák"), 7.0, QDate(2026, 1, 3)},
-                     {QStringLiteral("Černá"), 9.0, QDate(2026, 1, 4)}};
-        report.SetDataSource(&source);
-        report.IsStored = true;
-        report.IniFileName = QStringLiteral("/nonexistent-folder/SestDLL.ini");
         try {
             report.SetPredloha(lines);
         } catch (...) {
             // the report cannot read every line; it keeps them all
         }
-        report.OnUlozPredlohu = [this](report::TSestava& r) {
-            saved = r.Predloha();
-            ++saves;
-            return true;
-        };
     }
-    ~TDesignerSetup() { report::RegisterDesignerHook({}); }
 };
 
 TFormSestE* Designer(QWidget* dialog)

@@ -71,30 +71,13 @@ report::TPredloha HeaderLines(const report::TPredloha& lines)
 }
 
 // A stored report whose saves are caught, with the designer registered.
-struct TPaperSetup
+struct TPaperSetup : designer_test::TStoredDesign
 {
-    testing_support::TScriptedUi ui;
-    testing_support::TFakeServices services;
-    report::TMemoryDataSet data;
-    report::TDataSource source{&data};
-    report::TSestava report;
-    report::TPredloha saved;
-
     explicit TPaperSetup(const report::TPredloha& lines)
+        : TStoredDesign({{QStringLiteral("Jmeno"), QString(), report::ftString}}, {{QStringLiteral("Novák")}})
     {
-        InstallDesigner();
-        data.Fields = {{QStringLiteral("Jmeno"), QString(), report::ftString}};
-        data.Rows = {{QStringLiteral("Novák")}};
-        report.SetDataSource(&source);
-        report.IsStored = true;
-        report.IniFileName = QStringLiteral("/nonexistent-folder/SestDLL.ini");
         report.SetPredloha(lines);
-        report.OnUlozPredlohu = [this](report::TSestava& r) {
-            saved = r.Predloha();
-            return true;
-        };
     }
-    ~TPaperSetup() { report::RegisterDesignerHook({}); }
 };
 
 // The designer's paper is as wide as the engine prints and as high as the
