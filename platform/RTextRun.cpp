@@ -93,13 +93,18 @@ void DrawGlyphRun(QPainter& painter, const TRunFont& font, double x, double y, c
         }
     }
     if (!runGlyphs.isEmpty()) {
+        // the painter draws a run's underline and strike-out from the run's
+        // own origin on: the run starts at its first glyph
+        const QPointF origin = runPositions.front();
+        for (QPointF& p : runPositions)
+            p -= origin;
         QGlyphRun run;
         run.setRawFont(font.Raw);
         run.setGlyphIndexes(runGlyphs);
         run.setPositions(runPositions);
         run.setUnderline(font.Font.underline());
         run.setStrikeOut(font.Font.strikeOut());
-        painter.drawGlyphRun(QPointF(0, 0), run);
+        painter.drawGlyphRun(origin, run);
     }
     if (!alone.empty()) {
         painter.setFont(font.Font);
