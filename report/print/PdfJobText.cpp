@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace report {
 
@@ -699,11 +700,10 @@ bool ForEachPage(const QByteArray& pdf, const TXref& xref, const std::function<v
     const auto root = Reference(Words(catalog->at("Pages")));
     if (!root)
         return false;
-    std::vector<qint64> seen;
+    std::set<qint64> seen;
     const std::function<bool(qint64, int)> visit = [&](qint64 number, int depth) {
-        if (depth > 32 || std::find(seen.begin(), seen.end(), number) != seen.end())
+        if (depth > 32 || !seen.insert(number).second)
             return false;
-        seen.push_back(number);
         const QByteArrayView dict = ObjectDictionary(pdf, xref, number);
         const auto entries = DictEntries(dict);
         if (!entries || !entries->count("Type"))
