@@ -58,6 +58,7 @@ void DrawGlyphRun(QPainter& painter, const TRunFont& font, double x, double y, c
                   const QVector<double>& advances)
 {
     const qsizetype n = chars.size();
+    const double start = x;
     QVector<quint32> glyphs(n);
     int count = int(n);
     if (!font.Raw.isValid() || !font.Raw.glyphIndexesForChars(chars.constData(), int(n), glyphs.data(), &count))
@@ -97,15 +98,39 @@ void DrawGlyphRun(QPainter& painter, const TRunFont& font, double x, double y, c
         run.setRawFont(font.Raw);
         run.setGlyphIndexes(runGlyphs);
         run.setPositions(runPositions);
-        run.setUnderline(font.Font.underline());
-        run.setStrikeOut(font.Font.strikeOut());
         painter.drawGlyphRun(QPointF(0, 0), run);
     }
     if (!alone.empty()) {
-        painter.setFont(font.Font);
+        QFont plain = font.Font;
+        plain.setUnderline(false);
+        plain.setStrikeOut(false);
+        painter.setFont(plain);
         for (const TAlone& a : alone)
             painter.drawText(a.At, a.Text);
     }
+    // the painter would draw a glyph run's underline and strike-out from
+    // the run's origin, and under a scaled painter elsewhere: they are drawn
+    // here, from the first character to the end of the last one that is not
+    // blank, as a printer draws them
+    if (!font.Font.underline() && !font.Font.strikeOut())
+        return;
+    double right = start;
+    double at = start;
+    for (qsizetype i = 0; i < n; ++i) {
+        at += advances[i];
+        if (!chars[i].isSpace())
+            right = at;
+    }
+    if (!(right > start))
+        return;
+    // at least one pixel of the surface
+    const double scale = std::sqrt(std::abs(painter.worldTransform().determinant()));
+    const double thickness = std::max(font.Metrics.lineWidth(), scale > 0 ? 1.0 / scale : 1.0);
+    const QBrush ink = painter.pen().brush();
+    if (font.Font.underline())
+        painter.fillRect(QRectF(start, y + font.Metrics.underlinePos(), right - start, thickness), ink);
+    if (font.Font.strikeOut())
+        painter.fillRect(QRectF(start, y - font.Metrics.strikeOutPos() - thickness / 2, right - start, thickness), ink);
 }
 
 // How far (in list units) a character may stand from its place in the list

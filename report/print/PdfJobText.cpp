@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace report {
 
@@ -31,6 +32,26 @@ QByteArrayView Mid(QByteArrayView v, qsizetype pos, qsizetype n = -1)
 bool IsSpace(char c)
 {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+bool IsDelimiter(char c)
+{
+    return std::string_view("()<>[]{}/%").find(c) != std::string_view::npos;
+}
+
+qsizetype SkipSpace(QByteArrayView s, qsizetype i)
+{
+    while (i < s.size()) {
+        if (IsSpace(s[i])) {
+            ++i;
+        } else if (s[i] == '%') {
+            while (i < s.size() && s[i] != '\n' && s[i] != '\r')
+                ++i;
+        } else {
+            break;
+        }
+    }
+    return i;
 }
 
 std::optional<double> Number(QByteArrayView word)
@@ -167,17 +188,51 @@ void WriteRun(QByteArray& out, const std::vector<TGlyph>& run, const TPdfGlyphWi
     out += "] TJ\n";
 }
 
-// One text object (the lines between BT and ET) as runs; empty when it
-// holds anything that is not understood.
-std::optional<QByteArray> CompactTextObject(const std::vector<QByteArrayView>& lines,
-                                            const std::function<const TPdfGlyphWidths*(QByteArrayView)>& fonts)
+// A text object as runs, with the state it needs around it.
+struct TCompactText {
+    QByteArray Body;   // the lines between BT and ET
+    QByteArray Before; // when not empty, set in a "q ... Q" of its own before BT
+};
+
+// Whether a content line is the engine's bracket around the second pass of
+// a faked bold text: the same glyphs again a little aside, with an empty
+// text of their own.
+bool IsBoldPassBracket(QByteArrayView line)
 {
+    const std::vector<QByteArrayView> w = Words(line);
+    return w.size() == 6 && w[0] == "/Span" && w[1] == "<<" && w[2] == "/ActualText" && w[3] == "<>"
+           && w[4] == ">>" && w[5] == "BDC";
+}
+
+// One text object (the lines between BT and ET) as runs; empty when it
+// holds anything that is not understood. A faked bold text (the engine
+// draws it twice, the second time aside, which the text of the converted
+// PDF kept twice) is drawn once, filled and outlined with a line as wide
+// as the engine's offset in `strokeColor`, the colour it is filled with;
+// without that colour it is left as it is.
+std::optional<TCompactText> CompactTextObject(const std::vector<QByteArrayView>& lines,
+                                              const std::function<const TPdfGlyphWidths*(QByteArrayView)>& fonts,
+                                              QByteArrayView strokeColor)
+{
+    struct TPlace {
+        unsigned Code = 0;
+        double X = 0, Y = 0;
+    };
     QByteArray out;
     const TPdfGlyphWidths* widths = nullptr;
     double size = 0;
     double x = 0, y = 0;         // where the source's line start is
     double lineX = 0, lineY = 0; // where the written line start is
     std::vector<TGlyph> run;
+    std::vector<QByteArrayView> matrix;     // the text matrix
+    std::vector<QByteArrayView> drawnUnder; // the matrix of the glyphs drawn
+    std::vector<TPlace> drawn;              // every glyph drawn, where
+    std::vector<TPlace> bold;               // the second pass of a faked bold
+    bool inBold = false, hadBold = false;
+    bool oneMatrix = true; // every glyph drawn under one text matrix
+    // the places are kept only for a text with a bracket
+    const bool bracketed =
+        std::any_of(lines.begin(), lines.end(), [](QByteArrayView l) { return l.startsWith("/Span"); });
     const auto flush = [&]() -> bool {
         if (run.empty())
             return true;
@@ -199,6 +254,17 @@ std::optional<QByteArray> CompactTextObject(const std::vector<QByteArrayView>& l
                 return std::nullopt;
             x += *dx;
             y += *dy;
+            if (inBold) {
+                bold.push_back({*code, x, y});
+                continue;
+            }
+            if (hadBold)
+                return std::nullopt; // glyphs after the second pass
+            if (bracketed) {
+                oneMatrix = oneMatrix && (drawn.empty() || matrix == drawnUnder);
+                drawnUnder = matrix;
+                drawn.push_back({*code, x, y});
+            }
             if (!run.empty() && std::abs(y - run.back().Y) > 1e-9 && !flush())
                 return std::nullopt;
             run.push_back({Mid(w[3], 1, 4), *code, x, y});
@@ -206,13 +272,20 @@ std::optional<QByteArray> CompactTextObject(const std::vector<QByteArrayView>& l
         }
         if (!flush())
             return std::nullopt;
-        const bool matrix = w.back() == "Tm" && w.size() >= 7;
-        if (matrix) {
+        const bool isMatrix = w.back() == "Tm" && w.size() >= 7;
+        if (isMatrix) {
             for (size_t i = w.size() - 7; i + 1 < w.size(); ++i)
                 if (!Number(w[i]))
                     return std::nullopt;
+            matrix.assign(w.end() - 7, w.end() - 1);
         }
-        if (w.size() == 10 && w[2] == "Tf" && matrix && w[0].startsWith('/')) {
+        if (inBold) {
+            if (line.trimmed() != "EMC")
+                return std::nullopt;
+            inBold = false;
+            continue;
+        }
+        if (w.size() == 10 && w[2] == "Tf" && isMatrix && w[0].startsWith('/')) {
             // /Fn size Tf a b c d e f Tm
             widths = fonts(Mid(w[0], 1));
             const auto s = Number(w[1]);
@@ -220,19 +293,68 @@ std::optional<QByteArray> CompactTextObject(const std::vector<QByteArrayView>& l
                 return std::nullopt;
             size = *s;
             x = y = lineX = lineY = 0;
-        } else if (w.size() == 7 && matrix) {
+        } else if (w.size() == 7 && isMatrix) {
             x = y = lineX = lineY = 0;
+        } else if (IsBoldPassBracket(line)) {
+            if (hadBold || drawn.empty() || !oneMatrix || matrix != drawnUnder)
+                return std::nullopt;
+            inBold = hadBold = true;
+            continue;
         } else if (line.trimmed() == "EMC" || (line.startsWith("/Span") && w.back() == "BDC")) {
-            // marked-content brackets of the engine's bold pass
+            // other marked-content brackets
         } else {
             return std::nullopt;
         }
         out += line.toByteArray();
         out += '\n';
     }
-    if (!flush())
+    if (inBold || !flush())
         return std::nullopt;
-    return out;
+    TCompactText result{out, {}};
+    if (!hadBold)
+        return result;
+    // the second pass: the same glyphs, all moved by one offset along the line
+    if (strokeColor.isEmpty() || bold.size() != drawn.size())
+        return std::nullopt;
+    const double offset = bold.front().X - drawn.front().X;
+    for (size_t i = 0; i < bold.size(); ++i)
+        if (bold[i].Code != drawn[i].Code || std::abs(bold[i].X - drawn[i].X - offset) > 1e-6
+            || std::abs(bold[i].Y - drawn[i].Y) > 1e-6)
+            return std::nullopt;
+    const double width = std::abs(offset);
+    if (!(width > 0) || width > size / 8)
+        return std::nullopt;
+    result.Before = strokeColor.toByteArray() + '\n' + Decimal(width) + " w 1 j 2 Tr\n";
+    return result;
+}
+
+bool IsFillColorOperator(QByteArrayView op)
+{
+    return op == "cs" || op == "scn" || op == "sc" || op == "g" || op == "rg" || op == "k";
+}
+
+// The stroke colour of a line that sets only the fill colour with its colour
+// space ("/CSp cs 0 0 0 scn" gives "/CSp CS 0 0 0 SCN"); empty for any other
+// line.
+QByteArray StrokeColorOf(QByteArrayView line)
+{
+    QByteArray out;
+    bool space = false;    // "cs": the colour space is given
+    bool implicit = true;  // only "g", "rg" and "k", which give it themselves
+    for (const QByteArrayView word : Words(line)) {
+        if (!out.isEmpty())
+            out += ' ';
+        if ((word.size() > 1 && word.startsWith('/') && !IsDelimiter(word[1])) || Number(word)) {
+            out += word.toByteArray();
+            continue;
+        }
+        if (!IsFillColorOperator(word))
+            return {};
+        space = space || word == "cs";
+        implicit = implicit && (word == "g" || word == "rg" || word == "k");
+        out += word.toByteArray().toUpper();
+    }
+    return space || (implicit && !out.isEmpty()) ? out : QByteArray();
 }
 
 std::optional<QByteArray> Inflate(QByteArrayView data)
@@ -265,6 +387,97 @@ std::optional<QByteArray> Inflate(QByteArrayView data)
     return out;
 }
 
+// ---- objects
+
+// Where the object that starts at `i` ends (a token, a string, an array or
+// a dictionary); -1 when it is malformed, unfinished or nested too deeply.
+qsizetype ObjectEnd(QByteArrayView s, qsizetype i, int depth = 0)
+{
+    if (i >= s.size() || depth > 32)
+        return -1;
+    const char c = s[i];
+    if (c == '(') {
+        int level = 0;
+        for (qsizetype k = i; k < s.size(); ++k) {
+            if (s[k] == '\\')
+                ++k;
+            else if (s[k] == '(')
+                ++level;
+            else if (s[k] == ')' && --level == 0)
+                return k + 1;
+        }
+        return -1;
+    }
+    const bool dictionary = c == '<' && i + 1 < s.size() && s[i + 1] == '<';
+    if (dictionary || c == '[') {
+        qsizetype k = i + (dictionary ? 2 : 1);
+        while (true) {
+            k = SkipSpace(s, k);
+            if (k >= s.size())
+                return -1;
+            if (!dictionary && s[k] == ']')
+                return k + 1;
+            if (dictionary && s[k] == '>' && k + 1 < s.size() && s[k + 1] == '>')
+                return k + 2;
+            k = ObjectEnd(s, k, depth + 1);
+            if (k < 0)
+                return -1;
+        }
+    }
+    if (c == '<') {
+        const qsizetype end = s.indexOf('>', i);
+        return end < 0 ? -1 : end + 1;
+    }
+    if (c == ')' || c == '>' || c == ']' || c == '{' || c == '}')
+        return -1;
+    qsizetype k = i + 1;
+    while (k < s.size() && !IsSpace(s[k]) && !IsDelimiter(s[k]))
+        ++k;
+    return k;
+}
+
+// The entries of a dictionary ("<< ... >>") by name without its slash,
+// each value as its bytes ("7 0 R" for a reference); nullopt when it is not
+// a well-formed dictionary.
+std::optional<std::map<QByteArray, QByteArrayView>> DictEntries(QByteArrayView dict)
+{
+    if (!dict.startsWith("<<"))
+        return std::nullopt;
+    std::map<QByteArray, QByteArrayView> entries;
+    qsizetype k = 2;
+    while (true) {
+        k = SkipSpace(dict, k);
+        if (k + 1 < dict.size() && dict[k] == '>' && dict[k + 1] == '>')
+            return entries;
+        if (k >= dict.size() || dict[k] != '/')
+            return std::nullopt;
+        const qsizetype nameEnd = ObjectEnd(dict, k);
+        const qsizetype value = SkipSpace(dict, nameEnd);
+        qsizetype end = ObjectEnd(dict, value);
+        if (end < 0)
+            return std::nullopt;
+        // "n g R" is one value
+        const qsizetype generation = SkipSpace(dict, end);
+        const qsizetype generationEnd = ObjectEnd(dict, generation);
+        if (generationEnd > 0 && Integer(Mid(dict, value, end - value))
+            && Integer(Mid(dict, generation, generationEnd - generation))) {
+            const qsizetype r = SkipSpace(dict, generationEnd);
+            if (r < dict.size() && dict[r] == 'R' && (r + 1 == dict.size() || IsSpace(dict[r + 1]) || IsDelimiter(dict[r + 1])))
+                end = r + 1;
+        }
+        entries[Mid(dict, k + 1, nameEnd - k - 1).toByteArray()] = Mid(dict, value, end - value);
+        k = end;
+    }
+}
+
+// An indirect reference "n 0 R".
+std::optional<qint64> Reference(const std::vector<QByteArrayView>& words)
+{
+    if (words.size() != 3 || words[1] != "0" || words[2] != "R")
+        return std::nullopt;
+    return Integer(words[0]);
+}
+
 // The classic cross-reference table: where it starts, and each object's
 // offset by number.
 struct TXref {
@@ -272,6 +485,7 @@ struct TXref {
     std::map<qint64, qsizetype> Offsets;
     std::vector<qsizetype> Rows;          // where each row of an object in use starts
     qsizetype NumberAt = 0, NumberEnd = 0; // the number after "startxref"
+    qint64 Root = -1;                      // the catalog's object
 };
 
 TXref ReadXref(const QByteArray& pdf)
@@ -320,6 +534,22 @@ TXref ReadXref(const QByteArray& pdf)
             }
         }
     }
+    // one table and one trailer: a file with an incremental update (an
+    // earlier table named by /Prev, or a second "startxref") or with a
+    // cross-reference stream beside the table is not read
+    while (pos < pdf.size() && !Mid(pdf, pos).startsWith("trailer"))
+        ++pos;
+    qsizetype dict = pos + 7;
+    while (dict < pdf.size() && IsSpace(pdf[dict]))
+        ++dict;
+    const qsizetype dictEnd = ObjectEnd(pdf, dict);
+    if (dictEnd < 0 || dictEnd > sx || pdf.indexOf("startxref") != sx)
+        return {};
+    const auto trailer = DictEntries(Mid(pdf, dict, dictEnd - dict));
+    if (!trailer || trailer->count("Prev") || trailer->count("XRefStm"))
+        return {};
+    if (const auto it = trailer->find("Root"); it != trailer->end())
+        result.Root = Reference(Words(it->second)).value_or(-1);
     result.At = qsizetype(*xref);
     return result;
 }
@@ -380,14 +610,6 @@ std::vector<QByteArrayView> KeyValue(QByteArrayView dictionary, QByteArrayView k
     return {};
 }
 
-// An indirect reference "n 0 R".
-std::optional<qint64> Reference(const std::vector<QByteArrayView>& words)
-{
-    if (words.size() != 3 || words[1] != "0" || words[2] != "R")
-        return std::nullopt;
-    return Integer(words[0]);
-}
-
 // The integer that object `number` holds ("10 0 obj\n306\nendobj").
 std::optional<qint64> IndirectInteger(const QByteArray& pdf, const TXref& xref, qint64 number)
 {
@@ -446,6 +668,88 @@ std::optional<TPdfGlyphWidths> FontWidths(const QByteArray& pdf, const TXref& xr
             return ReadPdfGlyphWidths(Mid(cdict, start + 1, k - start - 1), defaultWidth);
     }
     return std::nullopt;
+}
+
+// ---- the page tree
+
+// The dictionary of object `number` as bytes; empty when it is not one.
+QByteArrayView ObjectDictionary(const QByteArray& pdf, const TXref& xref, qint64 number)
+{
+    const TObject object = FindObject(pdf, xref, number);
+    if (object.Dictionary < 0)
+        return {};
+    return Mid(pdf, object.Dictionary, object.DictionaryEnd - object.Dictionary);
+}
+
+// A dictionary given in place or by reference.
+QByteArrayView DirectDictionary(const QByteArray& pdf, const TXref& xref, QByteArrayView value)
+{
+    if (const auto number = Reference(Words(value)))
+        return ObjectDictionary(pdf, xref, *number);
+    return value.startsWith("<<") ? value : QByteArrayView();
+}
+
+// Calls `page` with the dictionary of every page of the page tree, in
+// order; false when the tree is not as expected (a node that is missing,
+// of no known type, or met twice).
+bool ForEachPage(const QByteArray& pdf, const TXref& xref, const std::function<void(QByteArrayView)>& page)
+{
+    const auto catalog = DictEntries(ObjectDictionary(pdf, xref, xref.Root));
+    if (!catalog || !catalog->count("Pages"))
+        return false;
+    const auto root = Reference(Words(catalog->at("Pages")));
+    if (!root)
+        return false;
+    std::set<qint64> seen;
+    const std::function<bool(qint64, int)> visit = [&](qint64 number, int depth) {
+        if (depth > 32 || !seen.insert(number).second)
+            return false;
+        const QByteArrayView dict = ObjectDictionary(pdf, xref, number);
+        const auto entries = DictEntries(dict);
+        if (!entries || !entries->count("Type"))
+            return false;
+        const QByteArrayView type = entries->at("Type");
+        if (type == "/Page") {
+            page(dict);
+            return true;
+        }
+        if (type != "/Pages" || !entries->count("Kids"))
+            return false;
+        const QByteArrayView kids = entries->at("Kids");
+        if (!kids.startsWith('[') || !kids.endsWith(']'))
+            return false;
+        const std::vector<QByteArrayView> w = Words(Mid(kids, 1, kids.size() - 2));
+        if (w.size() % 3 != 0)
+            return false;
+        for (size_t i = 0; i < w.size(); i += 3) {
+            const auto kid = Reference({w[i], w[i + 1], w[i + 2]});
+            if (!kid || !visit(*kid, depth + 1))
+                return false;
+        }
+        return true;
+    };
+    return visit(*root, 0);
+}
+
+// The fonts of a page's resources: resource name to font object.
+using TPageFonts = std::map<QByteArray, qint64>;
+
+std::optional<TPageFonts> PageFonts(const QByteArray& pdf, const TXref& xref, QByteArrayView resources)
+{
+    const auto entries = DictEntries(DirectDictionary(pdf, xref, resources));
+    if (!entries)
+        return std::nullopt;
+    TPageFonts fonts;
+    const auto font = entries->find("Font");
+    if (font == entries->end())
+        return fonts;
+    const auto names = DictEntries(DirectDictionary(pdf, xref, font->second));
+    if (!names)
+        return std::nullopt;
+    for (const auto& [name, value] : *names)
+        if (const auto number = Reference(Words(value)))
+            fonts[name] = *number;
+    return fonts;
 }
 
 // ---- joining text objects
@@ -759,6 +1063,8 @@ QByteArray CompactPageText(QByteArrayView content,
         return line;
     };
     std::vector<QByteArrayView> block;
+    // the fill colour set since the last save, as a stroke colour
+    QByteArray stroke;
     while (pos < content.size()) {
         qsizetype end = 0;
         const QByteArrayView line = nextLine(end);
@@ -766,6 +1072,14 @@ QByteArray CompactPageText(QByteArrayView content,
             out += line.toByteArray();
             if (end < content.size())
                 out += '\n';
+            if (const QByteArray s = StrokeColorOf(line); !s.isEmpty()) {
+                stroke = s;
+            } else if (const auto ops = LineOperators(line);
+                       !ops || std::any_of(ops->begin(), ops->end(), [](QByteArrayView op) {
+                           return op == "Q" || IsFillColorOperator(op);
+                       })) {
+                stroke.clear(); // a restored or another fill colour
+            }
             continue;
         }
         // the text object up to its ET
@@ -783,16 +1097,19 @@ QByteArray CompactPageText(QByteArrayView content,
             }
             block.push_back(l);
         }
-        out += "BT\n";
-        const std::optional<QByteArray> runs = closed ? CompactTextObject(block, widths) : std::nullopt;
+        const std::optional<TCompactText> runs = closed ? CompactTextObject(block, widths, stroke) : std::nullopt;
         if (runs) {
-            out += *runs;
+            if (!runs->Before.isEmpty())
+                out += "q\n" + runs->Before;
+            out += "BT\n";
+            out += runs->Body;
             out += "ET\n";
+            if (!runs->Before.isEmpty())
+                out += "Q\n";
             changed = true;
-        } else if (closed) {
-            out += Mid(content, blockStart, blockEnd - blockStart).toByteArray();
         } else {
-            out += Mid(content, blockStart).toByteArray();
+            out += "BT\n";
+            out += Mid(content, blockStart, (closed ? blockEnd : content.size()) - blockStart).toByteArray();
         }
     }
     return changed ? JoinTextObjects(out) : out;
@@ -845,69 +1162,90 @@ bool ApplyPdfEdits(QByteArray& pdf, std::vector<TPdfEdit> edits)
     return true;
 }
 
+int PdfPageCount(const QByteArray& pdf)
+{
+    const TXref xref = ReadXref(pdf);
+    if (xref.At < 0)
+        return -1;
+    int pages = 0;
+    if (!ForEachPage(pdf, xref, [&](QByteArrayView) { ++pages; }))
+        return -1;
+    return pages;
+}
+
 bool CompactTextRuns(QByteArray& pdf)
 {
     const TXref xref = ReadXref(pdf);
     if (xref.At < 0)
         return false;
-    std::map<QByteArray, std::optional<TPdfGlyphWidths>> fonts;
-    const auto widths = [&](QByteArrayView name) -> const TPdfGlyphWidths* {
-        // the engine names a font after its object: /F7 is object 7
-        if (!name.startsWith('F'))
-            return nullptr;
-        const auto number = Integer(Mid(name, 1));
-        if (!number)
-            return nullptr;
-        auto [it, added] = fonts.try_emplace(name.toByteArray());
-        if (added)
-            it->second = FontWidths(pdf, xref, *number);
-        return it->second ? &*it->second : nullptr;
-    };
+    // each page's content with the fonts its resources name; a content
+    // that two pages share with other fonts is left as it is
+    std::map<qint64, std::optional<TPageFonts>> contents;
+    const bool walked = ForEachPage(pdf, xref, [&](QByteArrayView page) {
+        const auto entries = DictEntries(page);
+        if (!entries)
+            return;
+        const auto c = entries->find("Contents");
+        const auto r = entries->find("Resources");
+        if (c == entries->end() || r == entries->end())
+            return;
+        const auto content = Reference(Words(c->second));
+        if (!content)
+            return;
+        std::optional<TPageFonts> fonts = PageFonts(pdf, xref, r->second);
+        const auto [it, added] = contents.try_emplace(*content, fonts);
+        if (!added && it->second != fonts)
+            it->second.reset();
+    });
+    if (!walked)
+        return false;
+    std::map<qint64, std::optional<TPdfGlyphWidths>> widthsByFont;
     std::vector<TPdfEdit> edits;
-    // the contents of the pages
-    std::vector<qint64> contents;
-    for (const auto& entry : xref.Offsets) {
-        const TObject page = FindObject(pdf, xref, entry.first);
-        if (page.Dictionary < 0)
+    for (const auto& [number, fonts] : contents) {
+        if (!fonts)
             continue;
-        const QByteArrayView dict = Mid(pdf, page.Dictionary, page.DictionaryEnd - page.Dictionary);
-        if (dict.contains("/Type /Page\n") || dict.contains("/Type /Page "))
-            if (const auto c = Reference(KeyValue(dict, "/Contents")))
-                contents.push_back(*c);
-    }
-    std::sort(contents.begin(), contents.end());
-    contents.erase(std::unique(contents.begin(), contents.end()), contents.end());
-    for (const qint64 number : contents) {
+        const auto widths = [&](QByteArrayView name) -> const TPdfGlyphWidths* {
+            const auto font = fonts->find(name.toByteArray());
+            if (font == fonts->end())
+                return nullptr;
+            auto [it, added] = widthsByFont.try_emplace(font->second);
+            if (added)
+                it->second = FontWidths(pdf, xref, font->second);
+            return it->second ? &*it->second : nullptr;
+        };
+        // a content that is not read as expected leaves the job as it is
         const TObject object = FindObject(pdf, xref, number);
-        if (object.Dictionary < 0)
-            continue;
-        const QByteArrayView dict =
-            Mid(pdf, object.Dictionary, object.DictionaryEnd - object.Dictionary);
-        const bool flate = dict.contains("/Filter /FlateDecode");
-        if ((dict.contains("/Filter") && !flate) || dict.contains("/DecodeParms"))
-            continue;
-        const std::vector<QByteArrayView> lengthWords = KeyValue(dict, "/Length");
+        const auto dict = DictEntries(Mid(pdf, object.Dictionary, object.DictionaryEnd - object.Dictionary));
+        if (object.Dictionary < 0 || !dict || dict->count("DecodeParms"))
+            return false;
+        const auto filter = dict->find("Filter");
+        const bool flate = filter != dict->end() && filter->second == "/FlateDecode";
+        if (filter != dict->end() && !flate)
+            return false;
         std::optional<qint64> length;
-        if (lengthWords.size() == 1)
-            length = Integer(lengthWords[0]);
-        else if (const auto ref = Reference(lengthWords))
-            length = IndirectInteger(pdf, xref, *ref);
+        if (const auto l = dict->find("Length"); l != dict->end()) {
+            const std::vector<QByteArrayView> lengthWords = Words(l->second);
+            if (lengthWords.size() == 1)
+                length = Integer(lengthWords[0]);
+            else if (const auto ref = Reference(lengthWords))
+                length = IndirectInteger(pdf, xref, *ref);
+        }
         qsizetype data = object.DictionaryEnd;
         while (data < pdf.size() && (pdf[data] == ' ' || pdf[data] == '\r' || pdf[data] == '\n'))
             ++data;
         if (!length || *length < 0 || !Mid(pdf, data).startsWith("stream"))
-            continue;
+            return false;
         data += 6;
         if (data < pdf.size() && pdf[data] == '\r')
             ++data;
         if (data >= pdf.size() || pdf[data] != '\n')
-            continue;
+            return false;
         ++data;
         if (*length > xref.At - data)
-            continue;
+            return false;
         const qsizetype streamEnd = pdf.indexOf("endstream", data + qsizetype(*length));
         if (streamEnd < 0 || streamEnd > xref.At)
-            continue;
+            return false;
         const QByteArrayView raw = Mid(pdf, data, qsizetype(*length));
         std::optional<QByteArray> inflated;
         if (flate)
@@ -915,7 +1253,7 @@ bool CompactTextRuns(QByteArray& pdf)
         else
             inflated = raw.toByteArray();
         if (!inflated)
-            continue;
+            return false;
         bool changed = false;
         const QByteArray compact = CompactPageText(*inflated, widths, changed);
         if (!changed)

@@ -23,7 +23,8 @@ struct TPdfEdit {
 
 // Applies the edits (none overlapping) and moves the cross-reference table's
 // offsets and "startxref" along. False, with the bytes unchanged, when there
-// is no edit, two overlap or the table is not laid out as a classic table.
+// is no edit, two overlap or the file has not one classic table (an
+// incremental update's earlier tables would not move along).
 bool ApplyPdfEdits(QByteArray& pdf, std::vector<TPdfEdit> edits);
 
 // The widths of a font's glyphs (1/1000 of its size) by code.
@@ -48,10 +49,16 @@ QByteArray CompactPageText(QByteArrayView content,
                            const std::function<const TPdfGlyphWidths*(QByteArrayView)>& widths, bool& changed);
 
 // Rewrites the page contents of a PDF job as written by QPdfWriter: each
-// content stream is inflated, its text compacted and stored uncompressed
-// (a temporary file that Ghostscript reads at once); the stream lengths and
-// the cross-reference table follow. False, with the bytes unchanged, when
-// nothing was rewritten or the file is not laid out as expected.
+// content stream is inflated, its text compacted with the fonts its page's
+// resources name, and stored uncompressed (a temporary file that
+// Ghostscript reads at once); the stream lengths and the cross-reference
+// table follow. False, with the bytes unchanged, when nothing was rewritten
+// or anything in the file is not as expected: another cross-reference form,
+// an incremental update, a page tree or a page content it does not read.
 bool CompactTextRuns(QByteArray& pdf);
+
+// The number of pages of a PDF's page tree (a file with one classic
+// cross-reference table); -1 when it cannot be read.
+int PdfPageCount(const QByteArray& pdf);
 
 } // namespace report

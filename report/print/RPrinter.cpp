@@ -373,6 +373,7 @@ void TPrinter::ClearPrintToFile(bool clearTarget)
         DeleteFileAnsi(TempFileName);
     PrintToFileActive = false;
     TempFileName.clear();
+    TempFilePages = 0;
     Interactive = false;
     FixPageOrigin = true;
     if (clearTarget)
@@ -558,6 +559,7 @@ void TPrinter::FinishFile()
     bool converted = false;
     try {
         const std::unique_ptr<TPdfImageStandIns> pictures = std::move(m_jobPictures);
+        TempFilePages = m_pageNumber;
         TidyDrawnJob(TempFileName, pictures.get());
         if (!KeepJobFileAs.isEmpty()) {
             QFile::remove(KeepJobFileAs);

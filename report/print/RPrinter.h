@@ -124,6 +124,8 @@ public:
     bool WordWrap = true;
     bool PrintToFileActive = false;
     QString TempFileName;
+    // The pages drawn into the job file, which its PDF must have; 0 when not known.
+    int TempFilePages = 0;
     QString TargetFileName;
     bool Interactive = false;
     bool FixPageOrigin = false;

@@ -218,10 +218,37 @@ bool RunGhostscript(const QList<QByteArray>& arguments, void* instance)
     return (code == 0 || code == GsErrorQuit) && exitCode >= 0;
 }
 
+// Whether the converted file holds the pages of the job: as many as were
+// drawn when that is known, else at least one. A damaged job is converted
+// into an empty page without an error.
+bool HasJobPages(const QString& output, int jobPages)
+{
+    QFile file(output);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return false;
+    const int pages = PdfPageCount(file.readAll());
+    return pages > 0 && (jobPages <= 0 || pages == jobPages);
+}
+
 bool IsPdfFile(const QString& fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
+}
+
+// Whether a drawn job was written to its end ("%%EOF" among its last bytes);
+// a PostScript job passes.
+bool IsWholeJob(const QString& fileName)
+{
+    if (!IsPdfFile(fileName))
+        return true;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 tail = 1024;
+    if (file.size() > tail && !file.seek(file.size() - tail))
+        return false;
+    return file.readAll().contains("%%EOF");
 }
 
 } // namespace
@@ -613,47 +640,63 @@ bool FixPostScriptPageOrigin(const QString& fileName)
 
 namespace {
 
-// The entries of one "beginbfrange" block: listed ranges as single entries,
-// the others kept as ranges; empty when the block holds no listed range.
+// The entries of one "beginbfrange" block as single-code entries: a listed
+// range gives each code its listed target, a plain range each code its
+// start target counted up (in its last UTF-16 unit). Empty when the block
+// holds an entry it does not read.
 QByteArray ExpandedRangeBlock(const QString& body)
 {
     static const QRegularExpression entry(
         QStringLiteral(R"(<([0-9A-Fa-f]+)>\s*<([0-9A-Fa-f]+)>\s*(?:<([0-9A-Fa-f]+)>|\[([^\]]*)\]))"));
     static const QRegularExpression hex(QStringLiteral(R"(<([0-9A-Fa-f]+)>)"));
+    // a two-byte code space holds at most this many codes
+    constexpr uint MaxCodes = 0x10000;
     QList<QByteArray> singles;
-    QList<QByteArray> ranges;
-    bool listed = false;
+    qsizetype read = 0; // how much of the block the entries cover
     for (auto it = entry.globalMatch(body); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (m.captured(4).isNull() && !m.captured(3).isNull()) {
-            ranges.append(m.captured(0).toLatin1());
-            continue;
-        }
-        listed = true;
-        const QString first = m.captured(1);
-        bool ok = false;
-        const uint start = first.toUInt(&ok, 16);
-        if (!ok)
+        if (!body.mid(read, m.capturedStart() - read).trimmed().isEmpty())
             return QByteArray();
-        uint code = start;
-        for (auto target = hex.globalMatch(m.captured(4)); target.hasNext(); ++code)
+        read = m.capturedEnd();
+        const QString first = m.captured(1);
+        bool okFirst = false, okLast = false;
+        const uint start = first.toUInt(&okFirst, 16);
+        const uint last = m.captured(2).toUInt(&okLast, 16);
+        if (!okFirst || !okLast || first.size() > 4 || last < start || last >= MaxCodes
+            || singles.size() + qsizetype(last - start) >= qsizetype(MaxCodes))
+            return QByteArray();
+        const auto single = [&](uint code, const QString& target) {
             singles.append(QStringLiteral("<%1> <%2>")
                                .arg(code, int(first.size()), 16, QLatin1Char('0'))
-                               .arg(target.next().captured(1))
+                               .arg(target)
                                .toUpper()
                                .toLatin1());
+        };
+        if (m.captured(4).isNull()) {
+            // one target for the range, counted up
+            const QString target = m.captured(3);
+            if (target.size() % 4 != 0)
+                return QByteArray();
+            bool ok = false;
+            const uint unit = target.right(4).toUInt(&ok, 16);
+            if (!ok || unit + (last - start) > 0xFFFF)
+                return QByteArray();
+            for (uint code = start; code <= last; ++code)
+                single(code, target.left(target.size() - 4)
+                                 + QStringLiteral("%1").arg(unit + (code - start), 4, 16, QLatin1Char('0')));
+            continue;
+        }
+        uint code = start;
+        for (auto target = hex.globalMatch(m.captured(4)); target.hasNext() && code <= last; ++code)
+            single(code, target.next().captured(1));
     }
-    if (!listed)
+    if (singles.isEmpty() || !body.mid(read).trimmed().isEmpty())
         return QByteArray();
     QByteArray out;
     // at most 100 entries to a block
     for (qsizetype i = 0; i < singles.size(); i += 100) {
         const QList<QByteArray> part = singles.mid(i, 100);
         out += QByteArray::number(part.size()) + " beginbfchar\n" + part.join('\n') + "\nendbfchar\n";
-    }
-    for (qsizetype i = 0; i < ranges.size(); i += 100) {
-        const QList<QByteArray> part = ranges.mid(i, 100);
-        out += QByteArray::number(part.size()) + " beginbfrange\n" + part.join('\n') + "\nendbfrange\n";
     }
     out.chop(1);
     return out;
@@ -767,13 +810,14 @@ bool ConvertPostScriptToPdf()
                 base::RemoveStaleSiblings(target); // left by a conversion that was killed
                 const QString partial = base::SiblingTempName(target, QStringLiteral(".pdf.$$$"));
                 files.partialOutput = partial;
-                const bool ran = !files.markFile.isEmpty()
+                // a job cut short converts into an empty page: it is not converted
+                const bool ran = !files.markFile.isEmpty() && IsWholeJob(job)
                                  && RunGhostscript(ConversionArguments(job, partial, files.markFile), files.instance);
                 if (ran && !CompletePdf(partial))
                     // the library does not see every write it makes fail
                     failure = DiskFullAt(targetInfo.absolutePath()) ? int(platform::ErrDiskFull)
                                                                     : int(platform::ErrGenFailure);
-                else if (ran) {
+                else if (ran && HasJobPages(partial, printer.TempFilePages)) {
                     // the new PDF replaces the old one at once, or not at all
                     ok = std::rename(QFile::encodeName(partial).constData(),
                                      QFile::encodeName(targetInfo.absoluteFilePath()).constData())

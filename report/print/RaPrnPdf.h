@@ -103,12 +103,13 @@ bool FixPostScriptPageOrigin(const QString& fileName);
 // ---- Text mapping of drawn jobs ------------------------------------------------
 
 // Rewrites the character-to-text maps (ToUnicode) of a PDF job so that every
-// range whose targets are listed one by one becomes single-character entries,
-// with the stream lengths and the cross-reference table moved along. Qt writes
-// such ranges, and Ghostscript 10.00's PDF interpreter keeps only the low byte
-// of each listed target, so Czech letters came out wrong in the text of the
-// PDF. False, with the bytes unchanged, when there is nothing to rewrite or
-// the file is not laid out as expected.
+// range becomes single-character entries, with the stream lengths and the
+// cross-reference table moved along. Ghostscript 10.00's PDF interpreter
+// keeps only the low byte of a range's targets, listed ones and the single
+// target of a range of one code alike (which Qt writes for a font that draws
+// one glyph), so Czech letters came out wrong in the text of the PDF. False,
+// with the bytes unchanged, when there is nothing to rewrite or the file is
+// not laid out as expected.
 bool ExpandToUnicodeRanges(QByteArray& pdf);
 
 // A job drawn by the PDF engine made ready for its conversion: its text as
@@ -130,7 +131,10 @@ extern int PdfWaitPanel;
 
 // Converts the printer object's job file into its target PDF. Ghostscript
 // writes a temporary file beside the target that replaces it on success, so a
-// failed conversion keeps the old PDF. False while a conversion runs.
+// failed conversion keeps the old PDF. A drawn job that was not written to
+// its end, or a PDF without the job's pages (Ghostscript makes an empty page
+// of a damaged job and says nothing), is a failure too. False while a
+// conversion runs.
 bool ConvertPostScriptToPdf();
 
 } // namespace report

@@ -145,6 +145,66 @@ TEST(TextRunTest, CharactersWithoutAGlyphOrNotPrintableAreDrawnOnTheirOwn)
     EXPECT_EQ(replayed, expected);
 }
 
+// An underlined or struck-out text gets its one line across the text itself,
+// wherever the text stands and at every zoom (a glyph run's line was drawn
+// from the surface's origin as well).
+TEST(TextRunTest, UnderlineAndStrikeOutLieAcrossTheTextOnly)
+{
+    struct Row {
+        const char* why;
+        bool underline;
+        bool strikeOut;
+    };
+    const Row rows[] = {{"underline", true, false}, {"strike-out", false, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        TMfFont plain;
+        plain.Height = -40;
+        TMfFont decorated = plain;
+        decorated.Underline = r.underline;
+        decorated.StrikeOut = r.strikeOut;
+        const QString text = QStringLiteral("Jan Novák");
+        const QVector<int> advances = Advances(plain, text);
+        int width = 0;
+        for (const int a : advances)
+            width += a;
+        const QPoint at(380, 100);
+        // at the list's own scale and at the preview's whole-page zoom
+        for (const double scale : {1.0, 0.64}) {
+            SCOPED_TRACE(scale);
+            const auto render = [&](const TMfFont& font) {
+                TMetafile list;
+                list.Bounds = QRect(0, 0, 800, 300);
+                list.Dpi = 600;
+                list.Add(mf::BkMode{false});
+                list.Add(mf::Font{font});
+                list.Add(mf::Text{at, text, advances, QRect(), false, false});
+                return list.Render(QSize(int(800 * scale), int(300 * scale)));
+            };
+            const QImage without = render(plain), with = render(decorated);
+            // the pixels the decoration adds: one band across the text's width
+            QRect added;
+            for (int y = 0; y < with.height(); ++y)
+                for (int x = 0; x < with.width(); ++x)
+                    if (qGray(with.pixel(x, y)) < 160 && qGray(without.pixel(x, y)) >= 160)
+                        added |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(added.isEmpty()) << "a line is drawn";
+            const double left = at.x() * scale, top = at.y() * scale;
+            EXPECT_GE(added.left(), left - 2);
+            EXPECT_LE(added.right(), left + width * scale + 2);
+            EXPECT_GE(added.width(), width * scale * 0.8) << "across the whole text";
+            const double ascent = QFontMetricsF(ToQFont(plain)).ascent() * scale;
+            EXPECT_GE(added.top(), top - 1) << "within the text's line";
+            EXPECT_LE(added.bottom(), top + 44 * scale);
+            EXPECT_LE(added.height(), 6) << "one line, not two";
+            if (r.strikeOut)
+                EXPECT_LT(added.bottom(), top + ascent) << "a strike-out lies above the baseline";
+            else
+                EXPECT_GE(added.top(), top + ascent - 1) << "an underline below it";
+        }
+    }
+}
+
 // A printer or a PDF writer takes a glyph run one glyph at a time; there the
 // run goes out as one text the device lays out itself, with every character
 // within a list unit of its place, also when the run was measured a little

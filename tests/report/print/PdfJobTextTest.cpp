@@ -1,8 +1,10 @@
 #include "report/print/PdfJobText.h"
+#include "report/print/RaPrnPdf.h"
 
 #include "tests/support/PdfTools.h"
 #include "tests/support/TempDir.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -108,14 +110,13 @@ TEST(PdfJobTextTest, GlyphWidthsReadBothFormsAndStopAtNonsense)
 TEST(PdfJobTextTest, EveryGlyphKeepsItsPlaceInTheRuns)
 {
     // three lines: one spaced exactly by the widths, one with a kerned pair
-    // and a drift, one on another baseline after a new text matrix, and the
-    // engine's bold pass in its marked-content bracket
+    // and a drift, one on another baseline after a new text matrix, and a
+    // marked-content bracket
     const QByteArray content = "q\nBT\n/F7 100 Tf 1 0 0 -1 0 0 Tm\n"
                                "300 -300 Td <0000> Tj\n50 0 Td <0001> Tj\n60 0 Td <0002> Tj\n"
                                "70 0 Td <0003> Tj\n24.1 0 Td <0000> Tj\n50.2 0 Td <0001> Tj\n"
-                               "-400 -120 Td <0002> Tj\n70 0 Td <0002> Tj\n"
-                               "1 0 0 -1 0 0 Tm\n/Span << /ActualText <> >> BDC\n"
-                               "301 -300 Td <0000> Tj\n50 0 Td <0001> Tj\nEMC\nET\nQ\n";
+                               "/Span << /Lang (cs) >> BDC\n"
+                               "-400 -120 Td <0002> Tj\n70 0 Td <0002> Tj\nEMC\nET\nQ\n";
     bool changed = false;
     const QByteArray out = Compact(content, changed);
     ASSERT_TRUE(changed);
@@ -184,6 +185,46 @@ TEST(PdfJobTextTest, TextsDrawnInOneStateShareOneTextObject)
             EXPECT_NEAR(after[i].Y, before[i].Y, 1e-9) << i << "\n" << out.constData();
             EXPECT_EQ(after[i].Matrix, before[i].Matrix) << i << "\n" << out.constData();
         }
+    }
+}
+
+// A face without a bold of its own is drawn bold by the engine twice, the
+// second time a little aside in an empty text bracket that the conversion
+// drops, so the PDF's text held the word twice. It is drawn once, filled
+// and outlined in its colour as wide as the engine's offset.
+TEST(PdfJobTextTest, AFakedBoldTextIsDrawnOnceWithAnOutline)
+{
+    const QByteArray first = "300 -300 Td <0000> Tj\n50 0 Td <0001> Tj\n60 0 Td <0002> Tj\n";
+    const QByteArray second = "297.5 -300 Td <0000> Tj\n50 0 Td <0001> Tj\n60 0 Td <0002> Tj\n";
+    const auto job = [&](const QByteArray& fill, const QByteArray& bold) {
+        return "q\n" + fill + "\n/GSa gs\nBT\n/F7 100 Tf 1 0 0 -1 0 0 Tm\n" + first
+               + "1 0 0 -1 0 0 Tm\n/Span << /ActualText <> >> BDC\n" + bold + "EMC\nET\nQ\n";
+    };
+    bool changed = false;
+    const QByteArray content = job("/CSp cs 0.5 0 0 scn", second);
+    const QByteArray out = Compact(content, changed);
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(out.contains("q\n/CSp CS 0.5 0 0 SCN\n2.5 w 1 j 2 Tr\nBT\n")) << out.constData();
+    EXPECT_FALSE(out.contains("ActualText")) << out.constData();
+    EXPECT_EQ(out.count("BT\n"), 1);
+    EXPECT_EQ(out.count("q\n") - out.count("Q\n"), 0) << "the outline's state is its own";
+    const std::vector<TPlaced> after = PlaceGlyphs(out, Widths());
+    ASSERT_EQ(after.size(), 3u) << "each glyph once";
+    EXPECT_NEAR(after[2].X, 410, 0.25);
+
+    // a second pass that is not the same glyphs aside, or no colour known:
+    // the text object stays as the engine wrote it
+    const QByteArray others[] = {
+        job("/CSp cs 0.5 0 0 scn", "297.5 -300 Td <0000> Tj\n50 0 Td <0001> Tj\n"),
+        job("/CSp cs 0.5 0 0 scn", "297.5 -300 Td <0000> Tj\n50 0 Td <0003> Tj\n60 0 Td <0002> Tj\n"),
+        job("/CSp cs 0.5 0 0 scn", "297.5 -300 Td <0000> Tj\n51 0 Td <0001> Tj\n60 0 Td <0002> Tj\n"),
+        job("0 0 0 scn", second),
+        job("/CSp cs 0.5 0 0 scn\nQ", second),
+    };
+    for (const QByteArray& other : others) {
+        const QByteArray kept = Compact(other, changed);
+        EXPECT_TRUE(kept.contains("/Span << /ActualText <> >> BDC\n")) << kept.constData();
+        EXPECT_FALSE(kept.contains(" Tr\n")) << kept.constData();
     }
 }
 
@@ -313,6 +354,108 @@ TEST(PdfJobTextTest, AJobDrawnByTheEngineReadsAndLooksTheSameAfterwards)
     EXPECT_GT(inked, 2000);
     EXPECT_LT(differing, inked / 200) << differing << " of " << inked;
     EXPECT_LT(pdf.size(), original.size() * 2); // the content is stored plain, and yet small
+}
+
+// One page drawing the same words in two faces of other widths, so that
+// each face's glyph codes stand for the same letters.
+QByteArray TwoFaceJob()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(600);
+    QPainter p(&writer);
+    int y = 400;
+    for (const char* face : {"Liberation Sans", "Liberation Mono"}) {
+        QFont font(QString::fromLatin1(face));
+        font.setPixelSize(100);
+        p.setFont(font);
+        p.drawText(300, y, QStringLiteral("Jméno Příjmení Wolfgang Ďurčová"));
+        y += 300;
+    }
+    p.end();
+    return bytes;
+}
+
+// Every word of the text with its box, as poppler reads the file.
+QString WordBoxes(const testing_support::TTempDir& dir, const QByteArray& pdf)
+{
+    const QString file = dir.Write(QStringLiteral("boxes.pdf"), pdf);
+    return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+}
+
+// The word boxes of two readings, each the same word within a hundredth of
+// a point.
+void ExpectSameBoxes(const QString& a, const QString& b)
+{
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re"));
+    std::vector<QRegularExpressionMatch> wa, wb;
+    for (auto it = word.globalMatch(a); it.hasNext();)
+        wa.push_back(it.next());
+    for (auto it = word.globalMatch(b); it.hasNext();)
+        wb.push_back(it.next());
+    ASSERT_GT(wa.size(), 3u);
+    ASSERT_EQ(wa.size(), wb.size()) << b.toStdString();
+    for (size_t i = 0; i < wa.size(); ++i) {
+        EXPECT_EQ(wa[i].captured(5), wb[i].captured(5));
+        for (int c = 1; c <= 4; ++c)
+            EXPECT_NEAR(wa[i].captured(c).toDouble(), wb[i].captured(c).toDouble(), 0.01)
+                << wa[i].captured(5).toStdString();
+    }
+}
+
+// The fonts are those the page's resources name, whatever their names: with
+// two names given to each other's font, the text keeps its places.
+TEST(PdfJobTextTest, FontsAreTheOnesThePageResourcesName)
+{
+    testing_support::TTempDir dir(false);
+    QByteArray pdf = TwoFaceJob();
+    static const QRegularExpression pair(QStringLiteral(R"(/F(\d+) (\d+) 0 R\n/F(\d+) (\d+) 0 R)"));
+    const QRegularExpressionMatch m = pair.match(QString::fromLatin1(pdf));
+    ASSERT_TRUE(m.hasMatch());
+    ASSERT_EQ(m.captured(2).size(), m.captured(4).size());
+    const QByteArray swapped = QStringLiteral("/F%1 %2 0 R\n/F%3 %4 0 R")
+                                   .arg(m.captured(1), m.captured(4), m.captured(3), m.captured(2))
+                                   .toLatin1();
+    pdf.replace(m.capturedStart(), m.capturedLength(), swapped);
+    // each face now draws at the other's advances: the words fall apart,
+    // and so they stay
+    const QString before = WordBoxes(dir, pdf);
+    ASSERT_TRUE(CompactTextRuns(pdf));
+    ExpectSameBoxes(before, WordBoxes(dir, pdf));
+}
+
+// A file with an incremental update, or whose page content is not read,
+// is left as it is: the passes move one table only.
+TEST(PdfJobTextTest, AnUpdatedFileOrOneWithAnUnreadContentStaysAsItIs)
+{
+    QByteArray updated = TwoFaceJob();
+    const qsizetype table = updated.lastIndexOf("\nxref\n") + 1;
+    const qsizetype size = updated.mid(updated.indexOf("/Size ", table) + 6, 8).split('\n').first().toLongLong();
+    const qsizetype object = updated.size();
+    updated += "1 0 obj\n<< /Title (Parte) >>\nendobj\n";
+    const qsizetype newTable = updated.size();
+    updated += "xref\n1 1\n" + QByteArray::number(object).rightJustified(10, '0') + " 00000 n \ntrailer\n<< /Size "
+               + QByteArray::number(size) + " /Root 2 0 R /Info 1 0 R /Prev " + QByteArray::number(table)
+               + " >>\nstartxref\n" + QByteArray::number(newTable) + "\n%%EOF\n";
+    // a page content of a filter it does not read
+    QByteArray filtered = TwoFaceJob();
+    filtered.replace("/Filter /FlateDecode\n>>\nstream", "/Filter /LZWDecode\n>>\nstream");
+    for (QByteArray pdf : {updated, filtered}) {
+        const QByteArray before = pdf;
+        EXPECT_FALSE(CompactTextRuns(pdf));
+        EXPECT_EQ(pdf, before);
+    }
+    QByteArray maps = updated;
+    EXPECT_FALSE(ExpandToUnicodeRanges(maps)) << "the text maps stay too";
+    EXPECT_EQ(maps, updated);
+    QByteArray edited = updated;
+    EXPECT_FALSE(ApplyPdfEdits(edited, {{20, 1, "x"}}));
+    EXPECT_EQ(edited, updated);
+    EXPECT_EQ(PdfPageCount(updated), -1);
+    EXPECT_EQ(PdfPageCount(TwoFaceJob()), 1);
 }
 
 TEST(PdfJobTextTest, AFileNotLaidOutAsExpectedStaysAsItIs)

@@ -161,6 +161,15 @@ protected:
         base::CfgWorkDir.clear();
         TFakeCupsTest::TearDown();
     }
+    // A job into `target` begun, its drawing and its end left to the test.
+    TPrinter& BeginPdf(const QString& target)
+    {
+        TPrinter& p = Printer();
+        p.PrintToFileActive = true;
+        p.TargetFileName = target;
+        p.BeginDoc();
+        return p;
+    }
     // A job of the given pages, each with its mark at 2 inches right, 4 down.
     void PrintPages(const QString& target, int pages, bool fixOrigin = false)
     {
@@ -299,10 +308,7 @@ TEST_F(PdfOutputTest, TextFilePrintsIntoPdf)
 TEST_F(PdfOutputTest, CzechTextIsExtractedExactly)
 {
     const QString target = out.File("czech.pdf");
-    TPrinter& p = Printer();
-    p.PrintToFileActive = true;
-    p.TargetFileName = target;
-    p.BeginDoc();
+    TPrinter& p = BeginPdf(target);
     p.Canvas()->setFont(QFont("Liberation Sans", 12));
     p.Canvas()->drawText(QPoint(PdfPrinterDpi, PdfPrinterDpi), "Zemřel dne 5. ledna, manželka, věku, Rozloučení, ďÚŽŠČŘŤŇĚ");
     p.EndDoc();
@@ -310,51 +316,176 @@ TEST_F(PdfOutputTest, CzechTextIsExtractedExactly)
     EXPECT_EQ(text.trimmed(), "Zemřel dne 5. ledna, manželka, věku, Rozloučení, ďÚŽŠČŘŤŇĚ");
 }
 
-// The listed ranges of a text map become single entries; the stream's length
-// and the offsets of the objects behind it move along.
-TEST(PdfTextTest, ListedTextRangesAreExpanded)
+// Every range of a text map becomes single entries, a listed range and a
+// range of one target counted up alike; the stream's length and the offsets
+// of the objects behind it move along.
+TEST(PdfTextTest, TextRangesAreExpanded)
 {
-    const QByteArray cmap = "/CIDInit /ProcSet findresource begin\n"
-                            "2 beginbfrange\n<0000> <0000> <0000>\n<0001> <0003> [<005A> <0159> <017E>]\n"
-                            "endbfrange\nendcmap\n";
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    offsets << pdf.size();
-    pdf += "1 0 obj\n<< /Length " + QByteArray::number(cmap.size()) + " >>\nstream\n" + cmap + "endstream\nendobj\n";
-    offsets << pdf.size();
-    pdf += "2 0 obj\n<< /Type /Catalog >>\nendobj\n";
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 3\n0000000000 65535 f \n";
-    for (const qsizetype o : offsets)
-        pdf += QByteArray::number(qlonglong(o)).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 3 /Root 2 0 R >>\nstartxref\n" + QByteArray::number(qlonglong(xref)) + "\n%%EOF\n";
-
-    QByteArray expanded = pdf;
-    ASSERT_TRUE(ExpandToUnicodeRanges(expanded));
-    EXPECT_TRUE(expanded.contains("3 beginbfchar\n<0001> <005A>\n<0002> <0159>\n<0003> <017E>\nendbfchar\n"
-                                  "1 beginbfrange\n<0000> <0000> <0000>\nendbfrange"))
-        << expanded;
-    // the stream's length is its new length
-    const qsizetype start = expanded.indexOf("stream\n") + 7;
-    const qsizetype end = expanded.indexOf("endstream");
-    EXPECT_TRUE(expanded.contains("/Length " + QByteArray::number(end - start) + " >>"));
-    // every offset of the table points at its object, and startxref at the table
-    const qsizetype newXref = expanded.indexOf("xref\n");
-    EXPECT_TRUE(expanded.contains("startxref\n" + QByteArray::number(qlonglong(newXref)) + "\n"));
-    for (int n = 1; n <= 2; ++n) {
-        const qsizetype row = newXref + 5 + 4 + 20 * n;
-        const qsizetype offset = expanded.mid(row, 10).toLongLong();
-        EXPECT_TRUE(expanded.mid(offset).startsWith(QByteArray::number(n) + " 0 obj")) << n;
+    const auto file = [](const QByteArray& ranges) {
+        const QByteArray cmap = "/CIDInit /ProcSet findresource begin\n" + ranges + "endcmap\n";
+        QByteArray pdf = "%PDF-1.4\n";
+        QList<qsizetype> offsets;
+        offsets << pdf.size();
+        pdf += "1 0 obj\n<< /Length " + QByteArray::number(cmap.size()) + " >>\nstream\n" + cmap + "endstream\nendobj\n";
+        offsets << pdf.size();
+        pdf += "2 0 obj\n<< /Type /Catalog >>\nendobj\n";
+        const qsizetype xref = pdf.size();
+        pdf += "xref\n0 3\n0000000000 65535 f \n";
+        for (const qsizetype o : offsets)
+            pdf += QByteArray::number(qlonglong(o)).rightJustified(10, '0') + " 00000 n \n";
+        pdf += "trailer\n<< /Size 3 /Root 2 0 R >>\nstartxref\n" + QByteArray::number(qlonglong(xref)) + "\n%%EOF\n";
+        return pdf;
+    };
+    const struct {
+        const char* why;
+        QByteArray ranges;
+        QByteArray expected; // empty: left as it is
+    } rows[] = {
+        {"a listed range", "2 beginbfrange\n<0000> <0000> <0000>\n<0001> <0003> [<005A> <0159> <017E>]\nendbfrange\n",
+         "4 beginbfchar\n<0000> <0000>\n<0001> <005A>\n<0002> <0159>\n<0003> <017E>\nendbfchar\n"},
+        {"a face of one glyph", "2 beginbfrange\n<0000> <0000> <0000>\n<0001> <0001> <017D>\nendbfrange\n",
+         "2 beginbfchar\n<0000> <0000>\n<0001> <017D>\nendbfchar\n"},
+        {"a range counted up", "1 beginbfrange\n<0001> <0003> <010C>\nendbfrange\n",
+         "3 beginbfchar\n<0001> <010C>\n<0002> <010D>\n<0003> <010E>\nendbfchar\n"},
+        {"single entries already", "1 beginbfchar\n<0001> <017D>\nendbfchar\n", {}},
+        {"a range past the last code", "1 beginbfrange\n<0001> <0003> <FFFE>\nendbfrange\n", {}},
+        {"a range backwards", "1 beginbfrange\n<0003> <0001> <0041>\nendbfrange\n", {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QByteArray pdf = file(r.ranges);
+        QByteArray expanded = pdf;
+        if (r.expected.isEmpty()) {
+            EXPECT_FALSE(ExpandToUnicodeRanges(expanded));
+            EXPECT_EQ(expanded, pdf);
+            continue;
+        }
+        ASSERT_TRUE(ExpandToUnicodeRanges(expanded));
+        EXPECT_TRUE(expanded.contains("begin\n" + r.expected + "endcmap")) << expanded.constData();
+        // the stream's length is its new length
+        const qsizetype start = expanded.indexOf("stream\n") + 7;
+        const qsizetype end = expanded.indexOf("endstream");
+        EXPECT_TRUE(expanded.contains("/Length " + QByteArray::number(end - start) + " >>"));
+        // every offset of the table points at its object, and startxref at the table
+        const qsizetype newXref = expanded.indexOf("xref\n");
+        EXPECT_TRUE(expanded.contains("startxref\n" + QByteArray::number(qlonglong(newXref)) + "\n"));
+        for (int n = 1; n <= 2; ++n) {
+            const qsizetype row = newXref + 5 + 4 + 20 * n;
+            const qsizetype offset = expanded.mid(row, 10).toLongLong();
+            EXPECT_TRUE(expanded.mid(offset).startsWith(QByteArray::number(n) + " 0 obj")) << n;
+        }
     }
-    // nothing to do, or a length given by reference: the bytes stay
-    QByteArray plain = pdf;
-    plain.replace("[<005A> <0159> <017E>]", "<005A>");
-    EXPECT_FALSE(ExpandToUnicodeRanges(plain));
-    QByteArray indirect = pdf;
-    indirect.replace("/Length " + QByteArray::number(cmap.size()), "/Length 9 0 R");
+    // a length given by reference: the bytes stay
+    QByteArray indirect = file(rows[0].ranges);
+    indirect.replace(QRegularExpression("/Length \\d+").match(QString::fromLatin1(indirect)).captured(0).toLatin1(),
+                     "/Length 9 0 R");
     const QByteArray before = indirect;
     EXPECT_FALSE(ExpandToUnicodeRanges(indirect));
     EXPECT_EQ(indirect, before);
+}
+
+// A face that draws one glyph has a text map of one range of one code,
+// which the converter read wrongly ("Ž" came out as "}"): each such text
+// reads back as it was drawn.
+TEST_F(PdfOutputTest, FacesDrawingOneGlyphAreExtractedExactly)
+{
+    const struct {
+        const char* face;
+        bool bold;
+        QString text;
+    } rows[] = {
+        {"Liberation Sans", false, "Ž"},       {"Liberation Serif", false, "Ř"},
+        {"Liberation Mono", false, "€"},       {"DejaVu Serif", false, "č"},
+        {"Liberation Sans", true, "ŽŽŽ"},      {"Liberation Sans Narrow", false, "✓"}, // from a fallback face
+    };
+    const QString target = out.File("glyph.pdf");
+    TPrinter& p = BeginPdf(target);
+    int y = PdfPrinterDpi;
+    for (const auto& r : rows) {
+        QFont font{QString::fromLatin1(r.face), 12};
+        font.setBold(r.bold);
+        p.Canvas()->setFont(font);
+        p.Canvas()->drawText(QPoint(PdfPrinterDpi, y), r.text);
+        y += PdfPrinterDpi / 2;
+    }
+    p.EndDoc();
+    QStringList lines = RunTool("pdftotext", {"-raw", target, "-"}).split('\n');
+    lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
+    ASSERT_EQ(lines.size(), int(std::size(rows))) << lines.join('|');
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(lines[int(i)].trimmed(), rows[i].text) << rows[i].face;
+}
+
+// A face without a bold of its own, drawn bold, reads once in the PDF's
+// text (the engine's second pass aside was read as well) and still prints
+// bolder than the face's own weight.
+TEST_F(PdfOutputTest, AFakedBoldTextReadsOnceAndLooksBold)
+{
+    const QString target = out.File("bold.pdf");
+    TPrinter& p = BeginPdf(target);
+    QFont font("Z003", 20);
+    p.Canvas()->setFont(font);
+    p.Canvas()->drawText(QPoint(PdfPrinterDpi, PdfPrinterDpi), "Rozloučení");
+    font.setBold(true);
+    p.Canvas()->setFont(font);
+    p.Canvas()->drawText(QPoint(PdfPrinterDpi, 2 * PdfPrinterDpi), "Rozloučení");
+    p.EndDoc();
+    EXPECT_EQ(RunTool("pdftotext", {"-raw", target, "-"}).simplified(), "Rozloučení Rozloučení");
+    const std::vector<QImage> pages = testing_support::PdfPages(target);
+    ASSERT_EQ(pages.size(), 1u);
+    // the ink of each line (100 dpi: an inch is 100 rows)
+    const auto ink = [&](int top) {
+        qint64 sum = 0;
+        for (int y = top; y < top + 100; ++y)
+            for (int x = 0; x < pages[0].width(); ++x)
+                sum += 255 - qGray(pages[0].pixel(x, y));
+        return sum;
+    };
+    const qint64 regular = ink(50), bold = ink(150);
+    EXPECT_GT(regular, 0);
+    EXPECT_GT(bold, regular * 11 / 10) << regular << " " << bold;
+}
+
+// A job that was not written whole, or whose pages the converter does not
+// find, gave an empty page and success; it is a failure now, and the PDF of
+// that name stays.
+TEST_F(PdfOutputTest, ADamagedJobIsAFailureAndKeepsTheOldPdf)
+{
+    const QString kept = work.File("kept.pdf");
+    TPrinter& p = Printer();
+    p.KeepJobFileAs = kept;
+    PrintPages(out.File("whole.pdf"), 2);
+    p.KeepJobFileAs.clear();
+    const QByteArray job = work.Read("kept.pdf");
+    QFile::remove(kept);
+    ASSERT_TRUE(job.startsWith("%PDF-"));
+    ASSERT_EQ(PdfInfoField(out.File("whole.pdf"), "Pages"), "2");
+    // the page tree names one page of the two drawn
+    QByteArray lostPage = job;
+    static const QRegularExpression kids("/Kids\\s*\\[\\s*\\d+ 0 R\\s*(\\d+ 0 R)\\s*\\]\\s*/Count 2");
+    const QRegularExpressionMatch m = kids.match(QString::fromLatin1(lostPage));
+    ASSERT_TRUE(m.hasMatch());
+    lostPage.replace(m.capturedStart(1), m.capturedLength(1), QByteArray(m.capturedLength(1), ' '));
+    lostPage.replace(m.capturedEnd() - 1, 1, "1");
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        int pages;
+    } rows[] = {
+        {"cut short", job.left(job.size() / 2), 2},
+        {"a page lost", lostPage, 2},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QString target = out.Write("old.pdf", "the old PDF");
+        p.TargetFileName = target;
+        p.TempFileName = work.Write("DAMAGED.ps.$$$", r.bytes);
+        p.TempFilePages = r.pages;
+        EXPECT_FALSE(ConvertPostScriptToPdf());
+        EXPECT_EQ(out.Read("old.pdf"), QByteArray("the old PDF"));
+        p.ClearPrintToFile(true);
+    }
+    EXPECT_EQ(FilesIn(out.Path()), QStringList({"old.pdf", "whole.pdf"})) << "no partial file";
 }
 
 TEST_F(PdfOutputTest, WordWrapKeepsLinesOnThePage)
