@@ -240,15 +240,7 @@ bool IsPdfFile(const QString& fileName)
 // a PostScript job passes.
 bool IsWholeJob(const QString& fileName)
 {
-    if (!IsPdfFile(fileName))
-        return true;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    constexpr qint64 tail = 1024;
-    if (file.size() > tail && !file.seek(file.size() - tail))
-        return false;
-    return file.readAll().contains("%%EOF");
+    return !IsPdfFile(fileName) || CompletePdf(fileName);
 }
 
 } // namespace
