@@ -192,17 +192,15 @@ bool PrintPdf(notice::TfrmQlInfo& f, const QString& target)
     return QFile::exists(target);
 }
 
-// The road as the operator takes it again in an open editor: the editor's
-// first print, which prepares its pictures, is not timed here (the first
-// print is timed on its own below).
-void BM_NoticePdfRoad(benchmark::State& state)
+// Prints the notice once untimed, then once per iteration; the PDF's path.
+QString TimeRoadAgain(benchmark::State& state)
 {
     auto f = FullNotice();
     const QString target = Folder() + QStringLiteral("oznámení.pdf");
     AnswerPdfTo(*f, target);
     if (!PrintPdf(*f, target)) {
         state.SkipWithError("no PDF came out");
-        return;
+        return target;
     }
     for (auto _ : state) {
         if (!PrintPdf(*f, target)) {
@@ -210,6 +208,15 @@ void BM_NoticePdfRoad(benchmark::State& state)
             break;
         }
     }
+    return target;
+}
+
+// The road as the operator takes it again in an open editor: the editor's
+// first print, which prepares its pictures, is not timed here (the first
+// print is timed on its own below).
+void BM_NoticePdfRoad(benchmark::State& state)
+{
+    const QString target = TimeRoadAgain(state);
     if (qEnvironmentVariableIsSet("MVQUELO_BENCH_KEEP"))
         QFile::copy(target, qEnvironmentVariable("MVQUELO_BENCH_KEEP"));
 }
@@ -246,19 +253,7 @@ struct TTemplateWithPictures {
 void BM_NoticePdfRoadTemplatePictures(benchmark::State& state)
 {
     TTemplateWithPictures withPictures;
-    auto f = FullNotice();
-    const QString target = Folder() + QStringLiteral("oznámení.pdf");
-    AnswerPdfTo(*f, target);
-    if (!PrintPdf(*f, target)) {
-        state.SkipWithError("no PDF came out");
-        return;
-    }
-    for (auto _ : state) {
-        if (!PrintPdf(*f, target)) {
-            state.SkipWithError("no PDF came out");
-            break;
-        }
-    }
+    TimeRoadAgain(state);
 }
 
 // The first print of a freshly opened editor: its pictures are fitted,

@@ -424,20 +424,14 @@ struct TKeptPictureFiles {
     std::map<QString, TKeptPictureFile> ByPath;
     quint64 Clock = 0;
 
-    qint64 Size() const
-    {
-        qint64 total = 0;
-        for (const auto& [path, kept] : ByPath)
-            total += kept.Bytes.size() + kept.Picture.Image.sizeInBytes();
-        return total;
-    }
-
     void Trim()
     {
-        while (!ByPath.empty() && (ByPath.size() > KeptPictureFiles || Size() > KeptPictureFileBytes))
-            ByPath.erase(std::min_element(ByPath.begin(), ByPath.end(), [](const auto& a, const auto& b) {
-                return a.second.Used < b.second.Used;
-            }));
+        TrimLeastUsed(ByPath, KeptPictureFiles, KeptPictureFileBytes, 0, [](const auto& byPath) {
+            qint64 total = 0;
+            for (const auto& [path, kept] : byPath)
+                total += kept.Bytes.size() + kept.Picture.Image.sizeInBytes();
+            return total;
+        });
     }
 };
 

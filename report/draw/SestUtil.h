@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace report {
@@ -114,6 +115,17 @@ void DrawBarcodeElement(QPainter& canvas, const QRect& rect, int barcodeType, do
 bool LoadPictureFile(const QString& fileName, TPicture& picture);
 // Forgets the pictures kept from files (tests; memory).
 void ForgetPictureFiles();
+
+// Drops the entries of a map of kept things used longest ago (the smallest
+// `Used`) while it holds more than `count` of them or `bytes(map)` is over
+// `limit`, keeping at least `keep`.
+template <class TMap, class TBytes>
+void TrimLeastUsed(TMap& map, size_t count, qint64 limit, size_t keep, TBytes bytes)
+{
+    while (map.size() > keep && (map.size() > count || bytes(map) > limit))
+        map.erase(std::min_element(map.begin(), map.end(),
+                                   [](const auto& a, const auto& b) { return a.second.Used < b.second.Used; }));
+}
 bool LoadPictureBytes(const QByteArray& bytes, TPicture& picture);
 // Saves the list as an EMF or a placeable WMF (through a temporary file, so
 // a failed save leaves an existing file as it was); false with a Czech

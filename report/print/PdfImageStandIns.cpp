@@ -1,5 +1,6 @@
 #include "report/print/PdfImageStandIns.h"
 
+#include "report/draw/SestUtil.h"
 #include "report/print/PdfJobText.h"
 
 #include <QBuffer>
@@ -44,20 +45,15 @@ struct TKeptJpegs {
     std::map<qint64, TKeptJpeg> ByKey;
     quint64 Clock = 0;
 
-    qint64 Bytes() const
-    {
-        qint64 total = 0;
-        for (const auto& [key, kept] : ByKey)
-            total += kept.Picture.sizeInBytes() + kept.Jpeg.size();
-        return total;
-    }
-
     void Trim()
     {
-        while (ByKey.size() > 1 && (ByKey.size() > KeptPictures || Bytes() > KeptBytes))
-            ByKey.erase(std::min_element(ByKey.begin(), ByKey.end(), [](const auto& a, const auto& b) {
-                return a.second.Used < b.second.Used;
-            }));
+        // the picture in hand always stays
+        TrimLeastUsed(ByKey, KeptPictures, KeptBytes, 1, [](const auto& byKey) {
+            qint64 total = 0;
+            for (const auto& [key, kept] : byKey)
+                total += kept.Picture.sizeInBytes() + kept.Jpeg.size();
+            return total;
+        });
     }
 };
 
