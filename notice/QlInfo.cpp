@@ -39,6 +39,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -295,7 +297,7 @@ TfrmQlInfo::~TfrmQlInfo()
 
 void TfrmQlInfo::BuildForm()
 {
-    setFixedWidth(760);
+    setFixedWidth(FormWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 2);
     auto* rpZadani = new ui::TRPanel(this);
@@ -308,7 +310,15 @@ void TfrmQlInfo::BuildForm()
     auto* upper = new QGridLayout;
     upper->setContentsMargins(0, 0, 0, 0);
     zadani->addLayout(upper);
-    layout->addWidget(rpZadani);
+    // the fields scroll when the screen is lower than the form; the command
+    // panel below them stays in view
+    FieldsArea = new QScrollArea(this);
+    FieldsArea->setObjectName(QStringLiteral("FieldsArea"));
+    FieldsArea->setFrameShape(QFrame::NoFrame);
+    FieldsArea->setFocusPolicy(Qt::NoFocus);
+    FieldsArea->setWidgetResizable(true);
+    FieldsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(FieldsArea);
 
     // basic data
     rgbZakladni = new ui::TRGroupBox(rpZadani);
@@ -530,6 +540,18 @@ void TfrmQlInfo::BuildForm()
     rcbOstatni = PhraseCombo(rgbPozustali, QStringLiteral("rcbOstatni"), QStringLiteral("I27"));
     mourners->addWidget(rcbOstatni, 2, 0, 1, 3);
     zadani->addWidget(rgbPozustali);
+    // the fields take the area's width, as they took the form's
+    rpZadani->setMinimumWidth(1);
+    FieldsArea->setWidget(rpZadani);
+    // the field that takes the focus is scrolled into view
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        QWidget* fields = FieldsArea->widget();
+        if (!now || !fields->isAncestorOf(now))
+            return;
+        // the whole field, not only its caret, with some room around it
+        const QRect field(now->mapTo(fields, QPoint(0, 0)), now->size());
+        FieldsArea->ensureVisible(0, field.center().y(), 0, field.height() / 2 + FieldsMargin);
+    });
 
     // the action panel
     Actions = new TActionPanel(this,
@@ -576,6 +598,36 @@ void TfrmQlInfo::BuildForm()
     connect(rlbOsloveni, &QListWidget::itemEntered, this, [this] { rsbHelp->SetSimpleText(rlbOsloveni->toolTip()); });
     ShowFramePreview();
     UpdateBackgroundControls();
+}
+
+void TfrmQlInfo::FitToScreen(const QRect& workArea)
+{
+    QWidget* fields = FieldsArea->widget();
+    const int full = fields->sizeHint().height();
+    auto* layout = static_cast<QBoxLayout*>(this->layout());
+    const QMargins margins = layout->contentsMargins();
+    const int rest = margins.top() + margins.bottom() + 2 * layout->spacing() + Actions->sizeHint().height()
+                     + static_cast<QWidget*>(rsbHelp)->sizeHint().height();
+    // the title bar and border, as the window manager draws them once shown
+    const int frame = isVisible() && frameGeometry().height() > height() ? frameGeometry().height() - height()
+                                                                           : AssumedFrameHeight;
+    const int room = std::max(FieldsMargin * 2, workArea.height() - frame - rest);
+    const bool scrolls = full > room;
+    FieldsArea->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    FieldsArea->setFixedHeight(std::min(full, room));
+    // the scroll bar takes its width beside the fields, not from them
+    setFixedWidth(FormWidth + (scrolls ? FieldsArea->verticalScrollBar()->sizeHint().width() : 0));
+    adjustSize();
+}
+
+void TfrmQlInfo::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (shown)
+            FitToScreen(shown->availableGeometry());
+    }
+    ui::TRForm::setVisible(visible);
 }
 
 void TfrmQlInfo::FillPhraseList(ui::TRComboBox* combo, const QString& grid)

@@ -19,6 +19,8 @@
 
 class QKeyEvent;
 class QLabel;
+class QRect;
+class QScrollArea;
 class QScrollBar;
 
 namespace ui {
@@ -148,6 +150,9 @@ public:
     ui::TRMemo* rmPozustali[3] = {};
     ui::TRComboBox* rcbOstatni = nullptr;
 
+    // The fields above the command panel; they scroll on a screen lower
+    // than the form.
+    QScrollArea* FieldsArea = nullptr;
     TActionPanel* Actions = nullptr;
     ui::TRStatusBar* rsbHelp = nullptr;
 
@@ -159,6 +164,16 @@ public:
     // cancelled. A test may answer in its place.
     static std::function<QString(const QString& caption, const QString& start, const QString& filter, bool preview)>
         OpenDialog;
+
+    static constexpr int FormWidth = 760;
+    // Room kept for the window's title bar and border before it is shown.
+    static constexpr int AssumedFrameHeight = 32;
+    // Room kept visible below and above a field that takes the focus.
+    static constexpr int FieldsMargin = 40;
+    // The form as high as the work area allows, frame included: the fields
+    // scroll when they do not fit, the command panel stays whole.
+    void FitToScreen(const QRect& workArea);
+    void setVisible(bool visible) override;
 
     void SetUpForKind(bool man);
     void UpdateCaption();

@@ -3,6 +3,7 @@
 #include "ui/RaForm.h"
 #include "ui/RaKeys.h"
 
+#include <QScrollArea>
 #include <QVariant>
 #include <QWidget>
 
@@ -237,12 +238,40 @@ TFocusControl* AsFocusControl(QWidget* widget)
 
 // ---- positions and candidates
 
+namespace {
+
+// A widget's place on its form as the form is laid out, whatever a scroll
+// area shows: a widget inside the area counts where it would be were the area
+// tall enough for its whole content, and what lies below the area moves down
+// by the part the area hides. So the neighbours of a field do not depend on
+// how far the area is scrolled.
+QPoint LaidOutFormPos(const QWidget* w)
+{
+    const QWidget* form = w->window();
+    QPoint p = w->mapTo(form, QPoint(0, 0));
+    const QPoint onForm = p;
+    for (const QScrollArea* area : form->findChildren<const QScrollArea*>()) {
+        const QWidget* content = area->widget();
+        if (!content || !area->isVisibleTo(form))
+            continue;
+        const QWidget* view = area->viewport();
+        const QPoint origin = view->mapTo(form, QPoint(0, 0));
+        if (content == w || content->isAncestorOf(w))
+            p = origin + w->mapTo(content, QPoint(0, 0));
+        else if (onForm.y() >= origin.y() + view->height())
+            p.ry() += std::max(0, content->height() - view->height());
+    }
+    return p;
+}
+
+} // namespace
+
 TFormPos ControlFormPos(const TFocusControl& control)
 {
     TFormPos pos;
     const QWidget* w = control.Widget();
     pos.Index = control.Registry() ? control.Registry()->IndexOf(&control) : -1;
-    const QPoint p = w->mapTo(w->window(), QPoint(0, 0));
+    const QPoint p = LaidOutFormPos(w);
     pos.Top = p.y();
     pos.Left = p.x();
     return pos;

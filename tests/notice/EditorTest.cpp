@@ -1,3 +1,4 @@
+#include "notice/QlActionPanel.h"
 #include "notice/QlFill.h"
 #include "notice/QlFontDialogs.h"
 #include "notice/QlInfo.h"
@@ -34,6 +35,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
@@ -908,4 +910,76 @@ TEST_F(EditorTest, AMournerColumnTooLongToStoreIsNamedWithItsExcess)
     EXPECT_EQ(QApplication::focusWidget(), f.rmPozustali[1]);
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(f.Notice().Pozustali[1], nine) << "nothing of the column is lost";
+}
+
+// A 1024 x 768 screen less a task bar holds the whole editor with its frame:
+// the fields scroll, the command panel stays in view, the field that takes
+// the focus is scrolled into view, and Tab goes from field to field as it
+// does on a screen tall enough for the whole form.
+TEST_F(EditorTest, TheEditorFitsA1024By768ScreenWithTheFocusedFieldInView)
+{
+    TfrmQlInfo& f = Editor(true);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    // the focus walk with Tab or Shift+Tab from the name to the command list
+    const auto walk = [&](Qt::KeyboardModifiers modifiers) {
+        QList<QWidget*> seen;
+        f.reJmeno->setFocus();
+        for (int i = 0; i < 80 && focused() != f.Actions->RComBRid; ++i) {
+            QTest::keyClick(focused(), Qt::Key_Tab, modifiers);
+            seen.append(focused());
+        }
+        return seen;
+    };
+
+    f.FitToScreen(QRect(0, 0, 1024, 2000));
+    QApplication::processEvents();
+    ASSERT_FALSE(f.FieldsArea->verticalScrollBar()->isVisible()) << "a tall screen shows every field";
+    const QList<QWidget*> tallForward = walk(Qt::NoModifier);
+    const QList<QWidget*> tallBackward = walk(Qt::ShiftModifier);
+
+    const QRect work(0, 0, 1024, 768 - 40);
+    f.FitToScreen(work);
+    QApplication::processEvents();
+    EXPECT_LE(f.frameGeometry().width(), 1024);
+    EXPECT_LE(f.frameGeometry().height(), work.height());
+    EXPECT_LE(f.height() + TfrmQlInfo::AssumedFrameHeight, 768) << "a title bar of the usual height fits too";
+    ASSERT_TRUE(f.FieldsArea->verticalScrollBar()->isVisible());
+    QList<QWidget*> commands = {f.Actions->RComBRid};
+    for (QWidget* button : f.Actions->Buttons)
+        commands.append(button);
+    for (QWidget* command : commands) {
+        EXPECT_TRUE(command->isVisible()) << command->objectName().toStdString();
+        EXPECT_TRUE(f.rect().contains(QRect(command->mapTo(&f, QPoint(0, 0)), command->size())))
+            << command->objectName().toStdString();
+    }
+
+    // Enter through the fields (Tab where Enter stays: the lists and memos)
+    QWidget* const fields = f.FieldsArea->widget();
+    QWidget* const view = f.FieldsArea->viewport();
+    f.reJmeno->setFocus();
+    QSet<QWidget*> visited;
+    int lowest = 0;
+    for (int i = 0; i < 80 && fields->isAncestorOf(focused()); ++i) {
+        QWidget* field = focused();
+        visited.insert(field);
+        const QRect shown(field->mapTo(view, QPoint(0, 0)), field->size());
+        EXPECT_TRUE(view->rect().contains(shown)) << field->objectName().toStdString() << " at " << shown.y();
+        lowest = std::max(lowest, f.FieldsArea->verticalScrollBar()->value());
+        const bool staysOnEnter = qobject_cast<QListWidget*>(field) || field->inherits("QPlainTextEdit");
+        QTest::keyClick(field, staysOnEnter ? Qt::Key_Tab : Qt::Key_Return);
+        if (focused() && focused()->window() != &f) // a phrase list opened its choices
+            QTest::keyClick(focused(), Qt::Key_Escape);
+        if (focused() == field)
+            QTest::keyClick(field, Qt::Key_Tab);
+    }
+    EXPECT_TRUE(visited.contains(f.rcbOstatni)) << "the last field is reached";
+    EXPECT_EQ(lowest, f.FieldsArea->verticalScrollBar()->maximum());
+    EXPECT_GT(lowest, 0);
+
+    f.FieldsArea->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(walk(Qt::NoModifier), tallForward);
+    f.FieldsArea->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(walk(Qt::ShiftModifier), tallBackward);
 }
