@@ -33,10 +33,10 @@ QByteArray RandomBytes(qsizetype size, quint32 seed)
     return bytes;
 }
 
-class NoticeFileInPiecesTest : public ::testing::Test
+class NoticeFileStreamingTest : public ::testing::Test
 {
 protected:
-    NoticeFileInPiecesTest() { base::CfgWorkDir = dir.Path(); }
+    NoticeFileStreamingTest() { base::CfgWorkDir = dir.Path(); }
 
     static TNotice PhotoNotice(qsizetype photoBytes)
     {
@@ -60,7 +60,7 @@ protected:
     TRestore<QString> workDir{base::CfgWorkDir};
 };
 
-TEST_F(NoticeFileInPiecesTest, ALargePhotoIsTheSameFileAndComesBackWhole)
+TEST_F(NoticeFileStreamingTest, ALargePhotoIsTheSameFileAndComesBackWhole)
 {
     const TNotice notice = PhotoNotice(3 * 1024 * 1024 + 17);
     const QString file = dir.File(QStringLiteral("foto.qle"));
@@ -109,7 +109,7 @@ bool StartNewPeak()
 
 // A photo's notice takes about the photo once more while it is saved or
 // opened, not the many copies of its digits as text.
-TEST_F(NoticeFileInPiecesTest, ALargePhotoIsSavedAndOpenedInBoundedMemory)
+TEST_F(NoticeFileStreamingTest, ALargePhotoIsSavedAndOpenedInBoundedMemory)
 {
     constexpr double PhotoMegabytes = 48;
     const TNotice notice = PhotoNotice(qsizetype(PhotoMegabytes * 1024 * 1024));
@@ -132,7 +132,7 @@ TEST_F(NoticeFileInPiecesTest, ALargePhotoIsSavedAndOpenedInBoundedMemory)
 // Every change of the file is judged by the guard as the whole-text reader
 // judges it: the digits are guarded as they are written, blanks at the
 // line's ends and empty or comment lines are not.
-TEST_F(NoticeFileInPiecesTest, ChangesOfALongLineAreJudgedAsInTheWholeText)
+TEST_F(NoticeFileStreamingTest, ChangesOfALongLineAreJudgedAsInTheWholeText)
 {
     const TNotice notice = PhotoNotice(200 * 1024);
     const QString file = dir.File(QStringLiteral("n.qle"));
@@ -182,7 +182,7 @@ TEST_F(NoticeFileInPiecesTest, ChangesOfALongLineAreJudgedAsInTheWholeText)
 
 // A read piece may end between the CR and the LF of the long line's end,
 // right before the CR or after the LF, and between the two digits of a byte.
-TEST_F(NoticeFileInPiecesTest, ALineEndSplitBetweenTwoReadPieces)
+TEST_F(NoticeFileStreamingTest, ALineEndSplitBetweenTwoReadPieces)
 {
     constexpr qsizetype Piece = qsizetype(1) << 20;
     const QString file = dir.File(QStringLiteral("p.qle"));
@@ -218,7 +218,7 @@ TEST_F(NoticeFileInPiecesTest, ALineEndSplitBetweenTwoReadPieces)
 
 // Only a picture's value may be that long: another long line makes the
 // file unreadable, a long comment is skipped.
-TEST_F(NoticeFileInPiecesTest, OtherLongLinesAreRefusedOrSkipped)
+TEST_F(NoticeFileStreamingTest, OtherLongLinesAreRefusedOrSkipped)
 {
     const QString file = dir.File(QStringLiteral("l.qle"));
     QString error;
