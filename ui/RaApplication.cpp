@@ -27,7 +27,9 @@ namespace {
 // then replays the changes made before on its list; so the folder is named
 // to Qt for a moment, and the change made then takes it out again. Qt's own
 // folder is asked for before the application exists, so that no "qt.conf"
-// of the program folder can name another.
+// of the program folder can name another. The programs carry a "qt.conf" of
+// their own among their resources, which Qt reads instead of one beside them
+// (CMakeLists.txt), so that such a file moves none of Qt's other paths either.
 int& KeepPluginsWithQt(int& argc)
 {
     const QString programFolder = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
