@@ -426,11 +426,8 @@ struct TKeptPictureFiles {
 
     void Trim()
     {
-        TrimLeastUsed(ByPath, KeptPictureFiles, KeptPictureFileBytes, 0, [](const auto& byPath) {
-            qint64 total = 0;
-            for (const auto& [path, kept] : byPath)
-                total += kept.Bytes.size() + kept.Picture.Image.sizeInBytes();
-            return total;
+        TrimLeastUsed(ByPath, KeptPictureFiles, KeptPictureFileBytes, 0, [](const TKeptPictureFile& kept) {
+            return kept.Bytes.size() + kept.Picture.Image.sizeInBytes();
         });
     }
 };

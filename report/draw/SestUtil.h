@@ -117,12 +117,18 @@ bool LoadPictureFile(const QString& fileName, TPicture& picture);
 void ForgetPictureFiles();
 
 // Drops the entries of a map of kept things used longest ago (the smallest
-// `Used`) while it holds more than `count` of them or `bytes(map)` is over
-// `limit`, keeping at least `keep`.
+// `Used`) while it holds more than `count` of them or their sizes
+// (`bytes(entry)`) add up to more than `limit`, keeping at least `keep`.
 template <class TMap, class TBytes>
 void TrimLeastUsed(TMap& map, size_t count, qint64 limit, size_t keep, TBytes bytes)
 {
-    while (map.size() > keep && (map.size() > count || bytes(map) > limit))
+    const auto total = [&] {
+        qint64 sum = 0;
+        for (const auto& item : map)
+            sum += bytes(item.second);
+        return sum;
+    };
+    while (map.size() > keep && (map.size() > count || total() > limit))
         map.erase(std::min_element(map.begin(), map.end(),
                                    [](const auto& a, const auto& b) { return a.second.Used < b.second.Used; }));
 }

@@ -48,11 +48,8 @@ struct TKeptJpegs {
     void Trim()
     {
         // the picture in hand always stays
-        TrimLeastUsed(ByKey, KeptPictures, KeptBytes, 1, [](const auto& byKey) {
-            qint64 total = 0;
-            for (const auto& [key, kept] : byKey)
-                total += kept.Picture.sizeInBytes() + kept.Jpeg.size();
-            return total;
+        TrimLeastUsed(ByKey, KeptPictures, KeptBytes, 1, [](const TKeptJpeg& kept) {
+            return kept.Picture.sizeInBytes() + kept.Jpeg.size();
         });
     }
 };
