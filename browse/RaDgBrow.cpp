@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
@@ -105,6 +106,11 @@ void TBStringGrid::paintEvent(QPaintEvent* event)
     if (m_noPainting)
         return;
     ++g_paintNesting;
+    // A paint of the whole grid shows every visible row afresh (it scrolled,
+    // or the window was uncovered): it loads them even when a move asked to
+    // keep them.
+    if (QRegion(viewport()->rect()).subtracted(event->region()).isEmpty())
+        KeepRows = false;
     if (g_paintNesting == 1 && !RedrawOnly && !m_hookRunning && !KeepRows)
         LoadVisibleRows();
     KeepRows = false;
@@ -498,7 +504,9 @@ void TBStringGrid::MoveToFound(qint32 row)
         FocusCell(searchCol, row);
     else
         FocusCell(Col(), row);
-    ShowRowCentred(row);
+    // The move above scrolled the row just into view, to the last or the
+    // first line; a found row stands in the middle.
+    CentreRow(row);
     RedrawCurrentRow();
 }
 
@@ -506,10 +514,19 @@ void TBStringGrid::ShowRowCentred(qint32 row)
 {
     if (row < 0 || row >= RowCount())
         return;
+    // whether it shows before it is made current, which scrolls it just
+    // into view
+    const bool shown = row >= TopRow() && row < TopRow() + VisibleRowCount();
     if (row != Row())
         SetRow(row);
+    if (!shown)
+        CentreRow(row);
+}
+
+void TBStringGrid::CentreRow(qint32 row)
+{
     const int visible = VisibleRowCount();
-    if (visible >= 3 && RowCount() - FixedRows() > visible && (row < TopRow() || row >= TopRow() + visible)) {
+    if (visible >= 3 && RowCount() - FixedRows() > visible) {
         const int top = std::clamp(row - visible / 2, std::max(1, FixedRows()), std::max(1, RowCount() - visible));
         SetTopRow(top);
     }

@@ -104,6 +104,9 @@ private:
     void ClipboardSearch(bool backward);
     void WholeTableSearch(bool ask, bool backward);
     void MoveToFound(qint32 row);
+    // Scrolls so that the row stands in the middle, when at least three rows
+    // show and not all of them fit.
+    void CentreRow(qint32 row);
     void ExtendSearchText();
     void ShortenSearchText();
     void ToggleMarkAndMove(int code, int step);

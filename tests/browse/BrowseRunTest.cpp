@@ -345,3 +345,49 @@ TEST(BrowseRun, ScrollingWithTheScrollBarCommitsTheTypedText)
     EXPECT_TRUE(after.isEmpty());
     EXPECT_EQ(last, QStringLiteral("00000001"));
 }
+
+TEST(BrowseRun, ASearchThatScrollsShowsTheRowsAroundTheFoundRowInTheMiddle)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TBrowForm&)> keys;
+    } cases[] = {
+        {"typed, down from the first row",
+         [](TBrowForm& form) {
+             for (const QChar c : QStringLiteral("0000000105"))
+                 QTest::keyClick(&form.Grid(), c.toLatin1());
+         }},
+        {"find previous, up from the last row",
+         [](TBrowForm& form) {
+             for (const QChar c : QStringLiteral("0000000105"))
+                 QTest::keyClick(&form.Grid(), c.toLatin1());
+             Key(form, Qt::Key_End, Qt::ControlModifier);
+             QCoreApplication::processEvents();
+             Key(form, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBrowseFixture f(NumberedRecords(1000));
+        qint32 recordNo = 1;
+        int row = 0, top = 0, visible = 0;
+        QStringList shown, expected;
+        f.Run(recordNo, [&](TBrowForm& form) {
+            c.keys(form);
+            QCoreApplication::processEvents(); // the window paints
+            TBStringGrid& grid = form.Grid();
+            row = grid.Row();
+            top = grid.TopRow();
+            visible = grid.VisibleRowCount();
+            for (int r = top; r < top + visible; ++r) {
+                shown << CellText(*form.State(), top, r, 0);
+                expected << QString::number(r).rightJustified(10, QLatin1Char('0'));
+            }
+            Key(form, Qt::Key_Escape);
+        });
+        EXPECT_EQ(row, 105);
+        ASSERT_GE(visible, 3);
+        EXPECT_EQ(top, 105 - visible / 2);
+        EXPECT_EQ(shown, expected);
+    }
+}
