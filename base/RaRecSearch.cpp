@@ -78,10 +78,13 @@ private:
     bool m_sequential = false;
     bool m_readAhead = false; // key order read in blocks where neighbours lie close
     // Records in file order are read a block at a time, in the search's
-    // direction; a block with a locked record is read record by record.
+    // direction; a block with a locked record is read record by record, and
+    // not tried again as a block for its other records.
     QByteArray m_block;
     quint32 m_blockFirst = 0;
     quint32 m_blockCount = 0;
+    quint32 m_lockedFirst = 0;
+    quint32 m_lockedCount = 0;
     QByteArray m_data;
     const char* m_record = nullptr;
     qsizetype m_recordSize = 0;
@@ -190,13 +193,20 @@ bool TRecordSearch::ReadFromBlock(quint32 record)
 {
     const quint32 length = m_recordLength;
     if (record < m_blockFirst || record >= m_blockFirst + m_blockCount) {
+        if (record >= m_lockedFirst && record - m_lockedFirst < m_lockedCount)
+            return false;
         const quint32 capacity = std::max<quint32>(1, quint32(65535 / length));
         if (m_block.size() != qsizetype(capacity) * length)
             m_block = QByteArray(qsizetype(capacity) * length, Qt::Uninitialized);
         const quint32 first = m_readForward ? record : record > capacity ? record - capacity + 1 : 1;
         quint32 read = 0;
         m_blockFirst = m_blockCount = 0;
-        if (!ReadRecordsNoWait(*m_file, first, capacity, m_block.data(), read) || record >= first + read)
+        if (!ReadRecordsNoWait(*m_file, first, capacity, m_block.data(), read)) {
+            m_lockedFirst = first;
+            m_lockedCount = capacity;
+            return false;
+        }
+        if (record >= first + read)
             return false;
         m_blockFirst = first;
         m_blockCount = read;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 using namespace base;
 using namespace key_testing;
 using testing_support::TProgramEnded;
@@ -236,6 +238,56 @@ TEST_F(RecSearchTest, KeyOrderAnswersYesWhileReadAheadIsOffAndKeepsTheAnswer)
     ReadAheadEnabled = true;
     EXPECT_TRUE(BrowseKeyOrderSequential(k)) << "the stored answer, without looking at the key";
     ReadAheadEnabled = savedReadAhead;
+}
+
+namespace {
+
+// The times this thread went to sleep so far (its voluntary context
+// switches): a try at a range another station has locked sleeps between
+// its attempts, so this counts the waits without a clock.
+long ThreadSleeps()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+} // namespace
+
+TEST_F(RecSearchTest, ARecordLockedRightAfterTheHitCostsNoWait)
+{
+    // 5,000 records of 20 bytes: the first 3,276 fill one block of records
+    // read at once; one hit deep inside it
+    std::vector<QByteArray> records(5000, QByteArray("nothing"));
+    records[1999] = "HIT 2000";
+    records[1199] = "HIT 1200";
+    Open(records);
+    TDataFile other; // another station
+    OpenFile(other, file.Name, 20);
+    struct Row {
+        const char* why;
+        bool forward;
+        qint32 start;
+        const char* text;
+        qint32 hit;
+        quint32 locked;
+    } rows[] = {{"forward, the record after the hit", true, 1, "HIT 2", 2000, 2001},
+                {"backward, the record before the hit", false, 3276, "HIT 1", 1200, 1199}};
+    for (const Row& r : rows) {
+        BrowseSearchSettings.Forward = r.forward;
+        const long free0 = ThreadSleeps();
+        EXPECT_EQ(SearchText(r.start, r.text), r.hit) << r.why;
+        const long free = ThreadSleeps() - free0;
+        ASSERT_TRUE(LockRecord(other, r.locked, 20)) << r.why;
+        const long locked0 = ThreadSleeps();
+        EXPECT_EQ(SearchText(r.start, r.text), r.hit) << r.why;
+        const long locked = ThreadSleeps() - locked0;
+        UnlockRecord(other, r.locked, 20);
+        // the block is tried once (its attempts sleep some tens of times),
+        // not again for each of the records before the hit
+        EXPECT_LT(locked, free + 100) << r.why;
+    }
+    other.Close();
 }
 
 TEST(SorarrTest, SortsRecordsByTheirBytes)
