@@ -1,12 +1,13 @@
-// What the widget benchmarks share: the peak memory of the process, a main
-// that runs the registered benchmarks on the offscreen platform, the
-// reporter that keeps the times for the summaries and the designer's large
-// template.
+// What the widget benchmarks share: the peak memory of the process and the
+// machine's load, a main that runs the registered benchmarks on the
+// offscreen platform, the reporter that keeps the times for the summaries
+// and the designer's large template.
 #pragma once
 
 #include "report/template/SestModel.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,16 @@
 #include <vector>
 
 namespace bench_support {
+
+// The system's load averages (1, 5 and 15 minutes), as /proc/loadavg
+// begins.
+inline QString LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2);
+}
 
 inline double PeakMegabytes()
 {

@@ -1,7 +1,9 @@
 // Opening a browse of 500,000 records and paging down through all of it in
-// the browse window (offscreen), with the peak memory of the process; a typed
-// search character that moves from the first row to row 900,000 of 1,000,000
-// records, beside a plain scan of the file in blocks for the same text.
+// the browse window, with the peak memory of the process; a typed search
+// character that moves from the first row to row 900,000 of 1,000,000
+// records, timed to the window painted with the rows around the found one,
+// beside a plain scan of the file in blocks for the same text. On the
+// display named by DISPLAY, else offscreen.
 #include "BenchSupport.h"
 #include "browse/FrmuBrow.h"
 #include "browse/RaBrowse.h"
@@ -18,6 +20,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -124,13 +127,15 @@ constexpr int kFarRow = 900000;
 
 // A typed character that moves from row 1 to row 900,000: "0000" pending on
 // the first row and "9" typed, whose first match is the record 0000900000;
-// timed until the key is handled and the window painted.
+// timed until the key is handled and the window painted, the rows it shows
+// loaded.
 void BM_TypedSearchFar(benchmark::State& state)
 {
     TBrowseBench b(kSearchRows);
     auto form = Open(b);
     browse::TBStringGrid& grid = form->Grid();
     int row = 0;
+    QString shown;
     for (auto _ : state) {
         state.PauseTiming();
         grid.SetRow(1);
@@ -141,10 +146,16 @@ void BM_TypedSearchFar(benchmark::State& state)
         grid.HandleKey(Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
         grid.viewport()->repaint();
         QCoreApplication::processEvents();
+        state.PauseTiming();
         row = grid.Row();
+        // the row the window painted on the found row's line
+        shown = browse::CellText(*form->State(), grid.TopRow(), row, 0);
+        state.ResumeTiming();
     }
     if (row != kFarRow)
         state.SkipWithError("the search did not end on row 900,000");
+    else if (shown != QStringLiteral("0000900000"))
+        state.SkipWithError("the window does not show the found record");
     form->close();
     form.reset();
     browse::CloseBrowse(*b.header);
@@ -191,5 +202,13 @@ BENCHMARK(BM_BrowsePageDownThrough)->Unit(benchmark::kMillisecond)->Iterations(1
 
 int main(int argc, char** argv)
 {
-    return bench_support::RunOffscreenBenchmarks(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nplatform: %s; load: %s\n", qPrintable(QGuiApplication::platformName()),
+                qPrintable(bench_support::LoadAverage()));
+    return 0;
 }
