@@ -3,19 +3,17 @@
 // the design; one full paint of the visible area of the scroll box; one
 // drag step of a selection of 50 elements (the move and the repaint of what
 // changed, into the window's backing store as the screen gets it). The
-// floors, timed in the same run, replay the elements' display lists, made
-// beforehand, with one QPainter onto an image of the same size: for the
-// paint, every visible element; for the drag step, what the step must show
-// again - the section's ground and every element meeting the place the
-// dragged elements leave and enter, in stacking order, clipped to that
-// region or to its bounding rectangle, whichever is faster - so that the
-// floor's image is as right as the surface's. The dragged lists alone are
-// printed beside it: replaying only them leaves the old places stale, so
-// they are no floor of the step. Beside it, the blit floor: the ground and
-// the dragged faces drawn beforehand and only blitted at each step, the
-// fastest a program keeping every face could show the step. Prints the
-// figures and the ratios against the targets (a drag step within 16 ms and
-// within 2x its floor; building under 300 ms).
+// paint's floor, timed in the same run, replays the visible elements'
+// display lists, made beforehand, with one QPainter onto an image of the
+// same size. The drag step's floor is a blit: the ground and the dragged
+// faces drawn beforehand and only blitted at each step, the fastest a
+// program keeping every face could show the step. Printed beside it, and no
+// floor (the surface is faster): what the step must show again replayed
+// from the lists - the section's ground and every element meeting the place
+// the dragged elements leave and enter, in stacking order, clipped to that
+// region or to its bounding rectangle, whichever is faster - and the dragged
+// lists alone. Prints the figures and the ratios against the targets (a
+// drag step within 16 ms and within 2x its floor; building under 300 ms).
 #include "BenchSupport.h"
 #include "designer/DesignSurface.h"
 #include "designer/DesignUnits.h"
@@ -69,7 +67,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     std::printf("%-6s %12s %12s %12s %12s %12s %8s %8s\n", "zoom", "build ms", "paint ms", "floor ms", "drag ms",
-                "floor ms", "paint x", "drag x");
+                "blit ms", "paint x", "drag x");
     for (const int step : {0, 6, 10}) {
         designer::TEditorEnvironment& env = designer::EditorEnvironment();
         env.ZoomIndex = step;
@@ -126,12 +124,10 @@ int main(int argc, char** argv)
             },
             9);
         std::printf("  (of the drag step, the move alone: %.2f ms)\n", moveOnly);
-        // The drag step's floor: what the changed region holds, the section's
-        // ground and every element meeting it in stacking order, replayed
-        // from the lists with one painter clipped to the region, or to the
-        // region's bounding rectangle (fewer clip spans, more pixels): the
-        // faster of the two.
-        double dragFloor = 0;
+        // What the changed region holds, the section's ground and every
+        // element meeting it in stacking order, replayed from the lists with
+        // one painter clipped to the region, or to the region's bounding
+        // rectangle (fewer clip spans, more pixels): the faster of the two.
         {
             QRegion changed;
             for (designer::TSesPrvek* c : dragged) {
@@ -164,9 +160,10 @@ int main(int argc, char** argv)
             };
             const double regionFloor = replayInto(changed);
             const double boxFloor = replayInto(QRegion(changed.boundingRect()));
-            dragFloor = std::min(regionFloor, boxFloor);
-            std::printf("  (the drag floor clipped to the region %.2f ms, to its bounding rectangle %.2f ms)\n",
-                        regionFloor, boxFloor);
+            const double replay = std::min(regionFloor, boxFloor);
+            std::printf("  (no floor: the changed place replayed from display lists %.2f ms, drag x%.2f; clipped to "
+                        "the region %.2f ms, to its bounding rectangle %.2f ms)\n",
+                        replay, drag / std::max(replay, 1e-6), regionFloor, boxFloor);
             QImage draggedImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
             const double draggedAlone = bench_support::MedianMs([&] { ReplayFloor(draggedImage, draggedLists); }, 9);
             std::printf("  (the changed region's bounding rectangle meets %zu elements; the %d dragged lists "
@@ -211,11 +208,9 @@ int main(int argc, char** argv)
                 },
                 9);
         }
-        std::printf("  (the drag step's blit floor, the ground and the faces drawn beforehand: %.3f ms: drag x%.1f)\n",
-                    blitFloor, drag / std::max(blitFloor, 1e-6));
-        std::printf("%-6d %12.2f %12.2f %12.2f %12.2f %12.2f %8.2f %8.2f\n", step, build, paint, paintFloor, drag,
-                    dragFloor, paint / std::max(paintFloor, 1e-6), drag / std::max(dragFloor, 1e-6));
+        std::printf("%-6d %12.2f %12.2f %12.2f %12.2f %12.3f %8.2f %8.1f\n", step, build, paint, paintFloor, drag,
+                    blitFloor, paint / std::max(paintFloor, 1e-6), drag / std::max(blitFloor, 1e-6));
     }
-    std::printf("targets: a drag step within 16 ms and within 2x its floor; building under 300 ms\n");
+    std::printf("targets: a drag step within 16 ms and within 2x its blit floor; building under 300 ms\n");
     return 0;
 }
