@@ -40,9 +40,15 @@ int main(int argc, char** argv)
     const bool ready = std::strcmp(argv[1], "ready") == 0;
     const bool popup = ready || std::strcmp(argv[1], "menu") == 0;
     const long limit = std::atol(argv[2]);
+    // A display that resets when its last client leaves (the previous run's
+    // program and poller have just gone) refuses connections for a moment.
     Display* display = XOpenDisplay(nullptr);
+    for (int attempt = 0; !display && attempt < 50; ++attempt) {
+        usleep(40000);
+        display = XOpenDisplay(nullptr);
+    }
     if (!display) {
-        std::fprintf(stderr, "no display\n");
+        std::fprintf(stderr, "no display %s\n", XDisplayName(nullptr));
         return 2;
     }
     int damageEvent = 0;

@@ -27,7 +27,9 @@ install -m 0755 "$build/mvquelo" "$folder"
 
 started_xvfb=
 if ! xdpyinfo -display "$display" >/dev/null 2>&1; then
-    Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
+    # -noreset: a display that resets when its last client leaves drops the
+    # connection of a poller that opens it at that moment
+    Xvfb "$display" -screen 0 1280x1024x24 -noreset >/dev/null 2>&1 &
     started_xvfb=$!
     trap 'kill "$started_xvfb"' EXIT
     for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
