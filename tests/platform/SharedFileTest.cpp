@@ -222,6 +222,24 @@ void PutFile(const QString& path, const QByteArray& bytes, uid_t owner, gid_t gr
     ASSERT_EQ(::chmod(name.constData(), mode), 0);
 }
 
+constexpr uid_t Installer = 4321; // owns the program folder and the maker's file
+constexpr uid_t Stranger = 4322;  // no member of the group
+constexpr gid_t OtherGroup = 4323;
+
+// The program folder as the installation leaves it, in base: the
+// installer's, and the group may add files there; only an entry's owner may
+// remove or replace it.
+QString ProgramFolder(const QTemporaryDir& base)
+{
+    ::chmod(QFile::encodeName(base.path()).constData(), 0711);
+    const QString folder = base.path() + "/MVQuelo/";
+    QDir().mkpath(folder);
+    const QByteArray name = QFile::encodeName(folder);
+    EXPECT_EQ(::chown(name.constData(), Installer, Nobody), 0);
+    ::chmod(name.constData(), 03770);
+    return folder;
+}
+
 // The member reads the file: 0 when it is handed the bytes expected.
 const testing_support::TChildEntryRegistrar memberReader("member-reads", [](const QStringList& args) {
     return AsMember([&args] {
@@ -231,10 +249,6 @@ const testing_support::TChildEntryRegistrar memberReader("member-reads", [](cons
         return read == args.value(1).toLatin1() ? 0 : 1;
     });
 });
-
-constexpr uid_t Installer = 4321; // owns the program folder and the maker's file
-constexpr uid_t Stranger = 4322;  // no member of the group
-constexpr gid_t OtherGroup = 4323;
 
 // The maker's addresses, which the group may only read, and the journal a
 // member could put beside them in the program folder: the seal is no proof,
@@ -273,12 +287,7 @@ TEST(SharedFileTest, OnlyAJournalWhoseWriterCouldHaveWrittenTheFileCounts)
     const QByteArray original = "[Vyrobce]\r\nFirma=Vyrobce\r\nMail=info@vyrobce.cz\r\n";
     const QByteArray forged = "[Vyrobce]\r\nFirma=Clen\r\nMail=clen@example.cz\r\n";
     QTemporaryDir base;
-    ::chmod(QFile::encodeName(base.path()).constData(), 0711);
-    const QString folder = base.path() + "/MVQuelo/";
-    QDir().mkpath(folder);
-    // as the installation leaves it: the group may add files, only an owner remove them
-    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), Installer, Nobody), 0);
-    ::chmod(QFile::encodeName(folder).constData(), 03770);
+    const QString folder = ProgramFolder(base);
     const QString target = folder + "vyrobce.ini";
     const QString journal = folder + ".vyrobce.ini.jnl";
     for (const auto& row : rows) {
@@ -326,11 +335,7 @@ TEST(SharedFileTest, AnotherUsersJournalInTheWayNeverLeavesASaveInPlaceTorn)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to save as a member who may not replace the file";
     QTemporaryDir base;
-    ::chmod(QFile::encodeName(base.path()).constData(), 0711);
-    const QString folder = base.path() + "/MVQuelo/";
-    QDir().mkpath(folder);
-    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), Installer, Nobody), 0);
-    ::chmod(QFile::encodeName(folder).constData(), 03770);
+    const QString folder = ProgramFolder(base);
     const QString target = folder + "MVQuelo.ini";
     const QString journal = folder + ".MVQuelo.ini.jnl";
     const TInPlaceStep steps[] = {TInPlaceStep::JournalWritten, TInPlaceStep::JournalSealed,
@@ -365,11 +370,7 @@ TEST(SharedFileTest, AJournalIsMadeWithItsFinalModeNoWiderThanItsFile)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to save as a member who may not replace the file";
     QTemporaryDir base;
-    ::chmod(QFile::encodeName(base.path()).constData(), 0711);
-    const QString folder = base.path() + "/MVQuelo/";
-    QDir().mkpath(folder);
-    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), Installer, Nobody), 0);
-    ::chmod(QFile::encodeName(folder).constData(), 03770);
+    const QString folder = ProgramFolder(base);
     const QString target = folder + "MVQuelo.ini";
     const QByteArray journal = QFile::encodeName(folder + ".MVQuelo.ini.jnl");
     const struct {
