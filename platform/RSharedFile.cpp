@@ -9,12 +9,16 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -190,14 +194,19 @@ void Step(TInPlaceStep step)
 // ---- The journal of a save in place ------------------------------------------
 //
 // The new content followed by a seal: a mark, the content's length and its
-// digest. Only a sealed journal is ever written into the file.
+// digest. Only a sealed journal that counts is ever written into the file or
+// read in its place. The seal proves only that the journal is whole: anyone
+// can compute it, so a journal counts only when whoever wrote it could have
+// written the file itself (JournalCounts). The group may add files to the
+// program folder, where the installer's files it may only read lie.
 
 const QByteArray JournalMark = QByteArrayLiteral("MVQJRNL1");
 constexpr qsizetype JournalSealSize = 8 + 8 + 20;
 // a shared file of the system is far smaller; a larger journal is none of its saves
 constexpr qint64 JournalMaxSize = qint64(1) << 30;
 
-enum class TJournal { None, Unsealed, Sealed };
+// None: no journal this process can judge; Foreign: one that does not count.
+enum class TJournal { None, Foreign, Unsealed, Sealed };
 
 QByteArray JournalNameFor(const QByteArray& target)
 {
@@ -220,12 +229,83 @@ QByteArray JournalSeal(const QByteArray& content)
     return seal + QCryptographicHash::hash(content, QCryptographicHash::Sha1);
 }
 
-TJournal ReadJournal(const QByteArray& journal, QByteArray& content)
+// Whether the user belongs to the group, as the user database says.
+bool UserInGroup(uid_t uid, gid_t gid)
+{
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* user = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &user) != 0 || !user)
+        return false;
+    if (user->pw_gid == gid)
+        return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    for (int attempt = 0; ::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0; ++attempt) {
+        if (attempt > 2 || count <= int(groups.size()) || count > 65536)
+            return false;
+        groups.resize(size_t(count));
+    }
+    return std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
+}
+
+// The one rule every reader and writer of a journal follows: a journal
+// counts only when its owner could have written the file itself (root, the
+// file's owner, a member of the file's group when the group may write it)
+// and nobody who could not write the file could write the journal. Only a
+// plain file with no other name counts.
+bool JournalCounts(const struct stat& journal, const struct stat& target)
+{
+    if (!S_ISREG(journal.st_mode) || journal.st_nlink != 1)
+        return false;
+    const bool othersWrite = target.st_mode & S_IWOTH;
+    const bool groupWrites = othersWrite || (target.st_mode & S_IWGRP);
+    if ((journal.st_mode & S_IWOTH) && !othersWrite)
+        return false;
+    if ((journal.st_mode & S_IWGRP) && !othersWrite && !(groupWrites && journal.st_gid == target.st_gid))
+        return false;
+    return journal.st_uid == 0 || journal.st_uid == target.st_uid || othersWrite
+           || (groupWrites && UserInGroup(journal.st_uid, target.st_gid));
+}
+
+// Opens the journal, never through a link nor waiting on a pipe, and judges
+// the file opened; -1 with errno when nothing could be opened.
+int OpenJournal(const QByteArray& journal, int access, const struct stat& target, bool& counts)
+{
+    counts = false;
+    const int fd = ::open(journal.constData(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0)
+        counts = ::fstat(fd, &st) == 0 && JournalCounts(st, target);
+    return fd;
+}
+
+// Whether a failed open met something at the journal's name that is no
+// journal (a link, a folder, a pipe or socket without a reader).
+bool NoJournalAtName(int error)
+{
+    return error == ELOOP || error == EISDIR || error == ENXIO || error == ENODEV;
+}
+
+// A journal that does not count is neither written into the file nor read:
+// it goes when this process may remove it (its owner, the folder's, root),
+// else it stays as it is.
+void RemoveForeignJournal(const QByteArray& journal)
+{
+    (void)::unlink(journal.constData());
+}
+
+TJournal ReadJournal(const QByteArray& journal, const struct stat& target, QByteArray& content)
 {
     content.clear();
-    const int fd = ::open(journal.constData(), O_RDONLY | O_CLOEXEC);
+    bool counts = false;
+    const int fd = OpenJournal(journal, O_RDONLY, target, counts);
     if (fd < 0) // one this process may not read is not its to judge
-        return errno == ENOENT || errno == ENOTDIR || errno == EACCES ? TJournal::None : TJournal::Unsealed;
+        return NoJournalAtName(errno) ? TJournal::Foreign : TJournal::None;
+    if (!counts) {
+        ::close(fd);
+        return TJournal::Foreign;
+    }
     struct stat st {};
     QByteArray bytes;
     int code = 0;
@@ -242,38 +322,86 @@ TJournal ReadJournal(const QByteArray& journal, QByteArray& content)
     return TJournal::Sealed;
 }
 
-void DropJournal(const QByteArray& journal)
+// Drops a journal that counts.
+void DropJournal(const QByteArray& journal, const struct stat& target)
 {
     if (::unlink(journal.constData()) == 0 || errno == ENOENT)
         return;
     // another member's journal in the shared folder: emptied, it seals nothing
-    const int fd = ::open(journal.constData(), O_WRONLY | O_CLOEXEC);
+    bool counts = false;
+    const int fd = OpenJournal(journal, O_WRONLY, target, counts);
     struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0 && ::ftruncate(fd, 0) == 0)
+    if (fd >= 0 && counts && ::fstat(fd, &st) == 0 && st.st_size > 0 && ::ftruncate(fd, 0) == 0)
         ::fsync(fd);
     if (fd >= 0)
         ::close(fd);
 }
 
-// Writes and seals the journal; 0 or the result code. refused: the folder
-// takes no file of this process.
-int WriteJournal(const QByteArray& journal, const QByteArray& bytes, const struct stat& target, bool& refused)
+// The group a new entry of the folder takes.
+gid_t NewEntryGroup(const QByteArray& entry)
 {
-    // an emptied journal of another member is written again, never replaced
-    int fd = ::open(journal.constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(journal.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) { // the group's members finish or drop it as the file's
-            ::fchmod(fd, (target.st_mode & 0777 & ~mode_t(S_IRWXO)) | S_IRUSR | S_IWUSR);
-            if (target.st_gid != ::getegid())
-                (void)::fchown(fd, uid_t(-1), target.st_gid);
+    struct stat folder {};
+    const QByteArray path = entry.left(entry.lastIndexOf('/') + 1);
+    if (::stat(path.isEmpty() ? "." : path.constData(), &folder) == 0 && (folder.st_mode & S_ISGID))
+        return folder.st_gid;
+    return ::getegid();
+}
+
+enum class TJournalOpen { Ready, Refused, InTheWay, Failed };
+
+// A journal to write for a save in place: an emptied one that counts is
+// written again; else a new one, made with its final mode at once (the
+// file's, for its owner and for its group when it takes the file's group:
+// no wider than the file's, and the creation mask takes away the rest).
+// Refused: the folder takes no file of this process; InTheWay: a journal
+// that this process can neither use nor remove stands at the name.
+TJournalOpen OpenJournalToWrite(const QByteArray& journal, const struct stat& target, int& fd, int& code)
+{
+    fd = -1;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        bool counts = false;
+        fd = OpenJournal(journal, O_WRONLY, target, counts);
+        if (fd >= 0 && counts)
+            return TJournalOpen::Ready;
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        } else if (errno == ENOENT) {
+            const mode_t group = NewEntryGroup(journal) == target.st_gid ? target.st_mode & (S_IRGRP | S_IWGRP) : 0;
+            fd = ::open(journal.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        S_IRUSR | S_IWUSR | group);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0) {
+                code = CodeOf(errno);
+                return IsRefusal(errno) ? TJournalOpen::Refused : TJournalOpen::Failed;
+            }
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && JournalCounts(st, target))
+                return TJournalOpen::Ready;
+            // no journal of this process would count: as if the folder took none
+            ::close(fd);
+            fd = -1;
+            ::unlink(journal.constData());
+            code = ErrAccessDenied;
+            return TJournalOpen::Refused;
         }
+        // another user's journal this process cannot use: gone if it may remove it
+        if (::unlink(journal.constData()) != 0 && errno != ENOENT)
+            break;
     }
-    if (fd < 0) {
-        refused = IsRefusal(errno);
-        return CodeOf(errno);
-    }
+    code = ErrSharingViolation;
+    return TJournalOpen::InTheWay;
+}
+
+// Writes and seals the journal; 0 or the result code (see OpenJournalToWrite).
+int WriteJournal(const QByteArray& journal, const QByteArray& bytes, const struct stat& target, TJournalOpen& opened)
+{
+    int fd = -1;
     int code = 0;
+    opened = OpenJournalToWrite(journal, target, fd, code);
+    if (opened != TJournalOpen::Ready)
+        return code;
     bool written = ::ftruncate(fd, 0) == 0 || ((code = CodeOf(errno)), false);
     written = written && WriteAllAt(fd, bytes, code);
     if (written)
@@ -282,7 +410,8 @@ int WriteJournal(const QByteArray& journal, const QByteArray& bytes, const struc
               && (code = FlushToDisk(fd)) == 0;
     ::close(fd);
     if (!written) {
-        DropJournal(journal);
+        opened = TJournalOpen::Failed;
+        DropJournal(journal, target);
         return code;
     }
     Step(TInPlaceStep::JournalSealed);
@@ -311,24 +440,16 @@ int WriteTarget(int fd, const QByteArray& bytes, off_t oldSize)
     return 0;
 }
 
-// Under the file's lock: a sealed journal beside it is written into the file
-// and dropped, one not sealed only dropped. False when a sealed journal
-// could not be written into the file; content then holds it.
-// The journal beside the file, if any (one stat when there is none).
-TJournal JournalBeside(const QByteArray& name, QByteArray& content)
+// Under the file's lock: a sealed journal that counts is written into the
+// file and dropped, one not sealed only dropped, one that does not count
+// removed where this process may. False when a sealed journal could not be
+// written into the file; content then holds it.
+bool FinishInterruptedSave(const QByteArray& name, const struct stat& target, QByteArray& content)
 {
-    content.clear();
     const QByteArray journal = JournalNameFor(name);
-    struct stat st {};
-    if (::stat(journal.constData(), &st) != 0)
-        return TJournal::None;
-    return ReadJournal(journal, content);
-}
-
-bool FinishInterruptedSave(const QByteArray& name, QByteArray& content)
-{
-    const TJournal found = JournalBeside(name, content);
-    const QByteArray journal = JournalNameFor(name);
+    const TJournal found = ReadJournal(journal, target, content);
+    if (found == TJournal::Foreign)
+        RemoveForeignJournal(journal);
     if (found == TJournal::Sealed) {
         const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
         const bool finished = fd >= 0 && WriteTarget(fd, content, 0) == 0;
@@ -337,10 +458,21 @@ bool FinishInterruptedSave(const QByteArray& name, QByteArray& content)
         if (!finished)
             return false;
     }
-    if (found != TJournal::None)
-        DropJournal(journal);
+    if (found == TJournal::Sealed || found == TJournal::Unsealed)
+        DropJournal(journal, target);
     content.clear();
     return true;
+}
+
+// What a member whose save in place meets another user's journal is told.
+QString JournalInTheWayReason(int code, const QByteArray& journal)
+{
+    const QString name = QFile::decodeName(journal.mid(journal.lastIndexOf('/') + 1));
+    return QString::number(code)
+           + QStringLiteral(" - Soubor nelze uložit: vedle něj zůstal deník nedokončeného uložení jiného "
+                            "uživatele (%1), který tento uživatel nemůže použít ani odstranit. Soubor zůstal "
+                            "beze změny. Deník odstraní jeho vlastník nebo správce instalace, až spustí program.")
+                 .arg(name);
 }
 
 } // namespace
@@ -397,9 +529,15 @@ TReadResult ReadFileInPieces(const QString& path, const std::function<bool(const
         // a save killed while it wrote the file in place: its journal holds
         // the file (no save is under way while this lock is held)
         QByteArray sealed;
-        const TJournal journal = failure == 0 ? JournalBeside(name, sealed) : TJournal::None;
+        struct stat target {};
+        if (failure == 0 && ::fstat(fd, &target) != 0)
+            failure = CodeOf(errno);
+        const QByteArray journalName = failure == 0 ? JournalNameFor(name) : QByteArray();
+        const TJournal journal = failure == 0 ? ReadJournal(journalName, target, sealed) : TJournal::None;
         if (journal == TJournal::Unsealed) // the file was not touched yet: it stands
-            DropJournal(JournalNameFor(name));
+            DropJournal(journalName, target);
+        if (journal == TJournal::Foreign) // the file is read as it is
+            RemoveForeignJournal(journalName);
         if (journal == TJournal::Sealed) {
             ::close(fd);
             // finished under the writers' lock when this process may, else read from the journal
@@ -440,7 +578,13 @@ TFileUpdate::~TFileUpdate()
 bool TFileUpdate::Fail(int code)
 {
     m_code = code;
+    m_reason.clear();
     return false;
+}
+
+QString TFileUpdate::ErrorText() const
+{
+    return m_reason.isEmpty() ? FileErrorReason(m_code) : m_reason;
 }
 
 void TFileUpdate::Close()
@@ -460,6 +604,7 @@ bool TFileUpdate::Open()
 {
     Close();
     m_code = 0;
+    m_reason.clear();
     m_saved = false;
     if (m_path.isEmpty())
         return Fail(ErrPathNotFound);
@@ -504,7 +649,9 @@ bool TFileUpdate::Open()
         if (StillAtPath(fd, name)) {
             m_fd = fd;
             m_existed = !m_created;
-            m_sealedPending = !m_created && !FinishInterruptedSave(name, m_sealed);
+            struct stat target {};
+            m_sealedPending = !m_created && ::fstat(fd, &target) == 0
+                              && !FinishInterruptedSave(name, target, m_sealed);
             return true;
         }
         ::close(fd);
@@ -539,12 +686,14 @@ bool TFileUpdate::Save(const TFileContent& content)
     bool refused = false;
     // a new file is made only by the rename: nothing stands in place to write into
     if (Replace(content, refused) || (refused && !m_folderLocked && WriteInPlace(content))) {
-        if (m_sealedPending) // the file now holds a newer save than the journal
-            DropJournal(JournalNameFor(QFile::encodeName(m_path)));
+        struct stat target {};
+        if (m_sealedPending && ::fstat(m_fd, &target) == 0) // the file now holds a newer save than the journal
+            DropJournal(JournalNameFor(QFile::encodeName(m_path)), target);
         m_sealedPending = false;
         m_sealed.clear();
         m_saved = true;
         m_code = 0;
+        m_reason.clear();
         return true;
     }
     return false;
@@ -621,14 +770,20 @@ bool TFileUpdate::WriteInPlace(const TFileContent& content)
     }
     // the new content sealed beside first: from here a killed save is finished by the next start
     const QByteArray journal = JournalNameFor(name);
-    bool refused = false;
-    code = WriteJournal(journal, bytes, old, refused);
-    if (code != 0 && !refused) { // a full disk: nothing changed
+    TJournalOpen opened = TJournalOpen::Failed;
+    code = WriteJournal(journal, bytes, old, opened);
+    if (opened == TJournalOpen::InTheWay) { // never written without the journal it should have
+        ::close(fd);
+        Fail(code);
+        m_reason = JournalInTheWayReason(code, journal);
+        return false;
+    }
+    if (opened == TJournalOpen::Failed) { // a full disk: nothing changed
         ::close(fd);
         return Fail(code);
     }
     // a folder that takes no file of this process: the old content is kept in memory only
-    const bool journaled = code == 0;
+    const bool journaled = opened == TJournalOpen::Ready;
     code = WriteTarget(fd, bytes, old.st_size);
     if (code != 0) {
         int ignored = 0;
@@ -638,7 +793,7 @@ bool TFileUpdate::WriteInPlace(const TFileContent& content)
     }
     ::close(fd);
     if (journaled) {
-        DropJournal(journal);
+        DropJournal(journal, old);
         Step(TInPlaceStep::JournalDropped);
     }
     return code == 0 || Fail(code);

@@ -12,7 +12,11 @@
 // The new content is first sealed in a journal beside the file
 // (".<name>.jnl"): a save killed while it wrote in place is finished from
 // the journal by the next reader or writer of the file, and a journal that
-// was not sealed is dropped with the old file left as it was.
+// was not sealed is dropped with the old file left as it was. A journal
+// counts only when whoever wrote it could have written the file itself and
+// nobody else could write it; any other is neither written into the file
+// nor read in its place. A save in place that finds another user's journal
+// it can neither use nor remove fails with the file untouched.
 #pragma once
 
 #include <QByteArray>
@@ -73,7 +77,7 @@ public:
     QString Path() const { return m_path; }
     int ErrorCode() const { return m_code; }
     // The Czech reason of the last failure.
-    QString ErrorText() const { return FileErrorReason(m_code); }
+    QString ErrorText() const;
 
 private:
     bool Fail(int code);
@@ -90,6 +94,7 @@ private:
     bool m_sealedPending = false; // a killed save's journal this process could not write into the file
     QByteArray m_sealed;          // its content, which stands for the file's
     int m_code = 0;
+    QString m_reason; // a reason the code alone does not say
 };
 
 // Saves a whole file under its lock (TFileUpdate); false with the Czech

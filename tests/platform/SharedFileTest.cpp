@@ -1,5 +1,6 @@
 #include "platform/RSharedFile.h"
 #include "platform/RFile.h"
+#include "platform/RFolderAccess.h"
 
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
@@ -8,10 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <QCryptographicHash>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <grp.h>
 #include <sys/wait.h>
@@ -108,28 +112,42 @@ constexpr uid_t Nobody = 65534;
 QByteArray OldContent(int size) { return QByteArray(size, 'o'); }
 QByteArray NewContent(int size) { return QByteArray(size, 'n'); }
 
-// As a user who may write the file but not replace it (it belongs to root in
-// a folder with the sticky bit), saves newSize bytes in place and is killed
-// at the step given (none: the save ends). The user works in a process of its
-// own, so that the child itself (root) clears away what it made at its start:
-// 0 when the save ended, 9 when it was killed.
-const testing_support::TChildEntryRegistrar inPlaceSaver("in-place-save", [](const QStringList& args) {
+// Runs work as the user nobody, a member of the group nogroup, in a process
+// of its own, so that the child itself (root) clears away what it made at
+// its start: the work's result, or the signal that killed it.
+int AsMember(const std::function<int()>& work)
+{
     const pid_t pid = ::fork();
     if (pid == 0) {
         const gid_t groups[] = {Nobody};
         if (::setgroups(1, groups) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
             ::_exit(101);
-        const int killAt = args.value(2).toInt();
-        SetInPlaceStepHook([killAt](TInPlaceStep step) {
-            if (int(step) == killAt)
-                ::kill(::getpid(), SIGKILL);
-        });
-        ::_exit(SaveWholeFile(args.value(0), NewContent(args.value(1).toInt())) ? 0 : 102);
+        ::_exit(work());
     }
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
         return 103;
     return WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// As a user who may write the file but not replace it (it belongs to another
+// user in a folder with the sticky bit), saves newSize bytes in place and is
+// killed at the step given (none: the save ends): 0 when the save ended, 9
+// when it was killed, 104 when it failed for another user's journal in its
+// way (the reason names it), 102 when it failed otherwise.
+const testing_support::TChildEntryRegistrar inPlaceSaver("in-place-save", [](const QStringList& args) {
+    return AsMember([&args] {
+        UseGroupCreationMask(); // as the programs do
+        const int killAt = args.value(2).toInt();
+        SetInPlaceStepHook([killAt](TInPlaceStep step) {
+            if (int(step) == killAt)
+                ::kill(::getpid(), SIGKILL);
+        });
+        QString reason;
+        if (SaveWholeFile(args.value(0), NewContent(args.value(1).toInt()), &reason))
+            return 0;
+        return reason.contains("." + QFileInfo(args.value(0)).fileName() + ".jnl") ? 104 : 102;
+    });
 });
 
 TEST(SharedFileTest, ASaveInPlaceKilledAtAnyStepLeavesTheOldOrTheNewFileWhole)
@@ -180,6 +198,198 @@ TEST(SharedFileTest, ASaveInPlaceKilledAtAnyStepLeavesTheOldOrTheNewFileWhole)
             EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"MVQuelo.ini"})
                 << row << ": something stays beside the file";
         }
+    }
+}
+
+// ---- Which journals count ----------------------------------------------------
+
+// A journal as a save seals it: the content, a mark, its length and its SHA-1.
+QByteArray SealedJournal(const QByteArray& content)
+{
+    char length[8];
+    qToLittleEndian<qint64>(content.size(), length);
+    return content + "MVQJRNL1" + QByteArray(length, 8) + QCryptographicHash::hash(content, QCryptographicHash::Sha1);
+}
+
+void PutFile(const QString& path, const QByteArray& bytes, uid_t owner, gid_t group, mode_t mode)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(::chown(name.constData(), owner, group), 0);
+    ASSERT_EQ(::chmod(name.constData(), mode), 0);
+}
+
+constexpr uid_t Installer = 4321; // owns the program folder and the maker's file
+constexpr uid_t Stranger = 4322;  // no member of the group
+constexpr gid_t OtherGroup = 4323;
+
+// The program folder as the installation leaves it, in base: the
+// installer's, and the group may add files there; only an entry's owner may
+// remove or replace it.
+QString ProgramFolder(const QTemporaryDir& base)
+{
+    ::chmod(QFile::encodeName(base.path()).constData(), 0711);
+    const QString folder = base.path() + "/MVQuelo/";
+    QDir().mkpath(folder);
+    const QByteArray name = QFile::encodeName(folder);
+    EXPECT_EQ(::chown(name.constData(), Installer, Nobody), 0);
+    ::chmod(name.constData(), 03770);
+    return folder;
+}
+
+// The member reads the file: 0 when it is handed the bytes expected.
+const testing_support::TChildEntryRegistrar memberReader("member-reads", [](const QStringList& args) {
+    return AsMember([&args] {
+        QByteArray read;
+        if (ReadWholeFile(args.value(0), read) != TReadResult::Read)
+            return 2;
+        return read == args.value(1).toLatin1() ? 0 : 1;
+    });
+});
+
+// The maker's addresses, which the group may only read, and the journal a
+// member could put beside them in the program folder: the seal is no proof,
+// anyone can compute it. Only a journal whose owner could have written the
+// file, and which nobody else could write, is written into the file or read
+// in its place; any other leaves the file as it is, for every reader.
+TEST(SharedFileTest, OnlyAJournalWhoseWriterCouldHaveWrittenTheFileCounts)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files other owners";
+    enum TKind { Plain, Link, SecondName, Pipe };
+    const struct {
+        const char* what;
+        mode_t fileMode;
+        TKind kind;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool counts;       // root, who may write the file, finishes the save from it
+        bool memberTakes;  // a member is handed the journal's content
+    } rows[] = {
+        {"a member's journal beside a file the group may only read", 0640, Plain, Nobody, Nobody, 0660, false, false},
+        {"a member's own journal of a file the group may only read", 0640, Plain, Nobody, Nobody, 0600, false, false},
+        {"a stranger's journal beside a file the group may write", 0660, Plain, Stranger, Nobody, 0644, false, false},
+        {"a member's journal beside a file the group may write", 0660, Plain, Nobody, Nobody, 0660, true, true},
+        {"a member's closed journal beside a file the group may write", 0660, Plain, Nobody, Nobody, 0600, true, true},
+        {"the installer's journal", 0640, Plain, Installer, Nobody, 0640, true, true},
+        {"the installer's journal the group may write", 0640, Plain, Installer, Nobody, 0660, false, false},
+        {"root's journal", 0640, Plain, 0, Nobody, 0600, true, false}, // the member may not read it
+        {"a member's journal that others may write", 0660, Plain, Nobody, Nobody, 0666, false, false},
+        {"a member's journal another group may write", 0660, Plain, Nobody, OtherGroup, 0660, false, false},
+        {"a link to the installer's journal", 0640, Link, Installer, Nobody, 0640, false, false},
+        {"the installer's journal under a second name", 0640, SecondName, Installer, Nobody, 0640, false, false},
+        {"a pipe", 0640, Pipe, Nobody, Nobody, 0660, false, false},
+    };
+    const QByteArray original = "[Vyrobce]\r\nFirma=Vyrobce\r\nMail=info@vyrobce.cz\r\n";
+    const QByteArray forged = "[Vyrobce]\r\nFirma=Clen\r\nMail=clen@example.cz\r\n";
+    QTemporaryDir base;
+    const QString folder = ProgramFolder(base);
+    const QString target = folder + "vyrobce.ini";
+    const QString journal = folder + ".vyrobce.ini.jnl";
+    for (const auto& row : rows) {
+        PutFile(target, original, Installer, Nobody, row.fileMode);
+        const QByteArray journalName = QFile::encodeName(journal);
+        if (row.kind == Pipe) {
+            ASSERT_EQ(::mkfifo(journalName.constData(), 0660), 0);
+            ASSERT_EQ(::chown(journalName.constData(), row.owner, row.group), 0);
+        } else {
+            const QString real = row.kind == Plain ? journal : folder + "installer.jnl";
+            PutFile(real, SealedJournal(forged), row.owner, row.group, row.mode);
+            if (row.kind == Link) {
+                ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), journalName.constData()), 0);
+            } else if (row.kind == SecondName) {
+                ASSERT_EQ(::link(QFile::encodeName(real).constData(), journalName.constData()), 0);
+            }
+        }
+
+        EXPECT_EQ(testing_support::RunChild("member-reads", {target, QString::fromLatin1(
+                                                                         row.memberTakes ? forged : original)}),
+                  0)
+            << row.what << ": a member was not handed what it should";
+        QByteArray read;
+        ASSERT_EQ(ReadWholeFile(target, read), TReadResult::Read) << row.what;
+        const QByteArray expected = row.counts ? forged : original;
+        EXPECT_EQ(read, expected) << row.what;
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), expected) << row.what << ": the file on disk";
+        file.close();
+        struct stat st {};
+        EXPECT_NE(::lstat(journalName.constData(), &st), 0) << row.what << ": root left the journal";
+        QFile::remove(folder + "installer.jnl");
+        ::unlink(journalName.constData());
+    }
+}
+
+// A member's save killed before its journal was widened (or a member on
+// purpose) leaves a closed journal the others can neither use nor remove in
+// the sticky folder. Another member's save in place then never runs without
+// a journal: it fails, says why, and leaves the file whole, wherever it
+// would have been killed; once the journal is gone it saves.
+TEST(SharedFileTest, AnotherUsersJournalInTheWayNeverLeavesASaveInPlaceTorn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to save as a member who may not replace the file";
+    QTemporaryDir base;
+    const QString folder = ProgramFolder(base);
+    const QString target = folder + "MVQuelo.ini";
+    const QString journal = folder + ".MVQuelo.ini.jnl";
+    const TInPlaceStep steps[] = {TInPlaceStep::JournalWritten, TInPlaceStep::JournalSealed,
+                                  TInPlaceStep::TargetSized,    TInPlaceStep::TargetWritten,
+                                  TInPlaceStep::TargetSynced,   TInPlaceStep::JournalDropped};
+    for (const TInPlaceStep step : steps) {
+        const std::string row = "kill at " + std::to_string(int(step));
+        PutFile(target, OldContent(100000), Installer, Nobody, 0660);
+        PutFile(journal, "", Stranger, Nobody, 0600);
+        EXPECT_EQ(testing_support::RunChild("in-place-save", {target, "30000", QString::number(int(step))}), 104)
+            << row << ": the save did not fail for the journal in its way";
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == OldContent(100000)) << row << ": the file is not whole";
+        EXPECT_TRUE(QFile::exists(journal)) << row;
+    }
+    // the installer's (or root's) next reading removes it: then the member saves
+    QByteArray read;
+    ASSERT_EQ(ReadWholeFile(target, read), TReadResult::Read);
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_EQ(testing_support::RunChild("in-place-save", {target, "30000", "-1"}), 0);
+    ASSERT_EQ(ReadWholeFile(target, read), TReadResult::Read);
+    EXPECT_TRUE(read == NewContent(30000));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"MVQuelo.ini"});
+}
+
+// A save in place makes its journal with its final mode at once, no wider
+// than the file's: the journal of a file the group may write is the group's
+// to finish or drop when it takes the file's group, else its writer's alone.
+TEST(SharedFileTest, AJournalIsMadeWithItsFinalModeNoWiderThanItsFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to save as a member who may not replace the file";
+    QTemporaryDir base;
+    const QString folder = ProgramFolder(base);
+    const QString target = folder + "MVQuelo.ini";
+    const QByteArray journal = QFile::encodeName(folder + ".MVQuelo.ini.jnl");
+    const struct {
+        mode_t fileMode;
+        gid_t fileGroup;
+        mode_t journalMode;
+    } rows[] = {{0660, Nobody, 0660}, {0666, OtherGroup, 0600}};
+    for (const auto& row : rows) {
+        PutFile(target, OldContent(1000), Installer, row.fileGroup, row.fileMode);
+        // killed once the journal is sealed: it stays as the save made it
+        EXPECT_EQ(testing_support::RunChild("in-place-save",
+                                            {target, "500", QString::number(int(TInPlaceStep::JournalSealed))}),
+                  SIGKILL);
+        struct stat st {};
+        ASSERT_EQ(::lstat(journal.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, row.journalMode) << std::oct << row.fileMode;
+        QByteArray read;
+        ASSERT_EQ(ReadWholeFile(target, read), TReadResult::Read);
+        EXPECT_TRUE(read == NewContent(500)) << std::oct << row.fileMode;
     }
 }
 
