@@ -294,8 +294,9 @@ bool IsControlReachable(const TFocusControl& control)
 bool IsFocusCandidate(const TFocusControl& candidate, const TFocusControl& current, bool includeButtons)
 {
     const TControlKind kind = candidate.Kind();
+    // a memo is a field too: Enter and Tab reach it in the form's order
     if (KindIn(kind, {TControlKind::Edit, TControlKind::ComboBox, TControlKind::CheckBox,
-                      TControlKind::RadioButton, TControlKind::CheckListBox}))
+                      TControlKind::RadioButton, TControlKind::CheckListBox, TControlKind::Memo}))
         return true;
     if (kind == TControlKind::BitBtn || kind == TControlKind::Button)
         return &candidate == &current || current.Kind() == kind || includeButtons;
@@ -395,6 +396,16 @@ TTabTargets FindTabNeighbours(const TFocusControl& current, const TFocusControl*
     return result;
 }
 
+int FindFirstControl(const TFocusControl& current, const TFocusControl& container)
+{
+    const TControlRegistry* registry = current.Registry();
+    if (!registry)
+        return -1;
+    TTabWalk walk;
+    WalkTabOrder(*registry, &container, current, true, walk);
+    return walk.Candidates.isEmpty() ? -1 : registry->IndexOf(walk.Candidates.first());
+}
+
 bool FindDirTarget(const TFocusControl& current, const QString& list, int& target)
 {
     const TControlRegistry* registry = current.Registry();
@@ -430,7 +441,7 @@ bool FindParentDirTarget(const TFocusControl& current, int virtualKey, int& targ
         if (!KindIn(level->Kind(), {TControlKind::Edit, TControlKind::BitBtn, TControlKind::Button,
                                     TControlKind::Panel, TControlKind::GroupBox, TControlKind::ComboBox,
                                     TControlKind::CheckBox, TControlKind::RadioButton,
-                                    TControlKind::CheckListBox}))
+                                    TControlKind::CheckListBox, TControlKind::Memo}))
             continue;
         if (FindDirTarget(current, DirListForKey(*level, virtualKey), target))
             return true;
