@@ -129,6 +129,8 @@ void TFocusControl::SetTabOrder(int order)
 
 void TFocusControl::AttachTo(QWidget* form)
 {
+    if (m_registry && form && m_registry == &ControlRegistry(form))
+        return; // already there, in its place
     if (m_registry)
         m_registry->Remove(this);
     if (form)
@@ -205,10 +207,15 @@ void TControlRegistry::Add(TFocusControl* control)
 
 void TControlRegistry::Remove(TFocusControl* control)
 {
-    if (!m_controls.removeOne(control))
+    if (!m_controls.contains(control))
         return;
+    // the siblings close up; the control's own children stay numbered
+    // within it, even while it is away
+    QList<TFocusControl*> siblings = ChildrenOf(ContainerOf(control));
+    siblings.removeOne(control);
+    m_controls.removeOne(control);
     control->m_registry = nullptr;
-    Renumber(InTabOrder(ChildrenOf(ContainerOf(control))));
+    Renumber(InTabOrder(siblings));
 }
 
 void TControlRegistry::SetTabOrder(TFocusControl* control, int order)

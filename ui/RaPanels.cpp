@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QPointer>
+#include <QStyle>
 #include <QTabBar>
 #include <qdrawutil.h>
 
@@ -236,6 +237,19 @@ TRPageControl::TRPageControl(QWidget* parent) : QTabWidget(parent), TFocusContro
     tabBar()->installEventFilter(this);
     // the page keys arrive at the field inside a page, which sees its keys first
     qApp->installEventFilter(this);
+}
+
+QSize TRPageControl::minimumSizeHint() const
+{
+    QSize size = QTabWidget::minimumSizeHint();
+    if (tabPosition() != QTabWidget::North && tabPosition() != QTabWidget::South)
+        return size;
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    // the window's frame and the margins around the pages take some of the screen
+    const int room = (shown ? shown->availableGeometry().width() : 1024) - 64;
+    const int tabs = tabBar()->sizeHint().width() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    size.setWidth(qMax(size.width(), qMin(tabs, room)));
+    return size;
 }
 
 int TRPageControl::PageKeyStep(const QKeyEvent& e)

@@ -162,6 +162,9 @@ public:
     // 1 to the page count activates the page; anything else does nothing.
     void SetActivePageNumber(int number);
 
+    // Wide enough for every tab to show whole, as far as the screen allows.
+    QSize minimumSizeHint() const override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     bool event(QEvent* e) override;

@@ -1074,6 +1074,13 @@ TEST_F(EditorTest, ThePicturePagesTurnByKeys)
     EXPECT_EQ(focused(), bar) << "the tab bar keeps the focus while the pages turn";
     QTest::keyClick(bar, Qt::Key_Return);
     EXPECT_TRUE(f.rpcGrafika->currentWidget()->isAncestorOf(focused())) << "Enter steps into the page";
+
+    // from the page's last control Enter goes on to the salutations
+    f.rpcGrafika->setCurrentIndex(2);
+    f.rcbProhodit->setFocus();
+    QTest::keyClick(f.rcbProhodit, Qt::Key_Return);
+    EXPECT_FALSE(f.rpcGrafika->isAncestorOf(focused())) << focused()->objectName().toStdString();
+    EXPECT_TRUE(f.findChild<QWidget*>(QStringLiteral("rgbOsloveni"))->isAncestorOf(focused()));
 }
 
 // "J": Down and Enter choose the next language, Esc keeps the language;
@@ -1171,8 +1178,7 @@ TEST_F(EditorTest, TheOpenDialogFindsANoticeTypedWithoutItsExtension)
             return;
         }
         name->setFocus();
-        name->clear();
-        QTest::keyClicks(name, QStringLiteral("marie"));
+        name->setText(QStringLiteral("marie")); // as typed, with no completion offered
         QTest::keyClick(name, Qt::Key_Return);
         if (dialog->isVisible()) {
             ADD_FAILURE() << "marie was not found";
