@@ -41,7 +41,8 @@ ui::TRBitBtn* Button(QWidget* parent, const QString& name, const QString& text, 
     return button;
 }
 
-// OK, Storno and Výchozí; Storno, Esc and the close box cancel.
+// OK, Storno and Výchozí; Enter on the last field, Ctrl+Enter and F10
+// confirm; Storno, Esc and the close box cancel.
 void AddDialogButtons(ui::TRForm& form, QVBoxLayout* layout, const std::array<const char*, 3>& helps,
                       ui::TRBitBtn*& ok, ui::TRBitBtn*& storno, ui::TRBitBtn*& vychozi)
 {
@@ -55,14 +56,7 @@ void AddDialogButtons(ui::TRForm& form, QVBoxLayout* layout, const std::array<co
     buttons->addWidget(vychozi);
     layout->addLayout(buttons);
     storno->OnClick = [&form](QObject*) { form.reject(); };
-    const auto escape = [&form](ui::TKeyRecord& key) {
-        if (key.Key == ui::VK_ESCAPE) {
-            key.Key = 0;
-            form.reject();
-        }
-    };
-    storno->OnKeyCatch = [escape](QObject*, ui::TKeyRecord& key, bool&) { escape(key); };
-    form.OnKeyDown = escape;
+    ui::SetDialogKeys(&form, ok, storno);
 }
 
 } // namespace
@@ -157,6 +151,7 @@ void TfrmQlFonty::ShowSample(int kind)
 void TfrmQlFonty::Activate()
 {
     ui::AssignHelpContext(this, &HelpLinesFile, &HelpLinesKey, rsbHelp);
+    ui::FitFormToHelpLines(this, rsbHelp);
     if (frmQlParam) {
         m_remembered = frmQlParam->Fonts();
         m_rememberedSet = true;
@@ -187,6 +182,7 @@ TfrmQlJazyk::TfrmQlJazyk(QWidget* parent) : ui::TRForm(parent)
     rcbJazyk = new ui::TRComboBox(this, QStringLiteral("rcbJazyk"));
     rcbJazyk->SetStyle(ui::csOwnerDrawFixed);
     rcbJazyk->HelpKey = QStringLiteral("A28");
+    rcbJazyk->SmartHorz = false; // Tab goes on to the buttons
     layout->addWidget(rcbJazyk);
     AddDialogButtons(*this, layout, {"G01", "G02", "G03"}, rbbOK, rbbStorno, rbbVychozi);
     rsbHelp = CreateHelpStatusBar(this);
@@ -221,6 +217,7 @@ void TfrmQlJazyk::CopyFromParameters()
 void TfrmQlJazyk::Activate()
 {
     ui::AssignHelpContext(this, &HelpLinesFile, &HelpLinesKey, rsbHelp);
+    ui::FitFormToHelpLines(this, rsbHelp);
     if (frmQlParam) {
         m_remembered = frmQlParam->Language();
         m_rememberedSet = true;

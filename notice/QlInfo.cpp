@@ -533,7 +533,6 @@ void TfrmQlInfo::BuildForm()
         rmPozustali[i]->setObjectName(QStringLiteral("rmPozustali%1").arg(i + 1));
         rmPozustali[i]->MaxLines = 9;
         rmPozustali[i]->setFixedHeight(120);
-        rmPozustali[i]->setTabChangesFocus(true);
         rmPozustali[i]->OnPasteRefused = [this, memo = rmPozustali[i]](QObject*) { ShowMournerLimit(memo); };
         mourners->addWidget(rmPozustali[i], 1, i);
     }
@@ -810,7 +809,8 @@ bool TfrmQlInfo::OpenNoticeFile(const QString& fileName)
     const TNoticeLoad result = LoadNoticeData(fileName, Man, false, notice, error, &ini);
     base::CloseInfoPanel(panel);
     if (result != TNoticeLoad::Loaded) {
-        base::ErrorBox(error, result == TNoticeLoad::Unreadable ? fileName : QString(), false);
+        // the box names the file, whatever is wrong with it
+        base::ErrorBox(error, error.contains(fileName) ? QString() : fileName, false);
         return false;
     }
     SetNotice(notice);
@@ -1145,22 +1145,6 @@ bool TfrmQlInfo::eventFilter(QObject* watched, QEvent* e)
                 m_fullMourners = nullptr;
             else if (MournerKey(memo, *static_cast<QKeyEvent*>(e)))
                 return true;
-        }
-    }
-    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) && isActiveWindow()
-        && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
-        const auto* key = static_cast<QKeyEvent*>(e);
-        if (key->modifiers() == Qt::ControlModifier
-            && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
-            if (e->type() == QEvent::KeyPress) {
-                const int count = rpcGrafika->count();
-                const int page = (rpcGrafika->currentIndex() + (key->key() == Qt::Key_PageDown ? 1 : -1) + count) % count;
-                rpcGrafika->setCurrentIndex(page);
-                QWidget* const targets[4] = {rcbTypRamecku, rbAddObrazek, rbAddPortret, rbAddPozadi};
-                ui::TryFocusControl(this, targets[page]);
-            }
-            e->accept();
-            return true;
         }
     }
     return ui::TRForm::eventFilter(watched, e);

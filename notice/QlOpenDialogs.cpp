@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace notice {
@@ -90,6 +91,11 @@ QString RunOpenDialog(QWidget* parent, const QString& caption, const QString& st
     dialog.setSizeGripEnabled(true);
     if (!info.isDir() && !info.fileName().isEmpty())
         dialog.selectFile(info.fileName());
+    // a filter of one kind of file finds a name typed without its extension,
+    // as a save adds the extension
+    static const QRegularExpression oneKind(QStringLiteral(R"(^[^;]*\(\*\.(\w+)\)$)"));
+    if (const QRegularExpressionMatch kind = oneKind.match(filter); kind.hasMatch())
+        dialog.setDefaultSuffix(kind.captured(1));
     if (preview) {
         // the preview pane needs the dialog's own widgets
         dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -73,6 +73,8 @@ void BuildFontRows(QWidget* group, QGridLayout* grid, ui::TRComboBox* (&names)[3
         sizes[i]->HelpKey = QString::fromLatin1(sizeHelp[i]);
         bold[i] = toggle(FontBoldKey(i), QStringLiteral("B"), boldHelp[i]);
         italic[i] = toggle(FontItalicKey(i), QStringLiteral("I"), italicHelp[i]);
+        // Tab goes through the rows in their order, the toggles included
+        names[i]->SmartHorz = sizes[i]->SmartHorz = false;
         // the row's name control, for the handlers of its size and toggles
         sizes[i]->UserStr = bold[i]->UserStr = italic[i]->UserStr = FontNameKey(i);
         grid->addWidget(label, i, 0);

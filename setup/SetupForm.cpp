@@ -9,6 +9,7 @@
 
 #include "ui/RaButtons.h"
 #include "ui/RaEdit.h"
+#include "ui/RaForm.h"
 #include "ui/RaPanels.h"
 
 #include <QCloseEvent>
@@ -130,6 +131,8 @@ void TForm1::CreateControls()
     for (ui::TRaEdit* edit : FolderEdits())
         edit->setEnabled(false);
     RStatusBar1->ShowInsOvr = false; // no field here types in two modes worth showing
+    // Enter on the last field, Ctrl+Enter and F10 press OK; nothing cancels
+    ui::SetDialogKeys(this, RBitBtn1, nullptr);
     FitLabels();
 }
 

@@ -344,7 +344,8 @@ void TRButtonBase::focusInEvent(QFocusEvent* e)
 
 TRSpeedButton::TRSpeedButton(QWidget* parent) : QToolButton(parent), TFocusControl(this, TControlKind::Other)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and Space presses it; a click leaves the focus where it was
+    setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
     connect(this, &QToolButton::clicked, this,
             [this] { RunGuardedClick(this, m_clickBusy, MultiClick, OnClick); });

@@ -24,6 +24,8 @@ namespace {
 
 constexpr int MinNameWidth = 8;
 constexpr int ButtonHeight = 24;
+// what the window manager's buttons and margins take of a title bar
+constexpr int TitleBarButtons = 120;
 
 QRect ScreenArea()
 {
@@ -226,6 +228,10 @@ void TGnFilForm::Place(int x, int y)
     int width = formMetrics.horizontalAdvance(QStringLiteral("abcdiABCDIWW.1234")) + 80;
     for (int i = 0; i < ListFil->count(); ++i)
         width = qMax(width, listMetrics.horizontalAdvance(ListFil->item(i)->text()) + 40);
+    // the title shows whole beside the title bar's buttons
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    width = qMax(width, QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + TitleBarButtons);
     const int itemHeight = qMax(ListFil->sizeHintForRow(0), listMetrics.height());
     int height = ListFil->count() * itemHeight + itemHeight / 2 + ListFil->frameWidth() * 2
                  + static_cast<QWidget*>(ListStatusBar)->sizeHint().height() + ListButPan->height();
@@ -234,6 +240,7 @@ void TGnFilForm::Place(int x, int y)
                                         + 8);
 
     const QRect screen = ScreenArea();
+    width = qMin(width, screen.width() - 16);
     QWidget* active = ActiveOrMainForm();
     if (active == this || (active && !active->isVisible()))
         active = nullptr;

@@ -129,6 +129,8 @@ void TFocusControl::SetTabOrder(int order)
 
 void TFocusControl::AttachTo(QWidget* form)
 {
+    if (m_registry && form && m_registry == &ControlRegistry(form))
+        return; // already there, in its place
     if (m_registry)
         m_registry->Remove(this);
     if (form)
@@ -205,10 +207,15 @@ void TControlRegistry::Add(TFocusControl* control)
 
 void TControlRegistry::Remove(TFocusControl* control)
 {
-    if (!m_controls.removeOne(control))
+    if (!m_controls.contains(control))
         return;
+    // the siblings close up; the control's own children stay numbered
+    // within it, even while it is away
+    QList<TFocusControl*> siblings = ChildrenOf(ContainerOf(control));
+    siblings.removeOne(control);
+    m_controls.removeOne(control);
     control->m_registry = nullptr;
-    Renumber(InTabOrder(ChildrenOf(ContainerOf(control))));
+    Renumber(InTabOrder(siblings));
 }
 
 void TControlRegistry::SetTabOrder(TFocusControl* control, int order)
@@ -294,8 +301,9 @@ bool IsControlReachable(const TFocusControl& control)
 bool IsFocusCandidate(const TFocusControl& candidate, const TFocusControl& current, bool includeButtons)
 {
     const TControlKind kind = candidate.Kind();
+    // a memo is a field too: Enter and Tab reach it in the form's order
     if (KindIn(kind, {TControlKind::Edit, TControlKind::ComboBox, TControlKind::CheckBox,
-                      TControlKind::RadioButton, TControlKind::CheckListBox}))
+                      TControlKind::RadioButton, TControlKind::CheckListBox, TControlKind::Memo}))
         return true;
     if (kind == TControlKind::BitBtn || kind == TControlKind::Button)
         return &candidate == &current || current.Kind() == kind || includeButtons;
@@ -395,6 +403,16 @@ TTabTargets FindTabNeighbours(const TFocusControl& current, const TFocusControl*
     return result;
 }
 
+int FindFirstControl(const TFocusControl& current, const TFocusControl& container)
+{
+    const TControlRegistry* registry = current.Registry();
+    if (!registry)
+        return -1;
+    TTabWalk walk;
+    WalkTabOrder(*registry, &container, current, true, walk);
+    return walk.Candidates.isEmpty() ? -1 : registry->IndexOf(walk.Candidates.first());
+}
+
 bool FindDirTarget(const TFocusControl& current, const QString& list, int& target)
 {
     const TControlRegistry* registry = current.Registry();
@@ -430,7 +448,7 @@ bool FindParentDirTarget(const TFocusControl& current, int virtualKey, int& targ
         if (!KindIn(level->Kind(), {TControlKind::Edit, TControlKind::BitBtn, TControlKind::Button,
                                     TControlKind::Panel, TControlKind::GroupBox, TControlKind::ComboBox,
                                     TControlKind::CheckBox, TControlKind::RadioButton,
-                                    TControlKind::CheckListBox}))
+                                    TControlKind::CheckListBox, TControlKind::Memo}))
             continue;
         if (FindDirTarget(current, DirListForKey(*level, virtualKey), target))
             return true;

@@ -20,6 +20,7 @@ enum class TControlKind {
     CheckBox,
     RadioButton,
     CheckListBox,
+    Memo,
     BitBtn,
     Button,
     Panel,
@@ -140,6 +141,10 @@ struct TTabTargets {
 // The container (null: the form) walked in tab order; Next past the last
 // control wraps to the first and Previous before the first to the last.
 TTabTargets FindTabNeighbours(const TFocusControl& current, const TFocusControl* container);
+
+// The first reachable control inside the container in tab order, buttons
+// counted as fields; -1 when there is none.
+int FindFirstControl(const TFocusControl& current, const TFocusControl& container);
 
 // The first name of the list whose control is reachable: the control itself,
 // or for a container its first (with "-" its last) control in tab order.

@@ -3,8 +3,10 @@
 #include "base/RaCmdLine.h"
 #include "base/RaCommon.h"
 #include "base/RaWinVer.h"
+#include "ui/RaFocus.h"
 #include "ui/RaFormResource.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -242,6 +244,85 @@ void ReshowForm(QWidget* form)
             form->setEnabled(true);
     } catch (...) {
     }
+}
+
+namespace {
+
+// Looks at the keys of one dialog before its controls do.
+class TDialogKeys : public QObject
+{
+public:
+    TDialogKeys(QWidget* form, QAbstractButton* ok, QAbstractButton* cancel)
+        : QObject(form), m_form(form), m_ok(ok), m_cancel(cancel)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride)
+            return false;
+        if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != m_form
+            || !m_form->isVisible() || QApplication::activePopupWidget())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        QAbstractButton* press = nullptr;
+        if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier)
+            press = m_cancel;
+        else if ((key->key() == Qt::Key_F10 && (mods == Qt::NoModifier || mods == Qt::AltModifier))
+                 || (enter && mods == Qt::ControlModifier)
+                 || (enter && mods == Qt::NoModifier && OnLastField()))
+            press = m_ok;
+        if (!press || !press->isEnabled() || !press->isVisible())
+            return false;
+        e->accept();
+        if (e->type() == QEvent::KeyPress)
+            Press(press);
+        return true;
+    }
+
+private:
+    // The focus is in the form's last field in tab order (buttons are no
+    // fields; Enter in a memo starts a line).
+    bool OnLastField() const
+    {
+        const TFocusControl* field = nullptr;
+        for (QWidget* w = m_form->focusWidget(); w && !field && w != m_form; w = w->parentWidget())
+            field = AsFocusControl(w);
+        if (!field || !field->Registry() || field->Kind() == TControlKind::Memo
+            || !IsFocusCandidate(*field, *field, false) || field->Kind() == TControlKind::BitBtn
+            || field->Kind() == TControlKind::Button)
+            return false;
+        return FindTabNeighbours(*field, nullptr).Last == field->Registry()->IndexOf(field);
+    }
+
+    // OK takes the focus first, so that the field being left is checked;
+    // a field that keeps the focus keeps the dialog open.
+    void Press(QAbstractButton* button)
+    {
+        QWidget* before = m_form->focusWidget();
+        if (button == m_ok && before && before != button) {
+            button->setFocus(Qt::OtherFocusReason);
+            if (m_form->focusWidget() == before)
+                return;
+        }
+        button->click();
+    }
+
+    QWidget* m_form;
+    QPointer<QAbstractButton> m_ok;
+    QPointer<QAbstractButton> m_cancel;
+};
+
+} // namespace
+
+void SetDialogKeys(QWidget* form, QAbstractButton* ok, QAbstractButton* cancel)
+{
+    if (form)
+        new TDialogKeys(form, ok, cancel);
 }
 
 bool TryFocusControl(QWidget* form, QWidget* control)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QPushButton;
 
 namespace ui {
@@ -106,6 +107,13 @@ void ReshowForm(QWidget* form);
 
 // Moves the focus to a control when it can take it.
 bool TryFocusControl(QWidget* form, QWidget* control);
+
+// The confirming and cancelling keys of a dialog, wherever the focus is in
+// it: Ctrl+Enter and F10, and Enter on the dialog's last field, press OK
+// (after the field being left passed its check); Esc presses the cancel
+// button. Keypad Enter counts as Enter. Without a cancel button Esc is the
+// controls' own.
+void SetDialogKeys(QWidget* form, QAbstractButton* ok, QAbstractButton* cancel);
 
 // A control's text (a window's caption) with the typography dashes.
 void TypographyControlText(QWidget* control);

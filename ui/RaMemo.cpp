@@ -71,10 +71,9 @@ QString PastedLines(QString text)
 
 // ---- memo
 
-TRMemo::TRMemo(QWidget* parent) : QPlainTextEdit(parent), TFocusControl(this, TControlKind::Other)
+TRMemo::TRMemo(QWidget* parent) : QPlainTextEdit(parent), TFocusControl(this, TControlKind::Memo)
 {
     setMouseTracking(true);
-    setTabChangesFocus(false);
 }
 
 void TRMemo::SetWordWrap(bool wrap)
@@ -153,7 +152,22 @@ bool TRMemo::HandleKeyDown(const TKeyRecord& key)
         return MaxLinLen == 0 || block.length() - 1 + other.length() - 1 <= MaxLinLen;
     }();
     switch (key.Key) {
-    case VK_TAB: return CtrlOnly(key);
+    case VK_TAB:
+        if (CtrlOnly(key))
+            return true;
+        if (key.Modifiers & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        // Tab and Shift+Tab go on to the next or previous field as from an entry field
+        FocusTarget(*this, StepTarget(*this, key.Modifiers & Qt::ShiftModifier ? TFieldStep::Previous : TFieldStep::Next));
+        return true;
+    case VK_ESCAPE:
+    case VK_NEXT:
+    case VK_PRIOR:
+        if (key.Modifiers != Qt::NoModifier)
+            return false;
+        // Esc, PgDn and PgUp leave the memo as they leave an entry field
+        FocusTarget(*this, ParentDirTargetOr(*this, key.Key, key.Key == VK_PRIOR ? TFieldStep::First : TFieldStep::Last));
+        return true;
     case VK_INSERT:
         if (CtrlOnly(key)) {
             if (cursor.hasSelection() || !HasRoomForLine()) {
@@ -341,7 +355,10 @@ bool TRMemo::PasteFits(const QString& pasted) const
     const QTextCursor cursor = textCursor();
     const QString all = toPlainText();
     const QString result = all.left(cursor.selectionStart()) + pasted + all.mid(cursor.selectionEnd());
-    const QStringList lines = PlainPastedCharacters(result).split(QLatin1Char('\n'));
+    QStringList lines = PlainPastedCharacters(result).split(QLatin1Char('\n'));
+    // a line end after the last line starts no line of its own
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
     if (MaxLines > 0 && lines.size() > MaxLines)
         return false;
     if (MaxLinLen > 0)

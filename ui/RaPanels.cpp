@@ -7,8 +7,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QPointer>
+#include <QStyle>
 #include <QTabBar>
 #include <qdrawutil.h>
 
@@ -232,6 +235,53 @@ TRTabSheet::TRTabSheet(QWidget* parent) : QWidget(parent), TFocusControl(this, T
 TRPageControl::TRPageControl(QWidget* parent) : QTabWidget(parent), TFocusControl(this, TControlKind::PageControl)
 {
     tabBar()->installEventFilter(this);
+    // the page keys arrive at the field inside a page, which sees its keys first
+    qApp->installEventFilter(this);
+}
+
+QSize TRPageControl::minimumSizeHint() const
+{
+    QSize size = QTabWidget::minimumSizeHint();
+    if (tabPosition() != QTabWidget::North && tabPosition() != QTabWidget::South)
+        return size;
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    // the window's frame and the margins around the pages take some of the screen
+    const int room = (shown ? shown->availableGeometry().width() : 1024) - 64;
+    const int tabs = tabBar()->sizeHint().width() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    size.setWidth(qMax(size.width(), qMin(tabs, room)));
+    return size;
+}
+
+int TRPageControl::PageKeyStep(const QKeyEvent& e)
+{
+    const Qt::KeyboardModifiers mods = e.modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier && (e.key() == Qt::Key_Tab || e.key() == Qt::Key_PageDown))
+        return 1;
+    if ((mods == (Qt::ControlModifier | Qt::ShiftModifier) && (e.key() == Qt::Key_Tab || e.key() == Qt::Key_Backtab))
+        || (mods == Qt::ControlModifier && e.key() == Qt::Key_PageUp))
+        return -1;
+    return 0;
+}
+
+void TRPageControl::TurnPage(int step)
+{
+    if (count() < 2)
+        return;
+    const bool onBar = tabBar()->hasFocus();
+    int page = currentIndex();
+    // disabled pages are passed over
+    for (int i = 0; i < count(); ++i) {
+        page = (page + step + count()) % count();
+        if (isTabEnabled(page))
+            break;
+    }
+    setCurrentIndex(page);
+    const auto* sheet = AsFocusControl(currentWidget());
+    const int first = sheet ? FindFirstControl(*this, *sheet) : -1;
+    if (onBar || first < 0)
+        tabBar()->setFocus(Qt::TabFocusReason);
+    else
+        FocusTarget(*this, first);
 }
 
 int TRPageControl::AddPage(TRTabSheet* page, const QString& caption)
@@ -266,6 +316,19 @@ bool TRPageControl::StepIntoPage(int virtualKey)
 
 bool TRPageControl::eventFilter(QObject* watched, QEvent* e)
 {
+    // Ctrl+Tab and Ctrl+PgDn turn to the next page, Ctrl+Shift+Tab and
+    // Ctrl+PgUp to the previous one, wherever the focus is inside
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) && watched->isWidgetType()) {
+        QWidget* focus = QApplication::focusWidget();
+        const int step = PageKeyStep(*static_cast<QKeyEvent*>(e));
+        if (step != 0 && focus && isVisible() && isEnabled() && (focus == this || isAncestorOf(focus))
+            && (watched == focus || static_cast<QWidget*>(watched)->isAncestorOf(focus))) {
+            if (e->type() == QEvent::KeyPress)
+                TurnPage(step);
+            e->accept();
+            return true;
+        }
+    }
     if (watched == tabBar() && AcceptShortcutOverride(e))
         return true;
     if (watched == tabBar() && e->type() == QEvent::KeyPress) {
@@ -416,6 +479,36 @@ void TRStatusBar::paintEvent(QPaintEvent*)
 TRStatusBar* FormStatusBar(QWidget* control)
 {
     return control ? qobject_cast<TRStatusBar*>(FindStatusBar(control->window())) : nullptr;
+}
+
+void FitFormToHelpLines(QWidget* form, TRStatusBar* bar)
+{
+    if (!form || !bar)
+        return;
+    const QFontMetrics metrics(bar->font());
+    int widest = 0;
+    for (QWidget* child : form->findChildren<QWidget*>())
+        if (const THelpControl* control = AsHelpControl(child); control && !control->HelpKey.isEmpty())
+            widest = qMax(widest, metrics.horizontalAdvance(HelpLineText(control->HelpKey, control->HelpContext).trimmed()));
+    if (widest == 0)
+        return;
+    int panels = 0; // the panels in front of the help line
+    for (int i = 0; i < bar->HelpPanelIndex(); ++i)
+        panels += qMax(0, bar->Panel(i).Width);
+    const int margins = form->width() - bar->width();
+    const int needed = panels + widest + 12 + margins;
+    const QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // the window's frame takes some of the screen too
+    const int width = qMin(needed, area.width() - 16);
+    if (width <= form->width())
+        return;
+    const QPoint centre = form->geometry().center();
+    form->resize(width, form->height());
+    QRect placed = form->geometry();
+    placed.moveCenter(centre);
+    placed.moveLeft(qBound(area.left(), placed.left(), qMax(area.left(), area.right() - placed.width())));
+    form->move(placed.topLeft());
 }
 
 void ShowFormInsertMode(QWidget* control)

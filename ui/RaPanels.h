@@ -20,6 +20,8 @@
 
 #include <functional>
 
+class QKeyEvent;
+
 namespace ui {
 
 // The kinds of a label: the field kinds with the prefix tl.
@@ -160,6 +162,9 @@ public:
     // 1 to the page count activates the page; anything else does nothing.
     void SetActivePageNumber(int number);
 
+    // Wide enough for every tab to show whole, as far as the screen allows.
+    QSize minimumSizeHint() const override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     bool event(QEvent* e) override;
@@ -168,6 +173,11 @@ private:
     // Enter, Esc, PgDn and Down step into the active page; false when the
     // key goes on as Tab.
     bool StepIntoPage(int virtualKey);
+    // 1 for the keys that turn to the next page, -1 to the previous, else 0.
+    static int PageKeyStep(const QKeyEvent& e);
+    // To the next or previous enabled page: the focus goes to its first
+    // field, or stays on the tab bar when it was there.
+    void TurnPage(int step);
 };
 
 // One panel of the status bar; a width of 0 hides it.
@@ -232,6 +242,10 @@ private:
 TRStatusBar* FormStatusBar(QWidget* control);
 // The insert/overwrite mode on that status bar, when there is one.
 void ShowFormInsertMode(QWidget* control);
+// Widens the form so that the help line of each of its controls shows whole
+// in the status bar, as far as the screen allows; for forms that size
+// themselves to their controls, once their help lines are assigned.
+void FitFormToHelpLines(QWidget* form, TRStatusBar* bar);
 
 // The status-bar texts of the data engine: shown on the given form's (a
 // QWidget*) first status bar, or the active form's when no form is given.

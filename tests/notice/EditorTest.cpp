@@ -38,6 +38,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QTabBar>
 #include <QTest>
 #include <QTextCursor>
 
@@ -227,6 +228,7 @@ TEST_F(EditorTest, AFailedOpenOrSaveKeepsTheNoticeAndItsName)
     EXPECT_FALSE(f.OpenNoticeFile(dir.File(QStringLiteral("changed.qle"))));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Nesouhlasí CRC souboru s úmrtním oznámením"));
+    EXPECT_TRUE(ui.boxes[0].text.contains(dir.File(QStringLiteral("changed.qle")))) << "the box names the file";
     EXPECT_EQ(f.reJmeno->Text(), QStringLiteral("Jan Novák starší"));
     EXPECT_EQ(f.FileName, file);
 
@@ -982,4 +984,207 @@ TEST_F(EditorTest, TheEditorFitsA1024By768ScreenWithTheFocusedFieldInView)
     EXPECT_EQ(walk(Qt::NoModifier), tallForward);
     f.FieldsArea->verticalScrollBar()->setValue(0);
     EXPECT_EQ(walk(Qt::ShiftModifier), tallBackward);
+}
+
+// A notice typed by keys alone: Enter goes from field to field (Tab out of
+// the salutation lists, where Enter stays), and Tab leaves a mourner
+// column, inside which Enter starts the next name; the three columns and
+// the closing text come in the form's order after "Jménem pozůstalých",
+// Shift+Tab goes back the same way, and Esc and PgDn leave a column for
+// the command list as they leave a field.
+TEST_F(EditorTest, EnterAndTabReachEveryMournerColumnInTheFormsOrder)
+{
+    TfrmQlInfo& f = Editor(false);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    // the phrase lists hold a text, so Enter does not open their choices
+    for (ui::TRComboBox* combo : f.findChildren<ui::TRComboBox*>())
+        if (combo->lineEdit() && combo->Text().trimmed().isEmpty() && combo != f.Actions->RComBRid)
+            combo->setEditText(QStringLiteral("text"));
+    const auto focused = [] { return QApplication::focusWidget(); };
+    QList<QWidget*> order;
+    f.reJmeno->setFocus();
+    for (int i = 0; i < 80 && focused() && focused() != f.Actions->RComBRid; ++i) {
+        QWidget* field = focused();
+        if (order.isEmpty() || order.last() != field)
+            order.append(field);
+        const int column = int(std::find(std::begin(f.rmPozustali), std::end(f.rmPozustali), field) - std::begin(f.rmPozustali));
+        if (column < 3) {
+            QTest::keyClicks(field, QStringLiteral("Syn %1").arg(column + 1));
+            QTest::keyClick(field, Qt::Key_Return);
+            QTest::keyClicks(field, QStringLiteral("Dcera"));
+            QTest::keyClick(field, Qt::Key_Tab);
+            continue;
+        }
+        QTest::keyClick(field, qobject_cast<QListWidget*>(field) ? Qt::Key_Tab : Qt::Key_Return);
+    }
+    ASSERT_EQ(focused(), f.Actions->RComBRid) << "the walk ends in the command list";
+    const qsizetype jmenem = order.indexOf(f.rcbJmenem);
+    ASSERT_GE(jmenem, 0);
+    const QList<QWidget*> expected = {f.rcbJmenem, f.rmPozustali[0], f.rmPozustali[1], f.rmPozustali[2], f.rcbOstatni};
+    EXPECT_EQ(order.mid(jmenem, 5), expected);
+    EXPECT_EQ(order.last(), f.rcbOstatni) << "the closing text is the last field";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(f.Notice().Pozustali[i], (QStringList{QStringLiteral("Syn %1").arg(i + 1), QStringLiteral("Dcera")}));
+
+    f.rcbOstatni->setFocus();
+    QList<QWidget*> back;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(focused(), Qt::Key_Tab, Qt::ShiftModifier);
+        back.append(focused());
+    }
+    EXPECT_EQ(back, (QList<QWidget*>{f.rmPozustali[2], f.rmPozustali[1], f.rmPozustali[0], f.rcbJmenem}));
+
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_PageDown}) {
+        f.rmPozustali[1]->setFocus();
+        QTest::keyClick(f.rmPozustali[1], key);
+        EXPECT_EQ(focused(), f.Actions->RComBRid) << key;
+    }
+    EXPECT_EQ(f.Notice().Pozustali[1], (QStringList{QStringLiteral("Syn 2"), QStringLiteral("Dcera")}));
+}
+
+// The picture pages turn by keys wherever the focus is among them: Ctrl+Tab
+// and Ctrl+PgDn forward, Ctrl+Shift+Tab and Ctrl+PgUp back, the focus on
+// the page's first control (a picture page's "..."); on the tab bar the
+// keys and the arrows turn the pages and Enter steps into the page.
+TEST_F(EditorTest, ThePicturePagesTurnByKeys)
+{
+    TfrmQlInfo& f = Editor(true);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    f.rcbTypRamecku->setFocus();
+    QTest::keyClick(f.rcbTypRamecku, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(f.rpcGrafika->currentIndex(), 1);
+    EXPECT_EQ(focused(), f.rbAddObrazek);
+    QTest::keyClick(focused(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(f.rpcGrafika->currentIndex(), 2);
+    EXPECT_EQ(focused(), f.rbAddPortret);
+    QTest::keyClick(focused(), Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(focused(), f.rbAddObrazek);
+    QTest::keyClick(focused(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(f.rpcGrafika->currentIndex(), 0);
+    EXPECT_EQ(focused(), f.rcbTypRamecku);
+
+    QTabBar* bar = f.rpcGrafika->tabBar();
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_EQ(f.rpcGrafika->currentIndex(), 2);
+    EXPECT_EQ(focused(), bar) << "the tab bar keeps the focus while the pages turn";
+    QTest::keyClick(bar, Qt::Key_Return);
+    EXPECT_TRUE(f.rpcGrafika->currentWidget()->isAncestorOf(focused())) << "Enter steps into the page";
+
+    // from the page's last control Enter goes on to the salutations
+    f.rpcGrafika->setCurrentIndex(2);
+    f.rcbProhodit->setFocus();
+    QTest::keyClick(f.rcbProhodit, Qt::Key_Return);
+    EXPECT_FALSE(f.rpcGrafika->isAncestorOf(focused())) << focused()->objectName().toStdString();
+    EXPECT_TRUE(f.findChild<QWidget*>(QStringLiteral("rgbOsloveni"))->isAncestorOf(focused()));
+}
+
+// "J": Down and Enter choose the next language, Esc keeps the language;
+// "F": Tab reaches every list, toggle and button, Space presses a toggle,
+// and Ctrl+Enter or F10 confirm what was chosen by keys.
+TEST_F(EditorTest, TheFontAndLanguageDialogsWorkByKeys)
+{
+    QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../data/MVQuelo.lng"),
+                dir.File(QStringLiteral("MVQuelo.lng")));
+    TfrmQlInfo& f = Editor(false);
+    ASSERT_GE(frmQlParam->rcbJazyk->count(), 2);
+    const QString czech = frmQlParam->Language();
+    const QString next = frmQlParam->rcbJazyk->itemText(frmQlParam->rcbJazyk->currentIndex() + 1);
+    const auto keys = [](QList<std::pair<Qt::Key, Qt::KeyboardModifiers>> presses) {
+        testing_support::OnModal([presses](QWidget* dialog) {
+            for (const auto& [key, modifiers] : presses)
+                if (dialog->isVisible())
+                    QTest::keyClick(testing_support::KeyTarget(dialog), key, modifiers);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the keys left the dialog open";
+                static_cast<QDialog*>(dialog)->reject();
+            }
+        });
+    };
+    keys({{Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Escape, Qt::NoModifier}});
+    f.ShowLanguageDialog();
+    EXPECT_EQ(frmQlParam->Language(), czech) << "Esc keeps the language";
+    keys({{Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}});
+    f.ShowLanguageDialog();
+    EXPECT_EQ(frmQlParam->Language(), next);
+
+    QStringList names;
+    testing_support::OnModal([&](QWidget* dialog) {
+        for (int i = 0; i < 30; ++i) {
+            QWidget* at = testing_support::KeyTarget(dialog);
+            if (!names.contains(at->objectName()))
+                names.append(at->objectName());
+            QTest::keyClick(at, Qt::Key_Tab);
+        }
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    f.ShowFontDialog();
+    for (const char* name : {"rcbFontNameVers", "rcbFontSizeTexty", "rcbFontBoldJmeno", "rcbFontItalicTexty", "rbbOK",
+                             "rbbStorno", "rbbVychozi"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name << " among " << names.join(u',').toStdString();
+
+    const QString nameFont = frmQlParam->FontName[1]->Text();
+    const bool bold = frmQlParam->FontBold[1]->isChecked();
+    testing_support::OnModal([](QWidget* dialog) {
+        auto* fonts = qobject_cast<TfrmQlFonty*>(dialog);
+        if (!fonts) {
+            ADD_FAILURE() << "no font dialog";
+            static_cast<QDialog*>(dialog)->reject();
+            return;
+        }
+        const auto tabTo = [dialog](QWidget* control) {
+            for (int i = 0; i < 30 && testing_support::KeyTarget(dialog) != control; ++i)
+                QTest::keyClick(testing_support::KeyTarget(dialog), Qt::Key_Tab);
+            return testing_support::KeyTarget(dialog) == control;
+        };
+        if (!tabTo(fonts->FontName[1])) {
+            ADD_FAILURE() << "Tab does not reach the name font";
+            fonts->reject();
+            return;
+        }
+        const int index = fonts->FontName[1]->currentIndex();
+        QTest::keyClick(fonts->FontName[1], index + 1 < fonts->FontName[1]->count() ? Qt::Key_Down : Qt::Key_Up);
+        if (!tabTo(fonts->FontBold[1])) {
+            ADD_FAILURE() << "Tab does not reach the name's bold toggle";
+            fonts->reject();
+            return;
+        }
+        QTest::keyClick(fonts->FontBold[1], Qt::Key_Space);
+        QTest::keyClick(fonts->FontBold[1], Qt::Key_F10);
+        if (fonts->isVisible()) {
+            ADD_FAILURE() << "F10 does not confirm";
+            fonts->reject();
+        }
+    });
+    f.ShowFontDialog();
+    EXPECT_NE(frmQlParam->FontName[1]->Text(), nameFont);
+    EXPECT_NE(frmQlParam->FontBold[1]->isChecked(), bold);
+}
+
+// "Otevřít soubor" finds a notice by its name typed without ".qle", as a
+// save adds the extension.
+TEST_F(EditorTest, TheOpenDialogFindsANoticeTypedWithoutItsExtension)
+{
+    const QString file = dir.Write(QStringLiteral("marie.qle"), "x");
+    testing_support::OnModal([](QWidget* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            ADD_FAILURE() << "no name field";
+            static_cast<QDialog*>(dialog)->reject();
+            return;
+        }
+        name->setFocus();
+        name->setText(QStringLiteral("marie")); // as typed, with no completion offered
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "marie was not found";
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    const QString chosen = RunOpenDialog(nullptr, QStringLiteral("Otevřít soubor"), dir.Path(), NoticeDialogFilter(), false);
+    EXPECT_EQ(QFileInfo(chosen).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
 }

@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScreen>
+#include <QTabBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -325,4 +327,20 @@ TEST_F(ParamTest, SavesWhileOtherStationsWriteLoseNoneOfTheirKeys)
         const base::TRMemIniFile ini(dir.File(QStringLiteral("MVQuelo.ini")));
         EXPECT_EQ(ini.ReadInteger(QStringLiteral("Main"), QStringLiteral("reLevyPosun"), 0), saves);
     }
+}
+
+// Every tab of the parameters shows whole: the window is as wide as its
+// tab bar needs, within the screen.
+TEST_F(ParamTest, EveryTabShowsWhole)
+{
+    CreateNoticeParametersForm();
+    frmQlParam->show();
+    QApplication::processEvents();
+    QTabBar* bar = frmQlParam->rpcParam->tabBar();
+    const int screen = frmQlParam->screen()->availableGeometry().width();
+    ASSERT_LT(bar->sizeHint().width() + 64, screen) << "the test screen is wide enough for the tabs";
+    EXPECT_GE(bar->width(), bar->sizeHint().width());
+    const int last = bar->count() - 1;
+    EXPECT_LE(bar->tabRect(last).right(), bar->width()) << bar->tabText(last).toStdString();
+    EXPECT_LE(frmQlParam->frameGeometry().width(), screen);
 }

@@ -447,7 +447,7 @@ TEST_F(SetupFixture, WindowStaysUntilOkHasFinished)
     EXPECT_FALSE(form.Run().done);
 
     form.FirTisk->SetText(QStringLiteral("ACME tisk"));
-    QTest::mouseClick(form.RBitBtn1, Qt::LeftButton);
+    QTest::keyClick(form.FirTisk, Qt::Key_Return); // the last field's Enter presses OK
     EXPECT_TRUE(form.Run().done);
     EXPECT_FALSE(form.isVisible());
     ASSERT_EQ(ui.boxes.size(), 1u);

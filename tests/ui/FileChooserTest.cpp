@@ -199,3 +199,22 @@ TEST_F(FileChooserTest, F1ShowsTheKeyList)
 }
 
 } // namespace
+
+// The chooser is wide enough for its title beside the title bar's buttons,
+// even when the names it lists are short.
+TEST_F(FileChooserTest, TheTitleShowsWhole)
+{
+    dir.Write(QStringLiteral("x.png"), "x");
+    const QString title = QStringLiteral("Vyberte obrázek pro střed oznámení");
+    int width = 0;
+    int titleWidth = 0;
+    testing_support::OnModal([&](QWidget* dialog) {
+        width = dialog->width();
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        titleWidth = QFontMetrics(bold).horizontalAdvance(title);
+        QTest::keyClick(testing_support::KeyTarget(dialog), Qt::Key_Escape);
+    });
+    ui::ShowFileChooser(0, 0, dir.Path() + QStringLiteral("*.png"), nullptr, count, false, result, title);
+    EXPECT_GT(width, titleWidth + 60);
+}

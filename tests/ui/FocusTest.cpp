@@ -129,6 +129,17 @@ TEST_F(FocusTest, RegistryKeepsCreationOrderAndFindsNamesInAnyCase)
     EXPECT_EQ(registry.Count(), 4);
     EXPECT_EQ(last->TabOrder(), 2) << "the container's tab order closes up";
     EXPECT_EQ(registry.IndexOf(last), 3);
+
+    // a container attached again (as a page added to its page control)
+    // keeps its controls in their order, and one added later comes last
+    auto* second = new TTestEdit(panel, QStringLiteral("Obec"));
+    panel->AttachTo(form.get());
+    auto* third = new TTestEdit(panel, QStringLiteral("Okres"));
+    EXPECT_EQ(inner->TabOrder(), 0);
+    EXPECT_EQ(second->TabOrder(), 1);
+    EXPECT_EQ(third->TabOrder(), 2);
+    EXPECT_EQ(FindTabNeighbours(*second, panel).Next, registry.IndexOf(third));
+    EXPECT_EQ(last->TabOrder(), 2);
 }
 
 TEST_F(FocusTest, EnterAndUpFollowTabOrderWithWrapAround)

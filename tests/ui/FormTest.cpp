@@ -1,6 +1,9 @@
 #include "ui/RaForm.h"
 
 #include "support/VersionGuard.h"
+#include "ui/RaButtons.h"
+#include "ui/RaCombo.h"
+#include "ui/RaEdit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -274,4 +277,64 @@ TEST(FormTest, BlinkTimerDrivesControlsAndStopsWhenNoneBlinks)
     StopBlinking(&a);
     StopBlinking(&b);
     timer->stop();
+}
+
+// A dialog's keys wherever the focus is in it: Enter on the last field,
+// Ctrl+Enter and F10 press OK, Esc presses the cancel button; Enter on
+// another field goes on to the next field; a field that refuses to be left
+// keeps the dialog open.
+TEST(FormTest, DialogKeysConfirmAndCancelFromAnyField)
+{
+    const struct {
+        const char* field;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int result; // -1: still open
+    } cases[] = {
+        {"Posledni", Qt::Key_Return, Qt::NoModifier, QDialog::Accepted},
+        {"Posledni", Qt::Key_Enter, Qt::KeypadModifier, QDialog::Accepted},
+        {"Prvni", Qt::Key_Return, Qt::NoModifier, -1},
+        {"Prvni", Qt::Key_Return, Qt::ControlModifier, QDialog::Accepted},
+        {"Prvni", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, QDialog::Accepted},
+        {"Prvni", Qt::Key_F10, Qt::NoModifier, QDialog::Accepted},
+        {"Posledni", Qt::Key_Escape, Qt::NoModifier, QDialog::Rejected},
+        {"rbbOK", Qt::Key_Escape, Qt::NoModifier, QDialog::Rejected},
+        {"Prvni", Qt::Key_F10, Qt::NoModifier, -1}, // the first field refuses to be left
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.key));
+        TRForm form;
+        auto* first = new TRaEdit(&form, QStringLiteral("Prvni"));
+        first->setGeometry(0, 0, 100, 20);
+        auto* last = new TRComboBox(&form, QStringLiteral("Posledni"));
+        last->setGeometry(0, 30, 100, 20);
+        last->addItems({QStringLiteral("čeština"), QStringLiteral("slovenština")});
+        auto* ok = new TRBitBtn(&form);
+        ok->setObjectName(QStringLiteral("rbbOK"));
+        ok->setGeometry(0, 60, 50, 20);
+        auto* cancel = new TRBitBtn(&form);
+        cancel->setObjectName(QStringLiteral("rbbStorno"));
+        cancel->setGeometry(60, 60, 50, 20);
+        ok->OnClick = [&](QObject*) { form.accept(); };
+        cancel->OnClick = [&](QObject*) { form.reject(); };
+        SetDialogKeys(&form, ok, cancel);
+        const bool refuse = &c == &cases[std::size(cases) - 1];
+        if (refuse)
+            first->OnBeforeExit = [](QObject*, TKeyRecord&, bool& noExit) { noExit = true; };
+        int result = -1;
+        QTimer::singleShot(0, &form, [&] {
+            form.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+            QWidget* field = form.findChild<QWidget*>(QString::fromLatin1(c.field));
+            field->setFocus();
+            QTest::keyClick(form.focusWidget(), c.key, c.modifiers);
+            if (form.isVisible()) {
+                if (c.result < 0 && !refuse)
+                    EXPECT_EQ(form.focusWidget(), last) << "Enter went on to the next field";
+                form.done(-1);
+            }
+        });
+        result = form.RunModal();
+        EXPECT_EQ(result, c.result);
+    }
 }

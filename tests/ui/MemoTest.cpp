@@ -4,6 +4,7 @@
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "ui/RaButtons.h"
+#include "ui/RaEdit.h"
 #include "ui/RaForm.h"
 #include "ui/RaPanels.h"
 
@@ -174,6 +175,66 @@ TEST_F(MemoTest, PasteIsTakenWholeOrRefusedWhole)
     EXPECT_EQ(memo->LineCount(), 4) << "each pasted line is a line of the memo";
     EXPECT_EQ(refused, 2);
     EXPECT_EQ(ui.beeps, 2);
+
+    // nine names copied with the line end after the last one are nine lines
+    memo->clear();
+    QApplication::clipboard()->setText(Lines(9) + QStringLiteral("\r\n"));
+    memo->paste();
+    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(memo->toPlainText(), Lines(9));
+}
+
+// A memo is a field of its form: Enter, Tab and Down reach it from the field
+// before it, Tab and Shift+Tab leave it in the form's order, Esc and PgDn
+// leave it for their targets as they leave an entry field, and Enter inside
+// it still starts a line.
+TEST_F(MemoTest, TheMemoIsReachedAndLeftByKeysInTheFormsOrder)
+{
+    memo->hide();
+    auto* panel = new TRPanel(form.get());
+    panel->setObjectName(QStringLiteral("Panel"));
+    panel->setGeometry(0, 0, 400, 300);
+    panel->DirEsc = QStringLiteral("Posledni");
+    panel->DirPgDn = QStringLiteral("Posledni");
+    const auto edit = [&](const char* name, int top) {
+        auto* e = new TRaEdit(panel, QString::fromLatin1(name));
+        e->setGeometry(0, top, 200, 20);
+        return e;
+    };
+    TRaEdit* before = edit("Pred", 0);
+    auto* column = new TRMemo(panel);
+    column->setObjectName(QStringLiteral("Sloupec"));
+    column->setGeometry(0, 30, 200, 100);
+    TRaEdit* after = edit("Za", 140);
+    TRaEdit* last = edit("Posledni", 170);
+    testing_support::ShowActive(*form, {400, 300});
+
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Down}) {
+        before->setFocus();
+        QTest::keyClick(before, key);
+        EXPECT_EQ(QApplication::focusWidget(), column) << key;
+    }
+    QTest::keyClicks(column, QStringLiteral("Jan"));
+    QTest::keyClick(column, Qt::Key_Return);
+    QTest::keyClicks(column, QStringLiteral("Eva"));
+    EXPECT_EQ(column->toPlainText(), QStringLiteral("Jan\nEva")) << "Enter starts a line";
+    EXPECT_EQ(QApplication::focusWidget(), column);
+    QTest::keyClick(column, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    EXPECT_EQ(column->toPlainText(), QStringLiteral("Jan\nEva")) << "Tab types nothing";
+    QTest::keyClick(after, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), column) << "Shift+Tab comes back";
+    QTest::keyClick(column, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    after->setFocus();
+    QTest::keyClick(after, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), column) << "Up from the field after it";
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_PageDown}) {
+        column->setFocus();
+        QTest::keyClick(column, key);
+        EXPECT_EQ(QApplication::focusWidget(), last) << key;
+    }
+    EXPECT_EQ(column->toPlainText(), QStringLiteral("Jan\nEva"));
 }
 
 TEST_F(MemoTest, StatusBarFollowsTheCaretWhileInTheMemo)

@@ -277,3 +277,58 @@ TEST_F(PanelsTest, PageControlNumbersFromOneAndStepsIntoTheActivePage)
     QTest::keyClick(pages->tabBar(), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), second) << "Enter steps into the active page";
 }
+
+// Ctrl+Tab and Ctrl+PgDn turn to the next page, Ctrl+Shift+Tab and Ctrl+PgUp
+// to the previous one, wrapping, from a field inside a page (which takes
+// the focus on the new page: its first field, buttons counted) or from the
+// tab bar (which keeps it); outside the page control the keys turn nothing.
+TEST_F(PanelsTest, PageKeysTurnThePagesFromInsideThePageControl)
+{
+    auto* outside = new TRCheckBox(form.get());
+    outside->setObjectName(QStringLiteral("Venku"));
+    outside->setGeometry(0, 210, 100, 20);
+    auto* pages = new TRPageControl(form.get());
+    pages->setObjectName(QStringLiteral("Stranky"));
+    QList<QWidget*> firsts;
+    for (int i = 1; i <= 3; ++i) {
+        auto* page = new TRTabSheet;
+        page->setObjectName(QStringLiteral("Strana%1").arg(i));
+        pages->AddPage(page, QStringLiteral("Strana %1").arg(i));
+        auto* button = new TRButton(page);
+        button->setObjectName(QStringLiteral("Tlacitko%1").arg(i));
+        button->setGeometry(0, 0, 50, 20);
+        auto* check = new TRCheckBox(page);
+        check->setObjectName(QStringLiteral("Volba%1").arg(i));
+        check->setGeometry(0, 30, 100, 20);
+        firsts << button;
+    }
+    pages->setGeometry(0, 0, 300, 200);
+    Show();
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    } steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 2},
+        {Qt::Key_PageDown, Qt::ControlModifier, 3},
+        {Qt::Key_Tab, Qt::ControlModifier, 1},
+        {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, 3},
+        {Qt::Key_PageUp, Qt::ControlModifier, 2},
+    };
+    firsts[0]->setFocus();
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+        EXPECT_EQ(pages->ActivePageNumber(), step.page);
+        EXPECT_EQ(QApplication::focusWidget(), firsts[step.page - 1]) << step.page;
+    }
+    pages->tabBar()->setFocus();
+    QTest::keyClick(pages->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages->ActivePageNumber(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), pages->tabBar());
+
+    outside->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), outside);
+    QTest::keyClick(outside, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages->ActivePageNumber(), 3) << "the keys are the field's own outside the pages";
+}
