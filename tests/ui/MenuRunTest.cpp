@@ -252,8 +252,8 @@ TEST(MenuRunTest, DocumentsAreTriedInTurn)
                 QStringLiteral("@0 &A\n.INT treti.txt\n.ASOC chybi.pdf\n.ASOC Navod.TXT\n.ASOC treti.txt\n"));
     f.Load(QStringLiteral("m.mnu"));
     f.menu->ItemClick(f.Item(QStringLiteral("A")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(log); }, 5000));
-    QTest::qWait(50);
+    // the opener's line is whole once it ends with its line end
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadText(log).endsWith(QLatin1Char('\n')); }, 30000));
     ShellOpenProgram = savedOpener;
     EXPECT_EQ(ReadText(log), f.dir.File(QStringLiteral("navod.txt")) + QLatin1Char('\n'))
         << "only documents are opened; the missing one is skipped and the third is not tried";
@@ -391,7 +391,9 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
     const QString log = f.dir.File(QStringLiteral("opened.log"));
     const QString savedOpener = ShellOpenProgram;
     const int savedWait = DesktopToolWaitMs;
-    DesktopToolWaitMs = 300;
+    // the openers here end at once: the wait only guards against a hang, so
+    // that a slow start is never taken for an opener that keeps running
+    DesktopToolWaitMs = 60000;
     f.dir.Write(QStringLiteral("prvni.pdf"), "1");
     f.dir.Write(QStringLiteral("druhy.txt"), "2");
     f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\n.ASOC prvni.pdf\n.ASOC druhy.txt\n"));
@@ -425,6 +427,7 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
         << f.ui.boxes[0].text.toStdString();
 
     f.ui.boxes.clear();
+    DesktopToolWaitMs = 300;
     ShellOpenProgram = WriteScript(f.dir, QStringLiteral("stays"), QStringLiteral("sleep 5"));
     EXPECT_GT(ShellOpenFile(QStringLiteral("https://www.mivo.example/"), QString(), true), 32);
     EXPECT_TRUE(f.ui.boxes.empty());
