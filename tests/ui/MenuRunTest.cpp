@@ -5,8 +5,11 @@
 #include "ui/RaWMenu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -428,8 +431,19 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
 
     f.ui.boxes.clear();
     DesktopToolWaitMs = 300;
-    ShellOpenProgram = WriteScript(f.dir, QStringLiteral("stays"), QStringLiteral("sleep 5"));
+    // runs until the test lets it end, so that it ends within the test
+    const QString stop = f.dir.File(QStringLiteral("stop"));
+    ShellOpenProgram = WriteScript(f.dir, QStringLiteral("stays"),
+                                   QStringLiteral("while [ ! -e '") + stop + QStringLiteral("' ]; do sleep 0.05; done"));
     EXPECT_GT(ShellOpenFile(QStringLiteral("https://www.mivo.example/"), QString(), true), 32);
+    EXPECT_TRUE(f.ui.boxes.empty());
+    QPointer<QProcess> stays;
+    for (QProcess* process : QCoreApplication::instance()->findChildren<QProcess*>())
+        if (process->program() == ShellOpenProgram)
+            stays = process;
+    EXPECT_FALSE(stays.isNull()) << "the opener still runs";
+    f.dir.Write(QStringLiteral("stop"), "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stays.isNull(); }, 30000)) << "the opener ended";
     EXPECT_TRUE(f.ui.boxes.empty());
     ShellOpenProgram = savedOpener;
     DesktopToolWaitMs = savedWait;
