@@ -3,13 +3,15 @@
 #include "base/RaFormat.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
 namespace report {
 
-TFormInfo::TFormInfo(QWidget* owner) : QDialog(owner)
+TFormInfo::TFormInfo(QWidget* owner)
+    : QDialog(owner), Clock([] { return QDeadlineTimer::current().deadline(); })
 {
     setObjectName(QStringLiteral("FormInfo"));
     setWindowTitle(QStringLiteral("Informace"));
@@ -42,9 +44,10 @@ void TFormInfo::ShowProgress(const QString& text)
 
 void TFormInfo::SetProgress(int count)
 {
-    if (m_labelSet.isValid() && m_labelSet.elapsed() < LabelIntervalMs)
+    const qint64 now = Clock();
+    if (m_labelSetMs >= 0 && now - m_labelSetMs < LabelIntervalMs)
         return;
-    m_labelSet.start();
+    m_labelSetMs = now;
     const QString done = base::IntToStr(count);
     LabelText->setText(m_text.isEmpty() ? done : m_text + QLatin1Char('\n') + done);
 }

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <QDialog>
-#include <QElapsedTimer>
+
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -29,13 +30,16 @@ public:
     static constexpr int LabelIntervalMs = 100;
     void Button1Click();
 
+    // Milliseconds of a steady clock; tests set their own.
+    std::function<qint64()> Clock;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     QString m_text;
-    QElapsedTimer m_labelSet;
+    qint64 m_labelSetMs = -1; // when the label last showed a count; -1 before
 };
 
 } // namespace report

@@ -325,16 +325,20 @@ TEST(FormatTest, FixedLongSettingsReadDayFirstWhateverTheLocale)
 TEST(FormatTest, FixedSettingsFields)
 {
     TFormatSettings s;
+    // the window follows the year (a new one may begin meanwhile)
+    const auto windowOfTheYear = [yearBefore = QDate::currentDate().year()](int window) {
+        return window == yearBefore - 1935 || window == QDate::currentDate().year() - 1935;
+    };
     SetShortFormatSettings(s);
     EXPECT_EQ(s.ShortDateFormat, QStringLiteral("dd.mm.yy"));
     EXPECT_EQ(s.ShortTimeFormat, QStringLiteral("hh:nn"));
     EXPECT_EQ(s.DecimalSeparator, QLatin1Char('.'));
     EXPECT_TRUE(s.LongMonthNames[0].isEmpty());
-    EXPECT_EQ(s.TwoDigitYearCenturyWindow, QDate::currentDate().year() - 1935);
+    EXPECT_TRUE(windowOfTheYear(s.TwoDigitYearCenturyWindow)) << s.TwoDigitYearCenturyWindow;
     EXPECT_EQ(FormatDateTime(QString(), QDateTime(QDate(2024, 2, 1), QTime(9, 5, 7)), s), QStringLiteral("01.02.24 09:05"));
     SetLongFormatSettings(s);
     EXPECT_EQ(s.LongTimeFormat, QStringLiteral("hh:nn:ss"));
-    EXPECT_EQ(TwoDigitYearWindow(), QDate::currentDate().year() - 1935);
+    EXPECT_TRUE(windowOfTheYear(TwoDigitYearWindow())) << TwoDigitYearWindow();
 }
 
 TEST(FormatTest, TwoDigitYearWindow)
@@ -358,7 +362,12 @@ TEST(FormatTest, TwoDigitYearWindow)
 
     TFormatSettings s;
     SetShortFormatSettings(s);
-    const int firstYear = QDate::currentDate().year() - TwoDigitYearWindow();
+    // the window's first year, read with the window in the same year
+    int firstYear = 0;
+    for (int year = 0; year != QDate::currentDate().year();) {
+        year = QDate::currentDate().year();
+        firstYear = year - TwoDigitYearWindow();
+    }
     EXPECT_EQ(StrToDate(QStringLiteral("01.01.35"), s).year(), firstYear);
     EXPECT_EQ(StrToDate(QStringLiteral("01.01.34"), s).year(), firstYear + 99);
     EXPECT_EQ(StrToDate(QStringLiteral("01.01.0034"), s).year(), 34) << "four digits are taken as written";
@@ -367,7 +376,7 @@ TEST(FormatTest, TwoDigitYearWindow)
 TEST(FormatTest, StrToDateAndTime)
 {
     const TFormatSettings cz = Czech();
-    const int thisYear = QDate::currentDate().year();
+    constexpr int ThisYear = 1; // stands for the year of the reading
     struct TCase
     {
         const char* text;
@@ -377,8 +386,8 @@ TEST(FormatTest, StrToDateAndTime)
     const TCase cases[] = {
         {"7.2.2025", QDate(2025, 2, 7), "day first"},
         {" 07.02.2025 ", QDate(2025, 2, 7), "blanks around"},
-        {"7.2.", QDate(thisYear, 2, 7), "no year: this year"},
-        {"7.2", QDate(thisYear, 2, 7), "also without the last point"},
+        {"7.2.", QDate(ThisYear, 2, 7), "no year: this year"},
+        {"7.2", QDate(ThisYear, 2, 7), "also without the last point"},
         {"29.2.2024", QDate(2024, 2, 29), "leap day"},
         {"29.2.2023", QDate(), "no such day"},
         {"1.13.2024", QDate(), "no such month"},
@@ -389,8 +398,13 @@ TEST(FormatTest, StrToDateAndTime)
     };
     for (const TCase& c : cases) {
         QDate date;
+        const int yearBefore = QDate::currentDate().year();
         EXPECT_EQ(TryStrToDate(QString::fromLatin1(c.text), date, cz), c.expected.isValid()) << c.why;
-        if (c.expected.isValid()) {
+        if (c.expected.isValid() && c.expected.year() == ThisYear) {
+            // a new year may begin meanwhile
+            const int year = date.year() == yearBefore ? yearBefore : QDate::currentDate().year();
+            EXPECT_EQ(date, QDate(year, c.expected.month(), c.expected.day())) << c.why;
+        } else if (c.expected.isValid()) {
             EXPECT_EQ(date, c.expected) << c.why;
         }
     }

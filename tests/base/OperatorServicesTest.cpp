@@ -56,13 +56,14 @@ TEST(OperatorServicesTest, TimedErrorBoxWithTerminateEndsTheProgram)
 
 TEST(OperatorServicesTest, TodaysWordsFollowTheDateTexts)
 {
-    RefreshTodayStrings();
-    const QDate today = QDate::currentDate();
-    if (TodayDay() != today.day())
-        RefreshTodayStrings(); // midnight passed between the two reads
-    EXPECT_EQ(TodayDay(), QDate::currentDate().day());
-    EXPECT_EQ(TodayMonth(), QDate::currentDate().month());
-    EXPECT_EQ(TodayYear2(), QDate::currentDate().year() % 100);
+    QDate today;
+    do { // again when midnight passed meanwhile
+        today = QDate::currentDate();
+        RefreshTodayStrings();
+    } while (QDate::currentDate() != today);
+    EXPECT_EQ(TodayDay(), today.day());
+    EXPECT_EQ(TodayMonth(), today.month());
+    EXPECT_EQ(TodayYear2(), today.year() % 100);
     EXPECT_EQ(TodayText().right(2).toInt(), TodayYear2());
 }
 

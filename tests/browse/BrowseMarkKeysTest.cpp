@@ -171,8 +171,7 @@ TEST(BrowseMarkKeys, TimedRefreshTakesAppendedRecordsUnlessRowsAreMarked)
         quint32 count = 0;
         base::OpenDataFile(other, f.dir.File(QStringLiteral("data.dat")), 20, count);
         base::WriteRecord(other, 5, TBrowseFixture::Record("EMIL", "Zlin").constData());
-        for (int i = 0; i < 100 && form.Grid().RowCount() - 1 == before; ++i)
-            QTest::qWait(10);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.Grid().RowCount() - 1 != before; }, 30000));
         afterAppend = form.Grid().RowCount() - 1;
         Key(form, Qt::Key_Insert);
         base::WriteRecord(other, 6, TBrowseFixture::Record("FILIP", "Ostrava").constData());

@@ -527,8 +527,7 @@ TEST(BrowseWindow, TimedRefreshOfAChangedKeyFitsTheWindowToTheNewRows)
         base::OpenDataFile(other, k.f.dir.File(QStringLiteral("data.dat")), 20, count);
         base::WriteRecord(other, 5, TBrowseFixture::Record("ABEL", "Zlin").constData());
         other.Close();
-        for (int i = 0; i < 100 && form.Grid().RowCount() - 1 == rowsBefore; ++i)
-            QTest::qWait(10);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.Grid().RowCount() - 1 != rowsBefore; }, 30000));
         QTest::qWait(50);
         rowsAfter = form.Grid().RowCount() - 1;
         heightAfter = form.height();
@@ -559,8 +558,13 @@ TEST(BrowseWindow, TimedRefreshOfASuspendedKeyOnlyWhenTheSourceForcesIt)
             base::OpenDataFile(other, k.f.dir.File(QStringLiteral("data.dat")), 20, count);
             base::WriteRecord(other, 5, TBrowseFixture::Record("EMIL", "Zlin").constData());
             other.Close();
-            for (int i = 0; i < 30 && form.Grid().RowCount() - 1 == 4; ++i)
-                QTest::qWait(10);
+            // the forced refresh comes however slow the machine; without it the
+            // timer runs a few times and nothing comes
+            if (force) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return form.Grid().RowCount() - 1 != 4; }, 30000));
+            } else {
+                QTest::qWait(300);
+            }
             QTest::qWait(50);
             rowsAfter = form.Grid().RowCount() - 1;
             Key(form, Qt::Key_Escape);

@@ -74,8 +74,12 @@ TEST_F(DbfExportTest, ThreeFieldsGiveTheExactDbaseBytes)
          "Svoboda   050321    7\r\n"
          "Dvořák          12345\r\n");
     const QString target = dir.File(QStringLiteral("out.dbf"));
+    const QDate before = QDate::currentDate();
     ASSERT_TRUE(ExportBrowseToDbf(target, *CurrentBrowse(), 0, false, false));
-    const QDate today = QDate::currentDate();
+    const QByteArray written = dir.Read(QStringLiteral("out.dbf"));
+    // the day of the export (midnight may pass meanwhile)
+    const QDate after = QDate::currentDate();
+    const QDate today = written.size() > 3 && written.at(3) == char(after.day()) ? after : before;
     QByteArray expected(32, '\0');
     expected[0] = 3;
     expected[1] = char(today.year() % 100);
@@ -92,7 +96,7 @@ TEST_F(DbfExportTest, ThreeFieldsGiveTheExactDbaseBytes)
     expected += " Svoboda   20210305    7";
     expected += base::ToCp1250(QStringLiteral(" Dvořák            12345"));
     expected += '\x1a';
-    EXPECT_EQ(dir.Read(QStringLiteral("out.dbf")), expected);
+    EXPECT_EQ(written, expected);
     EXPECT_TRUE(ui.boxes.empty());
 }
 

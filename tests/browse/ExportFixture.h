@@ -50,7 +50,8 @@ public:
             dialogAnswers.pop_front();
             return answer;
         };
-        ui::DesktopToolWaitMs = 5000;
+        // the fake tools end at once: the wait only guards against a hang
+        ui::DesktopToolWaitMs = 60000;
         WriteTool(QStringLiteral("xdg-open"));
         WriteTool(QStringLiteral("xdg-email"));
         qputenv("PATH", (dir.File(QStringLiteral("bin")) + QLatin1Char(':')).toUtf8() + m_path);

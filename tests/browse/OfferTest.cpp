@@ -3,7 +3,10 @@
 #include "ExportFixture.h"
 #include "base/RaIniFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -135,14 +138,25 @@ TEST(OfferTest, AnOpenerStillRunningAfterTheWaitHasOpenedTheFile)
     TExportFixture f;
     const QString file = f.dir.Write(QStringLiteral("a.pdf"), "x");
     const QString opened = f.dir.File(QStringLiteral("opened"));
+    const QString stop = f.dir.File(QStringLiteral("stop"));
+    // the opener runs until the test lets it end, however slow its start
     f.dir.Write(QStringLiteral("bin/xdg-open"),
-                (QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '") + opened + QStringLiteral("'\nsleep 0.5\nexit 4\n")).toUtf8());
+                (QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '") + opened + QStringLiteral("'\nwhile [ ! -e '")
+                 + stop + QStringLiteral("' ]; do sleep 0.05; done\nexit 4\n"))
+                    .toUtf8());
     ui::DesktopToolWaitMs = 100;
     f.ui.checkAnswers = {{true, false}};
     browse::OfferExportedFile(file, QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"), false);
     EXPECT_EQ(f.ui.boxes.size(), 1u) << "the desktop's program shows the file; its later end is not a failure";
-    EXPECT_EQ(f.dir.Read(QStringLiteral("opened")), file.toUtf8());
-    QTest::qWait(700); // let the opener end within the test
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.dir.Read(QStringLiteral("opened")) == file.toUtf8(); }, 30000));
+    // the opener ends within the test, and its end is seen
+    QPointer<QProcess> opener;
+    for (QProcess* process : QCoreApplication::instance()->findChildren<QProcess*>())
+        if (process->program().endsWith(OpenTool))
+            opener = process;
+    ASSERT_FALSE(opener.isNull()) << "the opener still runs";
+    f.dir.Write(QStringLiteral("stop"), "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opener.isNull(); }, 30000)) << "the opener's end goes with its process";
     EXPECT_EQ(f.ui.boxes.size(), 1u);
 }
 

@@ -265,8 +265,12 @@ TEST_F(EditorTest, FarewellTimeRules)
     f.reCasRozlouceni->setFocus();
     QTest::keyClick(f.reCasRozlouceni, Qt::Key_F5);
     EXPECT_EQ(f.reCasRozlouceni->MaxLength(), 2);
+    // the hour when the key was pressed: an hour may begin meanwhile
+    const QString hourBefore = QTime::currentTime().toString(QStringLiteral("hh"));
     QTest::keyClick(f.reCasRozlouceni, Qt::Key_F8);
-    EXPECT_EQ(f.reCasRozlouceni->Text(), QTime::currentTime().toString(QStringLiteral("hh")));
+    const QString hourAfter = QTime::currentTime().toString(QStringLiteral("hh"));
+    const QString hour = f.reCasRozlouceni->Text();
+    EXPECT_TRUE(hour == hourBefore || hour == hourAfter) << hour << " at " << hourBefore << "-" << hourAfter;
 }
 
 TEST_F(EditorTest, SalutationsMoveButBlankOnesDoNot)

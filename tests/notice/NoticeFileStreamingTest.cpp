@@ -7,6 +7,7 @@
 #include "base/RaCodePage.h"
 #include "base/RaIniFile.h"
 #include "base/RaSettings.h"
+#include "platform/RSharedFile.h"
 
 #include "support/Restore.h"
 #include "support/TempDir.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace notice;
 using testing_support::TRestore;
@@ -182,37 +184,55 @@ TEST_F(NoticeFileStreamingTest, ChangesOfALongLineAreJudgedAsInTheWholeText)
 
 // A read piece may end between the CR and the LF of the long line's end,
 // right before the CR or after the LF, and between the two digits of a byte.
+// The picture's digits are made to end a little short of the place; a
+// comment line before them, which the guard does not count, then moves the
+// CR onto it. An odd number of digits ends in one more, which makes no byte.
 TEST_F(NoticeFileStreamingTest, ALineEndSplitBetweenTwoReadPieces)
 {
-    constexpr qsizetype Piece = qsizetype(1) << 20;
+    constexpr qsizetype Piece = qsizetype(1) << 20; // the reader's piece
     const QString file = dir.File(QStringLiteral("p.qle"));
     QString error;
     TNotice notice = PhotoNotice(10);
-    for (const qsizetype crAt : {Piece - 1, Piece, Piece - 2, Piece + 1}) {
-        // the digits are made to end where the CR is to stand (the guard's
-        // own length moves them a little: saved until they stand)
-        QByteArray bytes;
-        qsizetype digits = 300;
-        for (int tries = 0; tries < 20; ++tries) {
-            notice.Portret.Bytes = RandomBytes((crAt - digits) / 2, quint32(crAt));
-            ASSERT_TRUE(SaveNoticeData(file, notice, false, error));
-            bytes = dir.Read(QStringLiteral("p.qle"));
-            const qsizetype now = bytes.indexOf("iPortret=") + 9;
-            if (now == digits)
-                break;
-            digits = now;
-        }
-        // an odd number of digits: one more, which makes no byte, by hand
-        const bool odd = (crAt - digits) % 2 != 0;
-        if (odd) {
-            bytes.insert(crAt - 1, 'F');
+    ASSERT_TRUE(SaveNoticeData(file, notice, false, error));
+    const auto lineStart = [](const QByteArray& bytes) { return bytes.indexOf("\r\niPortret=") + 2; };
+    // what stands before the digits: the guard's and the time's texts vary
+    // by a few bytes from one save to the next
+    const qsizetype before = lineStart(dir.Read(QStringLiteral("p.qle"))) + 9;
+    for (const qsizetype crAt : {Piece - 2, Piece - 1, Piece, Piece + 1}) {
+        for (const bool odd : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "CR at " << crAt << (odd ? ", odd digits" : ""));
+            notice.Portret.Bytes = RandomBytes((crAt - before - 40) / 2, quint32(crAt));
+            ASSERT_TRUE(SaveNoticeData(file, notice, false, error)) << error.toStdString();
+            QByteArray bytes = dir.Read(QStringLiteral("p.qle"));
+            const qsizetype line = lineStart(bytes);
+            const qsizetype padding = crAt - bytes.indexOf("\r\n", line) - (odd ? 1 : 0);
+            ASSERT_GE(padding, 3);
+            bytes.insert(line, ";" + QByteArray(padding - 3, 'x') + "\r\n");
+            if (odd)
+                bytes.insert(crAt - 1, 'F');
             dir.Write(QStringLiteral("p.qle"), bytes);
+            const qsizetype digits = line + padding + 9;
+            ASSERT_EQ(bytes.mid(digits - 9, 9), QByteArray("iPortret="));
+            ASSERT_EQ(bytes.mid(crAt, 2), QByteArray("\r\n"));
+            ASSERT_EQ((crAt - digits) % 2 != 0, odd);
+            if (crAt == Piece + 1 && !odd)
+                ASSERT_EQ((Piece - digits) % 2, 1) << "the piece ends between the two digits of a byte";
+
+            // the reader's first piece ends where it was meant to
+            std::vector<qint64> pieces;
+            ASSERT_EQ(platform::ReadFileInPieces(file, [&](const char*, qint64 size) {
+                          pieces.push_back(size);
+                          return true;
+                      }),
+                      platform::TReadResult::Read);
+            ASSERT_GE(pieces.size(), 2u);
+            ASSERT_EQ(pieces.front(), Piece);
+
+            TNotice back;
+            ASSERT_EQ(LoadNoticeData(file, false, odd, back, error), TNoticeLoad::Loaded) << error.toStdString();
+            EXPECT_EQ(back.Portret.Bytes, notice.Portret.Bytes);
+            EXPECT_EQ(back.Dodatek, notice.Dodatek);
         }
-        ASSERT_EQ(bytes.mid(crAt, 2), QByteArray("\r\n")) << crAt;
-        TNotice back;
-        ASSERT_EQ(LoadNoticeData(file, false, odd, back, error), TNoticeLoad::Loaded) << crAt << error.toStdString();
-        EXPECT_EQ(back.Portret.Bytes, notice.Portret.Bytes) << crAt;
-        EXPECT_EQ(back.Dodatek, notice.Dodatek) << crAt;
     }
 }
 

@@ -244,14 +244,14 @@ TEST_F(PrinterSettingsTest, AnotherStationsHoldAsksWhetherToWaitAndGivingUpOpens
     ui.answers = {platform::IdNo};
     bool shown = false;
     QTimer guard; // goes with the test, so it cannot fire in a later one
-    guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
         if (auto* form = qobject_cast<TfrmZvCnfTisk*>(QApplication::activeModalWidget())) {
             shown = true;
+            guard.stop();
             form->done(0);
         }
     });
-    guard.start(50);
+    guard.start(50); // looks until the window is up, however slow its start
     ShowTextPrinterSettings(true);
     EXPECT_FALSE(shown);
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -263,14 +263,14 @@ TEST_F(PrinterSettingsTest, AFreeOrMissingSettingsFileOpensTheWindowAndIsMade)
 {
     bool shown = false;
     QTimer guard; // goes with the test, so it cannot fire in a later one
-    guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
         if (auto* form = qobject_cast<TfrmZvCnfTisk*>(QApplication::activeModalWidget())) {
             shown = true;
+            guard.stop();
             form->done(0); // closing would read the configuration again
         }
     });
-    guard.start(50);
+    guard.start(50); // looks until the window is up, however slow its start
     ShowTextPrinterSettings(true);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(QFile::exists(config.File(QStringLiteral("confprn.txt"))));

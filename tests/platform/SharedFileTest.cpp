@@ -85,6 +85,16 @@ TEST(SharedFileTest, AnUpdateThatSavesNothingLeavesNoFileAndAMissingFolderIsName
     EXPECT_TRUE(reason.startsWith("3 - ")) << reason.toStdString();
 }
 
+// How many descriptors of this process are open on the file.
+int OpenDescriptors(const QString& path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System))
+        count += fd.symLinkTarget() == file ? 1 : 0;
+    return count;
+}
+
 // A reader that opened the file while a writer held it waits for the
 // writer's lock; the writer replaces the file meanwhile, and the reader must
 // read the new file, not the one it opened.
@@ -94,10 +104,15 @@ TEST(SharedFileTest, AReaderThatWaitedForAWriterReadsTheFileTheWriterLeft)
     const QString path = dir.Write("MVQuelo.ini", "[Main]\r\nStary=1\r\n");
     auto writer = std::make_unique<TFileUpdate>(path);
     ASSERT_TRUE(writer->Open());
+    const int writersOwn = OpenDescriptors(path);
     QByteArray read;
     TReadResult result = TReadResult::Failed;
     std::thread reader([&] { result = ReadWholeFile(path, read); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the reader has opened the old file
+    // the reader has opened the old file and waits for the lock
+    for (const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         OpenDescriptors(path) == writersOwn && std::chrono::steady_clock::now() < giveUp;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(OpenDescriptors(path), writersOwn) << "the reader opened the file";
     ASSERT_TRUE(writer->Save("[Main]\r\nStary=1\r\nNovy=2\r\n"));
     writer.reset();
     reader.join();

@@ -216,8 +216,8 @@ TEST(FrmMnuTest, TheMakerLabelStaysAboveTheStatusBarWhenTheMenuBarGrows)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const int clientTop = form.ClientArea()->geometry().top();
     form.RaMenc->LoadFirstMenu();
-    QTest::qWait(50);
-    ASSERT_GT(form.ClientArea()->geometry().top(), clientTop) << "the bar took rows";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ClientArea()->geometry().top() > clientTop; }, 30000))
+        << "the bar took rows";
     const QRect label = form.MivoLabel2->geometry().translated(form.ClientArea()->pos());
     const int statusTop = form.HlpStatusBar->geometry().top();
     EXPECT_LT(label.bottom(), statusTop) << "the last line is not under the status bar";
@@ -244,7 +244,7 @@ TEST(FrmMnuTest, TheFirstActivationBuildsTheMenuAndOpensTheBar)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     // the offscreen platform lets the drop-down take the activation away
     // later, so the opening is seen as it happens
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !highlighted.isEmpty(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !highlighted.isEmpty(); }, 30000));
     EXPECT_TRUE(form.RaMenc->Loaded());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Hlavni"));
     EXPECT_EQ(form.RaMenc->StatusBar(), form.HlpStatusBar);

@@ -240,9 +240,9 @@ TEST(MenuKeysTest, TheMenuOpensAgainAtTheChosenItem)
     f.Press(Qt::Key_Down);
     EXPECT_EQ(f.status->SimpleText(), QStringLiteral(" "));
     f.Press(Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty(); }, 30000));
     EXPECT_EQ(calls, QStringList{QStringLiteral("5")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 30000));
     EXPECT_EQ(f.OnBar(), QStringLiteral("Druhe"));
     EXPECT_EQ(f.InDropDown(), QStringLiteral("E: Ctyri"));
 
@@ -252,7 +252,7 @@ TEST(MenuKeysTest, TheMenuOpensAgainAtTheChosenItem)
     EXPECT_EQ(f.InDropDown(), QStringLiteral("A: Jedna"));
     EXPECT_EQ(f.status->SimpleText(), QStringLiteral(" Nápověda jedna")) << "the hint of the highlighted item";
     f.menu->Navigator().CloseMenus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.status->SimpleText().isEmpty(); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.status->SimpleText().isEmpty(); }, 30000))
         << "leaving the menu clears the hint";
 }
 
@@ -322,7 +322,7 @@ TEST(MenuKeysTest, EscLeavesTheBarThenEndsTheProgram)
     QApplication::setActiveWindow(&f.form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.form));
     QTest::keyClick(&f.form, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 2000)) << "Esc is the end item's key";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 30000)) << "Esc is the end item's key";
     EXPECT_EQ(exits.value(0), exmKonec);
     EXPECT_TRUE(f.form.isVisible()) << "the handler said no";
 }

@@ -5,8 +5,11 @@
 #include "ui/RaWMenu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -252,8 +255,8 @@ TEST(MenuRunTest, DocumentsAreTriedInTurn)
                 QStringLiteral("@0 &A\n.INT treti.txt\n.ASOC chybi.pdf\n.ASOC Navod.TXT\n.ASOC treti.txt\n"));
     f.Load(QStringLiteral("m.mnu"));
     f.menu->ItemClick(f.Item(QStringLiteral("A")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(log); }, 5000));
-    QTest::qWait(50);
+    // the opener's line is whole once it ends with its line end
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadText(log).endsWith(QLatin1Char('\n')); }, 30000));
     ShellOpenProgram = savedOpener;
     EXPECT_EQ(ReadText(log), f.dir.File(QStringLiteral("navod.txt")) + QLatin1Char('\n'))
         << "only documents are opened; the missing one is skipped and the third is not tried";
@@ -391,7 +394,9 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
     const QString log = f.dir.File(QStringLiteral("opened.log"));
     const QString savedOpener = ShellOpenProgram;
     const int savedWait = DesktopToolWaitMs;
-    DesktopToolWaitMs = 300;
+    // the openers here end at once: the wait only guards against a hang, so
+    // that a slow start is never taken for an opener that keeps running
+    DesktopToolWaitMs = 60000;
     f.dir.Write(QStringLiteral("prvni.pdf"), "1");
     f.dir.Write(QStringLiteral("druhy.txt"), "2");
     f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\n.ASOC prvni.pdf\n.ASOC druhy.txt\n"));
@@ -425,8 +430,20 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
         << f.ui.boxes[0].text.toStdString();
 
     f.ui.boxes.clear();
-    ShellOpenProgram = WriteScript(f.dir, QStringLiteral("stays"), QStringLiteral("sleep 5"));
+    DesktopToolWaitMs = 300;
+    // runs until the test lets it end, so that it ends within the test
+    const QString stop = f.dir.File(QStringLiteral("stop"));
+    ShellOpenProgram = WriteScript(f.dir, QStringLiteral("stays"),
+                                   QStringLiteral("while [ ! -e '") + stop + QStringLiteral("' ]; do sleep 0.05; done"));
     EXPECT_GT(ShellOpenFile(QStringLiteral("https://www.mivo.example/"), QString(), true), 32);
+    EXPECT_TRUE(f.ui.boxes.empty());
+    QPointer<QProcess> stays;
+    for (QProcess* process : QCoreApplication::instance()->findChildren<QProcess*>())
+        if (process->program() == ShellOpenProgram)
+            stays = process;
+    EXPECT_FALSE(stays.isNull()) << "the opener still runs";
+    f.dir.Write(QStringLiteral("stop"), "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stays.isNull(); }, 30000)) << "the opener ended";
     EXPECT_TRUE(f.ui.boxes.empty());
     ShellOpenProgram = savedOpener;
     DesktopToolWaitMs = savedWait;

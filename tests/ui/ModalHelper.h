@@ -2,28 +2,29 @@
 #pragma once
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 namespace testing_support {
 
 // Runs act on the active modal dialog as soon as there is one that wanted
-// accepts; gives up (and fails the test) after about two seconds.
+// accepts; gives up (and fails the test) after half a minute, which only
+// guards against a hang.
 inline void OnModalWhere(std::function<bool(QWidget* dialog)> wanted, std::function<void(QWidget* dialog)> act)
 {
     auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
+    const QDeadlineTimer giveUp(30000);
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, wanted, act] {
+    QObject::connect(timer, &QTimer::timeout, [timer, giveUp, wanted, act] {
         QWidget* dialog = QApplication::activeModalWidget();
         if (dialog && !wanted(dialog))
             dialog = nullptr;
-        if (!dialog && ++*tries < 400)
+        if (!dialog && !giveUp.hasExpired())
             return;
         timer->stop();
         timer->deleteLater();

@@ -63,8 +63,9 @@ TEST(CalendarPromptTest, StartsOnTodayForATextThatIsNoDate)
 {
     QDate shown;
     TypeIntoModal(QString(), {{Qt::Key_Escape}}, &shown);
+    const QDate before = QDate::currentDate(); // midnight may pass meanwhile
     EXPECT_EQ(ui::CalendarPrompt(QStringLiteral("  .  .  ")), QStringLiteral("  .  .  "));
-    EXPECT_EQ(shown, QDate::currentDate());
+    EXPECT_TRUE(shown == before || shown == QDate::currentDate()) << shown.toString().toStdString();
 }
 
 TEST(CalendarPromptTest, HasTheCzechCaptionAndRedWeekends)

@@ -131,11 +131,15 @@ TEST_F(TBuiltinsTest, DatesUnderCzechSettings)
         {"YEAR(10^300)", 6, 11, 0, "0", 1, "no date: a domain error, never a cast"},
         {"FORMATDT(10^300,'yyyy')", 6, 22, 0, "", 2, "the same for a formatted date"},
     });
-    const QDate today = QDate::currentDate(); // a missing year is this year
+    // a missing year is this year (a new year may begin meanwhile)
+    const int yearBefore = QDate::currentDate().year();
     TCalcType value;
     int position = 0;
     ASSERT_EQ(EvaluateExpression(QStringLiteral("STRTODA('1.2.')"), value, position), 0);
-    EXPECT_EQ(value.Number, double(base::DateTimeToNumber(QDateTime(QDate(today.year(), 2, 1), QTime(0, 0)))));
+    const int year = value.Number == double(base::DateTimeToNumber(QDateTime(QDate(yearBefore, 2, 1), QTime(0, 0))))
+                         ? yearBefore
+                         : QDate::currentDate().year();
+    EXPECT_EQ(value.Number, double(base::DateTimeToNumber(QDateTime(QDate(year, 2, 1), QTime(0, 0)))));
 }
 
 TEST(BuiltinTableTest, NamesArgumentsAndTemplates)

@@ -326,7 +326,10 @@ TEST_F(TPreviewFixture, AFitAskedForBeforeShowingFollowsTheShownSize)
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_EQ(form.ZoomIndex(), 5) << "in 1000 pixels: 83 %";
+    // the window has settled: its timer is due and is delivered (a wait
+    // may end without a last look at the due timers)
     QTest::qWait(700);
+    QCoreApplication::processEvents();
     form.resize(900, 700);
     EXPECT_EQ(form.ZoomIndex(), 5) << "once settled a resize keeps the zoom";
 

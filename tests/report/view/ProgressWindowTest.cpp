@@ -36,14 +36,19 @@ TEST(ProgressWindowTest, AbortButtonSetsCancelled)
 TEST(ProgressWindowTest, TheCountShowsAtMostEveryIntervalAndCatchesUp)
 {
     TFormInfo info;
+    qint64 now = 5000;
+    info.Clock = [&now] { return now; };
     info.ShowProgress("Sestava");
     info.SetProgress(1);
     EXPECT_EQ(info.LabelText->text(), "Sestava\n1");
+    now += TFormInfo::LabelIntervalMs - 1;
     info.SetProgress(2);
     EXPECT_EQ(info.LabelText->text(), "Sestava\n1") << "not again within the interval";
-    QTest::qWait(TFormInfo::LabelIntervalMs + 20);
+    now += 1;
     info.SetProgress(3);
     EXPECT_EQ(info.LabelText->text(), "Sestava\n3");
+    info.SetProgress(4);
+    EXPECT_EQ(info.LabelText->text(), "Sestava\n3") << "the interval starts again";
 }
 
 TEST(PageSurfaceTest, PaintsThroughOnPaintAndTakesArrowKeys)
