@@ -217,6 +217,12 @@ QString ColumnNumberFormat(const TRvColumn& column, bool grouping)
     }
 }
 
+void KeepNumberFinite(TRvCell& cell)
+{
+    if (cell.Kind == TRvCell::ckNumber && !std::isfinite(cell.Number))
+        cell.SetText(cell.Text.isEmpty() ? QStringLiteral("#NUM!") : cell.Text);
+}
+
 void TextToCellValue(const QString& text, const TRvColumn& column, QChar thousandsKind, TRvCell& cell,
                      QString& measureText, QChar separator)
 {
@@ -275,7 +281,8 @@ void TextToCellValue(const QString& text, const TRvColumn& column, QChar thousan
         if (base::TryTextToFloat(t, value)) {
             cell.Kind = TRvCell::ckNumber;
             cell.Number = double(value);
-            if (thousandsKind == QLatin1Char('A'))
+            KeepNumberFinite(cell);
+            if (cell.Kind == TRvCell::ckNumber && thousandsKind == QLatin1Char('A'))
                 measureText = base::InsertThousands(base::FormatFixedDigits(value, column.Decimals),
                                                     QLatin1Char('@'), QLatin1Char(' '));
         }
@@ -396,8 +403,10 @@ void BuildListingSheet(TRvSheet& sheet, const QString& fileName, const QString& 
                 w = std::max(w, measure.Width(line));
             sheet.Comments[{3, i + 1}] = {column.Comment, int(w) + 12, int(measure.LineHeight() * lines.size()) + 12};
         }
-        if (cellHook)
+        if (cellHook) {
             cellHook(cell, 0, i + 1);
+            KeepNumberFinite(cell);
+        }
         if (!caption.isEmpty() && column.Width == 0)
             noteWidth(i + 1, 3, measure.Width(caption, true));
         TRvSheet::TColumnStyle& style = sheet.ColumnStyles[i + 1];
@@ -484,8 +493,10 @@ void BuildListingSheet(TRvSheet& sheet, const QString& fileName, const QString& 
                 TextToCellValue(text.mid(c.Offset - 1, c.Size), c, record.ThousandsKind, cell, measureText,
                                 record.Separator);
             }
-            if (cellHook)
+            if (cellHook) {
                 cellHook(cell, row - 3, column + 1);
+                KeepNumberFinite(cell);
+            }
             if (!merged && c.Width == 0) {
                 const QString value = cell.ValueText();
                 if (!measureText.isEmpty() || !value.isEmpty()) {

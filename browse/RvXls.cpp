@@ -237,6 +237,18 @@ bool TXlsBook::SetFormula(int row, int column, const QString& formula, int style
     return true;
 }
 
+int ColumnWidthUnits(double characters)
+{
+    // the characters are digits of the standard font, 7 pixels each; the
+    // cell's padding of 5 pixels comes on top (as the .xlsx writer counts)
+    constexpr double digit = 7, padding = 5;
+    if (!(characters > 0))
+        return 0;
+    const double pixels =
+        characters < 1 ? std::round(characters * (digit + padding)) : std::round(characters * digit) + padding;
+    return int(std::lround(pixels * 256 / digit));
+}
+
 void TXlsBook::SetColumnWidth(int column, double characters)
 {
     if (column < 0 || column >= MaxColumns)
@@ -425,7 +437,7 @@ QByteArray TXlsBook::SheetStream() const
     U16Record(sheet, rtDefColWidth, 8);
     for (const auto& [column, width] : m_widths) {
         TBytes b;
-        b.U16(column).U16(column).U16(int(std::lround(width * 256))).U16(15).U16(0).U16(0);
+        b.U16(column).U16(column).U16(ColumnWidthUnits(width)).U16(15).U16(0).U16(0);
         Record(sheet, rtColInfo, b);
     }
     // the used range

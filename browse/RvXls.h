@@ -59,6 +59,8 @@ public:
     // writer cannot encode.
     bool SetFormula(int row, int column, const QString& formula, int style);
 
+    // Width in characters of the standard font's digits (at most 255), as
+    // readers show it.
     void SetColumnWidth(int column, double characters);
     // Height in points (0: the default), outline level 0-7.
     void SetRow(int row, double height, int outlineLevel);
@@ -102,6 +104,10 @@ private:
     std::map<int, TRowInfo> m_rows;
     std::vector<TMerge> m_merges;
 };
+
+// A column width in characters as the column record stores it: 1/256 of
+// a digit's width, the cell's padding included (8.43 characters are 2341).
+int ColumnWidthUnits(double characters);
 
 // A compound file (version 3, 512-byte sectors) holding one stream.
 QByteArray CompoundFileOfStream(const QString& streamName, const QByteArray& stream);

@@ -222,6 +222,7 @@ void ApplyReportSettings(TDesignDocument& doc, const TReportSettingsValues& v)
     given.Width = v.PaperWidth > 0 ? v.PaperWidth : p.Width;
     given.Height = v.PaperHeight > 0 ? v.PaperHeight : p.Height;
     given.Twelfth = p.Twelfth;
+    given.ReadFields = p.ReadFields; // an unchanged paper keeps its line
     given.Fit();
     p = given;
     doc.Raster.CharRaster = v.CharRaster;

@@ -34,6 +34,9 @@ void AddOkCancel(QDialog* dialog, QBoxLayout* row, const QString& okCaption, QPu
     ok->setObjectName(QStringLiteral("OKBtn"));
     cancel = new QPushButton(QStringLiteral("Storno"), dialog);
     cancel->setObjectName(QStringLiteral("CancelBtn"));
+    // Enter in an edit confirms the dialog, never a button of a page hidden
+    // or not focused
+    ok->setDefault(true);
     row->addWidget(ok);
     row->addWidget(cancel);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);

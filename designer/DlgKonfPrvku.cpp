@@ -31,7 +31,6 @@ const char* const ColorNames[16] = {"černá",  "kaštanová",   "zelená", "oli
                                     "modrá",  "růžová",      "akvamarínová", "bílá"};
 const char* const ScriptNames[8] = {"západní", "řecký", "turecký", "pobaltský", "středoevropský", "cyrilice",
                                     "symboly", "default"};
-constexpr int MaxTextLength = 255;
 constexpr int MaxIdentLength = 64;
 
 QLineEdit* LengthEdit(QWidget* parent, const char* name)
@@ -109,7 +108,7 @@ TDlgKonfPrvku::TDlgKonfPrvku(QWidget* parent) : QDialog(parent)
     CbIndex->setObjectName(QStringLiteral("CbIndex"));
     EditText = new QLineEdit(type);
     EditText->setObjectName(QStringLiteral("EditText"));
-    ui::RefuseUnencodableInput(EditText, MaxTextLength);
+    ui::RefuseUnencodableInput(EditText); // an element's text has no limit
     EditText->hide();
     typeLayout->addWidget(EdTyp);
     typeLayout->addWidget(CbIndex);
@@ -293,7 +292,7 @@ TDlgKonfPrvku::TDlgKonfPrvku(QWidget* parent) : QDialog(parent)
     auto* contentLayout = new QGridLayout(content);
     EditBcBarText = new QLineEdit(content);
     EditBcBarText->setObjectName(QStringLiteral("EditBcBarText"));
-    ui::RefuseUnencodableInput(EditBcBarText, MaxTextLength);
+    ui::RefuseUnencodableInput(EditBcBarText);
     CBBcBarText = Check(content, "CBBcBarText", "Tisknout text");
     CBBcBarZ = Check(content, "CBBcBarZ", "Tisknout znaky <>");
     contentLayout->addWidget(new QLabel(QStringLiteral("Funkční výraz:"), content), 0, 0);

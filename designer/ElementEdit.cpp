@@ -5,6 +5,7 @@
 #include "designer/EditorEnvironment.h"
 #include "report/draw/SestBarc.h"
 #include "report/run/SestTyp.h"
+#include "ui/RaTyping.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,9 +63,9 @@ void FillPlace(TDlgKonfPrvku& dialog, const TElementDialogContext& ctx, const re
 
 void FillCondition(TDlgKonfPrvku& dialog, const report::TSiReportElement& e)
 {
-    dialog.EditFnVyr->setText(e.Condition);
+    ui::ShowStoredText(dialog.EditFnVyr, e.Condition);
     dialog.CbPrintHandler->setChecked(e.PrintHandler == 1);
-    dialog.EditPrintIdent->setText(e.Identifier);
+    ui::ShowStoredText(dialog.EditPrintIdent, e.Identifier);
 }
 
 void TakePlace(QLineEdit* l, QLineEdit* t, QLineEdit* w, QLineEdit* h, int unit, report::TSiReportElement& e)
@@ -77,9 +78,9 @@ void TakePlace(QLineEdit* l, QLineEdit* t, QLineEdit* w, QLineEdit* h, int unit,
 
 void TakeCondition(const TDlgKonfPrvku& dialog, report::TSiReportElement& e)
 {
-    e.Condition = dialog.EditFnVyr->text();
+    e.Condition = ui::StoredTextOf(dialog.EditFnVyr);
     e.PrintHandler = dialog.CbPrintHandler->isChecked() ? 1 : 0;
-    e.Identifier = dialog.EditPrintIdent->text();
+    e.Identifier = ui::StoredTextOf(dialog.EditPrintIdent);
 }
 
 } // namespace
@@ -201,7 +202,7 @@ void TakeTextDialog(const TDlgKonfPrvku& d, TDesignDocument& doc, int unit, repo
     }
     const bool byName = d.RGPodleNazev->isChecked() && d.RGPodle->isEnabled();
     if (kind == report::ekText) {
-        e.Text = d.EditText->text();
+        e.Text = ui::StoredTextOf(d.EditText);
     } else if ((kind == report::ekField || kind == report::ekFieldCaption) && doc.Report()) {
         const QString name = doc.Report()->GetFieldName(e.Source);
         e.SetSourceName(byName && CanFollowByName(name) ? name : QString());
@@ -246,7 +247,7 @@ void TakeTextDialog(const TDlgKonfPrvku& d, TDesignDocument& doc, int unit, repo
 void TakeBarcodeDialog(const TDlgKonfPrvku& d, int unit, report::TSiReportElement& e)
 {
     TakePlace(d.EdBcL, d.EdBcH, d.EdBcS, d.EdBcV, unit, e);
-    e.SetPictureNames(d.EditBcBarText->text());
+    e.SetPictureNames(ui::StoredTextOf(d.EditBcBarText));
     e.PenStyle = std::max(d.CBBcTypBarCode->currentIndex(), 0);
     if (d.BarWidthChanged) // the width is written only when chosen: a width the list lacks stays
         e.PenWidth = std::clamp(d.CBBcSirkaBarCary->currentIndex(), 0, 12) + 4;
@@ -310,7 +311,7 @@ bool EditTextElementProperties(const TElementDialogContext& ctx, report::TSiRepo
         d.CbIndex->setEnabled(false);
         d.CbIndex->hide();
         d.EditText->show();
-        d.EditText->setText(e.GetValueText());
+        ui::ShowStoredText(d.EditText, e.GetValueText());
         d.EditText->setFocus();
     }
     if (d.exec() != QDialog::Accepted)
@@ -337,7 +338,7 @@ bool EditBarcodeElementProperties(const TElementDialogContext& ctx, report::TSiR
     TDlgKonfPrvku d(ctx.Owner);
     d.SetBarcodeMode();
     FillPlace(d, ctx, e, d.EdBcL, d.EdBcH, d.EdBcS, d.EdBcV);
-    d.EditBcBarText->setText(e.Text);
+    ui::ShowStoredText(d.EditBcBarText, e.Text);
     d.CBBcTypBarCode->setCurrentIndex(e.PenStyle >= 0 && e.PenStyle < d.CBBcTypBarCode->count()
                                           ? e.PenStyle
                                           : d.CBBcTypBarCode->findText(QStringLiteral("EAN 13")));

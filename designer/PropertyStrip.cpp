@@ -171,7 +171,7 @@ void TPropertyStrip::BuildTexty()
     CBZarovnani->addItems({QStringLiteral("Vlevo"), QStringLiteral("Vpravo"), QStringLiteral("Uprostřed")});
     EditText = Add(PanelTexty, new QLineEdit(PanelTexty), "EditText");
     EditText->setMinimumWidth(80); // wider where the window has room
-    ui::RefuseUnencodableInput(EditText, MaxStripText);
+    ui::RefuseUnencodableInput(EditText); // an element's text has no limit
     const char* const edges[4] = {"|<", "¯", ">|", "_"};
     for (int i = 0; i < 4; ++i)
         SBCarT[i] = Toggle(PanelTexty, QStringLiteral("SBCarT%1").arg(i + 1), QString::fromUtf8(edges[i]));
@@ -345,7 +345,7 @@ void TPropertyStrip::BuildBarCode()
     CBBarText->setToolTip(QStringLiteral("Tisknout text"));
     EditBarText = Add(PanelBarCode, new QLineEdit(PanelBarCode), "EditBarText");
     EditBarText->setMinimumWidth(100);
-    ui::RefuseUnencodableInput(EditBarText, MaxStripText);
+    ui::RefuseUnencodableInput(EditBarText);
     CBBarZ = Add(PanelBarCode, new QCheckBox(QStringLiteral("<>"), PanelBarCode), "CBBarZ");
     CBBarZ->setToolTip(QStringLiteral("Tisknout znaky <>"));
     connect(CBTypBarCode, &QComboBox::activated, this, [this](int index) {

@@ -502,11 +502,11 @@ TSestDlg::TSestDlg(QWidget* parent) : QDialog(parent)
     for (QCheckBox* b : {CBSkupZac, CBSkupKon, CBSkupNovaStr})
         connect(b, &QCheckBox::clicked, this, [this] { StoreGroup(); });
     connect(SbSkupVyraz, &QToolButton::clicked, this, [this] {
-        QString text = EditSkupVyraz->text();
+        QString text = ui::StoredTextOf(EditSkupVyraz);
         const report::TBuilderSources sources =
             m_doc ? report::BuilderSourcesOf(m_report, m_doc->Model()) : report::TBuilderSources{};
         if (report::EditExpression(this, text, sources, true, EditorEnvironment().SledPodle)) {
-            EditSkupVyraz->setText(text);
+            ui::ShowStoredText(EditSkupVyraz, text);
             StoreGroup();
         }
     });
@@ -762,7 +762,7 @@ void TSestDlg::ShowGroup(int g)
     BtnDel->setEnabled(group && g == m_doc->Model().Skupiny().Count() - 1);
     if (!group)
         return;
-    EditSkupVyraz->setText(group->Expression);
+    ui::ShowStoredText(EditSkupVyraz, group->Expression);
     CBSkupZac->setChecked(group->StartSection && group->StartSection->Visible);
     CBSkupKon->setChecked(group->EndSection && group->EndSection->Visible);
     EditSkupZac->setText(report::InchToUnitText(group->StartSection ? group->StartSection->Height : 0, m_unit));
@@ -776,7 +776,7 @@ void TSestDlg::StoreGroup()
     report::TPolSkup* group = m_doc ? m_doc->Model().Skupiny().GetSkupina(m_group) : nullptr;
     if (!group)
         return;
-    group->Expression = EditSkupVyraz->text();
+    group->Expression = ui::StoredTextOf(EditSkupVyraz);
     group->NewPage = CBSkupNovaStr->isChecked();
     const auto height = [this](const QLineEdit* edit) {
         return IsWhole(edit->text())

@@ -17,6 +17,7 @@
 #include "report/draw/SestUtil.h"
 #include "report/run/SestTyp.h"
 #include "report/view/SestViewApi.h"
+#include "ui/RaTyping.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -286,7 +287,8 @@ void TFormSestE::CreateControls()
     for (QLineEdit** edit : {&EditX, &EditY, &EditW, &EditH}) {
         *edit = new QLineEdit(PanelObjektu);
         (*edit)->setFixedWidth(60);
-        (*edit)->setMaxLength(6); // a typed value; the lengths shown in 0,1 mm reach five digits
+        // a typed value as long as the longest shown (-254000 in 0,1 mm); a shown one is never cut
+        ui::RefuseUnencodableInput(*edit, 7);
         (*edit)->setEnabled(false);
         strip->addWidget(*edit);
     }

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QValidator>
+#include <QVariant>
 
 #include <algorithm>
 #include <memory>
@@ -79,7 +80,7 @@ public:
 
     State validate(QString& input, int& position) const override
     {
-        if (input.size() > m_maxLength && input.size() > m_last.size() && m_edit->window()->focusWidget() == m_edit) {
+        if (input.size() > m_maxLength && input.size() > m_last.size() && OperatorTypes()) {
             QTimer::singleShot(0, this, [this, input] {
                 if (m_edit->text() == input)
                     return; // set by the program
@@ -93,32 +94,66 @@ public:
     }
 
 private:
+    // the edit, or the combo box it belongs to, has its window's focus
+    bool OperatorTypes() const
+    {
+        const QWidget* focus = m_edit->window()->focusWidget();
+        if (focus == m_edit)
+            return true;
+        const auto* combo = qobject_cast<const QComboBox*>(focus);
+        return combo && combo->lineEdit() == m_edit;
+    }
+
     QLineEdit* m_edit;
     int m_maxLength;
     std::function<void()> m_refused;
     QString m_last;
 };
 
+// The dynamic properties that keep a stored text beside its edit.
+constexpr char StoredTextProperty[] = "mvqStoredText";
+constexpr char ShownTextProperty[] = "mvqShownText";
+
 } // namespace
 
 void RefuseUnencodableInput(QLineEdit* edit, int maxLength)
 {
-    edit->setValidator(new TCp1250Validator(edit));
     if (maxLength > 0)
-        edit->setMaxLength(maxLength);
+        RefuseTextPastLimit(edit, maxLength, {});
+    else
+        edit->setValidator(new TCp1250Validator(edit));
 }
 
 void RefuseUnencodableInput(QComboBox* combo, int maxLength)
 {
-    combo->setValidator(new TCp1250Validator(combo));
-    if (maxLength > 0 && combo->lineEdit())
-        combo->lineEdit()->setMaxLength(maxLength);
+    if (maxLength > 0 && combo->lineEdit()) {
+        combo->lineEdit()->setMaxLength(MaxLineEditLength);
+        combo->setValidator(new TLimitValidator(combo->lineEdit(), maxLength, {}));
+    } else {
+        combo->setValidator(new TCp1250Validator(combo));
+    }
 }
 
 void RefuseTextPastLimit(QLineEdit* edit, int maxLength, std::function<void()> refused)
 {
-    edit->setMaxLength(32767);
+    edit->setMaxLength(MaxLineEditLength);
     edit->setValidator(new TLimitValidator(edit, maxLength, std::move(refused)));
+}
+
+void ShowStoredText(QLineEdit* edit, const QString& stored)
+{
+    edit->setMaxLength(MaxLineEditLength);
+    edit->setText(stored);
+    edit->setProperty(StoredTextProperty, stored);
+    edit->setProperty(ShownTextProperty, edit->text());
+}
+
+QString StoredTextOf(const QLineEdit* edit)
+{
+    const QVariant shown = edit->property(ShownTextProperty);
+    if (shown.isValid() && shown.toString() == edit->text())
+        return edit->property(StoredTextProperty).toString();
+    return edit->text();
 }
 
 bool AcceptTypedText(const TFieldSettings& settings, QString& typed)

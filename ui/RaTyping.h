@@ -27,9 +27,13 @@ bool IsPrintableKey(const QKeyEvent& e);
 // True when the text holds a character code page 1250 cannot hold; the
 // refusal names the first one, a surrogate pair as one character.
 bool RefuseUnencodable(const QString& text);
+// The most characters a line edit holds.
+constexpr int MaxLineEditLength = 32767;
+
 // A plain Qt text edit (or an editable combo box) refuses typed, pasted and
 // input-method text with characters 1250 cannot hold, with the same message;
-// a maximum length above 0 limits the text as well.
+// a maximum length above 0 limits what the operator types (as
+// RefuseTextPastLimit, with the beep only), never a text the program sets.
 void RefuseUnencodableInput(QLineEdit* edit, int maxLength = 0);
 void RefuseUnencodableInput(QComboBox* combo, int maxLength = 0);
 // The characters a key types into a field of the settings. False when they
@@ -43,6 +47,13 @@ bool AcceptTypedText(const TFieldSettings& settings, QString& typed);
 // help line). A longer text the program sets before the edit has the focus
 // is kept whole; the operator can only shorten it.
 void RefuseTextPastLimit(QLineEdit* edit, int maxLength, std::function<void()> refused);
+
+// An edit filled from stored data: it shows the text whole as far as a
+// line edit holds it (MaxLineEditLength), and StoredTextOf gives the
+// stored text back whole, however long, while the edit still shows what was
+// set; once the operator changed it, the edit's text.
+void ShowStoredText(QLineEdit* edit, const QString& stored);
+QString StoredTextOf(const QLineEdit* edit);
 
 // Text of the input method (dead keys, compose, IBus) is typed as keys: the
 // preedit text and a replacement go to the widget as the method asks

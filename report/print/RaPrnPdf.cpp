@@ -25,6 +25,7 @@
 #include <QTimeZone>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -173,6 +174,32 @@ bool DiskFullAt(const QString& folder)
 {
     const QStorageInfo storage(folder);
     return storage.isValid() && storage.isReady() && storage.bytesAvailable() < 64 * 1024;
+}
+
+// Why the library could not write its output file: 112 when the disk of its
+// folder has less room than a write of the library takes, else the result
+// code of such a write into the file (the library does not name the
+// system's error for every input); 0 when the write goes in.
+int OutputWriteFailure(const QString& fileName)
+{
+    if (DiskFullAt(QFileInfo(fileName).absolutePath()))
+        return platform::ErrDiskFull;
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0660);
+    if (fd < 0)
+        return platform::WinErrorFromErrno(errno);
+    static const QByteArray block(64 * 1024, '\0');
+    int failure = 0;
+    for (qsizetype done = 0; done < block.size() && failure == 0;) {
+        const ssize_t written = ::write(fd, block.constData() + done, size_t(block.size() - done));
+        if (written > 0)
+            done += written;
+        else
+            failure = written < 0 && errno != EINTR ? platform::WinErrorFromErrno(errno)
+                      : written == 0              ? int(platform::ErrDiskFull)
+                                                  : 0;
+    }
+    ::close(fd);
+    return failure;
 }
 
 // The result code of the system's error that the library's output names
@@ -805,11 +832,12 @@ bool ConvertPostScriptToPdf()
                 // a job cut short converts into an empty page: it is not converted
                 const bool ran = !files.markFile.isEmpty() && IsWholeJob(job)
                                  && RunGhostscript(ConversionArguments(job, partial, files.markFile), files.instance);
-                if (ran && !CompletePdf(partial))
+                if (ran && !CompletePdf(partial)) {
                     // the library does not see every write it makes fail
-                    failure = DiskFullAt(targetInfo.absolutePath()) ? int(platform::ErrDiskFull)
-                                                                    : int(platform::ErrGenFailure);
-                else if (ran && HasJobPages(partial, printer.TempFilePages)) {
+                    failure = OutputWriteFailure(partial);
+                    if (failure == 0)
+                        failure = platform::ErrGenFailure;
+                } else if (ran && HasJobPages(partial, printer.TempFilePages)) {
                     // the new PDF replaces the old one at once, or not at all
                     ok = std::rename(QFile::encodeName(partial).constData(),
                                      QFile::encodeName(targetInfo.absoluteFilePath()).constData())
@@ -820,6 +848,8 @@ bool ConvertPostScriptToPdf()
                         failure = platform::WinErrorFromErrno(errno);
                 } else if (!files.markFile.isEmpty()) {
                     failure = OsErrorOfOutput(g_output);
+                    if (failure == 0)
+                        failure = OutputWriteFailure(partial);
                 }
             }
             ok = ok && QFileInfo::exists(target);

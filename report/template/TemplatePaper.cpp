@@ -35,6 +35,8 @@ void TTemplatePaper::Fit()
 
 void ReadTemplatePaper(QStringView rest, bool withSize, TTemplatePaper& paper)
 {
+    const QStringView fields = rest;
+    bool sized = false;
     const int orientation = std::max(ReadTemplateInt(rest, 0), 0);
     paper.Orientation = orientation & 1;
     paper.OrientationByUser = orientation & 2;
@@ -46,6 +48,7 @@ void ReadTemplatePaper(QStringView rest, bool withSize, TTemplatePaper& paper)
             paper.Width = width;
         if (height > 0)
             paper.Height = height;
+        sized = width > 0 && height > 0;
     }
     paper.LeftMargin = ReadTemplateInt(rest, 0);
     paper.RightMargin = ReadTemplateInt(rest, 0);
@@ -55,10 +58,18 @@ void ReadTemplatePaper(QStringView rest, bool withSize, TTemplatePaper& paper)
     paper.ColumnGap = ReadTemplateInt(rest, 0);
     paper.Twelfth = ReadTemplateInt(rest, 0);
     paper.Fit();
+    // only a line that gives the whole sheet reads alone as this paper
+    paper.ReadFields = sized ? fields.toString() : QString();
 }
 
 QString TemplatePaperLine(const TTemplatePaper& p)
 {
+    if (!p.ReadFields.isEmpty()) {
+        TTemplatePaper read;
+        ReadTemplatePaper(p.ReadFields, true, read);
+        if (read == p)
+            return QStringLiteral("I,2,") + p.ReadFields;
+    }
     return QStringLiteral("I,2,%1,%2,%3,%4,%5,%6,%7,%8,%9,%10")
         .arg(p.Orientation + (p.OrientationByUser ? 2 : 0))
         .arg(p.Width)

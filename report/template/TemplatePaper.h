@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <tuple>
+
 namespace report {
 
 // The largest paper size, margin or column gap of a template, in 1/100 inch
@@ -37,6 +39,10 @@ struct TTemplatePaper
     qint32 Columns = 1;
     qint32 ColumnGap = 0;
     qint32 Twelfth = 0; // kept with the report, no effect on printing
+    // The fields of the I,2 line as read (after its number), when they
+    // carried the sheet's size: a paper that still reads so from them is
+    // written as it was read. Not part of the paper's value.
+    QString ReadFields = {};
 
     // The sheet as it lies: across the page, and down it.
     int PaperWidth() const { return Orientation == 1 ? Height : Width; }
@@ -53,14 +59,25 @@ struct TTemplatePaper
     // bounded already stays as it is.
     void Fit();
 
-    bool operator==(const TTemplatePaper&) const = default;
+    // The values that make the paper (what was read aside).
+    auto Values() const
+    {
+        return std::tie(Orientation, OrientationByUser, Width, Height, LeftMargin, RightMargin, TopMargin,
+                        BottomMargin, Columns, ColumnGap, Twelfth);
+    }
 };
+
+inline bool operator==(const TTemplatePaper& a, const TTemplatePaper& b)
+{
+    return a.Values() == b.Values();
+}
 
 // Reads the fields of an I,2 line after its number into the paper and fits
 // it. The sheet's size is there only when withSize is set (the template's
 // major version is above 0); a size of 0 or less keeps the paper's own.
 void ReadTemplatePaper(QStringView rest, bool withSize, TTemplatePaper& paper);
-// The I,2 line as the writers emit it.
+// The I,2 line as the writers emit it: as it was read while the paper did
+// not change, else with all ten values.
 QString TemplatePaperLine(const TTemplatePaper& paper);
 
 } // namespace report

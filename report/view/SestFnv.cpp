@@ -416,11 +416,11 @@ bool EditExpression(QWidget* parent, QString& text, const TBuilderSources& sourc
                     bool byName)
 {
     TSest_FnEditVyraz builder(parent);
-    builder.EditVyraz->setText(text);
+    ui::ShowStoredText(builder.EditVyraz, text);
     builder.FillLists(sources, disableFunctions, byName);
     if (builder.exec() != QDialog::Accepted)
         return false;
-    text = builder.EditVyraz->text();
+    text = ui::StoredTextOf(builder.EditVyraz);
     return true;
 }
 
@@ -512,9 +512,9 @@ TFunkceDlg::TFunkceDlg(QWidget* parent) : QDialog(parent)
     connect(CBFnTyp, &QComboBox::currentIndexChanged, this,
             [this](int type) { PanelNumeric->setVisible(type == fvNumber); });
     connect(SbVyraz, &QToolButton::clicked, this, [this] {
-        QString text = EditFnVyr->text();
+        QString text = ui::StoredTextOf(EditFnVyr);
         if (EditExpression(this, text, Sources, false, ByName))
-            EditFnVyr->setText(text);
+            ui::ShowStoredText(EditFnVyr, text);
     });
 }
 
@@ -524,12 +524,12 @@ void TFunkceDlg::ShowDefinition(const TFunctionDefinition& d, int groups)
         CBFnPhn->removeItem(2);
     for (int g = 1; g <= groups; ++g)
         CBFnPhn->addItem(QStringLiteral("Skupiny %1").arg(g));
-    EditFnNaz->setText(d.Name);
-    EditFnPop->setText(d.Description);
+    ui::ShowStoredText(EditFnNaz, d.Name);
+    ui::ShowStoredText(EditFnPop, d.Description);
     CBFnTyp->setCurrentIndex(d.ValueType == fvText ? 1 : 0);
     PanelNumeric->setVisible(CBFnTyp->currentIndex() == fvNumber);
-    EditFnVyr->setText(d.Expression);
-    EditFnPoh->setText(d.InitialValue);
+    ui::ShowStoredText(EditFnVyr, d.Expression);
+    ui::ShowStoredText(EditFnPoh, d.InitialValue);
     CBFnPhn->setCurrentIndex(d.ResetAt >= 0 && d.ResetAt < CBFnPhn->count() ? d.ResetAt : 0);
     RGDalZpr[d.Aggregation >= 0 && d.Aggregation < 8 ? d.Aggregation : 0]->setChecked(true);
     EditFnSir->setText(QString::number(d.Precision));
@@ -540,11 +540,11 @@ void TFunkceDlg::ShowDefinition(const TFunctionDefinition& d, int groups)
 TFunctionDefinition TFunkceDlg::ReadDefinition(const TFunctionDefinition& previous) const
 {
     TFunctionDefinition d = previous;
-    d.Name = EditFnNaz->text();
-    d.Description = EditFnPop->text();
+    d.Name = ui::StoredTextOf(EditFnNaz);
+    d.Description = ui::StoredTextOf(EditFnPop);
     d.ValueType = CBFnTyp->currentIndex() == 1 ? fvText : fvNumber;
-    d.Expression = EditFnVyr->text();
-    d.InitialValue = EditFnPoh->text();
+    d.Expression = ui::StoredTextOf(EditFnVyr);
+    d.InitialValue = ui::StoredTextOf(EditFnPoh);
     d.ResetAt = std::max(CBFnPhn->currentIndex(), 0);
     for (int i = 0; i < 8; ++i)
         if (RGDalZpr[i]->isChecked())

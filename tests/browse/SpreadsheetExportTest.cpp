@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 using namespace browse;
@@ -245,6 +246,10 @@ TEST(SpreadsheetCells, TextsBecomeNumbersDatesAndTimes)
         {QStringLiteral("235959"), column(rvcfTime, 6), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckTime, 0, {},
          QTime(23, 59, 59)},
         {QStringLiteral("   "), column(rvcfNumber, 0), QLatin1Char('A'), QLatin1Char('.'), TRvCell::ckEmpty},
+        // a number no workbook holds stays the text it came from
+        {QStringLiteral("1e400"), column(rvcfNumber, 0), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckText},
+        {QStringLiteral("-1e400"), column(rvcfNumber, 2), QLatin1Char('A'), QLatin1Char('.'), TRvCell::ckText},
+        {QStringLiteral("1e300"), column(rvcfNumber, 0), QLatin1Char('N'), QLatin1Char('.'), TRvCell::ckNumber, 1e300},
     };
     for (const auto& row : rows) {
         TRvCell cell;
@@ -513,6 +518,78 @@ TEST_F(SpreadsheetExportTest, AListingBecomesAnExcel97WorkbookWithItsValuesAndLa
     EXPECT_GT(book.widths.at(0), 5 * 256) << "the name column fits its widest text";
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{QStringLiteral("platby.xls")})
         << "no temporary file stays";
+}
+
+TEST_F(SpreadsheetExportTest, ColumnsShowTheWidthsAskedInBothWorkbooks)
+{
+    NEED_XLS_READER(python);
+    const double asked[] = {8.43, 20, 100, 80.5, 12.25, 1, 255};
+    TRvSheet sheet;
+    sheet.Name = QStringLiteral("Šířky");
+    for (int i = 0; i < int(std::size(asked)); ++i) {
+        sheet.ColumnWidths[i + 1] = asked[i];
+        sheet.Cell(1, i + 1).SetText(QStringLiteral("x"));
+    }
+    QString error;
+    const QString xls = dir.File(QStringLiteral("sirky.xls")), xlsx = dir.File(QStringLiteral("sirky.xlsx"));
+    ASSERT_TRUE(SaveSheetXls(sheet, xls, error)) << error;
+    ASSERT_TRUE(SaveSheetXlsx(sheet, xlsx, error)) << error;
+    const testing_support::TXlsRead read = testing_support::ReadXls(python, xls);
+    ASSERT_TRUE(read.ok) << read.error;
+    const TWorkbook book = ReadXlsx(xlsx, dir.File(QStringLiteral("x")));
+    ASSERT_TRUE(book.ok);
+    std::map<int, double> xlsxWidths; // by column from 0, in characters with the padding
+    QXmlStreamReader x(book.sheetXml);
+    while (!x.atEnd())
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("col"))
+            xlsxWidths[x.attributes().value(QLatin1String("min")).toInt() - 1] =
+                x.attributes().value(QLatin1String("width")).toDouble();
+    for (int i = 0; i < int(std::size(asked)); ++i) {
+        ASSERT_TRUE(read.widths.count(i)) << asked[i];
+        const double shown = testing_support::ShownColumnWidth(read.widths.at(i));
+        EXPECT_NEAR(shown, asked[i], 0.1) << "units " << read.widths.at(i);
+        ASSERT_TRUE(xlsxWidths.count(i)) << asked[i];
+        EXPECT_NEAR(shown, testing_support::ShownColumnWidth(xlsxWidths[i] * 256), 0.005) << asked[i] << ": the .xls shows as the .xlsx";
+    }
+}
+
+TEST_F(SpreadsheetExportTest, ANumberThatIsNotFiniteIsWrittenAsItsText)
+{
+    NEED_XLS_READER(python);
+    const TRvCellHook hook = [](TRvCell& cell, int row, int column) {
+        if (row == 1 && column == 3) { // a hook's own infinity
+            cell.Kind = TRvCell::ckNumber;
+            cell.Number = std::numeric_limits<double>::infinity();
+            cell.Text.clear();
+        }
+    };
+    for (const char* name : {"nekonecno.xls", "nekonecno.xlsx", "nekonecno.html"}) {
+        SCOPED_TRACE(name);
+        TRvExcelFile record = ListingRecord();
+        TRvListing listing = Listing(record);
+        listing.Lines[3] = QStringLiteral("Dvořák     31.12.21     1e400");
+        const QString target = dir.File(QString::fromLatin1(name));
+        ASSERT_TRUE(RvExportFile(target, QString(), &listing, record, hook, false));
+        if (target.endsWith(QLatin1String(".xls"))) {
+            const testing_support::TXlsRead book = testing_support::ReadXls(python, target);
+            ASSERT_TRUE(book.ok) << book.error;
+            EXPECT_EQ(book.Cell(5, 2).type, 1);
+            EXPECT_EQ(book.Cell(5, 2).text, QStringLiteral("1e400"));
+            EXPECT_EQ(book.Cell(3, 2).type, 1);
+            EXPECT_EQ(book.Cell(3, 2).text, QStringLiteral("#NUM!"));
+        } else if (target.endsWith(QLatin1String(".xlsx"))) {
+            const TWorkbook book = ReadXlsx(target, dir.File(QStringLiteral("x")));
+            ASSERT_TRUE(book.ok);
+            EXPECT_EQ(book.cells.at(QStringLiteral("C6")).type, QStringLiteral("s"));
+            EXPECT_EQ(book.cells.at(QStringLiteral("C6")).value, QStringLiteral("1e400"));
+            EXPECT_EQ(book.cells.at(QStringLiteral("C4")).value, QStringLiteral("#NUM!"));
+            EXPECT_FALSE(book.sheetXml.contains("inf")) << book.sheetXml.toStdString();
+        } else {
+            const QString html = QString::fromUtf8(dir.Read(QString::fromLatin1(name)));
+            EXPECT_TRUE(html.contains(QStringLiteral("1e400")));
+            EXPECT_FALSE(html.contains(QStringLiteral("inf"), Qt::CaseInsensitive)) << html.toStdString();
+        }
+    }
 }
 
 TEST_F(SpreadsheetExportTest, AnyOtherExtensionIsWrittenAsAnExcel97Workbook)

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <map>
 
 namespace testing_support {
@@ -29,6 +30,15 @@ struct TXlsReadCell {
     int vAlign = 0;     // 0 top, 1 centre, 2 bottom
     QJsonArray borders; // line styles of the top, bottom, left and right edges
 };
+
+// A column's width as readers show it, in characters of the standard font's
+// digit (7 pixels) without the cell's padding (5 pixels), from the stored
+// width in 1/256 of a character (whole pixels, as a column is drawn).
+inline double ShownColumnWidth(double units)
+{
+    const double pixels = std::floor(units * 7 / 256 + 0.5);
+    return (pixels - 5) / 7;
+}
 
 struct TXlsRead {
     bool ok = false;

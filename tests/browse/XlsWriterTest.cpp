@@ -137,9 +137,10 @@ TEST(XlsWriter, CzechTextsNumbersDatesBlanksAndWidthsReadBackExactly)
     EXPECT_EQ(read.Cell(4, 2).type, 0) << "a cell never written stays empty";
     EXPECT_EQ(read.Cell(2, 0).borders, (QJsonArray{0, 0, 0, 0}));
 
-    EXPECT_EQ(read.widths.at(0), 20608) << "80.5 characters";
-    EXPECT_EQ(read.widths.at(3), 3136);
-    EXPECT_EQ(read.widths.at(5), 255 * 256) << "at most 255 characters";
+    // a reader shows the width asked: the cell's padding comes on top
+    EXPECT_NEAR(testing_support::ShownColumnWidth(read.widths.at(0)), 80.5, 0.1) << read.widths.at(0);
+    EXPECT_NEAR(testing_support::ShownColumnWidth(read.widths.at(3)), 12.25, 0.1) << read.widths.at(3);
+    EXPECT_NEAR(testing_support::ShownColumnWidth(read.widths.at(5)), 255, 0.1) << "at most 255 characters";
     EXPECT_EQ(read.rowInfo.at(2), std::make_pair(450, 0));
     EXPECT_EQ(read.rowInfo.at(3).second, 1);
     EXPECT_EQ(read.rowInfo.at(4).second, 1);

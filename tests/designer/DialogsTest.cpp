@@ -452,6 +452,73 @@ TEST(ElementDialogTest, AFieldBeyondTheListDoesNotOpenAndOkWritesTheElement)
     EXPECT_EQ(text->Condition, QStringLiteral("&1<>''"));
 }
 
+// A text of the length, made of words, ending in its own mark.
+QString LongText(int length, const QString& end)
+{
+    QString text;
+    while (text.size() < length - end.size())
+        text += QStringLiteral("slovo č. %1 ").arg(text.size());
+    return text.left(length - end.size()) + end;
+}
+
+TEST(ElementDialogTest, OkKeepsTheStoredTextsWholeWhateverTheirLength)
+{
+    QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs24 ");
+    rtf = LongText(487, QStringLiteral(" konec\\par ")).replace(0, rtf.size(), rtf) + QLatin1Char('}');
+    ASSERT_EQ(rtf.size(), 488);
+    const QString condition = QStringLiteral("&1<>''") + QString(300, QLatin1Char(' ')) + QStringLiteral("AND &2>0");
+    const QString identifier = LongText(100, QStringLiteral("[id]"));
+    const struct {
+        const char* name;
+        QString text;
+        bool barcode;
+        bool typed; // the author types a character at the end
+    } rows[] = {
+        {"300 characters", LongText(300, QStringLiteral("[konec]")), false, false},
+        {"RTF", rtf, false, false},
+        {"2,000,000 characters", LongText(2000000, QStringLiteral("[konec]")), false, false},
+        {"300 characters, one typed", LongText(300, QStringLiteral("[konec]")), false, true},
+        {"barcode data", LongText(300, QStringLiteral("8590000000000")), true, false},
+        {"barcode data, one typed", LongText(300, QStringLiteral("8590000000000")), true, true},
+    };
+    for (const auto& row : rows) {
+        TWindow w;
+        report::TSiReportElement* e = w.Add(2, row.barcode ? QStringLiteral("T,12,0,0,0,300,60,,2,0,0,0,0,0,\"\"")
+                                                         : QStringLiteral("T,1,0,0,0,300,60,Arial,10,0,0,0,0,238,\"\""));
+        ASSERT_NE(e, nullptr) << row.name;
+        e->Text = row.text;
+        e->Condition = condition;
+        e->Identifier = identifier;
+        TElementDialogContext ctx{&w.form, &w.doc(), 1, QStringLiteral("0,1 mm")};
+        bool shown = false;
+        OnModal([&](QWidget* dialog) {
+            auto* d = dynamic_cast<TDlgKonfPrvku*>(dialog);
+            ASSERT_NE(d, nullptr);
+            shown = true;
+            QLineEdit* edit = row.barcode ? d->EditBcBarText : d->EditText;
+            EXPECT_EQ(edit->text(), row.text.left(32767)) << row.name << ": shown whole, as far as the edit holds";
+            EXPECT_EQ(d->EditFnVyr->text(), condition) << row.name;
+            EXPECT_EQ(d->EditPrintIdent->text(), identifier) << row.name;
+            if (row.barcode)
+                d->Pages->setCurrentWidget(edit->parentWidget()->parentWidget());
+            edit->setFocus();
+            if (row.typed) {
+                edit->end(false);
+                QTest::keyClicks(edit, QStringLiteral("Y"));
+            }
+            QTest::keyClick(edit, Qt::Key_Return); // the dialog's OK
+            if (d->isVisible())
+                d->reject(); // Enter did not confirm
+        });
+        const bool ok = row.barcode ? EditBarcodeElementProperties(ctx, *e) : EditTextElementProperties(ctx, *e);
+        EXPECT_TRUE(shown) << row.name;
+        EXPECT_TRUE(ok) << row.name << ": Enter confirms";
+        EXPECT_EQ(e->Text, row.typed ? row.text + QLatin1Char('Y') : row.text) << row.name;
+        EXPECT_EQ(e->Condition, condition) << row.name;
+        EXPECT_EQ(e->Identifier, identifier) << row.name;
+    }
+}
+
 TEST(ElementDialogTest, TheBarcodeWidthChangesOnlyWhenChosen)
 {
     TDlgKonfPrvku d;

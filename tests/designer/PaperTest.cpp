@@ -8,12 +8,15 @@
 #include "designer/SestE.h"
 #include "report/print/SestPapir.h"
 #include "report/run/Sestavy.h"
+#include "report/template/SestModel.h"
 #include "support/FakeReportServices.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 #include "ui/ModalHelper.h"
 
 #include <QAction>
+#include <QFile>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -113,6 +116,63 @@ TEST(DesignerPaperTest, TheSurfaceIsTheEnginesPaperAndASaveKeepsTheHeaderLines)
             << "the element moved: " << s.saved.join('\n').toStdString();
         EXPECT_EQ(report::PrintableWidth(), row.printableWidth) << "the saved template prints on the same paper";
         EXPECT_EQ(report::PrintableHeight(), row.printableHeight);
+    }
+}
+
+// An open and a save without a change give the template file back byte for
+// byte, whatever form its paper line has: the nine values of the notice's
+// own template, blanks, the ten of this writer; OK in the report settings
+// without a change keeps it too.
+TEST(DesignerPaperTest, AnUnchangedSaveWritesTheFileAsItWasRead)
+{
+    const struct {
+        const char* line;
+        bool settings; // OK in the report settings dialog, by its key
+    } rows[] = {
+        {"I,2,0,826,1169,23,23,23,23,1,0", false},
+        {"I,2,0,826,1169,23,23,23,23,1,0", true},
+        {"I,2,3,1000,700,10,20,30,40,2,15", false},
+        {"I,2,1, 826, 1169,50,50,70,70,1,0,0", false},
+        {"I,2,0,826,1169,50,50,70,70,1,0,0", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        testing_support::TTempDir dir;
+        QByteArray bytes;
+        ASSERT_TRUE(report::TemplateToBytes(TemplateWith(QString::fromLatin1(row.line)), bytes));
+        ASSERT_TRUE(bytes.contains(QByteArray(row.line) + "\r\n"));
+        dir.Write(QStringLiteral("Papir.pts"), bytes);
+        TPaperSetup s(TemplateWith(QString::fromLatin1(row.line)));
+        s.report.IsStored = false;
+        s.report.OnUlozPredlohu = nullptr;
+        s.report.ReportDirIgnore = false;
+        s.report.SetReportDir(dir.Path());
+        s.report.SetReportName(QStringLiteral("Papir.pts"));
+        bool settingsShown = false;
+        testing_support::OnModalWhere(
+            [](QWidget* dialog) { return qobject_cast<TFormSestE*>(dialog) != nullptr; },
+            [&](QWidget* dialog) {
+                auto* form = qobject_cast<TFormSestE*>(dialog);
+                if (row.settings) {
+                    testing_support::OnModalWhere(
+                        [](QWidget* d) { return dynamic_cast<TSestDlg*>(d) != nullptr; },
+                        [&](QWidget* d) {
+                            settingsShown = true;
+                            auto* settings = dynamic_cast<TSestDlg*>(d);
+                            QTest::keyClick(settings->EditPopis, Qt::Key_Return); // the dialog's OK
+                            if (settings->isVisible())
+                                settings->reject(); // the key did not confirm
+                        });
+                    form->ActionKonfSest->trigger();
+                }
+                form->ActionSave->trigger();
+                form->close();
+            });
+        s.report.EditAt(QRect(), 0, 0);
+        EXPECT_EQ(settingsShown, row.settings);
+        const QByteArray saved = dir.Read(QStringLiteral("Papir.pts"));
+        EXPECT_TRUE(QFile::exists(dir.File(QStringLiteral("Papir.BAK")))) << "the file was saved";
+        EXPECT_EQ(saved, bytes) << saved.toStdString();
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -616,6 +617,22 @@ private:
     void (*m_handler)(int) = nullptr;
 };
 
+// A drawn job of many pages of text, as the printer writes it: the library
+// reads it with its PDF interpreter, which does not name the system's error
+// when its output cannot be written.
+void WriteLongDrawnJob(const QString& fileName)
+{
+    QPdfWriter writer(fileName);
+    QPainter painter(&writer);
+    painter.setFont(QFont("Liberation Sans", 12));
+    for (int page = 0; page < 20; ++page) {
+        if (page > 0)
+            writer.newPage();
+        for (int line = 0; line < 40; ++line)
+            painter.drawText(100, 200 + line * 300, QStringLiteral("Strana %1, řádek %2: Lorem ipsum dolor sit amet").arg(page).arg(line));
+    }
+}
+
 // A PostScript job of many pages of text: its PDF is far larger than the
 // document information.
 QByteArray LongJob()
@@ -630,26 +647,33 @@ TEST_F(PdfProgressTest, AFileThatCannotBeWrittenIsNamedAsTheReasonAndNothingStay
 {
     // as a box shows it
     const QString reason = base::TypographyDashes(platform::FileErrorReason(platform::ErrFileTooLarge));
+    enum TRoad { rWhole, rPostScript, rDrawn }; // the whole road from the drawn page, else a job file converted
     const struct {
         const char* step;
         rlim_t limit;
-        bool drawnJob; // the whole road from the drawn page, else a job file converted
+        TRoad road;
     } rows[] = {
-        {"the drawn job", 1024, true},
-        {"the document information", 100, false},
-        {"the library's output", 4000, false},
+        {"the drawn job", 1024, rWhole},
+        {"the document information", 100, rPostScript},
+        {"the library's output", 4000, rPostScript},
+        {"the library's output of a drawn job, which it does not explain", 4000, rDrawn},
     };
     for (const auto& row : rows) {
         scripted.boxes.clear();
         TPrinter& p = Printer();
         p.Interactive = true;
         const QString target = out.File("plny.pdf");
-        if (row.drawnJob) {
+        if (row.road == rWhole) {
             TFileSizeLimit full(row.limit);
             PrintPages(target, 1);
         } else {
             p.TargetFileName = target;
-            p.TempFileName = work.Write("JOB.ps.$$$", LongJob());
+            if (row.road == rDrawn) {
+                p.TempFileName = work.File("JOB.pdf.$$$");
+                WriteLongDrawnJob(p.TempFileName);
+            } else {
+                p.TempFileName = work.Write("JOB.ps.$$$", LongJob());
+            }
             TFileSizeLimit full(row.limit);
             EXPECT_FALSE(ConvertPostScriptToPdf()) << row.step;
         }
