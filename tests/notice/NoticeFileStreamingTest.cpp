@@ -215,8 +215,9 @@ TEST_F(NoticeFileStreamingTest, ALineEndSplitBetweenTwoReadPieces)
             ASSERT_EQ(bytes.mid(digits - 9, 9), QByteArray("iPortret="));
             ASSERT_EQ(bytes.mid(crAt, 2), QByteArray("\r\n"));
             ASSERT_EQ((crAt - digits) % 2 != 0, odd);
-            if (crAt == Piece + 1 && !odd)
+            if (crAt == Piece + 1 && !odd) {
                 ASSERT_EQ((Piece - digits) % 2, 1) << "the piece ends between the two digits of a byte";
+            }
 
             // the reader's first piece ends where it was meant to
             std::vector<qint64> pieces;
