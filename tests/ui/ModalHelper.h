@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace testing_support {
 
@@ -19,13 +20,23 @@ inline void OnModalWhere(std::function<bool(QWidget* dialog)> wanted, std::funct
 {
     auto* timer = new QTimer;
     const QDeadlineTimer giveUp(30000);
+    auto seen = std::make_shared<QDeadlineTimer>(QDeadlineTimer::Forever);
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, giveUp, wanted, act] {
+    QObject::connect(timer, &QTimer::timeout, [timer, giveUp, seen, wanted, act] {
         QWidget* dialog = QApplication::activeModalWidget();
         if (dialog && !wanted(dialog))
             dialog = nullptr;
         if (!dialog && !giveUp.hasExpired())
             return;
+        // keys reach a dialog once it is the active window and has put the
+        // focus where it wants it, as they do on a display; one that never
+        // becomes active is acted on after a while all the same
+        if (dialog && !dialog->isActiveWindow()) {
+            if (seen->isForever())
+                *seen = QDeadlineTimer(5000);
+            if (!seen->hasExpired())
+                return;
+        }
         timer->stop();
         timer->deleteLater();
         if (!dialog) {
