@@ -232,11 +232,25 @@ TRTabSheet::TRTabSheet(QWidget* parent) : QWidget(parent), TFocusControl(this, T
     setFocusPolicy(Qt::ClickFocus);
 }
 
+// The application-wide watcher of a page control's page keys: it sees a key
+// before the field inside a page does, and passes every other key on, so that
+// the form's own key handling and the tab bar's keys stay as they were.
+class TPageTurnKeys : public QObject
+{
+public:
+    explicit TPageTurnKeys(TRPageControl* pages) : QObject(pages), m_pages(pages) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override { return m_pages->TurnPageByKey(watched, e); }
+
+private:
+    TRPageControl* m_pages;
+};
+
 TRPageControl::TRPageControl(QWidget* parent) : QTabWidget(parent), TFocusControl(this, TControlKind::PageControl)
 {
     tabBar()->installEventFilter(this);
-    // the page keys arrive at the field inside a page, which sees its keys first
-    qApp->installEventFilter(this);
+    qApp->installEventFilter(new TPageTurnKeys(this));
 }
 
 QSize TRPageControl::minimumSizeHint() const
@@ -314,21 +328,25 @@ bool TRPageControl::StepIntoPage(int virtualKey)
     return true;
 }
 
-bool TRPageControl::eventFilter(QObject* watched, QEvent* e)
+bool TRPageControl::TurnPageByKey(QObject* watched, QEvent* e)
 {
     // Ctrl+Tab and Ctrl+PgDn turn to the next page, Ctrl+Shift+Tab and
     // Ctrl+PgUp to the previous one, wherever the focus is inside
-    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) && watched->isWidgetType()) {
-        QWidget* focus = QApplication::focusWidget();
-        const int step = PageKeyStep(*static_cast<QKeyEvent*>(e));
-        if (step != 0 && focus && isVisible() && isEnabled() && (focus == this || isAncestorOf(focus))
-            && (watched == focus || static_cast<QWidget*>(watched)->isAncestorOf(focus))) {
-            if (e->type() == QEvent::KeyPress)
-                TurnPage(step);
-            e->accept();
-            return true;
-        }
-    }
+    if ((e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) || !watched->isWidgetType())
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    const int step = PageKeyStep(*static_cast<QKeyEvent*>(e));
+    if (step == 0 || !focus || !isVisible() || !isEnabled() || (focus != this && !isAncestorOf(focus))
+        || (watched != focus && !static_cast<QWidget*>(watched)->isAncestorOf(focus)))
+        return false;
+    if (e->type() == QEvent::KeyPress)
+        TurnPage(step);
+    e->accept();
+    return true;
+}
+
+bool TRPageControl::eventFilter(QObject* watched, QEvent* e)
+{
     if (watched == tabBar() && AcceptShortcutOverride(e))
         return true;
     if (watched == tabBar() && e->type() == QEvent::KeyPress) {

@@ -178,6 +178,12 @@ private:
     // To the next or previous enabled page: the focus goes to its first
     // field, or stays on the tab bar when it was there.
     void TurnPage(int step);
+    // Ctrl+Tab and the like typed anywhere inside: turns the page and takes
+    // the key. Seen before every control, so that the fields inside need not
+    // know the keys; everything else goes on untouched.
+    bool TurnPageByKey(QObject* watched, QEvent* e);
+
+    friend class TPageTurnKeys;
 };
 
 // One panel of the status bar; a width of 0 hides it.

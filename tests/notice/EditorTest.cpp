@@ -619,8 +619,17 @@ TEST_F(EditorTest, ThePictureDialogPreviewsPictures)
         ASSERT_TRUE(files);
         filters = files->nameFilters();
         paneThere = dialog->findChild<QLabel*>(QStringLiteral("PaintPanel")) != nullptr;
-        files->selectFile(png);
-        QMetaObject::invokeMethod(files, "accept");
+        // the name typed and confirmed by Enter, as the operator does
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setFocus();
+        name->clear();
+        testing_support::TypeText(name, QFileInfo(png).fileName());
+        QTest::keyClick(name, Qt::Key_Return);
+        if (files->isVisible()) {
+            ADD_FAILURE() << "Enter left the dialog open";
+            files->reject();
+        }
     });
     const QString chosen = RunOpenDialog(nullptr, QStringLiteral("Vyberte obrázek"), dir.Path(), PictureDialogFilter(), true);
     EXPECT_EQ(QFileInfo(chosen).fileName(), QStringLiteral("kříž.png"));
