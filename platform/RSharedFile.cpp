@@ -440,16 +440,25 @@ int WriteTarget(int fd, const QByteArray& bytes, off_t oldSize)
     return 0;
 }
 
+// A journal that holds no save to finish goes: one not sealed is dropped
+// (the file was not touched yet), one that does not count is removed where
+// this process may.
+void ClearUnusableJournal(TJournal found, const QByteArray& journal, const struct stat& target)
+{
+    if (found == TJournal::Unsealed)
+        DropJournal(journal, target);
+    if (found == TJournal::Foreign)
+        RemoveForeignJournal(journal);
+}
+
 // Under the file's lock: a sealed journal that counts is written into the
-// file and dropped, one not sealed only dropped, one that does not count
-// removed where this process may. False when a sealed journal could not be
-// written into the file; content then holds it.
+// file and dropped, any other journal cleared away. False when a sealed
+// journal could not be written into the file; content then holds it.
 bool FinishInterruptedSave(const QByteArray& name, const struct stat& target, QByteArray& content)
 {
     const QByteArray journal = JournalNameFor(name);
     const TJournal found = ReadJournal(journal, target, content);
-    if (found == TJournal::Foreign)
-        RemoveForeignJournal(journal);
+    ClearUnusableJournal(found, journal, target);
     if (found == TJournal::Sealed) {
         const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
         const bool finished = fd >= 0 && WriteTarget(fd, content, 0) == 0;
@@ -457,9 +466,8 @@ bool FinishInterruptedSave(const QByteArray& name, const struct stat& target, QB
             ::close(fd);
         if (!finished)
             return false;
-    }
-    if (found == TJournal::Sealed || found == TJournal::Unsealed)
         DropJournal(journal, target);
+    }
     content.clear();
     return true;
 }
@@ -534,10 +542,7 @@ TReadResult ReadFileInPieces(const QString& path, const std::function<bool(const
             failure = CodeOf(errno);
         const QByteArray journalName = failure == 0 ? JournalNameFor(name) : QByteArray();
         const TJournal journal = failure == 0 ? ReadJournal(journalName, target, sealed) : TJournal::None;
-        if (journal == TJournal::Unsealed) // the file was not touched yet: it stands
-            DropJournal(journalName, target);
-        if (journal == TJournal::Foreign) // the file is read as it is
-            RemoveForeignJournal(journalName);
+        ClearUnusableJournal(journal, journalName, target); // the file stands as it is
         if (journal == TJournal::Sealed) {
             ::close(fd);
             // finished under the writers' lock when this process may, else read from the journal

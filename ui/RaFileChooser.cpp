@@ -3,6 +3,7 @@
 #include "base/RaCodePage.h"
 #include "platform/RPath.h"
 #include "ui/RaButtons.h"
+#include "ui/RaMonitor.h"
 #include "ui/RaPanels.h"
 #include "ui/RaQuickHelp.h"
 #include "ui/RaWaitPanel.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,12 +26,6 @@ constexpr int MinNameWidth = 8;
 constexpr int ButtonHeight = 24;
 // what the window manager's buttons and margins take of a title bar
 constexpr int TitleBarButtons = 120;
-
-QRect ScreenArea()
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-}
 
 int BaseLength(const QString& name)
 {
@@ -239,7 +233,7 @@ void TGnFilForm::Place(int x, int y)
     ListStatusBar->SetPanelWidth(0, ListStatusBar->fontMetrics().horizontalAdvance(digits + QLatin1Char('/') + digits)
                                         + 8);
 
-    const QRect screen = ScreenArea();
+    const QRect screen = ScreenAreaNear(nullptr);
     width = qMin(width, screen.width() - 16);
     QWidget* active = ActiveOrMainForm();
     if (active == this || (active && !active->isVisible()))

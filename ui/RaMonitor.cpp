@@ -101,6 +101,14 @@ void GetActiveFormMonitorArea(TMonitorArea& area)
     GetFormMonitorArea(QApplication::activeWindow(), area);
 }
 
+QRect ScreenAreaNear(const QWidget* near)
+{
+    QScreen* screen = near ? near->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
 bool IsFormInForeground(const QWidget* form)
 {
     return form && form->isVisible() && form->isActiveWindow() && !form->isMinimized()

@@ -34,6 +34,10 @@ void GetFormMonitorArea(const QWidget* form, TMonitorArea& area);
 // The same for the application's active window.
 void GetActiveFormMonitorArea(TMonitorArea& area);
 
+// The free area of the screen the widget stands on (the primary screen
+// without a widget); 1024 x 768 when there is no screen.
+QRect ScreenAreaNear(const QWidget* near);
+
 // The form is shown, not minimised, and the active window of the active
 // application.
 bool IsFormInForeground(const QWidget* form);

@@ -4,12 +4,11 @@
 #include "base/RaShared.h"
 #include "ui/RaForm.h"
 #include "ui/RaMemo.h"
+#include "ui/RaMonitor.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QPointer>
 #include <QStyle>
 #include <QTabBar>
@@ -258,9 +257,8 @@ QSize TRPageControl::minimumSizeHint() const
     QSize size = QTabWidget::minimumSizeHint();
     if (tabPosition() != QTabWidget::North && tabPosition() != QTabWidget::South)
         return size;
-    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
     // the window's frame and the margins around the pages take some of the screen
-    const int room = (shown ? shown->availableGeometry().width() : 1024) - 64;
+    const int room = ScreenAreaNear(this).width() - 64;
     const int tabs = tabBar()->sizeHint().width() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     size.setWidth(qMax(size.width(), qMin(tabs, room)));
     return size;
@@ -515,8 +513,7 @@ void FitFormToHelpLines(QWidget* form, TRStatusBar* bar)
         panels += qMax(0, bar->Panel(i).Width);
     const int margins = form->width() - bar->width();
     const int needed = panels + widest + 12 + margins;
-    const QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect area = ScreenAreaNear(form);
     // the window's frame takes some of the screen too
     const int width = qMin(needed, area.width() - 16);
     if (width <= form->width())

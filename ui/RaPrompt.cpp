@@ -10,6 +10,7 @@
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaControls.h"
+#include "ui/RaMonitor.h"
 #include "ui/RaPanels.h"
 #include "ui/RaWaitPanel.h"
 
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
-#include <QScreen>
 
 namespace ui {
 
@@ -36,14 +36,6 @@ constexpr int LabelLeft = 16;
 constexpr int FieldGap = 10;
 constexpr int Margin = 12;
 constexpr int ButtonGap = 8;
-
-QRect ScreenArea(const QWidget* near)
-{
-    QScreen* screen = near ? near->screen() : nullptr;
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-}
 
 QPointer<TAskForm> g_askForm;
 
@@ -157,7 +149,7 @@ int TAskForm::Run(const QString& question, QString& answer, int displayLength, i
 
 void TAskForm::LayOut(const QString& answer, int displayLength, int maxLength)
 {
-    const QRect screen = ScreenArea(ActiveOrMainForm());
+    const QRect screen = ScreenAreaNear(ActiveOrMainForm());
     const QFontMetrics labelMetrics(OznText->font());
     const QFontMetrics fieldMetrics(AskText->font());
     const int n = displayLength > 0 ? displayLength : maxLength;
@@ -208,7 +200,7 @@ void TAskForm::PlaceOverForm()
         owner = ApplicationMainForm();
     if (owner && !owner->isVisible())
         owner = nullptr;
-    const QRect area = owner ? QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size()) : ScreenArea(nullptr);
+    const QRect area = owner ? QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size()) : ScreenAreaNear(nullptr);
     move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
@@ -225,7 +217,7 @@ void TAskForm::PlaceBelowWaitPanels()
     const TPanInfMsg* last = panels.last();
     const QRect onScreen(last->mapToGlobal(QPoint(0, 0)), last->size());
     int top = onScreen.bottom() + 1 - last->StackLineHeight();
-    if (top + frameGeometry().height() > ScreenArea(form).bottom())
+    if (top + frameGeometry().height() > ScreenAreaNear(form).bottom())
         top = onScreen.top() + last->StackLineHeight();
     m_panelTop = qMax(1, top);
     move(x(), m_panelTop);

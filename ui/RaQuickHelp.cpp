@@ -1,13 +1,13 @@
 #include "ui/RaQuickHelp.h"
 
 #include "platform/RUiService.h"
+#include "ui/RaMonitor.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -18,12 +18,6 @@ namespace {
 constexpr int BottomPanelHeight = 48;
 
 QPointer<TFormQHelp> g_quickHelp;
-
-QRect ScreenArea()
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-}
 
 QChar ArrowOf(QChar c)
 {
@@ -128,7 +122,7 @@ void TFormQHelp::FitToText()
     const QStringList lines = RMemoQHelp->toPlainText().split(QLatin1Char('\n'));
     const int frame = RMemoQHelp->frameWidth() * 2;
     const int titleBar = qMax(0, frameGeometry().height() - height());
-    const int available = ScreenArea().height() - titleBar - 4 * BottomPanelHeight - frame - 10;
+    const int available = ScreenAreaNear(nullptr).height() - titleBar - 4 * BottomPanelHeight - frame - 10;
     const int textHeight = qMin((int(lines.size()) + 1) * metrics.height() + 4 + 6, available);
     const QString longest = LongestIndex >= 0 && LongestIndex < lines.size() ? lines.at(LongestIndex) : QString();
     const int textWidth = metrics.horizontalAdvance(longest) + 20 + frame
@@ -144,7 +138,7 @@ int TFormQHelp::ShowLines(const QString& caption)
         setWindowTitle(caption);
     TypographyControlText(this);
     FitToText();
-    const QRect screen = ScreenArea();
+    const QRect screen = ScreenAreaNear(nullptr);
     move(screen.center() - QPoint(width() / 2, height() / 2));
     QCursor::setPos(SavedCursor);
     RBitBtnQHelp->setFocus(Qt::OtherFocusReason);
@@ -163,7 +157,7 @@ void QuickHelpAddLine(const QString& line)
     if (g_quickHelp->RMemoQHelp->document()->isEmpty()) {
         // the pointer leaves the text, so no tooltip or hover covers it
         g_quickHelp->SavedCursor = QCursor::pos();
-        QCursor::setPos(ScreenArea().bottomRight());
+        QCursor::setPos(ScreenAreaNear(nullptr).bottomRight());
     }
     g_quickHelp->AddLine(line);
 }

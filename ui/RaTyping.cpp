@@ -126,12 +126,10 @@ void RefuseUnencodableInput(QLineEdit* edit, int maxLength)
 
 void RefuseUnencodableInput(QComboBox* combo, int maxLength)
 {
-    if (maxLength > 0 && combo->lineEdit()) {
-        combo->lineEdit()->setMaxLength(MaxLineEditLength);
-        combo->setValidator(new TLimitValidator(combo->lineEdit(), maxLength, {}));
-    } else {
+    if (maxLength > 0 && combo->lineEdit())
+        RefuseTextPastLimit(combo->lineEdit(), maxLength, {});
+    else
         combo->setValidator(new TCp1250Validator(combo));
-    }
 }
 
 void RefuseTextPastLimit(QLineEdit* edit, int maxLength, std::function<void()> refused)
