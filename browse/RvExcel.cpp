@@ -161,6 +161,36 @@ double PixelsToColumnWidth(double pixels)
 
 // ---- Checks and conversions --------------------------------------------------
 
+namespace {
+
+// The cells hidden by merged ranges (all but each range's first cell).
+std::set<TRvSheet::TPos> CoveredByMerges(const TRvSheet& sheet)
+{
+    std::set<TRvSheet::TPos> covered;
+    for (const TRvSheet::TMerge& m : sheet.Merges)
+        for (int r = m.Row1; r <= m.Row2; ++r)
+            for (int c = m.Column1; c <= m.Column2; ++c)
+                if (r != m.Row1 || c != m.Column1)
+                    covered.insert({r, c});
+    return covered;
+}
+
+// The caption of a refused export's box.
+QString RefusedExportCaption(const QString& fileName)
+{
+    const TExportFormat format = ExportFormatOfFileName(fileName);
+    return QStringLiteral("Export do ") + ExportFormatText(fileName) + QStringLiteral(" souboru ")
+           + (format == efXls || format == efXlsx ? QStringLiteral("pro MS Excel ") : QString())
+           + QStringLiteral("nelze provést");
+}
+
+// The most characters of a cell's text: the .xls writer's, and libxlsxwriter's
+// own LXW_STR_MAX (not in its public headers), above which it leaves the
+// cell out.
+constexpr qint64 XlsxMaxTextLength = 32767;
+
+} // namespace
+
 bool CheckExportRowLimit(const TRvRows& rows, const QString& fileName)
 {
     const TExportFormat format = ExportFormatOfFileName(fileName);
@@ -173,13 +203,53 @@ bool CheckExportRowLimit(const TRvRows& rows, const QString& fileName)
             ++count;
     if (count <= limit - 4)
         return true;
-    const QString text = ExportFormatText(fileName);
-    base::ErrorBox(QStringLiteral("Maximální povolený počet řádků v ") + text + QStringLiteral(" souboru včetně ")
-                       + QStringLiteral("záhlaví je ") + GroupedCount(limit + 1),
-                   QStringLiteral("Export do ") + text + QStringLiteral(" souboru ")
-                       + (format == efXls || format == efXlsx ? QStringLiteral("pro MS Excel ") : QString())
-                       + QStringLiteral("nelze provést"),
-                   false);
+    base::ErrorBox(QStringLiteral("Maximální povolený počet řádků v ") + ExportFormatText(fileName)
+                       + QStringLiteral(" souboru včetně záhlaví je ") + GroupedCount(limit + 1),
+                   RefusedExportCaption(fileName), false);
+    return false;
+}
+
+qint64 WorkbookTextLength(const QString& text, TExportFormat format)
+{
+    qint64 length = text.size();
+    if (format == efXlsx)
+        for (qsizetype i = 0; i + 1 < text.size(); ++i)
+            if (text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate()) {
+                --length;
+                ++i;
+            }
+    return length;
+}
+
+QString OverlongCellText(const TRvSheet& sheet, TExportFormat format)
+{
+    if (format != efXls && format != efXlsx)
+        return {};
+    const qint64 limit = format == efXls ? TXlsBook::MaxTextLength : XlsxMaxTextLength;
+    const std::set<TRvSheet::TPos> covered = CoveredByMerges(sheet); // never written
+    for (const auto& [pos, cell] : sheet.Cells) {
+        if ((cell.Kind != TRvCell::ckText && cell.Kind != TRvCell::ckFormula) || covered.count(pos))
+            continue;
+        const qint64 length = WorkbookTextLength(cell.Text, format);
+        if (length <= limit)
+            continue;
+        return QStringLiteral("Buňka %1%2 (řádek %2, sloupec %3) má %4 znaků, buňka sešitu %5 pojme nejvýše %6 znaků")
+            .arg(SheetColumnLetters(pos.second))
+            .arg(pos.first)
+            .arg(pos.second)
+            .arg(GroupedCount(length))
+            .arg(format == efXls ? QStringLiteral("XLS") : QStringLiteral("XLSX"))
+            .arg(GroupedCount(limit));
+    }
+    return {};
+}
+
+bool CheckExportCellLength(const TRvSheet& sheet, const QString& fileName)
+{
+    const QString reason = OverlongCellText(sheet, ExportFormatOfFileName(fileName));
+    if (reason.isEmpty())
+        return true;
+    base::ErrorBox(reason, RefusedExportCaption(fileName), false);
     return false;
 }
 
@@ -588,12 +658,15 @@ class TXlsxFormats
 {
 public:
     explicit TXlsxFormats(lxw_workbook* book) : m_book(book) {}
+    // The format of the key; null when the writer has no memory for it.
     lxw_format* Get(const TFormatKey& key)
     {
         auto found = m_formats.find(key);
         if (found != m_formats.end())
             return found->second;
         lxw_format* f = workbook_add_format(m_book);
+        if (!f)
+            return nullptr;
         format_set_font_name(f, "Arial");
         format_set_font_size(f, key.Size > 0 ? key.Size : 10);
         if (key.Bold)
@@ -616,18 +689,6 @@ private:
     lxw_workbook* m_book;
     std::map<TFormatKey, lxw_format*> m_formats;
 };
-
-// The cells hidden by merged ranges (all but each range's first cell).
-std::set<TRvSheet::TPos> CoveredByMerges(const TRvSheet& sheet)
-{
-    std::set<TRvSheet::TPos> covered;
-    for (const TRvSheet::TMerge& m : sheet.Merges)
-        for (int r = m.Row1; r <= m.Row2; ++r)
-            for (int c = m.Column1; c <= m.Column2; ++c)
-                if (r != m.Row1 || c != m.Column1)
-                    covered.insert({r, c});
-    return covered;
-}
 
 // Every written or framed cell, in row order.
 std::set<TRvSheet::TPos> WrittenPositions(const TRvSheet& sheet)
@@ -668,57 +729,71 @@ QString XlsxErrorText(lxw_error code)
         return QStringLiteral("Nelze vytvořit pomocný soubor v dočasné složce");
     case LXW_ERROR_MEMORY_MALLOC_FAILED:
         return QStringLiteral("Nedostatek paměti");
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+        return QStringLiteral("Sešit XLSX pojme nejvýše %1 řádků a %2 sloupců")
+            .arg(GroupedCount(LXW_ROW_MAX), GroupedCount(LXW_COL_MAX));
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+        return QStringLiteral("Text je delší než %1 znaků").arg(GroupedCount(XlsxMaxTextLength));
+    case LXW_ERROR_255_STRING_LENGTH_EXCEEDED:
+        return QStringLiteral("Text je delší než 255 znaků");
     default:
         return QStringLiteral("Zápis sešitu selhal (%1)").arg(QString::fromUtf8(lxw_strerror(code)));
     }
 }
 
-// Writes one cell's value (or a blank carrying its format).
-void WriteXlsxCell(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const TRvCell* cell, lxw_format* f)
+// The calls of the writer: the first failure ends the sheet, with the part
+// of the sheet it concerned and why.
+class TXlsxCalls
 {
-    if (!cell || cell->Kind == TRvCell::ckEmpty) {
-        worksheet_write_blank(ws, r, c, f);
-        return;
+public:
+    // False (and the reason kept) when the call failed.
+    bool Ok(lxw_error code, const QString& what)
+    {
+        if (code == LXW_NO_ERROR)
+            return true;
+        m_error = what + QStringLiteral(" nelze zapsat: ") + XlsxErrorText(code);
+        return false;
     }
+    bool Ok(const void* made, const QString& what) { return Ok(made ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED, what); }
+    QString Error() const { return m_error; }
+
+private:
+    QString m_error;
+};
+
+QString CellName(int row, int column)
+{
+    return QStringLiteral("Buňku %1%2").arg(SheetColumnLetters(column)).arg(row);
+}
+
+// Writes one cell's value (or a blank carrying its format).
+lxw_error WriteXlsxCell(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const TRvCell* cell, lxw_format* f)
+{
+    if (!cell || cell->Kind == TRvCell::ckEmpty)
+        return worksheet_write_blank(ws, r, c, f);
     switch (cell->Kind) {
     case TRvCell::ckNumber:
-        worksheet_write_number(ws, r, c, cell->Number, f);
-        break;
+        return worksheet_write_number(ws, r, c, cell->Number, f);
     case TRvCell::ckDate:
-        worksheet_write_number(ws, r, c, ExcelSerial(cell->Date), f);
-        break;
+        return worksheet_write_number(ws, r, c, ExcelSerial(cell->Date), f);
     case TRvCell::ckTime:
-        worksheet_write_number(ws, r, c, ExcelSerial(cell->Time), f);
-        break;
+        return worksheet_write_number(ws, r, c, ExcelSerial(cell->Time), f);
     case TRvCell::ckFormula:
-        worksheet_write_formula(ws, r, c, cell->Text.toUtf8().constData(), f);
-        break;
+        return worksheet_write_formula(ws, r, c, cell->Text.toUtf8().constData(), f);
     default:
-        worksheet_write_string(ws, r, c, cell->Text.toUtf8().constData(), f);
-        break;
+        return worksheet_write_string(ws, r, c, cell->Text.toUtf8().constData(), f);
     }
 }
 
-} // namespace
-
-bool SaveSheetXlsx(const TRvSheet& sheet, const QString& fileName, QString& error)
+// The sheet into the workbook; false at the first call that failed.
+bool WriteXlsxSheet(lxw_workbook* book, const TRvSheet& sheet, TXlsxCalls& calls)
 {
-    base::TReplacingFile out(fileName);
-    if (!out.Open()) {
-        error = out.ErrorText();
-        return false;
-    }
-    out.CloseDevice();
-    const QByteArray path = QFile::encodeName(out.TemporaryPath());
-    lxw_workbook* book = workbook_new(path.constData());
-    if (!book) {
-        error = QStringLiteral("Nedostatek paměti");
-        return false;
-    }
     const QByteArray name = sheet.Name.toUtf8();
     lxw_worksheet* ws = workbook_add_worksheet(book, name.isEmpty() ? nullptr : name.constData());
     if (!ws)
-        ws = workbook_add_worksheet(book, nullptr);
+        ws = workbook_add_worksheet(book, nullptr); // a name the writer refuses: its own
+    if (!calls.Ok(ws, QStringLiteral("List")))
+        return false;
     TXlsxFormats formats(book);
 
     worksheet_gridlines(ws, LXW_SHOW_SCREEN_GRIDLINES);
@@ -731,11 +806,14 @@ bool SaveSheetXlsx(const TRvSheet& sheet, const QString& fileName, QString& erro
     lxw_header_footer_options margins{};
     margins.margin = 0.3;
     const QByteArray header = sheet.PageHeader.toUtf8();
-    worksheet_set_header_opt(ws, header.constData(), &margins);
-    worksheet_set_footer_opt(ws, "", &margins);
+    if (!calls.Ok(worksheet_set_header_opt(ws, header.constData(), &margins), QStringLiteral("Záhlaví stránky"))
+        || !calls.Ok(worksheet_set_footer_opt(ws, "", &margins), QStringLiteral("Zápatí stránky")))
+        return false;
 
     for (const auto& [column, width] : sheet.ColumnWidths)
-        worksheet_set_column(ws, lxw_col_t(column - 1), lxw_col_t(column - 1), width, nullptr);
+        if (!calls.Ok(worksheet_set_column(ws, lxw_col_t(column - 1), lxw_col_t(column - 1), width, nullptr),
+                      QStringLiteral("Šířku sloupce %1").arg(SheetColumnLetters(column))))
+            return false;
     const int lastRow = sheet.LastRow();
     for (int r = 1; r <= lastRow; ++r) {
         const auto height = sheet.RowHeights.find(r);
@@ -744,38 +822,88 @@ bool SaveSheetXlsx(const TRvSheet& sheet, const QString& fileName, QString& erro
             continue;
         lxw_row_col_options options{};
         options.level = grouped ? 1 : 0;
-        worksheet_set_row_opt(ws, lxw_row_t(r - 1),
-                              height != sheet.RowHeights.end() ? height->second : LXW_DEF_ROW_HEIGHT, nullptr,
-                              &options);
+        if (!calls.Ok(worksheet_set_row_opt(ws, lxw_row_t(r - 1),
+                                            height != sheet.RowHeights.end() ? height->second : LXW_DEF_ROW_HEIGHT,
+                                            nullptr, &options),
+                      QStringLiteral("Řádek %1").arg(r)))
+            return false;
     }
 
     const std::set<TRvSheet::TPos> covered = CoveredByMerges(sheet);
     for (const TRvSheet::TMerge& m : sheet.Merges) {
         lxw_format* f = formats.Get(CellFormatKey(sheet, m.Row1, m.Column1));
-        worksheet_merge_range(ws, lxw_row_t(m.Row1 - 1), lxw_col_t(m.Column1 - 1), lxw_row_t(m.Row2 - 1),
-                              lxw_col_t(m.Column2 - 1), "", f);
+        const QString range = QStringLiteral("Sloučené buňky %1%2:%3%4")
+                                  .arg(SheetColumnLetters(m.Column1))
+                                  .arg(m.Row1)
+                                  .arg(SheetColumnLetters(m.Column2))
+                                  .arg(m.Row2);
+        if (!calls.Ok(f, range)
+            || !calls.Ok(worksheet_merge_range(ws, lxw_row_t(m.Row1 - 1), lxw_col_t(m.Column1 - 1),
+                                               lxw_row_t(m.Row2 - 1), lxw_col_t(m.Column2 - 1), "", f),
+                         range))
+            return false;
     }
     for (const TRvSheet::TPos& pos : WrittenPositions(sheet)) {
         if (covered.count(pos))
             continue;
         const auto cell = sheet.Cells.find(pos);
-        WriteXlsxCell(ws, lxw_row_t(pos.first - 1), lxw_col_t(pos.second - 1),
-                      cell != sheet.Cells.end() ? &cell->second : nullptr,
-                      formats.Get(CellFormatKey(sheet, pos.first, pos.second)));
+        lxw_format* f = formats.Get(CellFormatKey(sheet, pos.first, pos.second));
+        if (!calls.Ok(f, CellName(pos.first, pos.second))
+            || !calls.Ok(WriteXlsxCell(ws, lxw_row_t(pos.first - 1), lxw_col_t(pos.second - 1),
+                                       cell != sheet.Cells.end() ? &cell->second : nullptr, f),
+                         CellName(pos.first, pos.second)))
+            return false;
     }
     for (const auto& [pos, comment] : sheet.Comments) {
         lxw_comment_options options{};
         options.width = quint16(std::clamp(comment.Width, 40, 1000));
         options.height = quint16(std::clamp(comment.Height, 20, 1000));
-        worksheet_write_comment_opt(ws, lxw_row_t(pos.first - 1), lxw_col_t(pos.second - 1),
-                                    comment.Text.toUtf8().constData(), &options);
+        if (!calls.Ok(worksheet_write_comment_opt(ws, lxw_row_t(pos.first - 1), lxw_col_t(pos.second - 1),
+                                                  comment.Text.toUtf8().constData(), &options),
+                      QStringLiteral("Komentář buňky %1%2").arg(SheetColumnLetters(pos.second)).arg(pos.first)))
+            return false;
     }
+    // these two only note their rows and columns
     if (sheet.FreezeRow > 0)
         worksheet_freeze_panes(ws, lxw_row_t(sheet.FreezeRow), 0);
     if (sheet.SelectRow > 0)
         worksheet_set_selection(ws, lxw_row_t(sheet.SelectRow - 1), lxw_col_t(sheet.SelectColumn - 1),
                                 lxw_row_t(sheet.SelectRow - 1), lxw_col_t(sheet.SelectColumn - 1));
+    return true;
+}
 
+} // namespace
+
+bool SaveSheetXlsx(const TRvSheet& sheet, const QString& fileName, QString& error)
+{
+    error = OverlongCellText(sheet, efXlsx);
+    if (!error.isEmpty())
+        return false;
+    base::TReplacingFile out(fileName);
+    if (!out.Open()) {
+        error = out.ErrorText();
+        return false;
+    }
+    out.CloseDevice();
+    const QByteArray path = QFile::encodeName(out.TemporaryPath());
+    lxw_workbook* book = workbook_new(path.constData());
+    if (!book) {
+        error = QStringLiteral("Nedostatek paměti");
+        return false;
+    }
+    TXlsxCalls calls;
+    bool written = false;
+    try {
+        written = WriteXlsxSheet(book, sheet, calls);
+    } catch (...) {
+        lxw_workbook_free(book);
+        throw;
+    }
+    if (!written) {
+        lxw_workbook_free(book); // nothing of it is written
+        error = calls.Error();
+        return false;
+    }
     const lxw_error result = workbook_close(book);
     if (result != LXW_NO_ERROR) {
         error = XlsxErrorText(result);
@@ -890,6 +1018,9 @@ QByteArray SheetToXls(const TRvSheet& sheet)
 
 bool SaveSheetXls(const TRvSheet& sheet, const QString& fileName, QString& error)
 {
+    error = OverlongCellText(sheet, efXls);
+    if (!error.isEmpty())
+        return false;
     QByteArray bytes;
     try {
         bytes = SheetToXls(sheet);
@@ -1163,6 +1294,8 @@ bool RvExportFile(QString fileName, const QString& title, const TRvListing* list
         int lastRow = 3;
         TRvExcelFile working = record;
         BuildListingSheet(sheet, fileName, sheetTitle, *listing, working, cellHook, lastRow);
+        if (!CheckExportCellLength(sheet, fileName))
+            return false;
         base::ShowWaitPanel(panel,
                             QStringLiteral("Probíhá optimalizace a uložení ") + formatText + QStringLiteral(" souboru"),
                             QStringLiteral("Počet řádků v souboru včetně záhlaví: ") + GroupedCount(lastRow));

@@ -8,6 +8,7 @@
 // the target.
 #pragma once
 
+#include "RaExport.h"
 #include "RvColumns.h"
 
 #include <QString>
@@ -72,6 +73,17 @@ constexpr double kRvStandardRowHeight = 15.0;
 double PixelsToColumnWidth(double pixels);
 
 bool CheckExportRowLimit(const TRvRows& rows, const QString& fileName);
+// A text's length as a workbook of the format counts it against the most a
+// cell holds (32,767): UTF-16 units in an .xls; characters in an .xlsx, a
+// surrogate pair as one, as its writer counts the characters of UTF-8.
+qint64 WorkbookTextLength(const QString& text, TExportFormat format);
+// Why a workbook of the format cannot hold the sheet: its first cell (in
+// row order) whose text is longer than a cell holds, named by its row and
+// column. Empty when every cell fits, and for the formats without a limit.
+QString OverlongCellText(const TRvSheet& sheet, TExportFormat format);
+// Refuses such a sheet with a box before anything is written, as
+// CheckExportRowLimit refuses too many rows.
+bool CheckExportCellLength(const TRvSheet& sheet, const QString& fileName);
 void NormalizeSheetNames(const QString& defaultTitle, QString& title, QString& sheetName);
 QString ColumnNumberFormat(const TRvColumn& column, bool grouping);
 void TextToCellValue(const QString& text, const TRvColumn& column, QChar thousandsKind, TRvCell& cell,
@@ -90,7 +102,9 @@ void BuildListingSheet(TRvSheet& sheet, const QString& fileName, const QString& 
                        TRvExcelFile& record, const TRvCellHook& cellHook, int& lastRow);
 
 // The file writers; false with a Czech reason. The target is replaced only
-// when the whole file was written.
+// when the whole file was written. A workbook refuses a sheet with a cell
+// longer than it holds (OverlongCellText) before it writes anything; every
+// failure of the writer is a failure, never a cell left out.
 bool SaveSheetXlsx(const TRvSheet& sheet, const QString& fileName, QString& error);
 // An Excel 97-2003 workbook: the sheet as the xlsx writer writes it, without
 // the captions' comments; a formula the format cannot hold stays as its text.
@@ -103,7 +117,8 @@ QByteArray SheetToRtf(const TRvSheet& sheet);
 
 // The export. An empty file name is asked for. True when the file was saved.
 // A refusal (no columns, a wrapping listing) gives false without a box; too
-// many rows or a failed save give false after a box that says why.
+// many rows, a cell longer than the workbook holds or a failed save give
+// false after a box that says why.
 bool RvExportFile(QString fileName, const QString& title, const TRvListing* listing, TRvExcelFile& record,
                   const TRvCellHook& cellHook, bool offer);
 

@@ -198,14 +198,15 @@ int TXlsBook::StringIndex(const QString& text)
 
 void TXlsBook::SetText(int row, int column, const QString& text, int style)
 {
+    if (text.size() > MaxTextLength)
+        throw std::length_error("text longer than a cell holds");
     TCell& cell = Cell(row, column);
     cell = TCell();
     cell.Style = style;
     if (text.isEmpty())
         return;
     cell.Kind = TCell::ckText;
-    // a cell holds at most 32767 characters
-    cell.StringIndex = StringIndex(text.left(32767));
+    cell.StringIndex = StringIndex(text);
 }
 
 void TXlsBook::SetNumber(int row, int column, double value, int style)

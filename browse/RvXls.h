@@ -19,6 +19,8 @@ class TXlsBook
 public:
     static constexpr int MaxRows = 65536;
     static constexpr int MaxColumns = 256;
+    // The most characters (UTF-16 units) a text cell holds.
+    static constexpr int MaxTextLength = 32767;
 
     // Line kinds of a cell edge.
     enum TLine : quint8 { lnNone, lnThin, lnDouble };
@@ -51,7 +53,8 @@ public:
     int Style(const TStyle& style);
 
     // Cells by row and column counted from 0; a later call replaces the cell.
-    // Out of the sheet's bounds a call throws std::out_of_range.
+    // Out of the sheet's bounds a call throws std::out_of_range, a text
+    // longer than MaxTextLength std::length_error (it is never cut).
     void SetText(int row, int column, const QString& text, int style);
     void SetNumber(int row, int column, double value, int style);
     void SetBlank(int row, int column, int style);

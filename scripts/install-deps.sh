@@ -10,7 +10,7 @@ packages=(
   fonts-liberation fonts-dejavu-core xdg-utils
   libcups2-dev cups-daemon cups-client ghostscript libgs-dev poppler-utils
   libsqlite3-dev
-  python3-xlrd
+  python3-xlrd python3-openpyxl
 )
 
 missing=()

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -328,6 +329,54 @@ TEST(SpreadsheetLimit, RowsAreCountedAgainstTheFormatsLimit)
     EXPECT_TRUE(CheckExportRowLimit(rowsOf(65532), QStringLiteral("a.xlsx")));
 }
 
+TEST(SpreadsheetLimit, ACellsTextIsCountedAsEachWorkbookCountsIt)
+{
+    const QString smile = QString::fromUcs4(U"\U0001F600"); // one character, two UTF-16 units
+    const struct {
+        const char* name;
+        QString text;
+        bool formula;
+        qint64 xls, xlsx; // the length as each counts it
+    } rows[] = {
+        {"32,767 letters", QString(32767, QLatin1Char('x')), false, 32767, 32767},
+        {"32,768 letters", QString(32768, QLatin1Char('x')), false, 32768, 32768},
+        {"a formula of 32,768", QStringLiteral("1+").repeated(16384), true, 32768, 32768},
+        {"Czech letters of two UTF-8 bytes", QString(32767, QChar(0x010D)), false, 32767, 32767},
+        {"surrogate pairs", smile.repeated(20000), false, 40000, 20000},
+        {"a lone surrogate", QString(32767, QLatin1Char('x')) + QChar(0xD83D), false, 32768, 32768},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(WorkbookTextLength(row.text, efXls), row.xls);
+        EXPECT_EQ(WorkbookTextLength(row.text, efXlsx), row.xlsx);
+        TRvSheet sheet;
+        sheet.Cell(2, 1).SetText(QStringLiteral("před"));
+        TRvCell& cell = sheet.Cell(2, 28);
+        cell.SetText(row.text);
+        if (row.formula)
+            cell.Kind = TRvCell::ckFormula;
+        EXPECT_EQ(OverlongCellText(sheet, efXls).isEmpty(), row.xls <= 32767);
+        EXPECT_EQ(OverlongCellText(sheet, efXlsx).isEmpty(), row.xlsx <= 32767);
+        EXPECT_TRUE(OverlongCellText(sheet, efHtml).isEmpty()) << "a page holds any text";
+        EXPECT_TRUE(OverlongCellText(sheet, efRtf).isEmpty());
+    }
+
+    TRvSheet sheet;
+    sheet.Cell(3, 2).SetText(QString(32768, QLatin1Char('x')));
+    sheet.Cell(3, 1).Kind = TRvCell::ckNumber;
+    EXPECT_EQ(OverlongCellText(sheet, efXlsx),
+              QStringLiteral("Buňka B3 (řádek 3, sloupec 2) má 32768 znaků, buňka sešitu XLSX pojme nejvýše 32767 znaků"));
+    sheet.Cell(5, 1).SetText(QString(40000, QLatin1Char('y')));
+    EXPECT_TRUE(OverlongCellText(sheet, efXls).startsWith(QStringLiteral("Buňka B3 "))) << "the first in row order";
+    // a cell a merged range hides is never written, whatever it holds
+    TRvSheet merged;
+    merged.Cell(1, 1).SetText(QStringLiteral("nadpis"));
+    merged.Cell(1, 2).SetText(QString(32768, QLatin1Char('x')));
+    merged.Merge(1, 1, 1, 3);
+    EXPECT_TRUE(OverlongCellText(merged, efXls).isEmpty());
+    EXPECT_TRUE(OverlongCellText(merged, efXlsx).isEmpty());
+}
+
 // ---- whole exports with the switch on ------------------------------------------
 
 class SpreadsheetExportTest : public ::testing::Test
@@ -621,6 +670,127 @@ TEST_F(SpreadsheetExportTest, AFailedSaveSaysWhyAndLeavesNothingBehind)
     EXPECT_FALSE(RvExportFile(dir.File(QStringLiteral("a.xlsx")), QString(), &listing, record, {}, false));
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("a.xlsx"))));
+}
+
+// A sheet whose first cell holds the text and whose second "vedle".
+TRvSheet SheetWithText(const QString& text)
+{
+    TRvSheet sheet;
+    sheet.Cell(1, 1).SetText(text);
+    sheet.Cell(1, 2).SetText(QStringLiteral("vedle"));
+    return sheet;
+}
+
+TEST_F(SpreadsheetExportTest, ACellLongerThanAWorkbookHoldsIsRefusedBeforeAnythingIsWritten)
+{
+    NEED_XLS_READER(xlrdPython);
+    NEED_XLSX_READER(openpyxlPython);
+    const QString tooLong(32768, QLatin1Char('x'));
+    for (const char* name : {"dlouhy.xls", "dlouhy.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString file = QString::fromLatin1(name);
+        const QString format = file.endsWith(QLatin1String(".xlsx")) ? QStringLiteral("XLSX") : QStringLiteral("XLS");
+        const auto save = [&](const TRvSheet& sheet, QString& error) {
+            return format == QLatin1String("XLSX") ? SaveSheetXlsx(sheet, dir.File(file), error)
+                                                   : SaveSheetXls(sheet, dir.File(file), error);
+        };
+        dir.Write(file, "old");
+        QString error;
+        EXPECT_FALSE(save(SheetWithText(tooLong), error));
+        EXPECT_EQ(error, QStringLiteral("Buňka A1 (řádek 1, sloupec 1) má 32768 znaků, buňka sešitu ") + format
+                             + QStringLiteral(" pojme nejvýše 32767 znaků"));
+        EXPECT_EQ(dir.Read(file), QByteArray("old")) << "the target stays";
+        if (format == QLatin1String("XLS")) {
+            EXPECT_THROW(SheetToXls(SheetWithText(tooLong)), std::length_error) << "the writer itself never cuts";
+        }
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files).size(), 1) << "and nothing is left beside it";
+
+        // what a cell holds lands whole, its neighbour beside it
+        const QString full = QString(32766, QLatin1Char('x')) + QLatin1Char('Z');
+        ASSERT_TRUE(save(SheetWithText(full), error)) << error;
+        if (format == QLatin1String("XLS")) {
+            const testing_support::TXlsRead book = testing_support::ReadXls(xlrdPython, dir.File(file));
+            ASSERT_TRUE(book.ok) << book.error;
+            EXPECT_EQ(book.Cell(0, 0).text, full);
+            EXPECT_EQ(book.Cell(0, 1).text, QStringLiteral("vedle"));
+        } else {
+            const testing_support::TXlsxValues book = testing_support::ReadXlsxValues(openpyxlPython, dir.File(file));
+            ASSERT_TRUE(book.ok) << book.error;
+            EXPECT_EQ(book.cells.at(QStringLiteral("A1")), full);
+            EXPECT_EQ(book.cells.at(QStringLiteral("B1")), QStringLiteral("vedle"));
+        }
+        QFile::remove(dir.File(file));
+    }
+    // characters outside the basic plane: one each for the .xlsx writer
+    const QString smiles = QString::fromUcs4(U"\U0001F600").repeated(32767);
+    QString error;
+    ASSERT_TRUE(SaveSheetXlsx(SheetWithText(smiles), dir.File(QStringLiteral("smajlici.xlsx")), error)) << error;
+    const testing_support::TXlsxValues book =
+        testing_support::ReadXlsxValues(openpyxlPython, dir.File(QStringLiteral("smajlici.xlsx")));
+    ASSERT_TRUE(book.ok) << book.error;
+    EXPECT_EQ(book.cells.at(QStringLiteral("A1")), smiles);
+    EXPECT_FALSE(SaveSheetXls(SheetWithText(smiles), dir.File(QStringLiteral("smajlici.xls")), error))
+        << "two units each in an .xls";
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("smajlici.xls"))));
+    EXPECT_TRUE(ui.boxes.empty()) << "the writers only say why";
+}
+
+TEST_F(SpreadsheetExportTest, AListingWithACellLongerThanAWorkbookHoldsIsNotExported)
+{
+    for (const char* name : {"sestava.xls", "sestava.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString file = QString::fromLatin1(name);
+        TRvExcelFile record = ListingRecord();
+        TRvListing listing = Listing(record);
+        listing.Lines[2] = QString(32768, QLatin1Char('s')); // the merged caption line, on the sheet's row 5
+        ui.boxes.clear();
+        EXPECT_FALSE(RvExportFile(dir.File(file), QString(), &listing, record, {}, false));
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        const QString format = file.endsWith(QLatin1String(".xlsx")) ? QStringLiteral("XLSX") : QStringLiteral("XLS");
+        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Buňka A5 (řádek 5, sloupec 1) má 32768 znaků")))
+            << ui.boxes[0].text;
+        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Export do ") + format
+                                              + QStringLiteral(" souboru pro MS Excel nelze provést")))
+            << ui.boxes[0].text;
+        EXPECT_FALSE(QFile::exists(dir.File(file)));
+        // one character less is exported
+        listing.Lines[2].chop(1);
+        ui.boxes.clear();
+        EXPECT_TRUE(RvExportFile(dir.File(file), QString(), &listing, record, {}, false));
+        EXPECT_TRUE(ui.boxes.empty());
+    }
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(SpreadsheetExportTest, EveryFailingCallOfTheXlsxWriterFailsTheSave)
+{
+    const struct {
+        const char* name;
+        std::function<void(TRvSheet&)> fill;
+        const char* error;
+    } rows[] = {
+        {"a cell past the last column", [](TRvSheet& s) { s.Cell(2, 16385).SetText(QStringLiteral("daleko")); },
+         "Buňku XFE2 nelze zapsat: Sešit XLSX pojme nejvýše 1048576 řádků a 16384 sloupců"},
+        {"a cell past the last row", [](TRvSheet& s) { s.Cell(1048577, 1).Kind = TRvCell::ckNumber; },
+         "Buňku A1048577 nelze zapsat: Sešit XLSX pojme nejvýše 1048576 řádků a 16384 sloupců"},
+        {"a merged range past the last column", [](TRvSheet& s) { s.Merge(1, 16380, 1, 16390); },
+         "Sloučené buňky XEZ1:XFJ1 nelze zapsat: Sešit XLSX pojme nejvýše 1048576 řádků a 16384 sloupců"},
+        {"a width past the last column", [](TRvSheet& s) { s.ColumnWidths[16385] = 10; },
+         "Šířku sloupce XFE nelze zapsat: Sešit XLSX pojme nejvýše 1048576 řádků a 16384 sloupců"},
+        {"a comment longer than a text", [](TRvSheet& s) { s.Comments[{3, 2}] = {QString(32768, QLatin1Char('k')), 100, 40}; },
+         "Komentář buňky B3 nelze zapsat: Text je delší než 32767 znaků"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TRvSheet sheet = SheetWithText(QStringLiteral("začátek"));
+        row.fill(sheet);
+        dir.Write(QStringLiteral("old.xlsx"), "old");
+        QString error;
+        EXPECT_FALSE(SaveSheetXlsx(sheet, dir.File(QStringLiteral("old.xlsx")), error));
+        EXPECT_EQ(error, QString::fromUtf8(row.error));
+        EXPECT_EQ(dir.Read(QStringLiteral("old.xlsx")), QByteArray("old"));
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files).size(), 1);
+    }
 }
 
 TEST_F(SpreadsheetExportTest, AnExistingWorkbookIsReplacedWhole)

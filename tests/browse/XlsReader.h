@@ -1,5 +1,5 @@
-// Reads an Excel 97-2003 workbook back through an independent reader: the
-// Debian package python3-xlrd, run as a child process, answers in JSON
+// Reads workbooks back through independent readers run as child processes.
+// An Excel 97-2003 workbook: the Debian package python3-xlrd answers in JSON
 // (cells with their formats, fonts, alignment and borders, column widths,
 // rows, merged ranges, frozen rows, and the formulas decompiled by xlrd from
 // their tokens).
@@ -177,6 +177,60 @@ inline TXlsRead ReadXls(const QString& python, const QString& file)
         const QJsonArray f = v.toArray();
         book.formulas[{f.at(0).toInt(), f.at(1).toInt()}] = f.at(2).toString();
     }
+    book.ok = true;
+    return book;
+}
+
+// The values of an Office Open XML workbook's first sheet as the Debian
+// package python3-openpyxl reads them, by reference ("A1"); texts as they
+// are, other values as Python writes them.
+struct TXlsxValues {
+    bool ok = false;
+    QString error;
+    std::map<QString, QString> cells;
+};
+
+// The Python that has openpyxl, or an empty text when none has.
+inline QString XlsxReaderPython()
+{
+    for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess p;
+        p.start(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+        if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return python;
+    }
+    return {};
+}
+
+#define NEED_XLSX_READER(python)                                                                                    \
+    const QString python = testing_support::XlsxReaderPython();                                                     \
+    if (python.isEmpty())                                                                                           \
+        GTEST_SKIP() << "no independent reader of Office Open XML workbooks: install the Debian package "          \
+                        "python3-openpyxl (scripts/install-deps.sh)";
+
+inline TXlsxValues ReadXlsxValues(const QString& python, const QString& file)
+{
+    static const char* const script = R"PY(
+import json, sys
+import openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+out = {}
+for row in sheet.iter_rows():
+    for cell in row:
+        if cell.value is not None:
+            out[cell.coordinate] = cell.value if isinstance(cell.value, str) else str(cell.value)
+print(json.dumps(out))
+)PY";
+    TXlsxValues book;
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), file});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        book.error = QString::fromUtf8(p.readAllStandardError());
+        return book;
+    }
+    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    for (auto it = o.begin(); it != o.end(); ++it)
+        book.cells[it.key()] = it.value().toString();
     book.ok = true;
     return book;
 }
