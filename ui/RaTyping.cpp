@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
+#include <utility>
 
 namespace ui {
 
@@ -62,11 +64,14 @@ public:
     }
 };
 
-// Characters 1250 cannot hold, and a change that makes the text longer
-// than the limit while the edit has its window's focus (the operator's
-// typing, pasting or dropping), which the edit then undoes. A text the
-// program sets into an edit without the focus stays whole; the refusal is
-// told only when the text did not stay.
+// Characters 1250 cannot hold, and a change of the operator (typing,
+// pasting, dropping: an edit command of the edit that has its window's
+// focus) that makes the text longer than the limit, which the edit then
+// undoes. A text the program sets stays whole (setting a text clears the
+// edit's commands), and so does an undo or redo that brings back a text the
+// edit held: the edit never leaves a refused change in place, so that every
+// later change is checked as well. The refusal is told only when the text
+// did not stay.
 class TLimitValidator : public TCp1250Validator
 {
 public:
@@ -74,16 +79,20 @@ public:
         : TCp1250Validator(edit), m_edit(edit), m_maxLength(maxLength), m_refused(std::move(refused)),
           m_last(edit->text())
     {
+        Hold(m_last);
         // validation comes before the change is shown: m_last is the text before it
-        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_last = text; });
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+            m_last = text;
+            Hold(text);
+        });
     }
 
     State validate(QString& input, int& position) const override
     {
-        if (input.size() > m_maxLength && input.size() > m_last.size() && OperatorTypes()) {
+        if (input.size() > m_maxLength && input.size() > m_last.size() && OperatorTypes() && !Held(input)) {
             QTimer::singleShot(0, this, [this, input] {
                 if (m_edit->text() == input)
-                    return; // set by the program
+                    return; // it stayed
                 base::BeepWarning();
                 if (m_refused)
                     m_refused();
@@ -94,20 +103,32 @@ public:
     }
 
 private:
-    // the edit, or the combo box it belongs to, has its window's focus
+    // an edit command of the edit, or of the combo box it belongs to, that
+    // has its window's focus (a text the program sets leaves no command)
     bool OperatorTypes() const
     {
+        if (!m_edit->isUndoAvailable())
+            return false;
         const QWidget* focus = m_edit->window()->focusWidget();
         if (focus == m_edit)
             return true;
         const auto* combo = qobject_cast<const QComboBox*>(focus);
         return combo && combo->lineEdit() == m_edit;
     }
+    // The texts past the limit the edit has held, by length and hash: the
+    // program's, and what the operator shortened them to.
+    void Hold(const QString& text)
+    {
+        if (text.size() > m_maxLength)
+            m_held.insert({text.size(), qHash(text)});
+    }
+    bool Held(const QString& text) const { return m_held.count({text.size(), qHash(text)}) > 0; }
 
     QLineEdit* m_edit;
     int m_maxLength;
     std::function<void()> m_refused;
     QString m_last;
+    std::set<std::pair<qsizetype, size_t>> m_held;
 };
 
 // The dynamic properties that keep a stored text beside its edit.

@@ -44,8 +44,9 @@ bool AcceptTypedText(const TFieldSettings& settings, QString& typed);
 // characters long, with characters 1250 can hold: a typed, pasted or
 // dropped text that would make it longer is refused whole, and once the
 // event is handled a warning beep sounds and `refused` is called (to show a
-// help line). A longer text the program sets before the edit has the focus
-// is kept whole; the operator can only shorten it.
+// help line). A longer text the program sets is kept whole; the operator
+// can only shorten it, and undo or redo only bring back texts the edit held
+// (after them, typing past the limit is refused as before).
 void RefuseTextPastLimit(QLineEdit* edit, int maxLength, std::function<void()> refused);
 
 // An edit filled from stored data: it shows the text whole as far as a

@@ -193,9 +193,14 @@ TExpressionCheck CheckExpression(const QString& text)
 
 // ---- the builder
 
+QString TooLongText(const QString& what, int maxLength)
+{
+    return QStringLiteral("%1 může mít nejvýše %2 znaků.").arg(what).arg(maxLength);
+}
+
 QString ExpressionTooLongText()
 {
-    return QStringLiteral("Výraz může mít nejvýše %1 znaků.").arg(MaxExpressionLength);
+    return TooLongText(QStringLiteral("Výraz"), MaxExpressionLength);
 }
 
 void LimitExpressionEdit(QLineEdit* edit, QLabel* helpLine)
@@ -244,7 +249,7 @@ TSest_FnEditVyraz::TSest_FnEditVyraz(QWidget* parent) : QDialog(parent)
             m_list = i;
             const bool chosen = index >= 0;
             BitBtnVlozit->setEnabled(chosen);
-            BitBtnVlozit->setDefault(chosen);
+            (chosen ? BitBtnVlozit : OKBtn)->setDefault(true);
             SbInsert[i]->setEnabled(chosen);
         });
         connect(SbInsert[i], &QToolButton::clicked, this, [this, i] { InsertChosen(i); });
@@ -333,8 +338,8 @@ void TSest_FnEditVyraz::Forget()
         Lists[i]->setCurrentIndex(-1);
         SbInsert[i]->setEnabled(false);
     }
-    BitBtnVlozit->setDefault(false);
     BitBtnVlozit->setEnabled(false);
+    OKBtn->setDefault(true); // Enter confirms the expression
 }
 
 void TSest_FnEditVyraz::InsertChosen(int list)
@@ -432,15 +437,19 @@ TFunkceDlg::TFunkceDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Nastavení parametrů funkce"));
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    const auto edit = [this](const char* name, int maxLength) {
+    // a text refused past its length says so on the help line (made below)
+    const auto edit = [this](const char* name, int maxLength, const QString& what) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
-        ui::RefuseUnencodableInput(e, maxLength);
+        ui::RefuseTextPastLimit(e, maxLength, [this, what, maxLength] {
+            if (LabelHelp)
+                LabelHelp->setText(TooLongText(what, maxLength));
+        });
         return e;
     };
-    EditFnNaz = edit("EditFnNaz", 64);
-    EditFnPop = edit("EditFnPop", 255);
-    EditFnPoh = edit("EditFnPoh", 255);
+    EditFnNaz = edit("EditFnNaz", 64, QStringLiteral("Název"));
+    EditFnPop = edit("EditFnPop", 255, QStringLiteral("Popis"));
+    EditFnPoh = edit("EditFnPoh", 255, QStringLiteral("Počáteční hodnota"));
     EditFnVyr = new QLineEdit(this);
     EditFnVyr->setObjectName(QStringLiteral("EditFnVyr"));
     CBFnTyp = new QComboBox(this);
@@ -485,8 +494,8 @@ TFunkceDlg::TFunkceDlg(QWidget* parent) : QDialog(parent)
     CbFnFrm->setObjectName(QStringLiteral("CbFnFrm"));
     CbFnFrm->addItems({QStringLiteral("General"), QStringLiteral("Exponent"), QStringLiteral("Fixed"),
                        QStringLiteral("Number"), QStringLiteral("Currency")});
-    EditFnSir = edit("EditFnSir", 10);
-    EditFnDes = edit("EditFnDes", 10);
+    EditFnSir = edit("EditFnSir", 10, QStringLiteral("Hodnota"));
+    EditFnDes = edit("EditFnDes", 10, QStringLiteral("Hodnota"));
     formatGrid->addWidget(new QLabel(QStringLiteral("Formát:"), format), 0, 0);
     formatGrid->addWidget(CbFnFrm, 0, 1);
     formatGrid->addWidget(new QLabel(QStringLiteral("Celkový počet znaků:"), format), 1, 0);
@@ -504,6 +513,7 @@ TFunkceDlg::TFunkceDlg(QWidget* parent) : QDialog(parent)
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     CancelBtn = new QPushButton(QStringLiteral("Storno"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    OKBtn->setDefault(true);
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     layout->addLayout(buttons);

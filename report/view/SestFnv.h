@@ -26,6 +26,8 @@ class TTemplateModel;
 
 // Expressions fit the evaluator's 255 characters.
 constexpr int MaxExpressionLength = 255;
+// "Název může mít nejvýše 64 znaků." - the help line of a text refused past its length.
+QString TooLongText(const QString& what, int maxLength);
 // "Výraz může mít nejvýše 255 znaků." - the help line of a refused expression.
 QString ExpressionTooLongText();
 // An expression edit: characters 1250 cannot hold are refused, and so is
@@ -88,6 +90,8 @@ TExpressionCheck CheckExpression(const QString& text);
 // The Czech meaning of an error code of the expression language.
 QString ExpressionErrorText(quint16 code);
 
+// The builder: Enter confirms it with OK, or inserts the item chosen in a
+// list with "Vložit".
 class TSest_FnEditVyraz : public QDialog
 {
 public:
@@ -126,6 +130,8 @@ private:
 bool EditExpression(QWidget* parent, QString& text, const TBuilderSources& sources, bool disableFunctions,
                     bool byName);
 
+// The user-function dialog: a text refused past its length names its own
+// limit on the help line.
 class TFunkceDlg : public QDialog
 {
 public:

@@ -4,6 +4,7 @@
 #include "report/expr/ExprTokens.h"
 #include "report/view/SestFnv.h"
 #include "support/ScriptedUi.h"
+#include "ui/ModalHelper.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -140,4 +141,128 @@ TEST(ExpressionBuilderTest, UserFunctionDialogKeepsANonNumericPrecision)
     EXPECT_EQ(read.Decimals, 4);
     EXPECT_EQ(read.ValueType, fvText);
     EXPECT_EQ(read.NumberFormat, d.NumberFormat) << "the hidden format is stored as the controls hold it";
+}
+
+// A stored text past the limit: words, ending in its own mark.
+QString StoredPast(int limit)
+{
+    QString text;
+    while (text.size() < limit + 45)
+        text += QStringLiteral("slovo%1+").arg(text.size());
+    return text.left(limit + 44) + QLatin1Char('#');
+}
+
+TEST(ExpressionBuilderTest, AfterAnUndoTypingPastAFieldsLimitIsRefusedWithItsOwnMessage)
+{
+    struct TRow {
+        const char* name;
+        QLineEdit* TFunkceDlg::*edit;
+        int limit;
+        const char* message;
+    };
+    const TRow rows[] = {
+        {"expression", &TFunkceDlg::EditFnVyr, MaxExpressionLength, "Výraz může mít nejvýše 255 znaků."},
+        {"name", &TFunkceDlg::EditFnNaz, 64, "Název může mít nejvýše 64 znaků."},
+        {"description", &TFunkceDlg::EditFnPop, 255, "Popis může mít nejvýše 255 znaků."},
+        {"initial value", &TFunkceDlg::EditFnPoh, 255, "Počáteční hodnota může mít nejvýše 255 znaků."},
+    };
+    testing_support::TScriptedUi ui;
+    TListFunkci functions;
+    TRadekFunkce& row = functions.Add(std::make_unique<TRadekFunkce>(1));
+    TFunctionDefinition stored = row.GetDefinition();
+    stored.Name = StoredPast(64);
+    stored.Description = StoredPast(255);
+    stored.InitialValue = StoredPast(255);
+    stored.Expression = StoredPast(MaxExpressionLength);
+    row.SetDefinition(stored);
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        QString shownHelp;
+        QString afterUndo, afterTyping, afterShortening;
+        int refusals = 0;
+        testing_support::OnModal([&](QWidget* dialog) {
+            auto* d = dynamic_cast<TFunkceDlg*>(dialog);
+            ASSERT_NE(d, nullptr);
+            QLineEdit* edit = d->*r.edit;
+            d->LabelHelp->setText(QStringLiteral("Výraz může mít nejvýše 255 znaků.")); // an earlier refusal
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+            afterUndo = edit->text();
+            QTest::keyClick(edit, Qt::Key_End);
+            const int before = ui.beeps;
+            QTest::keyClicks(edit, QStringLiteral("XYZ"));
+            QApplication::processEvents();
+            afterTyping = edit->text();
+            refusals = ui.beeps - before;
+            shownHelp = d->LabelHelp->text();
+            // shorter it gets, longer again it does not
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClick(edit, Qt::Key_Q);
+            QApplication::processEvents();
+            afterShortening = edit->text();
+            QTest::keyClick(edit, Qt::Key_Escape);
+            if (d->isVisible())
+                d->reject();
+        });
+        EXPECT_EQ(EditUserFunction(nullptr, {}, functions, false, 0, 0), 2);
+        const QString text = r.edit == &TFunkceDlg::EditFnVyr ? stored.Expression
+                             : r.edit == &TFunkceDlg::EditFnNaz ? stored.Name
+                             : r.edit == &TFunkceDlg::EditFnPop ? stored.Description
+                                                                 : stored.InitialValue;
+        EXPECT_EQ(afterUndo, text) << "the undo brings the stored text back whole";
+        EXPECT_EQ(afterTyping, text) << "nothing typed past the limit";
+        EXPECT_EQ(refusals, 3) << "each refused key beeps";
+        EXPECT_EQ(shownHelp, QString::fromUtf8(r.message));
+        EXPECT_EQ(afterShortening, text.chopped(1));
+    }
+
+    // the same keys, then OK: the stored expression stays as it was
+    testing_support::OnModal([&](QWidget* dialog) {
+        auto* d = dynamic_cast<TFunkceDlg*>(dialog);
+        ASSERT_NE(d, nullptr);
+        d->EditFnVyr->setFocus();
+        QTest::keyClick(d->EditFnVyr, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(d->EditFnVyr, Qt::Key_Delete);
+        QTest::keyClick(d->EditFnVyr, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(d->EditFnVyr, Qt::Key_End);
+        QTest::keyClicks(d->EditFnVyr, QStringLiteral("XYZ"));
+        QTest::keyClick(d->EditFnVyr, Qt::Key_Return); // the dialog's OK
+        if (d->isVisible())
+            d->reject();
+    });
+    EXPECT_EQ(EditUserFunction(nullptr, {}, functions, false, 0, 0), 1) << "Enter confirms";
+    EXPECT_EQ(row.GetDefinition().Expression, stored.Expression);
+}
+
+TEST(ExpressionBuilderTest, EnterConfirmsTheBuilderAndInsertsAChosenItemFirst)
+{
+    testing_support::TScriptedUi ui;
+    TBuilderSources sources;
+    sources.Fields = {QStringLiteral("Jmeno"), QStringLiteral("Castka")};
+    QString text = QStringLiteral("&1");
+    QString afterInsert;
+    bool stillOpen = false;
+    testing_support::OnModal([&](QWidget* dialog) {
+        auto* b = dynamic_cast<TSest_FnEditVyraz*>(dialog);
+        ASSERT_NE(b, nullptr);
+        b->EditVyraz->setFocus();
+        QTest::keyClick(b->EditVyraz, Qt::Key_End);
+        QTest::keyClicks(b->EditVyraz, QStringLiteral("+"));
+        // a field chosen in its list by keys: Enter inserts it
+        b->Lists[0]->setFocus();
+        QTest::keyClick(b->Lists[0], Qt::Key_Down);
+        QTest::keyClick(b->Lists[0], Qt::Key_Return);
+        afterInsert = b->EditVyraz->text();
+        stillOpen = b->isVisible();
+        // then Enter in the expression confirms it
+        QTest::keyClick(b->EditVyraz, Qt::Key_Return);
+        if (b->isVisible())
+            b->reject();
+    });
+    EXPECT_TRUE(EditExpression(nullptr, text, sources, false, false)) << "Enter is OK";
+    EXPECT_EQ(afterInsert, QStringLiteral("&1+#1"));
+    EXPECT_TRUE(stillOpen) << "the first Enter inserted, it did not close the builder";
+    EXPECT_EQ(text, QStringLiteral("&1+#1"));
 }
