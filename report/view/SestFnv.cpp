@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace report {
 
 namespace {
@@ -517,6 +519,13 @@ TFunkceDlg::TFunkceDlg(QWidget* parent) : QDialog(parent)
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     layout->addLayout(buttons);
+    // Tab goes through the controls as they stand, row by row
+    QWidget* const order[] = {EditFnNaz,   EditFnPop,   CBFnTyp,     EditFnPoh,   CBFnPhn,     EditFnVyr,
+                              SbVyraz,     RGDalZpr[0], RGDalZpr[1], RGDalZpr[2], RGDalZpr[3], RGDalZpr[4],
+                              RGDalZpr[5], RGDalZpr[6], RGDalZpr[7], CbFnFrm,     EditFnSir,   EditFnDes,
+                              OKBtn,       CancelBtn};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(CBFnTyp, &QComboBox::currentIndexChanged, this,

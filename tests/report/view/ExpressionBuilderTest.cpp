@@ -266,3 +266,19 @@ TEST(ExpressionBuilderTest, EnterConfirmsTheBuilderAndInsertsAChosenItemFirst)
     EXPECT_TRUE(stillOpen) << "the first Enter inserted, it did not close the builder";
     EXPECT_EQ(text, QStringLiteral("&1+#1"));
 }
+
+TEST(ExpressionBuilderTest, TabGoesThroughTheUserFunctionDialogAsItsControlsStand)
+{
+    TFunkceDlg dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.EditFnNaz->setFocus();
+    QStringList visited{dialog.EditFnNaz->objectName()};
+    for (int i = 0; i < 40 && QApplication::focusWidget() != dialog.CancelBtn; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (!QApplication::focusWidget()->objectName().isEmpty()) // the radio buttons have no name
+            visited << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(visited, (QStringList{"EditFnNaz", "EditFnPop", "CBFnTyp", "EditFnPoh", "CBFnPhn", "EditFnVyr", "SbVyraz",
+                                    "CbFnFrm", "EditFnSir", "EditFnDes", "OKBtn", "CancelBtn"}));
+}
