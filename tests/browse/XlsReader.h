@@ -113,24 +113,26 @@ print(json.dumps(out))
 )PY";
 }
 
-// The Python that has xlrd, or an empty text when none has.
-inline QString XlsReaderPython()
+// The Python that has the module, or an empty text when none has.
+inline QString PythonWith(const QString& module)
 {
     for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
         QProcess p;
-        p.start(python, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
+        p.start(python, {QStringLiteral("-c"), QStringLiteral("import ") + module});
         if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
             return python;
     }
     return {};
 }
 
-// The reader's Python in a test, or a skip that says what is missing.
-#define NEED_XLS_READER(python)                                                                                      \
-    const QString python = testing_support::XlsReaderPython();                                                       \
+// A reader's Python in a test, or a skip that says what is missing.
+#define NEED_PYTHON_READER(python, module, workbooks)                                                                \
+    const QString python = testing_support::PythonWith(QStringLiteral(module));                                     \
     if (python.isEmpty())                                                                                            \
-        GTEST_SKIP() << "no independent reader of Excel 97-2003 workbooks: install the Debian package python3-xlrd " \
-                        "(scripts/install-deps.sh)";
+        GTEST_SKIP() << "no independent reader of " workbooks ": install the Debian package python3-" module         \
+                        " (scripts/install-deps.sh)";
+#define NEED_XLS_READER(python) NEED_PYTHON_READER(python, "xlrd", "Excel 97-2003 workbooks")
+#define NEED_XLSX_READER(python) NEED_PYTHON_READER(python, "openpyxl", "Office Open XML workbooks")
 
 inline TXlsRead ReadXls(const QString& python, const QString& file)
 {
@@ -189,24 +191,6 @@ struct TXlsxValues {
     QString error;
     std::map<QString, QString> cells;
 };
-
-// The Python that has openpyxl, or an empty text when none has.
-inline QString XlsxReaderPython()
-{
-    for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-        QProcess p;
-        p.start(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
-        if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-            return python;
-    }
-    return {};
-}
-
-#define NEED_XLSX_READER(python)                                                                                    \
-    const QString python = testing_support::XlsxReaderPython();                                                     \
-    if (python.isEmpty())                                                                                           \
-        GTEST_SKIP() << "no independent reader of Office Open XML workbooks: install the Debian package "          \
-                        "python3-openpyxl (scripts/install-deps.sh)";
 
 inline TXlsxValues ReadXlsxValues(const QString& python, const QString& file)
 {
