@@ -361,9 +361,11 @@ void TFormSestE::EditFunctionCommand()
 {
     report::TListFunkci& functions = m_doc.Model().Funkce();
     const int n = CbVyberFunkce->currentIndex();
-    if (functions.Count() > 0 && n >= 0 && n < functions.Count()) {
-        report::EditUserFunction(this, report::BuilderSourcesOf(m_report, m_doc.Model()), functions,
-                                 EditorEnvironment().SledPodle, m_doc.Model().Skupiny().Count(), n);
+    // a cancelled dialog leaves the template as it was
+    if (functions.Count() > 0 && n >= 0 && n < functions.Count()
+        && report::EditUserFunction(this, report::BuilderSourcesOf(m_report, m_doc.Model()), functions,
+                                    EditorEnvironment().SledPodle, m_doc.Model().Skupiny().Count(), n)
+               == 1) {
         RecordChange(ckFunctionEdit);
         FillFunctionCombo();
         CbVyberFunkce->setCurrentIndex(n);

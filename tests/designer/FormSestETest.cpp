@@ -543,6 +543,46 @@ TEST(FormSestETest, AUserFunctionIsAddedOnOkAndDroppedOnStorno)
     EXPECT_EQ(afterStorno, 2);
 }
 
+TEST(FormSestETest, AUserFunctionEditedWithStornoLeavesTheTemplateUnchanged)
+{
+    TDesignerSetup s(designer_test::EveryKindLines());
+    bool modifiedAfterStorno = true, undoAfterStorno = true, modifiedAfterOk = false;
+    OnModal([&](QWidget* dialog) {
+        TFormSestE* form = Designer(dialog);
+        ASSERT_GT(form->CbVyberFunkce->count(), 0);
+        form->CbVyberFunkce->setCurrentIndex(0);
+        OnModal([&](QWidget* fn) {
+            auto* dlg = dynamic_cast<report::TFunkceDlg*>(fn);
+            ASSERT_NE(dlg, nullptr);
+            dlg->EditFnPop->setFocus();
+            QTest::keyClicks(dlg->EditFnPop, QStringLiteral(" a DPH"));
+            QTest::keyClick(dlg->EditFnPop, Qt::Key_Escape);
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        form->ActionFnEdit->trigger();
+        modifiedAfterStorno = form->Document().Modified;
+        undoAfterStorno = form->ActionUndo->isEnabled();
+        OnModal([&](QWidget* fn) {
+            auto* dlg = dynamic_cast<report::TFunkceDlg*>(fn);
+            ASSERT_NE(dlg, nullptr);
+            dlg->EditFnPop->setFocus();
+            QTest::keyClicks(dlg->EditFnPop, QStringLiteral(" a DPH"));
+            QTest::keyClick(dlg->EditFnPop, Qt::Key_Return);
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        form->ActionFnEdit->trigger();
+        modifiedAfterOk = form->Document().Modified;
+        s.ui.answers = {platform::IdNo};
+        form->close();
+    });
+    s.report.EditAt(QRect(), 0, 0);
+    EXPECT_FALSE(modifiedAfterStorno);
+    EXPECT_FALSE(undoAfterStorno) << "nothing to undo";
+    EXPECT_TRUE(modifiedAfterOk);
+}
+
 TEST(FormSestETest, TheTreeKeepsItsExpandedSectionsAndMarksTheSelection)
 {
     TDesignerSetup s(designer_test::EveryKindLines());
