@@ -551,28 +551,23 @@ TEST(FormSestETest, AUserFunctionEditedWithStornoLeavesTheTemplateUnchanged)
         TFormSestE* form = Designer(dialog);
         ASSERT_GT(form->CbVyberFunkce->count(), 0);
         form->CbVyberFunkce->setCurrentIndex(0);
-        OnModal([&](QWidget* fn) {
-            auto* dlg = dynamic_cast<report::TFunkceDlg*>(fn);
-            ASSERT_NE(dlg, nullptr);
-            dlg->EditFnPop->setFocus();
-            QTest::keyClicks(dlg->EditFnPop, QStringLiteral(" a DPH"));
-            QTest::keyClick(dlg->EditFnPop, Qt::Key_Escape);
-            if (dlg->isVisible())
-                dlg->reject();
-        });
-        form->ActionFnEdit->trigger();
+        // the description typed into, the dialog left by the key
+        const auto edit = [&](Qt::Key leave) {
+            OnModal([leave](QWidget* fn) {
+                auto* dlg = dynamic_cast<report::TFunkceDlg*>(fn);
+                ASSERT_NE(dlg, nullptr);
+                dlg->EditFnPop->setFocus();
+                QTest::keyClicks(dlg->EditFnPop, QStringLiteral(" a DPH"));
+                QTest::keyClick(dlg->EditFnPop, leave);
+                if (dlg->isVisible())
+                    dlg->reject();
+            });
+            form->ActionFnEdit->trigger();
+        };
+        edit(Qt::Key_Escape);
         modifiedAfterStorno = form->Document().Modified;
         undoAfterStorno = form->ActionUndo->isEnabled();
-        OnModal([&](QWidget* fn) {
-            auto* dlg = dynamic_cast<report::TFunkceDlg*>(fn);
-            ASSERT_NE(dlg, nullptr);
-            dlg->EditFnPop->setFocus();
-            QTest::keyClicks(dlg->EditFnPop, QStringLiteral(" a DPH"));
-            QTest::keyClick(dlg->EditFnPop, Qt::Key_Return);
-            if (dlg->isVisible())
-                dlg->reject();
-        });
-        form->ActionFnEdit->trigger();
+        edit(Qt::Key_Return);
         modifiedAfterOk = form->Document().Modified;
         s.ui.answers = {platform::IdNo};
         form->close();
