@@ -8,6 +8,7 @@
 // another disk) is followed.
 #include "base/RaConfig.h"
 #include "base/RaExitLog.h"
+#include "base/RaSettings.h"
 
 #include "platform/RFile.h"
 #include "platform/RSharedFile.h"
