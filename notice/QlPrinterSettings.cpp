@@ -97,11 +97,12 @@ bool ValidateControlFileName(const QString& folder, QString& name)
     if (ok) {
         const QString path = (folder + name).left(72);
         if (!base::FileExistsS(path)) {
-            QFile probe(platform::ResolvePath(path));
+            const QString probePath = platform::ResolvePath(path);
+            QFile probe(probePath);
             ok = platform::OpenQFileByRule(probe, QIODevice::WriteOnly | QIODevice::NewOnly);
             if (ok) {
                 probe.close();
-                platform::DeletePath(probe.fileName());
+                platform::DeletePath(probePath);
             }
         }
     }

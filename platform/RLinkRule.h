@@ -72,7 +72,8 @@ int OpenFileByRule(const QString& path, int flags, mode_t mode = 0666);
 
 // A QFile opened by the rule for the mode (WriteOnly truncates unless
 // Append, ReadOnly or NewOnly say otherwise, as QFile does); the file keeps
-// its name. False with errno set; the file's error string says why in Czech.
+// its name until it is open (fileName() of the open file is empty: keep
+// the path). False with errno set.
 bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions = 0666);
 
 // Removes the path's entry (a folder with all it holds) without following a
