@@ -8,6 +8,7 @@
 #include "base/RaWinVer.h"
 
 #include "platform/RFile.h"
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 
 #include <QCoreApplication>
@@ -295,12 +296,17 @@ void WriteExceptionReport(QObject*, std::exception_ptr error)
 
 namespace {
 
-char g_crashLogPath[4096];
+// The log's folder, opened by the link rule when the handlers are set (a
+// signal handler cannot walk a path), and the log's name in it: a link at
+// that name is never followed.
+int g_crashLogFolder = -1;
+char g_crashLogName[256];
 char g_crashLine[512];
 
 void CrashHandler(int sig)
 {
-    const int fd = ::open(g_crashLogPath, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    const int fd = g_crashLogFolder < 0 ? -1
+                   : ::openat(g_crashLogFolder, g_crashLogName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
         const char* name = sig == SIGSEGV ? "SIGSEGV" : sig == SIGBUS ? "SIGBUS" : sig == SIGFPE ? "SIGFPE"
                          : sig == SIGILL ? "SIGILL" : "SIGABRT";
@@ -319,7 +325,11 @@ void CrashHandler(int sig)
 void InstallCrashSignalHandlers()
 {
     const QByteArray path = QFile::encodeName(QDir::current().absoluteFilePath(ExitLogName()));
-    std::strncpy(g_crashLogPath, path.constData(), sizeof g_crashLogPath - 1);
+    platform::TPlace place;
+    if (g_crashLogFolder < 0 && place.Find(path) && place.Name().size() < qsizetype(sizeof g_crashLogName)) {
+        g_crashLogFolder = ::openat(place.Folder(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        std::strncpy(g_crashLogName, place.Name().constData(), sizeof g_crashLogName - 1);
+    }
     const QByteArray line = ToCp1250(ExitLogHeaderLine() + QStringLiteral("\r\n  Program ukončen signálem "));
     std::strncpy(g_crashLine, line.constData(), sizeof g_crashLine - 1);
     struct sigaction sa {};

@@ -5,6 +5,7 @@
 #include "platform/RFile.h"
 #include "platform/RPath.h"
 #include "platform/RUserDirs.h"
+#include "base/RaReplaceFile.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -136,9 +137,11 @@ static bool CopyReplacing(const QString& source, const QString& destination)
     const QString target = platform::ResolvePath(destination);
     if (target.isEmpty())
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    // a new file beside the target renamed over it, the target reached by the link rule
+    TReplacingFile replacing(target);
+    if (!replacing.Open())
         return false;
+    QFile& out = replacing.Device();
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     for (qint64 offset = 0;;) {
         qint64 got = 0;
@@ -153,7 +156,7 @@ static bool CopyReplacing(const QString& source, const QString& destination)
     if (!out.flush())
         return false;
     out.setFileTime(QFileInfo(in.Path()).lastModified(), QFileDevice::FileModificationTime);
-    return out.commit();
+    return replacing.Commit();
 }
 
 // Closes the wait panel however the copy ends.

@@ -47,16 +47,21 @@ bool TReplacingFile::Open()
     m_error.clear();
     if (m_target.isEmpty())
         return Fail(ReasonOf(platform::ErrPathNotFound));
-    const QFileInfo target(m_target);
-    if (target.isDir())
-        return Fail(ReasonOf(platform::ErrAccessDenied));
+    // the folder by the link rule; a link at the name only when the rule follows it
+    if (!m_place.Find(m_target) || !m_place.FollowLink())
+        return Fail(ReasonOf(errno == ENOENT ? int(platform::ErrPathNotFound) : platform::WinErrorFromErrno(errno)));
+    m_target = QFile::decodeName(m_place.Path());
     struct stat old {};
-    const bool replacing = ::stat(QFile::encodeName(m_target).constData(), &old) == 0;
+    const bool replacing =
+        ::fstatat(m_place.Folder(), m_place.Name().constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replacing && S_ISDIR(old.st_mode))
+        return Fail(ReasonOf(platform::ErrAccessDenied));
     RemoveStaleSiblings(m_target); // left by a writer that was killed
     for (int attempt = 0; attempt < 100; ++attempt) {
         // hidden, and with the extension of the system's temporaries
         const QString candidate = SiblingTempName(m_target);
-        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::openat(m_place.Folder(), QFile::encodeName(QFileInfo(candidate).fileName()).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -104,11 +109,14 @@ bool TReplacingFile::Commit()
         }
         m_file->close();
     }
-    if (!QFileInfo::exists(m_temporary)) {
+    const QByteArray temporary = QFile::encodeName(QFileInfo(m_temporary).fileName());
+    struct stat st {};
+    if (::fstatat(m_place.Folder(), temporary.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         Discard();
         return Fail(ReasonOf(platform::ErrFileNotFound));
     }
-    if (::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0) {
+    // over the entry at the name itself: a link put there meanwhile is replaced, never followed
+    if (::renameat(m_place.Folder(), temporary.constData(), m_place.Folder(), m_place.Name().constData()) != 0) {
         const int code = platform::WinErrorFromErrno(errno);
         Discard();
         return Fail(ReasonOf(code));
@@ -119,13 +127,20 @@ bool TReplacingFile::Commit()
     return true;
 }
 
+QString TReplacingFile::TemporaryPathInFolder() const
+{
+    if (m_temporary.isEmpty() || !m_place.IsValid())
+        return m_temporary;
+    return QStringLiteral("/proc/self/fd/%1/").arg(m_place.Folder()) + QFileInfo(m_temporary).fileName();
+}
+
 void TReplacingFile::Discard()
 {
     if (m_file)
         m_file->close();
     m_file.reset();
-    if (!m_temporary.isEmpty())
-        ::unlink(QFile::encodeName(m_temporary).constData());
+    if (!m_temporary.isEmpty() && m_place.IsValid())
+        ::unlinkat(m_place.Folder(), QFile::encodeName(QFileInfo(m_temporary).fileName()).constData(), 0);
     m_temporary.clear();
 }
 

@@ -4,6 +4,8 @@
 // over the target only when the writer reports success.
 #pragma once
 
+#include "platform/RLinkRule.h"
+
 #include <QFile>
 #include <QString>
 
@@ -32,6 +34,9 @@ public:
     // Its path, for writers that write a file by name (close the device
     // first with CloseDevice, then let the writer write the path).
     QString TemporaryPath() const { return m_temporary; }
+    // The same file named through the descriptor of its folder, which was
+    // reached by the link rule: for a writer that opens the path itself.
+    QString TemporaryPathInFolder() const;
     void CloseDevice();
     // Flushes the output to the disk and renames it over the target.
     bool Commit();
@@ -47,6 +52,7 @@ private:
 
     QString m_target;
     QString m_temporary;
+    platform::TPlace m_place; // the target's folder by the link rule, and its name there
     std::unique_ptr<QFile> m_file;
     bool m_committed = false;
     QString m_error;

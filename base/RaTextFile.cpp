@@ -5,6 +5,7 @@
 #include "base/RaSettings.h"
 #include "base/RaWinVer.h"
 
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 
 #include <QFile>
@@ -154,7 +155,10 @@ void TTextFile::Open(int openFlags)
             Check(platform::ErrFileNotFound);
     }
     path = platform::ResolvePath(path);
-    const int fd = ::open(QFile::encodeName(path).constData(), openFlags | O_CLOEXEC, 0666);
+    // what is written is reached by the link rule
+    const bool writes = openFlags & (O_WRONLY | O_RDWR | O_CREAT);
+    const int fd = writes ? platform::OpenFileByRule(path, openFlags, 0666)
+                          : ::open(QFile::encodeName(path).constData(), openFlags | O_CLOEXEC, 0666);
     if (fd < 0)
         Check(OpenError(path, errno));
     platform::SetLastOsError(0);

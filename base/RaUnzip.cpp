@@ -5,6 +5,7 @@
 #include "base/RaTempFiles.h"
 
 #include "platform/RFile.h"
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 
 #include <QDir>
@@ -319,10 +320,9 @@ int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QStr
     if (!zf)
         return UzNotZip;
     int result = CheckMembers(zf, folder, masks);
-    if (result == 0)
-        platform::MakeFolder(folder);
-    const int rootFd = result == 0 ? ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                                   : -1;
+    // the target folder by the link rule (made when missing): another user's
+    // link at its name or on its way leads nothing anywhere
+    const int rootFd = result == 0 ? platform::OpenFolderByRule(QFile::encodeName(folder), true, true) : -1;
     if (result == 0 && rootFd < 0)
         result = UzWriteError;
     int written = 0;

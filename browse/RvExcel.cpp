@@ -885,7 +885,7 @@ bool SaveSheetXlsx(const TRvSheet& sheet, const QString& fileName, QString& erro
         return false;
     }
     out.CloseDevice();
-    const QByteArray path = QFile::encodeName(out.TemporaryPath());
+    const QByteArray path = QFile::encodeName(out.TemporaryPathInFolder());
     lxw_workbook* book = workbook_new(path.constData());
     if (!book) {
         error = QStringLiteral("Nedostatek paměti");

@@ -5,6 +5,7 @@
 #include "base/RaScramble.h"
 
 #include "platform/RPath.h"
+#include "platform/RLinkRule.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -191,7 +192,7 @@ int CaptureOutput(base::TTextFile& file)
 bool AppendDescriptor(const QString& path, const TRvExcelFile& record)
 {
     QFile listing(path);
-    if (!listing.open(QIODevice::ReadWrite))
+    if (!platform::OpenQFileByRule(listing, QIODevice::ReadWrite))
         return false;
     const qint64 size = listing.size();
     const QByteArray block = BuildListingDescriptor(record, size);

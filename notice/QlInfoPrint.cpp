@@ -12,6 +12,8 @@
 #include "notice/QlTemplate.h"
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
+#include "platform/RFile.h"
+#include "platform/RLinkRule.h"
 #include "report/expr/ZoomSteps.h"
 #include "report/print/SestPapir.h"
 #include "report/run/Sestavy.h"
@@ -22,6 +24,7 @@
 #include "ui/RaEdit.h"
 #include "ui/RaMemo.h"
 
+#include <cerrno>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -219,11 +222,11 @@ void TfrmQlInfo::SetUpReport()
 bool TfrmQlInfo::OpenNoticeData()
 {
     const QString path = platform::ResolvePath(DataFileName);
-    QFile::remove(path);
+    platform::DeletePath(path);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::Truncate)) {
         base::ErrorBox(PrintFailed, QStringLiteral("Pracovní soubor \"%1\" nelze vytvořit: %2")
-                                         .arg(DataFileName, file.errorString()),
+                                         .arg(DataFileName, platform::SystemErrorText(platform::WinErrorFromErrno(errno))),
                        false);
         return false;
     }
@@ -240,7 +243,7 @@ void TfrmQlInfo::CloseNoticeData()
         sdfQuelo->Close();
     dsQuelo->DataSet = nullptr;
     sdfQuelo.reset();
-    QFile::remove(platform::ResolvePath(DataFileName));
+    platform::DeletePath(DataFileName);
 }
 
 QString TfrmQlInfo::ElementField(const QString& identifier, QWidget** control, int* line) const

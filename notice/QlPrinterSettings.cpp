@@ -20,6 +20,8 @@
 #include "browse/RaLnkUtl.h"
 #include "platform/RPath.h"
 #include "platform/RSharedFile.h"
+#include "platform/RFile.h"
+#include "platform/RLinkRule.h"
 #include "report/print/RaPrnMode.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
@@ -95,11 +97,12 @@ bool ValidateControlFileName(const QString& folder, QString& name)
     if (ok) {
         const QString path = (folder + name).left(72);
         if (!base::FileExistsS(path)) {
-            QFile probe(platform::ResolvePath(path));
-            ok = probe.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+            const QString probePath = platform::ResolvePath(path);
+            QFile probe(probePath);
+            ok = platform::OpenQFileByRule(probe, QIODevice::WriteOnly | QIODevice::NewOnly);
             if (ok) {
                 probe.close();
-                probe.remove();
+                platform::DeletePath(probePath);
             }
         }
     }

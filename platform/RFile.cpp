@@ -1,4 +1,5 @@
 #include "platform/RFile.h"
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 
 #include <QDir>
@@ -45,6 +46,7 @@ int WinErrorFromErrno(int error)
     case EINVAL: return ErrInvalidParameter;
     case EAGAIN: return ErrLockViolation;
     case EIO: return ErrGenFailure;
+    case ELOOP: return ErrForeignLink; // every write opens with O_NOFOLLOW and walks by the link rule
     default: return ErrGenFailure;
     }
 }
@@ -72,6 +74,9 @@ QString SystemErrorText(int code)
     case ErrDiskFull: return QStringLiteral("Na disku není dostatek místa.");
     case ErrFilenameTooLong: return QStringLiteral("Název souboru nebo přípony je příliš dlouhý.");
     case ErrFileTooLarge: return QStringLiteral("Velikost souboru překračuje povolený limit a soubor nelze uložit.");
+    case ErrForeignLink:
+        return QStringLiteral("Cesta k souboru vede přes odkaz, který umístil jiný uživatel. Program takový odkaz "
+                              "nenásleduje, a proto nic nezapsal.");
     default: return QStringLiteral("Chyba systému %1.").arg(code);
     }
 }
@@ -172,10 +177,13 @@ int TFileHandle::Open(const QString& path, TAccess access, TShare share, TCreati
     case TCreation::CreateNew: flags |= O_CREAT | O_EXCL; break;
     }
     const QByteArray native = QFile::encodeName(resolved);
-    int fd = ::open(native.constData(), flags, 0666);
+    // what may be written is reached by the link rule
+    const bool writes = access != TAccess::Read || creation != TCreation::OpenExisting;
+    const auto open = [&](int how) { return writes ? OpenFileByRule(resolved, how) : ::open(native.constData(), how); };
+    int fd = open(flags);
     if (fd < 0 && errno == EACCES && access == TAccess::Write) {
         flags = (flags & ~O_RDWR) | O_WRONLY;
-        fd = ::open(native.constData(), flags, 0666);
+        fd = open(flags);
     }
     if (fd < 0) {
         const int e = errno;
@@ -424,11 +432,14 @@ int DeletePath(const QString& path)
     const QString r = ResolvePath(path);
     if (r.isEmpty())
         return ErrPathNotFound;
-    const QByteArray native = QFile::encodeName(r);
-    if (::unlink(native.constData()) != 0) {
+    TPlace place;
+    if (!place.Find(r))
+        return FromErrno(errno);
+    // the entry itself, a link included, never what a link at its name leads to
+    if (::unlinkat(place.Folder(), place.Name().constData(), 0) != 0) {
         const int e = errno;
         if (e == EISDIR || e == EPERM) {
-            if (::rmdir(native.constData()) == 0)
+            if (::unlinkat(place.Folder(), place.Name().constData(), AT_REMOVEDIR) == 0)
                 return Done(ErrOk);
         }
         return FromErrno(e);
@@ -442,7 +453,10 @@ int RenamePath(const QString& from, const QString& to)
     const QString b = ResolvePath(to);
     if (a.isEmpty() || b.isEmpty())
         return ErrPathNotFound;
-    if (::rename(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()) != 0)
+    TPlace source, target;
+    if (!source.Find(a) || !target.Find(b))
+        return FromErrno(errno);
+    if (::renameat(source.Folder(), source.Name().constData(), target.Folder(), target.Name().constData()) != 0)
         return FromErrno(errno);
     return Done(ErrOk);
 }
@@ -452,14 +466,24 @@ int MakeFolder(const QString& path, bool withParents)
     const QString r = ResolvePath(path);
     if (r.isEmpty())
         return ErrPathNotFound;
-    if (QFileInfo(r).isDir())
-        return withParents ? ErrOk : ErrAlreadyExists;
-    QDir dir;
+    if (!withParents && QFileInfo(r).isDir())
+        return ErrAlreadyExists;
     errno = 0;
-    const bool ok = withParents ? dir.mkpath(r) : dir.mkdir(r);
+    bool ok = false;
+    if (withParents) {
+        const int fd = OpenFolderByRule(QFile::encodeName(r), false, true);
+        ok = fd >= 0;
+        if (ok)
+            ::close(fd);
+    } else {
+        TPlace place;
+        ok = place.Find(r) && ::mkdirat(place.Folder(), place.Name().constData(), 0777) == 0;
+    }
     if (ok)
         return Done(ErrOk);
     const int e = errno;
+    if (e == ELOOP)
+        return FromErrno(e);
     return Done(QFileInfo::exists(QFileInfo(r).absolutePath()) ? ErrAccessDenied : ErrPathNotFound, e ? e : EACCES);
 }
 

@@ -34,6 +34,8 @@ enum TWinError : int {
     ErrFilenameTooLong = 206,
     ErrFileTooLarge = 223,
     ErrAlreadyExists = 183,
+    // a link on the way that another user placed, not followed (RLinkRule)
+    ErrForeignLink = 1921,
 };
 
 int WinErrorFromErrno(int error);
@@ -101,7 +103,8 @@ private:
     bool m_private = false;
 };
 
-// Small helpers through the path layer.
+// Small helpers through the path layer; what they change or remove, they
+// reach by the link rule (RLinkRule), as the opens for writing do.
 bool PathExists(const QString& path);
 bool IsFolder(const QString& path);
 int DeletePath(const QString& path);                            // result code

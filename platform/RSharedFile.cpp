@@ -1,6 +1,7 @@
 #include "platform/RSharedFile.h"
 
 #include "platform/RFile.h"
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 
 #include <QCryptographicHash>
@@ -56,13 +57,14 @@ int TakeLock(int fd, int operation)
     }
 }
 
-// Whether the open file is still the one the path names: a writer that
+// Whether the open file is still the one the place names: a writer that
 // replaced it meanwhile leaves the lock on a file nobody reads any more.
-bool StillAtPath(int fd, const QByteArray& path)
+bool StillAtPlace(int fd, const TPlace& place)
 {
     struct stat open {}, named {};
-    return ::fstat(fd, &open) == 0 && ::stat(path.constData(), &named) == 0 && open.st_dev == named.st_dev
-           && open.st_ino == named.st_ino;
+    return ::fstat(fd, &open) == 0
+           && ::fstatat(place.Folder(), place.Name().constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+           && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 // Reads from the start in pieces handed to take; false with the code when
@@ -208,16 +210,11 @@ constexpr qint64 JournalMaxSize = qint64(1) << 30;
 // None: no journal this process can judge; Foreign: one that does not count.
 enum class TJournal { None, Foreign, Unsealed, Sealed };
 
-QByteArray JournalNameFor(const QByteArray& target)
+// The journal's name beside the file's, in the file's folder (the place a
+// link the rule followed leads to).
+QByteArray JournalNameFor(const QByteArray& fileName)
 {
-    QByteArray path = target;
-    struct stat st {};
-    char resolved[PATH_MAX];
-    // beside the file a link leads to, where the save writes
-    if (::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(target.constData(), resolved))
-        path = resolved;
-    const qsizetype slash = path.lastIndexOf('/');
-    return path.left(slash + 1) + '.' + path.mid(slash + 1) + ".jnl";
+    return '.' + fileName + ".jnl";
 }
 
 QByteArray JournalSeal(const QByteArray& content)
@@ -268,51 +265,77 @@ bool JournalCounts(const struct stat& journal, const struct stat& target)
            || (groupWrites && UserInGroup(journal.st_uid, target.st_gid));
 }
 
-// Opens the journal, never through a link nor waiting on a pipe, and judges
-// the file opened; -1 with errno when nothing could be opened.
-int OpenJournal(const QByteArray& journal, int access, const struct stat& target, bool& counts)
+// Opens the journal in the folder, never through a link nor waiting on a
+// pipe, and judges the file opened; -1 with errno when nothing could be
+// opened.
+int OpenJournal(int folder, const QByteArray& journal, int access, const struct stat& target, bool& counts)
 {
     counts = false;
-    const int fd = ::open(journal.constData(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(folder, journal.constData(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
     if (fd >= 0)
         counts = ::fstat(fd, &st) == 0 && JournalCounts(st, target);
     return fd;
 }
 
-// Whether a failed open met something at the journal's name that is no
-// journal (a link, a folder, a pipe or socket without a reader).
-bool NoJournalAtName(int error)
+// Whether the entry at the journal's name could count, as far as its
+// metadata says (for one this process may not open).
+bool JournalCouldCount(int folder, const QByteArray& journal, const struct stat& target)
 {
-    return error == ELOOP || error == EISDIR || error == ENXIO || error == ENODEV;
+    struct stat st {};
+    return ::fstatat(folder, journal.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && JournalCounts(st, target);
 }
 
-// A journal that does not count is neither written into the file nor read:
-// it goes when this process may remove it (its owner, the folder's, root),
-// else it stays as it is.
-void RemoveForeignJournal(const QByteArray& journal)
+// A journal that does not count (any entry at its name that is not a plain
+// file of a writer of the file: a link, a folder, a pipe) is neither written
+// into the file nor read: it goes when this process may remove it (its
+// owner, the folder's, root), else it stays as it is.
+void RemoveForeignJournal(int folder, const QByteArray& journal)
 {
-    (void)::unlink(journal.constData());
+    (void)RemoveEntryAt(folder, journal);
 }
 
-TJournal ReadJournal(const QByteArray& journal, const struct stat& target, QByteArray& content)
+// Reads exactly size bytes from the start; false when the file holds fewer.
+bool ReadJudged(int fd, qint64 size, QByteArray& bytes)
+{
+    bytes.resize(qsizetype(size));
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(size - done), off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+TJournal ReadJournal(int folder, const QByteArray& journal, const struct stat& target, QByteArray& content)
 {
     content.clear();
     bool counts = false;
-    const int fd = OpenJournal(journal, O_RDONLY, target, counts);
-    if (fd < 0) // one this process may not read is not its to judge
-        return NoJournalAtName(errno) ? TJournal::Foreign : TJournal::None;
+    const int fd = OpenJournal(folder, journal, O_RDONLY, target, counts);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return TJournal::None;
+        // one this process may not read is not its to finish; one that could
+        // not count in any case is removed where this process may
+        return JournalCouldCount(folder, journal, target) ? TJournal::None : TJournal::Foreign;
+    }
     if (!counts) {
         ::close(fd);
         return TJournal::Foreign;
     }
+    // no more than the size judged: a journal that grows meanwhile is read no further
     struct stat st {};
     QByteArray bytes;
-    int code = 0;
-    const bool read = ::fstat(fd, &st) == 0 && st.st_size >= JournalSealSize && st.st_size <= JournalMaxSize
-                      && ReadAll(fd, bytes, code);
+    const bool sized = ::fstat(fd, &st) == 0 && st.st_size >= JournalSealSize && st.st_size <= JournalMaxSize;
+    if (sized)
+        Step(TInPlaceStep::JournalMeasured);
+    const bool read = sized && ReadJudged(fd, st.st_size, bytes);
     ::close(fd);
-    if (!read || bytes.size() < JournalSealSize)
+    if (!read)
         return TJournal::Unsealed;
     const QByteArray seal = bytes.right(JournalSealSize);
     bytes.chop(JournalSealSize);
@@ -323,13 +346,13 @@ TJournal ReadJournal(const QByteArray& journal, const struct stat& target, QByte
 }
 
 // Drops a journal that counts.
-void DropJournal(const QByteArray& journal, const struct stat& target)
+void DropJournal(int folder, const QByteArray& journal, const struct stat& target)
 {
-    if (::unlink(journal.constData()) == 0 || errno == ENOENT)
+    if (::unlinkat(folder, journal.constData(), 0) == 0 || errno == ENOENT)
         return;
     // another member's journal in the shared folder: emptied, it seals nothing
     bool counts = false;
-    const int fd = OpenJournal(journal, O_WRONLY, target, counts);
+    const int fd = OpenJournal(folder, journal, O_WRONLY, target, counts);
     struct stat st {};
     if (fd >= 0 && counts && ::fstat(fd, &st) == 0 && st.st_size > 0 && ::ftruncate(fd, 0) == 0)
         ::fsync(fd);
@@ -338,12 +361,11 @@ void DropJournal(const QByteArray& journal, const struct stat& target)
 }
 
 // The group a new entry of the folder takes.
-gid_t NewEntryGroup(const QByteArray& entry)
+gid_t NewEntryGroup(int folder)
 {
-    struct stat folder {};
-    const QByteArray path = entry.left(entry.lastIndexOf('/') + 1);
-    if (::stat(path.isEmpty() ? "." : path.constData(), &folder) == 0 && (folder.st_mode & S_ISGID))
-        return folder.st_gid;
+    struct stat st {};
+    if (::fstat(folder, &st) == 0 && (st.st_mode & S_ISGID))
+        return st.st_gid;
     return ::getegid();
 }
 
@@ -355,21 +377,21 @@ enum class TJournalOpen { Ready, Refused, InTheWay, Failed };
 // no wider than the file's, and the creation mask takes away the rest).
 // Refused: the folder takes no file of this process; InTheWay: a journal
 // that this process can neither use nor remove stands at the name.
-TJournalOpen OpenJournalToWrite(const QByteArray& journal, const struct stat& target, int& fd, int& code)
+TJournalOpen OpenJournalToWrite(int folder, const QByteArray& journal, const struct stat& target, int& fd, int& code)
 {
     fd = -1;
     for (int attempt = 0; attempt < 3; ++attempt) {
         bool counts = false;
-        fd = OpenJournal(journal, O_WRONLY, target, counts);
+        fd = OpenJournal(folder, journal, O_WRONLY, target, counts);
         if (fd >= 0 && counts)
             return TJournalOpen::Ready;
         if (fd >= 0) {
             ::close(fd);
             fd = -1;
         } else if (errno == ENOENT) {
-            const mode_t group = NewEntryGroup(journal) == target.st_gid ? target.st_mode & (S_IRGRP | S_IWGRP) : 0;
-            fd = ::open(journal.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        S_IRUSR | S_IWUSR | group);
+            const mode_t group = NewEntryGroup(folder) == target.st_gid ? target.st_mode & (S_IRGRP | S_IWGRP) : 0;
+            fd = ::openat(folder, journal.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR | group);
             if (fd < 0 && errno == EEXIST)
                 continue;
             if (fd < 0) {
@@ -382,12 +404,14 @@ TJournalOpen OpenJournalToWrite(const QByteArray& journal, const struct stat& ta
             // no journal of this process would count: as if the folder took none
             ::close(fd);
             fd = -1;
-            ::unlink(journal.constData());
+            ::unlinkat(folder, journal.constData(), 0);
             code = ErrAccessDenied;
             return TJournalOpen::Refused;
         }
-        // another user's journal this process cannot use: gone if it may remove it
-        if (::unlink(journal.constData()) != 0 && errno != ENOENT)
+        // another user's journal this process cannot use (or a folder, a pipe):
+        // gone if it may remove it
+        const int removed = RemoveEntryAt(folder, journal);
+        if (removed != 0 && removed != ENOENT)
             break;
     }
     code = ErrSharingViolation;
@@ -395,11 +419,12 @@ TJournalOpen OpenJournalToWrite(const QByteArray& journal, const struct stat& ta
 }
 
 // Writes and seals the journal; 0 or the result code (see OpenJournalToWrite).
-int WriteJournal(const QByteArray& journal, const QByteArray& bytes, const struct stat& target, TJournalOpen& opened)
+int WriteJournal(int folder, const QByteArray& journal, const QByteArray& bytes, const struct stat& target,
+                 TJournalOpen& opened)
 {
     int fd = -1;
     int code = 0;
-    opened = OpenJournalToWrite(journal, target, fd, code);
+    opened = OpenJournalToWrite(folder, journal, target, fd, code);
     if (opened != TJournalOpen::Ready)
         return code;
     bool written = ::ftruncate(fd, 0) == 0 || ((code = CodeOf(errno)), false);
@@ -411,7 +436,7 @@ int WriteJournal(const QByteArray& journal, const QByteArray& bytes, const struc
     ::close(fd);
     if (!written) {
         opened = TJournalOpen::Failed;
-        DropJournal(journal, target);
+        DropJournal(folder, journal, target);
         return code;
     }
     Step(TInPlaceStep::JournalSealed);
@@ -443,44 +468,69 @@ int WriteTarget(int fd, const QByteArray& bytes, off_t oldSize)
 // A journal that holds no save to finish goes: one not sealed is dropped
 // (the file was not touched yet), one that does not count is removed where
 // this process may.
-void ClearUnusableJournal(TJournal found, const QByteArray& journal, const struct stat& target)
+void ClearUnusableJournal(TJournal found, int folder, const QByteArray& journal, const struct stat& target)
 {
     if (found == TJournal::Unsealed)
-        DropJournal(journal, target);
+        DropJournal(folder, journal, target);
     if (found == TJournal::Foreign)
-        RemoveForeignJournal(journal);
+        RemoveForeignJournal(folder, journal);
 }
 
-// Under the file's lock: a sealed journal that counts is written into the
-// file and dropped, any other journal cleared away. False when a sealed
-// journal could not be written into the file; content then holds it.
-bool FinishInterruptedSave(const QByteArray& name, const struct stat& target, QByteArray& content)
+// Under the file's lock, on the file's descriptor fd (judged as target,
+// open for writing when writable): a sealed journal that counts is written
+// into that very file and dropped, any other journal cleared away. False
+// when a sealed journal could not be written into the file; content then
+// holds it.
+bool FinishInterruptedSave(const TPlace& place, int fd, bool writable, const struct stat& target,
+                           QByteArray& content)
 {
-    const QByteArray journal = JournalNameFor(name);
-    const TJournal found = ReadJournal(journal, target, content);
-    ClearUnusableJournal(found, journal, target);
+    const QByteArray journal = JournalNameFor(place.Name());
+    const TJournal found = ReadJournal(place.Folder(), journal, target, content);
+    ClearUnusableJournal(found, place.Folder(), journal, target);
     if (found == TJournal::Sealed) {
-        const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-        const bool finished = fd >= 0 && WriteTarget(fd, content, 0) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        if (!finished)
+        Step(TInPlaceStep::JournalJudged);
+        if (!writable || WriteTarget(fd, content, 0) != 0)
             return false;
-        DropJournal(journal, target);
+        DropJournal(place.Folder(), journal, target);
     }
     content.clear();
     return true;
 }
 
-// What a member whose save in place meets another user's journal is told.
-QString JournalInTheWayReason(int code, const QByteArray& journal)
+QString UserName(uid_t uid)
 {
-    const QString name = QFile::decodeName(journal.mid(journal.lastIndexOf('/') + 1));
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* user = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &user) == 0 && user)
+        return QString::fromLocal8Bit(user->pw_name);
+    return QString::number(uid);
+}
+
+// What a member whose save in place meets another user's journal is told,
+// with who truly removes it: its owner and root always; the owner of the
+// folder too when the journal could not count.
+QString JournalInTheWayReason(int code, int folder, const QByteArray& journal, const struct stat& target)
+{
+    const QString name = QFile::decodeName(journal);
+    struct stat journalSt {}, folderSt {};
+    const bool known = ::fstatat(folder, journal.constData(), &journalSt, AT_SYMLINK_NOFOLLOW) == 0;
+    QString who;
+    if (known && JournalCounts(journalSt, target)) {
+        who = QStringLiteral("Deník dokončí nebo odstraní jeho vlastník (%1) nebo správce systému (root), až soubor "
+                             "příště otevře.")
+                  .arg(UserName(journalSt.st_uid));
+    } else if (known && ::fstat(folder, &folderSt) == 0) {
+        who = QStringLiteral("Deník odstraní jeho vlastník (%1), vlastník složky (%2) nebo správce systému (root), "
+                             "až soubor příště otevře.")
+                  .arg(UserName(journalSt.st_uid), UserName(folderSt.st_uid));
+    }
     return QString::number(code)
            + QStringLiteral(" - Soubor nelze uložit: vedle něj zůstal deník nedokončeného uložení jiného "
                             "uživatele (%1), který tento uživatel nemůže použít ani odstranit. Soubor zůstal "
-                            "beze změny. Deník odstraní jeho vlastník nebo správce instalace, až spustí program.")
-                 .arg(name);
+                            "beze změny. ")
+                 .arg(name)
+           + who;
 }
 
 } // namespace
@@ -523,13 +573,15 @@ TReadResult ReadFileInPieces(const QString& path, const std::function<bool(const
     int failure = ErrSharingViolation;
     const auto giveUp = std::chrono::steady_clock::now() + LockPatience;
     while (std::chrono::steady_clock::now() < giveUp) {
-        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        // the file where the link rule leads, and its journal beside it there
+        TPlace place;
+        int fd = place.Find(name) && place.FollowLink() ? place.Open(O_RDONLY) : -1;
         if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) // a file under a file cannot be there either
             return TReadResult::Missing;
         failure = fd < 0 ? CodeOf(errno) : TakeLock(fd, LOCK_SH);
         // a writer that replaced the file while this one waited for its lock
         // left the old file: the one at the path is read instead
-        if (failure == 0 && !StillAtPath(fd, name)) {
+        if (failure == 0 && !StillAtPlace(fd, place)) {
             ::close(fd);
             failure = ErrSharingViolation;
             continue;
@@ -540,9 +592,11 @@ TReadResult ReadFileInPieces(const QString& path, const std::function<bool(const
         struct stat target {};
         if (failure == 0 && ::fstat(fd, &target) != 0)
             failure = CodeOf(errno);
-        const QByteArray journalName = failure == 0 ? JournalNameFor(name) : QByteArray();
-        const TJournal journal = failure == 0 ? ReadJournal(journalName, target, sealed) : TJournal::None;
-        ClearUnusableJournal(journal, journalName, target); // the file stands as it is
+        const QByteArray journalName = failure == 0 ? JournalNameFor(place.Name()) : QByteArray();
+        const TJournal journal =
+            failure == 0 ? ReadJournal(place.Folder(), journalName, target, sealed) : TJournal::None;
+        if (failure == 0)
+            ClearUnusableJournal(journal, place.Folder(), journalName, target); // the file stands as it is
         if (journal == TJournal::Sealed) {
             ::close(fd);
             // finished under the writers' lock when this process may, else read from the journal
@@ -569,10 +623,6 @@ TReadResult ReadFileInPieces(const QString& path, const std::function<bool(const
 
 TFileUpdate::TFileUpdate(const QString& path) : m_path(ResolvePath(path))
 {
-    // a file reached through a link is saved where the link leads, the link stays
-    const QFileInfo info(m_path);
-    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
-        m_path = info.canonicalFilePath();
 }
 
 TFileUpdate::~TFileUpdate()
@@ -597,12 +647,12 @@ void TFileUpdate::Close()
     if (m_fd < 0)
         return;
     struct stat st {};
-    const QByteArray name = QFile::encodeName(m_path);
     // still under the lock: nobody else has seen content in it
-    if (m_created && !m_saved && ::fstat(m_fd, &st) == 0 && st.st_size == 0 && StillAtPath(m_fd, name))
-        ::unlink(name.constData());
+    if (m_created && !m_saved && ::fstat(m_fd, &st) == 0 && st.st_size == 0 && StillAtPlace(m_fd, m_place))
+        ::unlinkat(m_place.Folder(), m_place.Name().constData(), 0);
     ::close(m_fd);
     m_fd = -1;
+    m_writable = false;
 }
 
 bool TFileUpdate::Open()
@@ -613,35 +663,51 @@ bool TFileUpdate::Open()
     m_saved = false;
     if (m_path.isEmpty())
         return Fail(ErrPathNotFound);
-    const QByteArray name = QFile::encodeName(m_path);
+    // the folder by the link rule, never reopened by name; a missing part of the path is the folder's
+    if (!m_place.Find(QFile::encodeName(m_path)))
+        return Fail(errno == ENOENT ? int(ErrPathNotFound) : CodeOf(errno));
     const auto giveUp = std::chrono::steady_clock::now() + LockPatience;
     while (std::chrono::steady_clock::now() < giveUp) {
         m_created = false;
         m_folderLocked = false;
-        int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        // a link at the name is followed only by the rule; the file is saved where it leads
+        if (!m_place.FollowLink())
+            return Fail(CodeOf(errno));
+        const int folder = m_place.Folder();
+        const char* name = m_place.Name().constData();
+        // opened for writing once, here: what is judged under the lock is written through this descriptor
+        bool writable = true;
+        int fd = ::openat(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+            writable = false;
+            fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        }
+        if (fd < 0 && errno == ELOOP)
+            continue; // a link put at the name meanwhile: judged again
         if (fd < 0 && errno == ENOENT) {
             // a new file: its folder is locked instead, so that the file
             // appears only whole, by the rename of the save
-            const int folder = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
-                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (folder >= 0) {
-                const int locked = TakeLock(folder, LOCK_EX);
+            const int locker = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (locker >= 0) {
+                const int locked = TakeLock(locker, LOCK_EX);
                 struct stat st {};
-                if (locked == 0 && ::stat(name.constData(), &st) != 0 && errno == ENOENT) {
-                    m_fd = folder;
+                if (locked == 0 && ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+                    m_fd = locker;
                     m_folderLocked = true;
                     m_existed = false;
+                    m_path = QFile::decodeName(m_place.Path());
                     return true;
                 }
-                ::close(folder);
+                ::close(locker);
                 if (locked != 0)
                     return Fail(locked);
                 continue; // made meanwhile by another writer: its lock is taken instead
             }
             // a folder that cannot be read: an empty file stands for the new one
-            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd = ::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0 && errno == EEXIST)
                 continue;
+            writable = true;
             m_created = fd >= 0;
         }
         if (fd < 0) // a missing part of the path is the folder's
@@ -651,12 +717,14 @@ bool TFileUpdate::Open()
             ::close(fd);
             return Fail(locked);
         }
-        if (StillAtPath(fd, name)) {
+        if (StillAtPlace(fd, m_place)) {
             m_fd = fd;
+            m_writable = writable;
             m_existed = !m_created;
+            m_path = QFile::decodeName(m_place.Path());
             struct stat target {};
             m_sealedPending = !m_created && ::fstat(fd, &target) == 0
-                              && !FinishInterruptedSave(name, target, m_sealed);
+                              && !FinishInterruptedSave(m_place, fd, writable, target, m_sealed);
             return true;
         }
         ::close(fd);
@@ -693,7 +761,7 @@ bool TFileUpdate::Save(const TFileContent& content)
     if (Replace(content, refused) || (refused && !m_folderLocked && WriteInPlace(content))) {
         struct stat target {};
         if (m_sealedPending && ::fstat(m_fd, &target) == 0) // the file now holds a newer save than the journal
-            DropJournal(JournalNameFor(QFile::encodeName(m_path)), target);
+            DropJournal(m_place.Folder(), JournalNameFor(m_place.Name()), target);
         m_sealedPending = false;
         m_sealed.clear();
         m_saved = true;
@@ -708,12 +776,14 @@ bool TFileUpdate::Replace(const TFileContent& content, bool& refused)
 {
     if (Temporaries().RemoveStale)
         Temporaries().RemoveStale(m_path); // left by a writer that was killed
+    const int folder = m_place.Folder();
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = QFile::encodeName(TemporaryNameFor(m_path));
+        temporary = QFile::encodeName(QFileInfo(TemporaryNameFor(m_path)).fileName());
         // a new file takes the creation mask; a replacement the old file's mode, set below
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m_folderLocked ? 0666 : 0600);
+        fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      m_folderLocked ? 0666 : 0600);
         if (fd < 0 && errno != EEXIST) {
             refused = IsRefusal(errno);
             return Fail(CodeOf(errno));
@@ -732,12 +802,13 @@ bool TFileUpdate::Replace(const TFileContent& content, bool& refused)
     const bool written = WriteContent(fd, content, code) && (code = FlushToDisk(fd)) == 0;
     ::close(fd);
     if (!written) {
-        ::unlink(temporary.constData());
+        ::unlinkat(folder, temporary.constData(), 0);
         return Fail(code);
     }
-    if (::rename(temporary.constData(), QFile::encodeName(m_path).constData()) != 0) {
+    // over the entry at the name itself: a link put there meanwhile is replaced, never followed
+    if (::renameat(folder, temporary.constData(), folder, m_place.Name().constData()) != 0) {
         const int error = errno;
-        ::unlink(temporary.constData());
+        ::unlinkat(folder, temporary.constData(), 0);
         refused = IsRefusal(error);
         return Fail(CodeOf(error));
     }
@@ -746,21 +817,17 @@ bool TFileUpdate::Replace(const TFileContent& content, bool& refused)
 
 bool TFileUpdate::WriteInPlace(const TFileContent& content)
 {
-    const QByteArray name = QFile::encodeName(m_path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return Fail(CodeOf(errno));
+    // the descriptor opened and locked by Open, never the name again
+    if (!m_writable)
+        return Fail(ErrAccessDenied);
+    const int fd = m_fd;
     struct stat old {};
-    if (!StillAtPath(fd, name) || ::fstat(fd, &old) != 0) {
-        ::close(fd);
+    if (!StillAtPlace(fd, m_place) || ::fstat(fd, &old) != 0)
         return Fail(ErrSharingViolation);
-    }
     QByteArray previous;
     int code = 0;
-    if (!ReadAll(fd, previous, code)) {
-        ::close(fd);
+    if (!ReadAll(fd, previous, code))
         return Fail(code);
-    }
     // the in-place road (a member saving a file the installer owns) takes the
     // content whole: it is sealed in the journal before the file is touched
     QByteArray bytes;
@@ -769,24 +836,20 @@ bool TFileUpdate::WriteInPlace(const TFileContent& content)
             bytes.append(piece, size);
             return true;
         })
-        || bytes.size() != content.Size) {
-        ::close(fd);
+        || bytes.size() != content.Size)
         return Fail(ErrInvalidData);
-    }
     // the new content sealed beside first: from here a killed save is finished by the next start
-    const QByteArray journal = JournalNameFor(name);
+    const int folder = m_place.Folder();
+    const QByteArray journal = JournalNameFor(m_place.Name());
     TJournalOpen opened = TJournalOpen::Failed;
-    code = WriteJournal(journal, bytes, old, opened);
+    code = WriteJournal(folder, journal, bytes, old, opened);
     if (opened == TJournalOpen::InTheWay) { // never written without the journal it should have
-        ::close(fd);
         Fail(code);
-        m_reason = JournalInTheWayReason(code, journal);
+        m_reason = JournalInTheWayReason(code, folder, journal, old);
         return false;
     }
-    if (opened == TJournalOpen::Failed) { // a full disk: nothing changed
-        ::close(fd);
+    if (opened == TJournalOpen::Failed) // a full disk: nothing changed
         return Fail(code);
-    }
     // a folder that takes no file of this process: the old content is kept in memory only
     const bool journaled = opened == TJournalOpen::Ready;
     code = WriteTarget(fd, bytes, old.st_size);
@@ -796,9 +859,8 @@ bool TFileUpdate::WriteInPlace(const TFileContent& content)
         (void)::ftruncate(fd, old.st_size);
         ::fsync(fd);
     }
-    ::close(fd);
     if (journaled) {
-        DropJournal(journal, old);
+        DropJournal(folder, journal, old);
         Step(TInPlaceStep::JournalDropped);
     }
     return code == 0 || Fail(code);

@@ -5,6 +5,9 @@
 // A read-modify-write holds the file's exclusive lock from its read to the
 // moment the new content stands, so concurrent writers take turns.
 //
+// The file is reached by the link rule (RLinkRule): a link that another
+// user placed is not followed, and the save fails with nothing written.
+//
 // A save replaces the file by a temporary file in the same folder renamed
 // over it when the folder lets the process do that; in a folder the process
 // may not change (the program folder, shared with the group) it writes the
@@ -18,6 +21,8 @@
 // nor read in its place. A save in place that finds another user's journal
 // it can neither use nor remove fails with the file untouched.
 #pragma once
+
+#include "platform/RLinkRule.h"
 
 #include <QByteArray>
 #include <QString>
@@ -86,7 +91,9 @@ private:
     void Close();
 
     QString m_path;
+    TPlace m_place; // the file's folder, reached by the link rule, and its name there
     int m_fd = -1;
+    bool m_writable = false; // m_fd was opened for writing
     bool m_existed = false;
     bool m_created = false; // an empty file stands for the new one (its folder could not be locked)
     bool m_folderLocked = false; // the file is new: its folder holds the lock
@@ -114,7 +121,19 @@ void SetSiblingTemporaries(const TSiblingTemporaries& temporaries);
 
 // The steps of a save written in place, in their order; a test stops the
 // program at each to see that the next start finds a whole file.
-enum class TInPlaceStep { JournalWritten, JournalSealed, TargetSized, TargetWritten, TargetSynced, JournalDropped };
+// JournalMeasured: a journal that counts was judged with its size, before
+// it is read; JournalJudged: a killed save's sealed journal was judged to
+// count, and is about to be written into the file judged with it.
+enum class TInPlaceStep {
+    JournalWritten,
+    JournalSealed,
+    TargetSized,
+    TargetWritten,
+    TargetSynced,
+    JournalDropped,
+    JournalMeasured,
+    JournalJudged
+};
 void SetInPlaceStepHook(std::function<void(TInPlaceStep)> hook);
 
 // Writes out what the file holds in its buffers and asks the disk to keep

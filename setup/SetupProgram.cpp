@@ -18,6 +18,7 @@
 #include "platform/RPath.h"
 #include "platform/RRegistry.h"
 #include "platform/RUiService.h"
+#include "platform/RLinkRule.h"
 #include "ui/RaProgramFiles.h"
 
 #include <QFile>
@@ -353,7 +354,7 @@ void WriteSetupMarker(const QString& baseName)
     if (platform::FileSize64(name) > 0)
         return;
     QFile file(platform::ResolvePath(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     file.write((base::TodayText() + QStringLiteral(", ") + base::NowTimeText() + QStringLiteral("\r\n")).toLatin1());
 }

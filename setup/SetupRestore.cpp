@@ -10,6 +10,7 @@
 
 #include "platform/RFile.h"
 #include "platform/RPath.h"
+#include "platform/RLinkRule.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,7 +106,7 @@ bool RestoreBackupArchive(const QString& password, const QString& archivePath, c
     QString reason;
     int result = -1;
     const QString target = platform::ResolvePath(targetFolder);
-    if (target.isEmpty() || !QDir().mkpath(target)) {
+    if (target.isEmpty() || platform::MakeFolder(target) != platform::ErrOk) {
         reason = QStringLiteral("Složku \"") + targetFolder + QStringLiteral("\" nelze použít.");
     } else {
         TRestoreProgress progress;
@@ -156,7 +157,7 @@ void RunStationSteps(const QByteArray& config, const QString& programFolder, con
         run(absoluteService, {QStringLiteral("5")});
         const QString list = base::TempName8() + QStringLiteral(".$zp");
         QFile file(platform::ResolvePath(list));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::Truncate)) {
             file.write("*.*\r\n");
             file.close();
             RestoreBackupArchive(QString(), folder + QStringLiteral("Test/zaloha/test.___"), list,

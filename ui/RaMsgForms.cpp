@@ -1,4 +1,5 @@
 #include "ui/RaMsgForms.h"
+#include "ui/RaMonitor.h"
 #include "ui/RaGauge.h"
 #include "ui/RaPrompt.h"
 #include "ui/RaWaitPanel.h"
@@ -9,7 +10,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -77,6 +80,7 @@ TRaMsgDialog::TRaMsgDialog(QWidget* owner, const QString& caption, const QString
     m_message = new QLabel(text, this);
     m_message->setObjectName(QStringLiteral("Message"));
     m_message->setTextFormat(Qt::PlainText);
+    WrapWithinScreen(owner);
     grid->addWidget(m_message, 0, 1);
     const int row = AddCheckBoxes(grid, checkCaptions);
     AddButtons(grid, row, style);
@@ -85,6 +89,22 @@ TRaMsgDialog::TRaMsgDialog(QWidget* owner, const QString& caption, const QString
     if (!m_buttons.count(IdCancel))
         m_escResult = (style & 0xF) == platform::MbOk ? (m_checks.isEmpty() ? IdOk : IdCancel) : 0;
     OnKeyDown = [this](TKeyRecord& key) { HandleKey(key); };
+}
+
+// A line longer than the screen takes wraps at words: the box, its icon and
+// its margins stay within the free area of the screen.
+void TRaMsgDialog::WrapWithinScreen(const QWidget* near)
+{
+    const int screenWidth = ScreenAreaNear(near).width();
+    const int limit = std::max(200, std::min(screenWidth * 3 / 4, screenWidth - 160));
+    const QFontMetrics metrics(m_message->font());
+    int widest = 0;
+    for (const QString& line : m_message->text().split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n"))))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    if (widest <= limit)
+        return;
+    m_message->setWordWrap(true);
+    m_message->setFixedWidth(limit);
 }
 
 void TRaMsgDialog::AddIcon(QGridLayout* grid, unsigned style)

@@ -53,6 +53,7 @@ public slots:
     void reject() override;
 
 private:
+    void WrapWithinScreen(const QWidget* near);
     void AddIcon(QGridLayout* grid, unsigned style);
     int AddCheckBoxes(QGridLayout* grid, const QStringList& captions);
     void AddButtons(QGridLayout* grid, int row, unsigned style);

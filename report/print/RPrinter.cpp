@@ -7,6 +7,8 @@
 #include "report/print/RaPrnPdf.h"
 
 #include "platform/RSharedFile.h"
+#include "platform/RLinkRule.h"
+#include "base/RaFiles.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -421,7 +423,7 @@ void TPrinter::StartPdfJob()
     TempFileName = TempPostScriptName();
     m_job->toFile = true;
     m_job->file = std::make_unique<QFile>(TempFileName);
-    if (!m_job->file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!platform::OpenQFileByRule(*m_job->file, QIODevice::WriteOnly | QIODevice::NewOnly)) {
         TempFileName.clear(); // not ours: never delete it
         throw EPrinter(QStringLiteral("Nelze vytvořit dočasný soubor tiskové úlohy \"%1\".")
                            .arg(m_job->file->fileName()));
@@ -562,8 +564,7 @@ void TPrinter::FinishFile()
         TempFilePages = m_pageNumber;
         TidyDrawnJob(TempFileName, pictures.get());
         if (!KeepJobFileAs.isEmpty()) {
-            QFile::remove(KeepJobFileAs);
-            QFile::copy(TempFileName, KeepJobFileAs);
+            base::CopyFileWithPanel(TempFileName, KeepJobFileAs, false);
         }
         converted = ConvertPostScriptToPdf();
     } catch (...) {

@@ -10,6 +10,7 @@
 #include "platform/RFolderAccess.h"
 #include "platform/RPath.h"
 #include "platform/RSharedFile.h"
+#include "platform/RLinkRule.h"
 #include "report/print/PdfImageStandIns.h"
 #include "report/print/PdfJobText.h"
 #include "report/print/RPrinter.h"
@@ -138,9 +139,9 @@ struct TConversionFiles {
         if (instance)
             Gs().deleteInstance(instance);
         if (!markFile.isEmpty())
-            QFile::remove(markFile);
+            platform::DeletePath(markFile);
         if (!partialOutput.isEmpty())
-            QFile::remove(partialOutput);
+            platform::DeletePath(partialOutput);
     }
 };
 
@@ -184,7 +185,7 @@ int OutputWriteFailure(const QString& fileName)
 {
     if (DiskFullAt(QFileInfo(fileName).absolutePath()))
         return platform::ErrDiskFull;
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0660);
+    const int fd = platform::OpenFileByRule(fileName, O_WRONLY | O_CREAT | O_APPEND, 0660);
     if (fd < 0)
         return platform::WinErrorFromErrno(errno);
     static const QByteArray block(64 * 1024, '\0');
@@ -516,7 +517,7 @@ QString WritePdfMarkFile(const QString& title, int* code)
     QFile file(name);
     errno = 0;
     // it names the user and the computer: for this user's Ghostscript run only
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (!platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::NewOnly, S_IRUSR | S_IWUSR)) {
         if (code)
             *code = WriteFailureCode(file);
         return QString();
@@ -751,7 +752,8 @@ void TidyDrawnJob(const QString& fileName, const TPdfImageStandIns* pictures)
         return;
     // written in place: the job file keeps its owner-only rights
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size() || !file.flush())
+    if (!platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size()
+        || !file.flush())
         throw EPrinter(QStringLiteral("Nelze zapsat dočasný soubor tiskové úlohy \"%1\".\r%2")
                            .arg(fileName, platform::FileErrorReason(WriteFailureCode(file))));
 }
@@ -820,17 +822,25 @@ bool ConvertPostScriptToPdf()
     ShowPdfProgress(&PdfWaitPanel, 2);
     try {
         if (PdfOutputAvailable() && !job.isEmpty() && QFileInfo::exists(job) && !target.isEmpty()) {
-            const QFileInfo targetInfo(target);
+            platform::TPlace place; // outlives the files, which are named through it
             TConversionFiles files;
             if (Gs().newInstance(&files.instance, nullptr) >= 0 && files.instance) {
                 if (printer.FixPageOrigin)
                     FixPostScriptPageOrigin(job);
                 files.markFile = WritePdfMarkFile(printer.Title, &failure);
                 base::RemoveStaleSiblings(target); // left by a conversion that was killed
-                const QString partial = base::SiblingTempName(target, QStringLiteral(".pdf.$$$"));
-                files.partialOutput = partial;
+                // the target's folder by the link rule, held open: the library writes
+                // into it through its descriptor, and the new PDF is renamed there
+                const bool placed = place.Find(target) && place.FollowLink();
+                if (!placed)
+                    failure = platform::WinErrorFromErrno(errno);
+                const QString partial =
+                    QStringLiteral("/proc/self/fd/%1/").arg(place.Folder())
+                    + QFileInfo(base::SiblingTempName(target, QStringLiteral(".pdf.$$$"))).fileName();
+                if (placed)
+                    files.partialOutput = partial;
                 // a job cut short converts into an empty page: it is not converted
-                const bool ran = !files.markFile.isEmpty() && IsWholeJob(job)
+                const bool ran = placed && !files.markFile.isEmpty() && IsWholeJob(job)
                                  && RunGhostscript(ConversionArguments(job, partial, files.markFile), files.instance);
                 if (ran && !CompletePdf(partial)) {
                     // the library does not see every write it makes fail
@@ -839,14 +849,14 @@ bool ConvertPostScriptToPdf()
                         failure = platform::ErrGenFailure;
                 } else if (ran && HasJobPages(partial, printer.TempFilePages)) {
                     // the new PDF replaces the old one at once, or not at all
-                    ok = std::rename(QFile::encodeName(partial).constData(),
-                                     QFile::encodeName(targetInfo.absoluteFilePath()).constData())
+                    ok = ::renameat(place.Folder(), QFile::encodeName(QFileInfo(partial).fileName()).constData(),
+                                    place.Folder(), place.Name().constData())
                          == 0;
                     if (ok)
                         files.partialOutput.clear();
                     else
                         failure = platform::WinErrorFromErrno(errno);
-                } else if (!files.markFile.isEmpty()) {
+                } else if (placed && !files.markFile.isEmpty()) {
                     failure = OsErrorOfOutput(g_output);
                     if (failure == 0)
                         failure = OutputWriteFailure(partial);

@@ -4,6 +4,7 @@
 #include "base/RaIniFile.h"
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
+#include "platform/RFile.h"
 #include "report/print/RPrinter.h"
 
 #include <QDir>
@@ -423,7 +424,7 @@ bool TListFormatu::SaveToIni(const QString& iniFileName) const
 {
     const QString path = ReportSettingsPath(iniFileName);
     try {
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        platform::MakeFolder(QFileInfo(path).absolutePath());
         // one read-modify-write under the file's lock: the other keys, other
         // stations' included, and the comments stay as they are
         base::TRIniFile ini(path);

@@ -3,6 +3,8 @@
 #include "base/RaSysUtil.h"
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
+#include "platform/RLinkRule.h"
+#include "base/RaFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -311,7 +313,7 @@ TSestError TSestava::LoadTemplate(bool ask)
                              .arg(path))) {
                 // An existing file that could not be read keeps its bytes.
                 QFile file(resolved);
-                if (exists || file.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+                if (exists || platform::OpenQFileByRule(file, QIODevice::NewOnly | QIODevice::WriteOnly))
                     result = seOK;
                 else
                     ShowError(QStringLiteral("Soubor s předlohou se nepodařilo vytvořit. \"%1\"").arg(path));
@@ -358,8 +360,7 @@ TSestError TSestava::SaveTemplate()
         // one has been written completely.
         const QFileInfo info(resolved);
         const QString backup = info.dir().filePath(info.completeBaseName() + QStringLiteral(".BAK"));
-        QFile::remove(backup);
-        ok = QFile::copy(resolved, backup);
+        ok = base::CopyFileWithPanel(resolved, backup, false);
     }
     if (ok)
         ok = WriteTemplateFile(resolved);

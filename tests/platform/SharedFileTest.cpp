@@ -127,15 +127,15 @@ constexpr uid_t Nobody = 65534;
 QByteArray OldContent(int size) { return QByteArray(size, 'o'); }
 QByteArray NewContent(int size) { return QByteArray(size, 'n'); }
 
-// Runs work as the user nobody, a member of the group nogroup, in a process
-// of its own, so that the child itself (root) clears away what it made at
+// Runs work as the user given (the user nobody when a member), in the group
+// nogroup, in a process of its own, so that the child itself (root) clears away what it made at
 // its start: the work's result, or the signal that killed it.
-int AsMember(const std::function<int()>& work)
+int AsUser(uid_t uid, const std::function<int()>& work)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const gid_t groups[] = {Nobody};
-        if (::setgroups(1, groups) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+        if (::setgroups(1, groups) != 0 || ::setgid(Nobody) != 0 || ::setuid(uid) != 0)
             ::_exit(101);
         ::_exit(work());
     }
@@ -143,6 +143,11 @@ int AsMember(const std::function<int()>& work)
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
         return 103;
     return WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+int AsMember(const std::function<int()>& work)
+{
+    return AsUser(Nobody, work);
 }
 
 // As a user who may write the file but not replace it (it belongs to another
@@ -265,6 +270,15 @@ const testing_support::TChildEntryRegistrar memberReader("member-reads", [](cons
     });
 });
 
+// The installer (the owner of the program folder, a member of its group)
+// reads the file: 0 when it is read.
+const testing_support::TChildEntryRegistrar installerReader("installer-reads", [](const QStringList& args) {
+    return AsUser(Installer, [&args] {
+        QByteArray read;
+        return ReadWholeFile(args.value(0), read) == TReadResult::Read ? 0 : 2;
+    });
+});
+
 // The maker's addresses, which the group may only read, and the journal a
 // member could put beside them in the program folder: the seal is no proof,
 // anyone can compute it. Only a journal whose owner could have written the
@@ -367,10 +381,11 @@ TEST(SharedFileTest, AnotherUsersJournalInTheWayNeverLeavesASaveInPlaceTorn)
         EXPECT_TRUE(file.readAll() == OldContent(100000)) << row << ": the file is not whole";
         EXPECT_TRUE(QFile::exists(journal)) << row;
     }
-    // the installer's (or root's) next reading removes it: then the member saves
-    QByteArray read;
-    ASSERT_EQ(ReadWholeFile(target, read), TReadResult::Read);
+    // the installer's next reading removes it (it owns the folder, though it
+    // may not read the journal): then the member saves
+    EXPECT_EQ(testing_support::RunChild("installer-reads", {target}), 0);
     EXPECT_FALSE(QFile::exists(journal));
+    QByteArray read;
     EXPECT_EQ(testing_support::RunChild("in-place-save", {target, "30000", "-1"}), 0);
     ASSERT_EQ(ReadWholeFile(target, read), TReadResult::Read);
     EXPECT_TRUE(read == NewContent(30000));
@@ -406,6 +421,78 @@ TEST(SharedFileTest, AJournalIsMadeWithItsFinalModeNoWiderThanItsFile)
         ASSERT_EQ(ReadWholeFile(target, read), TReadResult::Read);
         EXPECT_TRUE(read == NewContent(500)) << std::oct << row.fileMode;
     }
+}
+
+// A journal judged with its size is read no further, however it grows
+// meanwhile: here it grows into another whole journal, whose content would
+// be finished in its place if the reading went on to its end.
+TEST(SharedFileTest, AJournalIsReadNoFurtherThanTheSizeItWasJudgedWith)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files other owners";
+    QTemporaryDir base;
+    const QString folder = ProgramFolder(base);
+    const QString target = folder + "MVQuelo.ini";
+    const QString journal = folder + ".MVQuelo.ini.jnl";
+    const QByteArray judged = "[Main]\r\nFirma=Sealed\r\n";
+    PutFile(target, "[Main]\r\nFirma=Old\r\n", Installer, Nobody, 0640);
+    PutFile(journal, SealedJournal(judged), Installer, Nobody, 0640);
+    // the bytes that make the grown journal whole again, for a longer content
+    const QByteArray longer = SealedJournal(judged) + QByteArray(4096, 'g');
+    const QByteArray grown = SealedJournal(longer);
+    bool grew = false;
+    SetInPlaceStepHook([&](TInPlaceStep step) {
+        if (step != TInPlaceStep::JournalMeasured || grew)
+            return;
+        grew = true;
+        QFile file(journal);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(grown.mid(SealedJournal(judged).size()));
+    });
+    {
+        TFileUpdate update(target);
+        ASSERT_TRUE(update.Open());
+        QByteArray read;
+        ASSERT_TRUE(update.Read(read));
+        EXPECT_EQ(read, judged);
+    }
+    SetInPlaceStepHook({});
+    EXPECT_TRUE(grew);
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), judged);
+}
+
+// A folder a member made at a journal's name is a journal that does not
+// count: it blocks another member's save in place (who may not remove it
+// in the sticky folder) only until the installer, who owns the folder,
+// next opens the file.
+TEST(SharedFileTest, AFolderAtTheJournalsNameDoesNotBlockSavesForGood)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to save as a member who may not replace the file";
+    QTemporaryDir base;
+    const QString folder = ProgramFolder(base);
+    const QString target = folder + "MVQuelo.ini";
+    const QString journal = folder + ".MVQuelo.ini.jnl";
+    PutFile(target, OldContent(1000), Installer, Nobody, 0660);
+    ASSERT_TRUE(QDir().mkdir(journal));
+    const QByteArray journalName = QFile::encodeName(journal);
+    ASSERT_EQ(::chown(journalName.constData(), Stranger, Nobody), 0);
+    ASSERT_EQ(::chmod(journalName.constData(), 02770), 0);
+    PutFile(journal + "/inside.txt", "x", Stranger, Nobody, 0660);
+
+    EXPECT_EQ(testing_support::RunChild("in-place-save", {target, "500", "-1"}), 104);
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == OldContent(1000));
+    file.close();
+    EXPECT_EQ(testing_support::RunChild("installer-reads", {target}), 0);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(testing_support::RunChild("in-place-save", {target, "500", "-1"}), 0);
+    QByteArray read;
+    ASSERT_EQ(ReadWholeFile(target, read), TReadResult::Read);
+    EXPECT_TRUE(read == NewContent(500));
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "support/TempDir.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -260,6 +262,35 @@ TEST_F(MsgFormsTest, SleepKeepsTheEventLoopGoing)
     QTimer::singleShot(5, [&] { fired = true; });
     EXPECT_FALSE(base::SleepAndProcessMessages(30));
     EXPECT_TRUE(fired);
+}
+
+} // namespace
+
+namespace {
+
+// A long message wraps at words within the screen, whatever its length: the
+// whole box stays on a 1024-pixel screen with its end readable.
+TEST_F(MsgFormsTest, ALongMessageWrapsWithinTheScreen)
+{
+    const QString text = QStringLiteral(
+        "32 - Soubor nelze uložit: vedle něj zůstal deník nedokončeného uložení jiného uživatele "
+        "(.MVQuelo.ini.jnl), který tento uživatel nemůže použít ani odstranit. Soubor zůstal beze změny. "
+        "Deník odstraní jeho vlastník (novak), vlastník složky (instalator) nebo správce systému (root), až "
+        "soubor příště otevře.");
+    int width = 0, height = 0, lineHeight = 0;
+    OnModal([&](QWidget* dialog) {
+        auto* box = qobject_cast<ui::TRaMsgDialog*>(dialog);
+        auto* message = box->findChild<QLabel*>(QStringLiteral("Message"));
+        width = box->frameGeometry().width();
+        height = message->height();
+        lineHeight = message->fontMetrics().height();
+        QTest::keyClick(KeyTarget(box), Qt::Key_Return);
+    });
+    QVector<bool> none;
+    EXPECT_EQ(forms.MessageBox(QStringLiteral("Chyba"), text, platform::MbOk | platform::MbIconHand, {}, none), IdOk);
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, std::min(1024, QGuiApplication::primaryScreen()->availableGeometry().width()));
+    EXPECT_GE(height, 2 * lineHeight) << "the text stands on one line";
 }
 
 } // namespace

@@ -1,0 +1,350 @@
+#include "platform/RLinkRule.h"
+
+#include "platform/RFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// As many links as the system follows in one path.
+constexpr int MaxLinks = 40;
+// Folders inside a folder being removed.
+constexpr int MaxRemoveDepth = 64;
+
+void CloseKeepingErrno(int fd)
+{
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    errno = error;
+}
+
+// The text a link holds, read from the link's own descriptor (the link
+// judged, not whatever stands at its name now).
+bool LinkText(int link, QByteArray& text)
+{
+    char buffer[PATH_MAX];
+    const ssize_t got = ::readlinkat(link, "", buffer, sizeof buffer);
+    if (got < 0)
+        return false;
+    if (size_t(got) >= sizeof buffer) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    text = QByteArray(buffer, got);
+    return true;
+}
+
+// Whether the link (an O_PATH descriptor of it) in the folder may be followed.
+bool LinkAllowed(int link, int folder)
+{
+    struct stat linkSt {}, folderSt {};
+    if (::fstat(link, &linkSt) != 0 || ::fstat(folder, &folderSt) != 0)
+        return false;
+    return LinkMayBeFollowed(linkSt.st_uid, folderSt.st_uid);
+}
+
+int StartOf(int start, const QByteArray& path)
+{
+    if (path.startsWith('/'))
+        return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return ::openat(start, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Walks the path from start (a folder descriptor, or AT_FDCWD) to the folder
+// it names, every link by the rule; an O_PATH descriptor or -1 with errno.
+int WalkFolder(int start, const QByteArray& path, int& links, bool create)
+{
+    int current = StartOf(start, path);
+    for (const QByteArray& part : path.split('/')) {
+        if (current < 0)
+            return -1;
+        if (part.isEmpty() || part == ".")
+            continue;
+        int next = ::openat(current, part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && create) {
+            if (::mkdirat(current, part.constData(), 0777) != 0 && errno != EEXIST) {
+                CloseKeepingErrno(current);
+                return -1;
+            }
+            next = ::openat(current, part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (next < 0) {
+            CloseKeepingErrno(current);
+            return -1;
+        }
+        struct stat st {};
+        if (::fstat(next, &st) != 0) {
+            CloseKeepingErrno(next);
+            CloseKeepingErrno(current);
+            return -1;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            ::close(current);
+            current = next;
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            ::close(next);
+            ::close(current);
+            errno = ENOTDIR;
+            return -1;
+        }
+        QByteArray text;
+        const bool allowed = LinkAllowed(next, current) && ++links <= MaxLinks;
+        const bool read = allowed && LinkText(next, text);
+        const int error = allowed ? errno : ELOOP;
+        ::close(next);
+        if (!read) {
+            ::close(current);
+            errno = error;
+            return -1;
+        }
+        const int target = WalkFolder(current, text, links, create);
+        CloseKeepingErrno(current);
+        current = target;
+    }
+    return current;
+}
+
+// Splits a path into its folder and its last name ("a/b/" names b).
+bool SplitPath(const QByteArray& path, QByteArray& folder, QByteArray& name)
+{
+    QByteArray trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith('/'))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf('/');
+    folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : trimmed.left(slash);
+    name = trimmed.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..") {
+        errno = name.isEmpty() ? ENOENT : EISDIR;
+        return false;
+    }
+    return true;
+}
+
+int RemoveContents(int folder, int depth)
+{
+    if (depth > MaxRemoveDepth)
+        return ELOOP;
+    const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0)
+        return errno;
+    DIR* dir = ::fdopendir(readable);
+    if (!dir) {
+        CloseKeepingErrno(readable);
+        return errno;
+    }
+    int result = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        if (::unlinkat(folder, name.constData(), 0) == 0)
+            continue;
+        if (errno != EISDIR && errno != EPERM) {
+            result = errno;
+            continue;
+        }
+        const int inner = ::openat(folder, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0) {
+            result = errno;
+            continue;
+        }
+        const int removed = RemoveContents(inner, depth + 1);
+        ::close(inner);
+        if (removed != 0 || ::unlinkat(folder, name.constData(), AT_REMOVEDIR) != 0)
+            result = removed != 0 ? removed : errno;
+    }
+    ::closedir(dir);
+    return result;
+}
+
+} // namespace
+
+bool LinkMayBeFollowed(uid_t linkOwner, uid_t folderOwner)
+{
+    return linkOwner == ::geteuid() || linkOwner == 0 || linkOwner == folderOwner;
+}
+
+TPlace::~TPlace()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+TPlace::TPlace(TPlace&& other) noexcept : m_folder(other.m_folder), m_name(std::move(other.m_name))
+{
+    other.m_folder = -1;
+}
+
+TPlace& TPlace::operator=(TPlace&& other) noexcept
+{
+    if (this != &other) {
+        if (m_folder >= 0)
+            ::close(m_folder);
+        m_folder = other.m_folder;
+        m_name = std::move(other.m_name);
+        other.m_folder = -1;
+    }
+    return *this;
+}
+
+bool TPlace::Find(const QString& path)
+{
+    return Find(QFile::encodeName(path));
+}
+
+bool TPlace::Find(const QByteArray& path)
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+    m_folder = -1;
+    QByteArray folder;
+    if (!SplitPath(path, folder, m_name))
+        return false;
+    int links = 0;
+    m_folder = WalkFolder(AT_FDCWD, folder, links, false);
+    return m_folder >= 0;
+}
+
+bool TPlace::FollowLink()
+{
+    for (int links = 0; m_folder >= 0;) {
+        const int link = ::openat(m_folder, m_name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (link < 0 || ::fstat(link, &st) != 0 || !S_ISLNK(st.st_mode)) {
+            const bool missing = link < 0 && errno == ENOENT;
+            CloseKeepingErrno(link);
+            return link >= 0 || missing; // nothing there yet is no link either
+        }
+        QByteArray text, folder, name;
+        const bool allowed = LinkAllowed(link, m_folder) && ++links <= MaxLinks;
+        const bool read = allowed && LinkText(link, text) && SplitPath(text, folder, name);
+        const int error = allowed ? errno : ELOOP;
+        ::close(link);
+        if (!read) {
+            errno = error;
+            return false;
+        }
+        const int target = WalkFolder(m_folder, folder, links, false);
+        CloseKeepingErrno(m_folder);
+        m_folder = target;
+        m_name = name;
+    }
+    return false;
+}
+
+int TPlace::Open(int flags, mode_t mode)
+{
+    for (int attempt = 0; attempt < MaxLinks && m_folder >= 0; ++attempt) {
+        const int fd = ::openat(m_folder, m_name.constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+        // a link at the name (O_PATH opens the link itself)
+        if (fd >= 0 && (flags & O_PATH)) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && !S_ISLNK(st.st_mode))
+                return fd;
+            ::close(fd);
+        } else if (fd >= 0 || errno != ELOOP) {
+            return fd;
+        }
+        if (!FollowLink())
+            return -1;
+    }
+    errno = m_folder >= 0 ? ELOOP : errno;
+    return -1;
+}
+
+QByteArray TPlace::Path() const
+{
+    char buffer[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_folder);
+    const ssize_t got = m_folder >= 0 ? ::readlink(link.constData(), buffer, sizeof buffer - 1) : -1;
+    const QByteArray folder = got > 0 ? QByteArray(buffer, got) : QByteArray(".");
+    return (folder.endsWith('/') ? folder : folder + '/') + m_name;
+}
+
+int OpenFolderByRule(const QByteArray& path, bool readable, bool create)
+{
+    int links = 0;
+    const int folder = WalkFolder(AT_FDCWD, path, links, create);
+    if (folder < 0 || !readable)
+        return folder;
+    const int opened = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    CloseKeepingErrno(folder);
+    return opened;
+}
+
+int OpenFileByRule(const QString& path, int flags, mode_t mode)
+{
+    TPlace place;
+    return place.Find(path) ? place.Open(flags, mode) : -1;
+}
+
+bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions)
+{
+    int flags = 0;
+    if ((mode & QIODevice::ReadWrite) == QIODevice::ReadWrite)
+        flags = O_RDWR;
+    else if (mode & QIODevice::WriteOnly)
+        flags = O_WRONLY;
+    if (mode & QIODevice::WriteOnly) {
+        if (!(mode & QIODevice::ExistingOnly))
+            flags |= O_CREAT;
+        if (mode & QIODevice::NewOnly)
+            flags |= O_EXCL;
+        if ((mode & QIODevice::Truncate)
+            || !(mode & (QIODevice::Append | QIODevice::ReadOnly | QIODevice::NewOnly)))
+            flags |= O_TRUNC;
+        if (mode & QIODevice::Append)
+            flags |= O_APPEND;
+    }
+    const int fd = OpenFileByRule(file.fileName(), flags, permissions);
+    if (fd < 0) {
+        const int error = errno;
+        file.setFileName(file.fileName()); // clears the last error
+        errno = error;
+        return false;
+    }
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        errno = EBADF;
+        return false;
+    }
+    return true;
+}
+
+int RemoveEntryAt(int folder, const QByteArray& name)
+{
+    if (::unlinkat(folder, name.constData(), 0) == 0)
+        return 0;
+    if (errno != EISDIR && errno != EPERM)
+        return errno;
+    const int inner = ::openat(folder, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner < 0)
+        return errno == ENOTDIR ? EPERM : errno;
+    const int removed = RemoveContents(inner, 0);
+    ::close(inner);
+    if (removed != 0)
+        return removed;
+    return ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+int RemoveEntryByRule(const QString& path)
+{
+    TPlace place;
+    if (!place.Find(path))
+        return errno;
+    return RemoveEntryAt(place.Folder(), place.Name());
+}
+
+} // namespace platform

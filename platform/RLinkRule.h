@@ -1,0 +1,87 @@
+// The one rule for every file the programs create, write, append, unpack or
+// remove: a symbolic link on the way is followed only when whoever placed it
+// could have written what it leads to themselves, that is when it belongs to
+// this process's user, to root, or to the owner of the folder it stands in
+// (the rule the kernel applies in sticky folders). An installer's own link of
+// a data folder to another disk works for every member; a member's link in a
+// shared folder leads nobody else's program anywhere. Any other link refuses
+// the operation before anything is written: the calls fail with errno ELOOP,
+// whose result code is ErrForeignLink with its Czech text.
+//
+// The folders are walked on descriptors, never reopened by name, so a name
+// swapped while the walk runs is judged like any other.
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+#include <sys/types.h>
+
+class QFile;
+
+namespace platform {
+
+// A folder opened by the rule (a descriptor of its own) and a name in it.
+class TPlace
+{
+public:
+    TPlace() = default;
+    ~TPlace();
+    TPlace(TPlace&& other) noexcept;
+    TPlace& operator=(TPlace&& other) noexcept;
+    TPlace(const TPlace&) = delete;
+    TPlace& operator=(const TPlace&) = delete;
+
+    // Finds the folder of the path's last entry; the entry itself is not
+    // looked at. False with errno set.
+    bool Find(const QByteArray& path);
+    bool Find(const QString& path);
+
+    // Opens the entry with the flags (O_NOFOLLOW and O_CLOEXEC are added):
+    // a link at the name that the rule allows is followed, and the place
+    // becomes its target's. -1 with errno set.
+    int Open(int flags, mode_t mode = 0666);
+    // Follows a link at the name as Open does, without opening what it leads
+    // to (which may be missing); false with errno set (ELOOP: refused).
+    bool FollowLink();
+
+    bool IsValid() const { return m_folder >= 0; }
+    int Folder() const { return m_folder; }
+    const QByteArray& Name() const { return m_name; }
+    // The path the place stands for now, for names and messages.
+    QByteArray Path() const;
+
+private:
+    int m_folder = -1;
+    QByteArray m_name;
+};
+
+// Whether a link owned by linkOwner, standing in a folder owned by
+// folderOwner, may be followed by this process.
+bool LinkMayBeFollowed(uid_t linkOwner, uid_t folderOwner);
+
+// The folder of the path opened by the rule: an O_PATH descriptor, or one
+// that can be read and locked when readable is set; -1 with errno set.
+// With create, missing folders on the way are made (mode 0777 under the
+// creation mask).
+int OpenFolderByRule(const QByteArray& path, bool readable = false, bool create = false);
+
+// The file of the path opened by the rule (flags as open(2)); -1 with errno.
+int OpenFileByRule(const QString& path, int flags, mode_t mode = 0666);
+
+// A QFile opened by the rule for the mode (WriteOnly truncates unless
+// Append, ReadOnly or NewOnly say otherwise, as QFile does); the file keeps
+// its name until it is open (fileName() of the open file is empty: keep
+// the path). False with errno set.
+bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions = 0666);
+
+// Removes the path's entry (a folder with all it holds) without following a
+// link at its name; the folders on the way by the rule. 0 or errno.
+int RemoveEntryByRule(const QString& path);
+
+// Removes the entry of the folder and, for a folder, all it holds, never
+// following a link inside; 0 or errno.
+int RemoveEntryAt(int folder, const QByteArray& name);
+
+} // namespace platform
