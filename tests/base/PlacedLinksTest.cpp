@@ -59,8 +59,9 @@ void Own(const QString& path, uid_t owner, mode_t mode)
 {
     const QByteArray name = QFile::encodeName(path);
     ASSERT_EQ(::lchown(name.constData(), owner, Group), 0) << name.constData();
-    if (mode != 0)
+    if (mode != 0) {
         ASSERT_EQ(::chmod(name.constData(), mode), 0) << name.constData();
+    }
 }
 
 void Put(const QString& path, const QByteArray& bytes, uid_t owner, mode_t mode)
@@ -213,8 +214,9 @@ TEST(PlacedLinksTest, NothingAMemberPlacesMakesAnotherUserWriteWhatTheMemberCoul
             struct stat st {};
             ASSERT_EQ(::stat(QFile::encodeName(in.program + "vyrobce.ini").constData(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0640u) << what;
-            if (row.real)
+            if (row.real) {
                 EXPECT_EQ(Contents(row.real(in)), row.realContent) << what;
+            }
         }
     }
 }
