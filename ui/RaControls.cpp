@@ -107,6 +107,22 @@ bool FieldMoveTarget(const TFocusControl& control, int virtualKey, bool stopUp, 
     return true;
 }
 
+bool TabOnlyMoveTarget(const TFocusControl& control, const TKeyRecord& key, bool sides, int& target)
+{
+    if (!control.TabOnly || (key.Modifiers & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    bool left = false;
+    if (key.Key == VK_TAB)
+        left = key.Modifiers.testFlag(Qt::ShiftModifier);
+    else if (sides && (key.Key == VK_LEFT || key.Key == VK_RIGHT) && key.Modifiers == Qt::NoModifier)
+        left = key.Key == VK_LEFT;
+    else
+        return false;
+    const THorizontalTargets row = FindHorizontalNeighbours(control);
+    target = left ? row.Left : row.Right;
+    return true;
+}
+
 bool AcceptShortcutOverride(QEvent* e)
 {
     if (e->type() != QEvent::ShortcutOverride)

@@ -56,6 +56,10 @@ void FocusTarget(const TFocusControl& control, int target);
 // for the other keys.
 bool FieldMoveTarget(const TFocusControl& control, int virtualKey, bool stopUp, bool stopDown, int& target);
 
+// The keys that move from a control that only Tab reaches (TabOnly): Tab
+// and Shift+Tab, with sides also Right and Left, to its neighbours along the
+// rows. False for other keys, with Ctrl or Alt, and for other controls.
+bool TabOnlyMoveTarget(const TFocusControl& control, const TKeyRecord& key, bool sides, int& target);
 // True for the key events an R-control sees first: every key press, and
 // the shortcut override, which it accepts so no shortcut takes its keys.
 bool AcceptShortcutOverride(QEvent* e);
