@@ -374,6 +374,8 @@ void TfrmQlInfo::BuildForm()
         auto* l = new QGridLayout(page);
         image = new TNoticeImage(page);
         image->setObjectName(QStringLiteral("i") + stem);
+        // the page holds the picture and, below it, its check box
+        image->setMinimumHeight(96);
         add = SmallButton(page, QStringLiteral("rbAdd") + stem, QStringLiteral("..."), helps.at(0));
         find = SmallButton(page, QStringLiteral("rbFnd") + stem, QStringLiteral("__"), helps.at(1));
         del = SmallButton(page, QStringLiteral("rbDel") + stem, QStringLiteral("X"), helps.at(2));
