@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QThread>
 #include <QVariant>
 #include <QWidget>
@@ -141,6 +142,15 @@ bool PreviewControlEvent(QEvent* e, THelpControl& help, QObject* sender,
     if (e->type() == QEvent::MouseMove)
         ShowHoverHelpLine(help, sender);
     return false;
+}
+
+void DrawFocusFrame(QWidget* control)
+{
+    if (!control->hasFocus())
+        return;
+    QPainter painter(control);
+    painter.setPen(QPen(control->palette().color(QPalette::Highlight), 2));
+    painter.drawRect(control->rect().adjusted(1, 1, -1, -1));
 }
 
 void RefreshBoundControls(QWidget* container)

@@ -70,6 +70,10 @@ bool AcceptShortcutOverride(QEvent* e);
 bool PreviewControlEvent(QEvent* e, THelpControl& help, QObject* sender,
                          const std::function<bool(const TKeyRecord& key)>& handleKey);
 
+// Marks a control that has the focus with a frame in the highlight colour
+// along its edge, where the style shows no focus of its own (an empty list,
+// a scroll bar); nothing without the focus. Called while it paints.
+void DrawFocusFrame(QWidget* control);
 // Reloads every bound entry field, combo box, check box and label inside the
 // container (nested containers first) from its variable.
 void RefreshBoundControls(QWidget* container);

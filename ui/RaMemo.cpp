@@ -854,12 +854,8 @@ bool TRListBox::event(QEvent* e)
         result = true;
     else
         result = QListWidget::event(e);
-    if (e->type() == QEvent::Paint && hasFocus()) {
-        // the focus is seen on an empty list too: its frame is marked
-        QPainter painter(this);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        painter.drawRect(rect().adjusted(1, 1, -1, -1));
-    }
+    if (e->type() == QEvent::Paint)
+        DrawFocusFrame(this); // the focus is seen on an empty list too
     if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
         update();
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)

@@ -3,7 +3,6 @@
 #include "ui/RaControls.h"
 
 #include <QKeyEvent>
-#include <QPainter>
 
 namespace ui {
 
@@ -71,11 +70,7 @@ void TRScrollBar::focusOutEvent(QFocusEvent* e)
 void TRScrollBar::paintEvent(QPaintEvent* e)
 {
     QScrollBar::paintEvent(e);
-    if (!hasFocus())
-        return;
-    QPainter painter(this);
-    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-    painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    DrawFocusFrame(this);
 }
 
 } // namespace ui

@@ -1342,22 +1342,30 @@ TEST_F(EditorTest, TheBackgroundsOwnBrightnessIsSetByKeysAndReachesTheNoticeFile
     EXPECT_EQ(f.rcbJasPozadi->text(), caption("47.5"));
 }
 
-// Where Enter puts the focus it is framed, a fixed list and a check box
-// too, as after Tab.
-TEST_F(EditorTest, TheFocusIsFramedWhereEnterPutsIt)
+// Where Enter puts the focus it is framed, on a fixed list and a check box
+// too, as after Tab; an empty list that Tab reaches is framed as well.
+TEST_F(EditorTest, TheFocusIsFramedWhereTheKeysPutIt)
 {
     TfrmQlInfo& f = Editor(false);
     f.show();
     QApplication::setActiveWindow(&f);
     const auto focused = [] { return QApplication::focusWidget(); };
     f.rcbVers->setEditText(QStringLiteral("Odešla jsi"));
-    f.rcbVers->setFocus();
-    QTest::keyClick(f.rcbVers, Qt::Key_Return);
-    for (QWidget* field : {static_cast<QWidget*>(f.rcbTypRamecku), static_cast<QWidget*>(f.rcbPan)}) {
-        ASSERT_EQ(focused(), field) << focused()->objectName().toStdString();
-        const QImage framed = field->grab().toImage();
-        QTest::keyClick(focused(), Qt::Key_Return);
-        ASSERT_NE(focused(), field);
-        EXPECT_TRUE(field->grab().toImage() != framed) << field->objectName().toStdString() << " looks the same with the focus";
+    const struct {
+        QWidget* from;
+        Qt::Key key;
+        QWidget* field;
+    } moves[] = {{f.rcbVers, Qt::Key_Return, f.rcbTypRamecku},
+                 {f.rcbTypRamecku, Qt::Key_Return, f.rcbPan},
+                 {f.rcbTypRamecku, Qt::Key_Tab, f.rlbOsloveni}};
+    for (const auto& move : moves) {
+        move.from->setFocus();
+        QTest::keyClick(move.from, move.key);
+        ASSERT_EQ(focused(), move.field) << focused()->objectName().toStdString();
+        const QImage framed = move.field->grab().toImage();
+        QTest::keyClick(move.field, move.key);
+        ASSERT_NE(focused(), move.field);
+        EXPECT_TRUE(move.field->grab().toImage() != framed)
+            << move.field->objectName().toStdString() << " looks the same with the focus";
     }
 }
