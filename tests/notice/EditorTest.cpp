@@ -99,6 +99,13 @@ protected:
         frmQlInfo = nullptr;
     }
 
+    // The widget with the focus, and a key pressed there.
+    static QWidget* Focused() { return QApplication::focusWidget(); }
+    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(Focused(), key, modifiers);
+    }
+
     TfrmQlInfo& Editor(bool man)
     {
         form = new TfrmQlInfo;
@@ -1211,10 +1218,6 @@ TEST_F(EditorTest, ASalutationIsChosenByKeysAndReachesTheNoticeFile)
     TfrmQlInfo& f = Editor(false);
     f.show();
     QApplication::setActiveWindow(&f);
-    const auto focused = [] { return QApplication::focusWidget(); };
-    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(focused(), key, modifiers);
-    };
     const auto items = [](const QListWidget* list) {
         QStringList texts;
         for (int i = 0; i < list->count(); ++i)
@@ -1225,10 +1228,10 @@ TEST_F(EditorTest, ASalutationIsChosenByKeysAndReachesTheNoticeFile)
     f.reJmeno->setFocus();
     QList<QWidget*> forward;
     do {
-        forward.append(focused());
-        press(Qt::Key_Tab);
-    } while (focused() != f.reJmeno && forward.size() < 60);
-    EXPECT_EQ(focused(), f.reJmeno) << "Tab goes round the form";
+        forward.append(Focused());
+        Press(Qt::Key_Tab);
+    } while (Focused() != f.reJmeno && forward.size() < 60);
+    EXPECT_EQ(Focused(), f.reJmeno) << "Tab goes round the form";
     const QList<QWidget*> group = {f.rlbOsloveni, f.rlbSelOsloveni, f.rbAddOsloveni, f.rbDelOsloveni, f.rcbPan};
     const qsizetype at = forward.indexOf(f.rlbOsloveni);
     ASSERT_GE(at, 0) << "Tab reaches the chosen salutations";
@@ -1236,35 +1239,35 @@ TEST_F(EditorTest, ASalutationIsChosenByKeysAndReachesTheNoticeFile)
     QList<QWidget*> back{f.rcbPan};
     f.rcbPan->setFocus();
     for (int i = 1; i < group.size(); ++i) {
-        press(Qt::Key_Tab, Qt::ShiftModifier);
-        back.prepend(focused());
+        Press(Qt::Key_Tab, Qt::ShiftModifier);
+        back.prepend(Focused());
     }
     ASSERT_EQ(back, group) << "Shift+Tab goes back the same way";
 
     // Space on "<<" takes the line the arrows chose
-    press(Qt::Key_Tab);
-    press(Qt::Key_Home);
-    press(Qt::Key_Down);
-    press(Qt::Key_Tab);
-    ASSERT_EQ(focused(), f.rbAddOsloveni);
-    press(Qt::Key_Space);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Home);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), f.rbAddOsloveni);
+    Press(Qt::Key_Space);
     EXPECT_EQ(items(f.rlbOsloveni), QStringList{QStringLiteral("maminka")});
     EXPECT_EQ(items(f.rlbSelOsloveni), (QStringList{QStringLiteral("babička"), QStringLiteral("sestra")}));
     // Enter on "<<" does it too
-    press(Qt::Key_Tab, Qt::ShiftModifier);
-    press(Qt::Key_End);
-    press(Qt::Key_Tab);
-    press(Qt::Key_Return);
+    Press(Qt::Key_Tab, Qt::ShiftModifier);
+    Press(Qt::Key_End);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Return);
     EXPECT_EQ(items(f.rlbOsloveni), (QStringList{QStringLiteral("maminka"), QStringLiteral("sestra")}));
     // ">>" gives the chosen line back
-    press(Qt::Key_Tab, Qt::ShiftModifier);
-    press(Qt::Key_Tab, Qt::ShiftModifier);
-    ASSERT_EQ(focused(), f.rlbOsloveni);
-    press(Qt::Key_End);
+    Press(Qt::Key_Tab, Qt::ShiftModifier);
+    Press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(Focused(), f.rlbOsloveni);
+    Press(Qt::Key_End);
     for (int i = 0; i < 3; ++i)
-        press(Qt::Key_Tab);
-    ASSERT_EQ(focused(), f.rbDelOsloveni);
-    press(Qt::Key_Space);
+        Press(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), f.rbDelOsloveni);
+    Press(Qt::Key_Space);
     EXPECT_EQ(items(f.rlbOsloveni), QStringList{QStringLiteral("maminka")});
     EXPECT_EQ(items(f.rlbSelOsloveni), (QStringList{QStringLiteral("babička"), QStringLiteral("sestra")}));
 
@@ -1288,28 +1291,24 @@ TEST_F(EditorTest, TheBackgroundsOwnBrightnessIsSetByKeysAndReachesTheNoticeFile
     TfrmQlInfo::ChooseFile = [&](const QString&, const QString&, const QString&) { return picture; };
     f.show();
     QApplication::setActiveWindow(&f);
-    const auto focused = [] { return QApplication::focusWidget(); };
-    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(focused(), key, modifiers);
-    };
     const auto caption = [](const char* percent) {
         return QStringLiteral("Vlastní zesvětlení obrázku (%1%)").arg(QString::fromLatin1(percent));
     };
 
     f.rcbTypRamecku->setFocus();
     for (int i = 0; i < 3; ++i)
-        press(Qt::Key_PageDown, Qt::ControlModifier);
-    ASSERT_EQ(focused(), f.rbAddPozadi);
-    press(Qt::Key_Space);
+        Press(Qt::Key_PageDown, Qt::ControlModifier);
+    ASSERT_EQ(Focused(), f.rbAddPozadi);
+    Press(Qt::Key_Space);
     ASSERT_FALSE(f.iPozadi->IsEmpty());
-    for (int i = 0; i < 5 && focused() != f.rcbJasPozadi; ++i)
-        press(Qt::Key_Down);
-    ASSERT_EQ(focused(), f.rcbJasPozadi);
+    for (int i = 0; i < 5 && Focused() != f.rcbJasPozadi; ++i)
+        Press(Qt::Key_Down);
+    ASSERT_EQ(Focused(), f.rcbJasPozadi);
     EXPECT_FALSE(f.sbJasPozadi->isEnabled());
-    press(Qt::Key_Space);
+    Press(Qt::Key_Space);
     ASSERT_TRUE(f.rcbJasPozadi->isChecked());
-    press(Qt::Key_Tab);
-    ASSERT_EQ(focused(), f.sbJasPozadi) << "the scroll bar comes right after its check box";
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), f.sbJasPozadi) << "the scroll bar comes right after its check box";
 
     const struct {
         Qt::Key key;
@@ -1320,16 +1319,16 @@ TEST_F(EditorTest, TheBackgroundsOwnBrightnessIsSetByKeysAndReachesTheNoticeFile
                  {Qt::Key_Right, 2, 130, "51.0"}, {Qt::Key_Left, 1, 129, "50.6"},  {Qt::Key_PageDown, 1, 121, "47.5"}};
     for (const auto& step : steps) {
         for (int i = 0; i < step.times; ++i)
-            press(step.key);
-        EXPECT_EQ(focused(), f.sbJasPozadi) << step.key;
+            Press(step.key);
+        EXPECT_EQ(Focused(), f.sbJasPozadi) << step.key;
         EXPECT_EQ(f.sbJasPozadi->value(), step.value) << step.key;
         EXPECT_EQ(f.rcbJasPozadi->text(), caption(step.percent)) << step.key;
     }
-    press(Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_EQ(focused(), f.rcbJasPozadi);
-    press(Qt::Key_Tab);
-    press(Qt::Key_Escape);
-    EXPECT_EQ(focused(), f.Actions->RComBRid) << "Esc leaves the scroll bar as it leaves a field";
+    Press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(Focused(), f.rcbJasPozadi);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(Focused(), f.Actions->RComBRid) << "Esc leaves the scroll bar as it leaves a field";
 
     const QString file = dir.File(QStringLiteral("pozadi.qle"));
     ASSERT_TRUE(f.SaveNoticeFile(file));
