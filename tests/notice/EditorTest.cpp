@@ -1243,6 +1243,11 @@ TEST_F(EditorTest, ASalutationIsChosenByKeysAndReachesTheNoticeFile)
         back.prepend(Focused());
     }
     ASSERT_EQ(back, group) << "Shift+Tab goes back the same way";
+    // the side arrows go along the row as Tab does
+    Press(Qt::Key_Right);
+    EXPECT_EQ(Focused(), f.rlbSelOsloveni);
+    Press(Qt::Key_Left);
+    ASSERT_EQ(Focused(), f.rlbOsloveni);
 
     // Space on "<<" takes the line the arrows chose
     Press(Qt::Key_Tab);
