@@ -60,6 +60,7 @@ bool FieldMoveTarget(const TFocusControl& control, int virtualKey, bool stopUp, 
 // and Shift+Tab, with sides also Right and Left, to its neighbours along the
 // rows. False for other keys, with Ctrl or Alt, and for other controls.
 bool TabOnlyMoveTarget(const TFocusControl& control, const TKeyRecord& key, bool sides, int& target);
+
 // True for the key events an R-control sees first: every key press, and
 // the shortcut override, which it accepts so no shortcut takes its keys.
 bool AcceptShortcutOverride(QEvent* e);
@@ -74,6 +75,7 @@ bool PreviewControlEvent(QEvent* e, THelpControl& help, QObject* sender,
 // along its edge, where the style shows no focus of its own (an empty list,
 // a scroll bar); nothing without the focus. Called while it paints.
 void DrawFocusFrame(QWidget* control);
+
 // Reloads every bound entry field, combo box, check box and label inside the
 // container (nested containers first) from its variable.
 void RefreshBoundControls(QWidget* container);
