@@ -1,11 +1,14 @@
 #include "notice/QlActionPanel.h"
 
+#include "base/RaCommon.h"
+#include "notice/QlHelpers.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaForm.h"
 #include "ui/RaKeys.h"
 #include "ui/RaPanels.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -120,6 +123,17 @@ ui::TRStatusBar* CreateHelpStatusBar(QWidget* parent)
     bar->setObjectName(QStringLiteral("rsbHelp"));
     bar->SetSimplePanel(true);
     bar->setFixedHeight(19);
+    // a list or grid of the form (or its cell editor) that takes the focus
+    // shows the help line of its help keyword, as a field shows its own
+    QObject::connect(qApp, &QApplication::focusChanged, bar, [parent, bar](QWidget*, QWidget* now) {
+        for (QWidget* w = now; w && w != parent && parent->isAncestorOf(w); w = w->parentWidget()) {
+            const QString keyword = HelpKeyword(w);
+            if (!keyword.isEmpty()) {
+                bar->ShowHelpText(base::TypographyDashes(HintFromHelpKey(QString(), keyword)));
+                return;
+            }
+        }
+    });
     return bar;
 }
 

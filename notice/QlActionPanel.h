@@ -54,7 +54,9 @@ private:
     bool m_keepFocus = false;
 };
 
-// The status bar "rsbHelp" of a form, one panel for its help lines.
+// The status bar "rsbHelp" of a form, one panel for its help lines; a list
+// or grid of the form with a help keyword shows its line there when it
+// takes the focus.
 ui::TRStatusBar* CreateHelpStatusBar(QWidget* parent);
 
 } // namespace notice

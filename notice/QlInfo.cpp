@@ -28,6 +28,7 @@
 #include "ui/RaMemo.h"
 #include "ui/RaPanels.h"
 #include "ui/RaPrompt.h"
+#include "ui/RaSmallComponents.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -373,6 +374,8 @@ void TfrmQlInfo::BuildForm()
         auto* l = new QGridLayout(page);
         image = new TNoticeImage(page);
         image->setObjectName(QStringLiteral("i") + stem);
+        // the page holds the picture and, below it, its check box
+        image->setMinimumHeight(96);
         add = SmallButton(page, QStringLiteral("rbAdd") + stem, QStringLiteral("..."), helps.at(0));
         find = SmallButton(page, QStringLiteral("rbFnd") + stem, QStringLiteral("__"), helps.at(1));
         del = SmallButton(page, QStringLiteral("rbDel") + stem, QStringLiteral("X"), helps.at(2));
@@ -404,12 +407,19 @@ void TfrmQlInfo::BuildForm()
                              {QStringLiteral("I38"), QStringLiteral("I39"), QStringLiteral("I40")});
     m_jasCaption = QStringLiteral("Vlastní zesvětlení obrázku");
     rcbJasPozadi = Check(iPozadi->parentWidget(), QStringLiteral("rcbJasPozadi"), m_jasCaption, QStringLiteral("I45"));
-    sbJasPozadi = new QScrollBar(Qt::Horizontal, iPozadi->parentWidget());
-    sbJasPozadi->setObjectName(QStringLiteral("sbJasPozadi"));
+    auto* brightness = new ui::TRScrollBar(Qt::Horizontal, iPozadi->parentWidget());
+    brightness->setObjectName(QStringLiteral("sbJasPozadi"));
+    brightness->HelpKey = QStringLiteral("I45");
+    sbJasPozadi = brightness;
     sbJasPozadi->setRange(0, 255);
     sbJasPozadi->setPageStep(8);
-    pageLayout->addWidget(rcbJasPozadi, 4, 0, 1, 2);
-    pageLayout->addWidget(sbJasPozadi, 5, 0, 1, 2);
+    sbJasPozadi->setMinimumWidth(80);
+    // the scroll bar beside its check box, level with it, so that Tab goes
+    // from the one to the other
+    auto* brightnessRow = new QHBoxLayout;
+    brightnessRow->addWidget(rcbJasPozadi, 0, Qt::AlignTop);
+    brightnessRow->addWidget(sbJasPozadi, 1, Qt::AlignTop);
+    pageLayout->addLayout(brightnessRow, 4, 0, 1, 2);
     connect(rcbJasPozadi, &QCheckBox::toggled, this, [this] { UpdateBackgroundControls(); });
     connect(sbJasPozadi, &QScrollBar::valueChanged, this, [this] { UpdateBackgroundControls(); });
     rgbGrafika->setFixedHeight(230);
@@ -430,13 +440,26 @@ void TfrmQlInfo::BuildForm()
     rbAddOsloveni = SmallButton(rgbOsloveni, QStringLiteral("rbAddOsloveni"), QStringLiteral("<<"), QStringLiteral("I11"));
     rbDelOsloveni = SmallButton(rgbOsloveni, QStringLiteral("rbDelOsloveni"), QStringLiteral(">>"), QStringLiteral("I12"));
     rcbPan = Check(rgbOsloveni, QStringLiteral("rcbPan"), QStringLiteral("Pan"), QStringLiteral("I14"));
-    for (ui::TRListBox* list : {rlbOsloveni, rlbSelOsloveni})
+    // Tab and Shift+Tab stop on the lists and their buttons along the rows:
+    // the two lists level, then "<<" and ">>" below their tops; the arrows
+    // choose a line, the buttons (or Enter in a list) move it across
+    for (ui::TRListBox* list : {rlbOsloveni, rlbSelOsloveni}) {
         list->setFixedHeight(70);
-    sal->addWidget(rlbOsloveni, 0, 0, 2, 1);
-    sal->addWidget(rbAddOsloveni, 0, 1);
-    sal->addWidget(rbDelOsloveni, 1, 1);
-    sal->addWidget(rlbSelOsloveni, 0, 2, 2, 1);
-    sal->addWidget(rcbPan, 2, 0);
+        list->TabStop = true;
+        list->TabOnly = true;
+    }
+    for (ui::TRButton* button : {rbAddOsloveni, rbDelOsloveni})
+        button->TabOnly = true;
+    auto* moves = new QVBoxLayout;
+    moves->setContentsMargins(0, 6, 0, 0);
+    moves->addStretch(1);
+    moves->addWidget(rbAddOsloveni);
+    moves->addWidget(rbDelOsloveni);
+    moves->addStretch(1);
+    sal->addWidget(rlbOsloveni, 0, 0, Qt::AlignTop);
+    sal->addLayout(moves, 0, 1);
+    sal->addWidget(rlbSelOsloveni, 0, 2, Qt::AlignTop);
+    sal->addWidget(rcbPan, 1, 0);
     rbAddOsloveni->OnClick = [this](QObject*) { MoveSalutation(true); };
     rbDelOsloveni->OnClick = [this](QObject*) { MoveSalutation(false); };
     connect(rlbSelOsloveni, &QListWidget::itemDoubleClicked, this, [this] { MoveSalutation(true); });

@@ -322,7 +322,7 @@ bool TRButtonBase::HandleKey(TKeyRecord key)
         return true;
     }
     int target = -1;
-    if (!FieldMoveTarget(*this, key.Key, StopUp, StopDown, target))
+    if (!TabOnlyMoveTarget(*this, key, true, target) && !FieldMoveTarget(*this, key.Key, StopUp, StopDown, target))
         return false;
     FocusTarget(*this, target);
     return true;

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QThread>
 #include <QVariant>
 #include <QWidget>
@@ -107,6 +108,22 @@ bool FieldMoveTarget(const TFocusControl& control, int virtualKey, bool stopUp, 
     return true;
 }
 
+bool TabOnlyMoveTarget(const TFocusControl& control, const TKeyRecord& key, bool sides, int& target)
+{
+    if (!control.TabOnly || (key.Modifiers & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    bool left = false;
+    if (key.Key == VK_TAB)
+        left = key.Modifiers.testFlag(Qt::ShiftModifier);
+    else if (sides && (key.Key == VK_LEFT || key.Key == VK_RIGHT) && key.Modifiers == Qt::NoModifier)
+        left = key.Key == VK_LEFT;
+    else
+        return false;
+    const THorizontalTargets row = FindHorizontalNeighbours(control);
+    target = left ? row.Left : row.Right;
+    return true;
+}
+
 bool AcceptShortcutOverride(QEvent* e)
 {
     if (e->type() != QEvent::ShortcutOverride)
@@ -125,6 +142,15 @@ bool PreviewControlEvent(QEvent* e, THelpControl& help, QObject* sender,
     if (e->type() == QEvent::MouseMove)
         ShowHoverHelpLine(help, sender);
     return false;
+}
+
+void DrawFocusFrame(QWidget* control)
+{
+    if (!control->hasFocus())
+        return;
+    QPainter painter(control);
+    painter.setPen(QPen(control->palette().color(QPalette::Highlight), 2));
+    painter.drawRect(control->rect().adjusted(1, 1, -1, -1));
 }
 
 void RefreshBoundControls(QWidget* container)

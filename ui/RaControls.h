@@ -56,6 +56,11 @@ void FocusTarget(const TFocusControl& control, int target);
 // for the other keys.
 bool FieldMoveTarget(const TFocusControl& control, int virtualKey, bool stopUp, bool stopDown, int& target);
 
+// The keys that move from a control that only Tab reaches (TabOnly): Tab
+// and Shift+Tab, with sides also Right and Left, to its neighbours along the
+// rows. False for other keys, with Ctrl or Alt, and for other controls.
+bool TabOnlyMoveTarget(const TFocusControl& control, const TKeyRecord& key, bool sides, int& target);
+
 // True for the key events an R-control sees first: every key press, and
 // the shortcut override, which it accepts so no shortcut takes its keys.
 bool AcceptShortcutOverride(QEvent* e);
@@ -65,6 +70,11 @@ bool AcceptShortcutOverride(QEvent* e);
 // used up.
 bool PreviewControlEvent(QEvent* e, THelpControl& help, QObject* sender,
                          const std::function<bool(const TKeyRecord& key)>& handleKey);
+
+// Marks a control that has the focus with a frame in the highlight colour
+// along its edge, where the style shows no focus of its own (an empty list,
+// a scroll bar); nothing without the focus. Called while it paints.
+void DrawFocusFrame(QWidget* control);
 
 // Reloads every bound entry field, combo box, check box and label inside the
 // container (nested containers first) from its variable.

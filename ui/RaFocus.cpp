@@ -298,12 +298,30 @@ bool IsControlReachable(const TFocusControl& control)
     return !form->testAttribute(Qt::WA_Disabled);
 }
 
+namespace {
+
+// a memo is a field too: Enter and Tab reach it in the form's order
+bool IsFieldKind(TControlKind kind)
+{
+    return KindIn(kind, {TControlKind::Edit, TControlKind::ComboBox, TControlKind::CheckBox, TControlKind::RadioButton,
+                         TControlKind::CheckListBox, TControlKind::Memo});
+}
+
+bool IsRowCandidate(const TFocusControl& candidate, const TFocusControl& current)
+{
+    if (candidate.TabOnly)
+        return true;
+    if (current.TabOnly)
+        return IsFieldKind(candidate.Kind());
+    return IsFocusCandidate(candidate, current, false);
+}
+
+} // namespace
+
 bool IsFocusCandidate(const TFocusControl& candidate, const TFocusControl& current, bool includeButtons)
 {
     const TControlKind kind = candidate.Kind();
-    // a memo is a field too: Enter and Tab reach it in the form's order
-    if (KindIn(kind, {TControlKind::Edit, TControlKind::ComboBox, TControlKind::CheckBox,
-                      TControlKind::RadioButton, TControlKind::CheckListBox, TControlKind::Memo}))
+    if (IsFieldKind(kind))
         return true;
     if (kind == TControlKind::BitBtn || kind == TControlKind::Button)
         return &candidate == &current || current.Kind() == kind || includeButtons;
@@ -338,7 +356,7 @@ THorizontalTargets FindHorizontalNeighbours(const TFocusControl& current)
         const TFocusControl& other = *registry->At(i);
         if (!IsWindowed(other) || !other.TabStop || !IsControlReachable(other))
             continue;
-        if (!IsFocusCandidate(other, current, false) && !simulTab)
+        if (!IsRowCandidate(other, current) && !simulTab)
             continue;
         const TFormPos p = ControlFormPos(other);
         const int t = p.Top, l = p.Left;

@@ -53,6 +53,10 @@ public:
     bool SimulTab = false;
     bool IgnoreDownEnab = false;
     bool TabStop = true;
+    // A list, button or scroll bar among the fields that Tab and Shift+Tab
+    // reach along the rows as they reach the fields, though the search of
+    // Enter and the arrows in the tab order passes it by (with TabStop on).
+    bool TabOnly = false;
 
     int TabOrder() const { return m_tabOrder; }
     // Moves the control to a place in its container's tab order.
@@ -129,7 +133,9 @@ struct THorizontalTargets {
     int Right = -1;
 };
 // Left and right along rows of equal top; past the row's end the next row,
-// past the form's end the other end of the form.
+// past the form's end the other end of the form. The controls that only Tab
+// reaches count beside the fields; from one of them the fields and they
+// count, other buttons not.
 THorizontalTargets FindHorizontalNeighbours(const TFocusControl& current);
 
 struct TTabTargets {

@@ -334,6 +334,9 @@ bool TryFocusControl(QWidget* form, QWidget* control)
     if (!CanTakeFocus(control))
         return false;
     QWidget* before = form->focusWidget();
+    // the focus moved by the form's keys is shown as Tab shows it: the
+    // styles frame a check box or a fixed list only after keyboard moves
+    control->window()->setAttribute(Qt::WA_KeyboardFocusChange);
     try {
         control->setFocus(Qt::OtherFocusReason);
     } catch (...) {

@@ -105,7 +105,8 @@ extern std::function<void()> OnApplicationMinimize;
 // the form again, when it is visible and the application is active.
 void ReshowForm(QWidget* form);
 
-// Moves the focus to a control when it can take it.
+// Moves the focus to a control when it can take it, shown as a keyboard
+// move shows it (the focus frame of the style).
 bool TryFocusControl(QWidget* form, QWidget* control);
 
 // The confirming and cancelling keys of a dialog, wherever the focus is in

@@ -809,6 +809,15 @@ bool TRListBox::HandleKey(TKeyRecord key)
         return false;
     const int row = currentRow();
     const bool plain = key.Modifiers == Qt::NoModifier;
+    // a list among the fields: Tab and the side arrows go on along the rows,
+    // Esc, PgDn and PgUp leave it as they leave a field; Up and Down choose
+    int target = -1;
+    if (TabOnlyMoveTarget(*this, key, true, target)
+        || (TabOnly && plain && (key.Key == VK_ESCAPE || key.Key == VK_NEXT || key.Key == VK_PRIOR)
+            && FieldMoveTarget(*this, key.Key, false, false, target))) {
+        FocusTarget(*this, target);
+        return true;
+    }
     switch (key.Key) {
     case VK_RETURN:
         if (row + 1 < count())
@@ -845,6 +854,10 @@ bool TRListBox::event(QEvent* e)
         result = true;
     else
         result = QListWidget::event(e);
+    if (e->type() == QEvent::Paint)
+        DrawFocusFrame(this); // the focus is seen on an empty list too
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
+        update();
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
         ShowStatusLine();
     return result;

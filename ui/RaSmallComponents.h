@@ -1,8 +1,13 @@
-// Two thin component classes of the forms: the print dialog of the print
-// forms and the string grid of the phrase lists.
+// Thin component classes of the forms: the print dialog of the print
+// forms, the string grid of the phrase lists and the scroll bar that sets a
+// value among the fields.
 #pragma once
 
+#include "ui/RaFocus.h"
+#include "ui/RaHelpLines.h"
+
 #include <QPrintDialog>
+#include <QScrollBar>
 #include <QTableWidget>
 
 namespace ui {
@@ -23,6 +28,24 @@ class TRStringGrid : public QTableWidget
 {
 public:
     using QTableWidget::QTableWidget;
+};
+
+// A scroll bar that sets a value among the fields: Tab and Shift+Tab reach
+// it along the rows (the search of Enter passes it by), the arrows, PgUp,
+// PgDn, Home and End move it, Enter goes on to the next field and Esc leaves
+// it as it leaves a field. A frame shows that it has the focus.
+class TRScrollBar : public QScrollBar, public TFocusControl, public THelpControl
+{
+    Q_OBJECT
+
+public:
+    explicit TRScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+protected:
+    bool event(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 };
 
 } // namespace ui

@@ -99,6 +99,13 @@ protected:
         frmQlInfo = nullptr;
     }
 
+    // The widget with the focus, and a key pressed there.
+    static QWidget* Focused() { return QApplication::focusWidget(); }
+    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(Focused(), key, modifiers);
+    }
+
     TfrmQlInfo& Editor(bool man)
     {
         form = new TfrmQlInfo;
@@ -1088,12 +1095,12 @@ TEST_F(EditorTest, ThePicturePagesTurnByKeys)
     QTest::keyClick(bar, Qt::Key_Return);
     EXPECT_TRUE(f.rpcGrafika->currentWidget()->isAncestorOf(focused())) << "Enter steps into the page";
 
-    // from the page's last control Enter goes on to the salutations
+    // from the page's last control Enter goes on to the salutations' field
+    // (the search of Enter passes their lists and buttons by)
     f.rpcGrafika->setCurrentIndex(2);
     f.rcbProhodit->setFocus();
     QTest::keyClick(f.rcbProhodit, Qt::Key_Return);
-    EXPECT_FALSE(f.rpcGrafika->isAncestorOf(focused())) << focused()->objectName().toStdString();
-    EXPECT_TRUE(f.findChild<QWidget*>(QStringLiteral("rgbOsloveni"))->isAncestorOf(focused()));
+    EXPECT_EQ(focused(), f.rcbPan) << focused()->objectName().toStdString();
 }
 
 // "J": Down and Enter choose the next language, Esc keeps the language;
@@ -1200,4 +1207,169 @@ TEST_F(EditorTest, TheOpenDialogFindsANoticeTypedWithoutItsExtension)
     });
     const QString chosen = RunOpenDialog(nullptr, QStringLiteral("Otevřít soubor"), dir.Path(), NoticeDialogFilter(), false);
     EXPECT_EQ(QFileInfo(chosen).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
+}
+
+
+// The salutations by keys alone: Tab and Shift+Tab stop on both lists and
+// both buttons in the form's order, the arrows choose a line, Space or
+// Enter on "<<" and ">>" move it across; the chosen one reaches the file.
+TEST_F(EditorTest, ASalutationIsChosenByKeysAndReachesTheNoticeFile)
+{
+    TfrmQlInfo& f = Editor(false);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    const auto items = [](const QListWidget* list) {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts.append(list->item(i)->text());
+        return texts;
+    };
+
+    f.reJmeno->setFocus();
+    QList<QWidget*> forward;
+    do {
+        forward.append(Focused());
+        Press(Qt::Key_Tab);
+    } while (Focused() != f.reJmeno && forward.size() < 60);
+    EXPECT_EQ(Focused(), f.reJmeno) << "Tab goes round the form";
+    const QList<QWidget*> group = {f.rlbOsloveni, f.rlbSelOsloveni, f.rbAddOsloveni, f.rbDelOsloveni, f.rcbPan};
+    const qsizetype at = forward.indexOf(f.rlbOsloveni);
+    ASSERT_GE(at, 0) << "Tab reaches the chosen salutations";
+    EXPECT_EQ(forward.mid(at, group.size()), group);
+    QList<QWidget*> back{f.rcbPan};
+    f.rcbPan->setFocus();
+    for (int i = 1; i < group.size(); ++i) {
+        Press(Qt::Key_Tab, Qt::ShiftModifier);
+        back.prepend(Focused());
+    }
+    ASSERT_EQ(back, group) << "Shift+Tab goes back the same way";
+    // the side arrows go along the row as Tab does
+    Press(Qt::Key_Right);
+    EXPECT_EQ(Focused(), f.rlbSelOsloveni);
+    Press(Qt::Key_Left);
+    ASSERT_EQ(Focused(), f.rlbOsloveni);
+
+    // Space on "<<" takes the line the arrows chose
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Home);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), f.rbAddOsloveni);
+    Press(Qt::Key_Space);
+    EXPECT_EQ(items(f.rlbOsloveni), QStringList{QStringLiteral("maminka")});
+    EXPECT_EQ(items(f.rlbSelOsloveni), (QStringList{QStringLiteral("babička"), QStringLiteral("sestra")}));
+    // Enter on "<<" does it too
+    Press(Qt::Key_Tab, Qt::ShiftModifier);
+    Press(Qt::Key_End);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(items(f.rlbOsloveni), (QStringList{QStringLiteral("maminka"), QStringLiteral("sestra")}));
+    // ">>" gives the chosen line back
+    Press(Qt::Key_Tab, Qt::ShiftModifier);
+    Press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(Focused(), f.rlbOsloveni);
+    Press(Qt::Key_End);
+    for (int i = 0; i < 3; ++i)
+        Press(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), f.rbDelOsloveni);
+    Press(Qt::Key_Space);
+    EXPECT_EQ(items(f.rlbOsloveni), QStringList{QStringLiteral("maminka")});
+    EXPECT_EQ(items(f.rlbSelOsloveni), (QStringList{QStringLiteral("babička"), QStringLiteral("sestra")}));
+
+    const QString file = dir.File(QStringLiteral("maminka.qle"));
+    ASSERT_TRUE(f.SaveNoticeFile(file));
+    f.ClearNotice();
+    ASSERT_EQ(f.rlbOsloveni->count(), 0);
+    ASSERT_TRUE(f.OpenNoticeFile(file));
+    EXPECT_EQ(items(f.rlbOsloveni), QStringList{QStringLiteral("maminka")});
+    EXPECT_EQ(items(f.rlbSelOsloveni), (QStringList{QStringLiteral("babička"), QStringLiteral("sestra")}));
+}
+
+// The background's own brightness by keys: the picture by "..." on its
+// page, the check box by Space, Tab to the scroll bar beside it, which the
+// arrows, PgUp, PgDn, Home and End move while its label shows the value;
+// the brightness reaches the file.
+TEST_F(EditorTest, TheBackgroundsOwnBrightnessIsSetByKeysAndReachesTheNoticeFile)
+{
+    TfrmQlInfo& f = Editor(false);
+    const QString picture = dir.Write(QStringLiteral("pozadi.png"), PngBytes(Qt::gray));
+    TfrmQlInfo::ChooseFile = [&](const QString&, const QString&, const QString&) { return picture; };
+    f.show();
+    QApplication::setActiveWindow(&f);
+    const auto caption = [](const char* percent) {
+        return QStringLiteral("Vlastní zesvětlení obrázku (%1%)").arg(QString::fromLatin1(percent));
+    };
+
+    f.rcbTypRamecku->setFocus();
+    for (int i = 0; i < 3; ++i)
+        Press(Qt::Key_PageDown, Qt::ControlModifier);
+    ASSERT_EQ(Focused(), f.rbAddPozadi);
+    Press(Qt::Key_Space);
+    ASSERT_FALSE(f.iPozadi->IsEmpty());
+    for (int i = 0; i < 5 && Focused() != f.rcbJasPozadi; ++i)
+        Press(Qt::Key_Down);
+    ASSERT_EQ(Focused(), f.rcbJasPozadi);
+    EXPECT_FALSE(f.sbJasPozadi->isEnabled());
+    Press(Qt::Key_Space);
+    ASSERT_TRUE(f.rcbJasPozadi->isChecked());
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), f.sbJasPozadi) << "the scroll bar comes right after its check box";
+
+    const struct {
+        Qt::Key key;
+        int times;
+        int value;
+        const char* percent;
+    } steps[] = {{Qt::Key_End, 1, 255, "100.0"},  {Qt::Key_Home, 1, 0, "0.0"},     {Qt::Key_PageUp, 16, 128, "50.2"},
+                 {Qt::Key_Right, 2, 130, "51.0"}, {Qt::Key_Left, 1, 129, "50.6"},  {Qt::Key_PageDown, 1, 121, "47.5"}};
+    for (const auto& step : steps) {
+        for (int i = 0; i < step.times; ++i)
+            Press(step.key);
+        EXPECT_EQ(Focused(), f.sbJasPozadi) << step.key;
+        EXPECT_EQ(f.sbJasPozadi->value(), step.value) << step.key;
+        EXPECT_EQ(f.rcbJasPozadi->text(), caption(step.percent)) << step.key;
+    }
+    Press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(Focused(), f.rcbJasPozadi);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(Focused(), f.Actions->RComBRid) << "Esc leaves the scroll bar as it leaves a field";
+
+    const QString file = dir.File(QStringLiteral("pozadi.qle"));
+    ASSERT_TRUE(f.SaveNoticeFile(file));
+    f.ClearNotice();
+    ASSERT_EQ(f.sbJasPozadi->value(), 0);
+    ASSERT_TRUE(f.OpenNoticeFile(file));
+    EXPECT_TRUE(f.Notice().JasPozadi);
+    EXPECT_EQ(f.sbJasPozadi->value(), 121);
+    EXPECT_TRUE(f.sbJasPozadi->isEnabled());
+    EXPECT_EQ(f.rcbJasPozadi->text(), caption("47.5"));
+}
+
+// Where Enter puts the focus it is framed, on a fixed list and a check box
+// too, as after Tab; an empty list that Tab reaches is framed as well.
+TEST_F(EditorTest, TheFocusIsFramedWhereTheKeysPutIt)
+{
+    TfrmQlInfo& f = Editor(false);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    f.rcbVers->setEditText(QStringLiteral("Odešla jsi"));
+    const struct {
+        QWidget* from;
+        Qt::Key key;
+        QWidget* field;
+    } moves[] = {{f.rcbVers, Qt::Key_Return, f.rcbTypRamecku},
+                 {f.rcbTypRamecku, Qt::Key_Return, f.rcbPan},
+                 {f.rcbTypRamecku, Qt::Key_Tab, f.rlbOsloveni}};
+    for (const auto& move : moves) {
+        move.from->setFocus();
+        QTest::keyClick(move.from, move.key);
+        ASSERT_EQ(focused(), move.field) << focused()->objectName().toStdString();
+        const QImage framed = move.field->grab().toImage();
+        QTest::keyClick(move.field, move.key);
+        ASSERT_NE(focused(), move.field);
+        EXPECT_TRUE(move.field->grab().toImage() != framed)
+            << move.field->objectName().toStdString() << " looks the same with the focus";
+    }
 }

@@ -1,9 +1,11 @@
 #include "notice/QlParam.h"
 #include "notice/QlNoticeFile.h"
+#include "notice/QlHelpers.h"
 
 #include "base/RaCodePage.h"
 #include "base/RaIniFile.h"
 #include "base/RaSettings.h"
+#include "base/RaShared.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaEdit.h"
@@ -260,6 +262,49 @@ TEST_F(ParamTest, APhraseTypedIntoAGridIsWritten)
     const base::TRMemIniFile ini(dir.File(QStringLiteral("MVQuelo.ini")));
     EXPECT_EQ(ini.ReadString(QStringLiteral("rsgTypZena"), QStringLiteral("Line0"), QString()),
               QStringLiteral("'S hlubokou bolestí'"));
+}
+
+// A phrase list that takes the focus shows its own help line in place of
+// the command list's, and keeps it while its cell is typed in.
+TEST_F(ParamTest, APhraseListShowsItsOwnHelpLine)
+{
+    const auto record = [](const char* key, const QString& text) {
+        return QByteArray(key).leftJustified(3, ' ') + base::ToCp1250(text).leftJustified(80, ' ') + "\r\n";
+    };
+    dir.Write(QStringLiteral("MVQuelo.hlw"), record("A06", QStringLiteral("Oslovení pro muže"))
+                                                 + record("A07", QStringLiteral("Oslovení pro ženu"))
+                                                 + record("O11", QStringLiteral("Výběr příkazu")));
+    base::OpenKeyedFile85(HelpLinesFile, HelpLinesKey, dir.File(QStringLiteral("MVQuelo.hlw")));
+    struct TClose {
+        ~TClose()
+        {
+            FreeNoticeParametersForm();
+            HelpLinesFile.Close();
+            base::Delswap(HelpLinesKey);
+        }
+    } close;
+    CreateNoticeParametersForm();
+    frmQlParam->show();
+    QApplication::setActiveWindow(frmQlParam);
+    QApplication::processEvents();
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto help = [] { return frmQlParam->rsbHelp->HelpText().trimmed(); };
+    frmQlParam->Actions->RComBRid->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(help(), QStringLiteral("Výběr příkazu"));
+
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(focused(), Qt::Key_PageDown, Qt::ControlModifier);
+    ASSERT_EQ(focused(), frmQlParam->Grid(QStringLiteral("rsgOsloveniZena")));
+    EXPECT_EQ(help(), QStringLiteral("Oslovení pro ženu"));
+    QTest::keyClick(focused(), Qt::Key_PageUp, Qt::ControlModifier);
+    ui::TRStringGrid* men = frmQlParam->Grid(QStringLiteral("rsgOsloveniMuz"));
+    ASSERT_EQ(focused(), men);
+    EXPECT_EQ(help(), QStringLiteral("Oslovení pro muže"));
+    testing_support::TypeText(focused(), QStringLiteral("s"));
+    QApplication::processEvents();
+    ASSERT_TRUE(men->isAncestorOf(focused())) << "the cell is typed in";
+    EXPECT_EQ(help(), QStringLiteral("Oslovení pro muže"));
 }
 
 } // namespace
