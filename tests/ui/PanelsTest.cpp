@@ -332,3 +332,42 @@ TEST_F(PanelsTest, PageKeysTurnThePagesFromInsideThePageControl)
     QTest::keyClick(outside, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(pages->ActivePageNumber(), 3) << "the keys are the field's own outside the pages";
 }
+
+// The page keys pass over a disabled page and a hidden one, whichever way
+// they turn: a hidden page is never shown by them.
+TEST_F(PanelsTest, PageKeysPassOverDisabledAndHiddenPages)
+{
+    auto* pages = new TRPageControl(form.get());
+    QList<QWidget*> fields;
+    for (int i = 1; i <= 4; ++i) {
+        auto* page = new TRTabSheet;
+        page->setObjectName(QStringLiteral("Strana%1").arg(i));
+        pages->AddPage(page, QStringLiteral("Strana %1").arg(i));
+        auto* check = new TRCheckBox(page);
+        check->setObjectName(QStringLiteral("Volba%1").arg(i));
+        check->setGeometry(0, 0, 100, 20);
+        fields << check;
+    }
+    pages->setGeometry(0, 0, 300, 200);
+    pages->setTabEnabled(1, false);
+    pages->setTabVisible(2, false);
+    Show();
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    } steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 4},
+        {Qt::Key_PageDown, Qt::ControlModifier, 1},
+        {Qt::Key_PageUp, Qt::ControlModifier, 4},
+        {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 4},
+    };
+    fields[0]->setFocus();
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+        EXPECT_EQ(pages->ActivePageNumber(), step.page);
+        EXPECT_EQ(QApplication::focusWidget(), fields[step.page - 1]) << step.page;
+    }
+}
