@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -19,6 +20,46 @@ namespace notice {
 namespace {
 
 constexpr int PreviewSide = 200;
+
+// The existing file a name typed in the folder means when the name as typed
+// (with the dialog's extension added as it adds it) names none: the same
+// file whatever the case of its letters. Empty when the typed name is found
+// as it is, or not at all.
+QString FileOfAnyCase(const QString& folder, const QString& typed, const QString& suffix)
+{
+    QStringList paths{QDir(folder).absoluteFilePath(typed)};
+    if (!suffix.isEmpty() && QFileInfo(typed).suffix().isEmpty())
+        paths << paths.first() + QLatin1Char('.') + suffix;
+    for (const QString& path : paths)
+        if (QFileInfo::exists(path))
+            return QString();
+    for (const QString& path : paths) {
+        const QString resolved = platform::ResolvePath(path);
+        if (QFileInfo(resolved).isFile())
+            return resolved;
+    }
+    return QString();
+}
+
+// Qt's file dialog, which finds a file only by its exact name, finding a
+// typed name whatever its case, as every file of the system is found.
+class TOpenFileDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString typed = name ? name->text().trimmed() : QString();
+        if (!typed.isEmpty() && !typed.contains(QLatin1Char('"'))) {
+            const QString found = FileOfAnyCase(directory().absolutePath(), typed, defaultSuffix());
+            if (!found.isEmpty())
+                name->setText(found);
+        }
+        QFileDialog::accept();
+    }
+};
 
 } // namespace
 
@@ -83,9 +124,11 @@ QString RunOpenDialog(QWidget* parent, const QString& caption, const QString& st
     const QString current = QDir::currentPath();
     const QString path = platform::ResolvePath(start);
     const QFileInfo info(path);
-    QFileDialog dialog(parent, caption, info.isDir() ? path : info.absolutePath(), filter);
+    TOpenFileDialog dialog(parent, caption, info.isDir() ? path : info.absolutePath(), filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // the dialog's own widgets: the typed name is found whatever its case
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontResolveSymlinks);
     dialog.setOption(QFileDialog::ReadOnly);
     dialog.setSizeGripEnabled(true);
@@ -97,8 +140,6 @@ QString RunOpenDialog(QWidget* parent, const QString& caption, const QString& st
     if (const QRegularExpressionMatch kind = oneKind.match(filter); kind.hasMatch())
         dialog.setDefaultSuffix(kind.captured(1));
     if (preview) {
-        // the preview pane needs the dialog's own widgets
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
         auto* pane = new TPicturePreview(&dialog);
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
             grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
