@@ -4,6 +4,7 @@
 #include "platform/RMetafileIo.h"
 #include "platform/RPath.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
@@ -48,16 +50,38 @@ class TOpenFileDialog : public QFileDialog
 public:
     using QFileDialog::QFileDialog;
 
-    void accept() override
+    // Once the dialog has its own widgets: its open button stays enabled
+    // for a typed name found so.
+    void FindTypedNamesInAnyCase()
     {
         auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        const QString typed = name ? name->text().trimmed() : QString();
-        if (!typed.isEmpty() && !typed.contains(QLatin1Char('"'))) {
-            const QString found = FileOfAnyCase(directory().absolutePath(), typed, defaultSuffix());
-            if (!found.isEmpty())
-                name->setText(found);
-        }
+        auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (!name || !buttons)
+            return;
+        connect(name, &QLineEdit::textChanged, this, [this, buttons] {
+            QPushButton* open = buttons->button(QDialogButtonBox::Open);
+            if (open && !open->isEnabled() && !TypedFile().isEmpty())
+                open->setEnabled(true);
+        });
+    }
+
+    void accept() override
+    {
+        if (const QString found = TypedFile(); !found.isEmpty())
+            findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(found);
         QFileDialog::accept();
+    }
+
+private:
+    // The file the typed name means in another case; empty when the name
+    // is found as typed or not at all.
+    QString TypedFile() const
+    {
+        const auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString typed = name ? name->text().trimmed() : QString();
+        if (typed.isEmpty() || typed.contains(QLatin1Char('"')))
+            return QString();
+        return FileOfAnyCase(directory().absolutePath(), typed, defaultSuffix());
     }
 };
 
@@ -139,6 +163,7 @@ QString RunOpenDialog(QWidget* parent, const QString& caption, const QString& st
     static const QRegularExpression oneKind(QStringLiteral(R"(^[^;]*\(\*\.(\w+)\)$)"));
     if (const QRegularExpressionMatch kind = oneKind.match(filter); kind.hasMatch())
         dialog.setDefaultSuffix(kind.captured(1));
+    dialog.FindTypedNamesInAnyCase();
     if (preview) {
         auto* pane = new TPicturePreview(&dialog);
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))

@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -1297,6 +1298,8 @@ TEST_F(EditorTest, TheOpenDialogFindsANoticeWhateverTheCaseOfItsName)
             }
             QTest::keyClick(at, Qt::Key_A, Qt::ControlModifier);
             testing_support::TypeText(at, QString::fromLatin1(typed));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            EXPECT_TRUE(buttons && buttons->button(QDialogButtonBox::Open)->isEnabled()) << typed;
             QTest::keyClick(testing_support::KeyTarget(dialog), Qt::Key_Return);
             if (dialog->isVisible()) {
                 ADD_FAILURE() << typed << " was not found";
