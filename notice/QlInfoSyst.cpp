@@ -632,8 +632,9 @@ bool TFormInfosyst::eventFilter(QObject* watched, QEvent* e)
             RPagCon1->setCurrentIndex(tab);
             return true;
         }
-        // Esc closes from every control; from the tree it first leaves the tree
+        // Esc closes from every control, the detail tree included
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            m_treeFocus = false;
             TryClose();
             return true;
         }

@@ -4,13 +4,16 @@
 #include "platform/RMetafileIo.h"
 #include "platform/RPath.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
@@ -19,6 +22,68 @@ namespace notice {
 namespace {
 
 constexpr int PreviewSide = 200;
+
+// The existing file a name typed in the folder means when the name as typed
+// (with the dialog's extension added as it adds it) names none: the same
+// file whatever the case of its letters. Empty when the typed name is found
+// as it is, or not at all.
+QString FileOfAnyCase(const QString& folder, const QString& typed, const QString& suffix)
+{
+    QStringList paths{QDir(folder).absoluteFilePath(typed)};
+    if (!suffix.isEmpty() && QFileInfo(typed).suffix().isEmpty())
+        paths << paths.first() + QLatin1Char('.') + suffix;
+    for (const QString& path : paths)
+        if (QFileInfo::exists(path))
+            return QString();
+    for (const QString& path : paths) {
+        const QString resolved = platform::ResolvePath(path);
+        if (QFileInfo(resolved).isFile())
+            return resolved;
+    }
+    return QString();
+}
+
+// Qt's file dialog, which finds a file only by its exact name, finding a
+// typed name whatever its case, as every file of the system is found.
+class TOpenFileDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    // Once the dialog has its own widgets: its open button stays enabled
+    // for a typed name found so.
+    void FindTypedNamesInAnyCase()
+    {
+        auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (!name || !buttons)
+            return;
+        connect(name, &QLineEdit::textChanged, this, [this, buttons] {
+            QPushButton* open = buttons->button(QDialogButtonBox::Open);
+            if (open && !open->isEnabled() && !TypedFile().isEmpty())
+                open->setEnabled(true);
+        });
+    }
+
+    void accept() override
+    {
+        if (const QString found = TypedFile(); !found.isEmpty())
+            findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(found);
+        QFileDialog::accept();
+    }
+
+private:
+    // The file the typed name means in another case; empty when the name
+    // is found as typed or not at all.
+    QString TypedFile() const
+    {
+        const auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString typed = name ? name->text().trimmed() : QString();
+        if (typed.isEmpty() || typed.contains(QLatin1Char('"')))
+            return QString();
+        return FileOfAnyCase(directory().absolutePath(), typed, defaultSuffix());
+    }
+};
 
 } // namespace
 
@@ -83,9 +148,11 @@ QString RunOpenDialog(QWidget* parent, const QString& caption, const QString& st
     const QString current = QDir::currentPath();
     const QString path = platform::ResolvePath(start);
     const QFileInfo info(path);
-    QFileDialog dialog(parent, caption, info.isDir() ? path : info.absolutePath(), filter);
+    TOpenFileDialog dialog(parent, caption, info.isDir() ? path : info.absolutePath(), filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // the dialog's own widgets: the typed name is found whatever its case
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontResolveSymlinks);
     dialog.setOption(QFileDialog::ReadOnly);
     dialog.setSizeGripEnabled(true);
@@ -96,9 +163,8 @@ QString RunOpenDialog(QWidget* parent, const QString& caption, const QString& st
     static const QRegularExpression oneKind(QStringLiteral(R"(^[^;]*\(\*\.(\w+)\)$)"));
     if (const QRegularExpressionMatch kind = oneKind.match(filter); kind.hasMatch())
         dialog.setDefaultSuffix(kind.captured(1));
+    dialog.FindTypedNamesInAnyCase();
     if (preview) {
-        // the preview pane needs the dialog's own widgets
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
         auto* pane = new TPicturePreview(&dialog);
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
             grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);

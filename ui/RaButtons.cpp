@@ -355,6 +355,8 @@ bool TRSpeedButton::event(QEvent* e)
 {
     if (e->type() == QEvent::MouseMove)
         ShowHoverHelpLine(*this, this);
+    else if (e->type() == QEvent::FocusIn)
+        ShowFocusHelpLine(*this, this);
     return QToolButton::event(e);
 }
 

@@ -155,7 +155,8 @@ public:
     explicit TRBitBtn(QWidget* parent = nullptr) : TRButtonBase(parent, TControlKind::BitBtn) {}
 };
 
-// A tool-bar button: never focused, only clicked.
+// A tool-bar button: clicked, or reached by Tab and pressed by Space; the
+// focus shows its help line.
 class TRSpeedButton : public QToolButton, public TFocusControl, public THelpControl
 {
     Q_OBJECT

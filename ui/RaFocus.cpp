@@ -61,12 +61,9 @@ void WalkTabOrder(const TControlRegistry& registry, const TFocusControl* contain
     for (TFocusControl* child : registry.ChildrenOf(container))
         if (IsWindowed(*child) && !child->Name().isEmpty())
             children.append(child);
-    for (int k = 0; k < children.size(); ++k) {
-        const auto it = std::find_if(children.begin(), children.end(),
-                                     [k](const TFocusControl* c) { return c->TabOrder() == k; });
-        if (it == children.end())
-            continue;
-        const TFocusControl* child = *it;
+    // the unnamed controls left out hold places of the order too: every
+    // named one is walked, in order, whatever its number
+    for (const TFocusControl* child : InTabOrder(children)) {
         if (registry.HasChildren(child)) {
             WalkTabOrder(registry, child, current, includeButtons, walk);
             continue;

@@ -9,6 +9,8 @@
 #include "ui/RaWMenu.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRegularExpression>
@@ -133,6 +135,8 @@ TFrmMnu::TFrmMnu(QWidget* parent) : TRForm(parent)
     setObjectName(QStringLiteral("FrmMnu"));
     setProperty("mainForm", true);
     SetApplicationMainForm(this);
+    // the window hides while a command runs: the program ends by closing it
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     setFont(FormFont(11));
     resize(525, 346);
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -263,6 +267,13 @@ void TFrmMnu::closeEvent(QCloseEvent* e)
     if (e->spontaneous() && RaMenc)
         RaMenc->DoExitMenu(exmSysKonec);
     TRForm::closeEvent(e);
+}
+
+void TFrmMnu::done(int result)
+{
+    TRForm::done(result);
+    if (!isVisible())
+        QCoreApplication::quit();
 }
 
 QImage TFrmMnu::DefaultBackground()

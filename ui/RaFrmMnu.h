@@ -2,7 +2,8 @@
 // carry the main menu over a background picture, with the logos, the
 // maker's label in the lower right corner and a status bar that shows the
 // menu hints. Its first activation builds the menu; closing it ends the
-// program.
+// program, and nothing else does: not the last of the windows its commands
+// opened closing while it was hidden for them.
 #pragma once
 
 #include "ui/RaForm.h"
@@ -108,6 +109,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // Every close of the window ends up here: the program's event loop ends.
+    void done(int result) override;
     // The client area shrinks without the window changing size when the
     // menu bar grows at its first build: the labels follow it.
     bool eventFilter(QObject* watched, QEvent* e) override;

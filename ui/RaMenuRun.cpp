@@ -1,5 +1,6 @@
 #include "ui/RaMenuRun.h"
 
+#include "base/RaCmdLine.h"
 #include "base/RaCommon.h"
 #include "base/RaEngineError.h"
 #include "base/RaUserFile.h"
@@ -11,6 +12,7 @@
 #include "ui/RaKeys.h"
 #include "ui/RaWMenu.h"
 
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QCoreApplication>
 #include <QDir>
@@ -93,6 +95,38 @@ QString StartFailure(const QProcess& process)
 {
     return QStringLiteral("Selhání spuštění programu. ") + process.errorString();
 }
+
+// The menu's window as a command found it: its state and whether it was
+// shown. Put back after the command, also when something hid the window
+// meanwhile; a window that was hidden before stays hidden.
+class TKeptWindow
+{
+public:
+    explicit TKeptWindow(QWidget* window) : m_window(window)
+    {
+        if (window) {
+            m_state = window->windowState();
+            m_shown = window->isVisible();
+        }
+    }
+
+    Qt::WindowStates State() const { return m_state; }
+
+    void PutBack() const
+    {
+        if (!m_window || !m_shown || base::ProgramEnding())
+            return;
+        if (m_window->windowState() != m_state)
+            m_window->setWindowState(m_state);
+        if (!m_window->isVisible())
+            m_window->show();
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    Qt::WindowStates m_state = Qt::WindowNoState;
+    bool m_shown = false;
+};
 
 
 } // namespace
@@ -370,11 +404,16 @@ bool TRMainMenu::RunItem(TMenuNode* item, bool& levelChanged)
     const TItemPlan plan = PlanItemLines(item->Obj->Lines, AdrProg);
     if (plan.Submenu) {
         levelChanged = OpenSubmenu(item);
-    } else if (plan.Association) {
-        if (RunInternalLines(item, true))
-            return false;
     } else {
-        RunLinesInOrder(item, plan.FirstInternal, plan.FirstExternal);
+        const TKeptWindow kept(m_owner);
+        bool opened = false;
+        if (plan.Association)
+            opened = RunInternalLines(item, true);
+        else
+            RunLinesInOrder(item, plan.FirstInternal, plan.FirstExternal);
+        kept.PutBack();
+        if (opened)
+            return false; // a document was opened: the click ends here
     }
     BringToFront();
     return true;
@@ -423,9 +462,9 @@ bool TRMainMenu::RunInternalLines(TMenuNode* item, bool association)
         bool minimise = keyword == KwIntMt;
         if (keyword != KwIntMt && keyword != KwIntMf && keyword != KwAsoc && keyword != KwIntBrow)
             minimise = DoMinRun(command);
-        const Qt::WindowStates saved = m_owner ? m_owner->windowState() : Qt::WindowNoState;
+        const TKeptWindow kept(m_owner);
         if (minimise && m_owner) {
-            m_owner->setWindowState(saved | Qt::WindowMinimized);
+            m_owner->setWindowState(kept.State() | Qt::WindowMinimized);
             m_owner->hide();
         }
         SetEndItemShortcut(false);
@@ -436,10 +475,7 @@ bool TRMainMenu::RunInternalLines(TMenuNode* item, bool association)
             FlushKeyMessages();
         }
         SetEndItemShortcut(true);
-        if (minimise && m_owner) {
-            m_owner->setWindowState(saved);
-            m_owner->show();
-        }
+        kept.PutBack();
         if (opened)
             break;
     }

@@ -281,10 +281,10 @@ void TRPageControl::TurnPage(int step)
         return;
     const bool onBar = tabBar()->hasFocus();
     int page = currentIndex();
-    // disabled pages are passed over
+    // disabled and hidden pages are passed over
     for (int i = 0; i < count(); ++i) {
         page = (page + step + count()) % count();
-        if (isTabEnabled(page))
+        if (isTabEnabled(page) && isTabVisible(page))
             break;
     }
     setCurrentIndex(page);
@@ -433,13 +433,30 @@ void TRStatusBar::ShowInsertMode(bool insert)
     while (m_panels.size() <= k)
         m_panels.append(TStatusPanel{QString(), 0});
     if (m_panels[k].Width == 0)
-        m_panels[k].Width = fontMetrics().horizontalAdvance(QStringLiteral("Vkládání")) + 8;
+        m_panels[k].Width = InsOvrWidth();
     m_panels[k].Text = insert ? QStringLiteral("Vkládání") : QStringLiteral("Přepis");
     if (m_simplePanel) {
         m_simplePanel = false;
         SetPanelText(HelpPanelIndex(), m_simpleText);
     }
     update();
+}
+
+int TRStatusBar::InsOvrWidth() const
+{
+    return fontMetrics().horizontalAdvance(QStringLiteral("Vkládání")) + 8;
+}
+
+int TRStatusBar::PanelsBeforeHelpWidth() const
+{
+    int width = 0;
+    for (int i = 0; i < HelpPanelIndex() && i < m_panels.size(); ++i) {
+        int panel = qMax(0, m_panels[i].Width);
+        if (i == InsOvrPanelIndex() && ShowInsOvr && panel == 0)
+            panel = InsOvrWidth();
+        width += panel;
+    }
+    return width;
 }
 
 void TRStatusBar::ShowLineColumn(int line, int column, QWidget* memo)
@@ -508,9 +525,7 @@ void FitFormToHelpLines(QWidget* form, TRStatusBar* bar)
             widest = qMax(widest, metrics.horizontalAdvance(HelpLineText(control->HelpKey, control->HelpContext).trimmed()));
     if (widest == 0)
         return;
-    int panels = 0; // the panels in front of the help line
-    for (int i = 0; i < bar->HelpPanelIndex(); ++i)
-        panels += qMax(0, bar->Panel(i).Width);
+    const int panels = bar->PanelsBeforeHelpWidth();
     const int margins = form->width() - bar->width();
     const int needed = panels + widest + 12 + margins;
     const QRect area = ScreenAreaNear(form);

@@ -175,7 +175,7 @@ private:
     bool StepIntoPage(int virtualKey);
     // 1 for the keys that turn to the next page, -1 to the previous, else 0.
     static int PageKeyStep(const QKeyEvent& e);
-    // To the next or previous enabled page: the focus goes to its first
+    // To the next or previous enabled, shown page: the focus goes to its first
     // field, or stays on the tab bar when it was there.
     void TurnPage(int step);
     // Ctrl+Tab and the like typed anywhere inside: turns the page and takes
@@ -219,6 +219,10 @@ public:
     int InsOvrPanelIndex() const { return m_insOvr - 1; }
     int HelpPanelIndex() const { return m_help - 1; }
     bool HasLineColumnPanel() const { return m_lineColumn; }
+    // The width of the panels in front of the help line, the insert/overwrite
+    // indicator counted as shown when the bar shows it at all: the first
+    // field entered shows it.
+    int PanelsBeforeHelpWidth() const;
 
     // The help line: the simple text in simple mode, else the help panel.
     void ShowHelpText(const QString& text);
@@ -235,6 +239,9 @@ protected:
     QSize sizeHint() const override;
 
 private:
+    // The indicator's width once shown: its longer text fits.
+    int InsOvrWidth() const;
+
     QList<TStatusPanel> m_panels;
     bool m_simplePanel = false;
     QString m_simpleText;

@@ -1,6 +1,7 @@
 #include "notice/QlActionPanel.h"
 #include "notice/QlFill.h"
 #include "notice/QlFontDialogs.h"
+#include "notice/QlHelpers.h"
 #include "notice/QlInfo.h"
 #include "notice/QlOpenDialogs.h"
 #include "notice/QlParam.h"
@@ -9,6 +10,7 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaIniFile.h"
+#include "base/RaKey.h"
 #include "base/RaSettings.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -35,12 +38,15 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -1104,6 +1110,95 @@ TEST_F(EditorTest, ThePicturePagesTurnByKeys)
 }
 
 // "J": Down and Enter choose the next language, Esc keeps the language;
+// "F" and "J" with the shipped help lines: the help line of every control
+// reached by Tab shows whole (the toggles their own), Enter goes from the
+// last font list on to the size list after it, and Enter there confirms.
+TEST_F(EditorTest, TheFontDialogEndsAtItsLastSizeListAndItsHelpLinesShowWhole)
+{
+    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../data/");
+    for (const char* name : {"MVQuelo.lng", "MVQuelo.hlw"})
+        QFile::copy(built + QString::fromLatin1(name), dir.File(QString::fromLatin1(name)));
+    ASSERT_TRUE(OpenHelpLines(dir.File(QStringLiteral("MVQuelo.hlw"))));
+    struct TCloseHelpLines {
+        ~TCloseHelpLines()
+        {
+            HelpLinesFile.Close();
+            base::Delswap(HelpLinesKey);
+        }
+    } closeHelpLines;
+    TfrmQlInfo& f = Editor(false);
+
+    // the shown help line of the focused control, and whether it is cut
+    const auto helpLine = [](ui::TRStatusBar* bar, QStringList& cut) {
+        // the shown line has typographic dashes where the file has hyphens
+        const QString shown = bar->HelpText().trimmed();
+        const QString text = QString(shown).replace(QChar(0x2013), QLatin1Char('-'));
+        int before = 0;
+        if (!bar->SimplePanel())
+            for (int i = 0; i < bar->HelpPanelIndex(); ++i)
+                before += qMax(0, bar->Panel(i).Width);
+        if (bar->fontMetrics().horizontalAdvance(shown) > bar->width() - before - 6)
+            cut << text;
+        return text;
+    };
+    const auto tabRound = [&](QWidget* dialog, ui::TRStatusBar* bar, QStringList& cut) {
+        QMap<QString, QString> lines;
+        for (int i = 0; i < 30; ++i) {
+            QWidget* at = testing_support::KeyTarget(dialog);
+            lines.insert(at->objectName(), helpLine(bar, cut));
+            QTest::keyClick(at, Qt::Key_Tab);
+        }
+        return lines;
+    };
+
+    QStringList cut;
+    QMap<QString, QString> lines;
+    int sizeBefore = -1;
+    testing_support::OnModalOf<TfrmQlFonty>([&](TfrmQlFonty* fonts) {
+        EXPECT_LE(fonts->frameGeometry().width(), 1024);
+        lines = tabRound(fonts, fonts->rsbHelp, cut);
+        for (int i = 0; i < 30 && testing_support::KeyTarget(fonts) != fonts->FontName[2]; ++i)
+            QTest::keyClick(testing_support::KeyTarget(fonts), Qt::Key_Tab);
+        if (testing_support::KeyTarget(fonts) != fonts->FontName[2]) {
+            ADD_FAILURE() << "Tab does not reach the last font list";
+            fonts->reject();
+            return;
+        }
+        QTest::keyClick(fonts->FontName[2], Qt::Key_Return);
+        if (!fonts->isVisible() || testing_support::KeyTarget(fonts) != fonts->FontSize[2]) {
+            ADD_FAILURE() << "Enter on the last font list does not go on to its size list";
+            fonts->reject();
+            return;
+        }
+        sizeBefore = fonts->FontSize[2]->currentIndex();
+        QTest::keyClick(fonts->FontSize[2], sizeBefore > 0 ? Qt::Key_Up : Qt::Key_Down);
+        QTest::keyClick(fonts->FontSize[2], Qt::Key_Return);
+        if (fonts->isVisible()) {
+            ADD_FAILURE() << "Enter on the last size list does not confirm";
+            fonts->reject();
+        }
+    });
+    f.ShowFontDialog();
+    EXPECT_NE(frmQlParam->FontSize[2]->currentIndex(), sizeBefore) << "OK took the size chosen";
+    for (int i = 0; i < 3; ++i) {
+        const char* const bold[3] = {"A29", "A30", "A31"};
+        const char* const italic[3] = {"A32", "A33", "A34"};
+        EXPECT_EQ(lines.value(FontBoldKey(i)), HintFromHelpKey(QString(), QString::fromLatin1(bold[i]))) << i;
+        EXPECT_EQ(lines.value(FontItalicKey(i)), HintFromHelpKey(QString(), QString::fromLatin1(italic[i]))) << i;
+    }
+    EXPECT_EQ(lines.value(QStringLiteral("rbbStorno")), HintFromHelpKey(QString(), QStringLiteral("F02")));
+
+    testing_support::OnModalOf<TfrmQlJazyk>([&](TfrmQlJazyk* language) {
+        EXPECT_LE(language->frameGeometry().width(), 1024);
+        lines = tabRound(language, language->rsbHelp, cut);
+        QTest::keyClick(testing_support::KeyTarget(language), Qt::Key_Escape);
+    });
+    f.ShowLanguageDialog();
+    for (const char* key : {"G02", "G03"})
+        EXPECT_TRUE(lines.values().contains(HintFromHelpKey(QString(), QString::fromLatin1(key)))) << key;
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'|').toStdString();
+}
+
 // "F": Tab reaches every list, toggle and button, Space presses a toggle,
 // and Ctrl+Enter or F10 confirm what was chosen by keys.
 TEST_F(EditorTest, TheFontAndLanguageDialogsWorkByKeys)
@@ -1183,6 +1278,45 @@ TEST_F(EditorTest, TheFontAndLanguageDialogsWorkByKeys)
     f.ShowFontDialog();
     EXPECT_NE(frmQlParam->FontName[1]->Text(), nameFont);
     EXPECT_NE(frmQlParam->FontBold[1]->isChecked(), bold);
+}
+
+// "Otevřít soubor" finds a notice whatever the case of the name typed, with
+// or without its extension, as every file of the system is found.
+TEST_F(EditorTest, TheOpenDialogFindsANoticeWhateverTheCaseOfItsName)
+{
+    const QString file = dir.Write(QStringLiteral("marie.qle"), "x");
+    // the dialog's box for a name it cannot find fails the test, not hangs it
+    QTimer notFound;
+    notFound.setInterval(5);
+    QObject::connect(&notFound, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << box->text().toStdString();
+            box->reject();
+        }
+    });
+    notFound.start();
+    for (const char* typed : {"MARIE", "Marie.QLE", "marie.QLE"}) {
+        testing_support::OnModal([typed](QWidget* dialog) {
+            QWidget* at = testing_support::KeyTarget(dialog);
+            if (at->objectName() != QLatin1String("fileNameEdit")) {
+                ADD_FAILURE() << "the name field has no focus: " << at->objectName().toStdString();
+                static_cast<QDialog*>(dialog)->reject();
+                return;
+            }
+            QTest::keyClick(at, Qt::Key_A, Qt::ControlModifier);
+            testing_support::TypeText(at, QString::fromLatin1(typed));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            EXPECT_TRUE(buttons && buttons->button(QDialogButtonBox::Open)->isEnabled()) << typed;
+            QTest::keyClick(testing_support::KeyTarget(dialog), Qt::Key_Return);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << typed << " was not found";
+                static_cast<QDialog*>(dialog)->reject();
+            }
+        });
+        const QString chosen =
+            RunOpenDialog(nullptr, QStringLiteral("Otevřít soubor"), dir.Path(), NoticeDialogFilter(), false);
+        EXPECT_EQ(QFileInfo(chosen).canonicalFilePath(), QFileInfo(file).canonicalFilePath()) << typed;
+    }
 }
 
 // "Otevřít soubor" finds a notice by its name typed without ".qle", as a

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QSet>
+#include <QTabBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -184,27 +186,53 @@ TEST_F(InfoSystTest, TheFolderTreeStopsAtFoldersSeenBefore)
     EXPECT_TRUE(top->child(0)->text(0).endsWith(QStringLiteral("again (souborů: 1; velikost: 2,00 KiB)")));
 }
 
-TEST_F(InfoSystTest, EscInTheTreeLeavesItThenCloses)
+// The detail tree is reached by keys, and one Esc in it closes the window.
+TEST_F(InfoSystTest, OneEscInTheDetailTreeClosesTheWindow)
 {
     TFormInfosyst form;
     form.show();
     QApplication::setActiveWindow(&form);
-    form.RPagCon1->setCurrentWidget(form.tsMisto);
-    form.rbbDetail->click();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.RPagCon1->tabBar()->setFocus();
+    QTest::keyClick(form.RPagCon1->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(form.RPagCon1->currentWidget(), form.tsMisto);
+    for (int i = 0; i < 20 && QApplication::focusWidget() != form.rbbDetail; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), form.rbbDetail) << "Tab reaches \"Detail\"";
+    QTest::keyClick(form.rbbDetail, Qt::Key_Space);
     EXPECT_TRUE(form.rpDetMisto->isVisible());
     EXPECT_EQ(form.rbbDetail->text(), QStringLiteral("&Souhrn"));
     EXPECT_GE(form.TreeViewMisto->topLevelItemCount(), 1);
     EXPECT_EQ(ui.openPanels, 0);
-    form.TreeViewMisto->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), form.TreeViewMisto);
     EXPECT_TRUE(form.TreeHasFocus());
 
     QTest::keyClick(form.TreeViewMisto, Qt::Key_Escape);
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_FALSE(form.TreeHasFocus());
-    EXPECT_EQ(QApplication::focusWidget(), form.RBitBtn1);
-
-    QTest::keyClick(form.RBitBtn1, Qt::Key_Escape);
     EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+// The page keys never show the hidden credits page, whichever way they turn.
+TEST_F(InfoSystTest, ThePageKeysNeverShowTheCreditsPage)
+{
+    TFormInfosyst form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const int pages = form.RPagCon1->count();
+    form.RPagCon1->tabBar()->setFocus();
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Tab, Qt::ControlModifier},
+                                         std::pair{Qt::Key_PageDown, Qt::ControlModifier},
+                                         std::pair{Qt::Key_PageUp, Qt::ControlModifier}}) {
+        QList<QWidget*> shown;
+        for (int i = 0; i < pages + 1; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            shown << form.RPagCon1->currentWidget();
+        }
+        EXPECT_FALSE(shown.contains(form.tsTeam)) << key;
+        EXPECT_EQ(QSet<QWidget*>(shown.begin(), shown.end()).size(), pages - 1) << "every other page: " << key;
+    }
+    EXPECT_FALSE(form.RPagCon1->isTabVisible(form.RPagCon1->indexOf(form.tsTeam)));
 }
 
 TEST_F(InfoSystTest, TheCreditsTabOpensByItsSequence)

@@ -158,6 +158,25 @@ TEST_F(FocusTest, EnterAndUpFollowTabOrderWithWrapAround)
     EXPECT_EQ(Press(QStringLiteral("B"), Qt::Key_Up), QStringLiteral("A"));
 }
 
+// Unnamed controls (the captions of a row) hold places in the tab order of
+// their container; the named fields after them are walked all the same, so
+// Enter reaches the last one and it is the form's last field.
+TEST_F(FocusTest, FieldsAfterUnnamedControlsAreWalked)
+{
+    auto* group = new TTestPanel(form.get(), QStringLiteral("Skupina"), TControlKind::GroupBox);
+    for (int row = 0; row < 3; ++row) {
+        new TTestPanel(group, QString(), TControlKind::Label);
+        new TTestEdit(group, QStringLiteral("Nazev%1").arg(row), QRect(0, row * 30, 80, 20));
+        new TTestEdit(group, QStringLiteral("Velikost%1").arg(row), QRect(100, row * 30, 80, 20));
+    }
+    Show();
+    EXPECT_EQ(Press(QStringLiteral("Nazev2"), Qt::Key_Return), QStringLiteral("Velikost2"));
+    EXPECT_EQ(Press(QStringLiteral("Velikost2"), Qt::Key_Return), QStringLiteral("Nazev0")) << "past the last";
+    EXPECT_EQ(Press(QStringLiteral("Nazev0"), Qt::Key_Up), QStringLiteral("Velikost2"));
+    const TControlRegistry& registry = ControlRegistry(form.get());
+    EXPECT_EQ(FindTabNeighbours(*registry.Find(QStringLiteral("Nazev2")), nullptr).Last, IndexOf(QStringLiteral("Velikost2")));
+}
+
 TEST_F(FocusTest, DirListTakesTheFirstReachableName)
 {
     auto* from = new TTestEdit(form.get(), QStringLiteral("Od"));

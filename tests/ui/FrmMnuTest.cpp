@@ -1,8 +1,10 @@
 // The menu window: the background, the logos, the labels and the first build.
 #include "MenuFixture.h"
+#include "ModalHelper.h"
 
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
+#include "ui/RaButtons.h"
 #include "ui/RaFrmMnu.h"
 #include "ui/RaMenuKeys.h"
 #include "ui/RaPanels.h"
@@ -13,10 +15,12 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 using namespace ui;
+using testing_support::FindItem;
 
 namespace {
 
@@ -256,4 +260,70 @@ TEST(FrmMnuTest, TheFirstActivationBuildsTheMenuAndOpensTheBar)
     form.FormActivate();
     EXPECT_EQ(form.RaMenc->actions().size(), 2);
     form.RaMenc->Navigator().CloseMenus();
+}
+
+// The program ends with its menu window and only with it: the window hides
+// while a command runs, and the command's own window closing by Esc (the
+// last window shown then) leaves the program running with the menu window
+// back, shown and active, also when the command itself hid the menu window.
+// Closing the menu window then ends the program's event loop.
+TEST(FrmMnuTest, OnlyClosingTheMenuWindowEndsTheProgram)
+{
+    testing_support::TTempDir dir;
+    testing_support::TScriptedUi ui;
+    dir.Write(QStringLiteral("m.mnu"), "@0 &Soubor\r\na: Skryt\r\n.INTMT OKNO\r\nb: Dotaz\r\n.INT OKNO\r\n"
+                                       "c: Schovat\r\n.INTMF SCHOVAT\r\n");
+    TFrmMnu form;
+    form.RaMenc->FileMnu = QStringLiteral("m.mnu");
+    form.RaMenc->AdrMen = dir.Path();
+    form.RaMenc->AutoOpenBar = false;
+    QStringList seen;
+    form.RaMenc->OnCallInt = [&](QObject*, const QString& command) {
+        if (command == QLatin1String("SCHOVAT"))
+            form.hide();
+        seen << command + (form.isVisible() ? QStringLiteral(" shown") : QStringLiteral(" hidden"));
+        // the command's window: Esc cancels it
+        TRForm window;
+        auto* storno = new TRBitBtn(&window);
+        storno->setText(QStringLiteral("Storno"));
+        storno->OnClick = [&window](QObject*) { window.reject(); };
+        SetDialogKeys(&window, nullptr, storno);
+        testing_support::OnModal([](QWidget* dialog) { QTest::keyClick(testing_support::KeyTarget(dialog), Qt::Key_Escape); });
+        window.RunModal();
+        return true;
+    };
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.RaMenc->Loaded(); }, 30000));
+
+    bool ranOn = false;
+    QTimer::singleShot(0, &form, [&] {
+        for (const char* caption : {"A: Skryt", "B: Dotaz", "C: Schovat"}) {
+            const qsizetype before = seen.size();
+            form.RaMenc->Navigator().ReopenAtItem(FindItem(form.RaMenc->Root(), QString::fromLatin1(caption)));
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() > before && !form.RaMenc->Busy; }, 30000)) << caption;
+            form.RaMenc->Navigator().CloseMenus();
+            EXPECT_TRUE(form.isVisible()) << caption;
+            EXPECT_FALSE(form.isMinimized()) << caption;
+            QApplication::setActiveWindow(&form); // the offscreen platform gave it to the drop-down
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&form)) << caption;
+        }
+        // a later turn of the program's own event loop: it still runs
+        QTimer::singleShot(0, &form, [&] {
+            ranOn = true;
+            form.close();
+        });
+    });
+    // guards against a hang only
+    QTimer::singleShot(120000, &form, [] {
+        ADD_FAILURE() << "closing the menu window did not end the program";
+        QCoreApplication::exit(1);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(ranOn) << "the program ended when a command's window closed";
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("OKNO hidden"), QStringLiteral("OKNO hidden"),
+                                 QStringLiteral("SCHOVAT hidden")}));
+    EXPECT_FALSE(form.isVisible());
 }

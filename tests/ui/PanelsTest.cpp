@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 using namespace ui;
@@ -48,6 +49,24 @@ TBlinker MakeCheckBox(QWidget* parent)
 QString Caption(const TBlinker& b)
 {
     return b.Widget->property("text").toString();
+}
+
+// A page key and the page (1-based) it should turn to.
+struct TPageStep {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int page;
+};
+
+// Types the page keys in turn where the focus is: each turns to its page,
+// whose first field takes the focus.
+void CheckPageSteps(const TRPageControl& pages, const QList<QWidget*>& firsts, std::initializer_list<TPageStep> steps)
+{
+    for (const TPageStep& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+        EXPECT_EQ(pages.ActivePageNumber(), step.page);
+        EXPECT_EQ(QApplication::focusWidget(), firsts[step.page - 1]) << step.page;
+    }
 }
 
 // One tick of the shared blink timer from the given phase.
@@ -305,23 +324,15 @@ TEST_F(PanelsTest, PageKeysTurnThePagesFromInsideThePageControl)
     pages->setGeometry(0, 0, 300, 200);
     Show();
 
-    const struct {
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-        int page;
-    } steps[] = {
-        {Qt::Key_Tab, Qt::ControlModifier, 2},
-        {Qt::Key_PageDown, Qt::ControlModifier, 3},
-        {Qt::Key_Tab, Qt::ControlModifier, 1},
-        {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, 3},
-        {Qt::Key_PageUp, Qt::ControlModifier, 2},
-    };
     firsts[0]->setFocus();
-    for (const auto& step : steps) {
-        QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
-        EXPECT_EQ(pages->ActivePageNumber(), step.page);
-        EXPECT_EQ(QApplication::focusWidget(), firsts[step.page - 1]) << step.page;
-    }
+    CheckPageSteps(*pages, firsts,
+                   {
+                       {Qt::Key_Tab, Qt::ControlModifier, 2},
+                       {Qt::Key_PageDown, Qt::ControlModifier, 3},
+                       {Qt::Key_Tab, Qt::ControlModifier, 1},
+                       {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, 3},
+                       {Qt::Key_PageUp, Qt::ControlModifier, 2},
+                   });
     pages->tabBar()->setFocus();
     QTest::keyClick(pages->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(pages->ActivePageNumber(), 3);
@@ -331,4 +342,35 @@ TEST_F(PanelsTest, PageKeysTurnThePagesFromInsideThePageControl)
     ASSERT_EQ(QApplication::focusWidget(), outside);
     QTest::keyClick(outside, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(pages->ActivePageNumber(), 3) << "the keys are the field's own outside the pages";
+}
+
+// The page keys pass over a disabled page and a hidden one, whichever way
+// they turn: a hidden page is never shown by them.
+TEST_F(PanelsTest, PageKeysPassOverDisabledAndHiddenPages)
+{
+    auto* pages = new TRPageControl(form.get());
+    QList<QWidget*> fields;
+    for (int i = 1; i <= 4; ++i) {
+        auto* page = new TRTabSheet;
+        page->setObjectName(QStringLiteral("Strana%1").arg(i));
+        pages->AddPage(page, QStringLiteral("Strana %1").arg(i));
+        auto* check = new TRCheckBox(page);
+        check->setObjectName(QStringLiteral("Volba%1").arg(i));
+        check->setGeometry(0, 0, 100, 20);
+        fields << check;
+    }
+    pages->setGeometry(0, 0, 300, 200);
+    pages->setTabEnabled(1, false);
+    pages->setTabVisible(2, false);
+    Show();
+
+    fields[0]->setFocus();
+    CheckPageSteps(*pages, fields,
+                   {
+                       {Qt::Key_Tab, Qt::ControlModifier, 4},
+                       {Qt::Key_PageDown, Qt::ControlModifier, 1},
+                       {Qt::Key_PageUp, Qt::ControlModifier, 4},
+                       {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+                       {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 4},
+                   });
 }
