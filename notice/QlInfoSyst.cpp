@@ -14,6 +14,7 @@
 
 #include "ui/RaButtons.h"
 #include "ui/RaEdit.h"
+#include "ui/RaForm.h"
 #include "ui/RaMenuRun.h"
 #include "ui/RaPanels.h"
 #include "ui/RaProgramFiles.h"
@@ -592,7 +593,7 @@ bool TFormInfosyst::TryClose()
 {
     if (m_treeFocus) {
         m_treeFocus = false;
-        RBitBtn1->setFocus();
+        ui::TryFocusControl(this, RBitBtn1); // framed, as the keys move the focus
         return false;
     }
     siTimer->stop();
@@ -632,9 +633,8 @@ bool TFormInfosyst::eventFilter(QObject* watched, QEvent* e)
             RPagCon1->setCurrentIndex(tab);
             return true;
         }
-        // Esc closes from every control, the detail tree included
+        // Esc closes from every control; from the tree it first leaves the tree
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-            m_treeFocus = false;
             TryClose();
             return true;
         }

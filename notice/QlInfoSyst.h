@@ -159,7 +159,7 @@ private:
     ui::TRTabSheet* CreateCreditsTab();
     ui::TRBitBtn* EndButton(QWidget* parent);
     void FillUsageRow(int row, const QString& folder, const QString& mask, const QString& caption);
-    // Closing from the tree (the close box) leaves the tree first; otherwise the window closes.
+    // Esc or the close box in the tree leaves it; otherwise the window closes.
     bool TryClose();
 
     bool m_treeFocus = false;

@@ -186,8 +186,8 @@ TEST_F(InfoSystTest, TheFolderTreeStopsAtFoldersSeenBefore)
     EXPECT_TRUE(top->child(0)->text(0).endsWith(QStringLiteral("again (souborů: 1; velikost: 2,00 KiB)")));
 }
 
-// The detail tree is reached by keys, and one Esc in it closes the window.
-TEST_F(InfoSystTest, OneEscInTheDetailTreeClosesTheWindow)
+// The detail tree is reached by keys; Esc in it moves to "Konec", a second Esc closes the window.
+TEST_F(InfoSystTest, EscInTheDetailTreeLeavesItThenCloses)
 {
     TFormInfosyst form;
     form.show();
@@ -208,6 +208,11 @@ TEST_F(InfoSystTest, OneEscInTheDetailTreeClosesTheWindow)
     EXPECT_TRUE(form.TreeHasFocus());
 
     QTest::keyClick(form.TreeViewMisto, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.TreeHasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), form.RBitBtn1);
+
+    QTest::keyClick(form.RBitBtn1, Qt::Key_Escape);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
