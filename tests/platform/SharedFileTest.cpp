@@ -354,6 +354,19 @@ TEST(SharedFileTest, OnlyAJournalWhoseWriterCouldHaveWrittenTheFileCounts)
     }
 }
 
+// The installer's next reading removes what stands at the journal's name
+// (it owns the folder, though it may not read a journal there); then a
+// member's save in place works.
+void ExpectTheInstallerClearsTheWay(const QString& target, const QString& journal, int size)
+{
+    EXPECT_EQ(testing_support::RunChild("installer-reads", {target}), 0);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(testing_support::RunChild("in-place-save", {target, QString::number(size), "-1"}), 0);
+    QByteArray read;
+    ASSERT_EQ(ReadWholeFile(target, read), TReadResult::Read);
+    EXPECT_TRUE(read == NewContent(size));
+}
+
 // A member's save killed before its journal was widened (or a member on
 // purpose) leaves a closed journal the others can neither use nor remove in
 // the sticky folder. Another member's save in place then never runs without
@@ -381,14 +394,7 @@ TEST(SharedFileTest, AnotherUsersJournalInTheWayNeverLeavesASaveInPlaceTorn)
         EXPECT_TRUE(file.readAll() == OldContent(100000)) << row << ": the file is not whole";
         EXPECT_TRUE(QFile::exists(journal)) << row;
     }
-    // the installer's next reading removes it (it owns the folder, though it
-    // may not read the journal): then the member saves
-    EXPECT_EQ(testing_support::RunChild("installer-reads", {target}), 0);
-    EXPECT_FALSE(QFile::exists(journal));
-    QByteArray read;
-    EXPECT_EQ(testing_support::RunChild("in-place-save", {target, "30000", "-1"}), 0);
-    ASSERT_EQ(ReadWholeFile(target, read), TReadResult::Read);
-    EXPECT_TRUE(read == NewContent(30000));
+    ExpectTheInstallerClearsTheWay(target, journal, 30000);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"MVQuelo.ini"});
 }
 
@@ -487,12 +493,7 @@ TEST(SharedFileTest, AFolderAtTheJournalsNameDoesNotBlockSavesForGood)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == OldContent(1000));
     file.close();
-    EXPECT_EQ(testing_support::RunChild("installer-reads", {target}), 0);
-    EXPECT_FALSE(QFileInfo::exists(journal));
-    EXPECT_EQ(testing_support::RunChild("in-place-save", {target, "500", "-1"}), 0);
-    QByteArray read;
-    ASSERT_EQ(ReadWholeFile(target, read), TReadResult::Read);
-    EXPECT_TRUE(read == NewContent(500));
+    ExpectTheInstallerClearsTheWay(target, journal, 500);
 }
 
 } // namespace
