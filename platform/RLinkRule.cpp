@@ -44,13 +44,33 @@ bool LinkText(int link, QByteArray& text)
     return true;
 }
 
-// Whether the link (an O_PATH descriptor of it) in the folder may be followed.
-bool LinkAllowed(int link, int folder)
+constexpr uid_t AnyOwner = uid_t(-1);
+
+// Whether the link (an O_PATH descriptor of it) in the folder may be
+// followed. A link of another user that it may follow only as the owner of
+// its folder leads only to what that user owns: *leadsTo is the owner what
+// it names must have, AnyOwner for a link of this process's user or root.
+bool LinkAllowed(int link, int folder, uid_t* leadsTo)
 {
     struct stat linkSt {}, folderSt {};
     if (::fstat(link, &linkSt) != 0 || ::fstat(folder, &folderSt) != 0)
         return false;
-    return LinkMayBeFollowed(linkSt.st_uid, folderSt.st_uid);
+    const uid_t owner = linkSt.st_uid;
+    *leadsTo = owner == ::geteuid() || owner == 0 ? AnyOwner : owner;
+    return LinkMayBeFollowed(owner, folderSt.st_uid);
+}
+
+// Whether what a link names (the entry of the folder, or the folder itself
+// when name is empty or the entry is missing) belongs to the owner asked.
+bool LeadsToOwner(int folder, const QByteArray& name, uid_t owner)
+{
+    if (owner == AnyOwner)
+        return true;
+    struct stat st {};
+    const bool entry = !name.isEmpty() && ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!entry && ::fstat(folder, &st) != 0)
+        return false;
+    return st.st_uid == owner;
 }
 
 int StartOf(int start, const QByteArray& path)
@@ -100,7 +120,8 @@ int WalkFolder(int start, const QByteArray& path, int& links, bool create)
             return -1;
         }
         QByteArray text;
-        const bool allowed = LinkAllowed(next, current) && ++links <= MaxLinks;
+        uid_t leadsTo = AnyOwner;
+        const bool allowed = LinkAllowed(next, current, &leadsTo) && ++links <= MaxLinks;
         const bool read = allowed && LinkText(next, text);
         const int error = allowed ? errno : ELOOP;
         ::close(next);
@@ -112,6 +133,11 @@ int WalkFolder(int start, const QByteArray& path, int& links, bool create)
         const int target = WalkFolder(current, text, links, create);
         CloseKeepingErrno(current);
         current = target;
+        if (current >= 0 && !LeadsToOwner(current, QByteArray(), leadsTo)) {
+            ::close(current);
+            errno = ELOOP;
+            return -1;
+        }
     }
     return current;
 }
@@ -228,7 +254,8 @@ bool TPlace::FollowLink()
             return link >= 0 || missing; // nothing there yet is no link either
         }
         QByteArray text, folder, name;
-        const bool allowed = LinkAllowed(link, m_folder) && ++links <= MaxLinks;
+        uid_t leadsTo = AnyOwner;
+        const bool allowed = LinkAllowed(link, m_folder, &leadsTo) && ++links <= MaxLinks;
         const bool read = allowed && LinkText(link, text) && SplitPath(text, folder, name);
         const int error = allowed ? errno : ELOOP;
         ::close(link);
@@ -240,6 +267,10 @@ bool TPlace::FollowLink()
         CloseKeepingErrno(m_folder);
         m_folder = target;
         m_name = name;
+        if (m_folder >= 0 && !LeadsToOwner(m_folder, m_name, leadsTo)) {
+            errno = ELOOP;
+            return false;
+        }
     }
     return false;
 }

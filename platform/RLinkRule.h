@@ -2,11 +2,14 @@
 // remove: a symbolic link on the way is followed only when whoever placed it
 // could have written what it leads to themselves, that is when it belongs to
 // this process's user, to root, or to the owner of the folder it stands in
-// (the rule the kernel applies in sticky folders). An installer's own link of
-// a data folder to another disk works for every member; a member's link in a
-// shared folder leads nobody else's program anywhere. Any other link refuses
-// the operation before anything is written: the calls fail with errno ELOOP,
-// whose result code is ErrForeignLink with its Czech text.
+// (the rule the kernel applies in sticky folders); a link followed on the
+// strength of its folder alone leads only to what its owner owns, so that a
+// member's link in a folder of the member's own leads nowhere either. An
+// installer's own link of a data folder to another disk (a folder the
+// installer owns) works for every member; a member's link leads nobody
+// else's program anywhere. Any other link refuses the operation before
+// anything is written: the calls fail with errno ELOOP, whose result code is
+// ErrForeignLink with its Czech text.
 //
 // The folders are walked on descriptors, never reopened by name, so a name
 // swapped while the walk runs is judged like any other.

@@ -192,6 +192,31 @@ TEST(PlacedLinksTest, NothingAMemberPlacesMakesAnotherUserWriteWhatTheMemberCoul
              return QStringList{in.errors};
          },
          1, nullptr, {}},
+        {"a member's link to the menu file in a folder of the member's own", "save",
+         [](TInstallation& in) {
+             QDir().mkdir(in.data + "sub");
+             Own(in.data + "sub", Member, 02770);
+             Link(in.data + "sub/y.ini", in.program + "mvquelo.mnu", Member);
+             return QStringList{in.data + "sub/y.ini"};
+         },
+         1, nullptr, {}},
+        {"a member's link to the program folder in a folder of the member's own", "save",
+         [](TInstallation& in) {
+             QDir().mkdir(in.data + "sub");
+             Own(in.data + "sub", Member, 02770);
+             Link(in.data + "sub/p", in.program, Member);
+             return QStringList{in.data + "sub/p/vyrobce.ini"};
+         },
+         1, nullptr, {}},
+        {"a member's link to a file of its own in a folder of its own", "save",
+         [](TInstallation& in) {
+             QDir().mkdir(in.data + "sub");
+             Own(in.data + "sub", Member, 02770);
+             Put(in.data + "sub/own.ini", "old", Member, 0660);
+             Link(in.data + "sub/y.ini", in.data + "sub/own.ini", Member);
+             return QStringList{in.data + "sub/y.ini"};
+         },
+         0, [](TInstallation& in) { return in.data + "sub/own.ini"; }, Saved},
         {"the installer's own link of a data file to another disk", "save",
          [](TInstallation& in) {
              Put(in.other + "y.ini", "old", Installer, 0660);
