@@ -158,10 +158,11 @@ bool SplitPath(const QByteArray& path, QByteArray& folder, QByteArray& name)
     return true;
 }
 
+int RemoveEntry(int folder, const QByteArray& name, int depth);
+
+// Everything the folder holds, never following a link inside.
 int RemoveContents(int folder, int depth)
 {
-    if (depth > MaxRemoveDepth)
-        return ELOOP;
     const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (readable < 0)
         return errno;
@@ -175,24 +176,31 @@ int RemoveContents(int folder, int depth)
         const QByteArray name(entry->d_name);
         if (name == "." || name == "..")
             continue;
-        if (::unlinkat(folder, name.constData(), 0) == 0)
-            continue;
-        if (errno != EISDIR && errno != EPERM) {
-            result = errno;
-            continue;
-        }
-        const int inner = ::openat(folder, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (inner < 0) {
-            result = errno;
-            continue;
-        }
-        const int removed = RemoveContents(inner, depth + 1);
-        ::close(inner);
-        if (removed != 0 || ::unlinkat(folder, name.constData(), AT_REMOVEDIR) != 0)
-            result = removed != 0 ? removed : errno;
+        if (const int removed = RemoveEntry(folder, name, depth + 1); removed != 0)
+            result = removed;
     }
     ::closedir(dir);
     return result;
+}
+
+// The entry and, for a folder, all it holds; folders nested deeper than
+// MaxRemoveDepth are left.
+int RemoveEntry(int folder, const QByteArray& name, int depth)
+{
+    if (::unlinkat(folder, name.constData(), 0) == 0)
+        return 0;
+    if (errno != EISDIR && errno != EPERM)
+        return errno;
+    if (depth > MaxRemoveDepth)
+        return ELOOP;
+    const int inner = ::openat(folder, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner < 0)
+        return errno == ENOTDIR ? EPERM : errno;
+    const int removed = RemoveContents(inner, depth);
+    ::close(inner);
+    if (removed != 0)
+        return removed;
+    return ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -356,18 +364,7 @@ bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions)
 
 int RemoveEntryAt(int folder, const QByteArray& name)
 {
-    if (::unlinkat(folder, name.constData(), 0) == 0)
-        return 0;
-    if (errno != EISDIR && errno != EPERM)
-        return errno;
-    const int inner = ::openat(folder, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (inner < 0)
-        return errno == ENOTDIR ? EPERM : errno;
-    const int removed = RemoveContents(inner, 0);
-    ::close(inner);
-    if (removed != 0)
-        return removed;
-    return ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
+    return RemoveEntry(folder, name, 0);
 }
 
 int RemoveEntryByRule(const QString& path)
