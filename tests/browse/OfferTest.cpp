@@ -39,10 +39,16 @@ TEST(OfferTest, TheBoxOffersTheFileAndCarriesOutTheChoices)
     EXPECT_EQ(box.checkCaptions, (QStringList{QStringLiteral("Otevřít soubor ve výchozím programu"),
                                               QStringLiteral("Přiložit soubor k novému e-mailu")}));
     EXPECT_EQ(box.checkValues, (QVector<bool>{false, false}));
-    EXPECT_EQ(f.Arguments(OpenTool), QStringList{file});
-    EXPECT_EQ(f.Arguments(MailTool),
-              (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("Tisková sestava|1.pdf"),
-                           QStringLiteral("--attach"), file}));
+    // each program gets a copy of the file judged, never its name in the shared folder
+    const QStringList opened = f.Arguments(OpenTool);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(f.IsCopyOf(opened.at(0), file)) << opened.at(0);
+    const QStringList mailed = f.Arguments(MailTool);
+    ASSERT_EQ(mailed.size(), 5);
+    EXPECT_EQ(mailed.mid(0, 4), (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"),
+                                             QStringLiteral("Tisková sestava|1.pdf"), QStringLiteral("--attach")}));
+    EXPECT_TRUE(f.IsCopyOf(mailed.at(4), file)) << mailed.at(4);
+    EXPECT_NE(mailed.at(4), opened.at(0)) << "a copy of its own for each";
     EXPECT_EQ(f.ui.boxes.size(), 1u) << "nothing failed";
 
     const base::TRIniFile ini(f.SettingsFile());
@@ -148,7 +154,8 @@ TEST(OfferTest, AnOpenerStillRunningAfterTheWaitHasOpenedTheFile)
     f.ui.checkAnswers = {{true, false}};
     browse::OfferExportedFile(file, QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"), false);
     EXPECT_EQ(f.ui.boxes.size(), 1u) << "the desktop's program shows the file; its later end is not a failure";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.dir.Read(QStringLiteral("opened")) == file.toUtf8(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return f.IsCopyOf(QString::fromUtf8(f.dir.Read(QStringLiteral("opened"))), file); }, 30000));
     // the opener ends within the test, and its end is seen
     QPointer<QProcess> opener;
     for (QProcess* process : QCoreApplication::instance()->findChildren<QProcess*>())
