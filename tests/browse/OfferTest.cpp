@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using testing_support::TExportFixture;
 
 namespace {
@@ -55,6 +58,35 @@ TEST(OfferTest, TheBoxOffersTheFileAndCarriesOutTheChoices)
     const QString section = Section(QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"));
     EXPECT_TRUE(ini.ReadBool(section, QStringLiteral("FOpenFile0"), false));
     EXPECT_TRUE(ini.ReadBool(section, QStringLiteral("FOpenFile1"), false));
+}
+
+// A member's link put at the exported file's name, to a private file of
+// another user: neither the viewer nor the mail program is handed anything,
+// and the boxes name the file.
+TEST(OfferTest, AMembersLinkAtTheExportedFileHandsNothingOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries other owners";
+    constexpr uid_t Installer = 4321;
+    constexpr uid_t Member = 65534;
+    TExportFixture f;
+    QDir().mkpath(f.dir.File(QStringLiteral("home")));
+    const QString secret = f.dir.Write(QStringLiteral("home/tajne.pdf"), "%PDF the installer's own");
+    const QString folder = f.dir.File(QStringLiteral("Sestavy"));
+    ASSERT_EQ(::chown(QFile::encodeName(secret).constData(), Installer, Installer), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), Installer, Member), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
+    const QString file = folder + QStringLiteral("/novak.pdf");
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(file).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(file).constData(), Member, Member), 0);
+    f.ui.checkAnswers = {{true, true}};
+    browse::OfferExportedFile(file, QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"), false);
+    EXPECT_EQ(f.Calls(OpenTool) + f.Calls(MailTool), 0);
+    ASSERT_EQ(f.ui.boxes.size(), 3u);
+    EXPECT_TRUE(f.ui.boxes.at(1).text.contains(file)) << f.ui.boxes.at(1).text;
+    EXPECT_TRUE(f.ui.boxes.at(2).text.contains(file)) << f.ui.boxes.at(2).text;
+    EXPECT_EQ(f.dir.Read(QStringLiteral("home/tajne.pdf")), "%PDF the installer's own");
 }
 
 TEST(OfferTest, RememberedChoicesAreOfferedAndAnOldKeyMovesToItsDigit)
