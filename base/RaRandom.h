@@ -1,7 +1,8 @@
-// The process-wide pseudo-random generator: random names and the user file's
-// record scrambler draw from it. It is a 32-bit linear congruential generator
-// (seed := seed * 134775813 + 1) whose draw below a bound takes the high 32
-// bits of seed * bound. The user file depends on both, so they never change.
+// The process-wide pseudo-random generator of the user file's record
+// scrambler; names are drawn from the system's random source instead. It is
+// a 32-bit linear congruential generator (seed := seed * 134775813 + 1)
+// whose draw below a bound takes the high 32 bits of seed * bound. The user
+// file depends on both, so they never change.
 #pragma once
 
 #include <QtGlobal>

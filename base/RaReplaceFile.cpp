@@ -57,33 +57,35 @@ bool TReplacingFile::Open()
     if (replacing && S_ISDIR(old.st_mode))
         return Fail(ReasonOf(platform::ErrAccessDenied));
     RemoveStaleSiblings(m_target); // left by a writer that was killed
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    QString candidate;
+    int fd = -1;
+    const bool made = MakeWithFreshName([&] {
         // hidden, and with the extension of the system's temporaries
-        const QString candidate = SiblingTempName(m_target);
-        const int fd = ::openat(m_place.Folder(), QFile::encodeName(QFileInfo(candidate).fileName()).constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            // the file is new: a missing part of the path is the folder's
-            return Fail(ReasonOf(errno == ENOENT ? int(platform::ErrPathNotFound) : platform::WinErrorFromErrno(errno)));
-        }
-        // the old file's permissions and group, never open to others
-        if (replacing) {
-            ::fchmod(fd, old.st_mode & 07777 & ~mode_t(S_IRWXO));
-            if (old.st_gid != ::getegid())
-                (void)::fchown(fd, uid_t(-1), old.st_gid);
-        }
-        m_temporary = candidate;
-        m_file = std::make_unique<QFile>();
-        if (!m_file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            Discard();
-            return Fail(ReasonOf(platform::ErrAccessDenied));
-        }
-        return true;
+        candidate = SiblingTempName(m_target);
+        fd = ::openat(m_place.Folder(), QFile::encodeName(QFileInfo(candidate).fileName()).constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return fd >= 0;
+    });
+    if (!made) {
+        if (errno == EEXIST)
+            return Fail(ReasonOf(platform::ErrFileExists));
+        // the file is new: a missing part of the path is the folder's
+        return Fail(ReasonOf(errno == ENOENT ? int(platform::ErrPathNotFound) : platform::WinErrorFromErrno(errno)));
     }
-    return Fail(ReasonOf(platform::ErrFileExists));
+    // the old file's permissions and group, never open to others
+    if (replacing) {
+        ::fchmod(fd, old.st_mode & 07777 & ~mode_t(S_IRWXO));
+        if (old.st_gid != ::getegid())
+            (void)::fchown(fd, uid_t(-1), old.st_gid);
+    }
+    m_temporary = candidate;
+    m_file = std::make_unique<QFile>();
+    if (!m_file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        Discard();
+        return Fail(ReasonOf(platform::ErrAccessDenied));
+    }
+    return true;
 }
 
 void TReplacingFile::CloseDevice()

@@ -1,7 +1,6 @@
 #include "base/RaSysUtil.h"
 
 #include "base/RaCommon.h"
-#include "base/RaRandom.h"
 #include "base/RaWinVer.h"
 
 #include "platform/RPath.h"
@@ -10,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStorageInfo>
 
 namespace base {
@@ -115,8 +115,10 @@ QString RandomTextFrom(int count, const QString& alphabet)
     QString text;
     if (alphabet.isEmpty())
         return text;
+    // the system's random source: a name drawn here cannot be foretold from
+    // one seen before (the program's own generator is kept for the scramblers)
     for (int i = 0; i < count; ++i)
-        text += alphabet.at(RandomInt(int(alphabet.size())));
+        text += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
     return text;
 }
 

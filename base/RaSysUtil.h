@@ -37,8 +37,9 @@ qint64 DiskFreeBytes(QChar letter);
 // 2: the Windows NT family.
 qint32 GetPlatformId();
 
-// n characters drawn uniformly from the alphabet with the process-wide
-// generator; empty for n <= 0 or an empty alphabet.
+// n characters drawn uniformly from the alphabet with the system's random
+// source (never the clock-seeded generator of the scramblers, so a name seen
+// tells nothing of the next); empty for n <= 0 or an empty alphabet.
 QString RandomTextFrom(int count, const QString& alphabet);
 QString RandomText(int count); // upper-case letters and digits
 QString RandomName8();         // base of temporary and swap file names

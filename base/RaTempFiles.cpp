@@ -5,13 +5,21 @@
 #include "base/RaSysUtil.h"
 
 #include "platform/RFile.h"
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 #include "platform/RProcessOwner.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace base {
 
@@ -40,6 +48,12 @@ const QRegularExpression& TemporaryPattern()
     return pattern;
 }
 
+std::function<QString()>& TempNameHook()
+{
+    static std::function<QString()> hook;
+    return hook;
+}
+
 QSet<QString>& CleanedFolders()
 {
     static QSet<QString> folders;
@@ -61,7 +75,13 @@ QString TempOwnerTag()
 
 QString TempName8()
 {
-    return RandomName8() + TempOwnerTag();
+    const QString forced = TempNameHook() ? TempNameHook()() : QString();
+    return (forced.isEmpty() ? RandomName8() : forced) + TempOwnerTag();
+}
+
+void SetTempNameHook(std::function<QString()> hook)
+{
+    TempNameHook() = std::move(hook);
 }
 
 QString SiblingTempName(const QString& target, const QString& extension)
@@ -79,13 +99,120 @@ bool IsStaleTemporary(const QString& fileName)
     return pid != platform::CurrentProcessId() && !platform::ProcessRunning(pid);
 }
 
+bool MakeWithFreshName(const std::function<bool()>& make)
+{
+    for (int attempt = 1;; ++attempt) {
+        if (make())
+            return true;
+        if (errno != EEXIST || attempt >= TempNameAttempts)
+            return false;
+    }
+}
+
+QString HandOffCopy(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const int source = name.isEmpty() ? -1 : platform::OpenRegularFileByRule(platform::ResolvePath(path));
+    if (source < 0)
+        return QString();
+    QString folder;
+    const bool made = MakeWithFreshName([&] {
+        folder = QDir::tempPath() + QLatin1Char('/') + TempName8() + QStringLiteral(".$$$");
+        return ::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) == 0;
+    });
+    const int inside = made ? ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                            : -1;
+    struct stat st {};
+    int copy = -1;
+    if (inside >= 0 && ::fstat(inside, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        copy = ::openat(inside, QFile::encodeName(name).constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    else if (inside >= 0)
+        errno = EACCES;
+    bool copied = copy >= 0;
+    int error = copied ? 0 : errno;
+    char buffer[65536];
+    while (copied) {
+        const ssize_t got = ::read(source, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = errno;
+            copied = false;
+        }
+        for (ssize_t done = 0; copied && done < got;) {
+            const ssize_t written = ::write(copy, buffer + done, size_t(got - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                error = written < 0 ? errno : ENOSPC;
+                copied = false;
+            } else {
+                done += written;
+            }
+        }
+    }
+    if (copy >= 0 && ::close(copy) != 0 && copied) {
+        error = errno;
+        copied = false;
+    }
+    if (!copied && inside >= 0)
+        ::unlinkat(inside, QFile::encodeName(name).constData(), 0);
+    if (inside >= 0)
+        ::close(inside);
+    ::close(source);
+    if (!copied) {
+        // the folder is this user's in the sticky temporary folder: nobody else renames it
+        if (made)
+            ::rmdir(QFile::encodeName(folder).constData());
+        errno = error;
+        return QString();
+    }
+    return folder + QLatin1Char('/') + name;
+}
+
 int RemoveStaleTemporaries(const QString& folder, const QString& mask)
 {
-    const QString path = platform::WithTrailingSeparator(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QString resolved = platform::ResolvePath(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const int fd = resolved.isEmpty() ? -1 : platform::OpenFolderByRule(QFile::encodeName(resolved));
+    if (fd < 0)
+        return 0;
+    const int removed = RemoveStaleTemporariesAt(fd, mask);
+    ::close(fd);
+    return removed;
+}
+
+int RemoveStaleTemporariesAt(int folder, const QString& mask)
+{
+    const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = readable < 0 ? nullptr : ::fdopendir(readable);
+    if (!dir) {
+        if (readable >= 0)
+            ::close(readable);
+        return 0;
+    }
+    QList<QByteArray> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (platform::WildcardMatch(name, mask) && IsStaleTemporary(name))
+            stale << QByteArray(entry->d_name);
+    }
+    ::closedir(dir);
     int removed = 0;
-    for (const QString& name : platform::ListFolder(path, mask))
-        if (IsStaleTemporary(name) && platform::DeletePath(path + name) == platform::ErrOk)
+    for (const QByteArray& name : stale) {
+        // a folder (the private one of a conversion) only when it is this
+        // user's: what another user made is not judged here
+        struct stat st {};
+        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const bool isFolder = S_ISDIR(st.st_mode);
+        if (isFolder && st.st_uid != ::geteuid())
+            continue;
+        if ((isFolder ? platform::RemoveEntryAt(folder, name) : ::unlinkat(folder, name.constData(), 0)) == 0)
             ++removed;
+    }
     return removed;
 }
 

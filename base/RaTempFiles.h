@@ -7,22 +7,48 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace base {
 
 // "~<process id>@<six hexadecimal digits naming this machine>".
 QString TempOwnerTag();
-// 8 random characters followed by the owner's tag: the base of a temporary's name.
+// 8 random characters (the system's random source) followed by the owner's
+// tag: the base of a temporary's name.
 QString TempName8();
+// Tests force the 8 characters of the next names: the hook gives them, or an
+// empty text for random ones; an empty hook makes every name random again.
+void SetTempNameHook(std::function<QString()> hook);
 // The temporary beside a target that replaces it when complete:
 // ".<target name>-<TempName8><extension>" in the target's folder.
 QString SiblingTempName(const QString& target, const QString& extension = QStringLiteral(".$$$"));
 
+// Makes a new temporary: make draws a fresh name each time it is called and
+// creates the file or folder with O_CREAT | O_EXCL | O_NOFOLLOW (mkdir);
+// it is called again while it fails because the name is taken (errno
+// EEXIST), at most TempNameAttempts times. Its last result.
+constexpr int TempNameAttempts = 100;
+bool MakeWithFreshName(const std::function<bool()>& make);
+
+// A copy of the file for another program (a viewer, the mail program),
+// which opens what it is given by name, later and following links: the file
+// is opened by the link rule (a regular file only) and copied into a new
+// folder of this user's own (0700, named as the temporaries, in the
+// system's temporary folder), under its own name. The program so reads what
+// was judged here, whatever another user renames or links in the file's
+// folder afterwards. The folder goes at the first start after this program
+// ended. The copy's path; empty with errno set.
+QString HandOffCopy(const QString& path);
+
 // True when the file name (without folder) is a temporary of this machine
 // whose process no longer runs.
 bool IsStaleTemporary(const QString& fileName);
-// Removes the stale temporaries among the folder's files that match the
-// mask; the number removed.
+// Removes the stale temporaries among the folder's entries that match the
+// mask (a folder only when it is this user's, with all it holds, never
+// following a link inside); the number removed.
 int RemoveStaleTemporaries(const QString& folder, const QString& mask = QStringLiteral("*"));
+// The same in a folder opened by the link rule (its descriptor).
+int RemoveStaleTemporariesAt(int folder, const QString& mask = QStringLiteral("*"));
 // Removes the stale temporaries that were to replace the target.
 int RemoveStaleSiblings(const QString& target);
 // The same once per folder and process (for writers that make many

@@ -131,6 +131,11 @@ void TTextFile::Rewrite()
     Open(O_WRONLY | O_CREAT | O_TRUNC);
 }
 
+void TTextFile::RewriteNew()
+{
+    Open(O_WRONLY | O_CREAT | O_EXCL);
+}
+
 void TTextFile::Append()
 {
     Open(O_WRONLY | O_APPEND);

@@ -58,6 +58,8 @@ public:
     const QString& Name() const { return m_name; }
     // Creates or empties the file and opens it for output.
     void Rewrite();
+    // A new file: one already at the name (a temporary's) is an error.
+    void RewriteNew();
     // Opens an existing file for output at its end.
     void Append();
     // Opens for output with routines of a device that is no file.

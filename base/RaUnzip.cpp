@@ -11,15 +11,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QSet>
 #include <QStorageInfo>
 #include <QStringDecoder>
 
+#include <minizip/ioapi.h>
 #include <minizip/unzip.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +40,10 @@ enum TUnzipResult {
     UzNotZip = -12,
     UzNoRoom = -13,
 };
+
+// The temporaries that members are written into before they take their
+// names: ".unzip-<TempName8>.tmp".
+constexpr char UnzipTemporaryPrefix[] = ".unzip-";
 
 // More than any disk holds: a declared size past it is refused outright.
 constexpr qint64 MaxDeclaredBytes = qint64(1) << 50;
@@ -177,21 +183,28 @@ int OpenMemberFolder(int rootFd, const QStringList& folders)
 
 // Writes the current member into a new file beside its target and renames it
 // over the target, so a link standing at the target's name is replaced,
-// never followed.
-int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents* events)
+// never followed. The temporaries that an unpacking killed before left in
+// the member's folder go first (once per folder: cleaned holds the folders).
+int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents* events, QSet<QString>& cleaned)
 {
     qint64 written = 0;
-    const int folderFd = OpenMemberFolder(rootFd, m.parts.mid(0, m.parts.size() - 1));
+    const QStringList folders = m.parts.mid(0, m.parts.size() - 1);
+    const int folderFd = OpenMemberFolder(rootFd, folders);
     if (folderFd < 0)
         return UzWriteError;
+    const QString folderKey = folders.join(QLatin1Char('/'));
+    if (!cleaned.contains(folderKey)) {
+        cleaned.insert(folderKey);
+        RemoveStaleTemporariesAt(folderFd, QLatin1String(UnzipTemporaryPrefix) + QLatin1Char('*'));
+    }
     const QByteArray target = QFile::encodeName(m.parts.last());
     QByteArray temporary;
     int out = -1;
-    for (int attempt = 0; attempt < 10 && out < 0; ++attempt) {
-        temporary = ".unzip-" + QByteArray::number(QRandomGenerator::global()->generate(), 36)
-                    + QFile::encodeName(TempOwnerTag()) + ".tmp";
+    MakeWithFreshName([&] {
+        temporary = UnzipTemporaryPrefix + QFile::encodeName(TempName8()) + ".tmp";
         out = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    }
+        return out >= 0;
+    });
     if (out < 0 || unzOpenCurrentFile(zf) != UNZ_OK) {
         if (out >= 0) {
             ::close(out);
@@ -243,6 +256,25 @@ int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents*
         ::unlinkat(folderFd, temporary.constData(), 0);
     ::close(folderFd);
     return result;
+}
+
+// The zip layer's open: a FILE of its own over a copy of the descriptor
+// that stands in the place of the archive's name.
+voidpf OpenZipDescriptor(voidpf, const void* descriptor, int)
+{
+    const int fd = ::fcntl(*static_cast<const int*>(descriptor), F_DUPFD_CLOEXEC, 0);
+    FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+    if (!file && fd >= 0)
+        ::close(fd);
+    return file;
+}
+
+unzFile OpenZipOnDescriptor(int fd)
+{
+    zlib_filefunc64_def io;
+    fill_fopen64_filefunc(&io);
+    io.zopen64_file = OpenZipDescriptor;
+    return unzOpen2_64(&fd, &io);
 }
 
 bool Unpacked(const TMember& m, const QString& masks)
@@ -316,7 +348,13 @@ int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QStr
         return -500;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    unzFile zf = unzOpen64(QFile::encodeName(archive).constData());
+    // the archive by the link rule, a regular file only, and the zip layer
+    // reads the file judged through its descriptor, never the name again
+    const int archiveFd = platform::OpenRegularFileByRule(archive);
+    if (archiveFd < 0)
+        return errno == ELOOP ? UzReadError : UzNotZip;
+    unzFile zf = OpenZipOnDescriptor(archiveFd);
+    ::close(archiveFd);
     if (!zf)
         return UzNotZip;
     int result = CheckMembers(zf, folder, masks);
@@ -326,6 +364,7 @@ int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QStr
     if (result == 0 && rootFd < 0)
         result = UzWriteError;
     int written = 0;
+    QSet<QString> cleaned;
     for (int r = result == 0 ? unzGoToFirstFile(zf) : UNZ_END_OF_LIST_OF_FILE; r == UNZ_OK && result == 0;
          r = unzGoToNextFile(zf)) {
         TMember m;
@@ -340,7 +379,7 @@ int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QStr
             continue;
         if (events && events->fileBegins)
             events->fileBegins(m.name, m.size);
-        result = ExtractCurrent(zf, rootFd, m, events);
+        result = ExtractCurrent(zf, rootFd, m, events, cleaned);
         if (result == 0)
             ++written;
     }

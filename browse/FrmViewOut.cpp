@@ -13,7 +13,9 @@
 #include "base/RaReplaceFile.h"
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
+#include "platform/RFile.h"
 #include "platform/RPath.h"
+#include "platform/RSharedFile.h"
 #include "report/view/FrmViePr.h"
 #include "report/print/RPrinter.h"
 #include "report/print/RaPrnMode.h"
@@ -37,6 +39,8 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QToolButton>
+
+#include <cerrno>
 
 namespace browse {
 
@@ -163,7 +167,15 @@ void TViewForm::ExportToEditor()
     const QString work = (base::CfgWorkDir + QStringLiteral("ExpWord.txt")).left(82);
     if (!CopyFileConverted(work, work))
         return;
-    ui::ShellOpenFile(platform::ResolvePath(work), QString(), false);
+    // the editor gets a copy of the file judged here, never the name in the
+    // shared work folder
+    const QString copy = base::HandOffCopy(work);
+    if (copy.isEmpty()) {
+        base::ErrorBox(QStringLiteral("Soubor \"") + work + QStringLiteral("\" se nepodařilo otevřít"),
+                       platform::FileErrorReason(platform::WinErrorFromErrno(errno)), false);
+        return;
+    }
+    ui::ShellOpenFile(copy, QString(), false);
 }
 
 void TViewForm::ClipboardButtonClick()
@@ -578,7 +590,7 @@ void TViewForm::FilterLines(bool withSum, bool /*withShift*/)
     {
         base::TTextFile out(tempName);
         try {
-            out.Rewrite();
+            out.RewriteNew();
         } catch (const std::exception& e) {
             base::ErrorBox(QStringLiteral("Soubor ") + tempName + QStringLiteral(" nelze zapsat"),
                            QString::fromUtf8(e.what()), false);

@@ -1,6 +1,7 @@
 #include "browse/HSendMail.h"
 
 #include "base/RaCommon.h"
+#include "base/RaTempFiles.h"
 #include "platform/RPath.h"
 #include "ui/RaMenuRun.h"
 
@@ -157,12 +158,28 @@ bool SendMailToClient(const QString& subject, const QString& body, const QString
     Q_UNUSED(sender);
     Q_UNUSED(showDialog); // the mail program always shows the message
     int code = kMailOk;
+    // the mail program gets copies of the files judged here, never names in
+    // a folder that others may rename in
+    QStringList copies;
+    QString unread;
+    for (const QString& attachment : attachments) {
+        const QString copy = base::HandOffCopy(attachment);
+        if (copy.isEmpty()) {
+            unread = attachment;
+            break;
+        }
+        copies << copy;
+    }
     if (std::any_of(recipients.cbegin(), recipients.cend(), UnsafeAddress))
         code = kMailBadRecipient;
+    else if (!unread.isEmpty())
+        code = kMailAttachmentOpenFailure;
     else
-        code = CodeOfRun(ui::RunDesktopTool(MailProgram, MailArguments(subject, body, recipients, attachments,
+        code = CodeOfRun(ui::RunDesktopTool(MailProgram, MailArguments(subject, body, recipients, copies,
                                                                        recipientKind)));
-    const QString error = MailErrorText(code);
+    QString error = MailErrorText(code);
+    if (code == kMailAttachmentOpenFailure && !unread.isEmpty())
+        error += QStringLiteral(" \"") + unread + QLatin1Char('"');
     if (!error.isEmpty())
         base::ErrorBox2(QStringLiteral("Nastala chyba při přípravě nebo odesílání e-mailu"), error.left(255));
     return error.isEmpty();

@@ -224,7 +224,7 @@ bool TfrmQlInfo::OpenNoticeData()
     const QString path = platform::ResolvePath(DataFileName);
     platform::DeletePath(path);
     QFile file(path);
-    if (!platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::NewOnly)) {
         base::ErrorBox(PrintFailed, QStringLiteral("Pracovní soubor \"%1\" nelze vytvořit: %2")
                                          .arg(DataFileName, platform::SystemErrorText(platform::WinErrorFromErrno(errno))),
                        false);

@@ -329,6 +329,35 @@ int OpenFileByRule(const QString& path, int flags, mode_t mode)
     return place.Find(path) ? place.Open(flags, mode) : -1;
 }
 
+int OpenRegularFileByRule(const QString& path, int flags)
+{
+    const int fd = OpenFileByRule(path, (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        CloseKeepingErrno(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        CloseKeepingErrno(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QString DescriptorPath(int fd, const QString& entry)
+{
+    const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    return entry.isEmpty() ? path : path + QLatin1Char('/') + entry;
+}
+
 bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions)
 {
     int flags = 0;

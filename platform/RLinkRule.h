@@ -19,6 +19,7 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 class QFile;
@@ -72,6 +73,17 @@ int OpenFolderByRule(const QByteArray& path, bool readable = false, bool create 
 
 // The file of the path opened by the rule (flags as open(2)); -1 with errno.
 int OpenFileByRule(const QString& path, int flags, mode_t mode = 0666);
+
+// A regular file of the path opened by the rule for reading (flags: O_RDONLY
+// or O_RDWR), without waiting on a pipe or a device at the name, which are
+// refused (errno EINVAL); -1 with errno set. What is read from it is read
+// from the file judged, never from what stands at the name later.
+int OpenRegularFileByRule(const QString& path, int flags = O_RDONLY);
+
+// The name of an open descriptor ("/proc/self/fd/<fd>"), with the name of an
+// entry inside it when the descriptor is a folder's: handed to a library or
+// a program, it reaches the file or folder opened, never a name again.
+QString DescriptorPath(int fd, const QString& entry = QString());
 
 // A QFile opened by the rule for the mode (WriteOnly truncates unless
 // Append, ReadOnly or NewOnly say otherwise, as QFile does); the file keeps

@@ -157,7 +157,7 @@ void RunStationSteps(const QByteArray& config, const QString& programFolder, con
         run(absoluteService, {QStringLiteral("5")});
         const QString list = base::TempName8() + QStringLiteral(".$zp");
         QFile file(platform::ResolvePath(list));
-        if (platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::NewOnly)) {
             file.write("*.*\r\n");
             file.close();
             RestoreBackupArchive(QString(), folder + QStringLiteral("Test/zaloha/test.___"), list,

@@ -9,6 +9,7 @@
 #include "platform/RSharedFile.h"
 #include "platform/RLinkRule.h"
 #include "base/RaFiles.h"
+#include "base/RaTempFiles.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <utility>
 #include <map>
+#include <sys/stat.h>
 
 namespace report {
 
@@ -420,15 +422,19 @@ void TPrinter::StartPdfJob()
     g_jobWriteFailure = 0;
     if (!TempFileName.isEmpty())
         DeleteFileAnsi(TempFileName);
-    TempFileName = TempPostScriptName();
     m_job->toFile = true;
-    m_job->file = std::make_unique<QFile>(TempFileName);
-    if (!platform::OpenQFileByRule(*m_job->file, QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    m_job->file = std::make_unique<QFile>();
+    // a new file, for this user's conversion only from its first byte
+    const bool made = base::MakeWithFreshName([&] {
+        TempFileName = TempPostScriptName();
+        m_job->file->setFileName(TempFileName);
+        return platform::OpenQFileByRule(*m_job->file, QIODevice::WriteOnly | QIODevice::NewOnly, S_IRUSR | S_IWUSR);
+    });
+    if (!made) {
         TempFileName.clear(); // not ours: never delete it
         throw EPrinter(QStringLiteral("Nelze vytvořit dočasný soubor tiskové úlohy \"%1\".")
                            .arg(m_job->file->fileName()));
     }
-    m_job->file->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     auto& pdf = m_job->pdf = std::make_unique<QPdfWriter>(m_job->file.get());
     // its pictures are coded once and put in when the job is written
     m_jobPictures = std::make_unique<TPdfImageStandIns>();

@@ -85,6 +85,7 @@ std::optional<QByteArray> FindDeclaration(const QString& portName)
 struct TCapture {
     QString path;
     bool settingsFile = false;
+    bool fresh = false; // a new file of a random name: never one already there
 };
 
 // Where the output of the port is captured.
@@ -96,6 +97,7 @@ TCapture CaptureTarget(const QString& portName, const QByteArray& record)
     const QString folder = base::PrinterConfigDir + QStringLiteral("G") + port + QStringLiteral("/");
     if (Flag(record, DpCaptureFolder) && platform::IsFolder(folder)) {
         capture.path = folder + base::RandomName8() + QStringLiteral(".lpt");
+        capture.fresh = true;
         capture.settingsFile = Flag(record, DpCapture) && Flag(record, DpCaptureFolder) && Flag(record, DpCaptureOnly)
                                && Flag(record, DpNoConversion) && Flag(record, DpNotPhysical, 'N');
     }
@@ -174,8 +176,9 @@ void OpenPrinterPort(const QString& portName, base::TTextFile& file)
     if (Flag(r, DpCapture)) {
         const TCapture capture = CaptureTarget(portName, r);
         auto handle = std::make_unique<platform::TFileHandle>();
-        const int opened = handle->Open(capture.path, platform::TAccess::Write, platform::TShare::DenyNone,
-                                        platform::TCreation::OpenAlways);
+        const int opened =
+            handle->Open(capture.path, platform::TAccess::Write, platform::TShare::DenyNone,
+                         capture.fresh ? platform::TCreation::CreateNew : platform::TCreation::OpenAlways);
         if (opened != platform::ErrOk)
             base::RaiseInOutError(opened, capture.path);
         state.capture = std::move(handle);

@@ -20,13 +20,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QStorageInfo>
 #include <QTimeZone>
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,17 +133,76 @@ public:
 struct TConversionFiles {
     void* instance = nullptr;
     QString markFile;
-    QString partialOutput;
+    // the job and the mark file, opened by the link rule and judged
+    int job = -1;
+    int mark = -1;
+    // the folder of this process's own beside the target (in the target's
+    // folder, parent, which is not ours to close) and the new PDF in it
+    int parent = -1;
+    QByteArray privateName;
+    int privateFolder = -1;
+    QByteArray output;
     ~TConversionFiles()
     {
         if (instance)
             Gs().deleteInstance(instance);
+        for (const int fd : {job, mark})
+            if (fd >= 0)
+                ::close(fd);
         if (!markFile.isEmpty())
             platform::DeletePath(markFile);
-        if (!partialOutput.isEmpty())
-            platform::DeletePath(partialOutput);
+        if (privateFolder >= 0) {
+            // the folder made here, never another one put at its name meanwhile
+            struct stat made {}, named {};
+            if (::fstat(privateFolder, &made) == 0
+                && ::fstatat(parent, privateName.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+                && made.st_dev == named.st_dev && made.st_ino == named.st_ino)
+                platform::RemoveEntryAt(parent, privateName);
+            ::close(privateFolder);
+        }
     }
 };
+
+// A temporary this process made, opened for reading by the link rule: a
+// regular file of this user with no other name; -1 with errno otherwise.
+int OpenOwnTemporary(const QString& path)
+{
+    const int fd = platform::OpenRegularFileByRule(path);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || st.st_nlink != 1)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+// A folder of this process's own beside the target in the folder of the
+// place (0700, a fresh name of the conversion's temporaries): the library
+// writes the new PDF there, where nobody else can put a link or change a
+// name, and it is renamed into place from there. False with errno set.
+bool MakePrivateFolder(TConversionFiles& files, const platform::TPlace& place, const QString& target)
+{
+    files.parent = place.Folder();
+    const bool made = base::MakeWithFreshName([&] {
+        files.privateName =
+            QFile::encodeName(QFileInfo(base::SiblingTempName(target, QStringLiteral(".pdf.$$$"))).fileName());
+        return ::mkdirat(files.parent, files.privateName.constData(), S_IRWXU) == 0;
+    });
+    if (!made)
+        return false;
+    const int fd = ::openat(files.parent, files.privateName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        // another user's folder put at the name meanwhile: not ours to use
+        if (fd >= 0)
+            ::close(fd);
+        errno = EACCES;
+        return false;
+    }
+    files.privateFolder = fd;
+    return true;
+}
 
 } // namespace
 
@@ -169,23 +228,17 @@ bool CompletePdf(const QString& fileName)
     return file.read(64).trimmed().endsWith("%%EOF");
 }
 
-// Whether the disk of the folder has less room left than a write of the
-// library takes (what a conversion that stopped there short met).
-bool DiskFullAt(const QString& folder)
+// Why the library could not write its output file (the name in the
+// folder): 112 when the disk of its folder has less room than a write of
+// the library takes, else the result code of such a write into the file (the
+// library does not name the system's error for every input); 0 when the
+// write goes in.
+int OutputWriteFailure(int folder, const QByteArray& name)
 {
-    const QStorageInfo storage(folder);
-    return storage.isValid() && storage.isReady() && storage.bytesAvailable() < 64 * 1024;
-}
-
-// Why the library could not write its output file: 112 when the disk of its
-// folder has less room than a write of the library takes, else the result
-// code of such a write into the file (the library does not name the
-// system's error for every input); 0 when the write goes in.
-int OutputWriteFailure(const QString& fileName)
-{
-    if (DiskFullAt(QFileInfo(fileName).absolutePath()))
+    struct statvfs disk {};
+    if (::fstatvfs(folder, &disk) == 0 && qint64(disk.f_bavail) * qint64(disk.f_frsize) < 64 * 1024)
         return platform::ErrDiskFull;
-    const int fd = platform::OpenFileByRule(fileName, O_WRONLY | O_CREAT | O_APPEND, 0660);
+    const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0660);
     if (fd < 0)
         return platform::WinErrorFromErrno(errno);
     static const QByteArray block(64 * 1024, '\0');
@@ -513,11 +566,16 @@ QString WritePdfMarkFile(const QString& title, int* code)
     const QString author = base::GetLoggedOnUserName() + QLatin1Char('@') + base::ResolveHostName(QString());
     const QString creation = PdfDateText();
     const QByteArray bytes = PdfMarkText(title, author, PdfCreatorText(), creation, PdfDateText());
-    const QString name = WorkFolder() + base::TempName8() + QStringLiteral(".mtd.$$$");
-    QFile file(name);
+    QString name;
+    QFile file;
     errno = 0;
     // it names the user and the computer: for this user's Ghostscript run only
-    if (!platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::NewOnly, S_IRUSR | S_IWUSR)) {
+    const bool made = base::MakeWithFreshName([&] {
+        name = WorkFolder() + base::TempName8() + QStringLiteral(".mtd.$$$");
+        file.setFileName(name);
+        return platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::NewOnly, S_IRUSR | S_IWUSR);
+    });
+    if (!made) {
         if (code)
             *code = WriteFailureCode(file);
         return QString();
@@ -574,11 +632,7 @@ QList<QByteArray> GhostscriptArguments(long revision, const QString& programFile
 
 QString NewOwnerPassword()
 {
-    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-    QString password;
-    for (int i = 0; i < PdfOwnerPasswordLength; ++i)
-        password += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
-    return password;
+    return base::RandomText(PdfOwnerPasswordLength);
 }
 
 QString GhostscriptStatusText(const QString& output)
@@ -604,11 +658,9 @@ QString GhostscriptStatusText(const QString& output)
 
 bool FixPostScriptPageOrigin(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray content;
+    if (platform::ReadWholeFile(fileName, content) != platform::TReadResult::Read)
         return false;
-    const QByteArray content = file.readAll();
-    file.close();
     if (content.startsWith("%PDF"))
         return false; // a drawn job: its pages are shifted while they are drawn
     QList<QByteArray> lines = content.split('\n');
@@ -730,19 +782,23 @@ void TidyDrawnJob(const QString& fileName, const TPdfImageStandIns* pictures)
     const auto fail = [&](const QString& what) {
         throw EPrinter(QStringLiteral("%1 \"%2\".").arg(what, fileName));
     };
-    if (!IsPdfFile(fileName)) {
-        if (standIns)
-            fail(QStringLiteral("Obrázky nelze vložit do dočasného souboru tiskové úlohy"));
-        return;
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // read and written back through one descriptor of the file judged by
+    // the link rule, never through its name again
+    QFile file;
+    const int fd = platform::OpenRegularFileByRule(fileName, O_RDWR);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         if (standIns)
             fail(QStringLiteral("Nelze číst dočasný soubor tiskové úlohy"));
         return;
     }
     QByteArray pdf = file.readAll();
-    file.close();
+    if (!pdf.startsWith("%PDF-")) {
+        if (standIns)
+            fail(QStringLiteral("Obrázky nelze vložit do dočasného souboru tiskové úlohy"));
+        return;
+    }
     const bool runs = CompactTextRuns(pdf);
     const bool maps = ExpandToUnicodeRanges(pdf);
     // the pictures last: the text passes read the job without them
@@ -752,8 +808,7 @@ void TidyDrawnJob(const QString& fileName, const TPdfImageStandIns* pictures)
         return;
     // written in place: the job file keeps its owner-only rights
     errno = 0;
-    if (!platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size()
-        || !file.flush())
+    if (!file.seek(0) || !file.resize(0) || file.write(pdf) != pdf.size() || !file.flush())
         throw EPrinter(QStringLiteral("Nelze zapsat dočasný soubor tiskové úlohy \"%1\".\r%2")
                            .arg(fileName, platform::FileErrorReason(WriteFailureCode(file))));
 }
@@ -829,37 +884,43 @@ bool ConvertPostScriptToPdf()
                     FixPostScriptPageOrigin(job);
                 files.markFile = WritePdfMarkFile(printer.Title, &failure);
                 base::RemoveStaleSiblings(target); // left by a conversion that was killed
-                // the target's folder by the link rule, held open: the library writes
-                // into it through its descriptor, and the new PDF is renamed there
-                const bool placed = place.Find(target) && place.FollowLink();
-                if (!placed)
+                // the library reads the job and the mark file through the
+                // descriptors of the files judged here, and writes the new PDF
+                // into a folder of this process's own beside the target (its
+                // folder by the link rule, held open), from where it is
+                // renamed into place: it follows no name that another user
+                // could have put or changed
+                files.job = OpenOwnTemporary(job);
+                files.mark = files.markFile.isEmpty() ? -1 : OpenOwnTemporary(files.markFile);
+                const bool placed = files.job >= 0 && (files.markFile.isEmpty() || files.mark >= 0)
+                                    && place.Find(target) && place.FollowLink()
+                                    && MakePrivateFolder(files, place, target);
+                if (!placed && failure == 0)
                     failure = platform::WinErrorFromErrno(errno);
-                const QString partial =
-                    QStringLiteral("/proc/self/fd/%1/").arg(place.Folder())
-                    + QFileInfo(base::SiblingTempName(target, QStringLiteral(".pdf.$$$"))).fileName();
+                const QString jobPath = platform::DescriptorPath(files.job);
+                const QString markPath = platform::DescriptorPath(files.mark);
                 if (placed)
-                    files.partialOutput = partial;
+                    files.output = place.Name();
+                const QString partial = platform::DescriptorPath(files.privateFolder, QFile::decodeName(files.output));
                 // a job cut short converts into an empty page: it is not converted
-                const bool ran = placed && !files.markFile.isEmpty() && IsWholeJob(job)
-                                 && RunGhostscript(ConversionArguments(job, partial, files.markFile), files.instance);
+                const bool ran = placed && files.mark >= 0 && IsWholeJob(jobPath)
+                                 && RunGhostscript(ConversionArguments(jobPath, partial, markPath), files.instance);
                 if (ran && !CompletePdf(partial)) {
                     // the library does not see every write it makes fail
-                    failure = OutputWriteFailure(partial);
+                    failure = OutputWriteFailure(files.privateFolder, files.output);
                     if (failure == 0)
                         failure = platform::ErrGenFailure;
                 } else if (ran && HasJobPages(partial, printer.TempFilePages)) {
                     // the new PDF replaces the old one at once, or not at all
-                    ok = ::renameat(place.Folder(), QFile::encodeName(QFileInfo(partial).fileName()).constData(),
-                                    place.Folder(), place.Name().constData())
+                    ok = ::renameat(files.privateFolder, files.output.constData(), place.Folder(),
+                                    place.Name().constData())
                          == 0;
-                    if (ok)
-                        files.partialOutput.clear();
-                    else
+                    if (!ok)
                         failure = platform::WinErrorFromErrno(errno);
-                } else if (placed && !files.markFile.isEmpty()) {
+                } else if (placed && files.mark >= 0) {
                     failure = OsErrorOfOutput(g_output);
                     if (failure == 0)
-                        failure = OutputWriteFailure(partial);
+                        failure = OutputWriteFailure(files.privateFolder, files.output);
                 }
             }
             ok = ok && QFileInfo::exists(target);

@@ -300,11 +300,11 @@ TEST(KeyTest, ALockedRecordIsWaitedForWhileBuilding)
 TEST(KeyTest, SwapNamesAvoidFilesAlreadyInTheSwapFolder)
 {
     TKeyEnvironment env;
-    TRandSeedGuard seed;
-    SetRandSeed(4711);
-    const QString taken = RandomName8() + TempOwnerTag();
+    // the first name drawn is taken already
+    int drawn = 0;
+    SetTempNameHook([&] { return drawn++ == 0 ? QStringLiteral("TAKEN123") : QString(); });
+    const QString taken = QStringLiteral("TAKEN123") + TempOwnerTag();
     env.WriteFile(QStringLiteral("swap/") + taken + QStringLiteral(".TXT"), "someone else's");
-    SetRandSeed(4711);
     TDataFile f;
     OpenFile(f, env.WriteFile("a.dat", Records(NumberedKeys(10000), 20)), 20);
     EngineBudget = 220000;
@@ -313,6 +313,7 @@ TEST(KeyTest, SwapNamesAvoidFilesAlreadyInTheSwapFolder)
     EXPECT_NE(key.SwapBase, taken);
     EXPECT_EQ(key.SwapBase.size(), taken.size());
     EXPECT_TRUE(key.SwapBase.endsWith(TempOwnerTag()));
+    SetTempNameHook(nullptr);
     Delswap(key);
     EXPECT_EQ(env.SwapFiles(), QStringList{taken + QStringLiteral(".TXT")});
 }

@@ -1,9 +1,11 @@
 // What a member of the installation's group places in the shared folders
 // never makes the installer's program (nor root's) write what the member
-// could not: a link swapped in while a killed save's journal is finished, a
-// "FONTS" link beside a "fonts.zip", a link in place of a data file before
-// a save and in place of the error log before an error. Each leaves the
-// link's target byte for byte as it was, and the operation is refused or
+// could not, nor read for the group what the member could not: a link
+// swapped in while a killed save's journal is finished, a "FONTS" link
+// beside a "fonts.zip", a "fonts.zip" link to the installer's private
+// archive, a link in place of a data file before a save and in place of the
+// error log before an error. Each leaves the link's target byte for byte as
+// it was, and the operation is refused or
 // done on the real entry. The installer's own link (of a data file to
 // another disk) is followed.
 #include "base/RaConfig.h"
@@ -41,6 +43,7 @@ const QByteArray Maker = "[Vyrobce]\r\nFirma=Vyrobce\r\n";
 const QByteArray Menu = "[Menu]\r\nPolozka=Tisk\r\n";
 const QByteArray Forged = "[Vyrobce]\r\nFirma=Clen\r\n";
 const QByteArray Saved = "[Data]\r\nUlozeno=1\r\n";
+const QByteArray Secret = "the installer's own\r\n";
 
 QByteArray SealedJournal(const QByteArray& content)
 {
@@ -81,10 +84,12 @@ void Link(const QString& path, const QString& target, uid_t owner)
 
 // The installation as the install script leaves it: the program folder
 // (sticky, the group adds files), the data, error and a second disk's
-// folder; the maker's file and the menu file the group may only read.
+// folder; the maker's file and the menu file the group may only read. Beside
+// it the installer's home, closed to everyone else, with a private archive.
 struct TInstallation {
     QTemporaryDir base;
-    QString program, data, errors, other;
+    QString program, data, errors, other, home;
+    QByteArray privateArchive;
 
     TInstallation()
     {
@@ -100,6 +105,12 @@ struct TInstallation {
             Own(folder, Installer, 02770);
         Put(program + "vyrobce.ini", Maker, Installer, 0640);
         Put(program + "mvquelo.mnu", Menu, Installer, 0640);
+        home = base.path() + "/home/";
+        QDir().mkpath(home);
+        testing_support::WriteZip(home + "private.zip", {{"secret.txt", Secret}});
+        privateArchive = Contents(home + "private.zip");
+        Own(home + "private.zip", Installer, 0600);
+        Own(home, Installer, 0700);
     }
 };
 
@@ -180,6 +191,12 @@ TEST(PlacedLinksTest, NothingAMemberPlacesMakesAnotherUserWriteWhatTheMemberCoul
              return QStringList{in.program};
          },
          1, nullptr, {}},
+        {"a fonts.zip link to the installer's private archive", "fonts",
+         [](TInstallation& in) {
+             Link(in.program + "fonts.zip", in.home + "private.zip", Member);
+             return QStringList{in.program};
+         },
+         1, [](TInstallation& in) { return in.program + "FONTS/secret.txt"; }, "<missing>"},
         {"a link in place of a data file before a save", "save",
          [](TInstallation& in) {
              Link(in.data + "y.ini", in.program + "mvquelo.mnu", Member);
@@ -239,6 +256,9 @@ TEST(PlacedLinksTest, NothingAMemberPlacesMakesAnotherUserWriteWhatTheMemberCoul
             struct stat st {};
             ASSERT_EQ(::stat(QFile::encodeName(in.program + "vyrobce.ini").constData(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0640u) << what;
+            EXPECT_EQ(Contents(in.home + "private.zip"), in.privateArchive) << what;
+            ASSERT_EQ(::stat(QFile::encodeName(in.home + "private.zip").constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << what;
             if (row.real) {
                 EXPECT_EQ(Contents(row.real(in)), row.realContent) << what;
             }

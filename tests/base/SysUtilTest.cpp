@@ -1,5 +1,6 @@
 #include "base/RaRandom.h"
 #include "base/RaSysUtil.h"
+#include "base/RaTempFiles.h"
 
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -137,8 +139,6 @@ TEST(SysUtilTest, PlatformIsTheNtFamily)
 
 TEST(SysUtilTest, RandomTextDrawsEveryCharacterEvenly)
 {
-    const TRandSeedGuard keep;
-    SetRandSeed(12345);
     const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
     std::map<QChar, int> counts;
     for (int i = 0; i < 4500; ++i) {
@@ -160,13 +160,27 @@ TEST(SysUtilTest, RandomTextDrawsEveryCharacterEvenly)
     EXPECT_EQ(RandomTextFrom(4, QString()), QString());
 }
 
-TEST(SysUtilTest, RandomTextFollowsTheSeed)
+TEST(SysUtilTest, TemporaryNamesNeitherFollowTheClockSeedNorRepeat)
 {
+    // the scramblers' generator seeded twice from the same clock reading:
+    // the names drawn after each seeding have nothing in common
     const TRandSeedGuard keep;
+    QSet<QString> names;
+    const QString target = QStringLiteral("/data/novak.pdf");
+    for (int round = 0; round < 2; ++round) {
+        SetRandSeed(1700000000u);
+        for (int i = 0; i < 100; ++i) {
+            names.insert(RandomName8());
+            names.insert(TempName8().left(8));
+            names.insert(SiblingTempName(target).mid(QStringLiteral("/data/.novak.pdf-").size(), 8));
+        }
+    }
+    EXPECT_EQ(names.size(), 600);
+    // the scramblers still follow their seed
     SetRandSeed(777);
-    const QString first = RandomText(12);
+    const int first = RandomInt(1000000);
     SetRandSeed(777);
-    EXPECT_EQ(RandomText(12), first);
+    EXPECT_EQ(RandomInt(1000000), first);
 }
 
 TEST(SysUtilTest, PromptsWriteTheAnswerOnlyOnOk)

@@ -3,13 +3,16 @@
 // those of a running process or of another machine stay.
 #include "base/RaReplaceFile.h"
 #include "base/RaTempFiles.h"
+#include "base/RaUnzip.h"
 
 #include "KeyFixture.h"
 
 #include "support/ChildProcess.h"
+#include "support/ZipWriter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -101,15 +104,42 @@ TEST(TempFilesTest, TemporariesOfEndedProcessesGoThoseOfRunningOnesAndOtherFiles
         {QStringLiteral("ABCDEFGH") + Tag(dead, otherMachine) + QStringLiteral(".$$$"), true},
         {QStringLiteral("Novák") + Tag(dead, machine) + QStringLiteral(".qle"), true},
         {QStringLiteral("ABCDEFGH.$$$"), true},
+        {QStringLiteral(".unzip-ABCDEFGH") + Tag(dead, machine) + QStringLiteral(".tmp"), false},
     };
     for (const auto& row : rows)
         dir.Write(row.name, "x");
+    // the folder a killed conversion wrote its PDF in, with what it holds
+    const QString folder = dir.File(QStringLiteral(".novak.pdf-ABCDEFGH") + Tag(dead, machine) + QStringLiteral(".pdf.$$$"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inner")));
+    dir.Write(QFileInfo(folder).fileName() + QStringLiteral("/novak.pdf"), "%PDF-1.4 half");
     RemoveStaleTemporaries(dir.Path());
     for (const auto& row : rows)
         EXPECT_EQ(QFile::exists(dir.File(row.name)), row.stays) << row.name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
 
     dir.Write(QStringLiteral("stop"), "");
     running->waitForFinished();
+}
+
+// A restore killed while it unpacks leaves its member's temporary; the next
+// unpacking into that folder removes it (and only a dead writer's).
+TEST(TempFilesTest, TheTemporaryOfAKilledUnpackingGoesAtTheNextUnpackingIntoItsFolder)
+{
+    TTempDir dir;
+    const qint64 dead = EndedProcessId();
+    const QString machine = TempOwnerTag().section(QLatin1Char('@'), 1);
+    QDir().mkpath(dir.File(QStringLiteral("data/sub")));
+    const QString left = QStringLiteral("data/sub/.unzip-ABCDEFGH") + Tag(dead, machine) + QStringLiteral(".tmp");
+    const QString own = QStringLiteral("data/sub/.unzip-ABCDEFGH") + TempOwnerTag() + QStringLiteral(".tmp");
+    const QString other = QStringLiteral("data/sub/other") + Tag(dead, machine) + QStringLiteral(".tmp");
+    for (const QString& name : {left, own, other})
+        dir.Write(name, QByteArray(4096, 'x'));
+    testing_support::WriteZip(dir.File(QStringLiteral("zaloha.zip")), {{"sub/a.dat", "restored"}});
+    ASSERT_EQ(UnzipArchive(dir.File(QStringLiteral("zaloha.zip")), dir.File(QStringLiteral("data/")), QString()), 1);
+    EXPECT_EQ(dir.Read(QStringLiteral("data/sub/a.dat")), "restored");
+    EXPECT_FALSE(QFile::exists(dir.File(left)));
+    EXPECT_TRUE(QFile::exists(dir.File(own))) << "a running writer's stays";
+    EXPECT_TRUE(QFile::exists(dir.File(other))) << "only the unpacking's own temporaries are looked at";
 }
 
 TEST(TempFilesTest, HalfWrittenReplacementOfAKilledWriterGoesAtTheNextWriteToTheTarget)

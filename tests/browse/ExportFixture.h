@@ -13,11 +13,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
 #include <functional>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -58,6 +60,8 @@ public:
     }
     ~TExportFixture()
     {
+        for (const QString& folder : m_copyFolders)
+            QDir(folder).removeRecursively();
         qputenv("PATH", m_path);
         ui::DesktopToolWaitMs = m_wait;
         ui::SaveFileDialog = m_dialog;
@@ -83,6 +87,21 @@ public:
     {
         dir.Write(tool + QStringLiteral(".exit"), QByteArray::number(code));
     }
+    // Whether a path handed to a tool is a copy of the file: its name and
+    // its bytes, in a folder of this user's own outside the file's folder
+    // that nobody else may enter (the folder goes with the fixture).
+    bool IsCopyOf(const QString& handed, const QString& file) const
+    {
+        const QFileInfo copy(handed), original(file);
+        if (copy.absolutePath() == original.absolutePath() || copy.fileName() != original.fileName())
+            return false;
+        m_copyFolders << copy.absolutePath();
+        QFile a(handed), b(file);
+        return a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll()
+               && QFileInfo(copy.absolutePath()).ownerId() == ::geteuid()
+               && QFile::permissions(copy.absolutePath()) == (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                             | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    }
     void RemoveTool(const QString& tool) const { QFile::remove(dir.File(QStringLiteral("bin/") + tool)); }
 
 private:
@@ -100,6 +119,7 @@ private:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    mutable QStringList m_copyFolders;
     QString m_exportDir;
     QString m_printerDir;
     decltype(ui::SaveFileDialog) m_dialog;

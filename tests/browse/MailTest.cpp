@@ -18,9 +18,11 @@ TEST(MailTest, OnlyAttachmentsThatExistGoAndAPathWithABlankStaysWhole)
     EXPECT_TRUE(browse::SendMailMessage(QStringLiteral("Předmět"), QString(), QString(), QString(),
                                         QStringLiteral(" ") + first + QStringLiteral(" | ") + missing, true,
                                         browse::kMailTo));
-    EXPECT_EQ(f.Arguments(MailTool),
-              (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("Předmět"),
-                           QStringLiteral("--attach"), first}));
+    const QStringList arguments = f.Arguments(MailTool);
+    ASSERT_EQ(arguments.size(), 5);
+    EXPECT_EQ(arguments.mid(0, 4), (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"),
+                                                QStringLiteral("Předmět"), QStringLiteral("--attach")}));
+    EXPECT_TRUE(f.IsCopyOf(arguments.at(4), first)) << "a copy of the file judged: " << arguments.at(4).toStdString();
     EXPECT_TRUE(f.ui.boxes.empty());
 }
 

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using testing_support::TExportFixture;
 
 namespace {
@@ -39,16 +42,51 @@ TEST(OfferTest, TheBoxOffersTheFileAndCarriesOutTheChoices)
     EXPECT_EQ(box.checkCaptions, (QStringList{QStringLiteral("Otevřít soubor ve výchozím programu"),
                                               QStringLiteral("Přiložit soubor k novému e-mailu")}));
     EXPECT_EQ(box.checkValues, (QVector<bool>{false, false}));
-    EXPECT_EQ(f.Arguments(OpenTool), QStringList{file});
-    EXPECT_EQ(f.Arguments(MailTool),
-              (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("Tisková sestava|1.pdf"),
-                           QStringLiteral("--attach"), file}));
+    // each program gets a copy of the file judged, never its name in the shared folder
+    const QStringList opened = f.Arguments(OpenTool);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(f.IsCopyOf(opened.at(0), file)) << opened.at(0);
+    const QStringList mailed = f.Arguments(MailTool);
+    ASSERT_EQ(mailed.size(), 5);
+    EXPECT_EQ(mailed.mid(0, 4), (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"),
+                                             QStringLiteral("Tisková sestava|1.pdf"), QStringLiteral("--attach")}));
+    EXPECT_TRUE(f.IsCopyOf(mailed.at(4), file)) << mailed.at(4);
+    EXPECT_NE(mailed.at(4), opened.at(0)) << "a copy of its own for each";
     EXPECT_EQ(f.ui.boxes.size(), 1u) << "nothing failed";
 
     const base::TRIniFile ini(f.SettingsFile());
     const QString section = Section(QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"));
     EXPECT_TRUE(ini.ReadBool(section, QStringLiteral("FOpenFile0"), false));
     EXPECT_TRUE(ini.ReadBool(section, QStringLiteral("FOpenFile1"), false));
+}
+
+// A member's link put at the exported file's name, to a private file of
+// another user: neither the viewer nor the mail program is handed anything,
+// and the boxes name the file.
+TEST(OfferTest, AMembersLinkAtTheExportedFileHandsNothingOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries other owners";
+    constexpr uid_t Installer = 4321;
+    constexpr uid_t Member = 65534;
+    TExportFixture f;
+    QDir().mkpath(f.dir.File(QStringLiteral("home")));
+    const QString secret = f.dir.Write(QStringLiteral("home/tajne.pdf"), "%PDF the installer's own");
+    const QString folder = f.dir.File(QStringLiteral("Sestavy"));
+    ASSERT_EQ(::chown(QFile::encodeName(secret).constData(), Installer, Installer), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), Installer, Member), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
+    const QString file = folder + QStringLiteral("/novak.pdf");
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(file).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(file).constData(), Member, Member), 0);
+    f.ui.checkAnswers = {{true, true}};
+    browse::OfferExportedFile(file, QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"), false);
+    EXPECT_EQ(f.Calls(OpenTool) + f.Calls(MailTool), 0);
+    ASSERT_EQ(f.ui.boxes.size(), 3u);
+    EXPECT_TRUE(f.ui.boxes.at(1).text.contains(file)) << f.ui.boxes.at(1).text;
+    EXPECT_TRUE(f.ui.boxes.at(2).text.contains(file)) << f.ui.boxes.at(2).text;
+    EXPECT_EQ(f.dir.Read(QStringLiteral("home/tajne.pdf")), "%PDF the installer's own");
 }
 
 TEST(OfferTest, RememberedChoicesAreOfferedAndAnOldKeyMovesToItsDigit)
@@ -148,7 +186,8 @@ TEST(OfferTest, AnOpenerStillRunningAfterTheWaitHasOpenedTheFile)
     f.ui.checkAnswers = {{true, false}};
     browse::OfferExportedFile(file, QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"), false);
     EXPECT_EQ(f.ui.boxes.size(), 1u) << "the desktop's program shows the file; its later end is not a failure";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.dir.Read(QStringLiteral("opened")) == file.toUtf8(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return f.IsCopyOf(QString::fromUtf8(f.dir.Read(QStringLiteral("opened"))), file); }, 30000));
     // the opener ends within the test, and its end is seen
     QPointer<QProcess> opener;
     for (QProcess* process : QCoreApplication::instance()->findChildren<QProcess*>())

@@ -357,7 +357,10 @@ TEST_F(ViewerTest, ExportIntoTheEditorOverwritesTheWorkFileAndOpensIt)
     ViewTextFile(path, QString());
     EXPECT_EQ(fx.dir.Read(QStringLiteral("Pracovni/ExpWord.txt")), Lines(3));
     EXPECT_EQ(fx.Calls(QStringLiteral("xdg-open")), 1);
-    EXPECT_EQ(fx.Arguments(QStringLiteral("xdg-open")), QStringList{work});
+    // the editor gets a copy of the file judged, never the name in the shared work folder
+    const QStringList opened = fx.Arguments(QStringLiteral("xdg-open"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(fx.IsCopyOf(opened.at(0), work)) << opened.at(0).toStdString();
     EXPECT_TRUE(fx.ui.boxes.empty()) << "no box after the editor export";
 }
 

@@ -3,6 +3,7 @@
 #include "base/RaCommon.h"
 #include "base/RaCodePage.h"
 #include "base/RaSettings.h"
+#include "base/RaTempFiles.h"
 #include "base/RaTextFile.h"
 #include "base/RaWinVer.h"
 #include "platform/RFile.h"
@@ -13,12 +14,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 using namespace report;
@@ -259,6 +263,56 @@ TEST_F(PdfOutputTest, OutputNamesAreTakenLiterally)
         EXPECT_EQ(PdfInfoField(out.File(name), "Pages"), "2");
     }
     EXPECT_EQ(FilesIn(out.Path()).size(), 3) << FilesIn(out.Path()).join(", ");
+}
+
+// A member's links at the names of the conversion's temporaries (the job, the
+// document information, the folder the new PDF is written in): the names
+// cannot be foretold, so the test forces them. Nothing is written or read
+// through a link: the PDF lands where asked, and what the links lead to, a
+// private file of another user, stays as it was.
+TEST_F(PdfOutputTest, ALinkAtATemporaryNameIsNeverWrittenThrough)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries other owners";
+    constexpr uid_t Installer = 4321;
+    constexpr uid_t Member = 65534;
+    const QByteArray secretBytes = "[Vyrobce]\r\nFirma=Tajne\r\n";
+    testing_support::TTempDir home(false);
+    const QString secret = home.Write("vyrobce.ini", secretBytes);
+    ASSERT_EQ(::chown(QFile::encodeName(secret).constData(), Installer, Installer), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(home.Path()).constData(), Installer, Installer), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home.Path()).constData(), 0700), 0);
+    const QString forced = QStringLiteral("FORCED01") + base::TempOwnerTag();
+    const QStringList links = {work.File(forced + ".ps.$$$"), work.File(forced + ".mtd.$$$"),
+                               out.File(".novak.pdf-" + forced + ".pdf.$$$")};
+    for (const QString& link : links) {
+        ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(link).constData()), 0);
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), Member, Member), 0);
+    }
+    // every temporary's first name is the forced one, its second a random one
+    int names = 0;
+    base::SetTempNameHook([&] { return names++ % 2 == 0 ? QStringLiteral("FORCED01") : QString(); });
+    const QString target = out.File("novak.pdf");
+    PrintPages(target, 1);
+    base::SetTempNameHook(nullptr);
+
+    EXPECT_EQ(names, 6) << "the job, the document information and the output's folder each met a link";
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(PdfInfoField(target, "Pages"), "1");
+    EXPECT_EQ(home.Read("vyrobce.ini"), secretBytes);
+    ASSERT_EQ(::stat(QFile::encodeName(secret).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, Installer);
+    EXPECT_EQ(QDir(out.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList({".novak.pdf-" + forced + ".pdf.$$$", "novak.pdf"}))
+        << "the link stays, no folder of the conversion stays";
+    for (const QString& link : links) {
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), secret);
+        QFile::remove(link);
+    }
 }
 
 TEST_F(PdfOutputTest, FailedConversionKeepsTheOldPdf)
