@@ -156,10 +156,12 @@ void TDesignDocument::UpdateRasterUnits()
 
 bool TDesignDocument::LoadDesign(const report::TPredloha& lines)
 {
-    m_skipped.clear();
+    // what cannot be read is counted as the report counts it
+    TDesignModel check;
+    check.Report = m_model.Report;
+    m_skipped = check.ReadReadableLines(lines);
     QList<int> functionLines;
     QHash<QString, QList<int>> elementLines; // by section tag, in list order
-    QList<QString> tags;
     for (int i = 0; i < lines.size(); ++i) {
         const QString& line = lines.at(i);
         if (line.size() <= 1)
@@ -170,17 +172,11 @@ bool TDesignDocument::LoadDesign(const report::TPredloha& lines)
             try {
                 ReadInfoLine(rest);
             } catch (...) {
-                m_skipped << i + 1;
             }
         } else if (line.at(0) == QLatin1Char('F')) {
             functionLines << i;
         } else {
-            auto it = elementLines.find(tag);
-            if (it == elementLines.end()) {
-                it = elementLines.insert(tag, {});
-                tags << tag;
-            }
-            it->append(i);
+            elementLines[tag].append(i);
         }
     }
     // a background of no size covers the paper, also when no line gave one
@@ -197,7 +193,6 @@ bool TDesignDocument::LoadDesign(const report::TPredloha& lines)
             ReadTemplateField(rest);
             ReadFunction(rest);
         } catch (...) {
-            m_skipped << i + 1;
         }
     }
 
@@ -206,8 +201,7 @@ bool TDesignDocument::LoadDesign(const report::TPredloha& lines)
         if (it == elementLines.end())
             return;
         for (const int i : std::as_const(*it))
-            if (!AddElementFromLine(section, lines.at(i)))
-                m_skipped << i + 1;
+            AddElementFromLine(section, lines.at(i));
         elementLines.erase(it); // a repeated group number: its lines went to the first group
     };
     const bool detail = IsDetail();
@@ -225,16 +219,6 @@ bool TDesignDocument::LoadDesign(const report::TPredloha& lines)
         readSection(*group->StartSection, QStringLiteral("S%1").arg(group->Index));
         readSection(*group->EndSection, QStringLiteral("U%1").arg(group->Index));
     }
-    // what is left is no line of this design: the detail's own lines are
-    // written again from the details, anything else is told
-    for (const QString& tag : std::as_const(tags)) {
-        const auto it = elementLines.constFind(tag);
-        if (it == elementLines.constEnd() || tag.startsWith(QLatin1Char('D')))
-            continue;
-        for (const int i : *it)
-            m_skipped << i + 1;
-    }
-    std::sort(m_skipped.begin(), m_skipped.end());
     return true;
 }
 
