@@ -338,6 +338,8 @@ void TTemplateModel::ResetTemplateSettings()
 
 bool TTemplateModel::ParseTemplate()
 {
+    ClearTemplate();
+    ResetTemplateSettings();
     ReadLines(nullptr);
     return true;
 }
@@ -356,8 +358,6 @@ QList<int> TTemplateModel::ReadReadableLines(const TPredloha& lines)
 
 void TTemplateModel::ReadLines(QList<qsizetype>* skipped)
 {
-    ClearTemplate();
-    ResetTemplateSettings();
     // one pass sorts the lines by their tag; each part then reads its own lines
     QHash<QString, QList<qsizetype>> byTag;
     QStringList tags;

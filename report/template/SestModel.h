@@ -229,7 +229,8 @@ public:
     const TPredloha& Predloha() const { return m_lines; }
     // Builds the model from the lines; returns true.
     bool ParseTemplate();
-    // Reads the lines into the model as far as they can be read, without
+    // Reads the lines onto the model as it stands (a new or cleared one; the
+    // settings the lines do not give stay) as far as they can be read, without
     // touching the page settings: a line the reader refuses and an element
     // line of no section of this template (a detail's "D" lines aside) are
     // skipped. Returns the skipped lines' numbers (from 1), in order.
