@@ -9,6 +9,8 @@
 #include "base/RaNumbers.h"
 #include "base/RaReplaceFile.h"
 #include "base/RaSysUtil.h"
+#include "platform/RFile.h"
+#include "platform/RSharedFile.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -233,13 +236,21 @@ QString OverlongCellText(const TRvSheet& sheet, TExportFormat format)
         const qint64 length = WorkbookTextLength(cell.Text, format);
         if (length <= limit)
             continue;
-        return QStringLiteral("Buňka %1%2 (řádek %2, sloupec %3) má %4 znaků, buňka sešitu %5 pojme nejvýše %6 znaků")
-            .arg(SheetColumnLetters(pos.second))
-            .arg(pos.first)
-            .arg(pos.second)
-            .arg(GroupedCount(length))
-            .arg(format == efXls ? QStringLiteral("XLS") : QStringLiteral("XLSX"))
-            .arg(GroupedCount(limit));
+        const QString where = QStringLiteral("Buňka %1%2 (řádek %2, sloupec %3) má ")
+                                  .arg(SheetColumnLetters(pos.second))
+                                  .arg(pos.first)
+                                  .arg(pos.second);
+        const QString kind = format == efXls ? QStringLiteral("XLS") : QStringLiteral("XLSX");
+        const qint64 characters = WorkbookTextLength(cell.Text, efXlsx);
+        if (characters == length)
+            return where
+                   + QStringLiteral("%1 znaků, buňka sešitu %2 pojme nejvýše %3 znaků")
+                         .arg(GroupedCount(length), kind, GroupedCount(limit));
+        // an .xls counts a character outside the basic plane as two places
+        return where
+               + QStringLiteral("%1 znaků, které v sešitu %2 zabírají %3 míst (znak mimo základní sadu Unicode, "
+                                "např. emotikon, zabírá dvě místa), buňka sešitu %2 pojme nejvýše %4 míst")
+                     .arg(GroupedCount(characters), kind, GroupedCount(length), GroupedCount(limit));
     }
     return {};
 }
@@ -720,13 +731,18 @@ TFormatKey CellFormatKey(const TRvSheet& sheet, int row, int column)
     return key;
 }
 
-QString XlsxErrorText(lxw_error code)
+// systemError: errno of the writer's failed file call, 0 when unknown; a
+// file that could not be written says why as the other formats do.
+QString XlsxErrorText(lxw_error code, int systemError = 0)
 {
+    const QString system = systemError != 0 ? platform::FileErrorReason(platform::WinErrorFromErrno(systemError))
+                                            : QString();
     switch (code) {
     case LXW_ERROR_CREATING_XLSX_FILE:
-        return QStringLiteral("Soubor nelze vytvořit");
+        return system.isEmpty() ? QStringLiteral("Soubor nelze vytvořit") : system;
     case LXW_ERROR_CREATING_TMPFILE:
-        return QStringLiteral("Nelze vytvořit pomocný soubor v dočasné složce");
+        return QStringLiteral("Nelze vytvořit pomocný soubor v dočasné složce")
+               + (system.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(system));
     case LXW_ERROR_MEMORY_MALLOC_FAILED:
         return QStringLiteral("Nedostatek paměti");
     case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
@@ -736,6 +752,12 @@ QString XlsxErrorText(lxw_error code)
         return QStringLiteral("Text je delší než %1 znaků").arg(GroupedCount(XlsxMaxTextLength));
     case LXW_ERROR_255_STRING_LENGTH_EXCEEDED:
         return QStringLiteral("Text je delší než 255 znaků");
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        if (!system.isEmpty())
+            return system;
+        [[fallthrough]];
     default:
         return QStringLiteral("Zápis sešitu selhal (%1)").arg(QString::fromUtf8(lxw_strerror(code)));
     }
@@ -904,9 +926,11 @@ bool SaveSheetXlsx(const TRvSheet& sheet, const QString& fileName, QString& erro
         error = calls.Error();
         return false;
     }
+    errno = 0;
     const lxw_error result = workbook_close(book);
+    const int systemError = errno; // of the writer's last failed file call
     if (result != LXW_NO_ERROR) {
-        error = XlsxErrorText(result);
+        error = XlsxErrorText(result, systemError);
         return false;
     }
     if (!out.Commit()) {

@@ -118,8 +118,13 @@ void SharedStrings(QByteArray& out, qint64 streamOffset, const std::vector<QStri
     };
     for (size_t i = 0; i < strings.size(); ++i) {
         const QString& s = strings[i];
-        // the three header bytes and one character stay together
-        if (current.Data.size() + 5 > MaxRecordData)
+        // a character outside the basic plane is two units, never split
+        // between records
+        const auto pairAt = [&s](int at) {
+            return at + 1 < s.size() && s.at(at).isHighSurrogate() && s.at(at + 1).isLowSurrogate();
+        };
+        // the three header bytes and the first character stay together
+        if (current.Data.size() + 3 + (pairAt(0) ? 4 : 2) > MaxRecordData)
             flush();
         if (i % size_t(perBucket) == 0) {
             const qint64 at = streamOffset + records.size() + 4 + current.Data.size();
@@ -129,12 +134,14 @@ void SharedStrings(QByteArray& out, qint64 streamOffset, const std::vector<QStri
         int done = 0;
         while (done < s.size()) {
             const int room = int((MaxRecordData - current.Data.size()) / 2);
-            if (room <= 0) {
+            int take = std::min<int>(room, int(s.size()) - done);
+            if (take > 0 && done + take < s.size() && pairAt(done + take - 1))
+                --take;
+            if (take <= 0) {
                 flush();
                 current.U8(1); // the rest of the string goes on in UTF-16
                 continue;
             }
-            const int take = std::min<int>(room, int(s.size()) - done);
             current.Utf16(s.mid(done, take));
             done += take;
         }

@@ -17,8 +17,6 @@ using report::ReadTemplateInt;
 
 namespace {
 
-const char* const FixedTags[report::FixedSectionCount] = {"Z", "H", "T", "K", "P"};
-
 int Length(int value)
 {
     return std::clamp(value, -MaxDesignLength, MaxDesignLength);
@@ -156,32 +154,16 @@ void TDesignDocument::UpdateRasterUnits()
 
 bool TDesignDocument::LoadDesign(const report::TPredloha& lines)
 {
-    m_skipped.clear();
-    QList<int> functionLines;
-    QHash<QString, QList<int>> elementLines; // by section tag, in list order
-    QList<QString> tags;
+    // the report's reader: a template shows as it prints, and what it
+    // cannot read is skipped and counted as the report counts it
+    m_skipped = m_model.ReadReadableLines(lines);
+    // the designer's own settings of the header lines it read
     for (int i = 0; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
-        if (line.size() <= 1)
+        if (lines.at(i).size() <= 1 || lines.at(i).at(0) != QLatin1Char('I'))
             continue;
-        QString rest = line;
-        const QString tag = ReadTemplateField(rest);
-        if (line.at(0) == QLatin1Char('I')) {
-            try {
-                ReadInfoLine(rest);
-            } catch (...) {
-                m_skipped << i + 1;
-            }
-        } else if (line.at(0) == QLatin1Char('F')) {
-            functionLines << i;
-        } else {
-            auto it = elementLines.find(tag);
-            if (it == elementLines.end()) {
-                it = elementLines.insert(tag, {});
-                tags << tag;
-            }
-            it->append(i);
-        }
+        QString rest = lines.at(i);
+        if (ReadTemplateField(rest) == QLatin1String("I") && !m_skipped.contains(i + 1))
+            ReadOwnInfo(rest);
     }
     // a background of no size covers the paper, also when no line gave one
     QRect& background = m_model.TemplateBackground.Rect;
@@ -190,59 +172,21 @@ bool TDesignDocument::LoadDesign(const report::TPredloha& lines)
     if (background.height() <= 0)
         background.setHeight(m_model.Paper.PaperHeight());
     m_model.LoadBackgroundPicture();
-
-    for (const int i : std::as_const(functionLines)) {
-        try {
-            QString rest = lines.at(i);
-            ReadTemplateField(rest);
-            ReadFunction(rest);
-        } catch (...) {
-            m_skipped << i + 1;
+    // positions within the design's bounds
+    for (int s = 0; s < m_model.Oddily().Count(); ++s) {
+        const report::TOddilSestavy* section = m_model.Oddily().GetOddil(s);
+        for (int e = 0; e < section->GetCount(); ++e) {
+            report::TSiReportElement* element = section->GetElement(e);
+            element->Left = Length(element->Left);
+            element->Top = Length(element->Top);
         }
     }
-
-    auto readSection = [&](report::TOddilSestavy& section, const QString& tag) {
-        const auto it = elementLines.find(tag);
-        if (it == elementLines.end())
-            return;
-        for (const int i : std::as_const(*it))
-            if (!AddElementFromLine(section, lines.at(i)))
-                m_skipped << i + 1;
-        elementLines.erase(it); // a repeated group number: its lines went to the first group
-    };
-    const bool detail = IsDetail();
-    for (int s = 0; s < report::FixedSectionCount; ++s) {
-        const QString tag = QString::fromLatin1(FixedTags[s]);
-        if (detail && (s == report::snPageHead || s == report::snPageFoot)) {
-            elementLines.remove(tag); // a detail prints no page head or foot
-            continue;
-        }
-        readSection(*Section(s), tag);
-    }
-    const report::TListSkupin& groups = m_model.Skupiny();
-    for (int n = 0; n < groups.Count(); ++n) {
-        const report::TPolSkup* group = groups.GetSkupina(n);
-        readSection(*group->StartSection, QStringLiteral("S%1").arg(group->Index));
-        readSection(*group->EndSection, QStringLiteral("U%1").arg(group->Index));
-    }
-    // what is left is no line of this design: the detail's own lines are
-    // written again from the details, anything else is told
-    for (const QString& tag : std::as_const(tags)) {
-        const auto it = elementLines.constFind(tag);
-        if (it == elementLines.constEnd() || tag.startsWith(QLatin1Char('D')))
-            continue;
-        for (const int i : *it)
-            m_skipped << i + 1;
-    }
-    std::sort(m_skipped.begin(), m_skipped.end());
     return true;
 }
 
-void TDesignDocument::ReadInfoLine(const QString& rest)
+void TDesignDocument::ReadOwnInfo(const QString& rest)
 {
-    // the engine's reader with its bounds: version, paper, sections, groups, background
-    m_model.ReadInfoLine(rest);
-    // the designer's own settings: the description, the unit, the raster
+    // the description, the unit, the raster
     QString own = rest;
     switch (ReadTemplateInt(own, -1)) {
     case 0: {
@@ -273,15 +217,6 @@ void TDesignDocument::ReadRaster(QString rest)
         Raster.StepX = int(std::lround(Raster.StepXInch));
         Raster.StepY = int(std::lround(Raster.StepYInch));
     }
-}
-
-void TDesignDocument::ReadFunction(QString rest)
-{
-    // the report's own reader: a template prints as the designer shows it
-    report::TListFunkci& functions = m_model.Funkce();
-    auto function = std::make_unique<report::TRadekFunkce>(functions.Count());
-    function->SetDefinition(report::ReadFunctionDefinition(rest, function->GetDefinition()));
-    functions.Add(std::move(function));
 }
 
 report::TSiReportElement* TDesignDocument::AddElementFromLine(report::TOddilSestavy& section, const QString& line)

@@ -155,9 +155,9 @@ public:
     bool Redo();
 
 private:
-    void ReadInfoLine(const QString& rest);
+    // The designer's own settings of an "I" line the report's reader took.
+    void ReadOwnInfo(const QString& rest);
     void ReadRaster(QString rest);
-    void ReadFunction(QString rest);
     bool Rebuild();
 
     TDesignModel m_model;

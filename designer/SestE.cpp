@@ -49,7 +49,6 @@ namespace {
 
 const QString CaptionText = QStringLiteral("Oprava předlohy tiskové sestavy");
 const QString SaveFailedText = QStringLiteral("Předlohu se nepodařilo uložit.");
-constexpr int MaxSkippedShown = 10;
 
 QAction* MakeAction(QObject* parent, const QString& name, const QString& caption, const QString& hint,
                     bool enabled = true)
@@ -376,16 +375,10 @@ void TFormSestE::ShowSkippedLines()
     const QList<int>& skipped = m_doc.SkippedLines();
     if (skipped.isEmpty())
         return;
-    QStringList numbers;
-    for (int i = 0; i < skipped.size() && i < MaxSkippedShown; ++i)
-        numbers << QString::number(skipped.at(i));
-    if (skipped.size() > MaxSkippedShown)
-        numbers << QStringLiteral("...");
     DesignerBox(QStringLiteral("Varování"),
-                QStringLiteral("Předloha obsahuje řádky, které nelze přečíst (počet: %1; řádky %2).\n"
+                QStringLiteral("Předloha obsahuje řádky, které nelze přečíst (%1).\n"
                                "Tyto řádky byly vynechány a po uložení v předloze nebudou.")
-                    .arg(skipped.size())
-                    .arg(numbers.join(QStringLiteral(", "))),
+                    .arg(report::SkippedLinesText(skipped)),
                 platform::MbOk | platform::MbIconExclamation);
 }
 

@@ -382,15 +382,20 @@ TNoticeFiller::TNoticeFiller(report::TTemplateModel& report, const TNoticeFillDa
         m_mourners[i] = PrintedMournerLines(data.Notice.Pozustali[i]);
 }
 
-TSiReportElement* TNoticeFiller::FindElement(const QString& identifier) const
+TSiReportElement* FindTemplateElement(const report::TTemplateModel& report, const QString& identifier)
 {
-    for (int s = 0; s < m_report.Oddily().Count(); ++s) {
-        const report::TOddilSestavy* section = m_report.Oddily().GetOddil(s);
+    for (int s = 0; s < report.Oddily().Count(); ++s) {
+        const report::TOddilSestavy* section = report.Oddily().GetOddil(s);
         for (int i = 0; i < section->GetCount(); ++i)
             if (section->GetElement(i)->Identifier.compare(identifier, Qt::CaseInsensitive) == 0)
                 return section->GetElement(i);
     }
     return nullptr;
+}
+
+TSiReportElement* TNoticeFiller::FindElement(const QString& identifier) const
+{
+    return FindTemplateElement(m_report, identifier);
 }
 
 void TNoticeFiller::LayoutElementText(const TSiReportElement& e, report::TRadky& lines) const

@@ -185,6 +185,9 @@ int PrintedLineCount(const report::TRadky& lines);
 // printed, not texts or rotated count as whole.
 bool TextPrintsWhole(const report::TSiReportElement& e, report::TTextMeasure& measure);
 
+// The first element of that identifier (any case) over all sections.
+report::TSiReportElement* FindTemplateElement(const report::TTemplateModel& report, const QString& identifier);
+
 class TNoticeFiller
 {
 public:

@@ -224,13 +224,17 @@ public:
     // Folders, settings file, print offsets, template and preview zoom.
     void SetUpReport();
     // Preview ("N", directly) or the print dialog's loop ("T"); neither runs
-    // while a date does not read, nor when a text that would not print whole
-    // is not accepted.
+    // while a date does not read, from a damaged template, nor when a text
+    // that would not print whole is not accepted.
     void PrintNotice(bool directPreview);
+    // The lines the notice prints from: the built-in copy, or the template
+    // file's. False after the error box that names the file when it cannot
+    // be read, holds lines the report cannot read or has no name element.
+    bool NoticeTemplateReadable(report::TPredloha& lines);
     // The filled notice checked before any output: true when every text
     // prints whole or the operator goes on; No puts the focus into the
     // first field concerned.
-    bool TextsFitOrAccepted();
+    bool TextsFitOrAccepted(const report::TPredloha& lines);
     // The editor's label of a template element's field, the control that
     // holds it (none when the editor has none) and, for a mourner, the line.
     QString ElementField(const QString& identifier, QWidget** control, int* line) const;

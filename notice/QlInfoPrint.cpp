@@ -40,6 +40,8 @@ namespace {
 
 const QString NoticeTitle = QStringLiteral("Úmrtní oznámení");
 const QString PrintFailed = QStringLiteral("Tisk úmrtního oznámení se nezdařil");
+// the element without which no notice is printed
+const QString NameElement = QStringLiteral("mvqJmeno");
 constexpr float PreviewStepAt64 = 0.58f;
 
 // Forwards everything to the service in place and counts the message boxes,
@@ -287,13 +289,40 @@ QString TfrmQlInfo::ElementField(const QString& identifier, QWidget** control, i
     return identifier;
 }
 
-bool TfrmQlInfo::TextsFitOrAccepted()
+bool TfrmQlInfo::NoticeTemplateReadable(report::TPredloha& lines)
+{
+    lines = ptQuelo->Predloha();
+    if (ptQuelo->IsStored)
+        return true; // the built-in copy
+    const QString path = ptQuelo->GetTemplatePath();
+    QString reason;
+    if (!report::LoadTemplateFile(path, lines, &reason)) {
+        reason = QStringLiteral("Předlohu úmrtního oznámení \"%1\" nelze přečíst: %2").arg(path, reason);
+    } else {
+        report::TTemplateModel model;
+        const QList<int> skipped = model.ReadReadableLines(lines);
+        if (!skipped.isEmpty())
+            reason = QStringLiteral("Předloha úmrtního oznámení \"%1\" je poškozená: obsahuje řádky, které nelze "
+                                    "přečíst (%2).")
+                         .arg(path, report::SkippedLinesText(skipped));
+        else if (!FindTemplateElement(model, NameElement))
+            reason = QStringLiteral("Předloha úmrtního oznámení \"%1\" je poškozená: chybí v ní jméno zesnulého "
+                                    "(prvek %2).")
+                         .arg(path, NameElement);
+    }
+    if (reason.isEmpty())
+        return true;
+    base::ErrorBox(PrintFailed,
+                   reason + QStringLiteral("\nOznámení nebylo zobrazeno ani vytištěno. Obnovte předlohu ze zálohy, "
+                                           "nebo ji odstraňte: bez ní se tiskne podle předlohy vestavěné v programu."),
+                   false);
+    return false;
+}
+
+bool TfrmQlInfo::TextsFitOrAccepted(const report::TPredloha& lines)
 {
     QStringList identifiers;
     try {
-        report::TPredloha lines = ptQuelo->Predloha();
-        if (!ptQuelo->IsStored && !report::LoadTemplateFile(ptQuelo->GetTemplatePath(), lines))
-            return true; // the run reports a template it cannot read
         report::TTemplateModel model;
         model.SetPredloha(lines);
         const report::TTemplatePaper& p = model.Paper;
@@ -343,7 +372,8 @@ void TfrmQlInfo::PrintNotice(bool directPreview)
     ptQuelo = std::make_unique<report::TSestava>();
     AssignSestava(*ReportCopy, *ptQuelo);
     SetUpReport();
-    if (!TextsFitOrAccepted())
+    report::TPredloha lines;
+    if (!NoticeTemplateReadable(lines) || !TextsFitOrAccepted(lines))
         return;
     if (!OpenNoticeData())
         return;

@@ -340,36 +340,81 @@ bool TTemplateModel::ParseTemplate()
 {
     ClearTemplate();
     ResetTemplateSettings();
+    ReadLines(nullptr);
+    return true;
+}
+
+QList<int> TTemplateModel::ReadReadableLines(const TPredloha& lines)
+{
+    m_lines = lines;
+    QList<qsizetype> skipped;
+    ReadLines(&skipped);
+    std::sort(skipped.begin(), skipped.end());
+    QList<int> numbers;
+    for (const qsizetype i : std::as_const(skipped))
+        numbers << int(i + 1);
+    return numbers;
+}
+
+void TTemplateModel::ReadLines(QList<qsizetype>* skipped)
+{
     // one pass sorts the lines by their tag; each part then reads its own lines
     QHash<QString, QList<qsizetype>> byTag;
+    QStringList tags;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const QString& line = m_lines.at(i);
         if (line.size() <= 1)
             continue;
         QStringView rest(line);
-        byTag[ReadTemplateField(rest)].append(i);
+        const QString tag = ReadTemplateField(rest);
+        auto it = byTag.find(tag);
+        if (it == byTag.end()) {
+            it = byTag.insert(tag, {});
+            tags << tag;
+        }
+        it->append(i);
     }
-    const auto linesOf = [&byTag](const QString& tag) { return byTag.value(tag); };
+    QSet<QString> read; // the tags of this template's parts
+    const auto linesOf = [&byTag, &read](const QString& tag) {
+        read.insert(tag);
+        return byTag.value(tag);
+    };
     const auto restOf = [this](qsizetype i) {
         QStringView rest(m_lines.at(i));
         ReadTemplateField(rest);
         return rest;
     };
+    // a refused line ends the reading, or is skipped when skipped lines are kept
+    const auto readPart = [skipped](const QList<qsizetype>& part, const auto& reader) {
+        if (!skipped) {
+            reader();
+            return;
+        }
+        try {
+            reader();
+        } catch (...) {
+            skipped->append(part);
+        }
+    };
+    const auto readLine = [&readPart](qsizetype i, const auto& reader) { readPart({i}, reader); };
     const auto readElements = [&](TOddilSestavy& section, const QString& tag) {
         for (const qsizetype k : linesOf(tag))
-            AddElementFromLine(section, m_lines.at(k));
+            readLine(k, [&] { AddElementFromLine(section, m_lines.at(k)); });
     };
     for (const qsizetype i : linesOf(QStringLiteral("I")))
-        ReadInfoLine(restOf(i));
-    if (PaperRead)
+        readLine(i, [&] { ReadInfoLine(restOf(i)); });
+    if (PaperRead && !skipped)
         ApplyPaper();
     m_functions.Clear();
     for (const qsizetype i : linesOf(QStringLiteral("F")))
-        ParseFunctionLine(restOf(i));
+        readLine(i, [&] { ParseFunctionLine(restOf(i)); });
     for (int i = 0; i < FixedSectionCount; ++i) {
-        if (IsDetailReport() && (i == snPageHead || i == snPageFoot))
+        const QString tag = QString::fromLatin1(FixedTags[i]);
+        if (IsDetailReport() && (i == snPageHead || i == snPageFoot)) {
+            read.insert(tag); // a detail prints no page head or foot
             continue;
-        readElements(*m_sections.GetOddil(i), QString::fromLatin1(FixedTags[i]));
+        }
+        readElements(*m_sections.GetOddil(i), tag);
     }
     QSet<qint32> seen;
     for (int n = 0; n < m_groups.Count(); ++n) {
@@ -382,13 +427,30 @@ bool TTemplateModel::ParseTemplate()
     }
     for (int n = 0; n < m_details.Count(); ++n) {
         TPredloha lines;
-        for (const qsizetype k : linesOf(QStringLiteral("D%1").arg(n))) {
+        const QList<qsizetype> detailLines = linesOf(QStringLiteral("D%1").arg(n));
+        for (const qsizetype k : detailLines) {
             const QString& line = m_lines.at(k);
             lines << line.mid(line.indexOf(QLatin1Char(',')) + 1);
         }
-        m_details.GetDetail(n)->SetPredloha(lines);
+        readPart(detailLines, [&] { m_details.GetDetail(n)->SetPredloha(lines); });
     }
-    return true;
+    if (!skipped)
+        return;
+    // the lines of no part of this template; a detail's lines are its own
+    for (const QString& tag : std::as_const(tags))
+        if (!read.contains(tag) && !tag.startsWith(QLatin1Char('D')))
+            skipped->append(byTag.value(tag));
+}
+
+QString SkippedLinesText(const QList<int>& lines)
+{
+    constexpr int MaxShown = 10;
+    QStringList numbers;
+    for (int i = 0; i < lines.size() && i < MaxShown; ++i)
+        numbers << QString::number(lines.at(i));
+    if (lines.size() > MaxShown)
+        numbers << QStringLiteral("...");
+    return QStringLiteral("počet: %1; řádky %2").arg(lines.size()).arg(numbers.join(QStringLiteral(", ")));
 }
 
 void TTemplateModel::ReadInfoLine(QStringView rest)

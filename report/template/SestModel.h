@@ -229,6 +229,12 @@ public:
     const TPredloha& Predloha() const { return m_lines; }
     // Builds the model from the lines; returns true.
     bool ParseTemplate();
+    // Reads the lines onto the model as it stands (a new or cleared one; the
+    // settings the lines do not give stay) as far as they can be read, without
+    // touching the page settings: a line the reader refuses and an element
+    // line of no section of this template (a detail's "D" lines aside) are
+    // skipped. Returns the skipped lines' numbers (from 1), in order.
+    QList<int> ReadReadableLines(const TPredloha& lines);
     // Frees every section's elements and the groups; keeps the lines.
     void ClearTemplate();
     // The whole template in the writer's order (every line without its end).
@@ -302,6 +308,8 @@ public:
     qint32 DisplayUnit = 0; // the designer's, of I,5
 
 private:
+    // skipped: null throws at the first unreadable line, else gets its index.
+    void ReadLines(QList<qsizetype>* skipped);
     void ParseSectionInfo(QStringView rest);
     void ParsePaper(QStringView rest);
     void ParseRaster(QStringView rest);
@@ -319,6 +327,9 @@ private:
 // The user function of an "F" line (the line after its kind field) over
 // the given definition's name; missing values take the reader's defaults.
 TFunctionDefinition ReadFunctionDefinition(QStringView rest, TFunctionDefinition definition);
+
+// "počet: 3; řádky 4, 9, 12" of the skipped line numbers, the first ten named.
+QString SkippedLinesText(const QList<int>& lines);
 
 // ---- template files: Windows-1250 lines, written with CR LF, read with
 // CR, LF or CR LF

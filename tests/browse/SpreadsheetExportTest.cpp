@@ -17,16 +17,24 @@
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
+#include "platform/RFile.h"
+#include "platform/RSharedFile.h"
+
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
+
+#include <sys/mount.h>
 
 using namespace browse;
 
@@ -731,6 +739,9 @@ TEST_F(SpreadsheetExportTest, ACellLongerThanAWorkbookHoldsIsRefusedBeforeAnythi
     EXPECT_EQ(book.cells.at(QStringLiteral("A1")), smiles);
     EXPECT_FALSE(SaveSheetXls(SheetWithText(smiles), dir.File(QStringLiteral("smajlici.xls")), error))
         << "two units each in an .xls";
+    EXPECT_EQ(error, QStringLiteral("Buňka A1 (řádek 1, sloupec 1) má 32767 znaků, které v sešitu XLS zabírají 65534 "
+                                    "míst (znak mimo základní sadu Unicode, např. emotikon, zabírá dvě místa), "
+                                    "buňka sešitu XLS pojme nejvýše 32767 míst"));
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("smajlici.xls"))));
     EXPECT_TRUE(ui.boxes.empty()) << "the writers only say why";
 }
@@ -760,6 +771,77 @@ TEST_F(SpreadsheetExportTest, AListingWithACellLongerThanAWorkbookHoldsIsNotExpo
         EXPECT_TRUE(ui.boxes.empty());
     }
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files).size(), 2);
+}
+
+// A character outside the basic plane is two UTF-16 units that an .xls never
+// splits between its records: wherever the record ends, the text reads back
+// whole, and so does its neighbour.
+TEST_F(SpreadsheetExportTest, ACharacterOutsideTheBasicPlaneIsNeverSplitBetweenXlsRecords)
+{
+    NEED_XLS_READER(xlrdPython);
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    const struct {
+        const char* name;
+        QString text;
+    } rows[] = {
+        {"4,200 smiles", smile.repeated(4200)},
+        {"a letter, then 4,200 smiles", QLatin1Char('x') + smile.repeated(4200)},
+        {"smiles over three records", QStringLiteral("ab") + smile.repeated(12000)},
+        {"smiles and Czech letters", QStringLiteral("Žluťoučký kůň ") + smile.repeated(5000)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = dir.File(QStringLiteral("smajlici.xls"));
+        QString error;
+        ASSERT_TRUE(SaveSheetXls(SheetWithText(row.text), file, error)) << error;
+        const testing_support::TXlsRead book = testing_support::ReadXls(xlrdPython, file);
+        ASSERT_TRUE(book.ok) << book.error;
+        EXPECT_EQ(book.Cell(0, 0).text, row.text);
+        EXPECT_EQ(book.Cell(0, 1).text, QStringLiteral("vedle"));
+    }
+}
+
+// A workbook that does not fit on the disk is refused with the system's own
+// message, the same for every format, and the old file stays.
+TEST_F(SpreadsheetExportTest, AFullDiskGivesTheSystemsMessageInEveryFormat)
+{
+    const QString folder = dir.File(QStringLiteral("plny"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no small file system to fill: " << std::strerror(errno);
+    auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); });
+    // letters that do not pack: far more than the disk holds, packed or not
+    TRvSheet sheet;
+    quint32 state = 64;
+    for (int r = 1; r <= 200; ++r) {
+        QString text;
+        for (int i = 0; i < 1000; ++i) {
+            state = state * 1103515245u + 12345u;
+            text += QChar(u'a' + (state >> 16) % 26);
+        }
+        sheet.Cell(r, 1).SetText(text);
+    }
+    const QString full = platform::FileErrorReason(platform::ErrDiskFull);
+    for (const char* name : {"sestava.xlsx", "sestava.xls"}) {
+        SCOPED_TRACE(name);
+        const QString file = folder + QLatin1Char('/') + QString::fromLatin1(name);
+        {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        QString error;
+        const bool saved = file.endsWith(QLatin1String(".xlsx")) ? SaveSheetXlsx(sheet, file, error)
+                                                                 : SaveSheetXls(sheet, file, error);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, full);
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary stays";
+        old.close();
+        QFile::remove(file);
+    }
 }
 
 TEST_F(SpreadsheetExportTest, EveryFailingCallOfTheXlsxWriterFailsTheSave)

@@ -14,6 +14,10 @@ MVQUELO_FUZZ_ENTRY(template)
     report::ResetPageSettings();
     report::TPredloha lines;
     report::TemplateFromBytes(data, lines);
+    // the check before anything prints from it: every line is tried, none
+    // ends the reading
+    report::TTemplateModel check;
+    check.ReadReadableLines(lines);
     report::TSestavaTyp report;
     report.PageCap = 3;
     try {

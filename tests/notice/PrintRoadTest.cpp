@@ -17,6 +17,7 @@
 
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
+#include "support/SourceDir.h"
 #include "support/TempDir.h"
 #include "ui/ModalHelper.h"
 
@@ -48,6 +49,7 @@ const report::TPredloha FileTemplate = {
     QStringLiteral("I,2,0,826,1169,23,23,23,23,1,0"),
     QStringLiteral("I,3,2,1,1100,0"),
     QStringLiteral("T,1,0,48,480,684,52,Arial,10,0,0,2,0,238,\"Soubor\",0,0,0,\"\",0,\"\""),
+    QStringLiteral("T,1,0,48,540,684,52,Arial,10,0,0,2,0,238,\" \",0,0,0,\"\",1,\"mvqJmeno\""),
 };
 
 // What one output operation saw of the report.
@@ -429,6 +431,72 @@ TEST_F(PrintRoadTest, TemplateFileOrBuiltInCopy)
     f.PrintNotice(true);
     EXPECT_FALSE(f.ptQuelo->IsStored);
     EXPECT_EQ(f.ptQuelo->Predloha(), FileTemplate);
+}
+
+// A template file the notice cannot print from is named in the error box
+// before the print dialog, the preview or any output, and nothing is said
+// to have been printed: a file cut short (what is left reads, but has no
+// name), a line that does not read, random bytes, an empty file.
+TEST_F(PrintRoadTest, ADamagedTemplateFileIsRefusedBeforeAnyOutput)
+{
+    QByteArray whole;
+    ASSERT_TRUE(report::TemplateToBytes(NoticeTemplateLines(), whole));
+    // the kind of notice (line 26) in a font colour no template has
+    QByteArray badLine = whole;
+    badLine.replace(",Arial,10,0,0,18,0,1,\" \",0,0,0,\"\",1,\"mvqTypOznameni\"",
+                    ",Arial,10,17,0,18,0,1,\" \",0,0,0,\"\",1,\"mvqTypOznameni\"");
+    ASSERT_NE(badLine, whole);
+    QFile randomFile(testing_support::SourceDir() + QStringLiteral("tests/notice/data/random-bytes.pts"));
+    ASSERT_TRUE(randomFile.open(QIODevice::ReadOnly));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* why;
+    } rows[] = {
+        {"cut short: it reads, but has no name", whole.left(1164), "chybí v ní jméno zesnulého (prvek mvqJmeno)"},
+        {"a line that does not read", badLine, "obsahuje řádky, které nelze přečíst (počet: 1; řádky 26)"},
+        {"random bytes", randomFile.readAll(), "obsahuje řádky, které nelze přečíst (počet: "},
+        {"empty", QByteArray(), "chybí v ní jméno zesnulého"},
+    };
+    const QString path = program.Path() + QStringLiteral("FORMULAR/MVQuelo.pts");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(row.bytes);
+        file.close();
+        TfrmQlInfo& f = Editor({1, 4, 2});
+        f.reJmeno->SetText(QStringLiteral("Jan Novák"));
+        services.pdfName = work.Path() + QStringLiteral("/out.pdf");
+        for (const QChar command : {QLatin1Char('N'), QLatin1Char('T')}) {
+            ui.boxes.clear();
+            f.RunCommand(command);
+            ASSERT_EQ(ui.boxes.size(), 1u) << BoxTexts().join(QLatin1Char('|'));
+            const QString text = ui.boxes[0].text;
+            EXPECT_TRUE(text.contains(Failed)) << text;
+            EXPECT_TRUE(text.contains(QStringLiteral("Předloha úmrtního oznámení \"") + path + QStringLiteral("\" je "
+                                                                                                              "poškozená")))
+                << text;
+            EXPECT_TRUE(text.contains(QString::fromUtf8(row.why))) << text;
+            EXPECT_TRUE(text.contains(QStringLiteral("Oznámení nebylo zobrazeno ani vytištěno."))) << text;
+        }
+        EXPECT_EQ(dialogRuns, 0);
+        EXPECT_TRUE(services.seen.empty());
+        EXPECT_FALSE(QFile::exists(f.DataFileName));
+        EXPECT_EQ(f.reJmeno->Text(), QStringLiteral("Jan Novák")) << "what was typed stays";
+        delete form;
+        form = nullptr;
+        dialogRuns = 0;
+    }
+    // the file mended, the same notice prints
+    WriteTemplateFile();
+    TfrmQlInfo& f = Editor({4});
+    ui.boxes.clear();
+    f.RunCommand(QLatin1Char('T'));
+    EXPECT_EQ(dialogRuns, 1);
+    ASSERT_EQ(services.seen.size(), 1u);
+    EXPECT_EQ(services.seen[0].what, QStringLiteral("pdf"));
+    EXPECT_TRUE(ui.boxes.empty()) << BoxTexts().join(QLatin1Char('|'));
 }
 
 // "Posun levého okraje" (reHorniPosun) moves the page across, "Posun

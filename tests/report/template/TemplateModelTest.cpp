@@ -375,3 +375,35 @@ TEST(TemplateModelTest, PaintBoxIsRenderedIntoAMetafile)
     EXPECT_EQ(e.Picture->Metafile->Dpi, 300);
     EXPECT_FALSE(e.Picture->Metafile->IsEmpty());
 }
+
+// What the run would refuse is named line by line, the rest read as the run
+// reads it, and the page settings stay as they were: the check a template
+// gets before anything prints from it, and the designer's count of lines it
+// cannot keep.
+TEST(TemplateModelTest, ReadableLinesAreReadAndTheOthersNamedWithoutTouchingThePage)
+{
+    TPredloha lines = TwoGroups; // its 7th line is of no group
+    lines << QStringLiteral("I,2,0,500,700,10,10,10,10,0,0")
+          << QStringLiteral("T,1,0,0,0,100,20,Arial,10,17,0,0,0,238,\"barva\",0,0,0,\"\",0,\"\"") // no colour 17
+          << TextLine(QStringLiteral("T"), QStringLiteral("tělo")) << QStringLiteral("X,1,2")
+          << QStringLiteral("D0,T,1,0") << QStringLiteral("T");
+    ResetPageSettings();
+    const int width = SheetWidth;
+    TTemplateModel model;
+    EXPECT_EQ(model.ReadReadableLines(lines), (QList<int>{7, 9, 11}));
+    EXPECT_EQ(SheetWidth, width) << "the page settings stay";
+    EXPECT_EQ(model.Paper.Width, 500);
+    EXPECT_EQ(model.Skupiny().Count(), 2);
+    ASSERT_EQ(model.Oddily().GetOddil(snBody)->GetCount(), 1);
+    EXPECT_EQ(model.Oddily().GetOddil(snBody)->GetElement(0)->Text, QStringLiteral("tělo"));
+    TTemplateModel run;
+    EXPECT_ANY_THROW(run.SetPredloha(lines)) << "the run refuses what the check names";
+    EXPECT_TRUE(TTemplateModel().ReadReadableLines(TwoGroups.mid(0, 6)).isEmpty());
+    ResetPageSettings();
+
+    EXPECT_EQ(SkippedLinesText({7, 9, 11}), QStringLiteral("počet: 3; řádky 7, 9, 11"));
+    QList<int> many;
+    for (int n = 1; n <= 12; ++n)
+        many << n;
+    EXPECT_EQ(SkippedLinesText(many), QStringLiteral("počet: 12; řádky 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ..."));
+}
