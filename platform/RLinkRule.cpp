@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
@@ -327,6 +328,75 @@ int OpenFileByRule(const QString& path, int flags, mode_t mode)
 {
     TPlace place;
     return place.Find(path) ? place.Open(flags, mode) : -1;
+}
+
+TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes, QString* reason)
+{
+    bytes.clear();
+    const auto refuse = [&](const QString& why) {
+        if (reason)
+            *reason = why;
+        return TPlacedRead::Refused;
+    };
+    const auto failed = [&](int error) {
+        if (error == ENOENT || error == ENOTDIR)
+            return TPlacedRead::Missing;
+        const int code = WinErrorFromErrno(error);
+        return refuse(QString::number(code) + QStringLiteral(" - ") + SystemErrorText(code));
+    };
+    // the entry is looked at through a descriptor that reads nothing: a pipe
+    // or a device is never opened
+    TPlace place;
+    const int entry = place.Find(path) ? place.Open(O_PATH) : -1;
+    if (entry < 0)
+        return failed(errno);
+    struct stat st {};
+    if (::fstat(entry, &st) != 0) {
+        const int error = errno;
+        ::close(entry);
+        return failed(error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(entry);
+        return refuse(QStringLiteral("Nejde o obyčejný soubor (je to složka, roura nebo zařízení)."));
+    }
+    const auto tooLarge = [&] {
+        return refuse(QStringLiteral("Soubor je větší než %1 MB.").arg(limit / (1024 * 1024)));
+    };
+    if (st.st_size > limit) {
+        ::close(entry);
+        return tooLarge();
+    }
+    // the very file looked at, opened for reading
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(entry);
+    const int fd = ::open(self.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int openError = errno;
+    ::close(entry);
+    if (fd < 0)
+        return failed(openError);
+    QByteArray read(qsizetype(st.st_size), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done <= limit) {
+        if (done == read.size())
+            read.resize(qsizetype(std::min<qint64>(limit + 1, done + 65536)));
+        const ssize_t got = ::read(fd, read.data() + done, size_t(read.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            return failed(error);
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    ::close(fd);
+    if (done > limit)
+        return tooLarge(); // it grew while it was read
+    read.truncate(qsizetype(done));
+    bytes = std::move(read);
+    return TPlacedRead::Read;
 }
 
 bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions)
