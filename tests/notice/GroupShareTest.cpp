@@ -12,6 +12,7 @@
 #include "base/RaIniFile.h"
 #include "base/RaRecFile.h"
 #include "base/RaSettings.h"
+#include "base/RaShared.h"
 #include "base/RaUserFile.h"
 #include "platform/RFile.h"
 #include "platform/RFolderAccess.h"
@@ -191,6 +192,68 @@ const testing_support::TChildEntryRegistrar secondUser("second-user-saves", [](c
     return WEXITSTATUS(status);
 });
 
+// A member with the configuration closed to its writing, as the setup and
+// the install script leave it: it cannot change nor replace "config.txt",
+// and the maintenance commands' exclusive hold of it (base::OpenExclusive,
+// "+N") still works, read only, and keeps another opener out. Bits of what
+// went wrong.
+const testing_support::TChildEntryRegistrar memberConfiguration("member-closed-configuration", [](const QStringList& args) {
+    const passwd* user = ::getpwnam(UserName);
+    const group* grp = ::getgrnam(GroupName);
+    if (!user || !grp)
+        return 100;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const gid_t groups[] = {grp->gr_gid};
+        if (::setgroups(1, groups) != 0 || ::setgid(grp->gr_gid) != 0 || ::setuid(user->pw_uid) != 0)
+            ::_exit(101);
+        platform::UseGroupCreationMask();
+        const QString folder = args.value(0);
+        int wrong = 0;
+        for (const char* name : {"config.txt", "configp.txt"}) {
+            const QByteArray path = QFile::encodeName(folder + name);
+            const int fd = ::open(path.constData(), O_WRONLY);
+            if (fd >= 0) {
+                ::close(fd);
+                wrong |= 1;
+            }
+            const QByteArray forged = QFile::encodeName(folder + "podvrh.txt");
+            const int made = ::open(forged.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0660);
+            if (made >= 0)
+                ::close(made);
+            if (::rename(forged.constData(), path.constData()) == 0)
+                wrong |= 2;
+            ::unlink(forged.constData());
+        }
+        if (!QDir::setCurrent(folder))
+            ::_exit(102);
+        base::TDataFile held;
+        held.Assign(QStringLiteral("config.txt"));
+        bool holds = false;
+        try {
+            holds = base::OpenExclusive(held, 12);
+        } catch (...) {
+        }
+        if (!holds)
+            wrong |= 4;
+        platform::TFileHandle other;
+        if (holds && other.Open(folder + "config.txt", platform::TAccess::Read, platform::TShare::DenyNone,
+                                platform::TCreation::OpenExisting)
+                         != platform::ErrSharingViolation)
+            wrong |= 8;
+        held.Close();
+        if (other.Open(folder + "config.txt", platform::TAccess::Read, platform::TShare::DenyNone,
+                       platform::TCreation::OpenExisting)
+            != 0)
+            wrong |= 16;
+        ::_exit(wrong);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return 103;
+    return WEXITSTATUS(status);
+});
+
 // One product record of a version older than the program's.
 QByteArray OldProductRecord()
 {
@@ -265,6 +328,36 @@ TEST(GroupShareTest, ASecondUserOfTheGroupSavesEverySharedFileButCannotReplaceTh
     QFile program(folder + "mvquelo");
     ASSERT_TRUE(program.open(QIODevice::ReadOnly));
     EXPECT_EQ(program.readAll(), QByteArray("#!/bin/sh\n"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(GroupShareTest, AMemberCannotRewriteTheConfigurationButHoldsItForTheMaintenanceCommands)
+{
+    if (!EnsureSecondUser())
+        GTEST_SKIP() << "needs root to make a second user of a group";
+    QTemporaryDir base;
+    ::chmod(QFile::encodeName(base.path()).constData(), 0711);
+    const QString folder = base.path() + "/MVQuelo/";
+    QDir().mkpath(folder);
+    const gid_t gid = ::getgrnam(GroupName)->gr_gid;
+    ::chown(QFile::encodeName(folder).constData(), 0, gid);
+    ::chmod(QFile::encodeName(folder).constData(), 03770);
+    const QByteArray config = "/srv/MVQuelo/\r\n";
+    Put(folder + "config.txt", config, 0640, gid);
+    Put(folder + "configp.txt", OldProductRecord(), 0640, gid);
+
+    const int result = testing_support::RunChild("member-closed-configuration", {folder});
+    EXPECT_FALSE(result & 1) << "a member opened the configuration for writing";
+    EXPECT_FALSE(result & 2) << "a member replaced the configuration";
+    EXPECT_FALSE(result & 4) << "a member's maintenance command could not hold the configuration";
+    EXPECT_FALSE(result & 8) << "the member's hold did not keep another opener out";
+    EXPECT_FALSE(result & 16) << "the hold was not let go";
+    EXPECT_LT(result, 32) << "the child could not become the member: " << result;
+    EXPECT_EQ(ReadBytesOf(folder + "config.txt"), config);
+    EXPECT_EQ(ReadBytesOf(folder + "configp.txt"), OldProductRecord());
 }
 
 } // namespace
