@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <sys/resource.h>
 #include <fcntl.h>
@@ -170,8 +171,10 @@ int TouchProgram(const QString& folder)
 }
 
 // The second user works in a process of its own, so that the child itself
-// (root) still clears away what the test program made at its start.
-const testing_support::TChildEntryRegistrar secondUser("second-user-saves", [](const QStringList& args) {
+// (root) still clears away what the test program made at its start: the
+// work's result, or 100 and up when the process could not become the user.
+int AsSecondUser(const std::function<int()>& work)
+{
     const passwd* user = ::getpwnam(UserName);
     const group* grp = ::getgrnam(GroupName);
     if (!user || !grp)
@@ -182,14 +185,20 @@ const testing_support::TChildEntryRegistrar secondUser("second-user-saves", [](c
         if (::setgroups(1, groups) != 0 || ::setgid(grp->gr_gid) != 0 || ::setuid(user->pw_uid) != 0)
             ::_exit(101);
         platform::UseGroupCreationMask();
-        const QString folder = args.value(0);
-        ::_exit(SaveSharedFiles(folder) | TouchProgram(folder) | KeepsAReadOnlyVersion(folder)
-                | ReadsAReadOnlyRecordFile(folder) | SaveInPlaceBeyondTheLimit(folder));
+        ::_exit(work());
     }
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return 102;
     return WEXITSTATUS(status);
+}
+
+const testing_support::TChildEntryRegistrar secondUser("second-user-saves", [](const QStringList& args) {
+    return AsSecondUser([&] {
+        const QString folder = args.value(0);
+        return SaveSharedFiles(folder) | TouchProgram(folder) | KeepsAReadOnlyVersion(folder)
+               | ReadsAReadOnlyRecordFile(folder) | SaveInPlaceBeyondTheLimit(folder);
+    });
 });
 
 // A member with the configuration closed to its writing, as the setup and
@@ -198,16 +207,7 @@ const testing_support::TChildEntryRegistrar secondUser("second-user-saves", [](c
 // "+N") still works, read only, and keeps another opener out. Bits of what
 // went wrong.
 const testing_support::TChildEntryRegistrar memberConfiguration("member-closed-configuration", [](const QStringList& args) {
-    const passwd* user = ::getpwnam(UserName);
-    const group* grp = ::getgrnam(GroupName);
-    if (!user || !grp)
-        return 100;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const gid_t groups[] = {grp->gr_gid};
-        if (::setgroups(1, groups) != 0 || ::setgid(grp->gr_gid) != 0 || ::setuid(user->pw_uid) != 0)
-            ::_exit(101);
-        platform::UseGroupCreationMask();
+    return AsSecondUser([&] {
         const QString folder = args.value(0);
         int wrong = 0;
         for (const char* name : {"config.txt", "configp.txt"}) {
@@ -226,7 +226,7 @@ const testing_support::TChildEntryRegistrar memberConfiguration("member-closed-c
             ::unlink(forged.constData());
         }
         if (!QDir::setCurrent(folder))
-            ::_exit(102);
+            return 64;
         base::TDataFile held;
         held.Assign(QStringLiteral("config.txt"));
         bool holds = false;
@@ -246,12 +246,8 @@ const testing_support::TChildEntryRegistrar memberConfiguration("member-closed-c
                        platform::TCreation::OpenExisting)
             != 0)
             wrong |= 16;
-        ::_exit(wrong);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return 103;
-    return WEXITSTATUS(status);
+        return wrong;
+    });
 });
 
 // One product record of a version older than the program's.
