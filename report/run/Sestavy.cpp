@@ -437,7 +437,10 @@ TSestError TSestava::PrepareRun()
         else
             return seCteniPredlohy; // reported by LoadTemplate
         // a picture the template names but may not be read is told before
-        // anything is shown or printed without it
+        // anything is shown or printed without it (the background is
+        // loaded again for the output: this load is kept for it)
+        if (result == seOK)
+            LoadBackgroundPicture();
         const QStringList refused = PictureRefusals();
         if (result == seOK && !refused.isEmpty())
             ShowError(QStringLiteral("Předloha \"%1\" obsahuje obrázky, které nelze použít; sestava bude bez nich:\n")

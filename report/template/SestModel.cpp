@@ -290,6 +290,8 @@ bool TTemplateModel::GetFieldPicture(int, TPicture&)
 QStringList TTemplateModel::PictureRefusals() const
 {
     QStringList lines;
+    if (!BackgroundRefusal.isEmpty())
+        lines << QStringLiteral("Pozadí předlohy - ") + BackgroundRefusal;
     for (int s = 0; s < m_sections.Count(); ++s) {
         const TOddilSestavy* section = m_sections.GetOddil(s);
         for (int i = 0; section && i < section->GetCount(); ++i) {
@@ -728,15 +730,19 @@ QRect TTemplateModel::BackgroundRect() const
 void TTemplateModel::LoadBackgroundPicture()
 {
     const QString name = TemplateBackground.Own ? TemplateBackground.PictureName : Background;
+    BackgroundRefusal.clear();
     if (name.isEmpty()) {
         BackgroundPicture.reset();
         return;
     }
     TPicture picture;
+    LastPictureRefusal.clear();
     if (LoadPictureByName(name, picture))
         BackgroundPicture = std::move(picture);
     else
         BackgroundPicture.emplace();
+    if (!LastPictureRefusal.isEmpty())
+        BackgroundRefusal = QStringLiteral("Obrázek \"%1\": %2").arg(name, LastPictureRefusal);
 }
 
 // ---- template files

@@ -220,6 +220,8 @@ public:
     // LoadPictureFile) leaves the reason in LastPictureRefusal.
     virtual bool LoadPictureByName(const QString& name, TPicture& picture);
     QString LastPictureRefusal;
+    // Why the background picture was refused, as PictureRefusal of an element.
+    QString BackgroundRefusal;
     // The picture elements of every section (and of the details) whose
     // pictures were refused: one line each, naming the element and why.
     QStringList PictureRefusals() const;

@@ -273,18 +273,25 @@ void Put(const QString& path, const QByteArray& bytes, mode_t mode, gid_t gid)
     ::chmod(QFile::encodeName(path).constData(), mode);
 }
 
+// The program folder in the base folder, as the installation script leaves
+// it: the installer's (root here), the group's, sticky.
+QString ProgramFolder(const QTemporaryDir& base, gid_t gid)
+{
+    ::chmod(QFile::encodeName(base.path()).constData(), 0711);
+    const QString folder = base.path() + "/MVQuelo/";
+    QDir().mkpath(folder);
+    ::chown(QFile::encodeName(folder).constData(), 0, gid);
+    ::chmod(QFile::encodeName(folder).constData(), 03770);
+    return folder;
+}
+
 TEST(GroupShareTest, ASecondUserOfTheGroupSavesEverySharedFileButCannotReplaceThePrograms)
 {
     if (!EnsureSecondUser())
         GTEST_SKIP() << "needs root to make a second user of a group";
     QTemporaryDir base;
-    ::chmod(QFile::encodeName(base.path()).constData(), 0711);
-    const QString folder = base.path() + "/MVQuelo/";
-    QDir().mkpath(folder);
     const gid_t gid = ::getgrnam(GroupName)->gr_gid;
-    // as the installation script leaves it
-    ::chown(QFile::encodeName(folder).constData(), 0, gid);
-    ::chmod(QFile::encodeName(folder).constData(), 03770);
+    const QString folder = ProgramFolder(base, gid);
     Put(folder + "mvquelo", "#!/bin/sh\n", 0750, gid);
     Put(folder + "MVQuelo.ini", "[Main]\r\nreNazevFirmy=Původní\r\n[Seznam]\r\nPolozka1=a\r\n", 0660, gid);
     Put(folder + "mivo.sys", base::NewUserFileBytes(), 0660, gid);
@@ -326,21 +333,13 @@ TEST(GroupShareTest, ASecondUserOfTheGroupSavesEverySharedFileButCannotReplaceTh
     EXPECT_EQ(program.readAll(), QByteArray("#!/bin/sh\n"));
 }
 
-} // namespace
-
-namespace {
-
 TEST(GroupShareTest, AMemberCannotRewriteTheConfigurationButHoldsItForTheMaintenanceCommands)
 {
     if (!EnsureSecondUser())
         GTEST_SKIP() << "needs root to make a second user of a group";
     QTemporaryDir base;
-    ::chmod(QFile::encodeName(base.path()).constData(), 0711);
-    const QString folder = base.path() + "/MVQuelo/";
-    QDir().mkpath(folder);
     const gid_t gid = ::getgrnam(GroupName)->gr_gid;
-    ::chown(QFile::encodeName(folder).constData(), 0, gid);
-    ::chmod(QFile::encodeName(folder).constData(), 03770);
+    const QString folder = ProgramFolder(base, gid);
     const QByteArray config = "/srv/MVQuelo/\r\n";
     Put(folder + "config.txt", config, 0640, gid);
     Put(folder + "configp.txt", OldProductRecord(), 0640, gid);

@@ -154,7 +154,8 @@ TEST(TemplatePictureTest, APictureAMemberPointedOutsideTheInstallationOrAtAPipeI
     report.SetReportDir(forms);
     report.SetReportName(QStringLiteral("MVQuelo.pts"));
     report.IsStored = true;
-    TPredloha lines = {QStringLiteral("I,3,2,1,500,0")};
+    // the template's own background names the private file too
+    TPredloha lines = {QStringLiteral("I,3,2,1,500,0"), QStringLiteral("I,7,1,1,1,0,0,0,0,") + own + QStringLiteral("tajny.png")};
     int top = 0;
     for (const auto& row : rows)
         lines << PictureLine(row.names, QString::fromUtf8(row.identifier), top += 60);
@@ -193,6 +194,10 @@ TEST(TemplatePictureTest, APictureAMemberPointedOutsideTheInstallationOrAtAPipeI
             EXPECT_FALSE(e->Picture.has_value() && !e->Picture->IsEmpty()) << row.identifier;
         }
     }
+    const QStringList background = told.split(QLatin1Char('\n')).filter(QStringLiteral("Pozadí předlohy - "));
+    ASSERT_EQ(background.size(), 1) << told;
+    EXPECT_TRUE(background[0].contains(QStringLiteral("mimo složky instalace"))) << background[0];
+    EXPECT_TRUE(!report.BackgroundPicture || report.BackgroundPicture->IsEmpty());
     for (const QString& path : watched)
         EXPECT_EQ(State(path), before[path]) << path;
 }
