@@ -203,8 +203,9 @@ const testing_support::TChildEntryRegistrar secondUser("second-user-saves", [](c
 
 // A member with the configuration closed to its writing, as the setup and
 // the install script leave it: it cannot change nor replace "config.txt",
-// and the maintenance commands' exclusive hold of it (base::OpenExclusive,
-// "+N") still works, read only, and keeps another opener out. Bits of what
+// its start reads it, and the maintenance commands' exclusive hold of it
+// (base::OpenExclusive, "+N") still works, read only, and keeps another
+// opener out. Bits of what
 // went wrong.
 const testing_support::TChildEntryRegistrar memberConfiguration("member-closed-configuration", [](const QStringList& args) {
     return AsSecondUser([&] {
@@ -227,11 +228,19 @@ const testing_support::TChildEntryRegistrar memberConfiguration("member-closed-c
         }
         if (!QDir::setCurrent(folder))
             return 64;
+        // the member's start reads it
+        try {
+            base::ConfigLoad();
+            if (base::CfgProgramDir != folder)
+                wrong |= 32;
+        } catch (...) {
+            wrong |= 32;
+        }
         base::TDataFile held;
         held.Assign(QStringLiteral("config.txt"));
         bool holds = false;
         try {
-            holds = base::OpenExclusive(held, 12);
+            holds = base::OpenExclusive(held, base::ConfigRecordLength);
         } catch (...) {
         }
         if (!holds)
@@ -340,7 +349,8 @@ TEST(GroupShareTest, AMemberCannotRewriteTheConfigurationButHoldsItForTheMainten
     QTemporaryDir base;
     const gid_t gid = ::getgrnam(GroupName)->gr_gid;
     const QString folder = ProgramFolder(base, gid);
-    const QByteArray config = "/srv/MVQuelo/\r\n";
+    QByteArray config = QByteArray(base::ConfigRecordLength - 2, ' ') + "\r\n";
+    config.replace(base::CfProgramDir, folder.size(), QFile::encodeName(folder));
     Put(folder + "config.txt", config, 0640, gid);
     Put(folder + "configp.txt", OldProductRecord(), 0640, gid);
 
@@ -350,7 +360,8 @@ TEST(GroupShareTest, AMemberCannotRewriteTheConfigurationButHoldsItForTheMainten
     EXPECT_FALSE(result & 4) << "a member's maintenance command could not hold the configuration";
     EXPECT_FALSE(result & 8) << "the member's hold did not keep another opener out";
     EXPECT_FALSE(result & 16) << "the hold was not let go";
-    EXPECT_LT(result, 32) << "the child could not become the member: " << result;
+    EXPECT_FALSE(result & 32) << "a member's start did not read the configuration";
+    EXPECT_LT(result, 64) << "the child could not become the member: " << result;
     EXPECT_EQ(ReadBytesOf(folder + "config.txt"), config);
     EXPECT_EQ(ReadBytesOf(folder + "configp.txt"), OldProductRecord());
 }
