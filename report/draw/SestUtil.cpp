@@ -486,6 +486,11 @@ bool LoadPictureFile(const QString& fileName, TPicture& picture, QString* refusa
     return true;
 }
 
+QString PictureRefusalText(const QString& name, const QString& reason)
+{
+    return QStringLiteral("Obrázek \"%1\": %2").arg(name, reason);
+}
+
 void ForgetPictureFiles()
 {
     KeptPictureFilesList().ByPath.clear();

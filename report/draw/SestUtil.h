@@ -117,6 +117,8 @@ void DrawBarcodeElement(QPainter& canvas, const QRect& rect, int barcodeType, do
 // (platform::ReadPlacedFile); otherwise refusal gets the reason (Czech). A
 // file that is not there is no refusal.
 bool LoadPictureFile(const QString& fileName, TPicture& picture, QString* refusal = nullptr);
+// How a refused picture of a template is told: its name and the reason.
+QString PictureRefusalText(const QString& name, const QString& reason);
 // Forgets the pictures kept from files (tests; memory).
 void ForgetPictureFiles();
 

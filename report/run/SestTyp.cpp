@@ -233,9 +233,10 @@ bool TSestavaTyp::LoadPictureByName(const QString& name, TPicture& picture)
     try {
         // the first refusal is the one told
         const auto load = [&](const QString& path) {
-            QString refusal;
-            if (!QFileInfo::exists(platform::ResolvePath(path)) && !QFileInfo(platform::ResolvePath(path)).isSymLink())
+            const QFileInfo found(platform::ResolvePath(path));
+            if (!found.exists() && !found.isSymLink())
                 return false;
+            QString refusal;
             const bool loaded = LoadPictureFile(path, picture, &refusal);
             if (LastPictureRefusal.isEmpty())
                 LastPictureRefusal = refusal;

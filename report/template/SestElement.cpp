@@ -416,7 +416,7 @@ void TSiReportElement::LoadPicture(const QString& names)
             loaded = LoadPictureFile(name, picture, &refusal);
         }
         if (!loaded && !refusal.isEmpty() && PictureRefusal.isEmpty())
-            PictureRefusal = QStringLiteral("Obrázek \"%1\": %2").arg(name, refusal);
+            PictureRefusal = PictureRefusalText(name, refusal);
         return loaded;
     };
     for (const QString& name : list) {

@@ -742,7 +742,7 @@ void TTemplateModel::LoadBackgroundPicture()
     else
         BackgroundPicture.emplace();
     if (!LastPictureRefusal.isEmpty())
-        BackgroundRefusal = QStringLiteral("Obrázek \"%1\": %2").arg(name, LastPictureRefusal);
+        BackgroundRefusal = PictureRefusalText(name, LastPictureRefusal);
 }
 
 // ---- template files
