@@ -1,4 +1,5 @@
 #include "base/RaConfig.h"
+#include "base/RaInstallFolders.h"
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaConvert.h"
@@ -57,14 +58,26 @@ bool WidenConfigFolders(char* record, quint16 oldLength, quint16 newLength, quin
     return true;
 }
 
+// A folder of the station record (a file the group writes): used only
+// inside the installation's folders, else refused with a message.
+bool StationFolder(const QByteArray& station, int offset, const QString& entry, QString& folder)
+{
+    if (BlankField(station, offset, 60))
+        return false;
+    const QString named = FolderField(station, offset);
+    if (!InsideInstallation(named)) {
+        ErrorBox(OutsideInstallationText(QStringLiteral("nconfig.txt"), entry, named), QString(), false);
+        return false;
+    }
+    folder = named;
+    return true;
+}
+
 void ApplyStationRecord(const QByteArray& station)
 {
-    if (!BlankField(station, SfWorkDir, 60))
-        CfgWorkDir = FolderField(station, SfWorkDir);
-    if (!BlankField(station, SfSwapDir, 60))
-        EngineSwapDir = FolderField(station, SfSwapDir);
-    if (!BlankField(station, SfLocalWorkDir, 60))
-        LocalWorkDir = FolderField(station, SfLocalWorkDir);
+    StationFolder(station, SfWorkDir, QStringLiteral("pracovní složka stanice"), CfgWorkDir);
+    StationFolder(station, SfSwapDir, QStringLiteral("odkládací složka stanice"), EngineSwapDir);
+    StationFolder(station, SfLocalWorkDir, QStringLiteral("místní pracovní složka stanice"), LocalWorkDir);
     ApplyPrinterCodePageOption(QLatin1Char(station.at(SfPrinterCodePage)));
 }
 
@@ -231,8 +244,10 @@ void PrinterConfigLoad(bool reload, const QString& fileName)
         if (!fileBlank)
             PrinterControlFile = FieldText(station, SfPrinterFile, 12);
         if (!(fileBlank && folderBlank)) {
-            const QString folder = FolderField(station, SfPrinterConfigDir);
-            PrinterConfigDir = folderBlank || !FolderExists(folder) ? CfgProgramDir : folder;
+            QString folder;
+            const bool named = StationFolder(station, SfPrinterConfigDir, QStringLiteral("složka nastavení tiskárny"),
+                                             folder);
+            PrinterConfigDir = !named || !FolderExists(folder) ? CfgProgramDir : folder;
         }
     }
 

@@ -13,6 +13,7 @@
 #include "notice/QlOpenDialogs.h"
 #include "notice/QlParam.h"
 #include "platform/RMetafileIo.h"
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 #include "report/draw/SestCanm.h"
 #include "report/draw/SestUtil.h"
@@ -970,16 +971,14 @@ void TfrmQlInfo::ChoosePicture(TNoticeImage* image, bool withPreview)
         chosen = ChooseFile(folder, QStringLiteral("*.*"), caption);
     }
     if (!chosen.isEmpty()) {
-        QFile file(platform::ResolvePath(chosen));
+        // a picture folder is the group's: what a member placed there (a
+        // link, a pipe, a device) is never read
         TNoticePicture picture;
         QString reason;
-        if (!file.open(QIODevice::ReadOnly))
-            reason = file.error() == QFileDevice::PermissionsError ? QStringLiteral("Ke čtení souboru chybí oprávnění.")
-                                                                    : QStringLiteral("Soubor nelze otevřít.");
-        else if (file.size() > platform::MaxMetafileBytes)
-            reason = QStringLiteral("Soubor je pro obrázek příliš velký.");
-        else
-            picture.Bytes = file.readAll();
+        const platform::TPlacedRead read =
+            platform::ReadPlacedFile(platform::ResolvePath(chosen), platform::MaxMetafileBytes, picture.Bytes, &reason);
+        if (read == platform::TPlacedRead::Missing)
+            reason = QStringLiteral("Soubor nelze otevřít.");
         picture.FileName = QFileInfo(chosen).fileName();
         if (reason.isEmpty() && !image->SetPicture(picture))
             reason = image->LastError();

@@ -2,6 +2,7 @@
 
 #include "notice/QlFill.h"
 #include "platform/RMetafileIo.h"
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 
 #include <QDialogButtonBox>
@@ -125,13 +126,10 @@ void TPicturePreview::ShowFile(const QString& fileName)
 {
     QImage image;
     const QFileInfo info(fileName);
-    if (!fileName.isEmpty() && info.isFile() && info.size() <= platform::MaxMetafileBytes) {
-        QFile file(fileName);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            image = ReadNoticePicture(bytes, QSize(PreviewSide, PreviewSide), nullptr);
-        }
-    }
+    QByteArray bytes;
+    if (!fileName.isEmpty()
+        && platform::ReadPlacedFile(fileName, platform::MaxMetafileBytes, bytes) == platform::TPlacedRead::Read)
+        image = ReadNoticePicture(bytes, QSize(PreviewSide, PreviewSide), nullptr);
     if (image.isNull()) {
         PaintPanel->setPixmap(QPixmap());
         PaintPanel->setText(QStringLiteral("(Není)"));

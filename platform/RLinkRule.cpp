@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
@@ -331,24 +332,26 @@ int OpenFileByRule(const QString& path, int flags, mode_t mode)
 
 int OpenRegularFileByRule(const QString& path, int flags)
 {
-    const int fd = OpenFileByRule(path, (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    // the entry is looked at through a descriptor that reads nothing: a pipe
+    // or a device is never opened
+    TPlace place;
+    const int entry = place.Find(path) ? place.Open(O_PATH) : -1;
+    if (entry < 0)
         return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        CloseKeepingErrno(fd);
+    if (::fstat(entry, &st) != 0) {
+        CloseKeepingErrno(entry);
         return -1;
     }
     if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
+        ::close(entry);
         errno = EINVAL;
         return -1;
     }
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-        CloseKeepingErrno(fd);
-        return -1;
-    }
+    // the very file looked at, opened as asked
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(entry);
+    const int fd = ::open(self.constData(), (flags & O_ACCMODE) | O_NOCTTY | O_CLOEXEC);
+    CloseKeepingErrno(entry);
     return fd;
 }
 
@@ -356,6 +359,64 @@ QString DescriptorPath(int fd, const QString& entry)
 {
     const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
     return entry.isEmpty() ? path : path + QLatin1Char('/') + entry;
+}
+
+TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes, QString* reason)
+{
+    bytes.clear();
+    const auto refuse = [&](const QString& why) {
+        if (reason)
+            *reason = why;
+        return TPlacedRead::Refused;
+    };
+    const auto failed = [&](int error) {
+        if (error == ENOENT || error == ENOTDIR)
+            return TPlacedRead::Missing;
+        const int code = WinErrorFromErrno(error);
+        return refuse(QString::number(code) + QStringLiteral(" - ") + SystemErrorText(code));
+    };
+    const int fd = OpenRegularFileByRule(path);
+    if (fd < 0) {
+        if (errno == EINVAL)
+            return refuse(QStringLiteral("Nejde o obyčejný soubor (je to složka, roura nebo zařízení)."));
+        return failed(errno);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failed(error);
+    }
+    const auto tooLarge = [&] {
+        return refuse(QStringLiteral("Soubor je větší než %1 MB.").arg(limit / (1024 * 1024)));
+    };
+    if (st.st_size > limit) {
+        ::close(fd);
+        return tooLarge();
+    }
+    QByteArray read(qsizetype(st.st_size), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done <= limit) {
+        if (done == read.size())
+            read.resize(qsizetype(std::min<qint64>(limit + 1, done + 65536)));
+        const ssize_t got = ::read(fd, read.data() + done, size_t(read.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            return failed(error);
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    ::close(fd);
+    if (done > limit)
+        return tooLarge(); // it grew while it was read
+    read.truncate(qsizetype(done));
+    bytes = std::move(read);
+    return TPlacedRead::Read;
 }
 
 bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions)

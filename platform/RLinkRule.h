@@ -91,6 +91,15 @@ QString DescriptorPath(int fd, const QString& entry = QString());
 // the path). False with errno set.
 bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions = 0666);
 
+// Reads a file that another user may have placed or named (a picture a
+// template names, a picture chosen in a shared folder): reached by the rule,
+// looked at before it is opened for reading, and read only when it is a
+// regular file of at most limit bytes, so a pipe or a device never holds the
+// reader up nor feeds it without end. Missing: there is no such file;
+// Refused: anything else, with the reason (Czech) when asked for.
+enum class TPlacedRead { Read, Missing, Refused };
+TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes, QString* reason = nullptr);
+
 // Removes the path's entry (a folder with all it holds) without following a
 // link at its name; the folders on the way by the rule. 0 or errno.
 int RemoveEntryByRule(const QString& path);

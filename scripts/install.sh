@@ -11,8 +11,10 @@
 # change or delete the programs: the program folder is group-writable with
 # the sticky bit (3770), so an entry there can be removed or renamed only by
 # its owner, and the programs are 0750; files are 0660, folders 2770. Files
-# that name programs to run (the menu files "*.mnu" and "vyrobce.ini") are
-# 0640: the group reads them but cannot change what the programs start.
+# that name programs to run (the menu files "*.mnu" and "vyrobce.ini") and
+# the configuration that names the installation's folders ("config.txt" and
+# "configp.txt", once the setup program made them) are 0640: the group reads
+# them but cannot change what the programs start nor where they work.
 # Usage: scripts/install.sh [program folder]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -51,15 +53,16 @@ find "$target" -user "$(id -u)" ! -type l -exec chgrp "$group" {} +
 find "$target" -mindepth 1 -user "$(id -u)" -type d -exec chmod 2770 {} +
 find "$target" -mindepth 1 -user "$(id -u)" -type f -exec chmod u+rw,g+rw,o-rwx {} +
 chmod 0750 "${target}mvquelo" "${target}mivopath"
-# files that name programs to run belong with the programs: the menu files
-# and the maker's addresses are the installer's, read by the group only
+# files that name programs to run or the installation's folders belong with
+# the programs: the menu files, the maker's addresses and the configuration
+# are the installer's, read by the group only
 while IFS= read -r -d '' file; do
   if [ -O "$file" ] && [ ! -L "$file" ]; then
     chmod 0640 "$file"
   else
-    echo "Warning: \"$file\" names programs to run but belongs to another user; replace it with a file of your own." >&2
+    echo "Warning: \"$file\" names programs to run or the installation's folders but belongs to another user; replace it with a file of your own." >&2
   fi
-done < <(find "$target" -maxdepth 1 \( -iname '*.mnu' -o -iname 'vyrobce.ini' \) -print0)
+done < <(find "$target" -maxdepth 1 \( -iname '*.mnu' -o -iname 'vyrobce.ini' -o -iname 'config.txt' -o -iname 'configp.txt' \) -print0)
 chmod 3770 "$target"
 
 # the installer key that the setup program reads and then deletes

@@ -212,7 +212,11 @@ TSetupFields TSetupRun::ProposedFields() const
     const bool station = HasStep(StepStationDrive);
     for (std::size_t i = 0; i < FolderOffsets.size(); ++i) {
         const QByteArray field = FieldBytes(config, FolderOffsets[i], FolderWidth);
-        if (!base::IsZeroOrBlank(field))
+        // the program folder is where the installer put the programs, whatever
+        // an older record says
+        if (i == 0 && !installerPath.isEmpty())
+            fields.folders[i] = installerPath;
+        else if (!base::IsZeroOrBlank(field))
             fields.folders[i] = base::FromCp1250(field);
         else if (i == 0 || (station && i == 1))
             fields.folders[i] = installerPath;

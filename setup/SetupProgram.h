@@ -88,7 +88,8 @@ public:
     void ReadInstallerKey();
     void LoadConfigRecord();
     void DropCreatedConfig();
-    // The record's values, with the installer's where the record has none.
+    // The record's values, with the installer's where the record has none;
+    // the program folder is always the installer's when its key names one.
     TSetupFields ProposedFields() const;
     // The company name and the folders into the record in memory.
     void StoreFields(const TSetupFields& fields);

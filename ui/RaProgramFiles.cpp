@@ -74,7 +74,9 @@ QStringList ProgramStartingFiles(const QString& folder)
         return {};
     const QDir dir(resolved);
     QStringList files;
-    const QStringList names = dir.entryList({QStringLiteral("*.mnu"), MakerFile}, QDir::Files | QDir::Hidden,
+    const QStringList names = dir.entryList({QStringLiteral("*.mnu"), MakerFile, QStringLiteral("config.txt"),
+                                             QStringLiteral("configp.txt")},
+                                            QDir::Files | QDir::Hidden,
                                             QDir::Name | QDir::IgnoreCase);
     for (const QString& name : names)
         files << dir.filePath(name);

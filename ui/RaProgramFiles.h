@@ -38,10 +38,12 @@ struct TMakerSettings {
 TMakerSettings ReadMakerSettings();
 TMakerSettings ReadMakerSettings(const QString& fileName);
 
-// The files of a program folder that name programs to run: the menu files
-// ("*.mnu", which start outside programs and documents) and "vyrobce.ini"
-// (the addresses the programs open). They belong with the programs: no
-// member of the group may change them.
+// The files of a program folder that name what the programs run and where
+// they work: the menu files ("*.mnu", which start outside programs and
+// documents), "vyrobce.ini" (the addresses the programs open), and the
+// configuration "config.txt" with its product record "configp.txt" (the
+// program, data, report, work and error folders). They belong with the
+// programs: no member of the group may change them.
 QStringList ProgramStartingFiles(const QString& folder);
 // Closes them to the group's writing (platform::CloseToGroupWriting); the
 // files that stay open to it (another user's).

@@ -2,7 +2,9 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaFormat.h"
+#include "base/RaInstallFolders.h"
 #include "base/RaReplaceFile.h"
+#include "platform/RLinkRule.h"
 #include "platform/RMeasure.h"
 #include "platform/RMetafileIo.h"
 #include "platform/RPath.h"
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <sys/stat.h>
 
 namespace report {
 
@@ -440,13 +443,32 @@ TKeptPictureFiles& KeptPictureFilesList()
 
 } // namespace
 
-bool LoadPictureFile(const QString& fileName, TPicture& picture)
+bool LoadPictureFile(const QString& fileName, TPicture& picture, QString* refusal)
 {
+    if (refusal)
+        refusal->clear();
     const QString path = platform::ResolvePath(fileName);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (path.isEmpty())
         return false;
-    const QByteArray bytes = file.read(platform::MaxMetafileBytes + 1);
+    const auto refuse = [&](const QString& why) {
+        if (refusal)
+            *refusal = why;
+        return false;
+    };
+    if (!base::InsideInstallation(path)) {
+        // a file that is not there is looked for elsewhere, without a word
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return false;
+        return refuse(QStringLiteral("Soubor leží mimo složky instalace."));
+    }
+    QByteArray bytes;
+    QString reason;
+    switch (platform::ReadPlacedFile(path, platform::MaxMetafileBytes, bytes, &reason)) {
+    case platform::TPlacedRead::Read: break;
+    case platform::TPlacedRead::Missing: return false;
+    case platform::TPlacedRead::Refused: return refuse(reason);
+    }
     TKeptPictureFiles& kept = KeptPictureFilesList();
     const auto it = kept.ByPath.find(path);
     if (it != kept.ByPath.end() && it->second.Bytes == bytes) {
@@ -462,6 +484,11 @@ bool LoadPictureFile(const QString& fileName, TPicture& picture)
     kept.ByPath[path] = TKeptPictureFile{bytes, picture, ++kept.Clock};
     kept.Trim();
     return true;
+}
+
+QString PictureRefusalText(const QString& name, const QString& reason)
+{
+    return QStringLiteral("Obrázek \"%1\": %2").arg(name, reason);
 }
 
 void ForgetPictureFiles()

@@ -111,8 +111,14 @@ void DrawBarcodeElement(QPainter& canvas, const QRect& rect, int barcodeType, do
 // Reads a picture file: EMF and WMF (Windows-1250 text) as display lists,
 // other formats as images. False when the file holds no picture. A file read
 // again while it holds the same bytes gives the picture it gave before,
-// shared.
-bool LoadPictureFile(const QString& fileName, TPicture& picture);
+// shared. Templates and notices are the group's to write, so the file is
+// read only when it lies inside the installation's folders
+// (base::InsideInstallation), reached by the link rule and a regular file
+// (platform::ReadPlacedFile); otherwise refusal gets the reason (Czech). A
+// file that is not there is no refusal.
+bool LoadPictureFile(const QString& fileName, TPicture& picture, QString* refusal = nullptr);
+// How a refused picture of a template is told: its name and the reason.
+QString PictureRefusalText(const QString& name, const QString& reason);
 // Forgets the pictures kept from files (tests; memory).
 void ForgetPictureFiles();
 

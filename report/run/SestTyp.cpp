@@ -224,15 +224,32 @@ void TSestavaTyp::GetPictureNames(QStringList& list)
 
 bool TSestavaTyp::LoadPictureByName(const QString& name, TPicture& picture)
 {
-    if (TSestavaTyp* master = IsDetail() ? Master() : nullptr)
-        return master->LoadPictureByName(name, picture);
+    LastPictureRefusal.clear();
+    if (TSestavaTyp* master = IsDetail() ? Master() : nullptr) {
+        const bool loaded = master->LoadPictureByName(name, picture);
+        LastPictureRefusal = master->LastPictureRefusal;
+        return loaded;
+    }
     try {
-        if (!TemplateFolder.isEmpty() && !platform::IsAbsolutePath(name)
-            && QFileInfo::exists(platform::ResolvePath(TemplateFolder + name))
-            && LoadPictureFile(TemplateFolder + name, picture))
+        // the first refusal is the one told
+        const auto load = [&](const QString& path) {
+            const QFileInfo found(platform::ResolvePath(path));
+            if (!found.exists() && !found.isSymLink())
+                return false;
+            QString refusal;
+            const bool loaded = LoadPictureFile(path, picture, &refusal);
+            if (LastPictureRefusal.isEmpty())
+                LastPictureRefusal = refusal;
+            return loaded;
+        };
+        if (!TemplateFolder.isEmpty() && !platform::IsAbsolutePath(name) && load(TemplateFolder + name)) {
+            LastPictureRefusal.clear();
             return true;
-        if (QFileInfo::exists(platform::ResolvePath(name)) && LoadPictureFile(name, picture))
+        }
+        if (load(name)) {
+            LastPictureRefusal.clear();
             return true;
+        }
     } catch (...) {
     }
     picture = TPicture();

@@ -436,6 +436,16 @@ TSestError TSestava::PrepareRun()
             result = GenerateReport(true);
         else
             return seCteniPredlohy; // reported by LoadTemplate
+        // a picture the template names but may not be read is told before
+        // anything is shown or printed without it (the background is
+        // loaded again for the output: this load is kept for it)
+        if (result == seOK)
+            LoadBackgroundPicture();
+        const QStringList refused = PictureRefusals();
+        if (result == seOK && !refused.isEmpty())
+            ShowError(QStringLiteral("Předloha \"%1\" obsahuje obrázky, které nelze použít; sestava bude bez nich:\n")
+                          .arg(GetTemplatePath())
+                      + refused.join(QLatin1Char('\n')));
     }
     return Failed(result);
 }

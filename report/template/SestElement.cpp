@@ -403,20 +403,38 @@ void TSiReportElement::LoadPicture(const QString& names)
     SplitValueList(Text, list);
     Picture.emplace();
     PictureFile = list.isEmpty() ? QString() : list.first();
+    PictureRefusal.clear();
+    // a refused file is told (the first one), a missing one is not
+    const auto load = [&](const QString& name, TPicture& picture) {
+        QString refusal;
+        bool loaded = false;
+        if (Owner) {
+            Owner->LastPictureRefusal.clear();
+            loaded = Owner->LoadPictureByName(name, picture);
+            refusal = Owner->LastPictureRefusal;
+        } else {
+            loaded = LoadPictureFile(name, picture, &refusal);
+        }
+        if (!loaded && !refusal.isEmpty() && PictureRefusal.isEmpty())
+            PictureRefusal = PictureRefusalText(name, refusal);
+        return loaded;
+    };
     for (const QString& name : list) {
         if (name.isEmpty())
             continue;
         TPicture picture;
-        if (Owner ? Owner->LoadPictureByName(name, picture) : LoadPictureFile(name, picture)) {
+        if (load(name, picture)) {
             Picture = std::move(picture);
             PictureFile = name;
+            PictureRefusal.clear();
             return;
         }
         if (Owner && !Owner->TemplateFolder.isEmpty()) {
             const QString inFolder = Owner->TemplateFolder + name;
-            if (Owner->LoadPictureByName(inFolder, picture)) {
+            if (load(inFolder, picture)) {
                 Picture = std::move(picture);
                 PictureFile = inFolder;
+                PictureRefusal.clear();
                 return;
             }
         }
@@ -431,6 +449,7 @@ void TSiReportElement::SetPicture(const TPicture* picture)
     else
         Picture.reset();
     PictureFile.clear();
+    PictureRefusal.clear();
 }
 
 void TSiReportElement::SetPictureNames(const QString& text)

@@ -155,6 +155,9 @@ public:
     qint32 BrushStyle = 0;    // shapes: brush style; paint box: resolution factor 1..6
     std::optional<TPicture> Picture;
     QString PictureFile;      // where the picture was loaded from
+    // Why the picture a name of the element's list gives was refused
+    // ("Obrázek "name": reason"), when no name gave a picture.
+    QString PictureRefusal;
     qint32 Angle = 0;         // degrees (texts, barcode text)
     qint32 ThirdValue = 0;    // field 18: corner rounding, barcode's third value
     QString Condition;

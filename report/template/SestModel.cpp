@@ -287,9 +287,32 @@ bool TTemplateModel::GetFieldPicture(int, TPicture&)
     return false;
 }
 
+QStringList TTemplateModel::PictureRefusals() const
+{
+    QStringList lines;
+    if (!BackgroundRefusal.isEmpty())
+        lines << QStringLiteral("Pozadí předlohy - ") + BackgroundRefusal;
+    for (int s = 0; s < m_sections.Count(); ++s) {
+        const TOddilSestavy* section = m_sections.GetOddil(s);
+        for (int i = 0; section && i < section->GetCount(); ++i) {
+            const TSiReportElement* e = section->GetElement(i);
+            if (!e || e->PictureRefusal.isEmpty())
+                continue;
+            const QString element = e->Identifier.trimmed().isEmpty()
+                                        ? QStringLiteral("Prvek obrázku (vlevo %1, nahoře %2)").arg(e->Left).arg(e->Top)
+                                        : QStringLiteral("Prvek \"%1\"").arg(e->Identifier.trimmed());
+            lines << element + QStringLiteral(" - ") + e->PictureRefusal;
+        }
+    }
+    for (int d = 0; d < m_details.Count(); ++d)
+        if (const TTemplateModel* detail = m_details.GetDetail(d); detail && detail != this)
+            lines << detail->PictureRefusals();
+    return lines;
+}
+
 bool TTemplateModel::LoadPictureByName(const QString& name, TPicture& picture)
 {
-    return LoadPictureFile(name, picture);
+    return LoadPictureFile(name, picture, &LastPictureRefusal);
 }
 
 void TTemplateModel::DoPaintBox(QPainter&, int, int, int) {}
@@ -769,15 +792,19 @@ QRect TTemplateModel::BackgroundRect() const
 void TTemplateModel::LoadBackgroundPicture()
 {
     const QString name = TemplateBackground.Own ? TemplateBackground.PictureName : Background;
+    BackgroundRefusal.clear();
     if (name.isEmpty()) {
         BackgroundPicture.reset();
         return;
     }
     TPicture picture;
+    LastPictureRefusal.clear();
     if (LoadPictureByName(name, picture))
         BackgroundPicture = std::move(picture);
     else
         BackgroundPicture.emplace();
+    if (!LastPictureRefusal.isEmpty())
+        BackgroundRefusal = PictureRefusalText(name, LastPictureRefusal);
 }
 
 // ---- template files

@@ -216,8 +216,15 @@ public:
     // Field types of the data bridge (15, 17, 21 pictures; 16, 18 memos).
     virtual int GetFieldType(int field) const;
     virtual bool GetFieldPicture(int field, TPicture& picture);
-    // Loads a picture file through the path layer.
+    // Loads a picture file through the path layer; a file refused (see
+    // LoadPictureFile) leaves the reason in LastPictureRefusal.
     virtual bool LoadPictureByName(const QString& name, TPicture& picture);
+    QString LastPictureRefusal;
+    // Why the background picture was refused, as PictureRefusal of an element.
+    QString BackgroundRefusal;
+    // The picture elements of every section (and of the details) whose
+    // pictures were refused: one line each, naming the element and why.
+    QStringList PictureRefusals() const;
     // Draws paint box `source` of the given size on the canvas.
     virtual void DoPaintBox(QPainter& canvas, int source, int width, int height);
 

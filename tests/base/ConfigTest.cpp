@@ -316,20 +316,47 @@ TEST_F(ConfigTest, TheStationRecordReplacesFoldersPrinterFilesAndCodePage)
         return r + "\r\n";
     };
     const QByteArray printers = (dir.Path() + QStringLiteral("Tiskarny/")).toUtf8();
+    const QByteArray stationWork = (dir.Path() + QStringLiteral("Stanice/prace")).toUtf8();
     dir.Write(QStringLiteral("nconfig.txt"), station("000000000001", "/jina/", "", "", 'N')
-                                                 + station("F0DEF1000002", "/stanice/prace", "", printers, 'A'));
+                                                 + station("F0DEF1000002", stationWork, "", printers, 'A'));
     TConfigFields fields;
     fields.codePage = 'K';
     fields.station = 'A';
     WriteConfig(fields);
     EngineSwapDir = QStringLiteral("swap/");
     ReloadConfiguration();
-    EXPECT_EQ(CfgWorkDir, QStringLiteral("/stanice/prace/"));
+    EXPECT_EQ(CfgWorkDir, QString::fromUtf8(stationWork) + QLatin1Char('/'));
+    EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(EngineSwapDir, QStringLiteral("swap/")) << "a blank field changes nothing";
     EXPECT_EQ(LocalWorkDir, dir.Path() + QStringLiteral("Pracovni/"));
     EXPECT_EQ(PrinterCodePage, 0) << "'A': no conversion for the printer";
     EXPECT_EQ(PrinterControlFile, QStringLiteral("moje.txt"));
     EXPECT_EQ(PrinterConfigDir, dir.Path() + QStringLiteral("Tiskarny/"));
+
+    // the station file is the group's: a folder it names outside the
+    // installation's is refused, naming the file and the entry
+    const struct {
+        QByteArray work, swap, printerFolder;
+        const char* entry;
+    } outside[] = {
+        {"/root/", "", printers, "pracovní složka stanice"},
+        {stationWork + "/../../..", "", printers, "pracovní složka stanice"},
+        {stationWork, "/etc/", printers, "odkládací složka stanice"},
+        {stationWork, "", "/home/", "složka nastavení tiskárny"},
+    };
+    for (const auto& row : outside) {
+        ui.boxes.clear();
+        EngineSwapDir = QStringLiteral("swap/");
+        dir.Write(QStringLiteral("nconfig.txt"), station("F0DEF1000002", row.work, row.swap, row.printerFolder, 'A'));
+        ReloadConfiguration();
+        EXPECT_TRUE(CfgWorkDir.startsWith(dir.Path())) << row.entry;
+        EXPECT_EQ(EngineSwapDir, QStringLiteral("swap/")) << row.entry;
+        EXPECT_TRUE(PrinterConfigDir.startsWith(dir.Path())) << row.entry;
+        ASSERT_EQ(ui.boxes.size(), 1u) << row.entry;
+        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("\"nconfig.txt\", ") + QString::fromUtf8(row.entry)))
+            << ui.boxes[0].text;
+        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("vede mimo složky instalace"))) << ui.boxes[0].text;
+    }
 
     fields.station = ' ';
     WriteConfig(fields); // the record does not ask for the station's own settings

@@ -12,6 +12,7 @@
 #include "base/RaIniFile.h"
 #include "base/RaRecFile.h"
 #include "base/RaSettings.h"
+#include "base/RaShared.h"
 #include "base/RaUserFile.h"
 #include "platform/RFile.h"
 #include "platform/RFolderAccess.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <sys/resource.h>
 #include <fcntl.h>
@@ -169,8 +171,10 @@ int TouchProgram(const QString& folder)
 }
 
 // The second user works in a process of its own, so that the child itself
-// (root) still clears away what the test program made at its start.
-const testing_support::TChildEntryRegistrar secondUser("second-user-saves", [](const QStringList& args) {
+// (root) still clears away what the test program made at its start: the
+// work's result, or 100 and up when the process could not become the user.
+int AsSecondUser(const std::function<int()>& work)
+{
     const passwd* user = ::getpwnam(UserName);
     const group* grp = ::getgrnam(GroupName);
     if (!user || !grp)
@@ -181,14 +185,78 @@ const testing_support::TChildEntryRegistrar secondUser("second-user-saves", [](c
         if (::setgroups(1, groups) != 0 || ::setgid(grp->gr_gid) != 0 || ::setuid(user->pw_uid) != 0)
             ::_exit(101);
         platform::UseGroupCreationMask();
-        const QString folder = args.value(0);
-        ::_exit(SaveSharedFiles(folder) | TouchProgram(folder) | KeepsAReadOnlyVersion(folder)
-                | ReadsAReadOnlyRecordFile(folder) | SaveInPlaceBeyondTheLimit(folder));
+        ::_exit(work());
     }
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return 102;
     return WEXITSTATUS(status);
+}
+
+const testing_support::TChildEntryRegistrar secondUser("second-user-saves", [](const QStringList& args) {
+    return AsSecondUser([&] {
+        const QString folder = args.value(0);
+        return SaveSharedFiles(folder) | TouchProgram(folder) | KeepsAReadOnlyVersion(folder)
+               | ReadsAReadOnlyRecordFile(folder) | SaveInPlaceBeyondTheLimit(folder);
+    });
+});
+
+// A member with the configuration closed to its writing, as the setup and
+// the install script leave it: it cannot change nor replace "config.txt",
+// its start reads it, and the maintenance commands' exclusive hold of it
+// (base::OpenExclusive, "+N") still works, read only, and keeps another
+// opener out. Bits of what
+// went wrong.
+const testing_support::TChildEntryRegistrar memberConfiguration("member-closed-configuration", [](const QStringList& args) {
+    return AsSecondUser([&] {
+        const QString folder = args.value(0);
+        int wrong = 0;
+        for (const char* name : {"config.txt", "configp.txt"}) {
+            const QByteArray path = QFile::encodeName(folder + name);
+            const int fd = ::open(path.constData(), O_WRONLY);
+            if (fd >= 0) {
+                ::close(fd);
+                wrong |= 1;
+            }
+            const QByteArray forged = QFile::encodeName(folder + "podvrh.txt");
+            const int made = ::open(forged.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0660);
+            if (made >= 0)
+                ::close(made);
+            if (::rename(forged.constData(), path.constData()) == 0)
+                wrong |= 2;
+            ::unlink(forged.constData());
+        }
+        if (!QDir::setCurrent(folder))
+            return 64;
+        // the member's start reads it
+        try {
+            base::ConfigLoad();
+            if (base::CfgProgramDir != folder)
+                wrong |= 32;
+        } catch (...) {
+            wrong |= 32;
+        }
+        base::TDataFile held;
+        held.Assign(QStringLiteral("config.txt"));
+        bool holds = false;
+        try {
+            holds = base::OpenExclusive(held, base::ConfigRecordLength);
+        } catch (...) {
+        }
+        if (!holds)
+            wrong |= 4;
+        platform::TFileHandle other;
+        if (holds && other.Open(folder + "config.txt", platform::TAccess::Read, platform::TShare::DenyNone,
+                                platform::TCreation::OpenExisting)
+                         != platform::ErrSharingViolation)
+            wrong |= 8;
+        held.Close();
+        if (other.Open(folder + "config.txt", platform::TAccess::Read, platform::TShare::DenyNone,
+                       platform::TCreation::OpenExisting)
+            != 0)
+            wrong |= 16;
+        return wrong;
+    });
 });
 
 // One product record of a version older than the program's.
@@ -214,18 +282,25 @@ void Put(const QString& path, const QByteArray& bytes, mode_t mode, gid_t gid)
     ::chmod(QFile::encodeName(path).constData(), mode);
 }
 
+// The program folder in the base folder, as the installation script leaves
+// it: the installer's (root here), the group's, sticky.
+QString ProgramFolder(const QTemporaryDir& base, gid_t gid)
+{
+    ::chmod(QFile::encodeName(base.path()).constData(), 0711);
+    const QString folder = base.path() + "/MVQuelo/";
+    QDir().mkpath(folder);
+    ::chown(QFile::encodeName(folder).constData(), 0, gid);
+    ::chmod(QFile::encodeName(folder).constData(), 03770);
+    return folder;
+}
+
 TEST(GroupShareTest, ASecondUserOfTheGroupSavesEverySharedFileButCannotReplaceThePrograms)
 {
     if (!EnsureSecondUser())
         GTEST_SKIP() << "needs root to make a second user of a group";
     QTemporaryDir base;
-    ::chmod(QFile::encodeName(base.path()).constData(), 0711);
-    const QString folder = base.path() + "/MVQuelo/";
-    QDir().mkpath(folder);
     const gid_t gid = ::getgrnam(GroupName)->gr_gid;
-    // as the installation script leaves it
-    ::chown(QFile::encodeName(folder).constData(), 0, gid);
-    ::chmod(QFile::encodeName(folder).constData(), 03770);
+    const QString folder = ProgramFolder(base, gid);
     Put(folder + "mvquelo", "#!/bin/sh\n", 0750, gid);
     Put(folder + "MVQuelo.ini", "[Main]\r\nreNazevFirmy=Původní\r\n[Seznam]\r\nPolozka1=a\r\n", 0660, gid);
     Put(folder + "mivo.sys", base::NewUserFileBytes(), 0660, gid);
@@ -265,6 +340,30 @@ TEST(GroupShareTest, ASecondUserOfTheGroupSavesEverySharedFileButCannotReplaceTh
     QFile program(folder + "mvquelo");
     ASSERT_TRUE(program.open(QIODevice::ReadOnly));
     EXPECT_EQ(program.readAll(), QByteArray("#!/bin/sh\n"));
+}
+
+TEST(GroupShareTest, AMemberCannotRewriteTheConfigurationButHoldsItForTheMaintenanceCommands)
+{
+    if (!EnsureSecondUser())
+        GTEST_SKIP() << "needs root to make a second user of a group";
+    QTemporaryDir base;
+    const gid_t gid = ::getgrnam(GroupName)->gr_gid;
+    const QString folder = ProgramFolder(base, gid);
+    QByteArray config = QByteArray(base::ConfigRecordLength - 2, ' ') + "\r\n";
+    config.replace(base::CfProgramDir, folder.size(), QFile::encodeName(folder));
+    Put(folder + "config.txt", config, 0640, gid);
+    Put(folder + "configp.txt", OldProductRecord(), 0640, gid);
+
+    const int result = testing_support::RunChild("member-closed-configuration", {folder});
+    EXPECT_FALSE(result & 1) << "a member opened the configuration for writing";
+    EXPECT_FALSE(result & 2) << "a member replaced the configuration";
+    EXPECT_FALSE(result & 4) << "a member's maintenance command could not hold the configuration";
+    EXPECT_FALSE(result & 8) << "the member's hold did not keep another opener out";
+    EXPECT_FALSE(result & 16) << "the hold was not let go";
+    EXPECT_FALSE(result & 32) << "a member's start did not read the configuration";
+    EXPECT_LT(result, 64) << "the child could not become the member: " << result;
+    EXPECT_EQ(ReadBytesOf(folder + "config.txt"), config);
+    EXPECT_EQ(ReadBytesOf(folder + "configp.txt"), OldProductRecord());
 }
 
 } // namespace

@@ -194,13 +194,14 @@ TEST_F(SetupFixture, ExistingConfigurationShowsItsFoldersAndAScrambledZeroCounts
 {
     QByteArray old = NewConfigRecord();
     old.replace(10, 30, base::ScrambleString(QByteArray("0").leftJustified(30, ' ')));
+    old.replace(50, 16, "/srv/Neexistuje/"); // a program folder the installer never made
     old.replace(110, 16, "/srv/Mivo/Data2/");
     old.replace(366, 5, "Tisk1");
     dir.Write(ConfigFileName, old);
     WriteKey(QueloKey, QStringLiteral("/opt/mivo"), QStringLiteral("ACME"));
     const TSetupFields f = Start();
     EXPECT_EQ(f.company, QStringLiteral("ACME"));
-    EXPECT_EQ(f.folders[0], QStringLiteral("/opt/mivo/"));
+    EXPECT_EQ(f.folders[0], QStringLiteral("/opt/mivo/")) << "the program folder is the installer's";
     // as stored: no capitals, trailing blanks included
     EXPECT_EQ(f.folders[1], QStringLiteral("/srv/Mivo/Data2/").leftJustified(60, QLatin1Char(' ')));
     EXPECT_EQ(f.folders[2], QStringLiteral("/opt/mivo/Sestavy/"));
@@ -344,7 +345,7 @@ TEST_F(SetupFixture, DataFoldersOpenToTheGroupProgramFolderStays)
     EXPECT_EQ(ModeOf(program + QStringLiteral("mvquelo")), mode_t(0755));
 }
 
-TEST_F(SetupFixture, FilesThatNameProgramsToRunAreClosedToTheGroupsWriting)
+TEST_F(SetupFixture, FilesThatNameProgramsOrFoldersAreClosedToTheGroupsWriting)
 {
     const QString program = dir.Path() + QStringLiteral("prog/");
     QDir().mkpath(program);
@@ -357,7 +358,8 @@ TEST_F(SetupFixture, FilesThatNameProgramsToRunAreClosedToTheGroupsWriting)
         {"SERVIS.MNU", 0666, 0640}, // a submenu file
         {"vyrobce.ini", 0664, 0640},
         {"MVQuelo.ini", 0660, 0660}, // the parameters stay the group's
-        {"config.txt", 0660, 0660},
+        {"config.txt", 0660, 0640}, // the installation's folders
+        {"configp.txt", 0664, 0640},
     };
     for (const auto& row : rows) {
         dir.Write(QStringLiteral("prog/") + QLatin1String(row.name), "x");
@@ -368,6 +370,17 @@ TEST_F(SetupFixture, FilesThatNameProgramsToRunAreClosedToTheGroupsWriting)
     GrantFolderRights(config);
     for (const auto& row : rows)
         EXPECT_EQ(ModeOf(program + QLatin1String(row.name)), row.after) << row.name;
+}
+
+TEST_F(SetupFixture, OkLeavesTheConfigurationToTheInstallerAndTheGroupReadingIt)
+{
+    WriteKey(QueloKey, dir.Path(), QStringLiteral("ACME"));
+    Start();
+    run.programsFolder.clear();
+    ASSERT_TRUE(run.RunOk(QStringLiteral("ACME")));
+    for (const QString& name : {ConfigFileName, ProductFileName})
+        EXPECT_EQ(ModeOf(dir.Path() + name), mode_t(0640)) << name.toStdString();
+    EXPECT_EQ(dir.Read(ConfigFileName).mid(50, 60), QFile::encodeName(dir.Path()).leftJustified(60, ' '));
 }
 
 // ---- the window

@@ -1,8 +1,10 @@
 // The run in its special modes: one long page without page breaks, the
 // character raster's line rounding, and the background drawn under a page.
+#include "base/RaSettings.h"
 #include "report/run/RunFixture.h"
 
 #include "report/draw/SestUtil.h"
+#include "support/Restore.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -130,6 +132,9 @@ bool IsWhite(QRgb c) { return qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240
 TEST_F(TRunFixture, TheBackgroundIsDrawnUnderThePageAtItsPlaceOnThePaper)
 {
     testing_support::TTempDir dir(false);
+    // the template's folder lies in the installation
+    testing_support::TRestore<QString> program(base::CfgProgramDir);
+    base::CfgProgramDir = dir.Path();
     QImage red(20, 20, QImage::Format_RGB32);
     red.fill(Qt::red);
     ASSERT_TRUE(red.save(dir.File("pozadi.bmp")));

@@ -1,8 +1,10 @@
 // Template lines: fields, element lines of every kind, version rules,
 // range-safe reading and the bytes of a template file.
+#include "base/RaSettings.h"
 #include "report/template/SestModel.h"
 
 #include "report/print/SestPapir.h"
+#include "support/Restore.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -89,6 +91,9 @@ TEST(TemplateElementTest, ReadsTheNoticeNameLine)
 TEST(TemplateElementTest, EveryKindSurvivesWriteAndRead)
 {
     TTempDir dir(false);
+    // the template's folder lies in the installation
+    testing_support::TRestore<QString> program(base::CfgProgramDir);
+    base::CfgProgramDir = dir.Path();
     QImage image(4, 3, QImage::Format_RGB32);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(dir.File(QStringLiteral("logo.png"))));

@@ -1,8 +1,10 @@
 // The template model: sections, groups, shift points, values, pictures,
 // detail reports and the removal of user functions.
+#include "base/RaSettings.h"
 #include "report/template/SestModel.h"
 
 #include "report/print/SestPapir.h"
+#include "support/Restore.h"
 #include "support/TempDir.h"
 #include "support/TemplateLines.h"
 
@@ -261,6 +263,9 @@ TEST(TemplateModelTest, PictureFieldsCopyTheirPicture)
 TEST(TemplateModelTest, PicturesAreFoundThroughThePathLayer)
 {
     TTempDir dir(false);
+    // the template's folder lies in the installation
+    testing_support::TRestore<QString> program(base::CfgProgramDir);
+    base::CfgProgramDir = dir.Path();
     QImage image(2, 2, QImage::Format_RGB32);
     image.fill(Qt::blue);
     ASSERT_TRUE(image.save(dir.File(QStringLiteral("logo.bmp"))));
@@ -293,6 +298,9 @@ TEST(TemplateModelTest, PicturesAreFoundThroughThePathLayer)
 TEST(TemplateModelTest, APictureFileReadAgainIsTheSamePictureUntilTheFileChanges)
 {
     TTempDir dir(false);
+    // the template's folder lies in the installation
+    testing_support::TRestore<QString> program(base::CfgProgramDir);
+    base::CfgProgramDir = dir.Path();
     const QString path = dir.File(QStringLiteral("kriz.png"));
     const auto save = [&](QColor colour, const QString& to) {
         QImage image(4, 4, QImage::Format_RGB32);
@@ -332,6 +340,9 @@ TEST(TemplateModelTest, APictureFileReadAgainIsTheSamePictureUntilTheFileChanges
 TEST(TemplateModelTest, BackgroundFromTemplateOrComponent)
 {
     TTempDir dir(false);
+    // the template's folder lies in the installation
+    testing_support::TRestore<QString> program(base::CfgProgramDir);
+    base::CfgProgramDir = dir.Path();
     QImage image(3, 3, QImage::Format_RGB32);
     image.fill(Qt::green);
     ASSERT_TRUE(image.save(dir.File(QStringLiteral("pozadi.png"))));
