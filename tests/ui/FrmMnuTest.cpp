@@ -35,6 +35,41 @@ QImage Striped(int width, int height)
     return picture;
 }
 
+// A menu window on the menu file "m.mnu" of a temporary folder; its bar
+// opens by itself only after commands.
+struct TMenuWindow {
+    explicit TMenuWindow(const char* menuFile)
+    {
+        dir.Write(QStringLiteral("m.mnu"), menuFile);
+        form.RaMenc->FileMnu = QStringLiteral("m.mnu");
+        form.RaMenc->AdrMen = dir.Path();
+        form.RaMenc->AutoOpenBar = false;
+    }
+    // Shown and active, the menu built at the first activation.
+    bool ShowAndLoad()
+    {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        return QTest::qWaitForWindowActive(&form) && QTest::qWaitFor([&] { return form.RaMenc->Loaded(); }, 30000);
+    }
+
+    testing_support::TTempDir dir;
+    testing_support::TScriptedUi ui;
+    TFrmMnu form;
+};
+
+// A command's window, shown modal and cancelled by Esc.
+void RunCommandWindowClosedByEsc()
+{
+    TRForm window;
+    auto* storno = new TRBitBtn(&window);
+    storno->setText(QStringLiteral("Storno"));
+    storno->OnClick = [&window](QObject*) { window.reject(); };
+    SetDialogKeys(&window, nullptr, storno);
+    testing_support::OnModal([](QWidget* dialog) { QTest::keyClick(testing_support::KeyTarget(dialog), Qt::Key_Escape); });
+    window.RunModal();
+}
+
 } // namespace
 
 TEST(FrmMnuTest, BackgroundTiling)
@@ -270,33 +305,18 @@ TEST(FrmMnuTest, TheFirstActivationBuildsTheMenuAndOpensTheBar)
 // Closing the menu window then ends the program's event loop.
 TEST(FrmMnuTest, OnlyClosingTheMenuWindowEndsTheProgram)
 {
-    testing_support::TTempDir dir;
-    testing_support::TScriptedUi ui;
-    dir.Write(QStringLiteral("m.mnu"), "@0 &Soubor\r\na: Skryt\r\n.INTMT OKNO\r\nb: Dotaz\r\n.INT OKNO\r\n"
-                                       "c: Schovat\r\n.INTMF SCHOVAT\r\n");
-    TFrmMnu form;
-    form.RaMenc->FileMnu = QStringLiteral("m.mnu");
-    form.RaMenc->AdrMen = dir.Path();
-    form.RaMenc->AutoOpenBar = false;
+    TMenuWindow window("@0 &Soubor\r\na: Skryt\r\n.INTMT OKNO\r\nb: Dotaz\r\n.INT OKNO\r\n"
+                       "c: Schovat\r\n.INTMF SCHOVAT\r\n");
+    TFrmMnu& form = window.form;
     QStringList seen;
     form.RaMenc->OnCallInt = [&](QObject*, const QString& command) {
         if (command == QLatin1String("SCHOVAT"))
             form.hide();
         seen << command + (form.isVisible() ? QStringLiteral(" shown") : QStringLiteral(" hidden"));
-        // the command's window: Esc cancels it
-        TRForm window;
-        auto* storno = new TRBitBtn(&window);
-        storno->setText(QStringLiteral("Storno"));
-        storno->OnClick = [&window](QObject*) { window.reject(); };
-        SetDialogKeys(&window, nullptr, storno);
-        testing_support::OnModal([](QWidget* dialog) { QTest::keyClick(testing_support::KeyTarget(dialog), Qt::Key_Escape); });
-        window.RunModal();
+        RunCommandWindowClosedByEsc();
         return true;
     };
-    form.show();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.RaMenc->Loaded(); }, 30000));
+    ASSERT_TRUE(window.ShowAndLoad());
 
     bool ranOn = false;
     QTimer::singleShot(0, &form, [&] {
@@ -336,14 +356,9 @@ TEST(FrmMnuTest, OnlyClosingTheMenuWindowEndsTheProgram)
 // left the menu, a later activation opens nothing.
 TEST(FrmMnuTest, TheMenuOpensAgainWhenTheWindowManagerActivatesTheWindowLate)
 {
-    testing_support::TTempDir dir;
-    testing_support::TScriptedUi ui;
-    dir.Write(QStringLiteral("m.mnu"), "@0 &Soubor\r\n.HLP Prace se soubory\r\na: Jedna\r\n.HLP Prvni prikaz\r\n.INT 1\r\n"
-                                       "b: Dva\r\n.HLP Druhy prikaz\r\n.INT 2\r\n@0 &Dalsi\r\nc: Tri\r\n.INT 3\r\n");
-    TFrmMnu form;
-    form.RaMenc->FileMnu = QStringLiteral("m.mnu");
-    form.RaMenc->AdrMen = dir.Path();
-    form.RaMenc->AutoOpenBar = false;
+    TMenuWindow window("@0 &Soubor\r\n.HLP Prace se soubory\r\na: Jedna\r\n.HLP Prvni prikaz\r\n.INT 1\r\n"
+                       "b: Dva\r\n.HLP Druhy prikaz\r\n.INT 2\r\n@0 &Dalsi\r\nc: Tri\r\n.INT 3\r\n");
+    TFrmMnu& form = window.form;
     QList<TTypExitMenu> exits;
     form.RaMenc->OnExitMenu = [&](QObject*, TTypExitMenu how) {
         exits << how;
@@ -354,21 +369,12 @@ TEST(FrmMnuTest, TheMenuOpensAgainWhenTheWindowManagerActivatesTheWindowLate)
     int commands = 0;
     form.RaMenc->OnCallInt = [&](QObject*, const QString&) {
         ++commands;
-        TRForm window;
-        auto* storno = new TRBitBtn(&window);
-        storno->setText(QStringLiteral("Storno"));
-        storno->OnClick = [&window](QObject*) { window.reject(); };
-        SetDialogKeys(&window, nullptr, storno);
-        testing_support::OnModal([](QWidget* dialog) { QTest::keyClick(testing_support::KeyTarget(dialog), Qt::Key_Escape); });
-        window.RunModal();
+        RunCommandWindowClosedByEsc();
         holdBack(true);
         QApplication::setActiveWindow(nullptr);
         return true;
     };
-    form.show();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.RaMenc->Loaded(); }, 30000));
+    ASSERT_TRUE(window.ShowAndLoad());
     const auto inDropDown = [&] {
         auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         const TMenuNode* item = popup ? form.RaMenc->NodeOf(popup->activeAction()) : nullptr;
