@@ -263,14 +263,50 @@ void WriteUserRecord(quint32 record, const QByteArray& bytes)
     TUserFileAccess().Write(record, bytes);
 }
 
+namespace {
+
+// The user file's size (-1 when it is missing) and, when the size holds
+// whole records, the length its header holds.
+struct TUserFileSize {
+    qint64 Size = -1;
+    qint64 Stored = -1;
+
+    bool WholeRecords() const { return Size > 0 && Size % UserRecordLength == 0; }
+    bool Valid() const { return WholeRecords() && Stored == Size; }
+};
+
+TUserFileSize MeasureUserFile()
+{
+    TUserFileSize measured;
+    measured.Size = platform::FileSize64(UserFileName());
+    if (measured.WholeRecords())
+        measured.Stored = UserHeaderLength(ReadUserRecord(UserHeaderRecord));
+    return measured;
+}
+
+// Why the file answers no password, naming it; empty when it is valid.
+QString UserFileFault(const TUserFileSize& measured)
+{
+    if (measured.Valid())
+        return QString();
+    const QString file = QStringLiteral("Soubor uživatelů \"") + UserFileName() + QLatin1Char('"');
+    if (measured.Size < 0)
+        return file + QStringLiteral(" nebyl nalezen.");
+    if (!measured.WholeRecords())
+        return file + QStringLiteral(" je poškozený: má %1 bajtů, což není celý počet vět po %2 bajtech.")
+                          .arg(measured.Size)
+                          .arg(UserRecordLength);
+    return file + QStringLiteral(" je poškozený: má %1 bajtů, ale jeho první věta uvádí %2.")
+                      .arg(measured.Size)
+                      .arg(measured.Stored);
+}
+
+} // namespace
+
 qint32 ValidUserRecordCount()
 {
-    const qint64 size = platform::FileSize64(UserFileName());
-    if (size <= 0 || size % UserRecordLength != 0)
-        return -1;
-    if (UserHeaderLength(ReadUserRecord(UserHeaderRecord)) != size)
-        return -1;
-    return qint32(size / UserRecordLength);
+    const TUserFileSize measured = MeasureUserFile();
+    return measured.Valid() ? qint32(measured.Size / UserRecordLength) : -1;
 }
 
 QByteArray PasswordDigestField(const QByteArray& password, const QByteArray& name, const QByteArray& group)
@@ -425,6 +461,7 @@ namespace {
 struct TVerdict {
     bool accepted = false;
     bool fileValid = false;
+    QString fault;          // why the file answers nothing (missing or damaged)
     quint32 entry = 0;      // the entry that decided; 0 for none
     TUserRecord record;     // that entry
 };
@@ -435,9 +472,11 @@ TVerdict CheckAnswer(const QByteArray& answer, const QByteArray& name, const QBy
                      bool upperCase, const QByteArray& defaultPassword)
 {
     TVerdict verdict;
-    const qint32 count = ValidUserRecordCount();
-    if (count < 1)
+    const TUserFileSize measured = MeasureUserFile();
+    verdict.fault = UserFileFault(measured);
+    if (!verdict.fault.isEmpty())
         return verdict;
+    const qint32 count = qint32(measured.Size / UserRecordLength);
     verdict.fileValid = true;
     TUserFileAccess file(platform::TAccess::Read);
     if (adminMode) {
@@ -578,6 +617,11 @@ bool TPasswordDialog::Run(int attempts, bool endOnFailure)
                 last = TVerdict{};
             checked = true;
             lastAdmin = m_admin;
+            if (!last.fault.isEmpty()) {
+                // no answer can pass: the file is named instead of the password blamed
+                m_routines.errorBox(last.fault, QStringLiteral("Heslo nelze ověřit."), endOnFailure);
+                return false;
+            }
         }
         if (!cancelled && last.accepted) {
             const auto record = [&] { RecordLoginResult(last.entry, answer, false, m_admin, m_name, m_group); };

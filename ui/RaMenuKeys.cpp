@@ -9,10 +9,14 @@
 #include <QMenu>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
+#include <QTimer>
 
 namespace ui {
 
 namespace {
+
+// How soon a reopening waiting for a busy menu tries again.
+constexpr int BusyRetryMs = 50;
 
 bool IsShown(const TMenuNode* item)
 {
@@ -145,6 +149,10 @@ TMenuNavigator::TMenuNavigator(TRMainMenu& menu) : QObject(&menu), m_menu(menu)
     menu.setStyle(style);
     menu.installEventFilter(this);
     connect(&menu, &QMenuBar::hovered, this, &TMenuNavigator::MenuSelect);
+    m_busyRetry = new QTimer(this);
+    m_busyRetry->setSingleShot(true);
+    m_busyRetry->setInterval(BusyRetryMs);
+    connect(m_busyRetry, &QTimer::timeout, this, &TMenuNavigator::TryReopen);
 }
 
 void TMenuNavigator::WatchMenu(QMenu* menu)
@@ -184,19 +192,53 @@ void TMenuNavigator::MenuSelect(QAction* action)
 
 void TRMainMenu::OpenMenuBar()
 {
+    Navigator().RequestReopen();
+}
+
+void TMenuNavigator::RequestReopen()
+{
+    m_reopenPending = true;
+    QueueReopenTry();
+}
+
+void TMenuNavigator::CancelReopen()
+{
+    m_reopenPending = false;
+    m_busyRetry->stop();
+}
+
+// Tried after the pending events, and again at each activation of the owner
+// while the request stands.
+void TMenuNavigator::QueueReopenTry()
+{
+    if (m_reopenQueued)
+        return;
+    m_reopenQueued = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (!QCoreApplication::closingDown() && IsFormInForeground(OwnerForm()))
-                Navigator().OpenBarNow();
+            m_reopenQueued = false;
+            TryReopen();
         },
         Qt::QueuedConnection);
+}
+
+void TMenuNavigator::TryReopen()
+{
+    if (!m_reopenPending || QCoreApplication::closingDown() || !IsFormInForeground(m_menu.OwnerForm()))
+        return;
+    if (m_menu.Busy) {
+        m_busyRetry->start(); // an item or a build still runs
+        return;
+    }
+    OpenBarNow();
 }
 
 void TMenuNavigator::OpenBarNow()
 {
     if (m_menu.Busy)
         return;
+    CancelReopen();
     if (m_menu.SelectedItem)
         ReopenAtItem(m_menu.SelectedItem);
     else
@@ -254,6 +296,8 @@ bool TMenuNavigator::eventFilter(QObject* watched, QEvent* e)
 {
     switch (e->type()) {
     case QEvent::KeyPress:
+        if (watched == m_owner && e->spontaneous())
+            CancelReopen();
         if (!m_sending && !m_menu.Busy)
             return HandleKey(watched, static_cast<QKeyEvent*>(e));
         break;
@@ -261,6 +305,16 @@ bool TMenuNavigator::eventFilter(QObject* watched, QEvent* e)
     case QEvent::Show:
         if (watched != m_owner)
             m_loopActive = true;
+        if (e->type() == QEvent::Show && qobject_cast<QMenu*>(watched))
+            CancelReopen(); // a drop-down opened otherwise
+        break;
+    case QEvent::WindowActivate:
+        if (watched == m_owner && m_reopenPending)
+            QueueReopenTry();
+        break;
+    case QEvent::MouseButtonPress:
+        if (watched == m_owner && e->spontaneous())
+            CancelReopen();
         break;
     case QEvent::FocusOut:
     case QEvent::Hide:
@@ -491,10 +545,12 @@ void TMenuNavigator::LoopStateMayChange()
         Qt::QueuedConnection);
 }
 
+// The hint goes first: the menu may open again while the keys typed ahead
+// are flushed, and its hint stays then.
 void TMenuNavigator::ExitMenuLoop()
 {
-    FlushKeyMessages(m_owner);
     m_menu.SetStatusText(QString());
+    FlushKeyMessages(m_owner);
 }
 
 } // namespace ui

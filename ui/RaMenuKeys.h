@@ -12,6 +12,7 @@
 class QAction;
 class QKeyEvent;
 class QMenu;
+class QTimer;
 class QWidget;
 
 namespace ui {
@@ -66,6 +67,13 @@ public:
     void MenuSelect(QAction* action);
     // Opens the bar at SelectedItem, or at the first menu without one.
     void OpenBarNow();
+    // The bar opens (OpenBarNow) once the owner is in the foreground, however
+    // late a window manager activates it after a command. The request goes
+    // when the operator opens a menu or presses a key or a mouse button in
+    // the owner first, or a new command starts (CancelReopen).
+    void RequestReopen();
+    void CancelReopen();
+    bool ReopenPending() const { return m_reopenPending; }
     // A top-level target is highlighted on the bar; a deeper one is shown
     // with every drop-down above it open. Each drop-down on the way
     // remembers the child on the path.
@@ -94,12 +102,17 @@ private:
     void SendKey(QWidget* receiver, int qtKey);
     void LoopStateMayChange();
     void ExitMenuLoop();
+    void QueueReopenTry();
+    void TryReopen();
 
     TRMainMenu& m_menu;
     QWidget* m_owner = nullptr;
     bool m_sending = false;
     bool m_loopActive = false;
     bool m_checkQueued = false;
+    bool m_reopenPending = false;
+    bool m_reopenQueued = false;
+    QTimer* m_busyRetry = nullptr;
 };
 
 } // namespace ui

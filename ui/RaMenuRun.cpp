@@ -10,6 +10,7 @@
 #include "ui/RaForm.h"
 #include "ui/RaFrmMnu.h"
 #include "ui/RaKeys.h"
+#include "ui/RaMenuKeys.h"
 #include "ui/RaWMenu.h"
 
 #include <QPointer>
@@ -388,6 +389,7 @@ void TRMainMenu::ItemClick(TMenuNode* item)
 {
     if (Busy || !item || !item->Obj)
         return;
+    Navigator().CancelReopen(); // a new command: the last one's reopening is over
     QScopedValueRollback busy(Busy, true);
     bool levelChanged = false;
     if (MenuItemAllowed(item->Obj->PassSpec) && !RunItem(item, levelChanged))

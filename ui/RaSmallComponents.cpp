@@ -22,8 +22,7 @@ TRScrollBar::TRScrollBar(Qt::Orientation orientation, QWidget* parent)
 {
     TabStop = true;
     TabOnly = true;
-    // a scroll bar's keys go against its value by default (Up scrolls up);
-    // a value lying left to right grows with Right, Up and PgUp
+    // Left lowers the value of a horizontal bar and Right raises it
     if (orientation == Qt::Horizontal)
         setInvertedControls(false);
     setFocusPolicy(Qt::StrongFocus);
@@ -43,7 +42,10 @@ bool TRScrollBar::event(QEvent* e)
                 target = StepTarget(*this, TFieldStep::Next);
             else if (plain && key.Key == VK_ESCAPE)
                 target = ParentDirTargetOr(*this, VK_ESCAPE, TFieldStep::Last);
-            else
+            else if (plain && HorizontalKeyAction(key.Key) != SliderNoAction) {
+                triggerAction(HorizontalKeyAction(key.Key));
+                return true;
+            } else
                 return QScrollBar::event(e);
         }
         FocusTarget(*this, target);
@@ -52,6 +54,26 @@ bool TRScrollBar::event(QEvent* e)
     if (e->type() == QEvent::MouseMove)
         ShowHoverHelpLine(*this, this);
     return QScrollBar::event(e);
+}
+
+// A horizontal bar moves as a desktop's does: Up and PgUp as Left, Down and
+// PgDn as Right (a vertical bar's own keys already do so).
+QAbstractSlider::SliderAction TRScrollBar::HorizontalKeyAction(int virtualKey) const
+{
+    if (orientation() != Qt::Horizontal)
+        return SliderNoAction;
+    switch (virtualKey) {
+    case VK_UP:
+        return SliderSingleStepSub;
+    case VK_DOWN:
+        return SliderSingleStepAdd;
+    case VK_PRIOR:
+        return SliderPageStepSub;
+    case VK_NEXT:
+        return SliderPageStepAdd;
+    default:
+        return SliderNoAction;
+    }
 }
 
 void TRScrollBar::focusInEvent(QFocusEvent* e)

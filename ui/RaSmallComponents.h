@@ -46,6 +46,9 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+
+private:
+    SliderAction HorizontalKeyAction(int virtualKey) const;
 };
 
 } // namespace ui

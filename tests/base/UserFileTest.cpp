@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -212,17 +213,55 @@ TEST_F(UserFileTest, InAFileOfTheHeaderAloneTheFirstEntryIsRecord3AndOpensNoAdmi
     EXPECT_TRUE(Login("TISK", {{IdOk, "NOVE9"}}));
 }
 
-TEST_F(UserFileTest, AMissingOrDamagedFileRefusesEverythingAndStaysAsItIs)
+// A file no answer can pass is named at the first answer, the right one
+// included, and stays as it is; the password is not blamed.
+TEST_F(UserFileTest, AMissingOrDamagedFileIsNamedAndStaysAsItIs)
 {
-    EXPECT_FALSE(Login("TISK", {{IdOk, "MIVO"}, {IdOk, "MIVO"}, {IdOk, "MIVO"}}));
-    EXPECT_EQ(BoxTexts(), QStringList(3, Refused));
-    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("mivo.sys"))));
+    const QByteArray installed = base::NewUserFileBytes(); // as an installation starts, the default password
+    ASSERT_EQ(installed.size(), 2 * base::UserRecordLength);
+    QByteArray longerHeader = installed.left(base::UserRecordLength);
+    base::ScrambleRecordKeyed(longerHeader.data(), base::UserRecordLength, 1);
+    base::SetUserHeaderLength(longerHeader, 3 * base::UserRecordLength);
+    base::ScrambleRecordKeyed(longerHeader.data(), base::UserRecordLength, 1);
+    const struct {
+        const char* what;
+        std::optional<QByteArray> bytes;
+        QString fault;
+    } cases[] = {
+        {"missing", std::nullopt, QStringLiteral(" nebyl nalezen.")},
+        {"cut", installed.left(100),
+         QStringLiteral(" je poškozený: má 100 bajtů, což není celý počet vět po 93 bajtech.")},
+        {"empty", QByteArray(), QStringLiteral(" je poškozený: má 0 bajtů, což není celý počet vět po 93 bajtech.")},
+        {"header longer", longerHeader + installed.mid(base::UserRecordLength),
+         QStringLiteral(" je poškozený: má 186 bajtů, ale jeho první věta uvádí 279.")},
+    };
+    const QString file = dir.File(QStringLiteral("mivo.sys"));
+    for (const auto& c : cases) {
+        QFile::remove(file);
+        if (c.bytes)
+            dir.Write(QStringLiteral("mivo.sys"), *c.bytes);
+        for (const char* name : {"ADMIN", "TISK"}) {
+            ui.boxes.clear();
+            ui.promptsShown.clear();
+            EXPECT_FALSE(Login(name, {{IdOk, "MIVO"}, {IdOk, "MIVO"}, {IdOk, "MIVO"}})) << c.what << name;
+            EXPECT_EQ(ui.promptsShown.size(), 1) << c.what << name << ": nothing asked again";
+            ASSERT_EQ(ui.boxes.size(), 1u) << c.what << name;
+            EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Soubor uživatelů \"") + file + QLatin1Char('"')
+                                                  + c.fault))
+                << c.what << name << ui.boxes[0].text;
+            EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Heslo nelze ověřit."))) << c.what << name;
+            EXPECT_FALSE(ui.boxes[0].text.contains(Refused)) << c.what << name;
+        }
+        EXPECT_EQ(QFile::exists(file), c.bytes.has_value()) << c.what;
+        if (c.bytes)
+            EXPECT_EQ(RawFile(), *c.bytes) << c.what;
+    }
 
-    WriteUserFile({Entry("", "", "SPRAVCE")}, base::UserRecordLength); // header says one record more
-    const QByteArray before = RawFile();
-    EXPECT_EQ(base::ValidUserRecordCount(), -1);
-    EXPECT_FALSE(Login("TISK", {{IdOk, "MIVO"}, {IdOk, "MIVO"}, {IdOk, "MIVO"}}));
-    EXPECT_EQ(RawFile(), before);
+    // whole, the same file opens with the default password
+    dir.Write(QStringLiteral("mivo.sys"), installed);
+    ui.boxes.clear();
+    EXPECT_TRUE(Login("ADMIN", {{IdOk, "MIVO"}}));
+    EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(UserFileTest, PasswordChangeAsksAgainUntilTwoEqualNewPasswords)

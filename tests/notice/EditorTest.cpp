@@ -1454,8 +1454,12 @@ TEST_F(EditorTest, TheBackgroundsOwnBrightnessIsSetByKeysAndReachesTheNoticeFile
         int times;
         int value;
         const char* percent;
-    } steps[] = {{Qt::Key_End, 1, 255, "100.0"},  {Qt::Key_Home, 1, 0, "0.0"},     {Qt::Key_PageUp, 16, 128, "50.2"},
-                 {Qt::Key_Right, 2, 130, "51.0"}, {Qt::Key_Left, 1, 129, "50.6"},  {Qt::Key_PageDown, 1, 121, "47.5"}};
+    } steps[] = {
+        // as a horizontal scroll bar: Right, Down and PgDn towards the
+        // maximum, Left, Up and PgUp towards the minimum
+        {Qt::Key_End, 1, 255, "100.0"},  {Qt::Key_Home, 1, 0, "0.0"},     {Qt::Key_PageDown, 16, 128, "50.2"},
+        {Qt::Key_Right, 2, 130, "51.0"}, {Qt::Key_Down, 1, 131, "51.4"},  {Qt::Key_Left, 1, 130, "51.0"},
+        {Qt::Key_Up, 2, 128, "50.2"},    {Qt::Key_PageUp, 1, 120, "47.1"}, {Qt::Key_Down, 1, 121, "47.5"}};
     for (const auto& step : steps) {
         for (int i = 0; i < step.times; ++i)
             Press(step.key);

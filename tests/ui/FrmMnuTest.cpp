@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,41 @@ QImage Striped(int width, int height)
         for (int x = 0; x < width; ++x)
             picture.setPixel(x, y, qRgb(y, 255 - y, x));
     return picture;
+}
+
+// A menu window on the menu file "m.mnu" of a temporary folder; its bar
+// opens by itself only after commands.
+struct TMenuWindow {
+    explicit TMenuWindow(const char* menuFile)
+    {
+        dir.Write(QStringLiteral("m.mnu"), menuFile);
+        form.RaMenc->FileMnu = QStringLiteral("m.mnu");
+        form.RaMenc->AdrMen = dir.Path();
+        form.RaMenc->AutoOpenBar = false;
+    }
+    // Shown and active, the menu built at the first activation.
+    bool ShowAndLoad()
+    {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        return QTest::qWaitForWindowActive(&form) && QTest::qWaitFor([&] { return form.RaMenc->Loaded(); }, 30000);
+    }
+
+    testing_support::TTempDir dir;
+    testing_support::TScriptedUi ui;
+    TFrmMnu form;
+};
+
+// A command's window, shown modal and cancelled by Esc.
+void RunCommandWindowClosedByEsc()
+{
+    TRForm window;
+    auto* storno = new TRBitBtn(&window);
+    storno->setText(QStringLiteral("Storno"));
+    storno->OnClick = [&window](QObject*) { window.reject(); };
+    SetDialogKeys(&window, nullptr, storno);
+    testing_support::OnModal([](QWidget* dialog) { QTest::keyClick(testing_support::KeyTarget(dialog), Qt::Key_Escape); });
+    window.RunModal();
 }
 
 } // namespace
@@ -269,33 +305,18 @@ TEST(FrmMnuTest, TheFirstActivationBuildsTheMenuAndOpensTheBar)
 // Closing the menu window then ends the program's event loop.
 TEST(FrmMnuTest, OnlyClosingTheMenuWindowEndsTheProgram)
 {
-    testing_support::TTempDir dir;
-    testing_support::TScriptedUi ui;
-    dir.Write(QStringLiteral("m.mnu"), "@0 &Soubor\r\na: Skryt\r\n.INTMT OKNO\r\nb: Dotaz\r\n.INT OKNO\r\n"
-                                       "c: Schovat\r\n.INTMF SCHOVAT\r\n");
-    TFrmMnu form;
-    form.RaMenc->FileMnu = QStringLiteral("m.mnu");
-    form.RaMenc->AdrMen = dir.Path();
-    form.RaMenc->AutoOpenBar = false;
+    TMenuWindow window("@0 &Soubor\r\na: Skryt\r\n.INTMT OKNO\r\nb: Dotaz\r\n.INT OKNO\r\n"
+                       "c: Schovat\r\n.INTMF SCHOVAT\r\n");
+    TFrmMnu& form = window.form;
     QStringList seen;
     form.RaMenc->OnCallInt = [&](QObject*, const QString& command) {
         if (command == QLatin1String("SCHOVAT"))
             form.hide();
         seen << command + (form.isVisible() ? QStringLiteral(" shown") : QStringLiteral(" hidden"));
-        // the command's window: Esc cancels it
-        TRForm window;
-        auto* storno = new TRBitBtn(&window);
-        storno->setText(QStringLiteral("Storno"));
-        storno->OnClick = [&window](QObject*) { window.reject(); };
-        SetDialogKeys(&window, nullptr, storno);
-        testing_support::OnModal([](QWidget* dialog) { QTest::keyClick(testing_support::KeyTarget(dialog), Qt::Key_Escape); });
-        window.RunModal();
+        RunCommandWindowClosedByEsc();
         return true;
     };
-    form.show();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.RaMenc->Loaded(); }, 30000));
+    ASSERT_TRUE(window.ShowAndLoad());
 
     bool ranOn = false;
     QTimer::singleShot(0, &form, [&] {
@@ -326,4 +347,79 @@ TEST(FrmMnuTest, OnlyClosingTheMenuWindowEndsTheProgram)
     EXPECT_EQ(seen, (QStringList{QStringLiteral("OKNO hidden"), QStringLiteral("OKNO hidden"),
                                  QStringLiteral("SCHOVAT hidden")}));
     EXPECT_FALSE(form.isVisible());
+}
+
+// Under a window manager the menu window is active again only a while after
+// a command's window closed, later than the command's end: the menu opens
+// again then, at the chosen item with its hint, and Esc closes the
+// drop-down, not the program. The opening is owed once: after the operator
+// left the menu, a later activation opens nothing.
+TEST(FrmMnuTest, TheMenuOpensAgainWhenTheWindowManagerActivatesTheWindowLate)
+{
+    TMenuWindow window("@0 &Soubor\r\n.HLP Prace se soubory\r\na: Jedna\r\n.HLP Prvni prikaz\r\n.INT 1\r\n"
+                       "b: Dva\r\n.HLP Druhy prikaz\r\n.INT 2\r\n@0 &Dalsi\r\nc: Tri\r\n.INT 3\r\n");
+    TFrmMnu& form = window.form;
+    QList<TTypExitMenu> exits;
+    form.RaMenc->OnExitMenu = [&](QObject*, TTypExitMenu how) {
+        exits << how;
+        return false;
+    };
+    // the window manager: while it holds back, no request activates the window
+    const auto holdBack = [&](bool hold) { form.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, hold); };
+    int commands = 0;
+    form.RaMenc->OnCallInt = [&](QObject*, const QString&) {
+        ++commands;
+        RunCommandWindowClosedByEsc();
+        holdBack(true);
+        QApplication::setActiveWindow(nullptr);
+        return true;
+    };
+    ASSERT_TRUE(window.ShowAndLoad());
+    const auto inDropDown = [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const TMenuNode* item = popup ? form.RaMenc->NodeOf(popup->activeAction()) : nullptr;
+        return item ? testing_support::PlainCaption(*item) : QString();
+    };
+
+    form.RaMenc->Navigator().ReopenAtItem(FindItem(form.RaMenc->Root(), QStringLiteral("B: Dva")));
+    ASSERT_EQ(inDropDown(), QStringLiteral("B: Dva"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commands == 1 && !form.RaMenc->Busy; }, 30000));
+    // what the command left to do is done; the window is still inactive
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(form.isActiveWindow());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(form.RaMenc->Navigator().ReopenPending());
+
+    // the window manager maps the window again and activates it
+    holdBack(false);
+    form.hide();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 30000))
+        << "the menu opens once the window is active";
+    EXPECT_EQ(inDropDown(), QStringLiteral("B: Dva"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.HlpStatusBar->SimpleText() == QStringLiteral(" Druhy prikaz"); }, 30000))
+        << form.HlpStatusBar->SimpleText().toStdString();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(form.HlpStatusBar->SimpleText(), QStringLiteral(" Druhy prikaz")) << "the hint stays";
+
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "Esc closes the drop-down";
+    EXPECT_EQ(form.RaMenc->NodeOf(form.RaMenc->activeAction()), FindItem(form.RaMenc->Root(), QStringLiteral("Soubor")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(exits.isEmpty()) << "and does not end the program";
+    EXPECT_TRUE(form.isVisible());
+
+    // the operator leaves the bar; the window loses and gets the activation again
+    form.RaMenc->Navigator().CloseMenus();
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no opening is owed any more";
+    EXPECT_FALSE(form.RaMenc->Navigator().ReopenPending());
 }
