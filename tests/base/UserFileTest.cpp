@@ -253,8 +253,9 @@ TEST_F(UserFileTest, AMissingOrDamagedFileIsNamedAndStaysAsItIs)
             EXPECT_FALSE(ui.boxes[0].text.contains(Refused)) << c.what << name;
         }
         EXPECT_EQ(QFile::exists(file), c.bytes.has_value()) << c.what;
-        if (c.bytes)
+        if (c.bytes) {
             EXPECT_EQ(RawFile(), *c.bytes) << c.what;
+        }
     }
 
     // whole, the same file opens with the default password
@@ -386,8 +387,9 @@ TEST_F(UserFileTest, StationsAddingUsersTogetherLoseNoEntry)
     for (quint32 r = base::UserFirstEntry; r <= quint32(2 + Processes * Entries); ++r) {
         const TUserRecord entry = Stored(r);
         entries.insert({entry.Group, entry.Name});
-        if (r % 37 == 0) // a few passwords, as the digest takes its time
+        if (r % 37 == 0) { // a few passwords, as the digest takes its time
             EXPECT_TRUE(base::PasswordMatches(entry, "HESLO" + entry.Name.mid(1), true)) << r;
+        }
     }
     EXPECT_EQ(entries.size(), size_t(Processes * Entries));
 }
