@@ -348,6 +348,8 @@ bool TMenuNavigator::HandleKey(QObject* watched, QKeyEvent* e)
             OpenBarNow();
         return true;
     }
+    if (watched != &m_menu && SwitchByAltKey(e))
+        return true;
     TMenuNode* item = HighlightedItem(watched);
     const int typed = key;
     if (m_menu.OnKeyPress)
@@ -362,6 +364,30 @@ bool TMenuNavigator::HandleKey(QObject* watched, QKeyEvent* e)
     if (key != 0)
         SendKey(target, VirtualKeyToQtKey(key));
     return true;
+}
+
+// Alt held in an open drop-down keeps it open, and Alt with a letter opens
+// the drop-down of the bar's menu that the letter names, as the bar's own
+// mode does: a drop-down closed by Alt would leave the menu, the letter
+// would go with the keys typed ahead, and the next Esc would be the window's.
+bool TMenuNavigator::SwitchByAltKey(const QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Alt)
+        return true;
+    if (e->modifiers() != Qt::AltModifier)
+        return false;
+    const QKeySequence typed(QKeyCombination(Qt::AltModifier, Qt::Key(e->key())));
+    for (int i = 0; i < m_menu.Root().Count(); ++i) {
+        TMenuNode* top = m_menu.Root().Child(i);
+        QAction* action = m_menu.ActionOf(top);
+        if (!IsShown(top) || !action || !action->isEnabled() || !HasVisibleChildren(top)
+            || QKeySequence::mnemonic(action->text()) != typed)
+            continue;
+        CloseToBar();
+        OpenTopAtRemembered(top);
+        return true;
+    }
+    return false;
 }
 
 TMenuNode* TMenuNavigator::HighlightedItem(QObject* watched) const

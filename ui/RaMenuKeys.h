@@ -90,6 +90,7 @@ protected:
 
 private:
     bool HandleKey(QObject* watched, QKeyEvent* e);
+    bool SwitchByAltKey(const QKeyEvent* e);
     TMenuNode* HighlightedItem(QObject* watched) const;
     bool ApplyMove(TMenuKeyMove move, TMenuNode* item, int key, QWidget* target);
     void MoveToNeighbour(TMenuNode* item, QWidget* target, int key);

@@ -423,3 +423,63 @@ TEST(FrmMnuTest, TheMenuOpensAgainWhenTheWindowManagerActivatesTheWindowLate)
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no opening is owed any more";
     EXPECT_FALSE(form.RaMenc->Navigator().ReopenPending());
 }
+
+// Alt+letter typed while a drop-down is open goes to the menu it names, and
+// the letter that follows chooses there; nothing is left for a later Esc to
+// end the program with.
+TEST(FrmMnuTest, AltWithALetterInAnOpenDropDownOpensThatMenu)
+{
+    TMenuWindow window("@0 &Soubor\r\n.HLP Prace se soubory\r\na: Jedna\r\n.INT 1\r\n"
+                       "b: Dva\r\n.INT 2\r\n@0 &Dalsi\r\nc: Tri\r\n.INT 3\r\nd: Ctyri\r\n.INT 4\r\n");
+    TFrmMnu& form = window.form;
+    QList<TTypExitMenu> exits;
+    form.RaMenc->OnExitMenu = [&](QObject*, TTypExitMenu how) {
+        exits << how;
+        return false;
+    };
+    QStringList commands;
+    form.RaMenc->OnCallInt = [&](QObject*, const QString& word) {
+        commands << word;
+        RunCommandWindowClosedByEsc();
+        return true;
+    };
+    ASSERT_TRUE(window.ShowAndLoad());
+    const auto dropDownOf = [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const TMenuNode* top = popup ? form.RaMenc->NodeOf(popup->menuAction()) : nullptr;
+        return top ? testing_support::PlainCaption(*top) : QString();
+    };
+    const auto altWith = [&](Qt::Key letter) {
+        QTest::keyPress(QApplication::activePopupWidget(), Qt::Key_Alt, Qt::AltModifier);
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "Alt keeps the drop-down open";
+        QTest::keyClick(QApplication::activePopupWidget(), letter, Qt::AltModifier);
+        if (QWidget* popup = QApplication::activePopupWidget())
+            QTest::keyRelease(popup, Qt::Key_Alt);
+    };
+
+    struct TCase {
+        const char* openAt;
+        Qt::Key altLetter;
+        const char* menu;
+        Qt::Key choice;
+        const char* command;
+    };
+    const TCase cases[] = {
+        {"A: Jedna", Qt::Key_D, "Dalsi", Qt::Key_D, "4"},  // another menu
+        {"C: Tri", Qt::Key_S, "Soubor", Qt::Key_B, "2"},   // back again
+        {"A: Jedna", Qt::Key_S, "Soubor", Qt::Key_B, "2"}, // its own menu
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.openAt);
+        form.RaMenc->Navigator().ReopenAtItem(FindItem(form.RaMenc->Root(), QString::fromLatin1(c.openAt)));
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        altWith(c.altLetter);
+        ASSERT_EQ(dropDownOf(), QString::fromLatin1(c.menu));
+        const qsizetype before = commands.size();
+        QTest::keyClick(QApplication::activePopupWidget(), c.choice);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return commands.size() > before && !form.RaMenc->Busy; }, 30000));
+        EXPECT_EQ(commands.last(), QString::fromLatin1(c.command));
+        EXPECT_TRUE(exits.isEmpty());
+        EXPECT_TRUE(form.isVisible());
+    }
+}
