@@ -44,6 +44,10 @@ struct TMenuWindow {
         form.RaMenc->FileMnu = QStringLiteral("m.mnu");
         form.RaMenc->AdrMen = dir.Path();
         form.RaMenc->AutoOpenBar = false;
+        form.RaMenc->OnExitMenu = [this](QObject*, TTypExitMenu how) {
+            exits << how;
+            return false;
+        };
     }
     // Shown and active, the menu built at the first activation.
     bool ShowAndLoad()
@@ -56,6 +60,8 @@ struct TMenuWindow {
     testing_support::TTempDir dir;
     testing_support::TScriptedUi ui;
     TFrmMnu form;
+    // how the menu was left (the program ends on none of them here)
+    QList<TTypExitMenu> exits;
 };
 
 // A command's window, shown modal and cancelled by Esc.
@@ -359,11 +365,7 @@ TEST(FrmMnuTest, TheMenuOpensAgainWhenTheWindowManagerActivatesTheWindowLate)
     TMenuWindow window("@0 &Soubor\r\n.HLP Prace se soubory\r\na: Jedna\r\n.HLP Prvni prikaz\r\n.INT 1\r\n"
                        "b: Dva\r\n.HLP Druhy prikaz\r\n.INT 2\r\n@0 &Dalsi\r\nc: Tri\r\n.INT 3\r\n");
     TFrmMnu& form = window.form;
-    QList<TTypExitMenu> exits;
-    form.RaMenc->OnExitMenu = [&](QObject*, TTypExitMenu how) {
-        exits << how;
-        return false;
-    };
+    const QList<TTypExitMenu>& exits = window.exits;
     // the window manager: while it holds back, no request activates the window
     const auto holdBack = [&](bool hold) { form.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, hold); };
     int commands = 0;
@@ -432,11 +434,7 @@ TEST(FrmMnuTest, AltWithALetterInAnOpenDropDownOpensThatMenu)
     TMenuWindow window("@0 &Soubor\r\n.HLP Prace se soubory\r\na: Jedna\r\n.INT 1\r\n"
                        "b: Dva\r\n.INT 2\r\n@0 &Dalsi\r\nc: Tri\r\n.INT 3\r\nd: Ctyri\r\n.INT 4\r\n");
     TFrmMnu& form = window.form;
-    QList<TTypExitMenu> exits;
-    form.RaMenc->OnExitMenu = [&](QObject*, TTypExitMenu how) {
-        exits << how;
-        return false;
-    };
+    const QList<TTypExitMenu>& exits = window.exits;
     QStringList commands;
     form.RaMenc->OnCallInt = [&](QObject*, const QString& word) {
         commands << word;
