@@ -19,6 +19,9 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <functional>
+
+#include <sys/stat.h>
 #include <sys/types.h>
 
 class QFile;
@@ -60,6 +63,10 @@ private:
     QByteArray m_name;
 };
 
+// The path of what the descriptor opened, for names and messages; empty
+// when the system cannot tell.
+QByteArray PathOfDescriptor(int fd);
+
 // Whether a link owned by linkOwner, standing in a folder owned by
 // folderOwner, may be followed by this process.
 bool LinkMayBeFollowed(uid_t linkOwner, uid_t folderOwner);
@@ -78,6 +85,16 @@ int OpenFileByRule(const QString& path, int flags, mode_t mode = 0666);
 // its name until it is open (fileName() of the open file is empty: keep
 // the path). False with errno set.
 bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions = 0666);
+
+// Changes the mode of what the descriptor opened (an O_PATH descriptor
+// too), never of what stands at its name now. False with errno set.
+bool ChangeModeOf(int fd, mode_t mode);
+
+// Changes the mode of the regular file of the path, reached by the rule (a
+// link the rule refuses: ELOOP, nothing changed), through a descriptor of
+// the file judged: mode gives the new mode from what the file is. Anything
+// but a regular file is left alone (EPERM). False with errno set.
+bool ChangeModeByRule(const QString& path, const std::function<mode_t(const struct stat&)>& mode);
 
 // Removes the path's entry (a folder with all it holds) without following a
 // link at its name; the folders on the way by the rule. 0 or errno.
