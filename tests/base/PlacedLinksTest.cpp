@@ -11,6 +11,7 @@
 #include "base/RaSettings.h"
 
 #include "platform/RFile.h"
+#include "platform/RFolderAccess.h"
 #include "platform/RSharedFile.h"
 
 #include "support/ChildProcess.h"
@@ -24,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <map>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +80,20 @@ void Link(const QString& path, const QString& target, uid_t owner)
 {
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
     Own(path, owner, 0);
+}
+
+// The mode of each entry of the folder (its own as ".").
+std::map<QString, QString> Modes(const QString& folder)
+{
+    std::map<QString, QString> modes;
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    names << QStringLiteral(".");
+    for (const QString& name : names) {
+        struct stat st {};
+        ::lstat(QFile::encodeName(folder + name).constData(), &st);
+        modes[name] = QString::number(st.st_mode & 07777, 8);
+    }
+    return modes;
 }
 
 // The installation as the install script leaves it: the program folder
@@ -136,6 +153,11 @@ const testing_support::TChildEntryRegistrar placedOperation("placed-operation", 
         if (platform::SaveWholeFile(args.value(2), Saved, &reason))
             return 0;
         return reason.startsWith("1921 - ") ? 1 : 2;
+    }
+    if (operation == "close") {
+        if (platform::CloseToGroupWriting(args.value(2)))
+            return 0;
+        return errno == ELOOP ? 1 : 2;
     }
     if (operation == "error") {
         if (ExitLogIn(args.value(2), "Chyba", "Soubor nelze otevřít"))
@@ -217,6 +239,14 @@ TEST(PlacedLinksTest, NothingAMemberPlacesMakesAnotherUserWriteWhatTheMemberCoul
              return QStringList{in.data + "sub/y.ini"};
          },
          0, [](TInstallation& in) { return in.data + "sub/own.ini"; }, Saved},
+        {"a member's link named like a menu file to the program, when files that name programs are closed",
+         "close",
+         [](TInstallation& in) {
+             Put(in.program + "mvquelo", "program", Installer, 0750);
+             Link(in.program + "zly.mnu", in.program + "mvquelo", Member);
+             return QStringList{in.program + "zly.mnu"};
+         },
+         1, nullptr, {}},
         {"the installer's own link of a data file to another disk", "save",
          [](TInstallation& in) {
              Put(in.other + "y.ini", "old", Installer, 0660);
@@ -230,6 +260,7 @@ TEST(PlacedLinksTest, NothingAMemberPlacesMakesAnotherUserWriteWhatTheMemberCoul
             const std::string what = std::string(row.what) + (as == 0 ? ", as root" : ", as the installer");
             TInstallation in;
             const QStringList paths = row.place(in);
+            const std::map<QString, QString> program = Modes(in.program);
             EXPECT_EQ(testing_support::RunChild("placed-operation",
                                                 QStringList{QString::number(as), row.operation} + paths),
                       row.result)
@@ -239,6 +270,7 @@ TEST(PlacedLinksTest, NothingAMemberPlacesMakesAnotherUserWriteWhatTheMemberCoul
             struct stat st {};
             ASSERT_EQ(::stat(QFile::encodeName(in.program + "vyrobce.ini").constData(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0640u) << what;
+            EXPECT_EQ(Modes(in.program), program) << what;
             if (row.real) {
                 EXPECT_EQ(Contents(row.real(in)), row.realContent) << what;
             }
