@@ -15,6 +15,7 @@
 #include "platform/RSharedFile.h"
 
 #include "support/ChildProcess.h"
+#include "support/GroupUsers.h"
 #include "support/ZipWriter.h"
 
 #include <QCryptographicHash>
@@ -28,7 +29,6 @@
 #include <cerrno>
 #include <functional>
 #include <map>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,9 +36,10 @@ using namespace base;
 
 namespace {
 
-constexpr uid_t Installer = 4321; // owns the installation's folders
-constexpr uid_t Member = 65534;   // nobody, a member of the group nogroup
-constexpr gid_t Group = 65534;
+using testing_support::Installer;
+using testing_support::Member;
+using testing_support::Own;
+using testing_support::Put;
 
 const QByteArray Maker = "[Vyrobce]\r\nFirma=Vyrobce\r\n";
 const QByteArray Menu = "[Menu]\r\nPolozka=Tisk\r\n";
@@ -56,24 +57,6 @@ QByteArray Contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void Own(const QString& path, uid_t owner, mode_t mode)
-{
-    const QByteArray name = QFile::encodeName(path);
-    ASSERT_EQ(::lchown(name.constData(), owner, Group), 0) << name.constData();
-    if (mode != 0) {
-        ASSERT_EQ(::chmod(name.constData(), mode), 0) << name.constData();
-    }
-}
-
-void Put(const QString& path, const QByteArray& bytes, uid_t owner, mode_t mode)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
-    file.close();
-    Own(path, owner, mode);
 }
 
 void Link(const QString& path, const QString& target, uid_t owner)
@@ -123,12 +106,8 @@ struct TInstallation {
 // The operations, run in a process of their own as the user given
 // (args: uid, operation, paths). 0: done; 1: refused; 2: failed otherwise.
 const testing_support::TChildEntryRegistrar placedOperation("placed-operation", [](const QStringList& args) {
-    const uid_t uid = args.value(0).toUInt();
-    if (uid != 0) {
-        const gid_t groups[] = {Group};
-        if (::setgroups(1, groups) != 0 || ::setgid(Group) != 0 || ::setuid(uid) != 0)
-            return 101;
-    }
+    if (!testing_support::BecomeGroupUser(args.value(0).toUInt()))
+        return 101;
     ::umask(007);
     const QString operation = args.value(1);
     if (operation == "finish-journal") {

@@ -12,6 +12,7 @@
 #include "platform/RFolderAccess.h"
 
 #include "support/ChildProcess.h"
+#include "support/GroupUsers.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,6 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <grp.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,33 +28,18 @@
 
 namespace {
 
-constexpr uid_t Installer = 4321; // owns the installation's folders
+using testing_support::Group;
+using testing_support::Installer;
+using testing_support::Member;
+using testing_support::Own;
+using testing_support::Put;
+
 constexpr gid_t InstallerOwnGroup = 4321;
-constexpr uid_t Member = 65534; // nobody, a member of the group nogroup
-constexpr gid_t Group = 65534;
 
-void Own(const QString& path, uid_t owner, gid_t group, mode_t mode)
-{
-    const QByteArray name = QFile::encodeName(path);
-    ASSERT_EQ(::lchown(name.constData(), owner, group), 0) << name.constData();
-    if (mode != 0) {
-        ASSERT_EQ(::chmod(name.constData(), mode), 0) << name.constData();
-    }
-}
-
-void Put(const QString& path, const QByteArray& bytes, uid_t owner, mode_t mode)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
-    file.close();
-    Own(path, owner, Group, mode);
-}
-
-void Folder(const QString& path, uid_t owner, gid_t group, mode_t mode)
+void Folder(const QString& path, uid_t owner, mode_t mode, gid_t group = Group)
 {
     ASSERT_TRUE(QDir().mkpath(path));
-    Own(path, owner, group, mode);
+    Own(path, owner, mode, group);
 }
 
 mode_t ModeOf(const QString& path)
@@ -98,24 +83,23 @@ struct TInstallation {
         moved = data + "novak-pryc";
         privateFolder = root + "/soukrome/";
         missing = root + "/neni/";
-        Folder(program, Installer, Group, 03770);
+        Folder(program, Installer, 03770);
         Put(program + "mvquelo", "program", Installer, 0750);
         Put(program + "mivopath", "setup", Installer, 0750);
         Put(program + "vyrobce.ini", "[Vyrobce]\r\n", Installer, 0640);
         Put(program + "mvquelo.mnu", "[Menu]\r\n", Installer, 0640);
-        Folder(data, Installer, Group, 02770);
+        Folder(data, Installer, 02770);
         Put(data + "a.qle", "notice", Installer, 0600);
         // the member's folder holds files named like the programs, and
         // notices the installer saved there
-        Folder(memberFolder, Member, Group, 02770);
+        Folder(memberFolder, Member, 02770);
         Put(memberFolder + "/mvquelo", "member", Member, 0600);
         Put(memberFolder + "/mivopath", "member", Member, 0600);
         Put(memberFolder + "/c.qle", "saved", Installer, 0600);
-        Folder(memberFolder + "/hlubsi", Member, Group, 02770);
+        Folder(memberFolder + "/hlubsi", Member, 02770);
         Put(memberFolder + "/hlubsi/c.qle", "deeper", Installer, 0600);
-        Folder(privateFolder, Installer, InstallerOwnGroup, 0700);
-        Put(privateFolder + "tajne.txt", "secret", Installer, 0600);
-        Own(privateFolder + "tajne.txt", Installer, InstallerOwnGroup, 0600);
+        Folder(privateFolder, Installer, 0700, InstallerOwnGroup);
+        Put(privateFolder + "tajne.txt", "secret", Installer, 0600, InstallerOwnGroup);
     }
 };
 
@@ -124,12 +108,8 @@ struct TInstallation {
 // folder at whose listing the member's folder is swapped: the folder, the
 // member's folder, its new name and the link's target). 0 when it ran.
 const testing_support::TChildEntryRegistrar grantWalk("grant-walk", [](const QStringList& args) {
-    const uid_t uid = args.value(0).toUInt();
-    if (uid != 0) {
-        const gid_t groups[] = {Group};
-        if (::setgroups(1, groups) != 0 || ::setgid(Group) != 0 || ::setuid(uid) != 0)
-            return 101;
-    }
+    if (!testing_support::BecomeGroupUser(args.value(0).toUInt()))
+        return 101;
     qputenv("MIVOPRAC_DIR", QFile::encodeName(args.value(1) + "neni-pracovni/"));
     const QByteArray listed = QFile::encodeName(args.value(4));
     const QByteArray from = QFile::encodeName(args.value(5));
