@@ -19,10 +19,10 @@
 #include <QFileDevice>
 #include <QString>
 
-#include <functional>
-
-#include <sys/stat.h>
 #include <sys/types.h>
+
+#include <functional>
+#include <sys/stat.h>
 
 class QFile;
 

@@ -428,7 +428,7 @@ void TPrinter::StartPdfJob()
         throw EPrinter(QStringLiteral("Nelze vytvořit dočasný soubor tiskové úlohy \"%1\".")
                            .arg(m_job->file->fileName()));
     }
-    platform::ChangeModeOf(m_job->file->handle(), S_IRUSR | S_IWUSR);
+    m_job->file->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     auto& pdf = m_job->pdf = std::make_unique<QPdfWriter>(m_job->file.get());
     // its pictures are coded once and put in when the job is written
     m_jobPictures = std::make_unique<TPdfImageStandIns>();

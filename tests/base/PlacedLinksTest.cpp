@@ -244,12 +244,12 @@ TEST(PlacedLinksTest, NothingAMemberPlacesMakesAnotherUserWriteWhatTheMemberCoul
                                                 QStringList{QString::number(as), row.operation} + paths),
                       row.result)
                 << what;
+            EXPECT_EQ(Modes(in.program), program) << what;
             EXPECT_EQ(Contents(in.program + "vyrobce.ini"), Maker) << what;
             EXPECT_EQ(Contents(in.program + "mvquelo.mnu"), Menu) << what;
             struct stat st {};
             ASSERT_EQ(::stat(QFile::encodeName(in.program + "vyrobce.ini").constData(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0640u) << what;
-            EXPECT_EQ(Modes(in.program), program) << what;
             if (row.real) {
                 EXPECT_EQ(Contents(row.real(in)), row.realContent) << what;
             }
