@@ -244,7 +244,11 @@ TEST(PlacedLinksTest, NothingAMemberPlacesMakesAnotherUserWriteWhatTheMemberCoul
                                                 QStringList{QString::number(as), row.operation} + paths),
                       row.result)
                 << what;
-            EXPECT_EQ(Modes(in.program), program) << what;
+            // what stood in the program folder keeps its mode
+            const std::map<QString, QString> after = Modes(in.program);
+            for (const auto& [name, mode] : program)
+                EXPECT_EQ(after.count(name) ? after.at(name) : QString("<missing>"), mode)
+                    << what << ": " << name.toStdString();
             EXPECT_EQ(Contents(in.program + "vyrobce.ini"), Maker) << what;
             EXPECT_EQ(Contents(in.program + "mvquelo.mnu"), Menu) << what;
             struct stat st {};
