@@ -98,6 +98,11 @@ struct TInstallation {
         Put(memberFolder + "/c.qle", "saved", Installer, 0600);
         Folder(memberFolder + "/hlubsi", Member, 02770);
         Put(memberFolder + "/hlubsi/c.qle", "deeper", Installer, 0600);
+        // a pipe nobody writes into, and a link to the program folder
+        EXPECT_EQ(::mkfifo(QFile::encodeName(memberFolder + "/roura").constData(), 0600), 0);
+        Own(memberFolder + "/roura", Member, 0600);
+        EXPECT_EQ(::symlink(QFile::encodeName(program).constData(), QFile::encodeName(data + "odkaz").constData()), 0);
+        Own(data + "odkaz", Member, 0);
         Folder(privateFolder, Installer, 0700, InstallerOwnGroup);
         Put(privateFolder + "tajne.txt", "secret", Installer, 0600, InstallerOwnGroup);
     }
@@ -149,8 +154,10 @@ TEST(RightsWalkTest, NothingTheWalkMeetsOpensTheProgramFolderOrAPrivateFolder)
         EXPECT_EQ(ModeOf(folder + "/c.qle"), mode_t(0660)) << what;
         EXPECT_EQ(ModeOf(folder + "/hlubsi/c.qle"), mode_t(0660)) << what;
         EXPECT_EQ(ModeOf(folder + "/mvquelo"), root ? mode_t(0660) : mode_t(0600)) << what;
+        EXPECT_EQ(ModeOf(folder + "/roura"), mode_t(0600)) << what; // nothing but files and folders
             };
     const auto closed = [](const QString& folder, const std::string& what) {
+        EXPECT_EQ(ModeOf(folder + "/roura"), mode_t(0600)) << what;
         EXPECT_EQ(ModeOf(folder + "/c.qle"), mode_t(0600)) << what;
         EXPECT_EQ(ModeOf(folder + "/hlubsi/c.qle"), mode_t(0600)) << what;
         EXPECT_EQ(ModeOf(folder + "/mvquelo"), mode_t(0600)) << what;
