@@ -89,7 +89,7 @@ void GrantFolder(int folder, const TBounds& bounds, int depth)
 {
     const std::vector<QByteArray> names = ListFolder(folder);
     if (const auto& hook = WalkHook())
-        hook(PathOfDescriptor(folder));
+        hook(CurrentPathOf(folder));
     for (const QByteArray& name : names) {
         struct stat judged {};
         if (::fstatat(folder, name.constData(), &judged, AT_SYMLINK_NOFOLLOW) != 0 || bounds.Excludes(judged))

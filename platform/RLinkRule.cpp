@@ -303,7 +303,7 @@ int TPlace::Open(int flags, mode_t mode)
     return -1;
 }
 
-QByteArray PathOfDescriptor(int fd)
+QByteArray CurrentPathOf(int fd)
 {
     char buffer[PATH_MAX];
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
@@ -313,7 +313,7 @@ QByteArray PathOfDescriptor(int fd)
 
 QByteArray TPlace::Path() const
 {
-    QByteArray folder = PathOfDescriptor(m_folder);
+    QByteArray folder = CurrentPathOf(m_folder);
     if (folder.isEmpty())
         folder = ".";
     return (folder.endsWith('/') ? folder : folder + '/') + m_name;

@@ -63,9 +63,10 @@ private:
     QByteArray m_name;
 };
 
-// The path of what the descriptor opened, for names and messages; empty
-// when the system cannot tell.
-QByteArray PathOfDescriptor(int fd);
+// The path at which what the descriptor opened stands now (read from its
+// entry in /proc), for names and messages; empty when the system cannot
+// tell.
+QByteArray CurrentPathOf(int fd);
 
 // Whether a link owned by linkOwner, standing in a folder owned by
 // folderOwner, may be followed by this process.
