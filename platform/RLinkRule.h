@@ -87,6 +87,14 @@ int OpenFileByRule(const QString& path, int flags, mode_t mode = 0666);
 // the path). False with errno set.
 bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions = 0666);
 
+// Removes the path's entry (a folder with all it holds) without following a
+// link at its name; the folders on the way by the rule. 0 or errno.
+int RemoveEntryByRule(const QString& path);
+
+// Removes the entry of the folder and, for a folder, all it holds, never
+// following a link inside; 0 or errno.
+int RemoveEntryAt(int folder, const QByteArray& name);
+
 // Changes the mode of what the descriptor opened (an O_PATH descriptor
 // too), never of what stands at its name now. False with errno set.
 bool ChangeModeOf(int fd, mode_t mode);
@@ -96,13 +104,5 @@ bool ChangeModeOf(int fd, mode_t mode);
 // the file judged: mode gives the new mode from what the file is. Anything
 // but a regular file is left alone (EPERM). False with errno set.
 bool ChangeModeByRule(const QString& path, const std::function<mode_t(const struct stat&)>& mode);
-
-// Removes the path's entry (a folder with all it holds) without following a
-// link at its name; the folders on the way by the rule. 0 or errno.
-int RemoveEntryByRule(const QString& path);
-
-// Removes the entry of the folder and, for a folder, all it holds, never
-// following a link inside; 0 or errno.
-int RemoveEntryAt(int folder, const QByteArray& name);
 
 } // namespace platform
