@@ -10,6 +10,7 @@
 #include "base/RaTempFiles.h"
 
 #include "platform/RFile.h"
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 
 #include <QDir>
@@ -85,15 +86,15 @@ public:
     }
 
     // Writes through to the disk, then takes the target's place (with its
-    // time stamp and permissions) in one step.
-    void Replace(const QString& target, const QDateTime& age)
+    // time stamp and the mode given) in one step.
+    void Replace(const QString& target, const QDateTime& age, mode_t mode)
     {
         const int flushed = m_handle.Flush();
+        platform::ChangeModeOf(m_handle.Descriptor(), mode); // a shared file stays shared
         m_handle.Close();
         if (flushed != platform::ErrOk)
             RaiseInOutError(flushed, m_path);
         SetFileAge(m_path, age);
-        QFile::setPermissions(m_path, QFileInfo(target).permissions()); // a shared file stays shared
         const int renamed = platform::RenamePath(m_path, target);
         if (renamed != platform::ErrOk)
             RaiseInOutError(renamed, target);
@@ -254,7 +255,10 @@ bool ConvertRecordLength(const QString& name, quint16 newLength, quint16 insertA
         TConversionProgress progress(showProgress, name, info.count);
         CopyRecords(source, target, conversion, progress);
     }
-    target.Replace(path, age);
+    struct stat held {};
+    if (::fstat(source.Handle().Descriptor(), &held) != 0)
+        RaiseInOutError(platform::ErrAccessDenied, path);
+    target.Replace(path, age, held.st_mode & 07777);
     source.Close();
     return true;
 }

@@ -4,6 +4,7 @@
 #include "base/RaSettings.h"
 #include "base/RaTempFiles.h"
 
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 
 #include <QFile>
@@ -66,8 +67,8 @@ bool Setpriv_(TDataFile& file, quint16 recordLength, bool truncate, bool shared,
     bool opened = false;
     const QString resolved = platform::ResolvePath(file.Name);
     try {
-        if (truncate && QFileInfo::exists(resolved))
-            QFile::setPermissions(resolved, QFile::permissions(resolved) | QFile::WriteOwner | QFile::WriteUser);
+        if (truncate)
+            platform::ChangeModeByRule(resolved, [](const struct stat& st) { return st.st_mode | S_IWUSR; });
         const bool exists = FileExistsS(file.Name);
         if (mustExist || exists) {
             for (;;) {

@@ -3,6 +3,7 @@
 #include "base/RaCommon.h"
 #include "base/RaFiles.h"
 
+#include "platform/RLinkRule.h"
 #include "platform/RSharedFile.h"
 
 #include <QDir>
@@ -76,7 +77,7 @@ static QString SaveEntry(const QString& folder, const QString& fileName, const Q
     if (!platform::SaveWholeFile(file, text.toUtf8(), &reason))
         return QStringLiteral("Soubor \"") + file + QStringLiteral("\" nelze vytvořit: ") + reason;
     // desktops start only entries marked executable
-    QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner | QFile::ExeUser);
+    platform::ChangeModeByRule(file, [](const struct stat& st) { return st.st_mode | S_IXUSR; });
     return QString();
 }
 

@@ -66,6 +66,9 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     QString Path() const { return m_path; }
     TAccess Access() const { return m_access; }
+    // The open file's descriptor (-1 when closed), for what the system does
+    // to the file itself (its mode), never for transfers.
+    int Descriptor() const { return m_fd; }
 
     // Reads up to n bytes at offset; *got is what was read (less at the end
     // of the file). A range locked by another handle gives 33.

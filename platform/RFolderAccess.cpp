@@ -1,79 +1,187 @@
 #include "platform/RFolderAccess.h"
 
-#include <QDir>
+#include "platform/RLinkRule.h"
+
 #include <QFile>
 
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-// Changes the mode of an entry the process may change; symbolic links never.
-void GrantEntry(const QByteArray& path, bool& isFolder)
+// Folders below the tree's folder; deeper ones are left as they are.
+constexpr int MaxGrantDepth = 128;
+
+struct TIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const TIdentity&) const = default;
+};
+
+TIdentity IdentityOf(const struct stat& st)
 {
-    struct stat st {};
-    isFolder = false;
-    if (::lstat(path.constData(), &st) != 0 || S_ISLNK(st.st_mode))
-        return;
-    isFolder = S_ISDIR(st.st_mode);
-    const uid_t self = ::geteuid();
-    if (self != 0 && st.st_uid != self)
-        return;
-    mode_t mode = st.st_mode & 07777;
-    if (isFolder)
-        mode |= S_IRGRP | S_IWGRP | S_IXGRP | S_ISGID;
-    else if (S_ISREG(st.st_mode))
-        mode |= S_IRGRP | S_IWGRP | ((mode & S_IXUSR) ? S_IXGRP : 0);
-    else
-        return;
-    mode &= ~mode_t(S_IRWXO);
-    if (mode != (st.st_mode & 07777))
-        ::chmod(path.constData(), mode);
+    return {st.st_dev, st.st_ino};
 }
 
-void GrantTree(const QString& folder)
+std::function<void(const QByteArray&)>& WalkHook()
 {
-    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
-                                                     | QDir::System);
-    for (const QString& name : names) {
-        if (name.startsWith(QLatin1Char('.')))
-            continue;
-        const QString path = folder + QLatin1Char('/') + name;
-        bool isFolder = false;
-        GrantEntry(QFile::encodeName(path), isFolder);
-        if (isFolder)
-            GrantTree(path);
+    static std::function<void(const QByteArray&)> hook;
+    return hook;
+}
+
+// What the walk may reach: one disk, never a folder kept out.
+struct TBounds {
+    dev_t device = 0;
+    std::vector<TIdentity> keepOut;
+
+    bool Excludes(const struct stat& st) const
+    {
+        return st.st_dev != device || std::find(keepOut.begin(), keepOut.end(), IdentityOf(st)) != keepOut.end();
     }
+};
+
+// The mode an entry gets: folders and regular files the process may change,
+// others as they are.
+mode_t GroupMode(const struct stat& st)
+{
+    const mode_t mode = st.st_mode & 07777;
+    const uid_t self = ::geteuid();
+    if (self != 0 && st.st_uid != self)
+        return mode;
+    if (S_ISDIR(st.st_mode))
+        return (mode | S_IRGRP | S_IWGRP | S_IXGRP | S_ISGID) & ~mode_t(S_IRWXO);
+    if (S_ISREG(st.st_mode))
+        return (mode | S_IRGRP | S_IWGRP | ((mode & S_IXUSR) ? S_IXGRP : 0)) & ~mode_t(S_IRWXO);
+    return mode;
+}
+
+void Grant(int opened, const struct stat& st)
+{
+    if (const mode_t mode = GroupMode(st); mode != (st.st_mode & 07777))
+        ChangeModeOf(opened, mode);
+}
+
+// The names the folder holds, but for those beginning with ".".
+std::vector<QByteArray> ListFolder(int folder)
+{
+    std::vector<QByteArray> names;
+    const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = readable >= 0 ? ::fdopendir(readable) : nullptr;
+    if (!dir) {
+        if (readable >= 0)
+            ::close(readable);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] != '.')
+            names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
+void GrantFolder(int folder, const TBounds& bounds, int depth)
+{
+    const std::vector<QByteArray> names = ListFolder(folder);
+    if (const auto& hook = WalkHook())
+        hook(CurrentPathOf(folder));
+    for (const QByteArray& name : names) {
+        struct stat judged {};
+        if (::fstatat(folder, name.constData(), &judged, AT_SYMLINK_NOFOLLOW) != 0 || bounds.Excludes(judged))
+            continue;
+        const bool isFolder = S_ISDIR(judged.st_mode);
+        if (!S_ISREG(judged.st_mode) && !(isFolder && depth < MaxGrantDepth))
+            continue; // links, pipes, devices, sockets
+        const int entry
+            = ::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0));
+        struct stat st {};
+        // what was opened must be what was judged: nothing swapped in since
+        if (entry >= 0 && ::fstat(entry, &st) == 0 && IdentityOf(st) == IdentityOf(judged)
+            && (st.st_mode & S_IFMT) == (judged.st_mode & S_IFMT)) {
+            Grant(entry, st);
+            if (isFolder)
+                GrantFolder(entry, bounds, depth + 1);
+        }
+        if (entry >= 0)
+            ::close(entry);
+    }
+}
+
+// The folder and every folder above it, up to the root.
+std::vector<TIdentity> FolderAndAbove(int folder)
+{
+    std::vector<TIdentity> chain;
+    int current = ::dup(folder);
+    while (current >= 0 && chain.size() < 4096) {
+        struct stat st {};
+        if (::fstat(current, &st) != 0 || std::find(chain.begin(), chain.end(), IdentityOf(st)) != chain.end())
+            break; // the root is its own parent
+        chain.push_back(IdentityOf(st));
+        const int parent = ::openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(current);
+        current = parent;
+    }
+    if (current >= 0)
+        ::close(current);
+    return chain;
+}
+
+QByteArray FolderPathBytes(const QString& folder)
+{
+    QByteArray path = QFile::encodeName(folder);
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
 }
 
 } // namespace
 
-void GrantGroupAccessTree(const QString& folder)
+void SetGrantWalkHook(std::function<void(const QByteArray& folder)> hook)
 {
-    QString root = folder;
-    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
-        root.chop(1);
-    bool isFolder = false;
-    GrantEntry(QFile::encodeName(root), isFolder);
-    if (isFolder)
-        GrantTree(root);
+    WalkHook() = std::move(hook);
+}
+
+void GrantGroupAccessTree(const QString& folder, const QString& installation, const QStringList& keepOut)
+{
+    if (folder.isEmpty() || installation.isEmpty())
+        return; // never the current folder in their place
+    const int root = OpenFolderByRule(FolderPathBytes(folder));
+    const int home = OpenFolderByRule(FolderPathBytes(installation));
+    struct stat st {}, homeSt {};
+    const bool judged = root >= 0 && home >= 0 && ::fstat(root, &st) == 0 && ::fstat(home, &homeSt) == 0;
+    if (home >= 0)
+        ::close(home);
+    TBounds bounds;
+    bool outside = !judged || st.st_uid != homeSt.st_uid || st.st_gid != homeSt.st_gid;
+    for (const QString& kept : keepOut) {
+        const int keptFolder = kept.isEmpty() ? -1 : OpenFolderByRule(FolderPathBytes(kept));
+        if (keptFolder < 0)
+            continue;
+        const std::vector<TIdentity> chain = FolderAndAbove(keptFolder);
+        ::close(keptFolder);
+        if (chain.empty())
+            continue;
+        bounds.keepOut.push_back(chain.front());
+        if (judged && std::find(chain.begin(), chain.end(), IdentityOf(st)) != chain.end())
+            outside = true; // it is or holds a folder kept out
+    }
+    if (!outside) {
+        bounds.device = st.st_dev;
+        Grant(root, st);
+        GrantFolder(root, bounds, 0);
+    }
+    if (root >= 0)
+        ::close(root);
 }
 
 bool CloseToGroupWriting(const QString& file)
 {
-    const QByteArray path = QFile::encodeName(file);
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const mode_t mode = S_IRUSR | S_IWUSR | S_IRGRP;
-    if ((st.st_mode & 07777) == mode)
-        return true;
-    const uid_t self = ::geteuid();
-    if (self != 0 && st.st_uid != self)
-        return false;
-    return ::chmod(path.constData(), mode) == 0;
+    return ChangeModeByRule(file, [](const struct stat&) { return mode_t(S_IRUSR | S_IWUSR | S_IRGRP); });
 }
 
 bool BelongsWithPrograms(const QString& file)

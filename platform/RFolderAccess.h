@@ -3,7 +3,11 @@
 // get nothing: notices name the deceased and their family.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace platform {
 
@@ -13,12 +17,27 @@ namespace platform {
 // taken away. Entries whose names begin with "." and symbolic links are left
 // alone, and so is every entry the process may not change (neither its owner
 // nor root). Failures are ignored.
-void GrantGroupAccessTree(const QString& folder);
+//
+// What the group may rename in is never trusted by name: the folder is
+// reached by the link rule, and the walk goes on descriptors from there.
+// Each entry is judged through its folder's descriptor, opened from it
+// without following a link and changed through what was opened; an entry
+// swapped for another after it was judged is left alone, and so is every
+// link. The walk never leaves the folder's disk nor enters a folder kept
+// out. It starts only at a folder that belongs to the owner and the group
+// of the installation's folder (what the installer set up for the
+// installation belongs with it) and that neither is nor holds a folder kept
+// out; nothing is changed when the installation's folder is missing.
+void GrantGroupAccessTree(const QString& folder, const QString& installation, const QStringList& keepOut);
+
+// Called with a folder's path after the walk listed what it holds and before
+// it changes any of it; for tests.
+void SetGrantWalkHook(std::function<void(const QByteArray& folder)> hook);
 
 // A file that names programs to run belongs with the programs: its owner
 // reads and writes it, its group only reads it, others nothing. Changed only
-// when the process may change it (its owner or root); true when the file
-// stands so afterwards.
+// when the process may change it (its owner or root), through the file
+// reached by the link rule; true when the file stands so afterwards.
 bool CloseToGroupWriting(const QString& file);
 
 // Whether a file the programs load or run may be trusted as theirs: it and

@@ -304,12 +304,19 @@ int TPlace::Open(int flags, mode_t mode)
     return -1;
 }
 
-QByteArray TPlace::Path() const
+QByteArray CurrentPathOf(int fd)
 {
     char buffer[PATH_MAX];
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_folder);
-    const ssize_t got = m_folder >= 0 ? ::readlink(link.constData(), buffer, sizeof buffer - 1) : -1;
-    const QByteArray folder = got > 0 ? QByteArray(buffer, got) : QByteArray(".");
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t got = fd >= 0 ? ::readlink(link.constData(), buffer, sizeof buffer - 1) : -1;
+    return got > 0 ? QByteArray(buffer, got) : QByteArray();
+}
+
+QByteArray TPlace::Path() const
+{
+    QByteArray folder = CurrentPathOf(m_folder);
+    if (folder.isEmpty())
+        folder = ".";
     return (folder.endsWith('/') ? folder : folder + '/') + m_name;
 }
 
@@ -450,6 +457,34 @@ bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions)
         return false;
     }
     return true;
+}
+
+bool ChangeModeOf(int fd, mode_t mode)
+{
+    if (::fchmod(fd, mode) == 0)
+        return true;
+    if (errno != EBADF || fd < 0)
+        return false;
+    // an O_PATH descriptor: its entry in /proc stands for the file opened
+    const QByteArray opened = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::chmod(opened.constData(), mode) == 0;
+}
+
+bool ChangeModeByRule(const QString& path, const std::function<mode_t(const struct stat&)>& mode)
+{
+    const int fd = OpenFileByRule(path, O_PATH);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        CloseKeepingErrno(fd);
+        return false;
+    }
+    bool changed = S_ISREG(st.st_mode);
+    if (!changed)
+        errno = EPERM;
+    else if (const mode_t wanted = mode(st) & 07777; wanted != (st.st_mode & 07777))
+        changed = ChangeModeOf(fd, wanted);
+    CloseKeepingErrno(fd);
+    return changed;
 }
 
 int RemoveEntryAt(int folder, const QByteArray& name)

@@ -22,6 +22,9 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 class QFile;
 
 namespace platform {
@@ -60,6 +63,11 @@ private:
     int m_folder = -1;
     QByteArray m_name;
 };
+
+// The path at which what the descriptor opened stands now (read from its
+// entry in /proc), for names and messages; empty when the system cannot
+// tell.
+QByteArray CurrentPathOf(int fd);
 
 // Whether a link owned by linkOwner, standing in a folder owned by
 // folderOwner, may be followed by this process.
@@ -107,5 +115,15 @@ int RemoveEntryByRule(const QString& path);
 // Removes the entry of the folder and, for a folder, all it holds, never
 // following a link inside; 0 or errno.
 int RemoveEntryAt(int folder, const QByteArray& name);
+
+// Changes the mode of what the descriptor opened (an O_PATH descriptor
+// too), never of what stands at its name now. False with errno set.
+bool ChangeModeOf(int fd, mode_t mode);
+
+// Changes the mode of the regular file of the path, reached by the rule (a
+// link the rule refuses: ELOOP, nothing changed), through a descriptor of
+// the file judged: mode gives the new mode from what the file is. Anything
+// but a regular file is left alone (EPERM). False with errno set.
+bool ChangeModeByRule(const QString& path, const std::function<mode_t(const struct stat&)>& mode);
 
 } // namespace platform

@@ -333,21 +333,12 @@ void GrantFolderRights(const QByteArray& config)
 
 void GrantDirectoryAccess(const QString& folder, const QString& programFolder)
 {
-    if (folder.isEmpty())
+    if (folder.isEmpty() || programFolder.isEmpty())
         return;
-    const QString path = platform::ResolvePath(folder);
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isDir())
-        return;
-    const QString own = info.canonicalFilePath();
-    const QString program = programFolder.isEmpty()
-                                ? QString()
-                                : QFileInfo(platform::ResolvePath(programFolder)).canonicalFilePath();
-    // the program's own files stay as the installation left them
-    if (!program.isEmpty()
-        && (program == own || program.startsWith(own.endsWith(QLatin1Char('/')) ? own : own + QLatin1Char('/'))))
-        return;
-    platform::GrantGroupAccessTree(path);
+    const QString program = platform::ResolvePath(programFolder);
+    // the program's own files stay as the installation left them, and
+    // what the walk opens belongs with them, whatever the record names
+    platform::GrantGroupAccessTree(platform::ResolvePath(folder), program, {program, base::GetProgramFolder()});
 }
 
 void WriteSetupMarker(const QString& baseName)

@@ -113,7 +113,10 @@ void DeleteFirstRunShortcuts(const QString& folder);
 // The data, report, work and error folders of the record and the local work
 // folder are opened to the installation's users. A folder that is or holds
 // the program folder is left as it is, but for its files that name programs
-// to run, which are closed to the group's writing.
+// to run, which are closed to the group's writing. Whatever the record
+// names, the walk never reaches the program folder (the record's, nor the
+// folder of the running program) nor a folder that does not belong with the
+// program folder (its owner and group): platform::GrantGroupAccessTree.
 void GrantFolderRights(const QByteArray& config);
 void GrantDirectoryAccess(const QString& folder, const QString& programFolder);
 

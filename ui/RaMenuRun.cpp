@@ -6,6 +6,7 @@
 #include "base/RaUserFile.h"
 #include "base/RaTempFiles.h"
 #include "platform/RFile.h"
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 #include "ui/RaForm.h"
 #include "ui/RaFrmMnu.h"
@@ -362,7 +363,7 @@ TBatchScript::TBatchScript(const QStringList& lines)
         m_file.reset();
         return;
     }
-    m_file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    platform::ChangeModeOf(m_file->handle(), S_IRUSR | S_IWUSR);
     QTextStream out(m_file.get());
     out.setEncoding(QStringConverter::Utf8);
     for (const QString& line : lines)

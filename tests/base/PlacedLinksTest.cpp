@@ -13,9 +13,11 @@
 #include "base/RaSettings.h"
 
 #include "platform/RFile.h"
+#include "platform/RFolderAccess.h"
 #include "platform/RSharedFile.h"
 
 #include "support/ChildProcess.h"
+#include "support/GroupUsers.h"
 #include "support/ZipWriter.h"
 
 #include <QCryptographicHash>
@@ -26,8 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
-#include <grp.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,9 +38,10 @@ using namespace base;
 
 namespace {
 
-constexpr uid_t Installer = 4321; // owns the installation's folders
-constexpr uid_t Member = 65534;   // nobody, a member of the group nogroup
-constexpr gid_t Group = 65534;
+using testing_support::Installer;
+using testing_support::Member;
+using testing_support::Own;
+using testing_support::Put;
 
 const QByteArray Maker = "[Vyrobce]\r\nFirma=Vyrobce\r\n";
 const QByteArray Menu = "[Menu]\r\nPolozka=Tisk\r\n";
@@ -58,28 +62,24 @@ QByteArray Contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void Own(const QString& path, uid_t owner, mode_t mode)
-{
-    const QByteArray name = QFile::encodeName(path);
-    ASSERT_EQ(::lchown(name.constData(), owner, Group), 0) << name.constData();
-    if (mode != 0) {
-        ASSERT_EQ(::chmod(name.constData(), mode), 0) << name.constData();
-    }
-}
-
-void Put(const QString& path, const QByteArray& bytes, uid_t owner, mode_t mode)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
-    file.close();
-    Own(path, owner, mode);
-}
-
 void Link(const QString& path, const QString& target, uid_t owner)
 {
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
     Own(path, owner, 0);
+}
+
+// The mode of each entry of the folder (its own as ".").
+std::map<QString, QString> Modes(const QString& folder)
+{
+    std::map<QString, QString> modes;
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    names << QStringLiteral(".");
+    for (const QString& name : names) {
+        struct stat st {};
+        ::lstat(QFile::encodeName(folder + name).constData(), &st);
+        modes[name] = QString::number(st.st_mode & 07777, 8);
+    }
+    return modes;
 }
 
 // The installation as the install script leaves it: the program folder
@@ -117,12 +117,8 @@ struct TInstallation {
 // The operations, run in a process of their own as the user given
 // (args: uid, operation, paths). 0: done; 1: refused; 2: failed otherwise.
 const testing_support::TChildEntryRegistrar placedOperation("placed-operation", [](const QStringList& args) {
-    const uid_t uid = args.value(0).toUInt();
-    if (uid != 0) {
-        const gid_t groups[] = {Group};
-        if (::setgroups(1, groups) != 0 || ::setgid(Group) != 0 || ::setuid(uid) != 0)
-            return 101;
-    }
+    if (!testing_support::BecomeGroupUser(args.value(0).toUInt()))
+        return 101;
     ::umask(007);
     const QString operation = args.value(1);
     if (operation == "finish-journal") {
@@ -147,6 +143,11 @@ const testing_support::TChildEntryRegistrar placedOperation("placed-operation", 
         if (platform::SaveWholeFile(args.value(2), Saved, &reason))
             return 0;
         return reason.startsWith("1921 - ") ? 1 : 2;
+    }
+    if (operation == "close") {
+        if (platform::CloseToGroupWriting(args.value(2)))
+            return 0;
+        return errno == ELOOP ? 1 : 2;
     }
     if (operation == "error") {
         if (ExitLogIn(args.value(2), "Chyba", "Soubor nelze otevřít"))
@@ -234,6 +235,14 @@ TEST(PlacedLinksTest, NothingAMemberPlacesMakesAnotherUserWriteWhatTheMemberCoul
              return QStringList{in.data + "sub/y.ini"};
          },
          0, [](TInstallation& in) { return in.data + "sub/own.ini"; }, Saved},
+        {"a member's link named like a menu file to the program, when files that name programs are closed",
+         "close",
+         [](TInstallation& in) {
+             Put(in.program + "mvquelo", "program", Installer, 0750);
+             Link(in.program + "zly.mnu", in.program + "mvquelo", Member);
+             return QStringList{in.program + "zly.mnu"};
+         },
+         1, nullptr, {}},
         {"the installer's own link of a data file to another disk", "save",
          [](TInstallation& in) {
              Put(in.other + "y.ini", "old", Installer, 0660);
@@ -247,10 +256,16 @@ TEST(PlacedLinksTest, NothingAMemberPlacesMakesAnotherUserWriteWhatTheMemberCoul
             const std::string what = std::string(row.what) + (as == 0 ? ", as root" : ", as the installer");
             TInstallation in;
             const QStringList paths = row.place(in);
+            const std::map<QString, QString> program = Modes(in.program);
             EXPECT_EQ(testing_support::RunChild("placed-operation",
                                                 QStringList{QString::number(as), row.operation} + paths),
                       row.result)
                 << what;
+            // what stood in the program folder keeps its mode
+            const std::map<QString, QString> after = Modes(in.program);
+            for (const auto& [name, mode] : program)
+                EXPECT_EQ(after.count(name) ? after.at(name) : QString("<missing>"), mode)
+                    << what << ": " << name.toStdString();
             EXPECT_EQ(Contents(in.program + "vyrobce.ini"), Maker) << what;
             EXPECT_EQ(Contents(in.program + "mvquelo.mnu"), Menu) << what;
             struct stat st {};

@@ -1,0 +1,218 @@
+// The setup's opening of the data folders to the group, tried by a member
+// of the group and by a configuration that names other folders: whatever
+// the member swaps in while the walk is inside its folder, and whatever the
+// record names, the program folder's files keep their bytes and modes and
+// the installer's private folder stays closed; the real entries the walk
+// listed are opened to the group.
+#include "setup/SetupProgram.h"
+#include "setup/SetupRecords.h"
+
+#include "base/RaFields.h"
+
+#include "platform/RFolderAccess.h"
+
+#include "support/ChildProcess.h"
+#include "support/GroupUsers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::Group;
+using testing_support::Installer;
+using testing_support::Member;
+using testing_support::Own;
+using testing_support::Put;
+
+constexpr gid_t InstallerOwnGroup = 4321;
+
+void Folder(const QString& path, uid_t owner, mode_t mode, gid_t group = Group)
+{
+    ASSERT_TRUE(QDir().mkpath(path));
+    Own(path, owner, mode, group);
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+bool IsLink(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Each entry of a folder (and the folder itself) with its mode and bytes.
+std::map<QString, QString> Snapshot(const QString& folder)
+{
+    std::map<QString, QString> entries{{QStringLiteral("."), QString::number(ModeOf(folder), 8)}};
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
+                                                      | QDir::System)) {
+        QFile file(folder + name);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        entries[name] = QString::number(ModeOf(folder + name), 8) + QLatin1Char(' ') + QString::fromLatin1(bytes.toHex());
+    }
+    return entries;
+}
+
+// The installation as the install script leaves it, a folder a member made
+// in its data folder, and a private folder of the installer's beside it.
+struct TInstallation {
+    QTemporaryDir base;
+    QString program, data, memberFolder, moved, privateFolder, missing;
+
+    TInstallation()
+    {
+        const QString root = QFileInfo(base.path()).canonicalFilePath();
+        ::chmod(QFile::encodeName(root).constData(), 0711);
+        program = root + "/MVQuelo/";
+        data = program + "Data/";
+        memberFolder = data + "novak";
+        moved = data + "novak-pryc";
+        privateFolder = root + "/soukrome/";
+        missing = root + "/neni/";
+        Folder(program, Installer, 03770);
+        Put(program + "mvquelo", "program", Installer, 0750);
+        Put(program + "mivopath", "setup", Installer, 0750);
+        Put(program + "vyrobce.ini", "[Vyrobce]\r\n", Installer, 0640);
+        Put(program + "mvquelo.mnu", "[Menu]\r\n", Installer, 0640);
+        Folder(data, Installer, 02770);
+        Put(data + "a.qle", "notice", Installer, 0600);
+        // the member's folder holds files named like the programs, and
+        // notices the installer saved there
+        Folder(memberFolder, Member, 02770);
+        Put(memberFolder + "/mvquelo", "member", Member, 0600);
+        Put(memberFolder + "/mivopath", "member", Member, 0600);
+        Put(memberFolder + "/c.qle", "saved", Installer, 0600);
+        Folder(memberFolder + "/hlubsi", Member, 02770);
+        Put(memberFolder + "/hlubsi/c.qle", "deeper", Installer, 0600);
+        // a pipe nobody writes into, and a link to the program folder
+        EXPECT_EQ(::mkfifo(QFile::encodeName(memberFolder + "/roura").constData(), 0600), 0);
+        Own(memberFolder + "/roura", Member, 0600);
+        EXPECT_EQ(::symlink(QFile::encodeName(program).constData(), QFile::encodeName(data + "odkaz").constData()), 0);
+        Own(data + "odkaz", Member, 0);
+        Folder(privateFolder, Installer, 0700, InstallerOwnGroup);
+        Put(privateFolder + "tajne.txt", "secret", Installer, 0600, InstallerOwnGroup);
+    }
+};
+
+// The setup's walk over the record's folders, run as the user given (args:
+// uid, program folder, data folder, report folder or "-", and optionally the
+// folder at whose listing the member's folder is swapped: the folder, the
+// member's folder, its new name and the link's target). 0 when it ran.
+const testing_support::TChildEntryRegistrar grantWalk("grant-walk", [](const QStringList& args) {
+    if (!testing_support::BecomeGroupUser(args.value(0).toUInt()))
+        return 101;
+    qputenv("MIVOPRAC_DIR", QFile::encodeName(args.value(1) + "neni-pracovni/"));
+    const QByteArray listed = QFile::encodeName(args.value(4));
+    const QByteArray from = QFile::encodeName(args.value(5));
+    const QByteArray to = QFile::encodeName(args.value(6));
+    const QByteArray target = QFile::encodeName(args.value(7));
+    bool swapped = false;
+    platform::SetGrantWalkHook([&](const QByteArray& folder) {
+        if (swapped || listed.isEmpty() || folder != listed)
+            return;
+        swapped = true;
+        if (::rename(from.constData(), to.constData()) != 0 || ::symlink(target.constData(), from.constData()) != 0)
+            ::_exit(102);
+    });
+    QByteArray config = setup::NewConfigRecord();
+    setup::PutField(config, base::CfProgramDir, 60, args.value(1));
+    setup::PutField(config, base::CfDataDir, 60, args.value(2));
+    setup::PutField(config, base::CfReportDir, 60, args.value(3) == "-" ? QString() : args.value(3));
+    setup::GrantFolderRights(config);
+    return listed.isEmpty() || swapped ? 0 : 103;
+});
+
+TEST(RightsWalkTest, NothingTheWalkMeetsOpensTheProgramFolderOrAPrivateFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries other owners";
+    struct TRow {
+        const char* what;
+        // the program, data and report folders of the record
+        std::function<QStringList(const TInstallation&)> folders;
+        // where the member swaps its folder for a link to the program folder
+        std::function<QString(const TInstallation&)> swapAt;
+        // the entries afterwards, the walk run as root or not
+        std::function<void(const TInstallation&, bool, const std::string&)> check;
+    };
+    // what the walk opened: the installer's entries always, the member's as root
+    const auto opened = [](const QString& folder, bool root, const std::string& what) {
+        EXPECT_EQ(ModeOf(folder + "/c.qle"), mode_t(0660)) << what;
+        EXPECT_EQ(ModeOf(folder + "/hlubsi/c.qle"), mode_t(0660)) << what;
+        EXPECT_EQ(ModeOf(folder + "/mvquelo"), root ? mode_t(0660) : mode_t(0600)) << what;
+        EXPECT_EQ(ModeOf(folder + "/roura"), mode_t(0600)) << what; // nothing but files and folders
+            };
+    const auto closed = [](const QString& folder, const std::string& what) {
+        EXPECT_EQ(ModeOf(folder + "/roura"), mode_t(0600)) << what;
+        EXPECT_EQ(ModeOf(folder + "/c.qle"), mode_t(0600)) << what;
+        EXPECT_EQ(ModeOf(folder + "/hlubsi/c.qle"), mode_t(0600)) << what;
+        EXPECT_EQ(ModeOf(folder + "/mvquelo"), mode_t(0600)) << what;
+    };
+    const TRow rows[] = {
+        {"the member's folder swapped for a link to the program folder while the walk is inside it",
+         [](const TInstallation& in) { return QStringList{in.program, in.data, "-"}; },
+         [](const TInstallation& in) { return in.memberFolder; },
+         [&](const TInstallation& in, bool root, const std::string& what) {
+             EXPECT_EQ(ModeOf(in.data + "a.qle"), mode_t(0660)) << what;
+             EXPECT_TRUE(IsLink(in.memberFolder)) << what;
+             opened(in.moved, root, what); // the walk went on in the folder it had opened
+         }},
+        {"the member's folder swapped for a link to the program folder after the data folder was listed",
+         [](const TInstallation& in) { return QStringList{in.program, in.data, "-"}; },
+         [](const TInstallation& in) { return in.data.chopped(1); },
+         [&](const TInstallation& in, bool, const std::string& what) {
+             EXPECT_EQ(ModeOf(in.data + "a.qle"), mode_t(0660)) << what;
+             EXPECT_TRUE(IsLink(in.memberFolder)) << what;
+             closed(in.moved, what); // a name listed later: not reached
+         }},
+        {"the data folder named as the program folder, the program folder as a missing one",
+         [](const TInstallation& in) { return QStringList{in.missing, in.program, in.program}; }, nullptr,
+         [&](const TInstallation& in, bool, const std::string& what) {
+             EXPECT_EQ(ModeOf(in.data + "a.qle"), mode_t(0600)) << what;
+             closed(in.memberFolder, what);
+         }},
+        {"the data folder named as the program folder itself",
+         [](const TInstallation& in) { return QStringList{in.program, in.program, "-"}; }, nullptr,
+         [&](const TInstallation& in, bool, const std::string& what) {
+             EXPECT_EQ(ModeOf(in.data + "a.qle"), mode_t(0600)) << what;
+             closed(in.memberFolder, what);
+         }},
+        {"the report folder named as the installer's private folder",
+         [](const TInstallation& in) { return QStringList{in.program, in.data, in.privateFolder}; }, nullptr,
+         [&](const TInstallation& in, bool root, const std::string& what) {
+             EXPECT_EQ(ModeOf(in.data + "a.qle"), mode_t(0660)) << what;
+             opened(in.memberFolder, root, what);
+         }},
+    };
+    for (const TRow& row : rows) {
+        for (const uid_t as : {Installer, uid_t(0)}) {
+            const std::string what = std::string(row.what) + (as == 0 ? ", as root" : ", as the installer");
+            TInstallation in;
+            const std::map<QString, QString> program = Snapshot(in.program);
+            const std::map<QString, QString> privateFolder = Snapshot(in.privateFolder);
+            QStringList args = QStringList{QString::number(as)} + row.folders(in);
+            if (row.swapAt)
+                args << row.swapAt(in) << in.memberFolder << in.moved << in.program;
+            EXPECT_EQ(testing_support::RunChild("grant-walk", args), 0) << what;
+            EXPECT_EQ(Snapshot(in.program), program) << what;
+            EXPECT_EQ(Snapshot(in.privateFolder), privateFolder) << what;
+            row.check(in, as == 0, what);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+// The users a test run as root plays on a shared installation: the
+// installer, who owns its folders, and a member of its group; and the
+// entries they own.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+constexpr uid_t Installer = 4321; // owns the installation's folders
+constexpr uid_t Member = 65534;   // nobody, a member of the group nogroup
+constexpr gid_t Group = 65534;
+
+// Becomes the user, a member of the installation's group only; root (0)
+// stays as it is. False when the system refused.
+inline bool BecomeGroupUser(uid_t uid)
+{
+    if (uid == 0)
+        return true;
+    const gid_t groups[] = {Group};
+    return ::setgroups(1, groups) == 0 && ::setgid(Group) == 0 && ::setuid(uid) == 0;
+}
+
+// Gives the entry (a link itself, not what it names) its owner and group,
+// and the mode unless it is 0.
+inline void Own(const QString& path, uid_t owner, mode_t mode, gid_t group = Group)
+{
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(::lchown(name.constData(), owner, group), 0) << name.constData();
+    if (mode != 0) {
+        ASSERT_EQ(::chmod(name.constData(), mode), 0) << name.constData();
+    }
+}
+
+inline void Put(const QString& path, const QByteArray& bytes, uid_t owner, mode_t mode, gid_t group = Group)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+    file.close();
+    Own(path, owner, mode, group);
+}
+
+} // namespace testing_support
