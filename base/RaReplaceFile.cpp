@@ -133,7 +133,7 @@ QString TReplacingFile::TemporaryPathInFolder() const
 {
     if (m_temporary.isEmpty() || !m_place.IsValid())
         return m_temporary;
-    return QStringLiteral("/proc/self/fd/%1/").arg(m_place.Folder()) + QFileInfo(m_temporary).fileName();
+    return platform::DescriptorPath(m_place.Folder(), QFileInfo(m_temporary).fileName());
 }
 
 void TReplacingFile::Discard()

@@ -307,7 +307,7 @@ int TPlace::Open(int flags, mode_t mode)
 QByteArray CurrentPathOf(int fd)
 {
     char buffer[PATH_MAX];
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const QByteArray link = QFile::encodeName(DescriptorPath(fd));
     const ssize_t got = fd >= 0 ? ::readlink(link.constData(), buffer, sizeof buffer - 1) : -1;
     return got > 0 ? QByteArray(buffer, got) : QByteArray();
 }
@@ -356,7 +356,7 @@ int OpenRegularFileByRule(const QString& path, int flags)
         return -1;
     }
     // the very file looked at, opened as asked
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(entry);
+    const QByteArray self = QFile::encodeName(DescriptorPath(entry));
     const int fd = ::open(self.constData(), (flags & O_ACCMODE) | O_NOCTTY | O_CLOEXEC);
     CloseKeepingErrno(entry);
     return fd;
@@ -466,7 +466,7 @@ bool ChangeModeOf(int fd, mode_t mode)
     if (errno != EBADF || fd < 0)
         return false;
     // an O_PATH descriptor: its entry in /proc stands for the file opened
-    const QByteArray opened = "/proc/self/fd/" + QByteArray::number(fd);
+    const QByteArray opened = QFile::encodeName(DescriptorPath(fd));
     return ::chmod(opened.constData(), mode) == 0;
 }
 
