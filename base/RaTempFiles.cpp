@@ -109,26 +109,39 @@ bool MakeWithFreshName(const std::function<bool()>& make)
     }
 }
 
+int MakePrivateFolderAt(int parent, const std::function<QByteArray()>& name, QByteArray& made)
+{
+    if (!MakeWithFreshName([&] {
+            made = name();
+            return ::mkdirat(parent, made.constData(), S_IRWXU) == 0;
+        }))
+        return -1;
+    const int fd = ::openat(parent, made.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        return fd;
+    // another user's folder put at the name meanwhile: not ours to use
+    if (fd >= 0)
+        ::close(fd);
+    errno = EACCES;
+    return -1;
+}
+
 QString HandOffCopy(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     const int source = name.isEmpty() ? -1 : platform::OpenRegularFileByRule(platform::ResolvePath(path));
     if (source < 0)
         return QString();
-    QString folder;
-    const bool made = MakeWithFreshName([&] {
-        folder = QDir::tempPath() + QLatin1Char('/') + TempName8() + QStringLiteral(".$$$");
-        return ::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) == 0;
-    });
-    const int inside = made ? ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                            : -1;
-    struct stat st {};
-    int copy = -1;
-    if (inside >= 0 && ::fstat(inside, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0)
-        copy = ::openat(inside, QFile::encodeName(name).constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    else if (inside >= 0)
-        errno = EACCES;
+    const QString temporary = QDir::tempPath();
+    const int parent = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QByteArray folder;
+    const int inside = parent < 0 ? -1 : MakePrivateFolderAt(parent, [] {
+        return QFile::encodeName(TempName8() + QStringLiteral(".$$$"));
+    }, folder);
+    const int copy = inside < 0 ? -1
+                                : ::openat(inside, QFile::encodeName(name).constData(),
+                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     bool copied = copy >= 0;
     int error = copied ? 0 : errno;
     char buffer[65536];
@@ -158,19 +171,21 @@ QString HandOffCopy(const QString& path)
         error = errno;
         copied = false;
     }
-    if (!copied && inside >= 0)
+    if (!copied && inside >= 0) {
         ::unlinkat(inside, QFile::encodeName(name).constData(), 0);
+        // the folder is this user's in the sticky temporary folder: nobody else renames it
+        ::unlinkat(parent, folder.constData(), AT_REMOVEDIR);
+    }
+    ::close(source);
     if (inside >= 0)
         ::close(inside);
-    ::close(source);
+    if (parent >= 0)
+        ::close(parent);
     if (!copied) {
-        // the folder is this user's in the sticky temporary folder: nobody else renames it
-        if (made)
-            ::rmdir(QFile::encodeName(folder).constData());
         errno = error;
         return QString();
     }
-    return folder + QLatin1Char('/') + name;
+    return temporary + QLatin1Char('/') + QFile::decodeName(folder) + QLatin1Char('/') + name;
 }
 
 int RemoveStaleTemporaries(const QString& folder, const QString& mask)

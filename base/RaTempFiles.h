@@ -30,6 +30,13 @@ QString SiblingTempName(const QString& target, const QString& extension = QStrin
 constexpr int TempNameAttempts = 100;
 bool MakeWithFreshName(const std::function<bool()>& make);
 
+// Makes a new folder of this user's own (0700) in the folder parent (a
+// descriptor) under a fresh name that name draws each time
+// (MakeWithFreshName), and opens it: the descriptor of the very folder made,
+// its name in made; -1 with errno set (EACCES when what stands at the name
+// is not this user's private folder).
+int MakePrivateFolderAt(int parent, const std::function<QByteArray()>& name, QByteArray& made);
+
 // A copy of the file for another program (a viewer, the mail program),
 // which opens what it is given by name, later and following links: the file
 // is opened by the link rule (a regular file only) and copied into a new

@@ -337,15 +337,17 @@ int OpenFileByRule(const QString& path, int flags, mode_t mode)
     return place.Find(path) ? place.Open(flags, mode) : -1;
 }
 
-int OpenRegularFileByRule(const QString& path, int flags)
+namespace {
+
+// The regular file of the path reached by the rule, looked at through a
+// descriptor that reads nothing (O_PATH), so a pipe or a device is never
+// opened; anything else: -1 with errno EINVAL.
+int LookAtRegularFile(const QString& path, struct stat& st)
 {
-    // the entry is looked at through a descriptor that reads nothing: a pipe
-    // or a device is never opened
     TPlace place;
     const int entry = place.Find(path) ? place.Open(O_PATH) : -1;
     if (entry < 0)
         return -1;
-    struct stat st {};
     if (::fstat(entry, &st) != 0) {
         CloseKeepingErrno(entry);
         return -1;
@@ -355,6 +357,17 @@ int OpenRegularFileByRule(const QString& path, int flags)
         errno = EINVAL;
         return -1;
     }
+    return entry;
+}
+
+} // namespace
+
+int OpenRegularFileByRule(const QString& path, int flags)
+{
+    struct stat st {};
+    const int entry = LookAtRegularFile(path, st);
+    if (entry < 0)
+        return -1;
     // the very file looked at, opened as asked
     const QByteArray self = QFile::encodeName(DescriptorPath(entry));
     const int fd = ::open(self.constData(), (flags & O_ACCMODE) | O_NOCTTY | O_CLOEXEC);
@@ -472,16 +485,12 @@ bool ChangeModeOf(int fd, mode_t mode)
 
 bool ChangeModeByRule(const QString& path, const std::function<mode_t(const struct stat&)>& mode)
 {
-    const int fd = OpenFileByRule(path, O_PATH);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        CloseKeepingErrno(fd);
+    const int fd = LookAtRegularFile(path, st);
+    if (fd < 0)
         return false;
-    }
-    bool changed = S_ISREG(st.st_mode);
-    if (!changed)
-        errno = EPERM;
-    else if (const mode_t wanted = mode(st) & 07777; wanted != (st.st_mode & 07777))
+    bool changed = true;
+    if (const mode_t wanted = mode(st) & 07777; wanted != (st.st_mode & 07777))
         changed = ChangeModeOf(fd, wanted);
     CloseKeepingErrno(fd);
     return changed;

@@ -123,7 +123,7 @@ bool ChangeModeOf(int fd, mode_t mode);
 // Changes the mode of the regular file of the path, reached by the rule (a
 // link the rule refuses: ELOOP, nothing changed), through a descriptor of
 // the file judged: mode gives the new mode from what the file is. Anything
-// but a regular file is left alone (EPERM). False with errno set.
+// but a regular file is left alone (EINVAL). False with errno set.
 bool ChangeModeByRule(const QString& path, const std::function<mode_t(const struct stat&)>& mode);
 
 } // namespace platform

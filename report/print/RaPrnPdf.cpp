@@ -184,24 +184,10 @@ int OpenOwnTemporary(const QString& path)
 bool MakePrivateFolder(TConversionFiles& files, const platform::TPlace& place, const QString& target)
 {
     files.parent = place.Folder();
-    const bool made = base::MakeWithFreshName([&] {
-        files.privateName =
-            QFile::encodeName(QFileInfo(base::SiblingTempName(target, QStringLiteral(".pdf.$$$"))).fileName());
-        return ::mkdirat(files.parent, files.privateName.constData(), S_IRWXU) == 0;
-    });
-    if (!made)
-        return false;
-    const int fd = ::openat(files.parent, files.privateName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        // another user's folder put at the name meanwhile: not ours to use
-        if (fd >= 0)
-            ::close(fd);
-        errno = EACCES;
-        return false;
-    }
-    files.privateFolder = fd;
-    return true;
+    files.privateFolder = base::MakePrivateFolderAt(files.parent, [&] {
+        return QFile::encodeName(QFileInfo(base::SiblingTempName(target, QStringLiteral(".pdf.$$$"))).fileName());
+    }, files.privateName);
+    return files.privateFolder >= 0;
 }
 
 } // namespace
