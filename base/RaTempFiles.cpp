@@ -16,7 +16,6 @@
 #include <QSet>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,22 +200,13 @@ int RemoveStaleTemporaries(const QString& folder, const QString& mask)
 
 int RemoveStaleTemporariesAt(int folder, const QString& mask)
 {
-    const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = readable < 0 ? nullptr : ::fdopendir(readable);
-    if (!dir) {
-        if (readable >= 0)
-            ::close(readable);
-        return 0;
-    }
-    QList<QByteArray> stale;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (platform::WildcardMatch(name, mask) && IsStaleTemporary(name))
-            stale << QByteArray(entry->d_name);
-    }
-    ::closedir(dir);
+    QList<QByteArray> names;
+    platform::ListEntriesAt(folder, names);
     int removed = 0;
-    for (const QByteArray& name : stale) {
+    for (const QByteArray& name : names) {
+        const QString shown = QFile::decodeName(name);
+        if (!platform::WildcardMatch(shown, mask) || !IsStaleTemporary(shown))
+            continue;
         // a folder (the private one of a conversion) only when it is this
         // user's: what another user made is not judged here
         struct stat st {};

@@ -5,7 +5,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,30 +66,15 @@ void Grant(int opened, const struct stat& st)
         ChangeModeOf(opened, mode);
 }
 
-// The names the folder holds, but for those beginning with ".".
-std::vector<QByteArray> ListFolder(int folder)
-{
-    std::vector<QByteArray> names;
-    const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = readable >= 0 ? ::fdopendir(readable) : nullptr;
-    if (!dir) {
-        if (readable >= 0)
-            ::close(readable);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir))
-        if (entry->d_name[0] != '.')
-            names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    return names;
-}
-
 void GrantFolder(int folder, const TBounds& bounds, int depth)
 {
-    const std::vector<QByteArray> names = ListFolder(folder);
+    QList<QByteArray> names;
+    ListEntriesAt(folder, names);
     if (const auto& hook = WalkHook())
         hook(CurrentPathOf(folder));
     for (const QByteArray& name : names) {
+        if (name.startsWith('.'))
+            continue;
         struct stat judged {};
         if (::fstatat(folder, name.constData(), &judged, AT_SYMLINK_NOFOLLOW) != 0 || bounds.Excludes(judged))
             continue;

@@ -164,23 +164,11 @@ int RemoveEntry(int folder, const QByteArray& name, int depth);
 // Everything the folder holds, never following a link inside.
 int RemoveContents(int folder, int depth)
 {
-    const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (readable < 0)
-        return errno;
-    DIR* dir = ::fdopendir(readable);
-    if (!dir) {
-        CloseKeepingErrno(readable);
-        return errno;
-    }
-    int result = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
+    QList<QByteArray> names;
+    int result = ListEntriesAt(folder, names);
+    for (const QByteArray& name : names)
         if (const int removed = RemoveEntry(folder, name, depth + 1); removed != 0)
             result = removed;
-    }
-    ::closedir(dir);
     return result;
 }
 
@@ -494,6 +482,26 @@ bool ChangeModeByRule(const QString& path, const std::function<mode_t(const stru
         changed = ChangeModeOf(fd, wanted);
     CloseKeepingErrno(fd);
     return changed;
+}
+
+int ListEntriesAt(int folder, QList<QByteArray>& names)
+{
+    names.clear();
+    const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0)
+        return errno;
+    DIR* dir = ::fdopendir(readable);
+    if (!dir) {
+        CloseKeepingErrno(readable);
+        return errno;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(dir);
+    return 0;
 }
 
 int RemoveEntryAt(int folder, const QByteArray& name)

@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QFileDevice>
+#include <QList>
 #include <QString>
 
 #include <fcntl.h>
@@ -107,6 +108,9 @@ bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions =
 // Refused: anything else, with the reason (Czech) when asked for.
 enum class TPlacedRead { Read, Missing, Refused };
 TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes, QString* reason = nullptr);
+
+// The names the folder (its descriptor) holds but "." and ".."; 0 or errno.
+int ListEntriesAt(int folder, QList<QByteArray>& names);
 
 // Removes the path's entry (a folder with all it holds) without following a
 // link at its name; the folders on the way by the rule. 0 or errno.
