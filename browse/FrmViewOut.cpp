@@ -13,9 +13,7 @@
 #include "base/RaReplaceFile.h"
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
-#include "platform/RFile.h"
 #include "platform/RPath.h"
-#include "platform/RSharedFile.h"
 #include "report/view/FrmViePr.h"
 #include "report/print/RPrinter.h"
 #include "report/print/RaPrnMode.h"
@@ -40,7 +38,6 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-#include <cerrno>
 
 namespace browse {
 
@@ -167,15 +164,7 @@ void TViewForm::ExportToEditor()
     const QString work = (base::CfgWorkDir + QStringLiteral("ExpWord.txt")).left(82);
     if (!CopyFileConverted(work, work))
         return;
-    // the editor gets a copy of the file judged here, never the name in the
-    // shared work folder
-    const QString copy = base::HandOffCopy(work);
-    if (copy.isEmpty()) {
-        base::ErrorBox(QStringLiteral("Soubor \"") + work + QStringLiteral("\" se nepodařilo otevřít"),
-                       platform::FileErrorReason(platform::WinErrorFromErrno(errno)), false);
-        return;
-    }
-    ui::ShellOpenFile(copy, QString(), false);
+    ui::ShellOpenCopy(work, false);
 }
 
 void TViewForm::ClipboardButtonClick()

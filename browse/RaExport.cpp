@@ -6,12 +6,10 @@
 #include "base/RaReplaceFile.h"
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
-#include "base/RaTempFiles.h"
 #include "base/RaWinVer.h"
 #include "browse/HSendMail.h"
 #include "platform/RFile.h"
 #include "platform/RPath.h"
-#include "platform/RSharedFile.h"
 #include "platform/RUiService.h"
 #include "ui/RaExportHooks.h"
 #include "ui/RaMenuRun.h"
@@ -19,7 +17,6 @@
 
 #include <QFileInfo>
 
-#include <cerrno>
 #include <QVector>
 
 #include <memory>
@@ -216,16 +213,8 @@ void OpenExportedFolder(const QString& folder)
 
 void OpenExportedFile(const QString& fileName)
 {
-    // the viewer gets a copy of the file judged here, never the name in a
-    // folder that others may rename in
-    const QString copy = base::HandOffCopy(fileName);
-    if (copy.isEmpty()) {
-        base::ErrorBox(QStringLiteral("Soubor \"") + fileName + QStringLiteral("\" se nepodařilo otevřít"),
-                       platform::FileErrorReason(platform::WinErrorFromErrno(errno)), false);
-        return;
-    }
-    const int result = ui::ShellOpenFile(copy, QString(), false);
-    if (result > 32)
+    const int result = ui::ShellOpenCopy(fileName, false);
+    if (result < 0 || result > 32)
         return;
     if (result == 31)
         base::ErrorBox(QStringLiteral("K otevření souboru není přidružen žádný program."),

@@ -8,6 +8,7 @@
 #include "platform/RFile.h"
 #include "platform/RLinkRule.h"
 #include "platform/RPath.h"
+#include "platform/RSharedFile.h"
 #include "ui/RaForm.h"
 #include "ui/RaFrmMnu.h"
 #include "ui/RaKeys.h"
@@ -25,6 +26,8 @@
 #include <QUrl>
 #include <QTemporaryFile>
 #include <QTextStream>
+
+#include <cerrno>
 
 namespace ui {
 
@@ -246,6 +249,17 @@ int ShellOpenFile(const QString& file, const QString& parameters, bool showError
         base::ErrorBox(QStringLiteral("Soubor ") + ShownFileName(file),
                        QString::number(error) + QStringLiteral(" - ") + ShellOpenErrorText(error), false);
     return error;
+}
+
+int ShellOpenCopy(const QString& file, bool showError)
+{
+    const QString copy = base::HandOffCopy(file);
+    if (copy.isEmpty()) {
+        base::ErrorBox(QStringLiteral("Soubor \"") + file + QStringLiteral("\" se nepodařilo otevřít"),
+                       platform::FileErrorReason(platform::WinErrorFromErrno(errno)), false);
+        return -1;
+    }
+    return ShellOpenFile(copy, QString(), showError);
 }
 
 bool MenuItemAllowed(const QString& spec)

@@ -59,6 +59,11 @@ extern int DesktopToolWaitMs;
 // opens it, 27: the opener failed). With showError a failure shows the
 // error box.
 int ShellOpenFile(const QString& file, const QString& parameters, bool showError);
+// ShellOpenFile on a copy of the file (base::HandOffCopy), so the program
+// opens what was judged here, never a name in a folder that others may
+// rename in; a copy that cannot be made is told in an error box naming the
+// file and gives -1.
+int ShellOpenCopy(const QString& file, bool showError);
 // The Czech text of an error code of ShellOpenFile.
 QString ShellOpenErrorText(int code);
 // The program that opens documents; tests put a script of their own there.
