@@ -38,9 +38,12 @@ public:
 
     TExportFixture()
         : m_exportDir(base::CfgExportDir), m_printerDir(base::PrinterConfigDir), m_dialog(ui::SaveFileDialog),
-          m_wait(ui::DesktopToolWaitMs), m_path(qgetenv("PATH"))
+          m_wait(ui::DesktopToolWaitMs), m_path(qgetenv("PATH")), m_temporary(qgetenv("TMPDIR"))
     {
         QDir().mkpath(dir.File(QStringLiteral("Sestavy")));
+        // the copies handed to the tools go with the fixture
+        QDir().mkpath(dir.File(QStringLiteral("tmp")));
+        qputenv("TMPDIR", QFile::encodeName(dir.File(QStringLiteral("tmp"))));
         QDir().mkpath(dir.File(QStringLiteral("bin")));
         base::CfgExportDir = dir.File(QStringLiteral("Sestavy/"));
         base::PrinterConfigDir = dir.File(QStringLiteral("TISKARNA/"));
@@ -60,8 +63,10 @@ public:
     }
     ~TExportFixture()
     {
-        for (const QString& folder : m_copyFolders)
-            QDir(folder).removeRecursively();
+        if (m_temporary.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_temporary);
         qputenv("PATH", m_path);
         ui::DesktopToolWaitMs = m_wait;
         ui::SaveFileDialog = m_dialog;
@@ -89,13 +94,12 @@ public:
     }
     // Whether a path handed to a tool is a copy of the file: its name and
     // its bytes, in a folder of this user's own outside the file's folder
-    // that nobody else may enter (the folder goes with the fixture).
+    // that nobody else may enter.
     bool IsCopyOf(const QString& handed, const QString& file) const
     {
         const QFileInfo copy(handed), original(file);
         if (copy.absolutePath() == original.absolutePath() || copy.fileName() != original.fileName())
             return false;
-        m_copyFolders << copy.absolutePath();
         QFile a(handed), b(file);
         return a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll()
                && QFileInfo(copy.absolutePath()).ownerId() == ::geteuid()
@@ -119,12 +123,12 @@ private:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    mutable QStringList m_copyFolders;
     QString m_exportDir;
     QString m_printerDir;
     decltype(ui::SaveFileDialog) m_dialog;
     int m_wait;
     QByteArray m_path;
+    QByteArray m_temporary;
 };
 
 } // namespace testing_support
