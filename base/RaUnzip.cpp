@@ -48,27 +48,45 @@ constexpr char UnzipTemporaryPrefix[] = ".unzip-";
 // More than any disk holds: a declared size past it is refused outright.
 constexpr qint64 MaxDeclaredBytes = qint64(1) << 50;
 
-// A member name that stays inside the target folder.
-bool SafeMemberName(const QString& name)
-{
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))
-        || (name.size() >= 2 && name.at(1) == QLatin1Char(':')))
-        return false;
-    const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
-    for (const QString& p : parts)
-        if (p == QLatin1String(".."))
-            return false;
-    return true;
-}
-
 struct TMember {
     QString name;
     bool folder = false;
     bool encrypted = false;
     qint64 size = 0;
-    // the folders on the way and, unless a folder member, the file's own name
-    QStringList parts;
+    // the folders on the way and, unless a folder member, the file's own
+    // name: the very bytes handed to the system
+    QList<QByteArray> parts;
+    // the stored name was longer than it is read
+    bool cut = false;
 };
+
+bool ControlCharacter(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+// A member whose every part, as the bytes handed to mkdirat and openat, is a
+// plain name inside the target folder: no control character (a NUL would end
+// the name the system sees), no "..", no separator; nor an absolute or drive
+// name.
+bool SafeMember(const TMember& m)
+{
+    const QString& name = m.name;
+    if (m.cut || name.isEmpty() || m.parts.isEmpty() || name.startsWith(QLatin1Char('/'))
+        || name.startsWith(QLatin1Char('\\')) || (name.size() >= 2 && name.at(1) == QLatin1Char(':')))
+        return false;
+    for (const char32_t c : name.toUcs4())
+        if (ControlCharacter(c))
+            return false;
+    for (const QByteArray& part : m.parts) {
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+        for (const char c : part)
+            if (quint8(c) < 0x20 || c == 0x7F || c == '/')
+                return false;
+    }
+    return true;
+}
 
 constexpr quint16 UnicodePathField = 0x7075;
 
@@ -121,6 +139,7 @@ bool CurrentMember(unzFile zf, TMember& m)
     if (unzGetCurrentFileInfo64(zf, &info, name, sizeof name, extra, sizeof extra, nullptr, 0) != UNZ_OK)
         return false;
     const QByteArray raw(name, qsizetype(std::min<quint64>(info.size_filename, sizeof name - 1)));
+    m.cut = info.size_filename > sizeof name - 1;
     const QByteArray extraBytes(extra, qsizetype(std::min<quint64>(info.size_file_extra, sizeof extra)));
     // names are UTF-8 when the archive says so, or carries them in the
     // Unicode-path field, or was packed on a Unix system (whose packers store
@@ -139,7 +158,7 @@ bool CurrentMember(unzFile zf, TMember& m)
     m.parts.clear();
     for (const QString& p : QString(m.name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
         if (!p.isEmpty() && p != QLatin1String("."))
-            m.parts << p;
+            m.parts << QFile::encodeName(p);
     return true;
 }
 
@@ -147,29 +166,28 @@ bool CurrentMember(unzFile zf, TMember& m)
 // writing through it would write outside the target folder.
 bool PassesThroughLink(const QString& folder, const TMember& m)
 {
-    QString path = folder;
+    QByteArray path = QFile::encodeName(folder);
     const qsizetype folders = m.folder ? m.parts.size() : m.parts.size() - 1;
     for (qsizetype i = 0; i < folders; ++i) {
         path += m.parts.at(i);
         struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        if (::lstat(path.constData(), &st) != 0)
             return false; // nothing further exists
         if (S_ISLNK(st.st_mode))
             return true;
-        path += QLatin1Char('/');
+        path += '/';
     }
     return false;
 }
 
 // The member's folder, opened without following links (created when
 // missing); -1 on failure.
-int OpenMemberFolder(int rootFd, const QStringList& folders)
+int OpenMemberFolder(int rootFd, const QList<QByteArray>& folders)
 {
     int fd = ::dup(rootFd);
-    for (const QString& part : folders) {
+    for (const QByteArray& name : folders) {
         if (fd < 0)
             return -1;
-        const QByteArray name = QFile::encodeName(part);
         if (::mkdirat(fd, name.constData(), 0777) != 0 && errno != EEXIST) {
             ::close(fd);
             return -1;
@@ -185,19 +203,19 @@ int OpenMemberFolder(int rootFd, const QStringList& folders)
 // over the target, so a link standing at the target's name is replaced,
 // never followed. The temporaries that an unpacking killed before left in
 // the member's folder go first (once per folder: cleaned holds the folders).
-int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents* events, QSet<QString>& cleaned)
+int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents* events, QSet<QByteArray>& cleaned)
 {
     qint64 written = 0;
-    const QStringList folders = m.parts.mid(0, m.parts.size() - 1);
+    const QList<QByteArray> folders = m.parts.mid(0, m.parts.size() - 1);
     const int folderFd = OpenMemberFolder(rootFd, folders);
     if (folderFd < 0)
         return UzWriteError;
-    const QString folderKey = folders.join(QLatin1Char('/'));
+    const QByteArray folderKey = folders.join('/');
     if (!cleaned.contains(folderKey)) {
         cleaned.insert(folderKey);
         RemoveStaleTemporariesAt(folderFd, QLatin1String(UnzipTemporaryPrefix) + QLatin1Char('*'));
     }
-    const QByteArray target = QFile::encodeName(m.parts.last());
+    const QByteArray& target = m.parts.last();
     QByteArray temporary;
     int out = -1;
     MakeWithFreshName([&] {
@@ -303,7 +321,7 @@ int CheckMembers(unzFile zf, const QString& folder, const QString& masks)
         TMember m;
         if (!CurrentMember(zf, m))
             return UzZipError;
-        if (!SafeMemberName(m.name) || m.parts.isEmpty() || PassesThroughLink(folder, m))
+        if (!SafeMember(m) || PassesThroughLink(folder, m))
             return UzProcessing;
         if (m.encrypted)
             return UzEncrypted;
@@ -364,11 +382,16 @@ int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QStr
     if (result == 0 && rootFd < 0)
         result = UzWriteError;
     int written = 0;
-    QSet<QString> cleaned;
+    QSet<QByteArray> cleaned;
     for (int r = result == 0 ? unzGoToFirstFile(zf) : UNZ_END_OF_LIST_OF_FILE; r == UNZ_OK && result == 0;
          r = unzGoToNextFile(zf)) {
         TMember m;
-        CurrentMember(zf, m);
+        // judged again as read now: the archive may be another user's file,
+        // rewritten since it was checked
+        if (!CurrentMember(zf, m) || !SafeMember(m)) {
+            result = UzProcessing;
+            break;
+        }
         if (m.folder) {
             const int fd = OpenMemberFolder(rootFd, m.parts);
             if (fd >= 0)

@@ -130,3 +130,40 @@ TEST(UnzipTest, AMemberStopsAtItsDeclaredSize)
     EXPECT_EQ(base::UnzipArchive(dir.File("b.zip"), dir.File("out/"), QString()), 1);
     EXPECT_EQ(dir.Read("out/a00000.txt"), QByteArray("abc"));
 }
+
+// The system sees a name up to its first NUL: "..<NUL>a" is "..". A name
+// holding a NUL or another control character is refused, the archive as a
+// whole, and nothing is written anywhere, inside or outside the target.
+TEST(UnzipTest, NamesWithControlCharactersAreRefusedAndNothingIsWritten)
+{
+    const QByteArray escape = QByteArray("..\0a/..\0b/outside/evil.txt", 27);
+    const struct {
+        const char* why;
+        testing_support::TZipMember member;
+    } rows[] = {
+        {"NUL in a code-page name", {escape, "evil", QByteArray()}},
+        {"NUL in a UTF-8 name", {escape, "evil", QByteArray(), true}},
+        {"NUL in a name packed on Unix", {escape, "evil", QByteArray(), false, true}},
+        {"NUL in the Unicode-path field",
+         {"jmeno.txt", "evil", testing_support::UnicodePathField("jmeno.txt", QString::fromUtf8(escape))}},
+        {"NUL ending a file name", {QByteArray("x\0.txt", 6), "evil", QByteArray()}},
+        {"a line feed", {"a\nb.txt", "evil", QByteArray(), true}},
+        {"an escape", {"a\x1b[2J.txt", "evil", QByteArray(), true}},
+        {"a C1 control", {QStringLiteral("a\u0085b.txt").toUtf8(), "evil", QByteArray(), true}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        TTempDir dir;
+        QDir().mkpath(dir.File("in/FONTS"));
+        QDir().mkpath(dir.File("outside"));
+        testing_support::WriteZipMembers(dir.File("fonts.zip"), {{"ok.ttf", "ok", QByteArray()}, row.member});
+        QString error;
+        EXPECT_FALSE(
+            base::UnzipToFolder(dir.File("fonts.zip"), dir.File("in/FONTS/"), 0, QString(), 255, error, false));
+        EXPECT_EQ(error, QStringLiteral("chyba při zpracování souboru"));
+        EXPECT_TRUE(QDir(dir.File("outside")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        EXPECT_TRUE(QDir(dir.File("in/FONTS")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        EXPECT_EQ(QDir(dir.File("in")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("FONTS")});
+    }
+}

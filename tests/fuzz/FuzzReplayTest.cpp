@@ -20,7 +20,7 @@ QString InputsFolder()
 TEST(FuzzReplayTest, EveryReaderHasAnEntryAndEveryFolderAReader)
 {
     const QStringList expected = {"barcode", "dib", "emf", "expression", "helplines", "ini", "menu", "notice",
-                                  "paperformats", "rtf", "spool", "template", "wmf"};
+                                  "paperformats", "rtf", "spool", "template", "unzip", "wmf"};
     QStringList entries;
     for (const auto& [name, entry] : fuzzing::FuzzEntries())
         entries << QString::fromStdString(name);

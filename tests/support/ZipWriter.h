@@ -25,11 +25,20 @@ struct TZipMember {
     bool packedOnUnix = false; // else on DOS
 };
 
+// A name may hold NUL bytes: the packer writes names up to their first NUL,
+// so such a name is written with a stand-in of its length and put in place
+// in both headers afterwards.
 inline void WriteZipMembers(const QString& path, const QList<TZipMember>& members)
 {
+    QList<QPair<QByteArray, QByteArray>> standIns;
     zipFile zf = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
     ASSERT_NE(zf, nullptr);
-    for (const TZipMember& m : members) {
+    for (TZipMember m : members) {
+        if (m.name.contains('\0')) {
+            const QByteArray standIn = QByteArray(m.name).replace('\0', '\x7e');
+            standIns.append({standIn, m.name});
+            m.name = standIn;
+        }
         zip_fileinfo info {};
         const auto extraSize = uInt(m.extra.size());
         const void* extra = m.extra.isEmpty() ? nullptr : m.extra.constData();
@@ -42,6 +51,15 @@ inline void WriteZipMembers(const QString& path, const QList<TZipMember>& member
         zipCloseFileInZip(zf);
     }
     zipClose(zf, nullptr);
+    if (standIns.isEmpty())
+        return;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    for (const auto& [standIn, name] : standIns)
+        bytes.replace(standIn, name);
+    file.seek(0);
+    file.write(bytes);
 }
 
 // Writes an archive of the members (name bytes, contents); with utf8Names the
