@@ -1,10 +1,12 @@
 #include "platform/RFolderAccess.h"
 
+#include "platform/RFile.h"
 #include "platform/RLinkRule.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,10 +36,12 @@ std::function<void(const QByteArray&)>& WalkHook()
     return hook;
 }
 
-// What the walk may reach: one disk, never a folder kept out.
+// What the walk may reach: one disk, never a folder kept out; and what it
+// left as it was.
 struct TBounds {
     dev_t device = 0;
     std::vector<TIdentity> keepOut;
+    QList<TLeftAlone> left;
 
     bool Excludes(const struct stat& st) const
     {
@@ -60,16 +64,20 @@ mode_t GroupMode(const struct stat& st)
     return mode;
 }
 
-void Grant(int opened, const struct stat& st)
+void Grant(int opened, const struct stat& st, TBounds& bounds)
 {
     if (const mode_t mode = GroupMode(st); mode != (st.st_mode & 07777))
-        ChangeModeOf(opened, mode);
+        if (!ChangeModeOf(opened, mode) && errno == EMLINK)
+            bounds.left.append({CurrentPathOf(opened), EMLINK});
 }
 
-void GrantFolder(int folder, const TBounds& bounds, int depth)
+void GrantFolder(int folder, TBounds& bounds, int depth)
 {
     QList<QByteArray> names;
-    ListEntriesAt(folder, names);
+    if (const int error = ListEntriesAt(folder, names); error != 0) {
+        bounds.left.append({CurrentPathOf(folder), error});
+        return;
+    }
     if (const auto& hook = WalkHook())
         hook(CurrentPathOf(folder));
     for (const QByteArray& name : names) {
@@ -87,7 +95,7 @@ void GrantFolder(int folder, const TBounds& bounds, int depth)
         // what was opened must be what was judged: nothing swapped in since
         if (entry >= 0 && ::fstat(entry, &st) == 0 && IdentityOf(st) == IdentityOf(judged)
             && (st.st_mode & S_IFMT) == (judged.st_mode & S_IFMT)) {
-            Grant(entry, st);
+            Grant(entry, st, bounds);
             if (isFolder)
                 GrantFolder(entry, bounds, depth + 1);
         }
@@ -130,10 +138,10 @@ void SetGrantWalkHook(std::function<void(const QByteArray& folder)> hook)
     WalkHook() = std::move(hook);
 }
 
-void GrantGroupAccessTree(const QString& folder, const QString& installation, const QStringList& keepOut)
+QList<TLeftAlone> GrantGroupAccessTree(const QString& folder, const QString& installation, const QStringList& keepOut)
 {
     if (folder.isEmpty() || installation.isEmpty())
-        return; // never the current folder in their place
+        return {}; // never the current folder in their place
     const int root = OpenFolderByRule(FolderPathBytes(folder));
     const int home = OpenFolderByRule(FolderPathBytes(installation));
     struct stat st {}, homeSt {};
@@ -156,11 +164,23 @@ void GrantGroupAccessTree(const QString& folder, const QString& installation, co
     }
     if (!outside) {
         bounds.device = st.st_dev;
-        Grant(root, st);
+        Grant(root, st, bounds);
         GrantFolder(root, bounds, 0);
     }
     if (root >= 0)
         ::close(root);
+    return bounds.left;
+}
+
+QString LeftAloneText(const TLeftAlone& entry)
+{
+    const QString path = QFile::decodeName(entry.path);
+    if (entry.error == EMLINK)
+        return QStringLiteral("Soubor \"%1\" má více pevných odkazů (může to být soubor jiného uživatele), "
+                              "jeho práva zůstala beze změny.")
+            .arg(path);
+    return QStringLiteral("Složku \"%1\" nelze přečíst (%2), její obsah zůstal beze změny.")
+        .arg(path, SystemErrorText(WinErrorFromErrno(entry.error)));
 }
 
 bool CloseToGroupWriting(const QString& file)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +17,8 @@ namespace platform {
 // group, and execute where the owner has it. Every access of others is
 // taken away. Entries whose names begin with "." and symbolic links are left
 // alone, and so is every entry the process may not change (neither its owner
-// nor root). Failures are ignored.
+// nor root), and every file with more than one link (its other name may be
+// another user's file that a member linked in).
 //
 // What the group may rename in is never trusted by name: the folder is
 // reached by the link rule, and the walk goes on descriptors from there.
@@ -28,7 +30,18 @@ namespace platform {
 // of the installation's folder (what the installer set up for the
 // installation belongs with it) and that neither is nor holds a folder kept
 // out; nothing is changed when the installation's folder is missing.
-void GrantGroupAccessTree(const QString& folder, const QString& installation, const QStringList& keepOut);
+//
+// Returns what the walk left as it was though it would have changed it:
+// files with more than one link (error EMLINK) and folders it could not
+// read (the error of their listing). Other failures are ignored.
+struct TLeftAlone {
+    QByteArray path;
+    int error = 0;
+};
+QList<TLeftAlone> GrantGroupAccessTree(const QString& folder, const QString& installation, const QStringList& keepOut);
+
+// The Czech line that names an entry the walk left alone, and why.
+QString LeftAloneText(const TLeftAlone& entry);
 
 // Called with a folder's path after the walk listed what it holds and before
 // it changes any of it; for tests.
@@ -37,7 +50,8 @@ void SetGrantWalkHook(std::function<void(const QByteArray& folder)> hook);
 // A file that names programs to run belongs with the programs: its owner
 // reads and writes it, its group only reads it, others nothing. Changed only
 // when the process may change it (its owner or root), through the file
-// reached by the link rule; true when the file stands so afterwards.
+// reached by the link rule; true when the file stands so afterwards. A file
+// with more than one link is left as it is (false, errno EMLINK).
 bool CloseToGroupWriting(const QString& file);
 
 // Whether a file the programs load or run may be trusted as theirs: it and

@@ -462,6 +462,15 @@ bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions)
 
 bool ChangeModeOf(int fd, mode_t mode)
 {
+    // a file with another name elsewhere may be anybody's, linked in by a
+    // member: it keeps its mode
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode) && st.st_nlink > 1) {
+        errno = EMLINK;
+        return false;
+    }
     if (::fchmod(fd, mode) == 0)
         return true;
     if (errno != EBADF || fd < 0)

@@ -121,13 +121,16 @@ int RemoveEntryByRule(const QString& path);
 int RemoveEntryAt(int folder, const QByteArray& name);
 
 // Changes the mode of what the descriptor opened (an O_PATH descriptor
-// too), never of what stands at its name now. False with errno set.
+// too), never of what stands at its name now. A file with more than one
+// link keeps its mode (EMLINK): its other name may be another user's file
+// that a member linked in. False with errno set.
 bool ChangeModeOf(int fd, mode_t mode);
 
 // Changes the mode of the regular file of the path, reached by the rule (a
 // link the rule refuses: ELOOP, nothing changed), through a descriptor of
 // the file judged: mode gives the new mode from what the file is. Anything
-// but a regular file is left alone (EINVAL). False with errno set.
+// but a regular file is left alone (EINVAL), and so is a file with more
+// than one link (EMLINK). False with errno set.
 bool ChangeModeByRule(const QString& path, const std::function<mode_t(const struct stat&)>& mode);
 
 } // namespace platform

@@ -32,37 +32,47 @@ fi
 
 [ -x "$build/mvquelo" ] && [ -x "$build/mivopath" ] || "$root/scripts/build.sh" mvquelo mivopath mvquelo_data
 
+# What this script makes takes its mode and group as it is made, and nothing
+# the installation already holds is changed by its name: the group may
+# rename and link in its folders. The folders the installation already has
+# are opened to the group by the setup program's own walk, which goes on
+# descriptors, never leaves the installation and leaves a file with more
+# than one link as it is; what it cannot read it names and skips.
+umask 007
+warnings=0
+warn() { echo "Warning: $*" >&2; warnings=$((warnings + 1)); }
 mkdir -p "$target"
+# nobody but the installer adds to the program folder while it is filled;
+# what is made in it takes the group (set-group-ID)
+chgrp "$group" "$target"
+chmod 2750 "$target"
 install -m 0750 -g "$group" "$build/mvquelo" "$build/mivopath" "$target"
-# the installation's files; what an operator changed stays as it is
-fresh_user_file=no
-[ -e "${target}mivo.sys" ] || fresh_user_file=yes
-# so do the notice parameters
-fresh_parameters=no
-[ -e "${target}MVQuelo.ini" ] || fresh_parameters=yes
-cp -rn "$build/data/." "$target"
-# the passwords and the parameters are changed by every user of the group
-[ "$fresh_user_file" = no ] || chmod 0660 "${target}mivo.sys"
-[ "$fresh_parameters" = no ] || chmod 0660 "${target}MVQuelo.ini"
-for folder in Data Sestavy Pracovni Chyby FORMULAR OBRAZKY; do
-  mkdir -p "$target$folder"
-done
 
-# the group's rights (entries of other owners are left to them)
-find "$target" -user "$(id -u)" ! -type l -exec chgrp "$group" {} +
-find "$target" -mindepth 1 -user "$(id -u)" -type d -exec chmod 2770 {} +
-find "$target" -mindepth 1 -user "$(id -u)" -type f -exec chmod u+rw,g+rw,o-rwx {} +
-chmod 0750 "${target}mvquelo" "${target}mivopath"
-# files that name programs to run or the installation's folders belong with
-# the programs: the menu files, the maker's addresses and the configuration
-# are the installer's, read by the group only
-while IFS= read -r -d '' file; do
-  if [ -O "$file" ] && [ ! -L "$file" ]; then
-    chmod 0640 "$file"
-  else
-    echo "Warning: \"$file\" names programs to run or the installation's folders but belongs to another user; replace it with a file of your own." >&2
-  fi
-done < <(find "$target" -maxdepth 1 \( -iname '*.mnu' -o -iname 'vyrobce.ini' -o -iname 'config.txt' -o -iname 'configp.txt' \) -print0)
+# the installation's files and folders, each with its mode, in a private
+# copy first: copied from it, a new file is made with that mode (the
+# creation mask 007 keeps it) and never changed afterwards; what an
+# operator has (the user file "mivo.sys", the notice parameters, anything
+# else) stays as it is
+stage="$(mktemp -d)"
+trap 'rm -rf "$stage"' EXIT
+cp -r "$build/data/." "$stage/"
+for folder in Data Sestavy Pracovni Chyby FORMULAR OBRAZKY; do
+  mkdir -p "$stage/$folder"
+done
+find "$stage" -mindepth 1 -type d -exec chmod 2770 {} +
+find "$stage" -type f -exec chmod 0660 {} +
+# files that name programs to run belong with the programs: the installer's,
+# read by the group only
+find "$stage" -maxdepth 1 -type f \( -iname '*.mnu' -o -iname 'vyrobce.ini' \) -exec chmod 0640 {} +
+cp -rn "$stage/." "$target" || warn "some of the installation's files could not be copied into $target (see above)."
+
+# the group's rights to the folders the installation holds, and the files
+# that name programs to run or the installation's folders ("*.mnu",
+# "vyrobce.ini", "config.txt", "configp.txt") closed to the group's writing
+"${target}mivopath" --prava "$target" 2> "$stage/rights" || warn "the group's rights could not be set up."
+while IFS= read -r line; do
+  warn "$line"
+done < "$stage/rights"
 chmod 3770 "$target"
 
 # the installer key that the setup program reads and then deletes
@@ -88,4 +98,8 @@ Path=${target}
 Terminal=false
 ENTRY
 chmod +x "$menu/První spuštění.desktop"
-echo "Installed into $target"
+if [ "$warnings" -gt 0 ]; then
+  echo "Installed into $target; $warnings entries were left as they were (see the warnings above)."
+else
+  echo "Installed into $target"
+fi

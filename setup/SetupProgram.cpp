@@ -24,7 +24,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace setup {
 
@@ -253,10 +256,12 @@ bool TSetupRun::RunOk(const QString& printCompany)
     PutField(config, CfPrintCompany, PrintCompanyWidth, base::IsBlank(printCompany) ? QString() : printCompany);
     ReplaceConfigFile(config);
     DeleteFirstRunShortcuts(programsFolder);
-    GrantFolderRights(config);
+    const QStringList left = GrantFolderRights(config);
     if (HasStep(StepStationDrive))
         RunStationSteps(config, base::GetProgramFolder());
     WriteSetupMarker(Product().markerBaseName);
+    if (!left.isEmpty())
+        base::MessageBoxEx(LeftAloneCaption, LeftAloneMessage(left), QString(), {}, nullptr, platform::MbOk);
     base::MessageBoxEx(FinalCaption, FinalMessage(), QString(), {}, nullptr, platform::MbOk);
     GrantFolderRights(config);
     return true;
@@ -321,24 +326,74 @@ void DeleteFirstRunShortcuts(const QString& folder)
     }
 }
 
-void GrantFolderRights(const QByteArray& config)
+QStringList GrantFolderRights(const QByteArray& config)
 {
     const QString program = FolderText(config, base::CfProgramDir);
+    QStringList left;
     for (std::size_t i = 1; i < FolderOffsets.size(); ++i)
-        GrantDirectoryAccess(FolderText(config, FolderOffsets[i]), program);
-    GrantDirectoryAccess(LocalWorkFolder, program);
-    // what names programs to run stays with the programs
-    ui::CloseProgramStartingFiles(program);
+        left << GrantDirectoryAccess(FolderText(config, FolderOffsets[i]), program);
+    left << GrantDirectoryAccess(LocalWorkFolder, program);
+    left << CloseProgramFiles(program);
+    left.removeDuplicates(); // folders the record names twice
+    return left;
 }
 
-void GrantDirectoryAccess(const QString& folder, const QString& programFolder)
+QStringList GrantDirectoryAccess(const QString& folder, const QString& programFolder)
 {
     if (folder.isEmpty() || programFolder.isEmpty())
-        return;
+        return {};
     const QString program = platform::ResolvePath(programFolder);
     // the program's own files stay as the installation left them, and
     // what the walk opens belongs with them, whatever the record names
-    platform::GrantGroupAccessTree(platform::ResolvePath(folder), program, {program, base::GetProgramFolder()});
+    QStringList lines;
+    for (const platform::TLeftAlone& entry :
+         platform::GrantGroupAccessTree(platform::ResolvePath(folder), program, {program, base::GetProgramFolder()}))
+        lines << platform::LeftAloneText(entry);
+    return lines;
+}
+
+QStringList CloseProgramFiles(const QString& programFolder)
+{
+    QStringList lines;
+    // what names programs to run stays with the programs
+    for (const QString& file : ui::CloseProgramStartingFiles(programFolder))
+        lines << QStringLiteral("Soubor \"%1\" určuje spouštěné programy, ale nepodařilo se jej uzavřít zápisu "
+                                "skupiny (patří jinému uživateli nebo má více pevných odkazů); nahraďte jej "
+                                "vlastním souborem.")
+                     .arg(file);
+    return lines;
+}
+
+QString LeftAloneMessage(const QStringList& left)
+{
+    constexpr qsizetype Shown = 10;
+    QStringList lines = left.mid(0, Shown);
+    if (left.size() > Shown)
+        lines << QStringLiteral("... a dalších %1.").arg(left.size() - Shown);
+    return QStringLiteral("Některé soubory a složky zůstaly beze změny práv:") + QChar(13)
+           + lines.join(QChar(13));
+}
+
+QStringList GrantInstallationRights(const QString& programFolder)
+{
+    const QString program = platform::ResolvePath(programFolder);
+    QStringList left;
+    const int folder = program.isEmpty() ? -1 : platform::OpenFolderByRule(QFile::encodeName(program), true);
+    if (folder < 0)
+        return {QStringLiteral("Složku programu \"%1\" nelze otevřít.").arg(programFolder)};
+    QList<QByteArray> names;
+    platform::ListEntriesAt(folder, names);
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& name : names) {
+        struct stat st {};
+        if (name.startsWith('.') || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISDIR(st.st_mode))
+            continue; // links are the walk's to judge only where it starts: none is followed here
+        left << GrantDirectoryAccess(QFile::decodeName(platform::CurrentPathOf(folder) + '/' + name), program);
+    }
+    ::close(folder);
+    left << CloseProgramFiles(program);
+    return left;
 }
 
 void WriteSetupMarker(const QString& baseName)

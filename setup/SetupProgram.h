@@ -117,8 +117,26 @@ void DeleteFirstRunShortcuts(const QString& folder);
 // names, the walk never reaches the program folder (the record's, nor the
 // folder of the running program) nor a folder that does not belong with the
 // program folder (its owner and group): platform::GrantGroupAccessTree.
-void GrantFolderRights(const QByteArray& config);
-void GrantDirectoryAccess(const QString& folder, const QString& programFolder);
+// Returns a Czech line for each entry left as it was though it should have
+// changed (a file with more than one link, a folder that cannot be read, a
+// file naming programs that stays open to the group).
+QStringList GrantFolderRights(const QByteArray& config);
+QStringList GrantDirectoryAccess(const QString& folder, const QString& programFolder);
+// Closes the program folder's files that name programs to run to the
+// group's writing; a line for each that stays open.
+QStringList CloseProgramFiles(const QString& programFolder);
+
+// The rights the install script leaves to the program: each folder the
+// program folder holds (but those whose names begin with ".", and links)
+// opened to the group by the same walk, and the files that name programs
+// closed; the lines of what was left as it was. For "mivopath --prava
+// <program folder>".
+QStringList GrantInstallationRights(const QString& programFolder);
+inline const QString RightsOption = QStringLiteral("--prava");
+
+// The setup's message about what it left as it was.
+inline const QString LeftAloneCaption = QStringLiteral("Práva ke složkám");
+QString LeftAloneMessage(const QStringList& left);
 
 // "<base>.upg" with the date and time of the first run, unless it has content.
 void WriteSetupMarker(const QString& baseName);

@@ -14,6 +14,8 @@
 #include "ui/RaProgramFiles.h"
 #include "ui/RaStartup.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -21,6 +23,18 @@ int main(int argc, char** argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
+    if (args.value(0) == setup::RightsOption) {
+        // the install script's re-install: the group's rights by the setup's
+        // own walk, and what was left alone named
+        if (args.size() != 2) {
+            std::fprintf(stderr, "%s\n", "Použití: mivopath --prava <složka programu>");
+            return 2;
+        }
+        QCoreApplication app(argc, argv);
+        for (const QString& line : setup::GrantInstallationRights(args.at(1)))
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        return 0;
+    }
     QString refusal;
     if (const int status = setup::CheckArguments(args, refusal); status != 0) {
         // nothing is shown and nothing touched; whoever started it learns why

@@ -28,25 +28,15 @@
 
 namespace {
 
+using testing_support::Folder;
 using testing_support::Group;
 using testing_support::Installer;
+using testing_support::InstallerOwnGroup;
 using testing_support::Member;
+using testing_support::ModeOf;
 using testing_support::Own;
 using testing_support::Put;
 
-constexpr gid_t InstallerOwnGroup = 4321;
-
-void Folder(const QString& path, uid_t owner, mode_t mode, gid_t group = Group)
-{
-    ASSERT_TRUE(QDir().mkpath(path));
-    Own(path, owner, mode, group);
-}
-
-mode_t ModeOf(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
-}
 
 bool IsLink(const QString& path)
 {
@@ -128,6 +118,10 @@ const testing_support::TChildEntryRegistrar grantWalk("grant-walk", [](const QSt
         if (::rename(from.constData(), to.constData()) != 0 || ::symlink(target.constData(), from.constData()) != 0)
             ::_exit(102);
     });
+    if (args.value(2) == setup::RightsOption) { // the install script's walk
+        setup::GrantInstallationRights(args.value(1));
+        return listed.isEmpty() || swapped ? 0 : 103;
+    }
     QByteArray config = setup::NewConfigRecord();
     setup::PutField(config, base::CfProgramDir, 60, args.value(1));
     setup::PutField(config, base::CfDataDir, 60, args.value(2));
@@ -179,6 +173,14 @@ TEST(RightsWalkTest, NothingTheWalkMeetsOpensTheProgramFolderOrAPrivateFolder)
              EXPECT_TRUE(IsLink(in.memberFolder)) << what;
              closed(in.moved, what); // a name listed later: not reached
          }},
+        {"the member's folder swapped for a link to the program folder while the install script's walk is inside it",
+         [](const TInstallation& in) { return QStringList{in.program, setup::RightsOption, "-"}; },
+         [](const TInstallation& in) { return in.memberFolder; },
+         [&](const TInstallation& in, bool root, const std::string& what) {
+             EXPECT_EQ(ModeOf(in.data + "a.qle"), mode_t(0660)) << what;
+             EXPECT_TRUE(IsLink(in.memberFolder)) << what;
+             opened(in.moved, root, what);
+         }},
         {"the data folder named as the program folder, the program folder as a missing one",
          [](const TInstallation& in) { return QStringList{in.missing, in.program, in.program}; }, nullptr,
          [&](const TInstallation& in, bool, const std::string& what) {
@@ -212,6 +214,66 @@ TEST(RightsWalkTest, NothingTheWalkMeetsOpensTheProgramFolderOrAPrivateFolder)
             EXPECT_EQ(Snapshot(in.privateFolder), privateFolder) << what;
             row.check(in, as == 0, what);
         }
+    }
+}
+
+// The setup's rights run as the user given (args: uid, program folder, data
+// folder, the file the lines of what it left alone are written to).
+const testing_support::TChildEntryRegistrar grantRights("grant-rights", [](const QStringList& args) {
+    if (!testing_support::BecomeGroupUser(args.value(0).toUInt()))
+        return 101;
+    qputenv("MIVOPRAC_DIR", QFile::encodeName(args.value(1) + "neni-pracovni/"));
+    QByteArray config = setup::NewConfigRecord();
+    setup::PutField(config, base::CfProgramDir, 60, args.value(1));
+    setup::PutField(config, base::CfDataDir, 60, args.value(2));
+    const QStringList left = setup::GrantFolderRights(config);
+    QFile out(args.value(3));
+    if (!out.open(QIODevice::WriteOnly))
+        return 102;
+    out.write(left.join(QLatin1Char('\n')).toUtf8());
+    return 0;
+});
+
+// A member's hard link names the very file it links: an outsider's file
+// linked into the data folder, the parameters linked into the program folder
+// under a menu file's name. Such a file keeps its mode and group, and the
+// setup names it.
+TEST(RightsWalkTest, AFileWithMoreThanOneLinkKeepsItsModeAndIsNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries other owners";
+    constexpr uid_t Outsider = 4322;
+    constexpr gid_t OutsiderGroup = 4322;
+    for (const uid_t as : {Installer, uid_t(0)}) {
+        const std::string what = as == 0 ? "as root" : "as the installer";
+        TInstallation in;
+        const QString outsider = QFileInfo(in.base.path()).canonicalFilePath() + "/cizi/";
+        Folder(outsider, Outsider, 0755, OutsiderGroup);
+        Put(outsider + "soubor.txt", "outsider", Outsider, 0666, OutsiderGroup);
+        Put(in.program + "MVQuelo.ini", "[Parametry]\r\n", Installer, 0660);
+        ASSERT_EQ(::link(QFile::encodeName(outsider + "soubor.txt").constData(),
+                         QFile::encodeName(in.data + "cizi.qle").constData()), 0);
+        ASSERT_EQ(::link(QFile::encodeName(in.program + "MVQuelo.ini").constData(),
+                         QFile::encodeName(in.program + "x.mnu").constData()), 0);
+        const QString lines = in.base.filePath("lines.txt");
+        Put(lines, QByteArray(), as, 0600);
+        ASSERT_EQ(testing_support::RunChild("grant-rights", {QString::number(as), in.program, in.data, lines}), 0)
+            << what;
+        QFile file(lines);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << what;
+        const QString left = QString::fromUtf8(file.readAll());
+
+        EXPECT_EQ(ModeOf(outsider + "soubor.txt"), mode_t(0666)) << what;
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(outsider + "soubor.txt").constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, OutsiderGroup) << what;
+        EXPECT_EQ(ModeOf(in.program + "MVQuelo.ini"), mode_t(0660)) << what;
+        EXPECT_TRUE(left.contains(in.program + "x.mnu")) << what << "\n" << left.toStdString();
+        // root could have changed the outsider's file: it says why not
+        if (as == 0)
+            EXPECT_TRUE(left.contains(in.data + "cizi.qle")) << left.toStdString();
+        // the rest of the walk went on
+        EXPECT_EQ(ModeOf(in.data + "a.qle"), mode_t(0660)) << what;
     }
 }
 

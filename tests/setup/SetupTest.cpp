@@ -383,6 +383,26 @@ TEST_F(SetupFixture, OkLeavesTheConfigurationToTheInstallerAndTheGroupReadingIt)
     EXPECT_EQ(dir.Read(ConfigFileName).mid(50, 60), QFile::encodeName(dir.Path()).leftJustified(60, ' '));
 }
 
+TEST_F(SetupFixture, OkNamesAFileItLeftAsItWasBecauseOfASecondLink)
+{
+    WriteKey(QueloKey, dir.Path(), QStringLiteral("ACME"));
+    dir.Write(QStringLiteral("MVQuelo.ini"), "[Parametry]\r\n");
+    ::chmod(QFile::encodeName(dir.File(QStringLiteral("MVQuelo.ini"))).constData(), 0660);
+    // a member's second name for the parameters, as a menu file
+    ASSERT_EQ(::link(QFile::encodeName(dir.File(QStringLiteral("MVQuelo.ini"))).constData(),
+                     QFile::encodeName(dir.File(QStringLiteral("x.mnu"))).constData()),
+              0);
+    Start();
+    run.programsFolder.clear();
+    ASSERT_TRUE(run.RunOk(QStringLiteral("ACME")));
+    EXPECT_EQ(ModeOf(dir.File(QStringLiteral("MVQuelo.ini"))), mode_t(0660));
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Práva ke složkám"));
+    EXPECT_TRUE(ui.boxes[0].text.contains(QLatin1Char('"') + dir.File(QStringLiteral("x.mnu")) + QLatin1Char('"')))
+        << ui.boxes[0].text;
+    EXPECT_EQ(ui.boxes[1].caption, QStringLiteral("Konfigurace dokončena"));
+}
+
 // ---- the window
 
 TEST_F(SetupFixture, WindowWithoutAProductNeverOpens)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -18,6 +19,7 @@ namespace testing_support {
 constexpr uid_t Installer = 4321; // owns the installation's folders
 constexpr uid_t Member = 65534;   // nobody, a member of the group nogroup
 constexpr gid_t Group = 65534;
+constexpr gid_t InstallerOwnGroup = 4321; // the installer's private group
 
 // Becomes the user, a member of the installation's group only; root (0)
 // stays as it is. False when the system refused.
@@ -47,6 +49,19 @@ inline void Put(const QString& path, const QByteArray& bytes, uid_t owner, mode_
     file.write(bytes);
     file.close();
     Own(path, owner, mode, group);
+}
+
+inline void Folder(const QString& path, uid_t owner, mode_t mode, gid_t group = Group)
+{
+    ASSERT_TRUE(QDir().mkpath(path));
+    Own(path, owner, mode, group);
+}
+
+// The entry's mode (of a link itself, not what it names); -1 when missing.
+inline mode_t ModeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
 }
 
 } // namespace testing_support
