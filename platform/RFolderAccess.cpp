@@ -1,10 +1,12 @@
 #include "platform/RFolderAccess.h"
 
+#include "platform/RFile.h"
 #include "platform/RLinkRule.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,18 +170,101 @@ bool CloseToGroupWriting(const QString& file)
     return ChangeModeByRule(file, [](const struct stat&) { return mode_t(S_IRUSR | S_IWUSR | S_IRGRP); });
 }
 
-bool BelongsWithPrograms(const QString& file)
+namespace {
+
+uid_t ProgramsOwner()
 {
     struct stat program {};
-    if (::stat("/proc/self/exe", &program) != 0)
+    return ::stat("/proc/self/exe", &program) == 0 ? program.st_uid : uid_t(0);
+}
+
+bool OfProgramsOwner(const struct stat& st)
+{
+    return st.st_uid == 0 || st.st_uid == ProgramsOwner();
+}
+
+} // namespace
+
+bool BelongsWithPrograms(const struct stat& st)
+{
+    return OfProgramsOwner(st) && S_ISREG(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+int OpenProgramsFile(const QString& path, int flags)
+{
+    TPlace place;
+    if (!place.Find(path))
+        return -1;
+    // a link at the name counts only as the programs' own
+    const int entry = ::openat(place.Folder(), place.Name().constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (entry < 0 || ::fstat(entry, &st) != 0) {
+        const int error = errno;
+        if (entry >= 0)
+            ::close(entry);
+        errno = error;
+        return -1;
+    }
+    ::close(entry);
+    if (S_ISLNK(st.st_mode) && !OfProgramsOwner(st)) {
+        errno = ELOOP;
+        return -1;
+    }
+    const int fd = place.Open(O_PATH);
+    if (fd < 0)
+        return -1;
+    // a second name could stand for any file of its owner's, placed here by
+    // another user where hard links are not protected
+    const bool judged = ::fstat(fd, &st) == 0;
+    if (judged && BelongsWithPrograms(st) && st.st_nlink == 1) {
+        if (flags == O_PATH)
+            return fd;
+        // the very file judged, opened as asked
+        const int opened = ::open(QFile::encodeName(DescriptorPath(fd)).constData(), flags | O_NOCTTY | O_CLOEXEC);
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return opened;
+    }
+    const int error = !judged ? errno : S_ISREG(st.st_mode) ? EPERM : EINVAL;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+QString ProgramsFileRefusal(int error)
+{
+    switch (error) {
+    case ELOOP:
+        return QStringLiteral("Cesta k souboru vede přes odkaz, který umístil jiný uživatel.");
+    case EINVAL:
+        return QStringLiteral("Nejde o obyčejný soubor.");
+    case EPERM:
+        return QStringLiteral("Soubor nepatří k programům instalace: patří jinému uživateli, než kterému patří "
+                              "programy, smí do něj zapisovat skupina nebo ostatní, nebo má ještě další jméno.");
+    default: {
+        const int code = WinErrorFromErrno(error);
+        return QString::number(code) + QStringLiteral(" - ") + SystemErrorText(code);
+    }
+    }
+}
+
+bool BelongsWithPrograms(const QString& file)
+{
+    const int fd = OpenProgramsFile(file);
+    if (fd < 0)
         return false;
-    const auto trusted = [&](const struct stat& st) { return st.st_uid == 0 || st.st_uid == program.st_uid; };
-    const QByteArray path = QFile::encodeName(file);
-    struct stat link {};
-    struct stat target {};
-    if (::lstat(path.constData(), &link) != 0 || ::stat(path.constData(), &target) != 0)
+    ::close(fd);
+    return true;
+}
+
+bool FolderIsOrHolds(int folder, int inner)
+{
+    struct stat st {};
+    if (::fstat(folder, &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    return trusted(link) && trusted(target) && S_ISREG(target.st_mode) && (target.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const std::vector<TIdentity> chain = FolderAndAbove(inner);
+    return std::find(chain.begin(), chain.end(), IdentityOf(st)) != chain.end();
 }
 
 unsigned UseGroupCreationMask()
