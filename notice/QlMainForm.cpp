@@ -12,6 +12,7 @@
 #include "base/RaConfig.h"
 #include "base/RaExcept.h"
 #include "base/RaExitLog.h"
+#include "base/RaInstallFolders.h"
 #include "base/RaIniFile.h"
 #include "base/RaKey.h"
 #include "base/RaSettings.h"
@@ -301,7 +302,7 @@ int DeleteNoticesOlderThan(const QString& folder, int days, const QDateTime& now
             continue;
         // a file dated in the future is not old
         const qint64 age = written.secsTo(now) / 86400;
-        if (written <= now && age >= days && platform::DeletePath(path) == 0)
+        if (written <= now && age >= days && base::RemoveCleanedFile(path) == 0)
             ++deleted;
     }
     return deleted;
@@ -314,11 +315,16 @@ void TfrmMivoQuelo::DeleteOldNotices()
         return;
     int panel = 0;
     base::ShowWaitPanel(panel, QStringLiteral("Probíhá kontrola starých souborů s úmrtním oznámením"), QString());
+    bool refused = false;
     try {
-        DeleteNoticesOlderThan(base::CfgDataDir, days, QDateTime::currentDateTime());
+        refused = base::IsOrHoldsProgramFolder(base::CfgDataDir);
+        if (!refused)
+            DeleteNoticesOlderThan(base::CfgDataDir, days, QDateTime::currentDateTime());
     } catch (...) {
     }
     base::CloseInfoPanel(panel);
+    if (refused)
+        base::ErrorBox(ProgramFolderRefusal(base::CfgDataDir), QString(), false);
 }
 
 void FatalErrorCallback(QObject* sender, std::exception_ptr error, bool& terminate)

@@ -9,6 +9,7 @@
 
 #include "ui/RaPanels.h"
 
+#include "support/GroupCreationMask.h"
 #include "support/Restore.h"
 #include "ui/ModalHelper.h"
 #include "support/ScriptedUi.h"
@@ -165,11 +166,13 @@ TEST_F(MainFormTest, TypedCharactersChangeNothing)
 
 TEST_F(MainFormTest, OldNoticesGoByWholeDays)
 {
+    const testing_support::TGroupCreationMask mask; // notices are the group's, as the programs make them
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("Data")));
     const QDateTime now = QDateTime::currentDateTime();
-    const QString old = dir.Write(QStringLiteral("stary.qle"), "x");
-    const QString fresh = dir.Write(QStringLiteral("novy.QLE"), "x");
-    const QString other = dir.Write(QStringLiteral("jiny.txt"), "x");
-    const QString future = dir.Write(QStringLiteral("budouci.qle"), "x");
+    const QString old = dir.Write(QStringLiteral("Data/stary.qle"), "x");
+    const QString fresh = dir.Write(QStringLiteral("Data/novy.QLE"), "x");
+    const QString other = dir.Write(QStringLiteral("Data/jiny.txt"), "x");
+    const QString future = dir.Write(QStringLiteral("Data/budouci.qle"), "x");
     {
         QFile file(future);
         file.open(QIODevice::ReadWrite);
@@ -185,11 +188,26 @@ TEST_F(MainFormTest, OldNoticesGoByWholeDays)
         file.open(QIODevice::ReadWrite);
         file.setFileTime(now.addSecs(-23 * 3600), QFileDevice::FileModificationTime);
     }
-    EXPECT_EQ(DeleteNoticesOlderThan(dir.Path(), 1, now), 1);
+    EXPECT_EQ(DeleteNoticesOlderThan(dir.File(QStringLiteral("Data/")), 1, now), 1);
     EXPECT_FALSE(QFile::exists(old));
     EXPECT_TRUE(QFile::exists(fresh));
     EXPECT_TRUE(QFile::exists(other));
     EXPECT_TRUE(QFile::exists(future)); // dated in the future: not old
+}
+
+// The start's removal of old notices never works in the program folder (the
+// current folder here), whatever the configuration names as the data folder.
+TEST_F(MainFormTest, OldNoticesNeverGoFromTheProgramFolder)
+{
+    const testing_support::TGroupCreationMask mask;
+    const QString old = dir.Write(QStringLiteral("stary.qle"), "x");
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(DeleteNoticesOlderThan(dir.Path(), 1, QDateTime::currentDateTime()), 0);
+    EXPECT_TRUE(QFile::exists(old));
 }
 
 TEST_F(MainFormTest, AgeLimitComesFromTheNoticeParameters)
