@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -190,11 +191,47 @@ bool BelongsWithPrograms(const struct stat& st)
     return OfProgramsOwner(st) && S_ISREG(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-int OpenProgramsFile(const QString& path, int flags)
+namespace {
+
+// Why a file of the path is not the programs' own, in Czech.
+QString NotProgramsOwn(const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("Nejde o obyčejný soubor (je to složka, roura nebo zařízení).");
+    if (!OfProgramsOwner(st)) {
+        const struct passwd* user = ::getpwuid(st.st_uid);
+        return QStringLiteral("Soubor patří jinému uživateli (%1), než kterému patří programy.")
+            .arg(user ? QString::fromLocal8Bit(user->pw_name) : QString::number(st.st_uid));
+    }
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("Do souboru smí zapisovat skupina nebo ostatní.");
+    return QStringLiteral("Soubor má ještě další jméno (pevný odkaz).");
+}
+
+int Refuse(int error, const QString& why, QString* reason)
+{
+    if (reason)
+        *reason = why;
+    errno = error;
+    return -1;
+}
+
+int Failed(QString* reason)
+{
+    const int error = errno;
+    if (error == ELOOP)
+        return Refuse(error, QStringLiteral("Cesta k souboru vede přes odkaz, který umístil jiný uživatel."), reason);
+    const int code = WinErrorFromErrno(error);
+    return Refuse(error, QString::number(code) + QStringLiteral(" - ") + SystemErrorText(code), reason);
+}
+
+} // namespace
+
+int OpenProgramsFile(const QString& path, int flags, QString* reason)
 {
     TPlace place;
     if (!place.Find(path))
-        return -1;
+        return Failed(reason);
     // a link at the name counts only as the programs' own
     const int entry = ::openat(place.Folder(), place.Name().constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
@@ -203,50 +240,40 @@ int OpenProgramsFile(const QString& path, int flags)
         if (entry >= 0)
             ::close(entry);
         errno = error;
-        return -1;
+        return Failed(reason);
     }
     ::close(entry);
     if (S_ISLNK(st.st_mode) && !OfProgramsOwner(st)) {
         errno = ELOOP;
-        return -1;
+        return Failed(reason);
     }
     const int fd = place.Open(O_PATH);
     if (fd < 0)
-        return -1;
-    // a second name could stand for any file of its owner's, placed here by
-    // another user where hard links are not protected
-    const bool judged = ::fstat(fd, &st) == 0;
-    if (judged && BelongsWithPrograms(st) && st.st_nlink == 1) {
-        if (flags == O_PATH)
-            return fd;
-        // the very file judged, opened as asked
-        const int opened = ::open(QFile::encodeName(DescriptorPath(fd)).constData(), flags | O_NOCTTY | O_CLOEXEC);
+        return Failed(reason);
+    if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
         errno = error;
-        return opened;
+        return Failed(reason);
     }
-    const int error = !judged ? errno : S_ISREG(st.st_mode) ? EPERM : EINVAL;
+    // a second name could stand for any file of its owner's, placed here by
+    // another user where hard links are not protected
+    if (!BelongsWithPrograms(st) || st.st_nlink != 1) {
+        ::close(fd);
+        return Refuse(S_ISREG(st.st_mode) ? EPERM : EINVAL, NotProgramsOwn(st), reason);
+    }
+    if (flags == O_PATH)
+        return fd;
+    // the very file judged, opened as asked
+    const int opened = ::open(QFile::encodeName(DescriptorPath(fd)).constData(), flags | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return Failed(reason);
+    }
     ::close(fd);
-    errno = error;
-    return -1;
-}
-
-QString ProgramsFileRefusal(int error)
-{
-    switch (error) {
-    case ELOOP:
-        return QStringLiteral("Cesta k souboru vede přes odkaz, který umístil jiný uživatel.");
-    case EINVAL:
-        return QStringLiteral("Nejde o obyčejný soubor.");
-    case EPERM:
-        return QStringLiteral("Soubor nepatří k programům instalace: patří jinému uživateli, než kterému patří "
-                              "programy, smí do něj zapisovat skupina nebo ostatní, nebo má ještě další jméno.");
-    default: {
-        const int code = WinErrorFromErrno(error);
-        return QString::number(code) + QStringLiteral(" - ") + SystemErrorText(code);
-    }
-    }
+    return opened;
 }
 
 bool BelongsWithPrograms(const QString& file)

@@ -52,12 +52,11 @@ bool BelongsWithPrograms(const struct stat& st);
 // at its name only when it is root's or the programs' owner's, and judged on
 // its descriptor. An O_PATH descriptor of the file judged (load or run it
 // through DescriptorPath, never the name again), or with other flags
-// (O_RDONLY) that very file opened so; -1 with errno: ENOENT nothing there,
+// (O_RDONLY) that very file opened so; -1 with errno (ENOENT nothing there,
 // ELOOP a link of another user, EINVAL no regular file, EPERM a file of
-// another user, one the group or others may write, or one with another name.
-int OpenProgramsFile(const QString& path, int flags = O_PATH);
-// Why such a file was refused (the errno), in Czech.
-QString ProgramsFileRefusal(int error);
+// another user, one the group or others may write, or one with another
+// name) and the reason in Czech when asked for.
+int OpenProgramsFile(const QString& path, int flags = O_PATH, QString* reason = nullptr);
 bool BelongsWithPrograms(const QString& file);
 
 // Whether the folder (a descriptor) is the other folder or holds it at any

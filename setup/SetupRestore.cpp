@@ -181,11 +181,10 @@ namespace {
 int OpenStationFile(const QString& path, const QString& refusal, int flags)
 {
     const QString resolved = platform::ResolvePath(path);
-    const int fd = resolved.isEmpty() ? -1 : platform::OpenProgramsFile(resolved, flags);
+    QString reason;
+    const int fd = resolved.isEmpty() ? -1 : platform::OpenProgramsFile(resolved, flags, &reason);
     if (fd < 0 && !resolved.isEmpty() && errno != ENOENT && errno != ENOTDIR)
-        base::ErrorBox(refusal, QLatin1Char('"') + resolved + QStringLiteral("\": ")
-                                    + platform::ProgramsFileRefusal(errno),
-                       false);
+        base::ErrorBox(refusal, QLatin1Char('"') + resolved + QStringLiteral("\": ") + reason, false);
     return fd;
 }
 

@@ -220,7 +220,7 @@ TEST_F(RestoreTest, TheStationRunsOnlyAServiceProgramThatBelongsWithThePrograms)
         {[&] { testing_support::Put(service, ServiceScript("clen"), Member, 0755); }, "a member's program",
          "patří jinému uživateli"},
         {[&] { testing_support::Put(service, ServiceScript("skupina"), 0, 0775); }, "one the group may write",
-         "smí do něj zapisovat skupina"},
+         "smí zapisovat skupina"},
         {[&] {
              testing_support::Put(elsewhere, ServiceScript("odkaz"), 0, 0755);
              ASSERT_TRUE(QFile::link(elsewhere, service));
