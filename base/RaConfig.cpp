@@ -73,7 +73,13 @@ bool StationFolder(const QByteArray& station, int offset, const QString& entry, 
     else if (written && IsOrHoldsProgramFolder(named))
         refusal = ProgramFolderText(QStringLiteral("nconfig.txt"), entry, named);
     if (!refusal.isEmpty()) {
-        ErrorBox(refusal, QString(), false);
+        // the configuration is read again before and after every command:
+        // the same refusal is told once a run
+        static QSet<QString> told;
+        if (!told.contains(refusal)) {
+            told.insert(refusal);
+            ErrorBox(refusal, QString(), false);
+        }
         return false;
     }
     folder = named;

@@ -148,6 +148,8 @@ void TfrmMivoQuelo::FormActivate()
     QGuiApplication::restoreOverrideCursor();
     RaMenc->AutoOpenBar = openBar;
     if (FirstActivation) {
+        // a box shown from here activates the window again when it closes
+        FirstActivation = false;
         RefreshLabels();
         base::RemoveStaleTemporariesAtStart(); // the folders are known now
         setEnabled(true);
@@ -162,7 +164,6 @@ void TfrmMivoQuelo::FormActivate()
             // the first menu drops down by itself
             QMetaObject::invokeMethod(RaMenc, [this] { ui::PostKey(RaMenc, ui::VK_RETURN); }, Qt::QueuedConnection);
         }
-        FirstActivation = false;
     }
     RaMenc->Busy = false;
     setEnabled(true);

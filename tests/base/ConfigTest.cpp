@@ -389,6 +389,10 @@ TEST_F(ConfigTest, TheStationRecordReplacesFoldersPrinterFilesAndCodePage)
                                               + QStringLiteral("\" vede do složky programu")))
             << ui.boxes[0].text;
     }
+    // the configuration is read again around every command: told once a run
+    ui.boxes.clear();
+    ReloadConfiguration();
+    EXPECT_TRUE(ui.boxes.empty());
 
     fields.station = ' ';
     WriteConfig(fields); // the record does not ask for the station's own settings

@@ -1,3 +1,4 @@
+#include "notice/QlCleanup.h"
 #include "notice/QlInfo.h"
 #include "notice/QlMainForm.h"
 #include "notice/QlParam.h"
@@ -208,6 +209,33 @@ TEST_F(MainFormTest, OldNoticesNeverGoFromTheProgramFolder)
     }
     EXPECT_EQ(DeleteNoticesOlderThan(dir.Path(), 1, QDateTime::currentDateTime()), 0);
     EXPECT_TRUE(QFile::exists(old));
+}
+
+// A box shown while the window is first activated activates it again when
+// it closes, as the window system does: the start's work, and its box, come
+// once.
+TEST_F(MainFormTest, ABoxAtTheFirstActivationDoesNotStartItAgain)
+{
+    // old notices go after 14 days, but the data folder is the program folder
+    dir.Write(QStringLiteral("MVQuelo.ini"), "[Main]\r\nreSmazat='14'\r\n");
+    dir.Write(QStringLiteral("mvquelo.mnu"), "@0 &Menu\r\n&a: Informace\r\n.INT OPTINFOSYST\r\n");
+    struct TReactivatingUi : TScriptedUi {
+        TfrmMivoQuelo* form = nullptr;
+        int MessageBox(const QString& caption, const QString& text, unsigned style, const QStringList& checkCaptions,
+                       QVector<bool>& checkValues) override
+        {
+            const int result = TScriptedUi::MessageBox(caption, text, style, checkCaptions, checkValues);
+            if (form && boxes.size() < 5) // a start that never ends stops here
+                form->OnActivate();
+            return result;
+        }
+    } reactivating;
+    TfrmMivoQuelo form;
+    reactivating.form = &form;
+    form.OnActivate();
+    reactivating.form = nullptr;
+    ASSERT_EQ(reactivating.boxes.size(), 1u);
+    EXPECT_EQ(reactivating.boxes[0].text, ProgramFolderRefusal(dir.Path()));
 }
 
 TEST_F(MainFormTest, AgeLimitComesFromTheNoticeParameters)
