@@ -59,14 +59,27 @@ bool WidenConfigFolders(char* record, quint16 oldLength, quint16 newLength, quin
 }
 
 // A folder of the station record (a file the group writes): used only
-// inside the installation's folders, else refused with a message.
-bool StationFolder(const QByteArray& station, int offset, const QString& entry, QString& folder)
+// inside the installation's folders, and one the programs write, create or
+// clean in never a program folder nor one that holds it; else refused with
+// a message.
+bool StationFolder(const QByteArray& station, int offset, const QString& entry, QString& folder, bool written)
 {
     if (BlankField(station, offset, 60))
         return false;
     const QString named = FolderField(station, offset);
-    if (!InsideInstallation(named)) {
-        ErrorBox(OutsideInstallationText(QStringLiteral("nconfig.txt"), entry, named), QString(), false);
+    QString refusal;
+    if (!InsideInstallation(named))
+        refusal = OutsideInstallationText(QStringLiteral("nconfig.txt"), entry, named);
+    else if (written && IsOrHoldsProgramFolder(named))
+        refusal = ProgramFolderText(QStringLiteral("nconfig.txt"), entry, named);
+    if (!refusal.isEmpty()) {
+        // the configuration is read again before and after every command:
+        // the same refusal is told once a run
+        static QSet<QString> told;
+        if (!told.contains(refusal)) {
+            told.insert(refusal);
+            ErrorBox(refusal, QString(), false);
+        }
         return false;
     }
     folder = named;
@@ -75,9 +88,9 @@ bool StationFolder(const QByteArray& station, int offset, const QString& entry, 
 
 void ApplyStationRecord(const QByteArray& station)
 {
-    StationFolder(station, SfWorkDir, QStringLiteral("pracovní složka stanice"), CfgWorkDir);
-    StationFolder(station, SfSwapDir, QStringLiteral("odkládací složka stanice"), EngineSwapDir);
-    StationFolder(station, SfLocalWorkDir, QStringLiteral("místní pracovní složka stanice"), LocalWorkDir);
+    StationFolder(station, SfWorkDir, QStringLiteral("pracovní složka stanice"), CfgWorkDir, true);
+    StationFolder(station, SfSwapDir, QStringLiteral("odkládací složka stanice"), EngineSwapDir, true);
+    StationFolder(station, SfLocalWorkDir, QStringLiteral("místní pracovní složka stanice"), LocalWorkDir, true);
     ApplyPrinterCodePageOption(QLatin1Char(station.at(SfPrinterCodePage)));
 }
 
@@ -245,8 +258,9 @@ void PrinterConfigLoad(bool reload, const QString& fileName)
             PrinterControlFile = FieldText(station, SfPrinterFile, 12);
         if (!(fileBlank && folderBlank)) {
             QString folder;
+            // the printer files stand in the program folder unless named elsewhere
             const bool named = StationFolder(station, SfPrinterConfigDir, QStringLiteral("složka nastavení tiskárny"),
-                                             folder);
+                                             folder, false);
             PrinterConfigDir = !named || !FolderExists(folder) ? CfgProgramDir : folder;
         }
     }

@@ -2,10 +2,20 @@
 
 #include "base/RaSettings.h"
 
+#include "platform/RFile.h"
+#include "platform/RFolderAccess.h"
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace base {
 
@@ -48,6 +58,23 @@ bool Within(const QString& path, const QString& folder)
     return path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
 
+// Opens a folder for judging only, following every link.
+int OpenFolderToJudge(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+QStringList ProgramFolders()
+{
+    QStringList folders;
+    if (!CfgProgramDir.trimmed().isEmpty())
+        folders << platform::ResolvePath(CfgProgramDir.trimmed());
+    folders << QDir::currentPath();
+    if (QCoreApplication::instance())
+        folders << QCoreApplication::applicationDirPath();
+    return folders;
+}
+
 } // namespace
 
 QStringList InstallationFolders()
@@ -80,6 +107,60 @@ QString OutsideInstallationText(const QString& file, const QString& entry, const
     return QStringLiteral("Soubor \"%1\", %2: cesta \"%3\" vede mimo složky instalace (programu, dat, sestav, "
                           "pracovních souborů a chyb), proto nebyla použita.")
         .arg(file, entry, path);
+}
+
+bool IsOrHoldsProgramFolder(int folder)
+{
+    for (const QString& program : ProgramFolders()) {
+        const int inner = program.isEmpty() ? -1 : OpenFolderToJudge(program);
+        if (inner < 0)
+            continue;
+        const bool holds = platform::FolderIsOrHolds(folder, inner);
+        ::close(inner);
+        if (holds)
+            return true;
+    }
+    return false;
+}
+
+bool IsOrHoldsProgramFolder(const QString& path)
+{
+    const QString resolved = platform::ResolvePath(path);
+    const int folder = resolved.isEmpty() ? -1 : OpenFolderToJudge(resolved);
+    if (folder < 0)
+        return false;
+    const bool holds = IsOrHoldsProgramFolder(folder);
+    ::close(folder);
+    return holds;
+}
+
+QString ProgramFolderText(const QString& file, const QString& entry, const QString& path)
+{
+    return QStringLiteral("Soubor \"%1\", %2: cesta \"%3\" vede do složky programu nebo do složky, která ji "
+                          "obsahuje, proto nebyla použita.")
+        .arg(file, entry, path);
+}
+
+int RemoveCleanedFile(const QString& path)
+{
+    const QString resolved = platform::ResolvePath(path);
+    if (resolved.isEmpty())
+        return platform::ErrPathNotFound;
+    platform::TPlace place;
+    if (!place.Find(resolved))
+        return platform::WinErrorFromErrno(errno);
+    if (IsOrHoldsProgramFolder(place.Folder()))
+        return platform::ErrAccessDenied;
+    struct stat st {};
+    if (::fstatat(place.Folder(), place.Name().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return platform::WinErrorFromErrno(errno);
+    // a member may swap the entry after this look only for one it could
+    // have removed itself: the program folders are sticky, the others the group's
+    if (S_ISDIR(st.st_mode) || platform::BelongsWithPrograms(st))
+        return platform::ErrAccessDenied;
+    if (::unlinkat(place.Folder(), place.Name().constData(), 0) != 0)
+        return platform::WinErrorFromErrno(errno);
+    return platform::ErrOk;
 }
 
 } // namespace base

@@ -25,4 +25,28 @@ bool InsideInstallation(const QString& path);
 // The refusal of such a path: the file that names it, its entry and the path.
 QString OutsideInstallationText(const QString& file, const QString& entry, const QString& path);
 
+// The program folders: that of the settings, the current folder (the
+// programs run in their program folder) and the folder of the running
+// program file. Whether the folder of the path (every link followed), or the
+// folder a descriptor opened, is one of them or holds one, judged by device
+// and inode; a path that does not exist is none. A folder that a file the
+// group writes names is never used where the programs clean, write or
+// create files when it is.
+bool IsOrHoldsProgramFolder(const QString& path);
+bool IsOrHoldsProgramFolder(int folder);
+
+// The refusal of such a folder: the file that names it, its entry and the path.
+QString ProgramFolderText(const QString& file, const QString& entry, const QString& path);
+
+// Removes a file for a cleaning (old work files, chosen files, old notices),
+// which never removes the programs nor the installation's own files wherever
+// it is pointed: nothing in a program folder or in a folder that holds one,
+// no folder, and no file that belongs with the programs (root's or the
+// programs' owner's with the group's writing closed, as the programs, the
+// configuration, the menu files and the maker's addresses are; what the
+// programs make for the day is the group's to write). The folder is reached
+// by the link rule, the entry removed itself, never what a link at its name
+// leads to. A result code: ErrAccessDenied for a file kept so.
+int RemoveCleanedFile(const QString& path);
+
 } // namespace base

@@ -361,18 +361,26 @@ QString UnzipErrorText(int result)
 int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QString& masks, const TUnzipEvents* events)
 {
     const QString archive = platform::ResolvePath(zipFile);
-    QString folder = platform::ResolvePath(targetFolder);
-    if (archive.isEmpty() || folder.isEmpty())
+    if (archive.isEmpty() || platform::ResolvePath(targetFolder).isEmpty())
         return -500;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
     // the archive by the link rule, a regular file only, and the zip layer
     // reads the file judged through its descriptor, never the name again
     const int archiveFd = platform::OpenRegularFileByRule(archive);
     if (archiveFd < 0)
         return errno == ELOOP ? UzReadError : UzNotZip;
-    unzFile zf = OpenZipOnDescriptor(archiveFd);
+    const int result = UnzipArchiveAt(archiveFd, targetFolder, masks, events);
     ::close(archiveFd);
+    return result;
+}
+
+int UnzipArchiveAt(int archiveFd, const QString& targetFolder, const QString& masks, const TUnzipEvents* events)
+{
+    QString folder = platform::ResolvePath(targetFolder);
+    if (archiveFd < 0 || folder.isEmpty())
+        return -500;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    unzFile zf = OpenZipOnDescriptor(archiveFd);
     if (!zf)
         return UzNotZip;
     int result = CheckMembers(zf, folder, masks);

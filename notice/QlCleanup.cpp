@@ -1,6 +1,7 @@
 #include "notice/QlCleanup.h"
 
 #include "base/RaCommon.h"
+#include "base/RaInstallFolders.h"
 #include "base/RaKeyRefresh.h"
 #include "base/RaRecFile.h"
 #include "base/RaSettings.h"
@@ -145,7 +146,7 @@ struct TEraseTally {
     bool Erase(const QString& path, const QString& name)
     {
         const auto& erase = CleanupDialogs().eraseFile;
-        const int e = erase ? erase(path) : platform::DeletePath(path);
+        const int e = erase ? erase(path) : base::RemoveCleanedFile(path);
         if (e == 0) {
             ++erased;
             return true;
@@ -162,6 +163,16 @@ struct TEraseTally {
                + firstFailed + QStringLiteral("\")");
     }
 };
+
+// A cleaning never works in a program folder nor in a folder that holds
+// one; false with the message when the folder is such.
+bool MayCleanIn(const QString& folder)
+{
+    if (!base::IsOrHoldsProgramFolder(folder))
+        return true;
+    base::ErrorBox(ProgramFolderRefusal(folder), QString(), false);
+    return false;
+}
 
 int Choice(const QString& question, QChar& answer)
 {
@@ -200,8 +211,10 @@ void TOldWorkRun::Run(const QStringList& texts, int count)
     const int n = start.count;
     const int first = start.first;
     if (n - first >= 2 && platform::IsAbsolutePath(args.at(first))) {
-        m_started = true;
         const QString folder = WithSeparator(args.at(first));
+        if (!MayCleanIn(folder))
+            return;
+        m_started = true;
         const TYmd today = Today();
         int next = first + 1;
         const QString spec = args.at(next);
@@ -336,6 +349,8 @@ void TChosenRun::Run(const QStringList& texts, int count)
         return;
     }
     const QString folder = WithSeparator(args.at(first));
+    if (!MayCleanIn(folder))
+        return;
     TCleanupMasks masks;
     if (n - first == 1) {
         masks.name = QStringLiteral("*");
@@ -468,6 +483,13 @@ void TChosenRun::DeleteChosenInFolder(const QString& folder, const TCleanupMasks
 
 } // namespace
 
+QString ProgramFolderRefusal(const QString& folder)
+{
+    return QStringLiteral("Složka \"") + folder
+           + QStringLiteral("\" je složkou programu nebo ji obsahuje: soubory v ní se nemažou, programy a soubory "
+                            "instalace zůstávají.");
+}
+
 TYmd ParseRelativeDate(const QString& text, const TYmd& today)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
@@ -545,7 +567,7 @@ TCleanupDialogs DefaultCleanupDialogs()
         ui::ShowFileChooser(0, 0, pattern, nullptr, count, false, result, title);
         return result.value(0);
     };
-    d.eraseFile = [](const QString& path) { return platform::DeletePath(path); };
+    d.eraseFile = [](const QString& path) { return base::RemoveCleanedFile(path); };
     d.today = [] { return QDate::currentDate(); };
     return d;
 }

@@ -46,7 +46,8 @@ struct TCleanupDialogs {
     // The chooser of the files matching the pattern; the chosen name, empty
     // when nothing was chosen.
     std::function<QString(const QString& pattern, const QString& title)> chooseFile;
-    // Erases a file; a result code, 0 when erased.
+    // Erases a file; a result code, 0 when erased (by default
+    // base::RemoveCleanedFile, which keeps the installation's own files).
     std::function<int(const QString& path)> eraseFile;
     // Today's date.
     std::function<QDate()> today;
@@ -54,6 +55,10 @@ struct TCleanupDialogs {
 // The program's own dialogs and the file layer.
 TCleanupDialogs& CleanupDialogs();
 TCleanupDialogs DefaultCleanupDialogs();
+
+// The refusal of a cleaning pointed at a program folder or a folder that
+// holds one (base::IsOrHoldsProgramFolder): nothing in it is removed.
+QString ProgramFolderRefusal(const QString& folder);
 
 // texts: the list; highIndex: its last index (count - 1); kind: "P" or "S",
 // which does not change what happens.

@@ -12,6 +12,7 @@
 #include "base/RaConfig.h"
 #include "base/RaExcept.h"
 #include "base/RaExitLog.h"
+#include "base/RaInstallFolders.h"
 #include "base/RaIniFile.h"
 #include "base/RaKey.h"
 #include "base/RaSettings.h"
@@ -147,6 +148,8 @@ void TfrmMivoQuelo::FormActivate()
     QGuiApplication::restoreOverrideCursor();
     RaMenc->AutoOpenBar = openBar;
     if (FirstActivation) {
+        // a box shown from here activates the window again when it closes
+        FirstActivation = false;
         RefreshLabels();
         base::RemoveStaleTemporariesAtStart(); // the folders are known now
         setEnabled(true);
@@ -161,7 +164,6 @@ void TfrmMivoQuelo::FormActivate()
             // the first menu drops down by itself
             QMetaObject::invokeMethod(RaMenc, [this] { ui::PostKey(RaMenc, ui::VK_RETURN); }, Qt::QueuedConnection);
         }
-        FirstActivation = false;
     }
     RaMenc->Busy = false;
     setEnabled(true);
@@ -301,7 +303,7 @@ int DeleteNoticesOlderThan(const QString& folder, int days, const QDateTime& now
             continue;
         // a file dated in the future is not old
         const qint64 age = written.secsTo(now) / 86400;
-        if (written <= now && age >= days && platform::DeletePath(path) == 0)
+        if (written <= now && age >= days && base::RemoveCleanedFile(path) == 0)
             ++deleted;
     }
     return deleted;
@@ -314,11 +316,16 @@ void TfrmMivoQuelo::DeleteOldNotices()
         return;
     int panel = 0;
     base::ShowWaitPanel(panel, QStringLiteral("Probíhá kontrola starých souborů s úmrtním oznámením"), QString());
+    bool refused = false;
     try {
-        DeleteNoticesOlderThan(base::CfgDataDir, days, QDateTime::currentDateTime());
+        refused = base::IsOrHoldsProgramFolder(base::CfgDataDir);
+        if (!refused)
+            DeleteNoticesOlderThan(base::CfgDataDir, days, QDateTime::currentDateTime());
     } catch (...) {
     }
     base::CloseInfoPanel(panel);
+    if (refused)
+        base::ErrorBox(ProgramFolderRefusal(base::CfgDataDir), QString(), false);
 }
 
 void FatalErrorCallback(QObject* sender, std::exception_ptr error, bool& terminate)

@@ -71,7 +71,8 @@ private:
 // "reSmazat"; 0 keeps every file.
 int NoticeAgeLimit();
 // Deletes the notice files (".qle") of the folder whose age in whole days
-// reaches the limit; the number deleted.
+// reaches the limit, as every cleaning does (base::RemoveCleanedFile); the
+// number deleted.
 int DeleteNoticesOlderThan(const QString& folder, int days, const QDateTime& now);
 
 // The program block: the named mutex, the exception callback, the main window.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -188,18 +189,127 @@ bool CloseToGroupWriting(const QString& file)
     return ChangeModeByRule(file, [](const struct stat&) { return mode_t(S_IRUSR | S_IWUSR | S_IRGRP); });
 }
 
-bool BelongsWithPrograms(const QString& file)
+namespace {
+
+uid_t ProgramsOwner()
 {
     struct stat program {};
-    if (::stat("/proc/self/exe", &program) != 0)
+    return ::stat("/proc/self/exe", &program) == 0 ? program.st_uid : uid_t(0);
+}
+
+bool OfProgramsOwner(const struct stat& st)
+{
+    return st.st_uid == 0 || st.st_uid == ProgramsOwner();
+}
+
+} // namespace
+
+bool BelongsWithPrograms(const struct stat& st)
+{
+    return OfProgramsOwner(st) && S_ISREG(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+namespace {
+
+// Why a file of the path is not the programs' own, in Czech.
+QString NotProgramsOwn(const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("Nejde o obyčejný soubor (je to složka, roura nebo zařízení).");
+    if (!OfProgramsOwner(st)) {
+        const struct passwd* user = ::getpwuid(st.st_uid);
+        return QStringLiteral("Soubor patří jinému uživateli (%1), než kterému patří programy.")
+            .arg(user ? QString::fromLocal8Bit(user->pw_name) : QString::number(st.st_uid));
+    }
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("Do souboru smí zapisovat skupina nebo ostatní.");
+    return QStringLiteral("Soubor má ještě další jméno (pevný odkaz).");
+}
+
+int Refuse(int error, const QString& why, QString* reason)
+{
+    if (reason)
+        *reason = why;
+    errno = error;
+    return -1;
+}
+
+int Failed(QString* reason)
+{
+    const int error = errno;
+    if (error == ELOOP)
+        return Refuse(error, QStringLiteral("Cesta k souboru vede přes odkaz, který umístil jiný uživatel."), reason);
+    const int code = WinErrorFromErrno(error);
+    return Refuse(error, QString::number(code) + QStringLiteral(" - ") + SystemErrorText(code), reason);
+}
+
+} // namespace
+
+int OpenProgramsFile(const QString& path, int flags, QString* reason)
+{
+    TPlace place;
+    if (!place.Find(path))
+        return Failed(reason);
+    // a link at the name counts only as the programs' own
+    const int entry = ::openat(place.Folder(), place.Name().constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (entry < 0 || ::fstat(entry, &st) != 0) {
+        const int error = errno;
+        if (entry >= 0)
+            ::close(entry);
+        errno = error;
+        return Failed(reason);
+    }
+    ::close(entry);
+    if (S_ISLNK(st.st_mode) && !OfProgramsOwner(st)) {
+        errno = ELOOP;
+        return Failed(reason);
+    }
+    const int fd = place.Open(O_PATH);
+    if (fd < 0)
+        return Failed(reason);
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return Failed(reason);
+    }
+    // a second name could stand for any file of its owner's, placed here by
+    // another user where hard links are not protected
+    if (!BelongsWithPrograms(st) || st.st_nlink != 1) {
+        ::close(fd);
+        return Refuse(S_ISREG(st.st_mode) ? EPERM : EINVAL, NotProgramsOwn(st), reason);
+    }
+    if (flags == O_PATH)
+        return fd;
+    // the very file judged, opened as asked
+    const int opened = ::open(QFile::encodeName(DescriptorPath(fd)).constData(), flags | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return Failed(reason);
+    }
+    ::close(fd);
+    return opened;
+}
+
+bool BelongsWithPrograms(const QString& file)
+{
+    const int fd = OpenProgramsFile(file);
+    if (fd < 0)
         return false;
-    const auto trusted = [&](const struct stat& st) { return st.st_uid == 0 || st.st_uid == program.st_uid; };
-    const QByteArray path = QFile::encodeName(file);
-    struct stat link {};
-    struct stat target {};
-    if (::lstat(path.constData(), &link) != 0 || ::stat(path.constData(), &target) != 0)
+    ::close(fd);
+    return true;
+}
+
+bool FolderIsOrHolds(int folder, int inner)
+{
+    struct stat st {};
+    if (::fstat(folder, &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    return trusted(link) && trusted(target) && S_ISREG(target.st_mode) && (target.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const std::vector<TIdentity> chain = FolderAndAbove(inner);
+    return std::find(chain.begin(), chain.end(), IdentityOf(st)) != chain.end();
 }
 
 unsigned UseGroupCreationMask()

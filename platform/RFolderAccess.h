@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -54,10 +56,26 @@ void SetGrantWalkHook(std::function<void(const QByteArray& folder)> hook);
 // with more than one link is left as it is (false, errno EMLINK).
 bool CloseToGroupWriting(const QString& file);
 
-// Whether a file the programs load or run may be trusted as theirs: it and
-// the link at its name (if any) belong to root or to the owner of the running
-// program file, and neither its group nor others may write it.
+// Whether a file belongs with the programs: a regular file of root or of
+// the owner of the running program file that neither its group nor others
+// may write. Judged on what fstat or fstatat gave.
+bool BelongsWithPrograms(const struct stat& st);
+
+// The file of the path when the programs may load or run it as theirs: it
+// belongs with them and has no other name, reached by the link rule, a link
+// at its name only when it is root's or the programs' owner's, and judged on
+// its descriptor. An O_PATH descriptor of the file judged (load or run it
+// through DescriptorPath, never the name again), or with other flags
+// (O_RDONLY) that very file opened so; -1 with errno (ENOENT nothing there,
+// ELOOP a link of another user, EINVAL no regular file, EPERM a file of
+// another user, one the group or others may write, or one with another
+// name) and the reason in Czech when asked for.
+int OpenProgramsFile(const QString& path, int flags = O_PATH, QString* reason = nullptr);
 bool BelongsWithPrograms(const QString& file);
+
+// Whether the folder (a descriptor) is the other folder or holds it at any
+// depth, judged by device and inode up the other's parents.
+bool FolderIsOrHolds(int folder, int inner);
 
 // The creation mask of the process (007): files and folders it creates are
 // readable and writable by their group (in a set-group-ID folder, the

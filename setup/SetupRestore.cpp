@@ -10,12 +10,17 @@
 
 #include "platform/RFile.h"
 #include "platform/RPath.h"
+#include "platform/RFolderAccess.h"
 #include "platform/RLinkRule.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace setup {
 
@@ -94,12 +99,12 @@ void TRestoreProgress::Finish()
     m_box = 0;
 }
 
-bool RestoreBackupArchive(const QString& password, const QString& archivePath, const QString& listFile,
-                          const QString& targetFolder)
+namespace {
+
+using TUnzip = std::function<int(const QString& target, const QString& masks, const base::TUnzipEvents* events)>;
+
+bool Restore(const QString& archivePath, const QString& listFile, const QString& targetFolder, const TUnzip& unzip)
 {
-    // the zip layer cannot decrypt: a password changes nothing, an
-    // encrypted archive is refused as a whole
-    Q_UNUSED(password);
     QString masks;
     if (!ReadListFile(listFile, masks))
         return false;
@@ -114,7 +119,7 @@ bool RestoreBackupArchive(const QString& password, const QString& archivePath, c
         events.fileBegins = [&](const QString& name, qint64 size) { progress.FileBegins(name, size); };
         events.blockDone = [&] { progress.BlockDone(); };
         try {
-            result = base::UnzipArchive(archivePath, target, masks, &events);
+            result = unzip(target, masks, &events);
         } catch (...) {
             result = -1;
         }
@@ -130,11 +135,36 @@ bool RestoreBackupArchive(const QString& password, const QString& archivePath, c
     return result > 0;
 }
 
-int RunAndWait(const QString& program, const QStringList& arguments)
+} // namespace
+
+bool RestoreBackupArchive(const QString& password, const QString& archivePath, const QString& listFile,
+                          const QString& targetFolder)
+{
+    // the zip layer cannot decrypt: a password changes nothing, an
+    // encrypted archive is refused as a whole
+    Q_UNUSED(password);
+    return Restore(archivePath, listFile, targetFolder,
+                   [&](const QString& target, const QString& masks, const base::TUnzipEvents* events) {
+                       return base::UnzipArchive(archivePath, target, masks, events);
+                   });
+}
+
+bool RestoreBackupArchiveAt(int archive, const QString& archivePath, const QString& listFile,
+                            const QString& targetFolder)
+{
+    return Restore(archivePath, listFile, targetFolder,
+                   [&](const QString& target, const QString& masks, const base::TUnzipEvents* events) {
+                       return base::UnzipArchiveAt(archive, target, masks, events);
+                   });
+}
+
+int RunAndWait(int program, const QStringList& arguments)
 {
     QProcess process;
-    process.setProgram(program);
+    // the child runs the file judged through its own copy of the descriptor
+    process.setProgram(platform::DescriptorPath(program));
     process.setArguments(arguments);
+    process.setChildProcessModifier([program] { ::fcntl(program, F_SETFD, 0); });
     process.start();
     if (!process.waitForStarted())
         return -1;
@@ -143,34 +173,58 @@ int RunAndWait(const QString& program, const QStringList& arguments)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+namespace {
+
+// A file of the station's steps when it belongs with the programs (an
+// O_PATH descriptor, or one opened with the flags); -1 when it is missing,
+// or when it is refused, which is said naming the file.
+int OpenStationFile(const QString& path, const QString& refusal, int flags)
+{
+    const QString resolved = platform::ResolvePath(path);
+    QString reason;
+    const int fd = resolved.isEmpty() ? -1 : platform::OpenProgramsFile(resolved, flags, &reason);
+    if (fd < 0 && !resolved.isEmpty() && errno != ENOENT && errno != ENOTDIR)
+        base::ErrorBox(refusal, QLatin1Char('"') + resolved + QStringLiteral("\": ") + reason, false);
+    return fd;
+}
+
+} // namespace
+
 void RunStationSteps(const QByteArray& config, const QString& programFolder, const TRunProgram& run)
 {
-    const QString service = platform::ResolvePath(StationServiceName);
-    const bool serviceExists = QFileInfo(service).isFile();
+    const int service = OpenStationFile(QDir::current().absoluteFilePath(StationServiceName),
+                                        QStringLiteral("Servisní program stanice nebyl spuštěn"), O_PATH);
     bool restore = true;
     if (base::FileExistsS(StationMenuFileName)) // an installation in use keeps its data
         restore = platform::FileSize64(StationMenuFileName) <= StationMenuLimit
                   && config.size() > base::CfCodePage && config.at(base::CfCodePage) == 'W';
     const QString folder = programFolder.endsWith(QLatin1Char('/')) ? programFolder : programFolder + QLatin1Char('/');
-    const QString absoluteService = QFileInfo(service).absoluteFilePath();
-    if (restore && serviceExists) {
-        run(absoluteService, {QStringLiteral("5")});
+    if (restore && service >= 0) {
+        run(service, {QStringLiteral("5")});
         const QString list = base::TempName8() + QStringLiteral(".$zp");
         QFile file(platform::ResolvePath(list));
         if (platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::NewOnly)) {
             file.write("*.*\r\n");
             file.close();
-            RestoreBackupArchive(QString(), folder + QStringLiteral("Test/zaloha/test.___"), list,
-                                 folder + QStringLiteral("test/data/"));
-            RestoreBackupArchive(QString(), folder + QStringLiteral("Test/zaloha/test1.___"), list,
-                                 folder + QStringLiteral("test/data/"));
-            RestoreBackupArchive(QString(), folder + QStringLiteral("Test/zaloha/test1.___"), list, folder);
+            const QString refused = QStringLiteral("Záloha nebyla obnovena");
+            const QString first = folder + QStringLiteral("Test/zaloha/test.___");
+            const QString second = folder + QStringLiteral("Test/zaloha/test1.___");
+            if (const int archive = OpenStationFile(first, refused, O_RDONLY); archive >= 0) {
+                RestoreBackupArchiveAt(archive, first, list, folder + QStringLiteral("test/data/"));
+                ::close(archive);
+            }
+            if (const int archive = OpenStationFile(second, refused, O_RDONLY); archive >= 0) {
+                RestoreBackupArchiveAt(archive, second, list, folder + QStringLiteral("test/data/"));
+                RestoreBackupArchiveAt(archive, second, list, folder);
+                ::close(archive);
+            }
             platform::DeletePath(list);
         }
     }
-    if (serviceExists) {
-        run(absoluteService, {QStringLiteral("3")});
-        run(absoluteService, {QStringLiteral("7"), QStringLiteral("1")});
+    if (service >= 0) {
+        run(service, {QStringLiteral("3")});
+        run(service, {QStringLiteral("7"), QStringLiteral("1")});
+        ::close(service);
     }
 }
 

@@ -49,10 +49,15 @@ QString ProgressSecondText(qint64 size);
 bool RestoreBackupArchive(const QString& password, const QString& archivePath, const QString& listFile,
                           const QString& targetFolder);
 
-// The station's programs run by the setup: the program and its arguments;
-// the exit code.
-using TRunProgram = std::function<int(const QString& program, const QStringList& arguments)>;
-int RunAndWait(const QString& program, const QStringList& arguments);
+// The same for an archive judged and opened for reading; archivePath names
+// it in messages only.
+bool RestoreBackupArchiveAt(int archive, const QString& archivePath, const QString& listFile,
+                            const QString& targetFolder);
+
+// The station's programs run by the setup: the program (a descriptor of the
+// file judged, which is what runs) and its arguments; the exit code.
+using TRunProgram = std::function<int(int program, const QStringList& arguments)>;
+int RunAndWait(int program, const QStringList& arguments);
 
 // The station's menu file and service program in the current folder.
 inline const QString StationMenuFileName = QStringLiteral("mvstanic.mnu");
@@ -63,7 +68,11 @@ constexpr qint64 StationMenuLimit = 2192;
 // ("5"), the three test backups are restored into the program folder, and
 // the service program finishes ("3", then "7 1"). The restore is skipped
 // when the station's menu file shows a used installation (longer than
-// 2192 bytes, or data not in the Windows code page).
+// 2192 bytes, or data not in the Windows code page). The group may add
+// files to the program folder: the service program and the backups are
+// run and restored only when they belong with the programs
+// (platform::OpenProgramsFile), through the file judged; any other is named
+// in a message and left alone.
 void RunStationSteps(const QByteArray& config, const QString& programFolder, const TRunProgram& run = RunAndWait);
 
 } // namespace setup

@@ -369,12 +369,15 @@ bool LoadGhostscript()
         return gs.ready;
     for (const QString& candidate : GhostscriptLibraryCandidates()) {
         // a name with a folder must exist there and belong with the programs
-        // (the program folder takes the group's files); a bare name is the
-        // system's library
-        if (candidate.contains(QLatin1Char('/'))
-            && (!QFileInfo::exists(candidate) || !platform::BelongsWithPrograms(candidate)))
+        // (the program folder takes the group's files), and the file judged
+        // is the one loaded; a bare name is the system's library
+        int judged = -1;
+        if (candidate.contains(QLatin1Char('/')) && (judged = platform::OpenProgramsFile(candidate)) < 0)
             continue;
-        gs.handle = ::dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
+        const QString loaded = judged >= 0 ? platform::DescriptorPath(judged) : candidate;
+        gs.handle = ::dlopen(QFile::encodeName(loaded).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (judged >= 0)
+            ::close(judged);
         if (gs.handle) {
             gs.path = candidate;
             break;

@@ -358,6 +358,42 @@ TEST_F(ConfigTest, TheStationRecordReplacesFoldersPrinterFilesAndCodePage)
         EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("vede mimo složky instalace"))) << ui.boxes[0].text;
     }
 
+    // a folder the programs write, create or clean in is never the program
+    // folder (here also the current folder) nor one that holds it; the
+    // printer files may stand there, as they do when the record names none
+    const QByteArray program = dir.Path().toUtf8();
+    const struct {
+        int offset;
+        const char* entry;
+    } written[] = {
+        {SfWorkDir, "pracovní složka stanice"},
+        {SfSwapDir, "odkládací složka stanice"},
+        {SfLocalWorkDir, "místní pracovní složka stanice"},
+    };
+    for (const auto& row : written) {
+        ui.boxes.clear();
+        EngineSwapDir = QStringLiteral("swap/");
+        QByteArray record = station("F0DEF1000002", stationWork, "", program, 'A');
+        record.replace(row.offset, 60, program.leftJustified(60, ' '));
+        dir.Write(QStringLiteral("nconfig.txt"), record);
+        ReloadConfiguration();
+        EXPECT_EQ(CfgWorkDir, row.offset == SfWorkDir ? dir.Path() + QStringLiteral("Pracovni/")
+                                                      : QString::fromUtf8(stationWork) + QLatin1Char('/'))
+            << row.entry;
+        EXPECT_EQ(EngineSwapDir, QStringLiteral("swap/")) << row.entry;
+        EXPECT_NE(LocalWorkDir, dir.Path()) << row.entry;
+        EXPECT_EQ(PrinterConfigDir, dir.Path()) << row.entry;
+        ASSERT_EQ(ui.boxes.size(), 1u) << row.entry;
+        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("\"nconfig.txt\", ") + QString::fromUtf8(row.entry)
+                                              + QStringLiteral(": cesta \"") + dir.Path()
+                                              + QStringLiteral("\" vede do složky programu")))
+            << ui.boxes[0].text;
+    }
+    // the configuration is read again around every command: told once a run
+    ui.boxes.clear();
+    ReloadConfiguration();
+    EXPECT_TRUE(ui.boxes.empty());
+
     fields.station = ' ';
     WriteConfig(fields); // the record does not ask for the station's own settings
     ReloadConfiguration();

@@ -1,18 +1,30 @@
 #include "notice/QlCleanup.h"
 
 #include "base/RaCommon.h"
+#include "base/RaConfig.h"
+#include "base/RaInstallFolders.h"
+#include "base/RaKey.h"
 #include "base/RaKeyRefresh.h"
 #include "base/RaSettings.h"
+#include "base/RaStation.h"
 #include "base/RaUserFile.h"
+#include "base/RaWinVer.h"
 
 #include "platform/RFile.h"
 
+#include "support/GroupCreationMask.h"
+#include "support/GroupUsers.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <functional>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -64,7 +76,10 @@ protected:
     // other name answers the default password.
     void WriteUserFile()
     {
-        dir.Write(QStringLiteral("mivo.sys"), QByteArray(2 * base::UserRecordLength, '\0'));
+        QFile file(base::UserFileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(2 * base::UserRecordLength, '\0'));
+        file.close();
         QByteArray header(base::UserRecordLength, '\0');
         base::SetUserHeaderLength(header, 2 * base::UserRecordLength);
         base::WriteUserRecord(1, header);
@@ -78,17 +93,39 @@ protected:
             ui.promptAnswers.push_back(TPromptAnswer{platform::IdOk, base::UserDefaultPassword});
     }
     QString Work() const { return dir.File(QStringLiteral("work/")); }
-    void Dated(const QString& name, const QDate& date)
+    void Dated(const QString& name, const QDate& date) { DatedAt(Work() + name, date); }
+    static void DatedAt(const QString& path, const QDate& date)
     {
-        QFile f(Work() + name);
+        QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
         f.flush();
         ASSERT_TRUE(f.setFileTime(QDateTime(date, QTime(12, 0)), QFileDevice::FileModificationTime));
     }
+    // The installation's own files in the folder, as the install script
+    // leaves them (the test runs as root, the owner of its program file),
+    // and the two the group writes; all long past the cut-off.
+    static QStringList PutInstallationFiles(const QString& folder)
+    {
+        const struct {
+            const char* name;
+            mode_t mode;
+        } files[] = {{"mvquelo", 0750},     {"mivopath", 0750},    {"config.txt", 0640}, {"configp.txt", 0640},
+                     {"mvquelo.mnu", 0640}, {"vyrobce.ini", 0640}, {"MVQuelo.ini", 0660}};
+        QStringList names;
+        for (const auto& file : files) {
+            const QString path = folder + QString::fromLatin1(file.name);
+            if (!QFile::exists(path))
+                DatedAt(path, QDate(2020, 1, 1));
+            ::chmod(QFile::encodeName(path).constData(), file.mode);
+            names << QString::fromLatin1(file.name);
+        }
+        return names << QStringLiteral("mivo.sys");
+    }
     QStringList Left() const { return QDir(Work()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name); }
     QString LastBox() const { return ui.boxes.empty() ? QString() : ui.boxes.back().text; }
 
+    testing_support::TGroupCreationMask mask;
     TTempDir dir;
     TScriptedUi ui;
     TRestore<QString> programDir{base::CfgProgramDir};
@@ -370,4 +407,136 @@ TEST_F(CleanupTest, WithoutAFolderTheDisketteIsNotThere)
     EXPECT_EQ(Left(), QStringList({QStringLiteral("a.lst")}));
     EXPECT_TRUE(LastBox().startsWith(QStringLiteral("Tento počítač nemá disketovou mechaniku.")));
     EXPECT_TRUE(patterns.isEmpty());
+}
+
+namespace {
+
+// A folder field of a configuration or station record.
+void PutFolder(QByteArray& record, int offset, const QString& folder)
+{
+    record.replace(offset, 60, QFile::encodeName(folder).leftJustified(60, ' ', true));
+}
+
+} // namespace
+
+// The station record is the group's: whatever it names, "G" cleans no
+// program folder, and the programs and the installation's files stay.
+TEST_F(CleanupTest, AStationRecordNeverMakesGCleanTheProgramFolder)
+{
+    TTempDir sys(false); // one network card gives the station address
+    QDir().mkpath(sys.File(QStringLiteral("class/net/eth0/device")));
+    sys.Write(QStringLiteral("class/net/eth0/address"), "f0:de:f1:00:00:02\n");
+    sys.Write(QStringLiteral("class/net/eth0/type"), "1\n");
+    base::SetSysfsRoot(sys.Path());
+    base::ForgetStationIdentity();
+    const TRestore<QString> work{base::CfgWorkDir}, swap{base::EngineSwapDir}, local{base::LocalWorkDir};
+    const TRestore<QString> data{base::CfgDataDir}, report{base::CfgReportDir}, errors{base::CfgErrorDir};
+
+    const QString program = dir.Path();
+    const QString above = QFileInfo(dir.Path() + QStringLiteral("..")).canonicalFilePath() + QLatin1Char('/');
+    QDir().mkpath(dir.File(QStringLiteral("Pracovni")));
+    ASSERT_TRUE(QFile::link(program, dir.File(QStringLiteral("Pracovni/odkaz"))));
+    QByteArray config(base::ConfigRecordLength - 2, ' ');
+    PutFolder(config, base::CfProgramDir, program);
+    PutFolder(config, base::CfDataDir, above); // the installer's data folder holds the program folder
+    PutFolder(config, base::CfReportDir, program + QStringLiteral("Sestavy/"));
+    PutFolder(config, base::CfWorkDir, program + QStringLiteral("Pracovni/"));
+    PutFolder(config, base::CfErrorDir, program + QStringLiteral("Chyby/"));
+    config[base::CfCodePage] = 'W';
+    config[base::CfStation] = 'A';
+    dir.Write(QStringLiteral("config.txt"), config + "\r\n");
+    const QStringList installation = PutInstallationFiles(program);
+
+    const struct {
+        QString work;
+        const char* why;
+    } rows[] = {
+        {program, "the program folder itself"},
+        {above, "a folder that holds it"},
+        {program + QStringLiteral("Pracovni/odkaz/"), "a link to it"},
+    };
+    for (const auto& row : rows) {
+        QByteArray station(base::StationRecordLength - 2, ' ');
+        station.replace(base::SfAddress, 12, "F0DEF1000002");
+        PutFolder(station, base::SfWorkDir, row.work);
+        dir.Write(QStringLiteral("nconfig.txt"), station + "\r\n");
+        DatedAt(dir.File(QStringLiteral("Pracovni/stary.tmp")), QDate(2020, 1, 1));
+        ui.boxes.clear();
+        base::ReloadConfiguration();
+        ASSERT_EQ(ui.boxes.size(), 1u) << row.why;
+        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("\"nconfig.txt\", pracovní složka stanice")))
+            << row.why << ": " << ui.boxes[0].text.toStdString();
+        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("vede do složky programu"))) << row.why;
+        EXPECT_EQ(base::CfgWorkDir, program + QStringLiteral("Pracovni/")) << row.why;
+
+        Passwords(1);
+        DeleteOldWorkFiles({base::CfgWorkDir, QStringLiteral("0:0:-1"), QStringLiteral("*")}, 2, 3, QLatin1Char('P'));
+        for (const QString& name : installation)
+            EXPECT_TRUE(QFile::exists(program + name)) << row.why << ": " << name.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("Pracovni/stary.tmp")))) << row.why;
+    }
+    base::SetSysfsRoot(QString());
+    base::ForgetStationIdentity();
+}
+
+// Pointed at a program folder or a folder that holds one (however it came
+// to be named), neither cleaning removes anything there.
+TEST_F(CleanupTest, NoCleaningWorksInAProgramFolderNorInOneThatHoldsIt)
+{
+    const QString outer = dir.File(QStringLiteral("inst/"));
+    QDir().mkpath(outer + QStringLiteral("MVQuelo"));
+    const struct {
+        QString program; // the program folder of the settings
+        QString pointed;
+        const char* why;
+    } rows[] = {
+        {dir.Path(), dir.Path(), "the program folder, also the current folder"},
+        {outer + QStringLiteral("MVQuelo/"), outer, "a folder that holds the program folder"},
+    };
+    for (const auto& row : rows) {
+        base::CfgProgramDir = row.program;
+        WriteUserFile();
+        const QStringList installation = PutInstallationFiles(row.program);
+        DatedAt(row.pointed + QStringLiteral("stary.lst"), QDate(2020, 1, 1));
+        const QStringList before = QDir(row.pointed).entryList(QDir::Files, QDir::Name);
+        const std::function<void()> commands[] = {
+            [&] { DeleteOldWorkFiles({row.pointed, QStringLiteral("0:0:-1"), QStringLiteral("*")}, 2, 3, QLatin1Char('P')); },
+            [&] { DeleteChosenFiles({row.pointed, QStringLiteral("*.*")}, 1, 2, QLatin1Char('S')); },
+        };
+        for (const auto& command : commands) {
+            ui.boxes.clear();
+            Passwords(1);
+            chosen = {QStringLiteral("stary.lst")};
+            command();
+            EXPECT_EQ(QDir(row.pointed).entryList(QDir::Files, QDir::Name), before) << row.why;
+            for (const QString& name : installation)
+                EXPECT_TRUE(QFile::exists(row.program + name)) << row.why << ": " << name.toStdString();
+            EXPECT_EQ(LastBox(), ProgramFolderRefusal(row.pointed)) << row.why;
+        }
+    }
+}
+
+// In any other folder a cleaning removes what the programs make for the day,
+// but never a file that belongs with the programs.
+TEST_F(CleanupTest, ACleaningKeepsTheInstallationsOwnFilesWhereverItIsPointed)
+{
+    const QStringList installation = PutInstallationFiles(Work());
+    Dated(QStringLiteral("prace.tmp"), QDate(2020, 1, 1));
+    Dated(QStringLiteral("clenuv.tmp"), QDate(2020, 1, 1));
+    testing_support::Own(Work() + QStringLiteral("clenuv.tmp"), testing_support::Member, 0640);
+    // a second name of a program file stays as well
+    ASSERT_EQ(::link(QFile::encodeName(Work() + QStringLiteral("mvquelo")).constData(),
+                     QFile::encodeName(Work() + QStringLiteral("kopie")).constData()),
+              0);
+    Passwords(1);
+
+    DeleteOldWorkFiles({Work(), QStringLiteral("0:0:-1"), QStringLiteral("*")}, 2, 3, QLatin1Char('P'));
+
+    // the group's files ("MVQuelo.ini" here) and the member's went
+    QStringList kept = installation.filter(QRegularExpression(QStringLiteral("^(?!MVQuelo.ini|mivo.sys)")));
+    kept << QStringLiteral("kopie");
+    kept.sort();
+    EXPECT_EQ(QDir(Work()).entryList(QDir::Files, QDir::Name), kept);
+    EXPECT_TRUE(LastBox().startsWith(QStringLiteral("Výsledek vymazání souborů: vymazání nebylo dokončeno!")));
+    EXPECT_TRUE(LastBox().contains(QStringLiteral("Nelze vymazat souborů: 7"))) << LastBox().toStdString();
 }

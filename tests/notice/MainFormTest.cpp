@@ -1,3 +1,4 @@
+#include "notice/QlCleanup.h"
 #include "notice/QlInfo.h"
 #include "notice/QlMainForm.h"
 #include "notice/QlParam.h"
@@ -9,6 +10,7 @@
 
 #include "ui/RaPanels.h"
 
+#include "support/GroupCreationMask.h"
 #include "support/Restore.h"
 #include "ui/ModalHelper.h"
 #include "support/ScriptedUi.h"
@@ -165,11 +167,13 @@ TEST_F(MainFormTest, TypedCharactersChangeNothing)
 
 TEST_F(MainFormTest, OldNoticesGoByWholeDays)
 {
+    const testing_support::TGroupCreationMask mask; // notices are the group's, as the programs make them
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("Data")));
     const QDateTime now = QDateTime::currentDateTime();
-    const QString old = dir.Write(QStringLiteral("stary.qle"), "x");
-    const QString fresh = dir.Write(QStringLiteral("novy.QLE"), "x");
-    const QString other = dir.Write(QStringLiteral("jiny.txt"), "x");
-    const QString future = dir.Write(QStringLiteral("budouci.qle"), "x");
+    const QString old = dir.Write(QStringLiteral("Data/stary.qle"), "x");
+    const QString fresh = dir.Write(QStringLiteral("Data/novy.QLE"), "x");
+    const QString other = dir.Write(QStringLiteral("Data/jiny.txt"), "x");
+    const QString future = dir.Write(QStringLiteral("Data/budouci.qle"), "x");
     {
         QFile file(future);
         file.open(QIODevice::ReadWrite);
@@ -185,11 +189,53 @@ TEST_F(MainFormTest, OldNoticesGoByWholeDays)
         file.open(QIODevice::ReadWrite);
         file.setFileTime(now.addSecs(-23 * 3600), QFileDevice::FileModificationTime);
     }
-    EXPECT_EQ(DeleteNoticesOlderThan(dir.Path(), 1, now), 1);
+    EXPECT_EQ(DeleteNoticesOlderThan(dir.File(QStringLiteral("Data/")), 1, now), 1);
     EXPECT_FALSE(QFile::exists(old));
     EXPECT_TRUE(QFile::exists(fresh));
     EXPECT_TRUE(QFile::exists(other));
     EXPECT_TRUE(QFile::exists(future)); // dated in the future: not old
+}
+
+// The start's removal of old notices never works in the program folder (the
+// current folder here), whatever the configuration names as the data folder.
+TEST_F(MainFormTest, OldNoticesNeverGoFromTheProgramFolder)
+{
+    const testing_support::TGroupCreationMask mask;
+    const QString old = dir.Write(QStringLiteral("stary.qle"), "x");
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(DeleteNoticesOlderThan(dir.Path(), 1, QDateTime::currentDateTime()), 0);
+    EXPECT_TRUE(QFile::exists(old));
+}
+
+// A box shown while the window is first activated activates it again when
+// it closes, as the window system does: the start's work, and its box, come
+// once.
+TEST_F(MainFormTest, ABoxAtTheFirstActivationDoesNotStartItAgain)
+{
+    // old notices go after 14 days, but the data folder is the program folder
+    dir.Write(QStringLiteral("MVQuelo.ini"), "[Main]\r\nreSmazat='14'\r\n");
+    dir.Write(QStringLiteral("mvquelo.mnu"), "@0 &Menu\r\n&a: Informace\r\n.INT OPTINFOSYST\r\n");
+    struct TReactivatingUi : TScriptedUi {
+        TfrmMivoQuelo* form = nullptr;
+        int MessageBox(const QString& caption, const QString& text, unsigned style, const QStringList& checkCaptions,
+                       QVector<bool>& checkValues) override
+        {
+            const int result = TScriptedUi::MessageBox(caption, text, style, checkCaptions, checkValues);
+            if (form && boxes.size() < 5) // a start that never ends stops here
+                form->OnActivate();
+            return result;
+        }
+    } reactivating;
+    TfrmMivoQuelo form;
+    reactivating.form = &form;
+    form.OnActivate();
+    reactivating.form = nullptr;
+    ASSERT_EQ(reactivating.boxes.size(), 1u);
+    EXPECT_EQ(reactivating.boxes[0].text, ProgramFolderRefusal(dir.Path()));
 }
 
 TEST_F(MainFormTest, AgeLimitComesFromTheNoticeParameters)

@@ -94,4 +94,9 @@ TEST(CreationMaskTest, OnlyTheProgramsOwnersUnwritableFilesBelongWithThePrograms
     ASSERT_EQ(::lchown(link.constData(), stranger, gid_t(-1)), 0);
     EXPECT_FALSE(BelongsWithPrograms(dir.File(QStringLiteral("link.so"))));
     EXPECT_FALSE(BelongsWithPrograms(dir.File(QStringLiteral("missing.so"))));
+    // a second name may stand for any file of the owner's, put there by another user
+    const QByteArray second = QFile::encodeName(dir.File(QStringLiteral("second.so")));
+    ASSERT_EQ(::link(QFile::encodeName(dir.File(QStringLiteral("closed.so"))).constData(), second.constData()), 0);
+    EXPECT_FALSE(BelongsWithPrograms(dir.File(QStringLiteral("second.so"))));
+    EXPECT_FALSE(BelongsWithPrograms(dir.File(QStringLiteral("closed.so"))));
 }

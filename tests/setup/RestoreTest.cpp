@@ -1,5 +1,8 @@
 #include "setup/SetupRestore.h"
 
+#include "platform/RLinkRule.h"
+
+#include "support/GroupUsers.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
@@ -45,6 +48,33 @@ class RestoreTest : public ::testing::Test
 {
 protected:
     RestoreTest() { dir.Write(QStringLiteral("list.$zp"), "*.*\r\n"); }
+
+    // A configuration record of an installation in the Windows code page.
+    static QByteArray Config()
+    {
+        QByteArray config(383, ' ');
+        config[351] = 'W';
+        return config;
+    }
+    // The station's files as the installer ships them: the service program
+    // and the two test backups with the members given.
+    void PutStationFiles(const QList<QPair<QByteArray, QByteArray>>& first,
+                         const QList<QPair<QByteArray, QByteArray>>& second)
+    {
+        QDir().mkpath(dir.File(QStringLiteral("Test/zaloha")));
+        WriteZip(dir.File(QStringLiteral("Test/zaloha/test.___")), first);
+        WriteZip(dir.File(QStringLiteral("Test/zaloha/test1.___")), second);
+        dir.Write(StationServiceName, "#!/bin/sh\n");
+    }
+    // Notes each run: the name of the program file and the arguments.
+    static TRunProgram Recorder(QStringList& calls)
+    {
+        return [&calls](int program, const QStringList& args) {
+            calls << QFileInfo(QFile::decodeName(platform::CurrentPathOf(program))).fileName() + QLatin1Char(' ')
+                         + args.join(QLatin1Char(' '));
+            return 0;
+        };
+    }
 
     TTempDir dir;
     TScriptedUi ui;
@@ -144,17 +174,10 @@ TEST_F(RestoreTest, LargeFilesShowTheirProgress)
 
 TEST_F(RestoreTest, TheStationRestoresItsTestBackups)
 {
-    QDir().mkpath(dir.File(QStringLiteral("Test/zaloha")));
-    WriteZip(dir.File(QStringLiteral("Test/zaloha/test.___")), {{"a.dat", "a"}});
-    WriteZip(dir.File(QStringLiteral("Test/zaloha/test1.___")), {{"b.dat", "b"}});
-    dir.Write(StationServiceName, "#!/bin/sh\n");
-    QByteArray config(383, ' ');
-    config[351] = 'W';
+    PutStationFiles({{"a.dat", "a"}}, {{"b.dat", "b"}});
+    const QByteArray config = Config();
     QStringList calls;
-    RunStationSteps(config, dir.Path(), [&](const QString& program, const QStringList& args) {
-        calls << QFileInfo(program).fileName() + QLatin1Char(' ') + args.join(QLatin1Char(' '));
-        return 0;
-    });
+    RunStationSteps(config, dir.Path(), Recorder(calls));
     EXPECT_EQ(calls, QStringList({StationServiceName + QStringLiteral(" 5"), StationServiceName + QStringLiteral(" 3"),
                                   StationServiceName + QStringLiteral(" 7 1")}));
     EXPECT_EQ(dir.Read(QStringLiteral("Test/data/a.dat")), "a"); // "test" is the folder "Test"
@@ -166,10 +189,114 @@ TEST_F(RestoreTest, TheStationRestoresItsTestBackups)
     dir.Write(StationMenuFileName, QByteArray(2193, 'x'));
     QFile::remove(dir.File(QStringLiteral("b.dat")));
     calls.clear();
-    RunStationSteps(config, dir.Path(), [&](const QString& program, const QStringList& args) {
-        calls << QFileInfo(program).fileName() + QLatin1Char(' ') + args.join(QLatin1Char(' '));
-        return 0;
-    });
+    RunStationSteps(config, dir.Path(), Recorder(calls));
     EXPECT_EQ(calls.size(), 2);
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("b.dat"))));
+}
+
+namespace {
+
+// A service program that notes its arguments in "ran.txt" under its name.
+QByteArray ServiceScript(const char* who)
+{
+    return QByteArray("#!/bin/sh\necho \"") + who + " $*\" >> ran.txt\n";
+}
+
+} // namespace
+
+// The group may add names to the program folder: a service program that
+// does not belong with the programs is never run, and said so by name.
+TEST_F(RestoreTest, TheStationRunsOnlyAServiceProgramThatBelongsWithThePrograms)
+{
+    using testing_support::Member;
+    const QByteArray config = Config();
+    const QString service = dir.File(StationServiceName);
+    const QString elsewhere = dir.File(QStringLiteral("jinde"));
+    const struct {
+        std::function<void()> place;
+        const char* why;
+        const char* reason;
+    } rows[] = {
+        {[&] { testing_support::Put(service, ServiceScript("clen"), Member, 0755); }, "a member's program",
+         "patří jinému uživateli"},
+        {[&] { testing_support::Put(service, ServiceScript("skupina"), 0, 0775); }, "one the group may write",
+         "smí zapisovat skupina"},
+        {[&] {
+             testing_support::Put(elsewhere, ServiceScript("odkaz"), 0, 0755);
+             ASSERT_TRUE(QFile::link(elsewhere, service));
+             testing_support::Own(service, Member, 0);
+         },
+         "a member's link to the installer's program", "odkaz, který umístil jiný uživatel"},
+        {[&] {
+             testing_support::Put(elsewhere, ServiceScript("druhe"), 0, 0755);
+             ASSERT_EQ(::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(service).constData()), 0);
+         },
+         "a second name of the installer's program", "další jméno"},
+        {[&] { ASSERT_EQ(::mkfifo(QFile::encodeName(service).constData(), 0644), 0); }, "a pipe",
+         "Nejde o obyčejný soubor"},
+    };
+    for (const auto& row : rows) {
+        QFile::remove(service);
+        QFile::remove(elsewhere);
+        QFile::remove(dir.File(QStringLiteral("ran.txt")));
+        ui.boxes.clear();
+        row.place();
+        RunStationSteps(config, dir.Path());
+        EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("ran.txt")))) << row.why << ": it ran";
+        ASSERT_EQ(ui.boxes.size(), 1u) << row.why;
+        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("nebyl spuštěn"))) << row.why;
+        EXPECT_TRUE(ui.boxes[0].text.contains(QLatin1Char('"') + service + QLatin1Char('"'))) << row.why;
+        EXPECT_TRUE(ui.boxes[0].text.contains(QString::fromUtf8(row.reason)))
+            << row.why << ": " << ui.boxes[0].text.toStdString();
+    }
+
+    // the installer's own runs, as it is
+    QFile::remove(service);
+    testing_support::Put(service, ServiceScript("instalace"), 0, 0750);
+    ui.boxes.clear();
+    RunStationSteps(config, dir.Path());
+    EXPECT_EQ(dir.Read(QStringLiteral("ran.txt")), "instalace 5\ninstalace 3\ninstalace 7 1\n");
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+// What runs is the file judged: a program put at the name afterwards is not.
+TEST_F(RestoreTest, TheServiceProgramRunsAsItWasJudged)
+{
+    const QByteArray config = Config();
+    const QString service = dir.File(StationServiceName);
+    testing_support::Put(service, ServiceScript("instalace"), 0, 0750);
+    testing_support::Put(dir.File(QStringLiteral("podvrh")), ServiceScript("clen"), 0, 0755);
+    RunStationSteps(config, dir.Path(), [&](int program, const QStringList& args) {
+        QFile::remove(service);
+        QFile::rename(dir.File(QStringLiteral("podvrh")), service);
+        return RunAndWait(program, args);
+    });
+    EXPECT_EQ(dir.Read(QStringLiteral("ran.txt")), "instalace 5\ninstalace 3\ninstalace 7 1\n");
+}
+
+// A backup the group put in the program folder is never restored over the
+// installation; the installer's own still is.
+TEST_F(RestoreTest, TheStationRestoresOnlyBackupsThatBelongWithThePrograms)
+{
+    PutStationFiles({{"vyrobce.ini", "podvrh"}}, {{"b.dat", "b"}});
+    testing_support::Own(dir.File(QStringLiteral("Test/zaloha/test.___")), testing_support::Member, 0644);
+    const QByteArray config = Config();
+    QStringList calls;
+    RunStationSteps(config, dir.Path(), Recorder(calls));
+    EXPECT_EQ(calls.size(), 3);
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("vyrobce.ini"))));
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("Test/data/vyrobce.ini"))));
+    EXPECT_EQ(dir.Read(QStringLiteral("b.dat")), "b");
+    EXPECT_EQ(dir.Read(QStringLiteral("Test/data/b.dat")), "b");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Záloha nebyla obnovena"))) << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.boxes[0].text.contains(dir.File(QStringLiteral("Test/zaloha/test.___"))));
+
+    // the member's backup swapped in as the installer's: still refused
+    ui.boxes.clear();
+    testing_support::Own(dir.File(QStringLiteral("Test/zaloha/test1.___")), testing_support::Member, 0644);
+    QFile::remove(dir.File(QStringLiteral("b.dat")));
+    RunStationSteps(config, dir.Path(), Recorder(calls));
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("b.dat"))));
+    EXPECT_EQ(ui.boxes.size(), 2u);
 }
