@@ -114,7 +114,10 @@ struct TRecordingServices : report::TReportServices {
         seen.push_back(s);
         return pdfResult;
     }
-    int WriteFile(report::TSestavaTyp&, report::TPageFileFormat, const QString&, int, bool, bool) override { return 0; }
+    int WriteFile(report::TSestavaTyp&, report::TPageFileFormat, const QString&, int, bool, bool, QString*) override
+    {
+        return 0;
+    }
     bool AskTemplateFileName(QString&) override { return false; }
     bool AskExportFileName(QString& name, const QString&, const QString& tag) override
     {
