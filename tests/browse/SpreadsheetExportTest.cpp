@@ -802,7 +802,6 @@ TEST_F(SpreadsheetExportTest, ACharacterOutsideTheBasicPlaneIsNeverSplitBetweenX
 TEST_F(SpreadsheetExportTest, AFullDiskGivesTheSystemsMessageInEveryFormat)
 {
     const QString folder = dir.File(QStringLiteral("plny"));
-    ASSERT_TRUE(QDir().mkpath(folder));
     const testing_support::TSmallDisk disk(folder);
     if (!disk.Mounted())
         GTEST_SKIP() << "no small file system to fill: " << disk.Error();

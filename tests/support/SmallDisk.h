@@ -1,8 +1,9 @@
-// A file system of a few KiB mounted over a folder (as root), to be filled:
-// a writer on it meets a full disk.
+// A file system of a few KiB mounted over a folder (made when missing; as
+// root), to be filled: a writer on it meets a full disk.
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -18,6 +19,7 @@ class TSmallDisk
 public:
     explicit TSmallDisk(const QString& folder, const char* size = "64k") : m_folder(QFile::encodeName(folder))
     {
+        QDir().mkpath(folder);
         const std::string options = std::string("size=") + size;
         m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, options.c_str()) == 0;
         if (!m_mounted)

@@ -892,7 +892,6 @@ TEST_F(TPreviewFixture, ExportAsksBeforeOverwritingPagesAndReportsFailures)
 TEST_F(TPreviewFixture, AnExportOntoAFullDiskTellsWhy)
 {
     const QString folder = dir.File(QStringLiteral("plny"));
-    ASSERT_TRUE(QDir().mkpath(folder));
     const testing_support::TSmallDisk disk(folder);
     if (!disk.Mounted())
         GTEST_SKIP() << "no small file system to fill: " << disk.Error();
