@@ -117,6 +117,34 @@ bool UnicodePathName(const QByteArray& extra, const QByteArray& raw, QString& na
     return false;
 }
 
+constexpr quint16 Zip64Field = 0x0001;
+
+// The size of a member of 4 GiB or more (or one a packer chose to write so)
+// stands in the ZIP64 extra field; the zip layer of some systems does not
+// read it there and leaves the 32-bit 0xFFFFFFFF. The field holds, in order,
+// the 64-bit values whose 32-bit ones are 0xFFFFFFFF: the size comes first.
+quint64 Zip64Size(const QByteArray& extra, quint64 size)
+{
+    if (size != 0xFFFFFFFFu)
+        return size;
+    for (qsizetype at = 0; at + 4 <= extra.size();) {
+        const auto byte = [&](qsizetype i) { return quint64(quint8(extra.at(i))); };
+        const quint16 id = quint16(byte(at) | byte(at + 1) << 8);
+        const qsizetype length = qsizetype(byte(at + 2) | byte(at + 3) << 8);
+        const qsizetype data = at + 4;
+        if (data + length > extra.size())
+            break;
+        if (id == Zip64Field && length >= 8) {
+            quint64 value = 0;
+            for (int i = 0; i < 8; ++i)
+                value |= byte(data + i) << (8 * i);
+            return value;
+        }
+        at = data + length;
+    }
+    return size;
+}
+
 // The system a member was packed on: the high byte of "version made by".
 bool PackedOnUnix(uLong versionMadeBy)
 {
@@ -154,7 +182,7 @@ bool CurrentMember(unzFile zf, TMember& m)
         m.name = FromCodePage(raw, TCodePage::Latin2);
     m.folder = m.name.endsWith(QLatin1Char('/')) || m.name.endsWith(QLatin1Char('\\'));
     m.encrypted = info.flag & 1;
-    m.size = qint64(std::min<quint64>(info.uncompressed_size, quint64(MaxDeclaredBytes)));
+    m.size = qint64(std::min<quint64>(Zip64Size(extraBytes, info.uncompressed_size), quint64(MaxDeclaredBytes)));
     m.parts.clear();
     for (const QString& p : QString(m.name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
         if (!p.isEmpty() && p != QLatin1String("."))

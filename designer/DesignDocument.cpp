@@ -99,6 +99,7 @@ void TDesignDocument::SetReport(report::TSestavaTyp* report)
     m_model.Report = report;
     if (!report)
         return;
+    m_model.LastLineEnded = report->LastLineEnded;
     m_model.Parametry = report->Parametry;
     m_model.TemplateFolder = report->TemplateFolder;
     m_model.Background = report->Background;

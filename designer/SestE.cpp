@@ -378,7 +378,7 @@ void TFormSestE::ShowSkippedLines()
     DesignerBox(QStringLiteral("Varování"),
                 QStringLiteral("Předloha obsahuje řádky, které nelze přečíst (%1).\n"
                                "Tyto řádky byly vynechány a po uložení v předloze nebudou.")
-                    .arg(report::SkippedLinesText(skipped)),
+                    .arg(report::SkippedLinesText(skipped, m_doc.Model().CutLineNumber())),
                 platform::MbOk | platform::MbIconExclamation);
 }
 

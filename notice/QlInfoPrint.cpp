@@ -296,15 +296,15 @@ bool TfrmQlInfo::NoticeTemplateReadable(report::TPredloha& lines)
         return true; // the built-in copy
     const QString path = ptQuelo->GetTemplatePath();
     QString reason;
-    if (!report::LoadTemplateFile(path, lines, &reason)) {
+    report::TTemplateModel model;
+    if (!report::LoadTemplateFile(path, lines, &reason, &model.LastLineEnded)) {
         reason = QStringLiteral("Předlohu úmrtního oznámení \"%1\" nelze přečíst: %2").arg(path, reason);
     } else {
-        report::TTemplateModel model;
         const QList<int> skipped = model.ReadReadableLines(lines);
         if (!skipped.isEmpty())
             reason = QStringLiteral("Předloha úmrtního oznámení \"%1\" je poškozená: obsahuje řádky, které nelze "
                                     "přečíst (%2).")
-                         .arg(path, report::SkippedLinesText(skipped));
+                         .arg(path, report::SkippedLinesText(skipped, model.CutLineNumber()));
         else if (!FindTemplateElement(model, NameElement))
             reason = QStringLiteral("Předloha úmrtního oznámení \"%1\" je poškozená: chybí v ní jméno zesnulého "
                                     "(prvek %2).")

@@ -466,13 +466,16 @@ QString CheckNoticeIni(const base::TRMemIniFile& ini, bool man, const TNoticeLon
     const QString version = ini.ReadString(SInfo, QStringLiteral("Version"), ProgramVersionText());
     if (VersionTextToNumber(version) > ProgramVersionNumber())
         return QStringLiteral("Neplatná verze úmrtního oznámení");
-    if (ini.ReadInteger(SInfo, QStringLiteral("EditMan"), -1) != (man ? 1 : 0))
+    // only a notice that says it is the other sex's is swapped; one that says
+    // neither is damaged, as its size or CRC tells
+    const int editMan = ini.ReadInteger(SInfo, QStringLiteral("EditMan"), -1);
+    if ((editMan == 0 || editMan == 1) && editMan != (man ? 1 : 0))
         return QStringLiteral("Neplatný typ úmrtního oznámení (záměna Muž <-> Žena)");
     QString size, crc;
     NoticeTextSizeCrc(&ini, size, crc, longs);
     if (ini.ReadString(SInfo, QStringLiteral("FileSize"), QString()) != size)
         return QStringLiteral("Nesouhlasí velikost souboru s úmrtním oznámením");
-    if (ini.ReadString(SInfo, QStringLiteral("FileCRC"), QString()) != crc)
+    if (ini.ReadString(SInfo, QStringLiteral("FileCRC"), QString()) != crc || editMan != (man ? 1 : 0))
         return QStringLiteral("Nesouhlasí CRC souboru s úmrtním oznámením");
     return QString();
 }

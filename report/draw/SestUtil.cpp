@@ -196,7 +196,8 @@ void SetTemplateFont(TTemplateFont& font, const QString& name, int size, int col
 namespace {
 
 // Reads a quoted segment starting at line[i] == '"'; i ends behind it.
-void ReadQuotedSegment(QStringView line, qsizetype& i, QString& field)
+// False when the line ends before the closing quote.
+bool ReadQuotedSegment(QStringView line, qsizetype& i, QString& field)
 {
     ++i;
     while (i < line.size()) {
@@ -207,7 +208,7 @@ void ReadQuotedSegment(QStringView line, qsizetype& i, QString& field)
                 continue;
             }
             ++i; // the closing quote
-            return;
+            return true;
         }
         // up to the next quote in one step
         qsizetype next = line.indexOf(QLatin1Char('"'), i);
@@ -216,6 +217,7 @@ void ReadQuotedSegment(QStringView line, qsizetype& i, QString& field)
         field += line.mid(i, next - i);
         i = next;
     }
+    return false;
 }
 
 // 13 or 10 for "#13" or "#10" (not followed by a digit) at i, else 0.
@@ -233,28 +235,54 @@ int LineBreakCodeAt(QStringView line, qsizetype i)
     return 0;
 }
 
-} // namespace
-
-QString ReadTemplateField(QStringView& line)
+// Takes the next field off the line into field; false when a quoted part
+// of it is not closed. Without a comma behind the field the rest is null.
+bool ReadField(QStringView& line, QString& field)
 {
     if (line.isEmpty())
-        return {};
-    QString field;
+        return true;
+    bool closed = true;
     qsizetype i = 0;
     if (line[0] == QLatin1Char('"')) {
-        ReadQuotedSegment(line, i, field);
+        closed = ReadQuotedSegment(line, i, field);
         // Line breaks of a text are written as #13 and #10 between quoted parts.
         while (const int code = LineBreakCodeAt(line, i)) {
             field += QChar(code);
             i += 3;
             if (i < line.size() && line[i] == QLatin1Char('"'))
-                ReadQuotedSegment(line, i, field);
+                closed = ReadQuotedSegment(line, i, field);
         }
     }
     const qsizetype comma = line.indexOf(QLatin1Char(','), i);
     field += line.mid(i, comma < 0 ? line.size() - i : comma - i);
     line = comma < 0 ? QStringView() : line.mid(comma + 1);
+    return closed;
+}
+
+} // namespace
+
+QString ReadTemplateField(QStringView& line)
+{
+    QString field;
+    ReadField(line, field);
     return field;
+}
+
+int TemplateFieldCount(QStringView line, bool* unclosed)
+{
+    int count = 1;
+    bool closed = true;
+    while (!line.isEmpty()) {
+        QString field;
+        closed = ReadField(line, field);
+        if (line.isNull())
+            break; // no comma behind the field: it was the last
+        ++count;
+        closed = true; // the field after the comma, empty so far
+    }
+    if (unclosed)
+        *unclosed = !closed;
+    return count;
 }
 
 int ReadTemplateInt(QStringView& line, int defaultValue)

@@ -88,6 +88,10 @@ bool ReadTemplateBool(QStringView& line, bool defaultValue);
 QString ReadTemplateField(QString& line);
 int ReadTemplateInt(QString& line, int defaultValue);
 bool ReadTemplateBool(QString& line, bool defaultValue);
+// The number of fields ReadTemplateField takes off the line (a line that
+// ends in a comma ends with an empty field); unclosed tells whether a
+// quoted part of the last one is not closed.
+int TemplateFieldCount(QStringView line, bool* unclosed = nullptr);
 // Every double quote doubled.
 QString QuoteTemplateText(const QString& text);
 // The text as a quoted template field: quotes doubled, and every CR or LF

@@ -38,9 +38,11 @@ public:
     // Printing of the output; a TSestError value (3 cancelled, 2 no printer).
     virtual int Print(TSestavaTyp& report, int printerIndex, const QString& portName) = 0;
     virtual int PrintPdf(TSestavaTyp& report, const QString& fileName, bool interactive) = 0;
-    // Writes the output (all pages, or page `page` when it is 0 or more).
+    // Writes the output (all pages, or page `page` when it is 0 or more);
+    // on a failure to write, reason (when given) gets the system's reason in
+    // Czech, or stays empty when there is none.
     virtual int WriteFile(TSestavaTyp& report, TPageFileFormat format, const QString& fileName, int page,
-                          bool background, bool fullPaper) = 0;
+                          bool background, bool fullPaper, QString* reason) = 0;
     // The save dialog of templates; false when the operator cancels.
     virtual bool AskTemplateFileName(QString& fileName) = 0;
     virtual bool AskExportFileName(QString& fileName, const QString& ext, const QString& tag) = 0;

@@ -382,7 +382,7 @@ TSestError TSestavaTyp::SaveAllPages(TPageFileFormat format, const QString& file
         return Failed(seJina);
     if (m_output->PageCount() == 0)
         return Failed(seJina);
-    return Failed(TSestError(services->WriteFile(*this, format, fileName, -1, background, fullPaper)));
+    return Failed(TSestError(services->WriteFile(*this, format, fileName, -1, background, fullPaper, nullptr)));
 }
 
 TSestError TSestavaTyp::SavePage(TPageFileFormat format, const QString& fileName, int page, bool background,
@@ -392,7 +392,7 @@ TSestError TSestavaTyp::SavePage(TPageFileFormat format, const QString& fileName
     TReportServices* services = ReportServices();
     if (!services || page < 0 || page >= m_output->PageCount())
         return Failed(seJina);
-    return Failed(TSestError(services->WriteFile(*this, format, fileName, page, background, fullPaper)));
+    return Failed(TSestError(services->WriteFile(*this, format, fileName, page, background, fullPaper, nullptr)));
 }
 
 TSestError TSestavaTyp::EditAt(const QRect& rect, int position, int windowState)

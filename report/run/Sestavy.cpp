@@ -285,6 +285,7 @@ void TSestava::ReportError(TSestError error)
 
 TSestError TSestava::LoadTemplate(bool ask)
 {
+    LastLineEnded = true;
     if (OnNactiPredlohu) {
         OnNactiPredlohu(*this);
         return seOK;
@@ -304,7 +305,7 @@ TSestError TSestava::LoadTemplate(bool ask)
     TPredloha lines;
     TSestError result = seCteniPredlohy;
     const bool exists = QFileInfo(resolved).isFile();
-    if (exists && LoadTemplateFile(path, lines)) {
+    if (exists && LoadTemplateFile(path, lines, nullptr, &LastLineEnded)) {
         result = seOK;
     } else {
         lines.clear();

@@ -350,6 +350,14 @@ QString TSiReportElement::SaveToLine(const QString& sectionTag) const
     return f.join(comma);
 }
 
+int TSiReportElement::LineFieldCount(int kind)
+{
+    // the place and size; a text or graphic element adds 8 of its looks and
+    // text, 3 values and the condition, the handler and the identifier
+    constexpr int PlaceFields = 7;
+    return IsTextKind(kind) || IsGraphicKind(kind) ? PlaceFields + 8 + 3 + 3 : PlaceFields;
+}
+
 QString TSiReportElement::FormatVariable() const
 {
     if (Text.isEmpty())

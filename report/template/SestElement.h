@@ -77,6 +77,9 @@ public:
     void LoadFromLine(const QString& line);
     // The element as a template line with the given section tag.
     QString SaveToLine(const QString& sectionTag) const;
+    // The number of fields SaveToLine writes for an element of this kind,
+    // the section tag included.
+    static int LineFieldCount(int kind);
 
     // The text printed for the current record; "????" when forming it fails.
     QString GetValueText();

@@ -39,6 +39,64 @@ void RenumberText(QString& text, int first, int last)
 
 QString Bool01(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
+// A tag of one letter followed by a number ("S0", "D1").
+bool IsNumberedTag(const QString& tag, QLatin1Char letter)
+{
+    if (tag.size() < 2 || tag[0] != letter)
+        return false;
+    return std::all_of(tag.begin() + 1, tag.end(), [](QChar c) { return c.isDigit(); });
+}
+
+bool IsElementTag(const QString& tag)
+{
+    for (const char* fixed : FixedTags)
+        if (tag == QLatin1String(fixed))
+            return true;
+    return IsNumberedTag(tag, QLatin1Char('S')) || IsNumberedTag(tag, QLatin1Char('U'));
+}
+
+// The fields the writer writes on a line of this line's kind, the tag
+// included; 0 for a line of no kind the reader knows.
+int WholeLineFields(QStringView line)
+{
+    const QString tag = ReadTemplateField(line);
+    if (tag == QLatin1String("I")) {
+        // the paper line of the first versions has no paper size, and the
+        // older ones no twelfths
+        constexpr int InfoFields[] = {3, 5, 9, 6, 9, 3, 9, 10};
+        bool ok = false;
+        const int number = ReadTemplateField(line).trimmed().toInt(&ok);
+        if (!ok)
+            return InfoFields[0]; // no number: shorter than any info line
+        return number >= 0 && number < int(std::size(InfoFields)) ? InfoFields[number] : 0;
+    }
+    if (tag == QLatin1String("F"))
+        return 12;
+    if (tag == QLatin1String("D") || tag == QLatin1String("S") || tag == QLatin1String("U"))
+        return 2; // alone, the tag of a detail or group line cut before its number
+    if (IsNumberedTag(tag, QLatin1Char('D'))) {
+        if (line.isEmpty())
+            return 3; // the tag, and at least the tag and a field of the detail's line
+        const int inner = WholeLineFields(line);
+        return inner > 0 ? inner + 1 : 0;
+    }
+    if (IsElementTag(tag)) {
+        bool ok = false;
+        const int kind = ReadTemplateField(line).trimmed().toInt(&ok);
+        return TSiReportElement::LineFieldCount(ok ? kind : ekNone);
+    }
+    return 0;
+}
+
+// A last line without its line end was cut when it holds fewer fields than
+// a line of its kind, or its last field opens a quote it does not close.
+bool IsCutLine(const QString& line)
+{
+    bool unclosed = false;
+    const int fields = TemplateFieldCount(line, &unclosed);
+    return unclosed || fields < WholeLineFields(line);
+}
+
 } // namespace
 
 TDesignerSwitches& DesignerSwitches()
@@ -381,12 +439,20 @@ QList<int> TTemplateModel::ReadReadableLines(const TPredloha& lines)
 
 void TTemplateModel::ReadLines(QList<qsizetype>* skipped)
 {
+    // a file cut in its last line: that line is not read
+    m_cutLine = 0;
+    const qsizetype last = m_lines.size() - 1;
+    if (!LastLineEnded && last >= 0 && IsCutLine(m_lines.at(last))) {
+        m_cutLine = int(last + 1);
+        if (skipped)
+            skipped->append(last);
+    }
     // one pass sorts the lines by their tag; each part then reads its own lines
     QHash<QString, QList<qsizetype>> byTag;
     QStringList tags;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const QString& line = m_lines.at(i);
-        if (line.size() <= 1)
+        if (line.size() <= 1 || i + 1 == m_cutLine)
             continue;
         QStringView rest(line);
         const QString tag = ReadTemplateField(rest);
@@ -457,15 +523,18 @@ void TTemplateModel::ReadLines(QList<qsizetype>* skipped)
         }
         readPart(detailLines, [&] { m_details.GetDetail(n)->SetPredloha(lines); });
     }
-    if (!skipped)
+    if (!skipped) {
+        if (m_cutLine > 0)
+            throw ERangeError(); // the rest was read
         return;
+    }
     // the lines of no part of this template; a detail's lines are its own
     for (const QString& tag : std::as_const(tags))
         if (!read.contains(tag) && !tag.startsWith(QLatin1Char('D')))
             skipped->append(byTag.value(tag));
 }
 
-QString SkippedLinesText(const QList<int>& lines)
+QString SkippedLinesText(const QList<int>& lines, int cutLine)
 {
     constexpr int MaxShown = 10;
     QStringList numbers;
@@ -473,7 +542,10 @@ QString SkippedLinesText(const QList<int>& lines)
         numbers << QString::number(lines.at(i));
     if (lines.size() > MaxShown)
         numbers << QStringLiteral("...");
-    return QStringLiteral("počet: %1; řádky %2").arg(lines.size()).arg(numbers.join(QStringLiteral(", ")));
+    QString text = QStringLiteral("počet: %1; řádky %2").arg(lines.size()).arg(numbers.join(QStringLiteral(", ")));
+    if (cutLine > 0)
+        text += QStringLiteral("; řádek %1 je useknutý, soubor končí uprostřed něj").arg(cutLine);
+    return text;
 }
 
 void TTemplateModel::ReadInfoLine(QStringView rest)
@@ -809,7 +881,7 @@ void TTemplateModel::LoadBackgroundPicture()
 
 // ---- template files
 
-void TemplateFromBytes(const QByteArray& bytes, TPredloha& lines)
+bool TemplateFromBytes(const QByteArray& bytes, TPredloha& lines)
 {
     lines.clear();
     const QString text = base::FromCp1250(bytes);
@@ -824,6 +896,7 @@ void TemplateFromBytes(const QByteArray& bytes, TPredloha& lines)
             ++end;
         start = end + 1;
     }
+    return size == 0 || text[size - 1] == QLatin1Char('\r') || text[size - 1] == QLatin1Char('\n');
 }
 
 bool TemplateToBytes(const TPredloha& lines, QByteArray& bytes, QString* error)
@@ -844,7 +917,7 @@ bool TemplateToBytes(const TPredloha& lines, QByteArray& bytes, QString* error)
     return true;
 }
 
-bool LoadTemplateFile(const QString& fileName, TPredloha& lines, QString* error)
+bool LoadTemplateFile(const QString& fileName, TPredloha& lines, QString* error, bool* lastLineEnded)
 {
     QFile file(platform::ResolvePath(fileName));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -852,7 +925,9 @@ bool LoadTemplateFile(const QString& fileName, TPredloha& lines, QString* error)
             *error = QStringLiteral("Předlohu %1 nelze otevřít: %2").arg(fileName, file.errorString());
         return false;
     }
-    TemplateFromBytes(file.readAll(), lines);
+    const bool ended = TemplateFromBytes(file.readAll(), lines);
+    if (lastLineEnded)
+        *lastLineEnded = ended;
     return true;
 }
 

@@ -242,6 +242,14 @@ public:
     // line of no section of this template (a detail's "D" lines aside) are
     // skipped. Returns the skipped lines' numbers (from 1), in order.
     QList<int> ReadReadableLines(const TPredloha& lines);
+    // Whether the lines came whole from their file: false when its last line
+    // has no line end (see TemplateFromBytes). Such a line with fewer fields
+    // than a line of its kind has, or with a quote it does not close, was cut:
+    // the reader takes it as a line it cannot read.
+    bool LastLineEnded = true;
+    // The number (from 1) of the last line when the last reading found it
+    // cut, else 0.
+    int CutLineNumber() const { return m_cutLine; }
     // Frees every section's elements and the groups; keeps the lines.
     void ClearTemplate();
     // The whole template in the writer's order (every line without its end).
@@ -329,24 +337,29 @@ private:
     TListFunkci m_functions;
     TListDetailu m_details;
     TTemplateModel* m_master = nullptr;
+    int m_cutLine = 0;
 };
 
 // The user function of an "F" line (the line after its kind field) over
 // the given definition's name; missing values take the reader's defaults.
 TFunctionDefinition ReadFunctionDefinition(QStringView rest, TFunctionDefinition definition);
 
-// "počet: 3; řádky 4, 9, 12" of the skipped line numbers, the first ten named.
-QString SkippedLinesText(const QList<int>& lines);
+// "počet: 3; řádky 4, 9, 12" of the skipped line numbers, the first ten
+// named; a cut line (CutLineNumber) is named as cut.
+QString SkippedLinesText(const QList<int>& lines, int cutLine = 0);
 
 // ---- template files: Windows-1250 lines, written with CR LF, read with
 // CR, LF or CR LF
 
-void TemplateFromBytes(const QByteArray& bytes, TPredloha& lines);
+// True when the last line has its line end (or there is none).
+bool TemplateFromBytes(const QByteArray& bytes, TPredloha& lines);
 // False with a Czech error text when a line holds a character Windows-1250
 // cannot hold.
 bool TemplateToBytes(const TPredloha& lines, QByteArray& bytes, QString* error = nullptr);
-// Through the path layer; false with a Czech error text.
-bool LoadTemplateFile(const QString& fileName, TPredloha& lines, QString* error = nullptr);
+// Through the path layer; false with a Czech error text. lastLineEnded as
+// TemplateFromBytes returns it.
+bool LoadTemplateFile(const QString& fileName, TPredloha& lines, QString* error = nullptr,
+                      bool* lastLineEnded = nullptr);
 // Through a temporary file and rename; an existing file stays as it was
 // when the save fails.
 bool SaveTemplateFile(const QString& fileName, const TPredloha& lines, QString* error = nullptr);

@@ -25,7 +25,8 @@ QString NameOf(const QString& fileName)
     return fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-bool WritePicture(TSestVystup& output, const QString& fileName, int page, bool wmf, bool background, bool fullPaper)
+bool WritePicture(TSestVystup& output, const QString& fileName, int page, bool wmf, bool background, bool fullPaper,
+                  QString* reason)
 {
     bool drawn = true;
     const bool written = base::WriteReplacing(
@@ -34,13 +35,14 @@ bool WritePicture(TSestVystup& output, const QString& fileName, int page, bool w
             drawn = SavePageMetafile(output, device, page, fullPaper, background, !wmf);
             return drawn;
         },
-        nullptr);
+        reason);
     return written && drawn;
 }
 
 // One page as a whole HTML document; its pictures are named after
 // pictureBase and written beside the document.
-bool WriteHtmlFile(TSestVystup& output, const QString& fileName, int page, const QString& pictureBase)
+bool WriteHtmlFile(TSestVystup& output, const QString& fileName, int page, const QString& pictureBase,
+                   QString* reason)
 {
     QByteArray html;
     WriteHtmlHeader(html);
@@ -48,10 +50,10 @@ bool WriteHtmlFile(TSestVystup& output, const QString& fileName, int page, const
         return false;
     WriteHtmlFooter(html);
     return base::WriteReplacing(
-        fileName, [&html](QIODevice& device) { return device.write(html) == html.size(); }, nullptr);
+        fileName, [&html](QIODevice& device) { return device.write(html) == html.size(); }, reason);
 }
 
-int WriteTextOutput(TSestavaTyp& report, const QString& fileName)
+int WriteTextOutput(TSestavaTyp& report, const QString& fileName, QString* reason)
 {
     TSestVystup& output = report.Vystup();
     output.SetPageRange(report.StartPage, report.EndPage, report.Popis, report.ExportLanguage, report.PrintCopies);
@@ -76,7 +78,7 @@ int WriteTextOutput(TSestavaTyp& report, const QString& fileName)
         return wasCancelled ? sePreruseno : seWriteFile;
     return base::WriteReplacing(
                fileName, [&text](QIODevice& device) { return device.write(text.data()) == text.data().size(); },
-               nullptr)
+               reason)
                ? seOK
                : seWriteFile;
 }
@@ -84,8 +86,12 @@ int WriteTextOutput(TSestavaTyp& report, const QString& fileName)
 } // namespace
 
 int WriteReportOutputFile(TSestavaTyp& report, TPageFileFormat format, const QString& fileName, int page,
-                          bool background, bool fullPaper)
+                          bool background, bool fullPaper, QString* reason)
 {
+    QString ownReason;
+    if (!reason)
+        reason = &ownReason;
+    reason->clear();
     TSestVystup& output = report.Vystup();
     const int pages = output.PageCount();
     if (page >= pages || pages == 0 || fileName.isEmpty())
@@ -103,14 +109,14 @@ int WriteReportOutputFile(TSestavaTyp& report, TPageFileFormat format, const QSt
     case TPageFileFormat::Wmf: {
         const bool wmf = format == TPageFileFormat::Wmf || IsWmfFileName(fileName);
         if (page >= 0) {
-            result = WritePicture(output, fileName, page, wmf, background, fullPaper) ? seOK : seWriteFile;
+            result = WritePicture(output, fileName, page, wmf, background, fullPaper, reason) ? seOK : seWriteFile;
             break;
         }
         const QStringList own{QStringLiteral(".emf"), QStringLiteral(".wmf")};
         const QString extension = wmf ? QStringLiteral(".wmf") : QStringLiteral(".emf");
         for (int i = 0; i < pages && result == seOK; ++i) {
             const QString name = NumberedFileName(fileName, i + 1, own, extension);
-            if (!WritePicture(output, name, i, wmf || IsWmfFileName(name), background, fullPaper))
+            if (!WritePicture(output, name, i, wmf || IsWmfFileName(name), background, fullPaper, reason))
                 result = seWriteFile;
         }
         break;
@@ -123,13 +129,14 @@ int WriteReportOutputFile(TSestavaTyp& report, TPageFileFormat format, const QSt
                 saved = SaveSpool(output, device, background, report.Popis);
                 return saved;
             },
-            nullptr);
+            reason);
         result = written && saved ? seOK : seWriteFile;
         break;
     }
     case TPageFileFormat::Html: {
         if (page >= 0) {
-            result = WriteHtmlFile(output, fileName, page, WithoutExtension(NameOf(fileName)) + QStringLiteral(".bmp"))
+            result = WriteHtmlFile(output, fileName, page, WithoutExtension(NameOf(fileName)) + QStringLiteral(".bmp"),
+                                   reason)
                          ? seOK
                          : seWriteFile;
             break;
@@ -141,7 +148,7 @@ int WriteReportOutputFile(TSestavaTyp& report, TPageFileFormat format, const QSt
         for (int i = 0; i < pages && result == seOK; ++i) {
             const QString name = NumberedFileName(fileName, i + 1, own, QStringLiteral(".html"));
             const QString pictures = stem + QString::number(i + 1) + QStringLiteral("_.bmp");
-            if (!WriteHtmlFile(output, name, i, pictures))
+            if (!WriteHtmlFile(output, name, i, pictures, reason))
                 result = seWriteFile;
         }
         break;
@@ -152,16 +159,16 @@ int WriteReportOutputFile(TSestavaTyp& report, TPageFileFormat format, const QSt
                                         WithoutExtension(NameOf(fileName)) + QStringLiteral(".bmp"));
         result = made && base::WriteReplacing(
                              fileName, [&html](QIODevice& device) { return device.write(html) == html.size(); },
-                             nullptr)
+                             reason)
                      ? seOK
                      : seWriteFile;
         break;
     }
     case TPageFileFormat::Rtf:
-        result = WriteRtfFile(output, fileName) ? seOK : seWriteFile;
+        result = WriteRtfFile(output, fileName, reason) ? seOK : seWriteFile;
         break;
     case TPageFileFormat::Text:
-        result = WriteTextOutput(report, fileName);
+        result = WriteTextOutput(report, fileName, reason);
         break;
     }
     // The page shown before is drawn again.

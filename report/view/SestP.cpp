@@ -1,5 +1,7 @@
 #include "report/view/SestP.h"
 
+#include "platform/RFile.h"
+#include "platform/RSharedFile.h"
 #include "platform/RUiService.h"
 #include "report/expr/ZoomSteps.h"
 #include "report/print/RPrinter.h"
@@ -181,11 +183,14 @@ QIcon GlyphIcon(TGlyph glyph)
     return QIcon(pixmap);
 }
 
-void ExportError()
+// Names the file and, when the system gave one, the reason.
+void ExportError(const QString& fileName, const QString& reason)
 {
+    QString text = QStringLiteral("Výstupní soubor \"%1\" se nepodařilo uložit.").arg(fileName);
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
     QVector<bool> none;
-    platform::Ui().MessageBox(QStringLiteral("Chyba"), QStringLiteral("Výstupní soubor se nepodařilo uložit."),
-                              platform::MbOk | platform::MbIconHand, {}, none);
+    platform::Ui().MessageBox(QStringLiteral("Chyba"), text, platform::MbOk | platform::MbIconHand, {}, none);
 }
 
 } // namespace
@@ -1122,7 +1127,7 @@ bool TFormSestP::AskExportFile(const QString& filter, const QString& ext, QStrin
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += ext;
     if (!QFileInfo(QFileInfo(fileName).absolutePath()).isDir()) {
-        ExportError();
+        ExportError(fileName, platform::FileErrorReason(platform::ErrPathNotFound));
         return false;
     }
     return true;
@@ -1146,12 +1151,12 @@ bool TFormSestP::ConfirmOverwrite(const QStringList& names, const QString& asked
                                      none) == platform::IdYes;
 }
 
-int TFormSestP::WriteOutput(TPageFileFormat format, const QString& fileName, int page)
+int TFormSestP::WriteOutput(TPageFileFormat format, const QString& fileName, int page, QString& reason)
 {
     TReportServices* services = ReportServices();
     if (!services || !m_report)
         return seJina;
-    return services->WriteFile(*m_report, format, fileName, page, m_output->DrawBackground, false);
+    return services->WriteFile(*m_report, format, fileName, page, m_output->DrawBackground, false, &reason);
 }
 
 void TFormSestP::ExportFile(int kind)
@@ -1203,28 +1208,31 @@ void TFormSestP::ExportFile(int kind)
         return;
 
     int result = seOK;
+    QString failed = asked; // the file that was not written
+    QString reason;
     switch (kind) {
-    case ExpTxt: result = WriteOutput(TPageFileFormat::Text, asked, -1); break;
-    case ExpRtf: result = WriteOutput(TPageFileFormat::Rtf, asked, -1); break;
+    case ExpTxt: result = WriteOutput(TPageFileFormat::Text, asked, -1, reason); break;
+    case ExpRtf: result = WriteOutput(TPageFileFormat::Rtf, asked, -1, reason); break;
     case ExpPgEmf:
-        result = WriteOutput(IsWmfName(asked) ? TPageFileFormat::Wmf : TPageFileFormat::Emf, asked, page);
+        result = WriteOutput(IsWmfName(asked) ? TPageFileFormat::Wmf : TPageFileFormat::Emf, asked, page, reason);
         break;
-    case ExpSpl: result = WriteOutput(TPageFileFormat::Spool, asked, -1); break;
-    case ExpPgHtml: result = WriteOutput(TPageFileFormat::Html, asked, page); break;
+    case ExpSpl: result = WriteOutput(TPageFileFormat::Spool, asked, -1, reason); break;
+    case ExpPgHtml: result = WriteOutput(TPageFileFormat::Html, asked, page, reason); break;
     case ExpEmf:
     case ExpHtml:
         for (int i = 0; i < names.size() && result == seOK; ++i) {
             const TPageFileFormat format = kind == ExpHtml ? TPageFileFormat::Html
                                            : IsWmfName(names[i]) ? TPageFileFormat::Wmf
                                                                  : TPageFileFormat::Emf;
-            result = WriteOutput(format, names[i], i);
+            failed = names[i];
+            result = WriteOutput(format, names[i], i, reason);
         }
         break;
     default: break;
     }
     Redisplay(page);
     if (result != seOK)
-        ExportError();
+        ExportError(failed, reason);
 }
 
 // ---- the view layer's preview operation

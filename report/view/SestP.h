@@ -199,7 +199,8 @@ private:
     void Redisplay(int page);
     bool AskExportFile(const QString& filter, const QString& ext, QString& fileName, QString& dialogName);
     bool ConfirmOverwrite(const QStringList& names, const QString& asked);
-    int WriteOutput(TPageFileFormat format, const QString& fileName, int page);
+    // reason gets the system's reason of a file that was not written.
+    int WriteOutput(TPageFileFormat format, const QString& fileName, int page, QString& reason);
 
     TSestavaTyp* m_report = nullptr;
     TSestVystup* m_output = nullptr;

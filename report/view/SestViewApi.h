@@ -18,9 +18,10 @@ class TSestavaTyp;
 int PrintReportOutput(TSestavaTyp& report, int printerIndex, const QString& portName);
 // Writes the output as a PDF file; a failure when no PDF came out.
 int PrintReportOutputPdf(TSestavaTyp& report, const QString& fileName, bool interactive);
-// Page pictures, spool, HTML, RTF and text output of the report's output.
+// Page pictures, spool, HTML, RTF and text output of the report's output;
+// a file that could not be written leaves the system's reason in reason.
 int WriteReportOutputFile(TSestavaTyp& report, TPageFileFormat format, const QString& fileName, int page,
-                          bool background, bool fullPaper);
+                          bool background, bool fullPaper, QString* reason = nullptr);
 // The preview window, modal; 1 when closed with "Zavřít náhled", 0 otherwise.
 int ShowReportPreview(TSestavaTyp& report, const QRect& rect, int position, int windowState, int zoomPercent,
                       int fitMode, bool allowEdit);

@@ -94,9 +94,9 @@ int TViewReportServices::PrintPdf(TSestavaTyp& report, const QString& fileName, 
 }
 
 int TViewReportServices::WriteFile(TSestavaTyp& report, TPageFileFormat format, const QString& fileName, int page,
-                                   bool background, bool fullPaper)
+                                   bool background, bool fullPaper, QString* reason)
 {
-    return WriteReportOutputFile(report, format, fileName, page, background, fullPaper);
+    return WriteReportOutputFile(report, format, fileName, page, background, fullPaper, reason);
 }
 
 bool TViewReportServices::AskTemplateFileName(QString& fileName)

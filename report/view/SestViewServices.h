@@ -29,7 +29,7 @@ public:
     int Print(TSestavaTyp& report, int printerIndex, const QString& portName) override;
     int PrintPdf(TSestavaTyp& report, const QString& fileName, bool interactive) override;
     int WriteFile(TSestavaTyp& report, TPageFileFormat format, const QString& fileName, int page, bool background,
-                  bool fullPaper) override;
+                  bool fullPaper, QString* reason) override;
     bool AskTemplateFileName(QString& fileName) override;
     bool AskExportFileName(QString& fileName, const QString& ext, const QString& tag) override;
     void OfferExportedFile(const QString& fileName, const QString& tag, const QString& ext) override;

@@ -15,6 +15,7 @@
 #include "XlsReader.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include "platform/RFile.h"
@@ -22,19 +23,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QTest>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
-
-#include <sys/mount.h>
 
 using namespace browse;
 
@@ -806,10 +802,9 @@ TEST_F(SpreadsheetExportTest, ACharacterOutsideTheBasicPlaneIsNeverSplitBetweenX
 TEST_F(SpreadsheetExportTest, AFullDiskGivesTheSystemsMessageInEveryFormat)
 {
     const QString folder = dir.File(QStringLiteral("plny"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "no small file system to fill: " << std::strerror(errno);
-    auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); });
+    const testing_support::TSmallDisk disk(folder);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no small file system to fill: " << disk.Error();
     // letters that do not pack: far more than the disk holds, packed or not
     TRvSheet sheet;
     quint32 state = 64;

@@ -11,6 +11,8 @@
 #include "report/view/SestFnv.h"
 #include "support/FakeReportServices.h"
 #include "support/ScriptedUi.h"
+#include "support/SourceDir.h"
+#include "support/TempDir.h"
 #include "ui/ModalHelper.h"
 
 #include <QAction>
@@ -103,6 +105,41 @@ TEST(FormSestETest, ATemplateWithAnUnreadableLineOpensWithABox)
     EXPECT_EQ(s.ui.boxes[0].caption, QStringLiteral("Varování"));
     EXPECT_TRUE(s.ui.boxes[0].text.contains(QStringLiteral("počet: 1; řádky 2"))) << s.ui.boxes[0].text.toStdString();
     EXPECT_TRUE(s.report.Predloha().contains(bad)) << "nothing saved: the report keeps its lines";
+}
+
+// The installation's notice template cut inside a line (the file ends
+// without a line end): the designer opens from the report's file with the
+// cut line skipped and named as cut, and the file stays as it was.
+TEST(FormSestETest, ATemplateFileCutInALineOpensWithTheCutLineNamed)
+{
+    QFile fixture(testing_support::SourceDir() + QStringLiteral("tests/notice/data/cut-in-a-line.pts"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fixture.readAll();
+    testing_support::TTempDir dir;
+    dir.Write(QStringLiteral("MVQuelo.pts"), bytes);
+    TDesignerSetup s({});
+    s.report.IsStored = false;
+    s.report.OnUlozPredlohu = nullptr;
+    s.report.ReportDirIgnore = false;
+    s.report.SetReportDir(dir.Path());
+    s.report.SetReportName(QStringLiteral("MVQuelo.pts"));
+    QStringList identifiers;
+    OnModal([&](QWidget* dialog) {
+        TFormSestE* form = Designer(dialog);
+        const report::TOddilSestavy* body = form->Document().Section(report::snBody);
+        for (int i = 0; body && i < body->GetCount(); ++i)
+            identifiers << body->GetElement(i)->Identifier;
+        form->close();
+    });
+    EXPECT_EQ(s.report.EditAt(QRect(), 0, 0), report::sePreruseno);
+    ASSERT_EQ(s.ui.boxes.size(), 1u);
+    EXPECT_EQ(s.ui.boxes[0].caption, QStringLiteral("Varování"));
+    EXPECT_TRUE(s.ui.boxes[0].text.contains(
+        QStringLiteral("(počet: 1; řádky 29; řádek 29 je useknutý, soubor končí uprostřed něj)")))
+        << s.ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(identifiers.contains(QStringLiteral("mvqJmeno"))) << identifiers.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(identifiers.size(), 17) << "every whole element line, the cut one left out";
+    EXPECT_EQ(dir.Read(QStringLiteral("MVQuelo.pts")), bytes);
 }
 
 TEST(FormSestETest, TheCloseQuestionSavesKeepsOrDropsTheChange)

@@ -13,12 +13,14 @@ MVQUELO_FUZZ_ENTRY(template)
 {
     report::ResetPageSettings();
     report::TPredloha lines;
-    report::TemplateFromBytes(data, lines);
+    const bool ended = report::TemplateFromBytes(data, lines);
     // the check before anything prints from it: every line is tried, none
     // ends the reading
     report::TTemplateModel check;
+    check.LastLineEnded = ended;
     check.ReadReadableLines(lines);
     report::TSestavaTyp report;
+    report.LastLineEnded = ended;
     report.PageCap = 3;
     try {
         report.SetPredloha(lines);

@@ -251,6 +251,42 @@ TEST_F(NoticeDataTest, AChangedByteGivesTheSizeOrCrcMessageAndKeepsTheNotice)
     }
 }
 
+// Only a notice that says it is the other sex's is named as swapped; a file
+// that says neither (empty, random bytes, the line gone or changed) is named
+// as damaged, as a cut or changed notice is, whichever sex opens it.
+TEST_F(NoticeDataTest, AFileWithoutTheNoticesSexIsNamedDamagedNotSwapped)
+{
+    const QString file = dir.File(QStringLiteral("n.qle"));
+    QString error;
+    ASSERT_TRUE(SaveNoticeData(file, FullNotice(), false, error));
+    const QByteArray good = dir.Read(QStringLiteral("n.qle"));
+    ASSERT_TRUE(good.contains("EditMan=0\r\n"));
+    QFile random(testing_support::SourceDir() + QStringLiteral("tests/notice/data/random-bytes.pts"));
+    ASSERT_TRUE(random.open(QIODevice::ReadOnly));
+    QByteArray withoutSex = good;
+    withoutSex.replace("EditMan=0\r\n", "");
+    QByteArray otherSex = good;
+    otherSex.replace("EditMan=0", "EditMan=7");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } rows[] = {
+        {"empty", QByteArray(), "Nesouhlasí CRC souboru s úmrtním oznámením"},
+        {"random bytes", random.readAll(), "Nesouhlasí CRC souboru s úmrtním oznámením"},
+        {"no sex line", withoutSex, "Nesouhlasí velikost souboru s úmrtním oznámením"},
+        {"a sex of neither", otherSex, "Nesouhlasí CRC souboru s úmrtním oznámením"},
+    };
+    for (const auto& row : rows) {
+        dir.Write(QStringLiteral("n.qle"), row.bytes);
+        for (const bool man : {false, true}) {
+            TNotice kept;
+            EXPECT_EQ(LoadNoticeData(file, man, false, kept, error), TNoticeLoad::Refused) << row.name;
+            EXPECT_EQ(error, QString::fromUtf8(row.message)) << row.name << (man ? " as a man's" : " as a woman's");
+        }
+    }
+}
+
 TEST_F(NoticeDataTest, ManAndWomanAreNotSwappedAndMissingFilesAreReported)
 {
     const QString file = dir.File(QStringLiteral("m.qle"));

@@ -114,7 +114,10 @@ struct TRecordingServices : report::TReportServices {
         seen.push_back(s);
         return pdfResult;
     }
-    int WriteFile(report::TSestavaTyp&, report::TPageFileFormat, const QString&, int, bool, bool) override { return 0; }
+    int WriteFile(report::TSestavaTyp&, report::TPageFileFormat, const QString&, int, bool, bool, QString*) override
+    {
+        return 0;
+    }
     bool AskTemplateFileName(QString&) override { return false; }
     bool AskExportFileName(QString& name, const QString&, const QString& tag) override
     {
@@ -436,7 +439,8 @@ TEST_F(PrintRoadTest, TemplateFileOrBuiltInCopy)
 // A template file the notice cannot print from is named in the error box
 // before the print dialog, the preview or any output, and nothing is said
 // to have been printed: a file cut short (what is left reads, but has no
-// name), a line that does not read, random bytes, an empty file.
+// name), a line that does not read, random bytes, a file that ends inside a
+// line, an empty file.
 TEST_F(PrintRoadTest, ADamagedTemplateFileIsRefusedBeforeAnyOutput)
 {
     QByteArray whole;
@@ -448,14 +452,21 @@ TEST_F(PrintRoadTest, ADamagedTemplateFileIsRefusedBeforeAnyOutput)
     ASSERT_NE(badLine, whole);
     QFile randomFile(testing_support::SourceDir() + QStringLiteral("tests/notice/data/random-bytes.pts"));
     ASSERT_TRUE(randomFile.open(QIODevice::ReadOnly));
+    // the installation's template cut inside the line after the name
+    QFile cutFile(testing_support::SourceDir() + QStringLiteral("tests/notice/data/cut-in-a-line.pts"));
+    ASSERT_TRUE(cutFile.open(QIODevice::ReadOnly));
     const struct {
         const char* name;
         QByteArray bytes;
         const char* why;
     } rows[] = {
-        {"cut short: it reads, but has no name", whole.left(1164), "chybí v ní jméno zesnulého (prvek mvqJmeno)"},
+        {"cut short at a line end: it reads, but has no name", whole.left(whole.lastIndexOf("\r\n", 1164) + 2),
+         "chybí v ní jméno zesnulého (prvek mvqJmeno)"},
         {"a line that does not read", badLine, "obsahuje řádky, které nelze přečíst (počet: 1; řádky 26)"},
         {"random bytes", randomFile.readAll(), "obsahuje řádky, které nelze přečíst (počet: "},
+        {"cut in a line", cutFile.readAll(),
+         "obsahuje řádky, které nelze přečíst (počet: 1; řádky 29; řádek 29 je useknutý, soubor končí uprostřed "
+         "něj)"},
         {"empty", QByteArray(), "chybí v ní jméno zesnulého"},
     };
     const QString path = program.Path() + QStringLiteral("FORMULAR/MVQuelo.pts");

@@ -172,6 +172,21 @@ TEST_F(RestoreTest, LargeFilesShowTheirProgress)
     EXPECT_EQ(ui.openProgress, 0);
 }
 
+// A member of 2 GiB in a ZIP64 archive shows its size from the 64-bit
+// field, not the 0xFFFFFFFF of the 32-bit one (65,536 blocks of 32 KiB).
+TEST_F(RestoreTest, AZip64MemberShowsItsWholeSize)
+{
+    dir.Write(QStringLiteral("zip64.___"),
+              testing_support::Zip64DeclaringArchive("big.dat", quint64(2147483648)));
+    // the data is not there: the restore fails, but names the size first
+    EXPECT_FALSE(RestoreBackupArchive(QString(), dir.File(QStringLiteral("zip64.___")), QStringLiteral("list.$zp"),
+                                      dir.File(QStringLiteral("out/"))));
+    ASSERT_FALSE(ui.progressLog.isEmpty());
+    EXPECT_TRUE(ui.progressLog.first().startsWith(
+        QStringLiteral("start|Probíhá dekomprimace souboru \"big.dat\"|bloků - 2097152 KB|65536")))
+        << ui.progressLog.first().toStdString();
+}
+
 TEST_F(RestoreTest, TheStationRestoresItsTestBackups)
 {
     PutStationFiles({{"a.dat", "a"}}, {{"b.dat", "b"}});

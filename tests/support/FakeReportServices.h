@@ -32,7 +32,10 @@ struct TFakeServices : TReportServices {
         return printResult;
     }
     int PrintPdf(TSestavaTyp&, const QString&, bool) override { return 0; }
-    int WriteFile(TSestavaTyp&, TPageFileFormat, const QString&, int, bool, bool) override { return writeResult; }
+    int WriteFile(TSestavaTyp&, TPageFileFormat, const QString&, int, bool, bool, QString*) override
+    {
+        return writeResult;
+    }
     bool AskTemplateFileName(QString& name) override
     {
         name = chosen;

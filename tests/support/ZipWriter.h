@@ -102,6 +102,21 @@ inline void PutLe32(QByteArray& b, quint32 v)
     PutLe16(b, v >> 16);
 }
 
+// The end record of a central directory of `entries` members that begins at
+// `central` and runs to the end of zip.
+inline void PutEndOfCentralDirectory(QByteArray& zip, quint32 entries, quint32 central)
+{
+    const quint32 size = quint32(zip.size()) - central;
+    PutLe32(zip, 0x06054b50);
+    PutLe16(zip, 0);
+    PutLe16(zip, 0);
+    PutLe16(zip, entries);
+    PutLe16(zip, entries);
+    PutLe32(zip, size);
+    PutLe32(zip, central);
+    PutLe16(zip, 0);
+}
+
 // A stored member of three bytes, and a central directory of `entries`
 // members that all point at it and each declare `declared` bytes (the sizes
 // are given in the central directory only, as a packer that writes its data
@@ -143,15 +158,54 @@ inline QByteArray OverlappingArchive(int entries, quint32 declared)
         PutLe32(zip, 0); // every entry at the one member
         zip += name(i);
     }
-    const quint32 size = quint32(zip.size()) - central;
-    PutLe32(zip, 0x06054b50);
+    PutEndOfCentralDirectory(zip, quint32(entries), central);
+    return zip;
+}
+
+// One stored member of three bytes whose headers declare `declared` bytes in
+// a ZIP64 extra field (the 32-bit sizes say 0xFFFFFFFF), as a packer writes
+// a member of 2 GiB or more; the data itself is not there.
+inline QByteArray Zip64DeclaringArchive(const QByteArray& name, quint64 declared)
+{
+    const QByteArray data("abc");
+    const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+    QByteArray extra;
+    PutLe16(extra, 0x0001);
+    PutLe16(extra, 16);
+    PutLe32(extra, quint32(declared & 0xFFFFFFFFu));
+    PutLe32(extra, quint32(declared >> 32));
+    PutLe32(extra, quint32(data.size()));
+    PutLe32(extra, 0);
+    // from the method on, both headers alike: stored, the CRC, the sizes in
+    // the extra field
+    const auto putStoredFields = [&](QByteArray& zip) {
+        PutLe16(zip, 0);
+        PutLe32(zip, 0);
+        PutLe32(zip, crc);
+        PutLe32(zip, 0xFFFFFFFFu);
+        PutLe32(zip, 0xFFFFFFFFu);
+        PutLe16(zip, quint32(name.size()));
+        PutLe16(zip, quint32(extra.size()));
+    };
+    QByteArray zip;
+    PutLe32(zip, 0x04034b50);
+    PutLe16(zip, 45);
+    PutLe16(zip, 0);
+    putStoredFields(zip);
+    zip += name + extra + data;
+    const quint32 central = quint32(zip.size());
+    PutLe32(zip, 0x02014b50);
+    PutLe16(zip, 45);
+    PutLe16(zip, 45);
+    PutLe16(zip, 0);
+    putStoredFields(zip);
     PutLe16(zip, 0);
     PutLe16(zip, 0);
-    PutLe16(zip, quint32(entries));
-    PutLe16(zip, quint32(entries));
-    PutLe32(zip, size);
-    PutLe32(zip, central);
     PutLe16(zip, 0);
+    PutLe32(zip, 0);
+    PutLe32(zip, 0);
+    zip += name + extra;
+    PutEndOfCentralDirectory(zip, 1, central);
     return zip;
 }
 

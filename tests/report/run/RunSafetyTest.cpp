@@ -41,7 +41,7 @@ struct TStepServices : TReportServices {
         return 0;
     }
     int PrintPdf(TSestavaTyp&, const QString&, bool) override { return 0; }
-    int WriteFile(TSestavaTyp&, TPageFileFormat, const QString&, int, bool, bool) override { return 0; }
+    int WriteFile(TSestavaTyp&, TPageFileFormat, const QString&, int, bool, bool, QString*) override { return 0; }
     bool AskTemplateFileName(QString&) override { return false; }
     bool AskExportFileName(QString&, const QString&, const QString&) override { return false; }
     void OfferExportedFile(const QString&, const QString&, const QString&) override {}

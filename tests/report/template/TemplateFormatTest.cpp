@@ -369,10 +369,37 @@ TEST(TemplateFileTest, GoldenBytesWithCzechText)
 TEST(TemplateFileTest, ReadsAnyLineEnd)
 {
     TPredloha lines;
-    TemplateFromBytes("a\r\nb\rc\nd\n\ne", lines);
+    EXPECT_FALSE(TemplateFromBytes("a\r\nb\rc\nd\n\ne", lines)) << "the last line has no line end";
     EXPECT_EQ(lines, (QStringList{"a", "b", "c", "d", "", "e"}));
-    TemplateFromBytes("x\r\n", lines);
+    EXPECT_TRUE(TemplateFromBytes("x\r\n", lines));
     EXPECT_EQ(lines, QStringList{"x"});
-    TemplateFromBytes("\xE8", lines);
+    EXPECT_FALSE(TemplateFromBytes("\xE8", lines));
     EXPECT_EQ(lines, QStringList{QStringLiteral("č")});
+    EXPECT_TRUE(TemplateFromBytes("x\r", lines));
+    EXPECT_TRUE(TemplateFromBytes("", lines));
+    EXPECT_TRUE(lines.isEmpty());
+}
+
+TEST(TemplateFieldTest, CountsTheFieldsTheReaderTakes)
+{
+    struct TCase { const char* Line; int Fields; bool Unclosed; };
+    const TCase cases[] = {
+        {"", 1, false},
+        {"a", 1, false},
+        {"a,", 2, false},
+        {"a,,b", 3, false},
+        {"\"a,b\",c", 2, false},
+        {"\"a\"\"b\",", 2, false},
+        {"\"a\"#13#10\"b\",x", 2, false},
+        {"x,\"ab", 2, true},
+        {"x,\"a,b", 2, true},
+        {"x,\"a\"#13#10\"b", 2, true},
+        {"x,\"a\"\"", 2, true},
+        {"x,a\"b", 2, false},
+    };
+    for (const TCase& c : cases) {
+        bool unclosed = !c.Unclosed;
+        EXPECT_EQ(TemplateFieldCount(QString::fromUtf8(c.Line), &unclosed), c.Fields) << c.Line;
+        EXPECT_EQ(unclosed, c.Unclosed) << c.Line;
+    }
 }

@@ -418,3 +418,71 @@ TEST(TemplateModelTest, ReadableLinesAreReadAndTheOthersNamedWithoutTouchingTheP
         many << n;
     EXPECT_EQ(SkippedLinesText(many), QStringLiteral("počet: 12; řádky 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ..."));
 }
+
+// A file that ends inside its last line: the line is refused as one that
+// cannot be read when it holds fewer fields than a line of its kind (or an
+// open quote), wherever it was cut before its last field. With its line end
+// the same short line is an ordinary one, as a file cut at a line end cannot
+// be told from a shorter template.
+TEST(TemplateModelTest, ALastLineCutBeforeItsLastFieldIsRefused)
+{
+    // lines as the writer writes them, one of each kind
+    const QString whole[] = {
+        QStringLiteral("I,0,\"Úmrtní oznámení\""),
+        QStringLiteral("I,1,10,52,4"),
+        QStringLiteral("I,3,2,1,1100,0"),
+        QStringLiteral("I,4,0,\"#Jmeno\",1,30,0,40,1"),
+        QStringLiteral("I,5,0"),
+        QStringLiteral("I,6,0,8,8,0,0,1,1"),
+        QStringLiteral("I,7,0,0,0,0,0,826,1169,"),
+        QStringLiteral("F,0,\"Celkem\",\"Součet\",0,\"0\",0,\"1+1\",2,15,2,2"),
+        QStringLiteral("T,1,0,48,536,684,20,Arial,10,0,0,2,0,1,\" \",0,0,0,\"\",1,\"mvqDodatek\""),
+        QStringLiteral("T,11,0,45,313,690,728,,10,0,0,112,0,1,,,,,\"\",1,\"mvqPozadi\""),
+        QStringLiteral("S0,8,8,25,16,730,16,,0,0,0,0,15,0,,,,,\"\",1,\"\""),
+        QStringLiteral("T,15,0,10,20,300,40"),
+        QStringLiteral("D0,T,1,0,0,0,100,20,Arial,10,0,0,0,0,238,\"x\",0,0,0,\"\",0,\"\""),
+    };
+    const TPredloha before = {QStringLiteral("I,0,\"Oznámení\""), QStringLiteral("I,4,0,\"#Jmeno\",1,30,0,40,1"),
+                              TextLine(QStringLiteral("T"), QStringLiteral("tělo"))};
+    for (const QString& line : whole) {
+        TPredloha lines = before;
+        lines << line;
+        TTemplateModel complete;
+        complete.LastLineEnded = false;
+        EXPECT_TRUE(complete.ReadReadableLines(lines).isEmpty()) << "whole without its line end: " << line;
+        EXPECT_EQ(complete.CutLineNumber(), 0);
+        // every cut before the last field's comma, and into a quoted last field
+        const qsizetype lastComma = line.lastIndexOf(QLatin1Char(','));
+        const bool quotedEnd = line.endsWith(QLatin1Char('"')) && line.size() - lastComma > 2;
+        for (qsizetype length = 1; length < (quotedEnd ? line.size() : lastComma + 1); ++length) {
+            if (length == lastComma + 1)
+                continue; // an empty last field
+            lines.last() = line.left(length);
+            SCOPED_TRACE(lines.last().toStdString());
+            TTemplateModel model;
+            model.LastLineEnded = false;
+            ASSERT_EQ(model.ReadReadableLines(lines), QList<int>{4});
+            EXPECT_EQ(model.CutLineNumber(), 4);
+            EXPECT_EQ(model.Oddily().GetOddil(snBody)->GetCount(), 1) << "the rest is read";
+            EXPECT_EQ(model.Skupiny().Count(), 1);
+            TTemplateModel run;
+            run.LastLineEnded = false;
+            EXPECT_THROW(run.SetPredloha(lines), ERangeError);
+            TTemplateModel ended;
+            EXPECT_TRUE(ended.ReadReadableLines(lines).isEmpty()) << "with its line end it is a shorter line";
+            EXPECT_NO_THROW(ended.SetPredloha(lines));
+        }
+    }
+    // the paper line's length depends on the template's version: shorter
+    // than the first versions' is cut
+    TTemplateModel paper;
+    paper.LastLineEnded = false;
+    EXPECT_EQ(paper.ReadReadableLines({QStringLiteral("I,2,0,826,1169,23,23,23")}), QList<int>{1});
+    EXPECT_TRUE(paper.ReadReadableLines({QStringLiteral("I,2,0,826,1169,23,23,23,23")}).isEmpty());
+    // a line of no kind the reader knows is judged as before
+    EXPECT_EQ(paper.ReadReadableLines({QStringLiteral("X,1")}), QList<int>{1});
+    EXPECT_EQ(paper.CutLineNumber(), 0);
+
+    EXPECT_EQ(SkippedLinesText({2, 4}, 4),
+              QStringLiteral("počet: 2; řádky 2, 4; řádek 4 je useknutý, soubor končí uprostřed něj"));
+}

@@ -10,15 +10,19 @@
 #include "support/PreviewDriver.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 #include "support/TemplateLines.h"
 #include "base/RaIniFile.h"
+#include "platform/RFile.h"
+#include "platform/RSharedFile.h"
 #include "ui/RaPrompt.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -96,7 +100,8 @@ struct TRecordingServices : TReportServices {
             Touch(fileName);
         return result;
     }
-    int WriteFile(TSestavaTyp&, TPageFileFormat format, const QString& fileName, int page, bool, bool) override
+    int WriteFile(TSestavaTyp& report, TPageFileFormat format, const QString& fileName, int page, bool background,
+                  bool fullPaper, QString* reason) override
     {
         TCall c;
         c.what = QStringLiteral("write");
@@ -104,6 +109,8 @@ struct TRecordingServices : TReportServices {
         c.format = int(format);
         c.page = page;
         calls.push_back(c);
+        if (writeForReal)
+            return WriteReportOutputFile(report, format, fileName, page, background, fullPaper, reason);
         if (result == 0)
             Touch(fileName);
         return result;
@@ -127,6 +134,7 @@ struct TRecordingServices : TReportServices {
 
     std::vector<TCall> calls;
     int result = 0;
+    bool writeForReal = false; // files are written by the view layer's own writer
 };
 
 struct TPreviewFixture : ::testing::Test {
@@ -861,18 +869,62 @@ TEST_F(TPreviewFixture, ExportAsksBeforeOverwritingPagesAndReportsFailures)
     form->ExportFile(TFormSestP::ExpTxt);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba"));
-    EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Výstupní soubor se nepodařilo uložit."));
+    EXPECT_EQ(ui.boxes[0].text,
+              QStringLiteral("Výstupní soubor \"%1\" se nepodařilo uložit.").arg(dir.File(QStringLiteral("nova.txt"))));
 
     ui.boxes.clear();
     services.result = seOK;
     savedNames.push_back(dir.File(QStringLiteral("chybi/nova.txt")));
     form->ExportFile(TFormSestP::ExpTxt);
     ASSERT_EQ(ui.boxes.size(), 1u) << "a missing folder is an error";
+    EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Výstupní soubor \"%1\" se nepodařilo uložit.\n")
+                                    .arg(dir.File(QStringLiteral("chybi/nova.txt")))
+                                    + platform::FileErrorReason(platform::ErrPathNotFound));
     EXPECT_EQ(services.calls.size(), 1u);
 
     ui.boxes.clear();
     form->ExportFile(TFormSestP::ExpTxt); // the dialog cancelled
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+// An export onto a full disk names the file and the system's reason, as
+// the notice's save and the PDF do; the old file stays.
+TEST_F(TPreviewFixture, AnExportOntoAFullDiskTellsWhy)
+{
+    const QString folder = dir.File(QStringLiteral("plny"));
+    const testing_support::TSmallDisk disk(folder);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no small file system to fill: " << disk.Error();
+    const QString file = folder + QStringLiteral("/sestava.txt");
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    disk.Fill(QStringLiteral("vypln"));
+    services.writeForReal = true;
+    auto form = MakeForm();
+    const struct {
+        TFormSestP::TExportKind kind;
+        const char* name;
+    } rows[] = {{TFormSestP::ExpTxt, "sestava.txt"}, {TFormSestP::ExpRtf, "sestava.rtf"},
+                {TFormSestP::ExpSpl, "sestava.spl"}, {TFormSestP::ExpEmf, "strana.emf"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ui.boxes.clear();
+        savedNames.push_back(folder + QLatin1Char('/') + QString::fromLatin1(row.name));
+        form->ExportFile(row.kind);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        const QString failed =
+            row.kind == TFormSestP::ExpEmf ? QStringLiteral("strana1.emf") : QString::fromLatin1(row.name);
+        EXPECT_EQ(ui.boxes[0].text,
+                  QStringLiteral("Výstupní soubor \"%1/%2\" se nepodařilo uložit.\n").arg(folder, failed)
+                      + platform::FileErrorReason(platform::ErrDiskFull));
+    }
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary stays";
 }
 
 TEST_F(TPreviewFixture, StoredOutputDisablesTheTextExportsAndShowsTheTitle)

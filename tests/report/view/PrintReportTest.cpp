@@ -94,7 +94,7 @@ struct TCancellingServices : TReportServices {
     int Preview(TSestavaTyp&, const QRect&, int, int, int, int, bool) override { return 0; }
     int Print(TSestavaTyp& report, int, const QString&) override { return onPrint ? onPrint(report) : 0; }
     int PrintPdf(TSestavaTyp&, const QString&, bool) override { return 0; }
-    int WriteFile(TSestavaTyp&, TPageFileFormat, const QString&, int, bool, bool) override { return 0; }
+    int WriteFile(TSestavaTyp&, TPageFileFormat, const QString&, int, bool, bool, QString*) override { return 0; }
     bool AskTemplateFileName(QString&) override { return false; }
     bool AskExportFileName(QString&, const QString&, const QString&) override { return false; }
     void OfferExportedFile(const QString&, const QString&, const QString&) override {}

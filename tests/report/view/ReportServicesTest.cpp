@@ -103,37 +103,55 @@ TEST_F(TServicesFixture, RunShowsTheProgressWindowAndItsButtonCancels)
 
 // The operator's click arrives as a window event while a long run is going;
 // events run on a time budget, not per section, and the run stops at the
-// section after the click is handled.
+// section after the click is handled. The records go on until the run has
+// handled the click, however long its budget takes on a loaded machine (a
+// run that never handles it ends at the page cap and fails).
 TEST_F(TServicesFixture, AClickQueuedDuringALongRunStopsItWithinOneSection)
 {
     TViewReportServices services;
     RegisterReportServices(&services);
     TSestava report;
-    constexpr int rows = 200000;
+    constexpr int clickAt = 100;
+    constexpr int recordsAfterClick = 10; // the data would end this far after the click
+    int bodiesAtPost = -1;
     int bodiesAtClick = -1;
+    int stepAtClick = -1;
     int bodies = 0;
     report.OnTiskOddilu = [&](TSestava&, int section, bool&) {
         if (section == snBody)
             ++bodies;
     };
-    Records(report, rows, [&](int record) {
-        if (record != 100)
-            return;
-        auto* info = dynamic_cast<TFormInfo*>(QApplication::activeModalWidget());
-        ASSERT_NE(info, nullptr);
-        QObject::connect(info->Button1, &QPushButton::clicked, [&] { bodiesAtClick = bodies; });
-        const QPoint centre = info->Button1->rect().center();
-        QCoreApplication::postEvent(info->Button1, new QMouseEvent(QEvent::MouseButtonPress, centre,
-                                                                   info->Button1->mapToGlobal(centre), Qt::LeftButton,
-                                                                   Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(info->Button1, new QMouseEvent(QEvent::MouseButtonRelease, centre,
-                                                                   info->Button1->mapToGlobal(centre), Qt::LeftButton,
-                                                                   Qt::NoButton, Qt::NoModifier));
-    });
+    Records(report, 0);
+    report.OnStepData = [&](TSestavaD& r, TStepDir dir) {
+        step = dir == sdFirst ? 1 : step + 1;
+        r.FieldValues = QStringList{QString::number(step)};
+        if (step == clickAt) {
+            auto* info = dynamic_cast<TFormInfo*>(QApplication::activeModalWidget());
+            EXPECT_NE(info, nullptr);
+            if (info) {
+                QObject::connect(info->Button1, &QPushButton::clicked, [&] {
+                    bodiesAtClick = bodies;
+                    stepAtClick = step;
+                });
+                const QPoint centre = info->Button1->rect().center();
+                const QPoint global = info->Button1->mapToGlobal(centre);
+                QCoreApplication::postEvent(info->Button1, new QMouseEvent(QEvent::MouseButtonPress, centre, global,
+                                                                           Qt::LeftButton, Qt::LeftButton,
+                                                                           Qt::NoModifier));
+                QCoreApplication::postEvent(info->Button1, new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
+                                                                           Qt::LeftButton, Qt::NoButton,
+                                                                           Qt::NoModifier));
+                bodiesAtPost = bodies;
+            }
+        }
+        const bool more = stepAtClick < 0 || step <= stepAtClick + recordsAfterClick;
+        return step == 1 ? srBof : more ? srOK : srEof;
+    };
     EXPECT_EQ(report.GenerateReport(true), sePreruseno);
-    ASSERT_GE(bodiesAtClick, 100) << "the click was handled during the run";
+    ASSERT_GE(bodiesAtClick, 0) << "the click was handled during the run";
+    EXPECT_GE(bodiesAtClick, bodiesAtPost) << "after it was posted";
     EXPECT_LE(bodies - bodiesAtClick, 1) << "the run stopped within one section of the click";
-    EXPECT_LT(step, rows);
+    EXPECT_LE(step - stepAtClick, 1) << "the click ended the run, not the data";
 }
 
 TEST_F(TServicesFixture, ProgressCallsWithUnknownIdsDoNothing)
