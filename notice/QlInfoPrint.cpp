@@ -214,7 +214,9 @@ void TfrmQlInfo::SetUpReport()
     // the page across, reLevyPosun moves it down
     report::ReportPrintOffsetX = WholeNumber(frmQlParam ? frmQlParam->reHorniPosun : nullptr);
     report::ReportPrintOffsetY = WholeNumber(frmQlParam ? frmQlParam->reLevyPosun : nullptr);
-    if (!QFileInfo(platform::ResolvePath(ptQuelo->GetTemplatePath())).isFile()) {
+    // the built-in copy only when nothing stands at the name: anything else
+    // there (a pipe, another user's link) is the template, read and refused
+    if (!platform::PathExists(ptQuelo->GetTemplatePath())) {
         ptQuelo->IsStored = true;
         ptQuelo->SetPredloha(rcbPredloha);
     }
