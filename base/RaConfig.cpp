@@ -274,18 +274,24 @@ void PrinterConfigLoad(bool reload, const QString& fileName)
     if (FileExistsS(folder + fileName)) {
         // one any user of the group may place: a refused one (a pipe, another user's link) counts as blank
         TDataFile f;
+        int refused = 0;
         try {
             quint32 count = 0;
             OpenDataFile(f, folder + fileName, PrinterConfigRecordLength, count);
             if (count == 1)
                 ReadRecord(f, 1, record.data());
         } catch (const EInOutError& error) {
-            record.fill(' ');
-            ErrorBox(QStringLiteral("Nastavení tiskárny \"%1\" nelze přečíst: %2")
-                         .arg(folder + fileName, platform::FileErrorReason(error.ErrorCode())),
-                     QStringLiteral("Tiskne se s výchozím nastavením."), false);
+            refused = error.ErrorCode();
+        } catch (const ERalunError& error) {
+            refused = error.Code() != 0 ? error.Code() : int(platform::ErrGenFailure);
         }
         f.Close();
+        if (refused != 0) {
+            record.fill(' ');
+            ErrorBox(QStringLiteral("Nastavení tiskárny \"%1\" nelze přečíst: %2")
+                         .arg(folder + fileName, platform::FileErrorReason(refused)),
+                     QStringLiteral("Tiskne se s výchozím nastavením."), false);
+        }
     }
     int entry = record.at(230) >= '1' && record.at(230) <= '3' ? record.at(230) - '0' : 1;
     const int at = 48 * (entry - 1);

@@ -122,29 +122,22 @@ TEST(PlacedEntryTest, AMembersLinkIsRefusedAndTheInstallersOwnLinkServesEveryone
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to play the installer and a member";
-    using testing_support::Installer;
-    using testing_support::Member;
-    using testing_support::Own;
-    using testing_support::Put;
-    testing_support::TTempDir base(false);
+    using namespace testing_support;
+    TTempDir base(false);
     ::chmod(QFile::encodeName(base.Path()).constData(), 0711);
+    // the program folder, the installer's private folder, and a data folder moved to another disk
     const QString program = base.File(QStringLiteral("MVQuelo/"));
     const QString own = base.File(QStringLiteral("soukromy/"));
     const QString moved = base.File(QStringLiteral("jinydisk/"));
-    for (const QString& folder : {program, own, moved})
-        ASSERT_TRUE(QDir().mkpath(folder));
-    Own(program, Installer, 02770);
-    Own(own, Installer, 0700);
-    Own(moved, Installer, 02770);
+    MakeFolder(program, Installer, 02770);
+    MakeFolder(own, Installer, 0700);
+    MakeFolder(moved, Installer, 02770);
     Put(own + QStringLiteral("tajne.ini"), "tajne", Installer, 0600);
     Put(moved + QStringLiteral("sdilene.ini"), "sdilene", Installer, 0660);
     const QString foreign = program + QStringLiteral("odkaz.ini");
-    ASSERT_TRUE(QFile::link(own + QStringLiteral("tajne.ini"), foreign));
-    Own(foreign, Member, 0);
-    const QString installers = program + QStringLiteral("Data");
-    ASSERT_TRUE(QFile::link(moved, installers));
-    Own(installers, Installer, 0);
-    const QString shared = installers + QStringLiteral("/sdilene.ini");
+    PutLink(foreign, own + QStringLiteral("tajne.ini"), Member);
+    PutLink(program + QStringLiteral("Data"), moved, Installer);
+    const QString shared = program + QStringLiteral("Data/sdilene.ini");
 
     for (const char* opener : Openers) {
         const int status = testing_support::RunChild(

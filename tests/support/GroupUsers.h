@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -47,6 +48,21 @@ inline void Put(const QString& path, const QByteArray& bytes, uid_t owner, mode_
     file.write(bytes);
     file.close();
     Own(path, owner, mode, group);
+}
+
+// Makes the folder (and those on its way) and gives it its owner and mode.
+inline void MakeFolder(const QString& path, uid_t owner, mode_t mode, gid_t group = Group)
+{
+    ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
+    Own(path, owner, mode, group);
+}
+
+// Puts a link to the target at the path, owned by the owner.
+inline void PutLink(const QString& path, const QString& target, uid_t owner, gid_t group = Group)
+{
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0)
+        << path.toStdString();
+    Own(path, owner, 0, group);
 }
 
 } // namespace testing_support
