@@ -5,6 +5,7 @@
 #include "notice/QlInfo.h"
 #include "notice/QlOpenDialogs.h"
 #include "notice/QlParam.h"
+#include "platform/RFile.h"
 #include "platform/RMetafile.h"
 #include "report/draw/SestUtil.h"
 
@@ -516,7 +517,8 @@ const testing_support::TChildEntryRegistrar noticeAtPlaced("notice-at-placed", [
         const QString text = told();
         if (opened)
             return 1;
-        return ui.boxes.size() == 1 && text.contains(path) && f.FileName.isEmpty() ? 0 : 2;
+        const bool why = text.contains(platform::SystemErrorText(platform::ErrNotPlainFile));
+        return ui.boxes.size() == 1 && text.contains(path) && why && f.FileName.isEmpty() ? 0 : 2;
     }
     f.reJmeno->SetText(QStringLiteral("Jan Novák"));
     if (!f.SaveNoticeFile(path))
@@ -543,8 +545,9 @@ const testing_support::TChildEntryRegistrar noticeAtPlaced("notice-at-placed", [
 
 // A member may put a pipe, or a link to a device, at a notice's name in the
 // data folder: opening it ("O") and the check before a save ("U") read it by
-// the rule the load reads by, refuse it with a message naming it, and are
-// never held up nor read without end; the notice typed stays unsaved.
+// the rule the load reads by, refuse it with a message naming it and saying
+// why, and are never held up nor read without end; the notice typed stays
+// unsaved.
 TEST_F(EditorTest, APipeOrADeviceAtANoticesNameNeverHoldsTheEditor)
 {
     const QString pipe = dir.File(QStringLiteral("roura.qle"));

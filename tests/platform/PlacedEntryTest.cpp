@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iterator>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -89,8 +91,10 @@ QString Verdict(int status)
     }
 }
 
-const char* const Openers[] = {"ReadWholeFile",         "TFileHandle",          "TFileHandle-write",
-                               "SaveWholeFile",         "OpenQFileByRule-write", "OpenQFileByRule-read"};
+const char* const Openers[] = {"ReadWholeFile",         "TFileHandle",          "OpenQFileByRule-read",
+                               "TFileHandle-write",     "SaveWholeFile",        "OpenQFileByRule-write"};
+// the first of them only read
+constexpr int Readers = 3;
 
 } // namespace
 
@@ -99,10 +103,18 @@ TEST(PlacedEntryTest, APipeOrALinkToADeviceIsNeverOpenedByAnyOpener)
     testing_support::TTempDir dir(false);
     const QString pipe = dir.File(QStringLiteral("roura.ini"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    // a device of the test's own (root may make one): a writer that went
+    // through the link would replace nothing of the system's
+    const bool ownDevice = ::mknod(QFile::encodeName(dir.File(QStringLiteral("zero"))).constData(),
+                                   S_IFCHR | 0666, makedev(1, 5))
+                           == 0;
     const QString zero = dir.File(QStringLiteral("nuly.ini"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    ASSERT_TRUE(QFile::link(ownDevice ? dir.File(QStringLiteral("zero")) : QStringLiteral("/dev/zero"), zero));
     for (const QString& path : {pipe, zero}) {
-        for (const char* opener : Openers) {
+        for (int i = 0; i < int(std::size(Openers)); ++i) {
+            const char* opener = Openers[i];
+            if (path == zero && !ownDevice && i >= Readers)
+                continue;
             const int status = testing_support::RunChild(
                 QStringLiteral("open-placed"), {QString::fromLatin1(opener), path, QString::number(ErrNotPlainFile)},
                 Deadline);
