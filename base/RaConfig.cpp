@@ -33,6 +33,17 @@ namespace {
 // Ten lines of at most a few dozen characters: anything far larger is none of its files.
 constexpr qint64 PrinterControlFileMaxBytes = 64 * 1024;
 
+// A printer file that cannot be read is told once in a run, however often
+// the settings are read again (the start reads them twice).
+void TellPrinterFileRefused(const QString& line1, const QString& line2)
+{
+    static QSet<QString> told;
+    if (!told.contains(line1)) {
+        told.insert(line1);
+        ErrorBox(line1, line2, false);
+    }
+}
+
 const QString ConfigFileName = QStringLiteral("config.txt");
 TDataFile g_configFile;       // the process-wide configuration file variable
 bool g_converting = false;
@@ -222,8 +233,8 @@ void LoadPrinterControlFile(const QString& path)
     const platform::TPlacedRead read =
         platform::ReadPlacedFile(platform::ResolvePath(path), PrinterControlFileMaxBytes, bytes, &reason);
     if (read == platform::TPlacedRead::Refused)
-        ErrorBox(QStringLiteral("Řídicí soubor tiskárny \"%1\" nelze přečíst: %2").arg(path, reason),
-                 QStringLiteral("Tiskne se s výchozími řídicími znaky."), false);
+        TellPrinterFileRefused(QStringLiteral("Řídicí soubor tiskárny \"%1\" nelze přečíst: %2").arg(path, reason),
+                               QStringLiteral("Tiskne se s výchozími řídicími znaky."));
     if (read == platform::TPlacedRead::Read) {
         const QList<QByteArray> lines = bytes.split('\n');
         for (int i = 0; i < 10 && i < lines.size(); ++i) {
@@ -288,9 +299,9 @@ void PrinterConfigLoad(bool reload, const QString& fileName)
         f.Close();
         if (refused != 0) {
             record.fill(' ');
-            ErrorBox(QStringLiteral("Nastavení tiskárny \"%1\" nelze přečíst: %2")
-                         .arg(folder + fileName, platform::FileErrorReason(refused)),
-                     QStringLiteral("Tiskne se s výchozím nastavením."), false);
+            TellPrinterFileRefused(QStringLiteral("Nastavení tiskárny \"%1\" nelze přečíst: %2")
+                                       .arg(folder + fileName, platform::FileErrorReason(refused)),
+                                   QStringLiteral("Tiskne se s výchozím nastavením."));
         }
     }
     int entry = record.at(230) >= '1' && record.at(230) <= '3' ? record.at(230) - '0' : 1;

@@ -213,7 +213,7 @@ TEST_F(ConfigTest, PrinterSettingsTakeDefaultsAndTheSelectedEntry)
 
 namespace {
 
-// A start's reading of the printer settings in the folder args[0] (its
+// A start's readings of the printer settings in the folder args[0] (its
 // program folder): 0 when one message names args[1] with the reason
 // args[2] and the printer keeps its default control lines; 1 when a line of
 // what stood at the name was taken; 2 otherwise.
@@ -221,6 +221,7 @@ const testing_support::TChildEntryRegistrar printerStart("printer-settings-start
     QDir::setCurrent(args.value(0));
     TScriptedUi ui;
     ReloadConfiguration();
+    ReloadConfiguration(); // as the start does: told once
     QString told;
     for (const auto& box : ui.boxes)
         told += box.text + QLatin1Char('\n');
