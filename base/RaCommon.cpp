@@ -8,6 +8,7 @@
 #include "platform/RPath.h"
 #include "platform/RFile.h"
 #include "platform/RUiService.h"
+#include "platform/RLinkRule.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -478,7 +479,7 @@ bool FileIsEmptyByReset(const QString& path)
     if (resolved.isEmpty() || !QFileInfo(resolved).isFile())
         return true;
     QFile file(resolved);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!platform::OpenQFileByRule(file, QIODevice::ReadOnly))
         return false; // it exists, but cannot be measured: not taken for empty
     return file.size() == 0;
 }

@@ -3,6 +3,7 @@
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaConvert.h"
+#include "base/RaEngineError.h"
 #include "base/RaExitLog.h"
 #include "base/RaFields.h"
 #include "base/RaKey.h"
@@ -15,6 +16,8 @@
 #include "base/RaUnzip.h"
 
 #include "platform/RFile.h"
+#include "platform/RLinkRule.h"
+#include "platform/RSharedFile.h"
 #include "platform/RPath.h"
 
 #include <QFile>
@@ -26,6 +29,20 @@
 namespace base {
 
 namespace {
+
+// Ten lines of at most a few dozen characters: anything far larger is none of its files.
+constexpr qint64 PrinterControlFileMaxBytes = 64 * 1024;
+
+// A printer file that cannot be read is told once in a run, however often
+// the settings are read again (the start reads them twice).
+void TellPrinterFileRefused(const QString& line1, const QString& line2)
+{
+    static QSet<QString> told;
+    if (!told.contains(line1)) {
+        told.insert(line1);
+        ErrorBox(line1, line2, false);
+    }
+}
 
 const QString ConfigFileName = QStringLiteral("config.txt");
 TDataFile g_configFile;       // the process-wide configuration file variable
@@ -223,11 +240,21 @@ void LoadPrinterControlFile(const QString& path)
     PrinterSequence[4] = QByteArray("\x1bP");
     PrinterSequence[8] = QByteArray(1, char(12));
     PrinterSequence[9] = QByteArray("J");
-    QFile f(platform::ResolvePath(path));
-    if (FileExistsS(path) && f.open(QIODevice::ReadOnly)) {
-        for (int i = 0; i < 10 && !f.atEnd(); ++i) {
-            QByteArray line = f.readLine();
-            while (line.endsWith('\n') || line.endsWith('\r'))
+    // any user of the group may place it: read by the link rule, a regular file of a few lines only
+    QByteArray bytes;
+    QString reason;
+    const platform::TPlacedRead read =
+        platform::ReadPlacedFile(platform::ResolvePath(path), PrinterControlFileMaxBytes, bytes, &reason);
+    if (read == platform::TPlacedRead::Refused)
+        TellPrinterFileRefused(QStringLiteral("Řídicí soubor tiskárny \"%1\" nelze přečíst: %2").arg(path, reason),
+                               QStringLiteral("Tiskne se s výchozími řídicími znaky."));
+    if (read == platform::TPlacedRead::Read) {
+        const QList<QByteArray> lines = bytes.split('\n');
+        for (int i = 0; i < 10 && i < lines.size(); ++i) {
+            QByteArray line = lines.at(i);
+            if (i == lines.size() - 1 && line.isEmpty())
+                break; // after the last line's end
+            while (line.endsWith('\r'))
                 line.chop(1);
             PrinterSequence[i] = ControlSequence(line, i == 9 ? 1 : 40);
         }
@@ -270,12 +297,26 @@ void PrinterConfigLoad(bool reload, const QString& fileName)
                                                                                              : CfgProgramDir;
     QByteArray record(PrinterConfigRecordLength, ' ');
     if (FileExistsS(folder + fileName)) {
+        // one any user of the group may place: a refused one (a pipe, another user's link) counts as blank
         TDataFile f;
-        quint32 count = 0;
-        OpenDataFile(f, folder + fileName, PrinterConfigRecordLength, count);
-        if (count == 1)
-            ReadRecord(f, 1, record.data());
+        int refused = 0;
+        try {
+            quint32 count = 0;
+            OpenDataFile(f, folder + fileName, PrinterConfigRecordLength, count);
+            if (count == 1)
+                ReadRecord(f, 1, record.data());
+        } catch (const EInOutError& error) {
+            refused = error.ErrorCode();
+        } catch (const ERalunError& error) {
+            refused = error.Code() != 0 ? error.Code() : int(platform::ErrGenFailure);
+        }
         f.Close();
+        if (refused != 0) {
+            record.fill(' ');
+            TellPrinterFileRefused(QStringLiteral("Nastavení tiskárny \"%1\" nelze přečíst: %2")
+                                       .arg(folder + fileName, platform::FileErrorReason(refused)),
+                                   QStringLiteral("Tiskne se s výchozím nastavením."));
+        }
     }
     int entry = record.at(230) >= '1' && record.at(230) <= '3' ? record.at(230) - '0' : 1;
     const int at = 48 * (entry - 1);

@@ -45,7 +45,7 @@ QString FolderOf(const QString& fullPath)
 bool SetFileAge(const QString& path, const QDateTime& age)
 {
     QFile file(platform::ResolvePath(path));
-    return file.open(QIODevice::ReadOnly) && file.setFileTime(age, QFileDevice::FileModificationTime);
+    return platform::OpenQFileByRule(file, QIODevice::ReadOnly) && file.setFileTime(age, QFileDevice::FileModificationTime);
 }
 
 // Others may read the file being converted (the backup copy does), nobody may write it.

@@ -53,7 +53,7 @@ int OpenError(const QString& path, int error)
     platform::SetLastOsError(error);
     if (path.isEmpty() || (error == ENOENT && !QFileInfo::exists(QFileInfo(path).absolutePath())))
         return platform::ErrPathNotFound;
-    return platform::WinErrorFromErrno(error);
+    return platform::RegularFileErrorCode(error);
 }
 
 bool IsNtFamily()
@@ -150,7 +150,8 @@ void TTextFile::Open(int openFlags)
         return;
     }
     QString path = m_name;
-    if (IsPortFileName(m_name)) {
+    const bool port = IsPortFileName(m_name);
+    if (port) {
         if (const TTextRoutine queueOpen = PortQueueOpenHook() ? PortQueueOpenHook()(m_name) : nullptr) {
             Check(queueOpen(*this));
             return;
@@ -160,10 +161,25 @@ void TTextFile::Open(int openFlags)
             Check(platform::ErrFileNotFound);
     }
     path = platform::ResolvePath(path);
-    // what is written is reached by the link rule
+    // by the link rule: a file is read only when it is a regular file (never
+    // a pipe or a device a member placed at its name); what is written may be
+    // a device (a printer's), never a pipe, and is opened without waiting
     const bool writes = openFlags & (O_WRONLY | O_RDWR | O_CREAT);
-    const int fd = writes ? platform::OpenFileByRule(path, openFlags, 0666)
-                          : ::open(QFile::encodeName(path).constData(), openFlags | O_CLOEXEC, 0666);
+    int fd = -1;
+    if (!writes && !port) {
+        fd = platform::OpenRegularFileByRule(path, openFlags, 0666);
+    } else if (!writes) {
+        fd = ::open(QFile::encodeName(path).constData(), openFlags | O_CLOEXEC, 0666);
+    } else if ((fd = platform::OpenFileByRule(path, openFlags | O_NONBLOCK, 0666)) >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode)) {
+            ::close(fd);
+            fd = -1;
+            errno = EINVAL;
+        } else {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        }
+    }
     if (fd < 0)
         Check(OpenError(path, errno));
     platform::SetLastOsError(0);

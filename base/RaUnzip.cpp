@@ -532,7 +532,7 @@ QString ReadTrueTypeName(const QByteArray& font, quint16 platformId, quint16 enc
 QString ReadFontFullName(const QString& fileName)
 {
     QFile f(platform::ResolvePath(fileName));
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024 * 1024)
+    if (!platform::OpenQFileByRule(f, QIODevice::ReadOnly) || f.size() > 64 * 1024 * 1024)
         return QString();
     return ReadTrueTypeName(f.readAll(), 1, 0, 0, 4);
 }

@@ -18,7 +18,9 @@
 #include "ui/RaFontDialog.h"
 #include "ui/RaQuickHelp.h"
 #include "ui/RaTextExtent.h"
+#include "platform/RLinkRule.h"
 
+#include <cerrno>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -497,10 +499,14 @@ void TViewForm::UpdateExportItems()
 
 bool TViewForm::LoadFile(const QString& fileName, const QString& title)
 {
+    // by the link rule, a regular file only
     QFile file(platform::ResolvePath(fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!platform::OpenQFileByRule(file, QIODevice::ReadOnly)) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
         base::ErrorBox(QStringLiteral("Soubor ") + fileName + QStringLiteral(" nelze otevřít"),
-                       file.exists() ? file.errorString() : QStringLiteral("Soubor nebyl nalezen"), false);
+                       missing ? QStringLiteral("Soubor nebyl nalezen")
+                               : platform::SystemErrorText(platform::RegularFileErrorCode(errno)),
+                       false);
         return false;
     }
     QByteArray text;
@@ -516,6 +522,7 @@ bool TViewForm::LoadFile(const QString& fileName, const QString& title)
                        false);
         return false;
     }
+    const qint64 fileSize = file.size();
     file.close();
     FileName = fileName;
     Title = title;
@@ -546,7 +553,7 @@ bool TViewForm::LoadFile(const QString& fileName, const QString& title)
     QString caption = title;
     if (caption.isEmpty())
         caption = QStringLiteral("Prohlížení - souboru ") + QFileInfo(fileName).fileName()
-                  + QStringLiteral("  velikost: ") + QString::number(QFileInfo(file).size()) + QStringLiteral(" bytů");
+                  + QStringLiteral("  velikost: ") + QString::number(fileSize) + QStringLiteral(" bytů");
     setWindowTitle(caption);
     ui::TypographyControlText(this);
     StatusWidthsDirty = true;
@@ -970,7 +977,7 @@ void TViewForm::ShowDebugColumns()
         return;
     QFile file(platform::ResolvePath(name));
     QStringList lines;
-    if (file.open(QIODevice::ReadOnly))
+    if (platform::OpenQFileByRule(file, QIODevice::ReadOnly))
         lines = base::FromCp1250(file.readAll()).split(QStringLiteral("\r\n"));
     file.close();
     base::DeleteFileIfExists(name);

@@ -28,7 +28,10 @@
 #include "ui/RaExportHooks.h"
 #include "ui/RaMenuRun.h"
 #include "ui/RaPrompt.h"
+#include "platform/RLinkRule.h"
+#include "platform/RSharedFile.h"
 
+#include <cerrno>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -113,8 +116,8 @@ bool TViewForm::CopyFileConverted(const QString& target, const QString& shownNam
     if (!out.Open())
         return cannotWrite(out.ErrorText());
     QFile source(platform::ResolvePath(FileName));
-    if (!source.open(QIODevice::ReadOnly))
-        return cannotWrite(source.errorString());
+    if (!platform::OpenQFileByRule(source, QIODevice::ReadOnly))
+        return cannotWrite(platform::FileErrorReason(platform::RegularFileErrorCode(errno)));
     int panel = 0;
     base::ShowWaitPanel(panel, QStringLiteral("Probíhá export do souboru ") + shownName, QString());
     const auto closePanel = qScopeGuard([&] { base::CloseInfoPanel(panel); });

@@ -459,7 +459,7 @@ bool ReadTextFileForExport(const QString& fileName, QByteArray* shownText, TRvEx
     try {
         const QString path = platform::ResolvePath(fileName);
         QFile listing(path);
-        if (!listing.open(QIODevice::ReadOnly))
+        if (!platform::OpenQFileByRule(listing, QIODevice::ReadOnly))
             return false;
         const qint64 size = listing.size();
         qint64 textSize = 0;
@@ -473,7 +473,7 @@ bool ReadTextFileForExport(const QString& fileName, QByteArray* shownText, TRvEx
         QByteArray block;
         if (!appended) {
             QFile separate(platform::ResolvePath(DescriptorFileName(path)));
-            if (!separate.open(QIODevice::ReadOnly) || separate.size() < kExportRecordSize
+            if (!platform::OpenQFileByRule(separate, QIODevice::ReadOnly) || separate.size() < kExportRecordSize
                 || !ReadBlock(separate, separate.size(), block) || !block.endsWith(ClosingMagic())
                 || qFromLittleEndian<qint64>(block.constData() + block.size() - kTrailerSize) != 0)
                 return refuse();

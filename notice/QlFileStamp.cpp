@@ -1,10 +1,9 @@
 #include "notice/QlFileStamp.h"
 
 #include "base/RaCommon.h"
-#include "platform/RPath.h"
+#include "platform/RSharedFile.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
 
 namespace notice {
@@ -13,13 +12,15 @@ TFileStamp FileStampOf(const QString& fileName)
 {
     TFileStamp stamp;
     stamp.Known = true;
-    const QString path = platform::ResolvePath(fileName);
-    if (!QFileInfo::exists(path))
-        return stamp;
-    stamp.Exists = true;
-    QFile file(path);
+    // read as the load reads it (by the link rule, a regular file only, under
+    // the readers' lock): a pipe or another user's link reads as changed
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (file.open(QIODevice::ReadOnly) && hash.addData(&file))
+    const platform::TReadResult read = platform::ReadFileInPieces(fileName, [&](const char* piece, qint64 size) {
+        hash.addData(QByteArrayView(piece, size));
+        return true;
+    });
+    stamp.Exists = read != platform::TReadResult::Missing;
+    if (read == platform::TReadResult::Read)
         stamp.Digest = hash.result();
     return stamp;
 }

@@ -214,7 +214,9 @@ void TfrmQlInfo::SetUpReport()
     // the page across, reLevyPosun moves it down
     report::ReportPrintOffsetX = WholeNumber(frmQlParam ? frmQlParam->reHorniPosun : nullptr);
     report::ReportPrintOffsetY = WholeNumber(frmQlParam ? frmQlParam->reLevyPosun : nullptr);
-    if (!QFileInfo(platform::ResolvePath(ptQuelo->GetTemplatePath())).isFile()) {
+    // the built-in copy only when nothing stands at the name: anything else
+    // there (a pipe, another user's link) is the template, read and refused
+    if (!platform::PathExists(ptQuelo->GetTemplatePath())) {
         ptQuelo->IsStored = true;
         ptQuelo->SetPredloha(rcbPredloha);
     }
@@ -297,7 +299,7 @@ bool TfrmQlInfo::NoticeTemplateReadable(report::TPredloha& lines)
     const QString path = ptQuelo->GetTemplatePath();
     QString reason;
     report::TTemplateModel model;
-    if (!report::LoadTemplateFile(path, lines, &reason, &model.LastLineEnded)) {
+    if (!report::LoadTemplateFile(path, lines, &reason, nullptr, &model.LastLineEnded)) {
         reason = QStringLiteral("Předlohu úmrtního oznámení \"%1\" nelze přečíst: %2").arg(path, reason);
     } else {
         const QList<int> skipped = model.ReadReadableLines(lines);

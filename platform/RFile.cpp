@@ -74,9 +74,10 @@ QString SystemErrorText(int code)
     case ErrDiskFull: return QStringLiteral("Na disku není dostatek místa.");
     case ErrFilenameTooLong: return QStringLiteral("Název souboru nebo přípony je příliš dlouhý.");
     case ErrFileTooLarge: return QStringLiteral("Velikost souboru překračuje povolený limit a soubor nelze uložit.");
+    case ErrNotPlainFile: return QStringLiteral("Nejde o obyčejný soubor (je to složka, roura nebo zařízení).");
     case ErrForeignLink:
         return QStringLiteral("Cesta k souboru vede přes odkaz, který umístil jiný uživatel. Program takový odkaz "
-                              "nenásleduje, a proto nic nezapsal.");
+                              "nenásleduje: nic přes něj nečte ani nezapisuje.");
     default: return QStringLiteral("Chyba systému %1.").arg(code);
     }
 }
@@ -176,14 +177,12 @@ int TFileHandle::Open(const QString& path, TAccess access, TShare share, TCreati
     case TCreation::OpenAlways: flags |= O_CREAT; break;
     case TCreation::CreateNew: flags |= O_CREAT | O_EXCL; break;
     }
-    const QByteArray native = QFile::encodeName(resolved);
-    // what may be written is reached by the link rule
-    const bool writes = access != TAccess::Read || creation != TCreation::OpenExisting;
-    const auto open = [&](int how) { return writes ? OpenFileByRule(resolved, how) : ::open(native.constData(), how); };
-    int fd = open(flags);
+    // what is read or written is reached by the link rule, and only a
+    // regular file is opened: never a pipe or a device a member placed
+    int fd = OpenRegularFileByRule(resolved, flags);
     if (fd < 0 && errno == EACCES && access == TAccess::Write) {
         flags = (flags & ~O_RDWR) | O_WRONLY;
-        fd = open(flags);
+        fd = OpenRegularFileByRule(resolved, flags);
     }
     if (fd < 0) {
         const int e = errno;
@@ -192,12 +191,7 @@ int TFileHandle::Open(const QString& path, TAccess access, TShare share, TCreati
             const QFileInfo fi(resolved);
             return Done(QFileInfo::exists(fi.absolutePath()) ? ErrFileNotFound : ErrPathNotFound, e);
         }
-        return FromErrno(e);
-    }
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return Done(ErrAccessDenied, EISDIR);
+        return Done(RegularFileErrorCode(e), e);
     }
     m_fd = fd;
     m_path = resolved;

@@ -33,6 +33,8 @@ enum TWinError : int {
     ErrDiskFull = 112,
     ErrFilenameTooLong = 206,
     ErrFileTooLarge = 223,
+    // a pipe, a device or a folder where a plain file is read or written (RLinkRule)
+    ErrNotPlainFile = 222,
     ErrAlreadyExists = 183,
     // a link on the way that another user placed, not followed (RLinkRule)
     ErrForeignLink = 1921,

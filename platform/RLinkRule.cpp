@@ -350,17 +350,62 @@ int LookAtRegularFile(const QString& path, struct stat& st)
 
 } // namespace
 
-int OpenRegularFileByRule(const QString& path, int flags)
+int TPlace::OpenRegular(int flags, mode_t mode)
 {
-    struct stat st {};
-    const int entry = LookAtRegularFile(path, st);
-    if (entry < 0)
-        return -1;
-    // the very file looked at, opened as asked
-    const QByteArray self = QFile::encodeName(DescriptorPath(entry));
-    const int fd = ::open(self.constData(), (flags & O_ACCMODE) | O_NOCTTY | O_CLOEXEC);
-    CloseKeepingErrno(entry);
-    return fd;
+    if ((flags & O_CREAT) && (flags & O_EXCL)) {
+        // a new file only: whatever stands at the name (a link too) is never followed
+        const int made = m_folder >= 0 ? ::openat(m_folder, m_name.constData(),
+                                                  flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode)
+                                       : (errno = EBADF, -1);
+        if (made >= 0)
+            ::fcntl(made, F_SETFL, ::fcntl(made, F_GETFL) & ~O_NONBLOCK);
+        return made;
+    }
+    for (int attempt = 0; attempt < MaxLinks; ++attempt) {
+        const int entry = Open(O_PATH);
+        if (entry < 0) {
+            if (errno != ENOENT || !(flags & O_CREAT) || m_folder < 0)
+                return -1;
+            // nothing at the name (where the rule led): a new file, which is regular
+            const int made = ::openat(m_folder, m_name.constData(),
+                                      flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+            if (made >= 0) {
+                ::fcntl(made, F_SETFL, ::fcntl(made, F_GETFL) & ~O_NONBLOCK);
+                return made;
+            }
+            if (errno == EEXIST)
+                continue; // made meanwhile: looked at like any other
+            return -1;
+        }
+        struct stat st {};
+        if (::fstat(entry, &st) != 0) {
+            CloseKeepingErrno(entry);
+            return -1;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(entry);
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL; // a folder is no file to open, as ever
+            return -1;
+        }
+        // the very file looked at, opened as asked
+        const QByteArray self = QFile::encodeName(DescriptorPath(entry));
+        const int fd = ::open(self.constData(), (flags & (O_ACCMODE | O_TRUNC | O_APPEND)) | O_NOCTTY | O_CLOEXEC);
+        CloseKeepingErrno(entry);
+        return fd;
+    }
+    errno = ELOOP;
+    return -1;
+}
+
+int OpenRegularFileByRule(const QString& path, int flags, mode_t mode)
+{
+    TPlace place;
+    return place.Find(path) ? place.OpenRegular(flags, mode) : -1;
+}
+
+int RegularFileErrorCode(int error)
+{
+    return error == EINVAL ? int(ErrNotPlainFile) : WinErrorFromErrno(error);
 }
 
 QString DescriptorPath(int fd, const QString& entry)
@@ -385,8 +430,8 @@ TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes,
     };
     const int fd = OpenRegularFileByRule(path);
     if (fd < 0) {
-        if (errno == EINVAL)
-            return refuse(QStringLiteral("Nejde o obyčejný soubor (je to složka, roura nebo zařízení)."));
+        if (errno == EINVAL || errno == EISDIR)
+            return refuse(SystemErrorText(ErrNotPlainFile));
         return failed(errno);
     }
     struct stat st {};
@@ -445,7 +490,7 @@ bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions)
         if (mode & QIODevice::Append)
             flags |= O_APPEND;
     }
-    const int fd = OpenFileByRule(file.fileName(), flags, permissions);
+    const int fd = OpenRegularFileByRule(file.fileName(), flags, permissions);
     if (fd < 0) {
         const int error = errno;
         file.setFileName(file.fileName()); // clears the last error

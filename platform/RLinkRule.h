@@ -50,6 +50,13 @@ public:
     // a link at the name that the rule allows is followed, and the place
     // becomes its target's. -1 with errno set.
     int Open(int flags, mode_t mode = 0666);
+    // Opens the entry as Open does, only when it is a regular file: it is
+    // looked at first through a descriptor that opens nothing, so a pipe or
+    // a device is never opened, nor waited on (errno EINVAL, result code
+    // ErrNotPlainFile; a folder: EISDIR). With O_CREAT a missing file is made (never through
+    // an entry that appears meanwhile, which is looked at again). The
+    // descriptor returned blocks as usual.
+    int OpenRegular(int flags, mode_t mode = 0666);
     // Follows a link at the name as Open does, without opening what it leads
     // to (which may be missing); false with errno set (ELOOP: refused).
     bool FollowLink();
@@ -83,21 +90,29 @@ int OpenFolderByRule(const QByteArray& path, bool readable = false, bool create 
 // The file of the path opened by the rule (flags as open(2)); -1 with errno.
 int OpenFileByRule(const QString& path, int flags, mode_t mode = 0666);
 
-// A regular file of the path opened by the rule for reading (flags: O_RDONLY
-// or O_RDWR), without waiting on a pipe or a device at the name, which are
-// refused (errno EINVAL); -1 with errno set. What is read from it is read
-// from the file judged, never from what stands at the name later.
-int OpenRegularFileByRule(const QString& path, int flags = O_RDONLY);
+// A regular file of the path opened by the rule (flags as open(2), O_CREAT
+// included), without opening or waiting on a pipe or a device at the name,
+// which are refused (errno EINVAL; a folder: EISDIR); -1 with errno set. What is read from it
+// is read from the file judged, never from what stands at the name later.
+// Every file of the installation that a member could place or replace is
+// opened through this (TPlace::OpenRegular).
+int OpenRegularFileByRule(const QString& path, int flags = O_RDONLY, mode_t mode = 0666);
+
+// The result code of a failure of OpenRegular (errno): ErrNotPlainFile for
+// anything but a regular file, ErrForeignLink for a link refused.
+int RegularFileErrorCode(int error);
 
 // The name of an open descriptor ("/proc/self/fd/<fd>"), with the name of an
 // entry inside it when the descriptor is a folder's: handed to a library or
 // a program, it reaches the file or folder opened, never a name again.
 QString DescriptorPath(int fd, const QString& entry = QString());
 
-// A QFile opened by the rule for the mode (WriteOnly truncates unless
-// Append, ReadOnly or NewOnly say otherwise, as QFile does); the file keeps
-// its name until it is open (fileName() of the open file is empty: keep
-// the path). False with errno set.
+// A QFile of a regular file opened by the rule for the mode (WriteOnly
+// truncates unless Append, ReadOnly or NewOnly say otherwise, as QFile
+// does), as OpenRegularFileByRule opens it: a pipe or a device at the name
+// is never opened (errno EINVAL). The file keeps its name until it is open
+// (fileName() of the open file is empty: keep the path). False with errno
+// set.
 bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions = 0666);
 
 // Reads a file that another user may have placed or named (a picture a

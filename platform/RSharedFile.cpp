@@ -67,18 +67,27 @@ bool StillAtPlace(int fd, const TPlace& place)
            && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-// Reads from the start in pieces handed to take; false with the code when
-// the reading fails or take refuses a piece.
+// A shared file of the system is far smaller: a larger one is none of its files.
+constexpr qint64 SharedFileMaxSize = qint64(1) << 31;
+
+// Reads from the start in pieces handed to take, no further than the size
+// the file has now (a file that grows meanwhile is read no further); false
+// with the code when the reading fails or take refuses a piece.
 bool ReadPieces(int fd, const std::function<bool(const char*, qint64)>& take, int& code)
 {
-    if (::lseek(fd, 0, SEEK_SET) < 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || ::lseek(fd, 0, SEEK_SET) < 0) {
         code = CodeOf(errno);
         return false;
     }
-    constexpr size_t Piece = size_t(1) << 20;
+    if (!S_ISREG(st.st_mode) || st.st_size > SharedFileMaxSize) {
+        code = S_ISREG(st.st_mode) ? int(ErrInvalidData) : int(ErrNotPlainFile);
+        return false;
+    }
+    constexpr qint64 Piece = qint64(1) << 20;
     const std::unique_ptr<char[]> buffer(new char[Piece]);
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.get(), Piece);
+    for (qint64 left = st.st_size;;) {
+        const ssize_t got = left > 0 ? ::read(fd, buffer.get(), size_t(std::min(Piece, left))) : 0;
         if (got == 0)
             return true;
         if (got < 0) {
@@ -91,6 +100,7 @@ bool ReadPieces(int fd, const std::function<bool(const char*, qint64)>& take, in
             code = ErrInvalidData;
             return false;
         }
+        left -= got;
     }
 }
 
@@ -574,11 +584,12 @@ TReadResult ReadFileInPieces(const QString& path, const std::function<bool(const
     const auto giveUp = std::chrono::steady_clock::now() + LockPatience;
     while (std::chrono::steady_clock::now() < giveUp) {
         // the file where the link rule leads, and its journal beside it there
+        // (a regular file: a pipe or a device at the name is never opened)
         TPlace place;
-        int fd = place.Find(name) && place.FollowLink() ? place.Open(O_RDONLY) : -1;
+        int fd = place.Find(name) ? place.OpenRegular(O_RDONLY) : -1;
         if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) // a file under a file cannot be there either
             return TReadResult::Missing;
-        failure = fd < 0 ? CodeOf(errno) : TakeLock(fd, LOCK_SH);
+        failure = fd < 0 ? RegularFileErrorCode(errno) : TakeLock(fd, LOCK_SH);
         // a writer that replaced the file while this one waited for its lock
         // left the old file: the one at the path is read instead
         if (failure == 0 && !StillAtPlace(fd, place)) {
@@ -673,17 +684,19 @@ bool TFileUpdate::Open()
         // a link at the name is followed only by the rule; the file is saved where it leads
         if (!m_place.FollowLink())
             return Fail(CodeOf(errno));
-        const int folder = m_place.Folder();
-        const char* name = m_place.Name().constData();
         // opened for writing once, here: what is judged under the lock is written through this descriptor
+        // (a regular file only: a pipe or a device at the name is never opened; a link put at the
+        // name meanwhile is followed by the rule, and the place becomes its target's)
         bool writable = true;
-        int fd = ::openat(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        int fd = m_place.OpenRegular(O_RDWR);
         if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
             writable = false;
-            fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            fd = m_place.OpenRegular(O_RDONLY);
         }
-        if (fd < 0 && errno == ELOOP)
-            continue; // a link put at the name meanwhile: judged again
+        if (fd < 0 && errno == EINVAL)
+            return Fail(ErrNotPlainFile);
+        const int folder = m_place.Folder();
+        const char* name = m_place.Name().constData();
         if (fd < 0 && errno == ENOENT) {
             // a new file: its folder is locked instead, so that the file
             // appears only whole, by the rename of the save

@@ -10,7 +10,9 @@
 #include "ui/RaFocus.h"
 #include "ui/RaMenuKeys.h"
 #include "ui/RaPanels.h"
+#include "platform/RLinkRule.h"
 
+#include <cerrno>
 #include <QDir>
 #include <QFile>
 #include <QKeySequence>
@@ -682,9 +684,12 @@ void TRMainMenu::BuildMenu(bool rebuild)
 
 QStringList TRMainMenu::ReadMenuFile(const QString& fileName)
 {
+    // by the link rule, a regular file only
     QFile file(platform::ResolvePath(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        base::RaiseInOutError(file.exists() ? platform::ErrAccessDenied : platform::ErrFileNotFound, fileName);
+    if (!platform::OpenQFileByRule(file, QIODevice::ReadOnly))
+        base::RaiseInOutError(errno == ENOENT || errno == ENOTDIR ? int(platform::ErrFileNotFound)
+                                                                  : platform::RegularFileErrorCode(errno),
+                              fileName);
     return SplitLines(base::FromCp1250(file.readAll()));
 }
 

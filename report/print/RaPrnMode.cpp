@@ -20,6 +20,7 @@
 
 #include "platform/RFile.h"
 #include "platform/RPath.h"
+#include "platform/RLinkRule.h"
 
 #include <cmath>
 #include <map>
@@ -169,7 +170,7 @@ void OpenDiskOutput(base::TTextFile& file, const QString& target, bool append)
         base::RaiseInOutError(platform::ErrAccessDenied, target);
     if (append && platform::PathExists(target)) {
         QFile old(platform::ResolvePath(target));
-        if (!old.open(QIODevice::ReadOnly) || output->Device().write(old.readAll()) != old.size())
+        if (!platform::OpenQFileByRule(old, QIODevice::ReadOnly) || output->Device().write(old.readAll()) != old.size())
             base::RaiseInOutError(platform::ErrReadFault, target);
     }
     output->CloseDevice();

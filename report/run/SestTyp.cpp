@@ -9,6 +9,7 @@
 #include "report/print/SestPapir.h"
 #include "report/run/SestServices.h"
 #include "report/template/SestRtfLayout.h"
+#include "platform/RLinkRule.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -473,7 +474,7 @@ TSestError TSestavaTyp::PreviewOutputFile(const QString& fileName)
     if (!services)
         return Failed(seJina);
     QFile file(platform::ResolvePath(fileName));
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (fileName.isEmpty() || !platform::OpenQFileByRule(file, QIODevice::ReadOnly))
         return Failed(seCteniSpl);
     const TSestError read = LoadStoredOutput(file);
     file.close();
@@ -509,7 +510,7 @@ TSestError TSestavaTyp::PrintOutputFileTo(const QString& fileName, int printerIn
     if (IsBusy() || AnyRunning())
         return Failed(seBusy);
     QFile file(platform::ResolvePath(fileName));
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (fileName.isEmpty() || !platform::OpenQFileByRule(file, QIODevice::ReadOnly))
         return Failed(seCteniSpl);
     return PrintOutputStreamTo(file, printerIndex);
 }

@@ -304,17 +304,22 @@ TSestError TSestava::LoadTemplate(bool ask)
     const QString resolved = platform::ResolvePath(path);
     TPredloha lines;
     TSestError result = seCteniPredlohy;
-    const bool exists = QFileInfo(resolved).isFile();
-    if (exists && LoadTemplateFile(path, lines, nullptr, &LastLineEnded)) {
+    QString reason;
+    bool missing = false;
+    if (LoadTemplateFile(path, lines, &reason, &missing, &LastLineEnded)) {
         result = seOK;
+    } else if (!missing) {
+        // another user's link, a pipe, a device, a file it may not read: never made anew
+        lines.clear();
+        ShowError(reason);
     } else {
         lines.clear();
         if (ask) {
             if (AskYesNo(QStringLiteral("Nebyl nalezen soubor s předlohou tiskové sestavy \"%1\". Založit nový?")
                              .arg(path))) {
-                // An existing file that could not be read keeps its bytes.
+                // a file that appeared meanwhile keeps its bytes
                 QFile file(resolved);
-                if (exists || platform::OpenQFileByRule(file, QIODevice::NewOnly | QIODevice::WriteOnly))
+                if (platform::OpenQFileByRule(file, QIODevice::NewOnly | QIODevice::WriteOnly))
                     result = seOK;
                 else
                     ShowError(QStringLiteral("Soubor s předlohou se nepodařilo vytvořit. \"%1\"").arg(path));

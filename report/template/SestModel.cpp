@@ -2,6 +2,8 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaReplaceFile.h"
+#include "platform/RFile.h"
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 #include "report/expr/ValueLists.h"
 #include "report/print/SestPapir.h"
@@ -917,15 +919,26 @@ bool TemplateToBytes(const TPredloha& lines, QByteArray& bytes, QString* error)
     return true;
 }
 
-bool LoadTemplateFile(const QString& fileName, TPredloha& lines, QString* error, bool* lastLineEnded)
+bool LoadTemplateFile(const QString& fileName, TPredloha& lines, QString* error, bool* missing, bool* lastLineEnded)
 {
-    QFile file(platform::ResolvePath(fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (missing)
+        *missing = false;
+    // a file any user of the group may place: by the link rule, a regular file of a bounded size
+    QByteArray bytes;
+    QString reason;
+    switch (platform::ReadPlacedFile(platform::ResolvePath(fileName), TemplateFileMaxBytes, bytes, &reason)) {
+    case platform::TPlacedRead::Read: break;
+    case platform::TPlacedRead::Missing:
+        reason = platform::SystemErrorText(platform::ErrFileNotFound);
+        if (missing)
+            *missing = true;
+        [[fallthrough]];
+    case platform::TPlacedRead::Refused:
         if (error)
-            *error = QStringLiteral("Předlohu %1 nelze otevřít: %2").arg(fileName, file.errorString());
+            *error = QStringLiteral("Předlohu %1 nelze otevřít: %2").arg(fileName, reason);
         return false;
     }
-    const bool ended = TemplateFromBytes(file.readAll(), lines);
+    const bool ended = TemplateFromBytes(bytes, lines);
     if (lastLineEnded)
         *lastLineEnded = ended;
     return true;

@@ -356,9 +356,13 @@ bool TemplateFromBytes(const QByteArray& bytes, TPredloha& lines);
 // False with a Czech error text when a line holds a character Windows-1250
 // cannot hold.
 bool TemplateToBytes(const TPredloha& lines, QByteArray& bytes, QString* error = nullptr);
-// Through the path layer; false with a Czech error text. lastLineEnded as
-// TemplateFromBytes returns it.
-bool LoadTemplateFile(const QString& fileName, TPredloha& lines, QString* error = nullptr,
+// A template file is far smaller than this; a larger one is refused.
+constexpr qint64 TemplateFileMaxBytes = qint64(256) << 20;
+// Through the path layer, by the link rule, a regular file only (never a
+// pipe or a device, nor another user's link); false with a Czech error text
+// naming the file, and missing set when no file stands at the name.
+// lastLineEnded as TemplateFromBytes returns it.
+bool LoadTemplateFile(const QString& fileName, TPredloha& lines, QString* error = nullptr, bool* missing = nullptr,
                       bool* lastLineEnded = nullptr);
 // Through a temporary file and rename; an existing file stays as it was
 // when the save fails.

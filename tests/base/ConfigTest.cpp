@@ -6,6 +6,7 @@
 #include "base/RaStation.h"
 #include "base/RaWinVer.h"
 
+#include "support/ChildProcess.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -14,9 +15,14 @@
 #include <QDir>
 #include <QFile>
 
+#include "platform/RFile.h"
 #include "platform/RPath.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace base;
 using testing_support::WriteZip;
@@ -203,6 +209,84 @@ TEST_F(ConfigTest, PrinterSettingsTakeDefaultsAndTheSelectedEntry)
     dir.Write(QStringLiteral("confprn.txt"), prn + prn); // two records are ignored as a whole
     ReloadConfiguration();
     EXPECT_EQ(PrinterPageLines, 65);
+}
+
+namespace {
+
+// A start's readings of the printer settings in the folder args[0] (its
+// program folder): 0 when one message names args[1] with the reason
+// args[2] and the printer keeps its default control lines; 1 when a line of
+// what stood at the name was taken; 2 otherwise.
+const testing_support::TChildEntryRegistrar printerStart("printer-settings-start", [](const QStringList& args) {
+    QDir::setCurrent(args.value(0));
+    TScriptedUi ui;
+    ReloadConfiguration();
+    ReloadConfiguration(); // as the start does: told once
+    QString told;
+    for (const auto& box : ui.boxes)
+        told += box.text + QLatin1Char('\n');
+    std::fprintf(stderr, "%s", qPrintable(told));
+    for (const QByteArray& line : PrinterSequence)
+        if (line.contains("TAJNE"))
+            return 1;
+    const bool named = ui.boxes.size() == 1 && told.contains(QLatin1Char('"') + args.value(1) + QLatin1Char('"'))
+                       && told.contains(args.value(2));
+    return named && PrinterSequence[1] == QByteArray(1, char(15)) ? 0 : 2;
+});
+
+} // namespace
+
+// The printer's settings and control file are new names any member may
+// make in the program folder: a pipe there, or a member's link to another
+// user's file, is refused with a message naming it at every start, which
+// goes on with the printer's defaults and is never held up.
+TEST_F(ConfigTest, APipeOrAMembersLinkForThePrinterFilesIsRefusedAtStart)
+{
+    WriteConfig({});
+    TTempDir own(false);
+    const QString secret = own.Write(QStringLiteral("tajne.txt"), "TAJNE\r\nTAJNE\r\n");
+    QByteArray prn(233, ' ');
+    prn.replace(26, 12, QByteArray("tisk.txt").leftJustified(12));
+    prn[230] = '1';
+    prn.replace(231, 2, "\r\n");
+    const QString pipeReason = platform::SystemErrorText(platform::ErrNotPlainFile);
+    const QString linkReason = QStringLiteral("odkaz, který umístil jiný uživatel");
+    enum TKind { Pipe, MembersLink };
+    const struct {
+        const char* what;
+        const char* name;  // what stands at it
+        TKind kind;
+        bool settings;     // a "confprn.txt" naming "tisk.txt"
+        const char* told;  // the message's beginning
+        QString reason;
+    } rows[] = {
+        {"a pipe at the control file's name", "rapresc.txt", Pipe, false, "Řídicí soubor tiskárny", pipeReason},
+        {"a member's link at the control file's name", "rapresc.txt", MembersLink, false, "Řídicí soubor tiskárny",
+         linkReason},
+        {"a pipe at the control file the settings name", "tisk.txt", Pipe, true, "Řídicí soubor tiskárny",
+         pipeReason},
+        {"a pipe at the settings' name", "confprn.txt", Pipe, false, "Nastavení tiskárny", pipeReason},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const char* name : {"rapresc.txt", "tisk.txt", "confprn.txt"})
+            QFile::remove(dir.File(QString::fromLatin1(name)));
+        if (row.settings)
+            dir.Write(QStringLiteral("confprn.txt"), prn);
+        const QByteArray path = QFile::encodeName(dir.File(QString::fromLatin1(row.name)));
+        if (row.kind == Pipe) {
+            ASSERT_EQ(::mkfifo(path.constData(), 0660), 0);
+        } else {
+            if (::geteuid() != 0)
+                continue; // needs root to give the link another owner
+            ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), path.constData()), 0);
+            ASSERT_EQ(::lchown(path.constData(), 65534, 65534), 0);
+        }
+        const int status = testing_support::RunChild(
+            QStringLiteral("printer-settings-start"), {dir.Path(), dir.File(QString::fromLatin1(row.name)), row.reason},
+            20000);
+        EXPECT_EQ(status, 0) << (status == -1 ? "the start was held up" : status == 1 ? "the file was read" : "");
+    }
 }
 
 TEST_F(ConfigTest, PageLinesThatAreNoCountGive65)

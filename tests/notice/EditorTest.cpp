@@ -5,6 +5,7 @@
 #include "notice/QlInfo.h"
 #include "notice/QlOpenDialogs.h"
 #include "notice/QlParam.h"
+#include "platform/RFile.h"
 #include "platform/RMetafile.h"
 #include "report/draw/SestUtil.h"
 
@@ -20,6 +21,7 @@
 #include "ui/RaPanels.h"
 #include "ui/RaPrompt.h"
 
+#include "support/ChildProcess.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -50,7 +52,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 
@@ -480,6 +485,89 @@ TEST_F(EditorTest, TheLaterOfTwoSavesOfOneNoticeAsks)
     EXPECT_EQ(read.Dodatek, QStringLiteral("rozený Svoboda"));
     EXPECT_TRUE(read.Vek.isEmpty());
     b.reset(); // frees the shared parameters form; A reads none afterwards
+}
+
+namespace {
+
+// An editor in the folder args[0] meets what stands at args[1]:
+// "open": the notice is opened ("O"); "save": a notice saved there was
+// swapped for a pipe before it is saved again ("U"), and the operator
+// answers Yes to the question about a change made elsewhere. 0 when the
+// command was refused with one message naming the file and the notice
+// typed stays unsaved in the editor; 1 when it was opened or saved; 2
+// otherwise.
+const testing_support::TChildEntryRegistrar noticeAtPlaced("notice-at-placed", [](const QStringList& args) {
+    base::CfgProgramDir = args.value(0);
+    base::CfgDataDir = args.value(0);
+    base::CfgWorkDir = args.value(0);
+    TScriptedUi ui;
+    TfrmQlInfo f;
+    f.SetUpForKind(true);
+    f.ClearNotice();
+    const QString path = args.value(1);
+    const auto told = [&] {
+        QString text;
+        for (const auto& box : ui.boxes)
+            text += box.caption + QStringLiteral(": ") + box.text + QLatin1Char('\n');
+        std::fprintf(stderr, "%s", qPrintable(text));
+        return text;
+    };
+    if (args.value(2) == QLatin1String("open")) {
+        const bool opened = f.OpenNoticeFile(path);
+        const QString text = told();
+        if (opened)
+            return 1;
+        const bool why = text.contains(platform::SystemErrorText(platform::ErrNotPlainFile));
+        return ui.boxes.size() == 1 && text.contains(path) && why && f.FileName.isEmpty() ? 0 : 2;
+    }
+    f.reJmeno->SetText(QStringLiteral("Jan Novák"));
+    if (!f.SaveNoticeFile(path))
+        return 3;
+    const QByteArray name = QFile::encodeName(path);
+    if (::unlink(name.constData()) != 0 || ::mkfifo(name.constData(), 0660) != 0)
+        return 4;
+    f.reDodatek->SetText(QStringLiteral("rozený Svoboda"));
+    ui.boxes.clear();
+    ui.answers.push_back(platform::IdYes); // "... byl mezitím změněn jinde. Přepsat?"
+    const bool saved = f.SaveNotice(false);
+    const QString text = told();
+    struct stat st {};
+    const bool pipeStays = ::lstat(name.constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+    if (saved)
+        return 1;
+    return ui.boxes.size() == 2 && ui.boxes[1].text.contains(path) && f.Modified() && pipeStays
+                   && f.reDodatek->Text() == QStringLiteral("rozený Svoboda")
+               ? 0
+               : 2;
+});
+
+} // namespace
+
+// A member may put a pipe, or a link to a device, at a notice's name in the
+// data folder: opening it ("O") and the check before a save ("U") read it by
+// the rule the load reads by, refuse it with a message naming it and saying
+// why, and are never held up nor read without end; the notice typed stays
+// unsaved.
+TEST_F(EditorTest, APipeOrADeviceAtANoticesNameNeverHoldsTheEditor)
+{
+    const QString pipe = dir.File(QStringLiteral("roura.qle"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0660), 0);
+    const QString zero = dir.File(QStringLiteral("nuly.qle"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const struct {
+        const char* what;
+        QString path;
+        const char* how;
+    } rows[] = {
+        {"open a pipe", pipe, "open"},
+        {"open a link to /dev/zero", zero, "open"},
+        {"save over a notice swapped for a pipe", dir.File(QStringLiteral("novak.qle")), "save"},
+    };
+    for (const auto& row : rows) {
+        const int status = testing_support::RunChild(QStringLiteral("notice-at-placed"),
+                                                     {dir.Path(), row.path, QString::fromLatin1(row.how)}, 30000);
+        EXPECT_EQ(status, 0) << row.what << (status == -1 ? ": the editor was held up" : "");
+    }
 }
 
 // A phone photo (48 megapixels) and a large BMP, which Qt's image limit would

@@ -32,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdexcept>
 
 using namespace notice;
@@ -177,6 +179,30 @@ protected:
     void WriteTemplateFile()
     {
         ASSERT_TRUE(report::SaveTemplateFile(program.Path() + QStringLiteral("/FORMULAR/MVQuelo.pts"), FileTemplate));
+    }
+    // "N" and "T" on a notice whose template is refused: one box each,
+    // holding every text of told, before the print dialog or any output;
+    // what was typed stays.
+    void ExpectRefusedBeforeAnyOutput(const QStringList& told)
+    {
+        TfrmQlInfo& f = Editor({1, 4, 2});
+        f.reJmeno->SetText(QStringLiteral("Jan Novák"));
+        services.pdfName = work.Path() + QStringLiteral("/out.pdf");
+        for (const QChar command : {QLatin1Char('N'), QLatin1Char('T')}) {
+            ui.boxes.clear();
+            f.RunCommand(command);
+            ASSERT_EQ(ui.boxes.size(), 1u) << BoxTexts().join(QLatin1Char('|'));
+            const QString text = ui.boxes[0].text;
+            for (const QString& part : told + QStringList{Failed, QStringLiteral("Oznámení nebylo zobrazeno ani vytištěno.")})
+                EXPECT_TRUE(text.contains(part)) << text;
+        }
+        EXPECT_EQ(dialogRuns, 0);
+        EXPECT_TRUE(services.seen.empty());
+        EXPECT_FALSE(QFile::exists(f.DataFileName));
+        EXPECT_EQ(f.reJmeno->Text(), QStringLiteral("Jan Novák")) << "what was typed stays";
+        delete form;
+        form = nullptr;
+        dialogRuns = 0;
     }
     QStringList BoxTexts() const
     {
@@ -476,28 +502,9 @@ TEST_F(PrintRoadTest, ADamagedTemplateFileIsRefusedBeforeAnyOutput)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(row.bytes);
         file.close();
-        TfrmQlInfo& f = Editor({1, 4, 2});
-        f.reJmeno->SetText(QStringLiteral("Jan Novák"));
-        services.pdfName = work.Path() + QStringLiteral("/out.pdf");
-        for (const QChar command : {QLatin1Char('N'), QLatin1Char('T')}) {
-            ui.boxes.clear();
-            f.RunCommand(command);
-            ASSERT_EQ(ui.boxes.size(), 1u) << BoxTexts().join(QLatin1Char('|'));
-            const QString text = ui.boxes[0].text;
-            EXPECT_TRUE(text.contains(Failed)) << text;
-            EXPECT_TRUE(text.contains(QStringLiteral("Předloha úmrtního oznámení \"") + path + QStringLiteral("\" je "
-                                                                                                              "poškozená")))
-                << text;
-            EXPECT_TRUE(text.contains(QString::fromUtf8(row.why))) << text;
-            EXPECT_TRUE(text.contains(QStringLiteral("Oznámení nebylo zobrazeno ani vytištěno."))) << text;
-        }
-        EXPECT_EQ(dialogRuns, 0);
-        EXPECT_TRUE(services.seen.empty());
-        EXPECT_FALSE(QFile::exists(f.DataFileName));
-        EXPECT_EQ(f.reJmeno->Text(), QStringLiteral("Jan Novák")) << "what was typed stays";
-        delete form;
-        form = nullptr;
-        dialogRuns = 0;
+        ExpectRefusedBeforeAnyOutput({QStringLiteral("Předloha úmrtního oznámení \"") + path
+                                          + QStringLiteral("\" je poškozená"),
+                                      QString::fromUtf8(row.why)});
     }
     // the file mended, the same notice prints
     WriteTemplateFile();
@@ -508,6 +515,41 @@ TEST_F(PrintRoadTest, ADamagedTemplateFileIsRefusedBeforeAnyOutput)
     ASSERT_EQ(services.seen.size(), 1u);
     EXPECT_EQ(services.seen[0].what, QStringLiteral("pdf"));
     EXPECT_TRUE(ui.boxes.empty()) << BoxTexts().join(QLatin1Char('|'));
+}
+
+// A pipe at the template's name (FORMULAR is the group's to write in) or a
+// member's link there to a template of another user is refused, named,
+// before the print dialog or any output; the built-in copy stands in only
+// where nothing stands at the name.
+TEST_F(PrintRoadTest, APipeOrAMembersLinkAtTheTemplatesNameIsRefusedBeforeAnyOutput)
+{
+    const QString path = program.Path() + QStringLiteral("FORMULAR/MVQuelo.pts");
+    TTempDir own(false);
+    const QString secret = own.File(QStringLiteral("MVQuelo.pts"));
+    ASSERT_TRUE(report::SaveTemplateFile(secret, FileTemplate));
+    const struct {
+        const char* name;
+        bool link;
+        const char* why;
+    } rows[] = {
+        {"a pipe", false, "Nejde o obyčejný soubor"},
+        {"a member's link", true, "odkaz, který umístil jiný uživatel"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(path);
+        if (row.link) {
+            if (::geteuid() != 0)
+                continue; // needs root to give the link another owner
+            ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(path).constData()), 0);
+            ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        } else {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0660), 0);
+        }
+        ExpectRefusedBeforeAnyOutput({QStringLiteral("Předlohu úmrtního oznámení \"") + path
+                                          + QStringLiteral("\" nelze přečíst"),
+                                      QString::fromUtf8(row.why)});
+    }
 }
 
 // "Posun levého okraje" (reHorniPosun) moves the page across, "Posun

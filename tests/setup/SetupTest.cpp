@@ -14,6 +14,7 @@
 #include "ui/RaEdit.h"
 #include "ui/RaPanels.h"
 
+#include "support/ChildProcess.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -23,6 +24,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -260,6 +262,29 @@ TEST_F(SetupFixture, MarkerWithContentKeepsTheFirstRun)
 
     WriteSetupMarker(QString());
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral(".upg"))));
+}
+
+namespace {
+
+// Writes the marker "mvquelo.upg" in the folder args[0]; 0 once it returned.
+const testing_support::TChildEntryRegistrar markerWriter("setup-marker", [](const QStringList& args) {
+    QDir::setCurrent(args.value(0));
+    WriteSetupMarker(QStringLiteral("mvquelo"));
+    return 0;
+});
+
+} // namespace
+
+// A pipe a member put at the marker's name is neither written nor waited on.
+TEST_F(SetupFixture, APipeAtTheMarkersNameNeverHoldsTheSetup)
+{
+    const QByteArray pipe = QFile::encodeName(dir.File(QStringLiteral("mvquelo.upg")));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0660), 0);
+    EXPECT_EQ(testing_support::RunChild(QStringLiteral("setup-marker"), {dir.Path()}, 20000), 0)
+        << "the setup was held up by the pipe";
+    struct stat st {};
+    ASSERT_EQ(::lstat(pipe.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(SetupFixture, FirstRunShortcutsGoEverywhereInTheTreeOthersStay)

@@ -64,4 +64,12 @@ inline mode_t ModeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
 }
 
+// Puts a link to the target at the path, owned by the owner.
+inline void PutLink(const QString& path, const QString& target, uid_t owner, gid_t group = Group)
+{
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0)
+        << path.toStdString();
+    Own(path, owner, 0, group);
+}
+
 } // namespace testing_support

@@ -1,0 +1,169 @@
+// What a member may place at a file's name in a shared folder (a pipe, a
+// link to a device or to another user's private file) never holds up nor
+// feeds a reader or a writer of the installation: every opener of the
+// platform looks first, opens only a regular file, and follows a link only
+// by the link rule. Each opener runs in a child process with a deadline, so
+// one that waits on a pipe fails this test instead of holding the run.
+#include "platform/RFile.h"
+#include "platform/RLinkRule.h"
+#include "platform/RSharedFile.h"
+
+#include "support/ChildProcess.h"
+#include "support/GroupUsers.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <iterator>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+// The child's verdicts.
+constexpr int Refused = 0;  // refused with the code expected, nothing read
+constexpr int Opened = 1;   // it read or opened what stood at the name
+constexpr int Otherwise = 2; // failed with another code
+constexpr int Deadline = 20000;
+
+// Runs the opener named by args[0] on args[1], expecting a refusal with the
+// result code args[2] (as a member of the group when args[3] is "member").
+int OpenPlaced(const QStringList& args)
+{
+    const QString opener = args.value(0);
+    const QString path = args.value(1);
+    const int expected = args.value(2).toInt();
+    if (args.value(3) == QLatin1String("member") && !testing_support::BecomeGroupUser(testing_support::Member))
+        return 100;
+    const auto verdict = [&](bool opened, int code) { return opened ? Opened : code == expected ? Refused : Otherwise; };
+    if (opener == QLatin1String("ReadWholeFile")) {
+        QByteArray bytes;
+        int code = 0;
+        const TReadResult read = ReadWholeFile(path, bytes, &code);
+        return verdict(read == TReadResult::Read, read == TReadResult::Missing ? int(ErrFileNotFound) : code);
+    }
+    if (opener == QLatin1String("TFileHandle")) {
+        TFileHandle handle;
+        const int code = handle.Open(path, TAccess::Read, TShare::DenyNone, TCreation::OpenExisting);
+        return verdict(code == ErrOk, code);
+    }
+    if (opener == QLatin1String("TFileHandle-write")) {
+        TFileHandle handle;
+        const int code = handle.Open(path, TAccess::Write, TShare::DenyNone, TCreation::OpenAlways);
+        return verdict(code == ErrOk, code);
+    }
+    if (opener == QLatin1String("SaveWholeFile")) {
+        TFileUpdate update(path);
+        const bool saved = update.Open() && update.Save(QByteArray("novy"));
+        return verdict(saved, update.ErrorCode());
+    }
+    if (opener == QLatin1String("OpenQFileByRule-write")) {
+        QFile file(path);
+        const bool opened = OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::Truncate);
+        return verdict(opened, opened ? 0 : RegularFileErrorCode(errno));
+    }
+    if (opener == QLatin1String("OpenQFileByRule-read")) {
+        QFile file(path);
+        const bool opened = OpenQFileByRule(file, QIODevice::ReadOnly);
+        return verdict(opened, opened ? 0 : RegularFileErrorCode(errno));
+    }
+    return 101;
+}
+
+const testing_support::TChildEntryRegistrar openPlaced("open-placed", OpenPlaced);
+
+QString Verdict(int status)
+{
+    switch (status) {
+    case Refused: return QStringLiteral("refused");
+    case Opened: return QStringLiteral("opened what stood there");
+    case Otherwise: return QStringLiteral("failed with another code");
+    case -1: return QStringLiteral("did not end in time (waited on the entry)");
+    default: return QStringLiteral("status %1").arg(status);
+    }
+}
+
+const char* const Openers[] = {"ReadWholeFile",         "TFileHandle",          "OpenQFileByRule-read",
+                               "TFileHandle-write",     "SaveWholeFile",        "OpenQFileByRule-write"};
+// the first of them only read
+constexpr int Readers = 3;
+
+} // namespace
+
+TEST(PlacedEntryTest, APipeOrALinkToADeviceIsNeverOpenedByAnyOpener)
+{
+    testing_support::TTempDir dir(false);
+    const QString pipe = dir.File(QStringLiteral("roura.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    // a device of the test's own (root may make one): a writer that went
+    // through the link would replace nothing of the system's
+    const bool ownDevice = ::mknod(QFile::encodeName(dir.File(QStringLiteral("zero"))).constData(),
+                                   S_IFCHR | 0666, makedev(1, 5))
+                           == 0;
+    const QString zero = dir.File(QStringLiteral("nuly.ini"));
+    ASSERT_TRUE(QFile::link(ownDevice ? dir.File(QStringLiteral("zero")) : QStringLiteral("/dev/zero"), zero));
+    for (const QString& path : {pipe, zero}) {
+        for (int i = 0; i < int(std::size(Openers)); ++i) {
+            const char* opener = Openers[i];
+            if (path == zero && !ownDevice && i >= Readers)
+                continue;
+            const int status = testing_support::RunChild(
+                QStringLiteral("open-placed"), {QString::fromLatin1(opener), path, QString::number(ErrNotPlainFile)},
+                Deadline);
+            EXPECT_EQ(status, Refused) << opener << " on " << path.toStdString() << ": " << Verdict(status).toStdString();
+        }
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was left as it is";
+    EXPECT_TRUE(QFileInfo(zero).isSymLink());
+}
+
+// As root and as a member: a member's link in the installer's folder leads
+// none of them to another user's private file; the installer's own link
+// (a data folder moved to another disk) is read and written by everyone.
+TEST(PlacedEntryTest, AMembersLinkIsRefusedAndTheInstallersOwnLinkServesEveryone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play the installer and a member";
+    using namespace testing_support;
+    TTempDir base(false);
+    ::chmod(QFile::encodeName(base.Path()).constData(), 0711);
+    // the program folder, the installer's private folder, and a data folder moved to another disk
+    const QString program = base.File(QStringLiteral("MVQuelo/"));
+    const QString own = base.File(QStringLiteral("soukromy/"));
+    const QString moved = base.File(QStringLiteral("jinydisk/"));
+    Folder(program, Installer, 02770);
+    Folder(own, Installer, 0700);
+    Folder(moved, Installer, 02770);
+    Put(own + QStringLiteral("tajne.ini"), "tajne", Installer, 0600);
+    Put(moved + QStringLiteral("sdilene.ini"), "sdilene", Installer, 0660);
+    const QString foreign = program + QStringLiteral("odkaz.ini");
+    PutLink(foreign, own + QStringLiteral("tajne.ini"), Member);
+    PutLink(program + QStringLiteral("Data"), moved, Installer);
+    const QString shared = program + QStringLiteral("Data/sdilene.ini");
+
+    for (const char* opener : Openers) {
+        const int status = testing_support::RunChild(
+            QStringLiteral("open-placed"), {QString::fromLatin1(opener), foreign, QString::number(ErrForeignLink)},
+            Deadline);
+        EXPECT_EQ(status, Refused) << opener << " as root: " << Verdict(status).toStdString();
+        const int asMember = testing_support::RunChild(QStringLiteral("open-placed"),
+                                                       {QString::fromLatin1(opener), shared, QStringLiteral("0"),
+                                                        QStringLiteral("member")},
+                                                       Deadline);
+        EXPECT_EQ(asMember, Opened) << opener << " as a member through the installer's link: "
+                                    << Verdict(asMember).toStdString();
+    }
+    QFile secret(own + QStringLiteral("tajne.ini"));
+    ASSERT_TRUE(secret.open(QIODevice::ReadOnly));
+    EXPECT_EQ(secret.readAll(), QByteArray("tajne")) << "nothing was written through the member's link";
+}
