@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ui;
 using testing_support::FindItem;
 
@@ -74,6 +76,27 @@ void RunCommandWindowClosedByEsc()
     SetDialogKeys(&window, nullptr, storno);
     testing_support::OnModal([](QWidget* dialog) { QTest::keyClick(testing_support::KeyTarget(dialog), Qt::Key_Escape); });
     window.RunModal();
+}
+
+// Runs the program's own event loop with the steps as its first turn; the
+// steps end by closing the window, on a later turn. True when the loop ran
+// on until that close ended it.
+bool RunProgramLoop(TFrmMnu& form, const std::function<void()>& steps)
+{
+    bool ranOn = false;
+    QTimer::singleShot(0, &form, [&] {
+        steps();
+        QTimer::singleShot(0, &form, [&] {
+            ranOn = true;
+            form.close();
+        });
+    });
+    // guards against a hang only
+    QTimer::singleShot(120000, &form, [] {
+        ADD_FAILURE() << "closing the menu window did not end the program";
+        QCoreApplication::exit(1);
+    });
+    return QCoreApplication::exec() == 0 && ranOn;
 }
 
 } // namespace
@@ -324,8 +347,7 @@ TEST(FrmMnuTest, OnlyClosingTheMenuWindowEndsTheProgram)
     };
     ASSERT_TRUE(window.ShowAndLoad());
 
-    bool ranOn = false;
-    QTimer::singleShot(0, &form, [&] {
+    const bool ranOn = RunProgramLoop(form, [&] {
         for (const char* caption : {"A: Skryt", "B: Dotaz", "C: Schovat"}) {
             const qsizetype before = seen.size();
             form.RaMenc->Navigator().ReopenAtItem(FindItem(form.RaMenc->Root(), QString::fromLatin1(caption)));
@@ -337,18 +359,7 @@ TEST(FrmMnuTest, OnlyClosingTheMenuWindowEndsTheProgram)
             QApplication::setActiveWindow(&form); // the offscreen platform gave it to the drop-down
             EXPECT_TRUE(QTest::qWaitForWindowActive(&form)) << caption;
         }
-        // a later turn of the program's own event loop: it still runs
-        QTimer::singleShot(0, &form, [&] {
-            ranOn = true;
-            form.close();
-        });
     });
-    // guards against a hang only
-    QTimer::singleShot(120000, &form, [] {
-        ADD_FAILURE() << "closing the menu window did not end the program";
-        QCoreApplication::exit(1);
-    });
-    EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(ranOn) << "the program ended when a command's window closed";
     EXPECT_EQ(seen, (QStringList{QStringLiteral("OKNO hidden"), QStringLiteral("OKNO hidden"),
                                  QStringLiteral("SCHOVAT hidden")}));
@@ -554,8 +565,7 @@ TEST(FrmMnuTest, EscTypedAheadWhileTheMenuOpensAgainNeverEndsTheProgram)
         return QTest::qWaitFor([&] { return commands > before && !form.RaMenc->Busy; }, 30000);
     };
 
-    bool ranOn = false;
-    QTimer::singleShot(0, &form, [&] {
+    const bool ranOn = RunProgramLoop(form, [&] {
         // the keys come while the command ends: they are dropped, and the
         // menu opens again at the chosen item
         QApplication::setActiveWindow(nullptr);
@@ -591,17 +601,7 @@ TEST(FrmMnuTest, EscTypedAheadWhileTheMenuOpensAgainNeverEndsTheProgram)
         // with the menu left, Esc is the end item's key again
         typeEsc();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 30000));
-        QTimer::singleShot(0, &form, [&] {
-            ranOn = true;
-            form.close();
-        });
     });
-    // guards against a hang only
-    QTimer::singleShot(120000, &form, [] {
-        ADD_FAILURE() << "closing the menu window did not end the program";
-        QCoreApplication::exit(1);
-    });
-    EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(ranOn);
     EXPECT_EQ(exits, QList<TTypExitMenu>{exmKonec});
 }
