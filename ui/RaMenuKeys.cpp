@@ -605,8 +605,13 @@ void TMenuNavigator::LoopStateMayChange()
             if (!m_loopActive || MenuLoopActive())
                 return;
             m_loopActive = false;
-            if (!m_menu.Busy)
-                ExitMenuLoop();
+            if (m_menu.Busy)
+                return;
+            ExitMenuLoop();
+            // a window of its own took the keyboard from the open menu (a box
+            // telling what ended meanwhile): the menu is owed once it is back
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_owner)
+                m_reopenPending = true;
         },
         Qt::QueuedConnection);
 }

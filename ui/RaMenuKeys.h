@@ -78,7 +78,8 @@ public:
     // one that reaches it while a command runs is dropped. The bar's
     // keyboard mode ended by a passing loss of the activation (a drop-down
     // closed a moment before the window manager activated it) owes the
-    // opening in the same way.
+    // opening in the same way, and so does a box that took the keyboard
+    // from the open menu.
     void RequestReopen();
     void CancelReopen();
     bool ReopenPending() const { return m_reopenPending; }

@@ -605,3 +605,37 @@ TEST(FrmMnuTest, EscTypedAheadWhileTheMenuOpensAgainNeverEndsTheProgram)
     EXPECT_TRUE(ranOn);
     EXPECT_EQ(exits, QList<TTypExitMenu>{exmKonec});
 }
+
+// A box of something that ended meanwhile (an outside program's failure)
+// takes the keyboard from the open menu: once it is closed the menu is open
+// again at its item, and the Esc keys that follow close the drop-down and
+// leave the bar, not the program.
+TEST(FrmMnuTest, TheMenuOpensAgainAfterABoxThatTookItsKeyboard)
+{
+    TMenuWindow window("@0 &Soubor\r\na: Jedna\r\n.INT 1\r\nb: Dva\r\n.INT 2\r\n");
+    TFrmMnu& form = window.form;
+    const QList<TTypExitMenu>& exits = window.exits;
+    ASSERT_TRUE(window.ShowAndLoad());
+    const auto inDropDown = [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const TMenuNode* item = popup ? form.RaMenc->NodeOf(popup->activeAction()) : nullptr;
+        return item ? testing_support::PlainCaption(*item) : QString();
+    };
+    const bool ranOn = RunProgramLoop(form, [&] {
+        form.RaMenc->Navigator().ReopenAtItem(FindItem(form.RaMenc->Root(), QStringLiteral("B: Dva")));
+        ASSERT_EQ(inDropDown(), QStringLiteral("B: Dva"));
+        RunCommandWindowClosedByEsc();
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inDropDown() == QLatin1String("B: Dva"); }, 30000))
+            << "the menu is open again at its item";
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(form.RaMenc->hasFocus());
+        QTest::keyClick(form.RaMenc, Qt::Key_Escape);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(form.RaMenc->activeAction(), nullptr);
+        EXPECT_TRUE(exits.isEmpty());
+    });
+    EXPECT_TRUE(ranOn);
+    EXPECT_TRUE(exits.isEmpty());
+}
