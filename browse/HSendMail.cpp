@@ -36,21 +36,22 @@ bool UnsafeAddress(const QString& address)
 
 // xdg-email: 1 bad call, 2 no such attachment, 3 no mail program, 4 failed,
 // 5 an attachment that cannot be read.
-int CodeOfRun(const ui::TDesktopToolRun& run)
+int CodeOfEnd(const ui::TDesktopToolEnd& end)
 {
-    if (!run.Started)
-        return kNoMailProgram;
-    if (!run.Finished)
-        return kMailOk;
-    if (run.Crashed)
+    if (end.Crashed)
         return kMailFailure;
-    switch (run.ExitCode) {
+    switch (end.ExitCode) {
     case 0: return kMailOk;
     case 2: return kMailAttachmentNotFound;
     case 3: return kNoMailProgram;
     case 5: return kMailAttachmentOpenFailure;
     default: return kMailFailure;
     }
+}
+
+void TellMailError(const QString& error)
+{
+    base::ErrorBox2(QStringLiteral("Nastala chyba při přípravě nebo odesílání e-mailu"), error.left(255));
 }
 
 QString CrLfLines(QString text)
@@ -174,15 +175,19 @@ bool SendMailToClient(const QString& subject, const QString& body, const QString
         code = kMailBadRecipient;
     else if (!unread.isEmpty())
         code = kMailAttachmentOpenFailure;
-    else
-        code = CodeOfRun(ui::RunDesktopTool(MailProgram, MailArguments(subject, body, recipients, copies,
-                                                                       recipientKind)));
+    else if (!ui::StartDesktopTool(MailProgram, MailArguments(subject, body, recipients, copies, recipientKind),
+                                   [](const ui::TDesktopToolEnd& end) {
+                                       if (const int failure = CodeOfEnd(end))
+                                           TellMailError(MailErrorText(failure));
+                                   }))
+        code = kNoMailProgram;
+    if (code == kMailOk)
+        return true;
     QString error = MailErrorText(code);
     if (code == kMailAttachmentOpenFailure && !unread.isEmpty())
         error += QStringLiteral(" \"") + unread + QLatin1Char('"');
-    if (!error.isEmpty())
-        base::ErrorBox2(QStringLiteral("Nastala chyba při přípravě nebo odesílání e-mailu"), error.left(255));
-    return error.isEmpty();
+    TellMailError(error);
+    return false;
 }
 
 } // namespace browse

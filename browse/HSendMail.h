@@ -32,11 +32,12 @@ QStringList MailArguments(const QString& subject, const QString& body, const QSt
                           const QStringList& attachments, int recipientKind);
 
 // Builds the two lists (attachments whose file does not exist are dropped)
-// and calls SendMailToClient. True when the mail program took the message.
+// and calls SendMailToClient. True when the message went to the mail program.
 bool SendMailMessage(const QString& subject, const QString& body, const QString& sender, const QString& recipients,
                      const QString& attachments, bool showDialog, int recipientKind);
-// Hands the message over; a failure shows the error box
-// "Nastala chyba při přípravě nebo odesílání e-mailu" with the code's text.
+// Hands the message over and returns at once; a failure shows the error box
+// "Nastala chyba při přípravě nebo odesílání e-mailu" with the code's text,
+// at once or when the mail program ends with it, however long it runs.
 // The sender is not passed on: the mail program sends from its own account.
 bool SendMailToClient(const QString& subject, const QString& body, const QString& sender,
                       const QStringList& recipients, const QStringList& attachments, bool showDialog,

@@ -205,23 +205,23 @@ void OpenExportedFolder(const QString& folder)
         base::ErrorBox(QStringLiteral("Výstupní složka nebyla nalezena"), QString(), false);
         return;
     }
-    const int result = ui::ShellOpenFile(folder, QString(), false);
-    if (result <= 32)
+    ui::ShellOpenFile(folder, QString(), [folder](int error) {
         base::ErrorBox(QStringLiteral("Výstupní složku \"") + folder + QStringLiteral("\" se nepodařilo otevřít"),
-                       ui::ShellOpenErrorText(result), false);
+                       ui::ShellOpenErrorText(error), false);
+    });
 }
 
 void OpenExportedFile(const QString& fileName)
 {
-    const int result = ui::ShellOpenCopy(fileName, false);
-    if (result < 0 || result > 32)
-        return;
-    if (result == 31)
-        base::ErrorBox(QStringLiteral("K otevření souboru není přidružen žádný program."),
-                       QStringLiteral("Přidružení můžete vytvořit v nastavení výchozích aplikací."), false);
-    else
-        base::ErrorBox(QStringLiteral("Soubor \"") + fileName + QStringLiteral("\" se nepodařilo otevřít"),
-                       QString::number(result) + QStringLiteral(" - ") + ui::ShellOpenErrorText(result), false);
+    // the opener's failure is told whenever it ends with it
+    ui::ShellOpenCopy(fileName, [fileName](int error) {
+        if (error == 31)
+            base::ErrorBox(QStringLiteral("K otevření souboru není přidružen žádný program."),
+                           QStringLiteral("Přidružení můžete vytvořit v nastavení výchozích aplikací."), false);
+        else
+            base::ErrorBox(QStringLiteral("Soubor \"") + fileName + QStringLiteral("\" se nepodařilo otevřít"),
+                           QString::number(error) + QStringLiteral(" - ") + ui::ShellOpenErrorText(error), false);
+    });
 }
 
 void MailExportedFile(const QString& fileName)

@@ -172,6 +172,11 @@ void TMenuNavigator::WatchOwner(QWidget* owner)
         m_owner->installEventFilter(this);
 }
 
+void TMenuNavigator::WatchEndAction(QAction* action)
+{
+    action->installEventFilter(this);
+}
+
 void TMenuNavigator::MenuSelect(QAction* action)
 {
     if (m_menu.Busy)
@@ -295,9 +300,17 @@ bool TMenuNavigator::MenuLoopActive() const
 bool TMenuNavigator::eventFilter(QObject* watched, QEvent* e)
 {
     switch (e->type()) {
+    case QEvent::Shortcut:
+        // the end item's Esc, seen by the window before the menu is back
+        if (qobject_cast<QAction*>(watched) && TakeTypedAhead(Qt::Key_Escape, Qt::NoModifier, QString()))
+            return true;
+        break;
     case QEvent::KeyPress:
-        if (watched == m_owner && e->spontaneous())
-            CancelReopen();
+        if (watched == m_owner && e->spontaneous()) {
+            const auto* key = static_cast<QKeyEvent*>(e);
+            if (TakeTypedAhead(key->key(), key->modifiers(), key->text()))
+                return true;
+        }
         if (!m_sending && !m_menu.Busy)
             return HandleKey(watched, static_cast<QKeyEvent*>(e));
         break;
@@ -317,6 +330,14 @@ bool TMenuNavigator::eventFilter(QObject* watched, QEvent* e)
             CancelReopen();
         break;
     case QEvent::FocusOut:
+        // the bar's keyboard mode ended by the window losing the activation
+        // for a moment, not by a key: the menu is owed again
+        if (watched == &m_menu && m_menu.activeAction() && !m_menu.Busy && !ActiveDropDown()
+            && static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason)
+            m_reopenPending = true;
+        if (watched != m_owner)
+            LoopStateMayChange();
+        break;
     case QEvent::Hide:
         if (watched != m_owner)
             LoopStateMayChange();
@@ -363,6 +384,25 @@ bool TMenuNavigator::HandleKey(QObject* watched, QKeyEvent* e)
     // a key the handler changed goes on in place of the typed one
     if (key != 0)
         SendKey(target, VirtualKeyToQtKey(key));
+    return true;
+}
+
+bool TMenuNavigator::TakeTypedAhead(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    if (m_menu.CommandUnderway())
+        return true; // typed for a window that has closed; the menu opens afterwards
+    if (!m_reopenPending)
+        return false;
+    OpenBarNow();
+    if (qtKey == Qt::Key_F10 && modifiers == Qt::NoModifier)
+        return true; // it asked for what has just happened
+    QWidget* target = ActiveDropDown();
+    if (!target && m_menu.hasFocus() && m_menu.activeAction())
+        target = &m_menu;
+    if (target) {
+        QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
+        QCoreApplication::sendEvent(target, &press);
+    }
     return true;
 }
 
@@ -565,8 +605,13 @@ void TMenuNavigator::LoopStateMayChange()
             if (!m_loopActive || MenuLoopActive())
                 return;
             m_loopActive = false;
-            if (!m_menu.Busy)
-                ExitMenuLoop();
+            if (m_menu.Busy)
+                return;
+            ExitMenuLoop();
+            // a window of its own took the keyboard from the open menu (a box
+            // telling what ended meanwhile): the menu is owed once it is back
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_owner)
+                m_reopenPending = true;
         },
         Qt::QueuedConnection);
 }

@@ -62,6 +62,9 @@ public:
     void WatchMenu(QMenu* menu);
     // F10 in the form opens the bar.
     void WatchOwner(QWidget* owner);
+    // The end item's action: its key (Esc) ends the program only when no
+    // command runs and no opening of the menu is owed.
+    void WatchEndAction(QAction* action);
 
     // The highlight moved to the action (or to none).
     void MenuSelect(QAction* action);
@@ -69,8 +72,14 @@ public:
     void OpenBarNow();
     // The bar opens (OpenBarNow) once the owner is in the foreground, however
     // late a window manager activates it after a command. The request goes
-    // when the operator opens a menu or presses a key or a mouse button in
-    // the owner first, or a new command starts (CancelReopen).
+    // when the operator opens a menu or presses a mouse button in the owner
+    // first, or a new command starts (CancelReopen). A key typed ahead that
+    // reaches the owner before opens the bar at once and goes on into it;
+    // one that reaches it while a command runs is dropped. The bar's
+    // keyboard mode ended by a passing loss of the activation (a drop-down
+    // closed a moment before the window manager activated it) owes the
+    // opening in the same way, and so does a box that took the keyboard
+    // from the open menu.
     void RequestReopen();
     void CancelReopen();
     bool ReopenPending() const { return m_reopenPending; }
@@ -90,6 +99,9 @@ protected:
 
 private:
     bool HandleKey(QObject* watched, QKeyEvent* e);
+    // A key that reached the owner or the end item's shortcut before the
+    // menu was open again: true when it was taken here.
+    bool TakeTypedAhead(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
     bool SwitchByAltKey(const QKeyEvent* e);
     TMenuNode* HighlightedItem(QObject* watched) const;
     bool ApplyMove(TMenuKeyMove move, TMenuNode* item, int key, QWidget* target);

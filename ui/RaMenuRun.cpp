@@ -19,7 +19,6 @@
 #include <QScopedValueRollback>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QProcess>
@@ -32,7 +31,6 @@
 namespace ui {
 
 QString ShellOpenProgram = QStringLiteral("xdg-open");
-int DesktopToolWaitMs = 2000;
 
 namespace {
 
@@ -180,9 +178,8 @@ int RunProgram(const QString& commandLine, const QString& title, bool minimised,
     return RunProcess(commandLine, title, QString(), wait, minimised);
 }
 
-TDesktopToolRun RunDesktopTool(const QString& program, const QStringList& arguments)
+bool StartDesktopTool(const QString& program, const QStringList& arguments, TDesktopToolEnded ended)
 {
-    TDesktopToolRun run;
     auto* process = new QProcess(QCoreApplication::instance());
     process->setProgram(program);
     process->setArguments(arguments);
@@ -191,24 +188,15 @@ TDesktopToolRun RunDesktopTool(const QString& program, const QStringList& argume
     process->start();
     if (!process->waitForStarted(-1)) {
         delete process;
-        return run;
+        return false;
     }
-    run.Started = true;
-    QElapsedTimer waited;
-    waited.start();
-    while (process->state() != QProcess::NotRunning && waited.elapsed() < DesktopToolWaitMs)
-        if (!process->waitForFinished(20))
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (process->state() != QProcess::NotRunning) {
-        // it waits for the program it started; let it end by itself
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        return run;
-    }
-    run.Finished = true;
-    run.Crashed = process->exitStatus() != QProcess::NormalExit;
-    run.ExitCode = process->exitCode();
-    delete process;
-    return run;
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, ended = std::move(ended)](int exitCode, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (ended)
+                             ended({status != QProcess::NormalExit, exitCode});
+                     });
+    return true;
 }
 
 QString ShellOpenErrorText(int code)
@@ -220,7 +208,7 @@ QString ShellOpenErrorText(int code)
     }
 }
 
-int ShellOpenFile(const QString& file, const QString& parameters, bool showError)
+int ShellOpenFile(const QString& file, const QString& parameters, const TOpenFailed& failed)
 {
     QString target = AddressForOpener(file);
     int error = 0;
@@ -235,23 +223,66 @@ int ShellOpenFile(const QString& file, const QString& parameters, bool showError
         QStringList arguments{target};
         arguments += QProcess::splitCommand(parameters);
         // xdg-open: 2 no such file, 3 no program for it, 1 and 4 failed
-        const TDesktopToolRun run = RunDesktopTool(ShellOpenProgram, arguments);
-        if (!run.Started || (run.Finished && !run.Crashed && run.ExitCode == 3))
-            error = ErrNoAssociation;
-        else if (run.Finished && !run.Crashed && run.ExitCode == 2)
-            error = platform::ErrFileNotFound;
-        else if (!run.Succeeded())
-            error = ErrOpenerFailed;
+        const auto ended = [failed](const TDesktopToolEnd& end) {
+            if (end.Succeeded() || !failed)
+                return;
+            if (!end.Crashed && end.ExitCode == 3)
+                failed(ErrNoAssociation);
+            else if (!end.Crashed && end.ExitCode == 2)
+                failed(platform::ErrFileNotFound);
+            else
+                failed(ErrOpenerFailed);
+        };
+        if (StartDesktopTool(ShellOpenProgram, arguments, ended))
+            return ShellOpened;
+        error = ErrNoAssociation;
     }
-    if (error == 0)
-        return ShellOpened;
-    if (showError)
-        base::ErrorBox(QStringLiteral("Soubor ") + ShownFileName(file),
-                       QString::number(error) + QStringLiteral(" - ") + ShellOpenErrorText(error), false);
+    if (failed)
+        failed(error);
     return error;
 }
 
-int ShellOpenCopy(const QString& file, bool showError)
+namespace {
+
+TOpenFailed ErrorBoxFor(const QString& file, bool showError)
+{
+    if (!showError)
+        return nullptr;
+    return [file](int error) {
+        base::ErrorBox(QStringLiteral("Soubor ") + ShownFileName(file),
+                       QString::number(error) + QStringLiteral(" - ") + ShellOpenErrorText(error), false);
+    };
+}
+
+// Opens the first of the documents that goes to its opener: a failure,
+// told in its box, goes on with the next one, also when the opener ends
+// with it later. True when one went to its opener.
+bool OpenDocumentsInTurn(QStringList documents)
+{
+    while (!documents.isEmpty()) {
+        const QString document = documents.takeFirst();
+        const auto returned = std::make_shared<bool>(false);
+        const TOpenFailed box = ErrorBoxFor(document, true);
+        const int result = ShellOpenFile(document, QString(), [box, documents, returned](int error) {
+            box(error);
+            if (*returned)
+                OpenDocumentsInTurn(documents);
+        });
+        *returned = true;
+        if (result > 32)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int ShellOpenFile(const QString& file, const QString& parameters, bool showError)
+{
+    return ShellOpenFile(file, parameters, ErrorBoxFor(file, showError));
+}
+
+int ShellOpenCopy(const QString& file, const TOpenFailed& failed)
 {
     const QString copy = base::HandOffCopy(file);
     if (copy.isEmpty()) {
@@ -259,7 +290,12 @@ int ShellOpenCopy(const QString& file, bool showError)
                        platform::FileErrorReason(platform::WinErrorFromErrno(errno)), false);
         return -1;
     }
-    return ShellOpenFile(copy, QString(), showError);
+    return ShellOpenFile(copy, QString(), failed);
+}
+
+int ShellOpenCopy(const QString& file, bool showError)
+{
+    return ShellOpenCopy(file, ErrorBoxFor(file, showError));
 }
 
 bool MenuItemAllowed(const QString& spec)
@@ -469,15 +505,24 @@ bool TRMainMenu::RunInternalLines(TMenuNode* item, bool association)
 {
     QAction* sender = ActionOf(item);
     const QStringList lines = item->Obj->Lines;
-    bool opened = false;
-    for (const QString& line : lines) {
-        const QString keyword = MenuLineFirstWord(line).left(10).toUpper();
+    if (association) {
         // in association mode only the documents go to the shell
-        if (association ? keyword != KwAsoc : !(IsInternalLine(line) && OnCallInt))
+        QStringList documents;
+        for (const QString& line : lines)
+            if (MenuLineFirstWord(line).left(10).toUpper() == KwAsoc)
+                documents << TakeLineArgument(line);
+        SetEndItemShortcut(false);
+        const bool opened = OpenDocumentsInTurn(documents);
+        SetEndItemShortcut(true);
+        return opened;
+    }
+    for (const QString& line : lines) {
+        if (!(IsInternalLine(line) && OnCallInt))
             continue;
+        const QString keyword = MenuLineFirstWord(line).left(10).toUpper();
         const QString command = AfterFirstWord(line).toUpper();
         bool minimise = keyword == KwIntMt;
-        if (keyword != KwIntMt && keyword != KwIntMf && keyword != KwAsoc && keyword != KwIntBrow)
+        if (keyword != KwIntMt && keyword != KwIntMf && keyword != KwIntBrow)
             minimise = DoMinRun(command);
         const TKeptWindow kept(m_owner);
         if (minimise && m_owner) {
@@ -485,18 +530,12 @@ bool TRMainMenu::RunInternalLines(TMenuNode* item, bool association)
             m_owner->hide();
         }
         SetEndItemShortcut(false);
-        if (association) {
-            opened = ShellOpenFile(TakeLineArgument(line), QString(), true) > 32;
-        } else {
-            DoCallInt(sender, command);
-            FlushKeyMessages();
-        }
+        DoCallInt(sender, command);
+        FlushKeyMessages();
         SetEndItemShortcut(true);
         kept.PutBack();
-        if (opened)
-            break;
     }
-    return opened;
+    return false;
 }
 
 void TRMainMenu::RunExternalLines(TMenuNode* item)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -39,36 +40,41 @@ int RunProcess(const QString& commandLine, const QString& title, const QString& 
                bool minimised);
 int RunProgram(const QString& commandLine, const QString& title, bool minimised, bool wait);
 
-// How an outside desktop tool (xdg-open, xdg-email) answered.
-struct TDesktopToolRun {
-    bool Started = false;
-    bool Finished = false; // false: still running when the wait ended
+// How an outside desktop tool (xdg-open, xdg-email) ended.
+struct TDesktopToolEnd {
     bool Crashed = false;
     int ExitCode = 0;
-    // A tool still running has handed over to the program it started.
-    bool Succeeded() const { return Started && (!Finished || (!Crashed && ExitCode == 0)); }
+    bool Succeeded() const { return !Crashed && ExitCode == 0; }
 };
-// Runs a desktop tool with an argument list (never through a shell) and
-// waits at most DesktopToolWaitMs for its answer; the windows keep
-// repainting meanwhile but take no input.
-TDesktopToolRun RunDesktopTool(const QString& program, const QStringList& arguments);
-extern int DesktopToolWaitMs;
+using TDesktopToolEnded = std::function<void(const TDesktopToolEnd&)>;
+// Starts a desktop tool with an argument list (never through a shell) and
+// returns at once, false when it cannot start. The program goes on
+// meanwhile; ended is called from the event loop when the tool ends,
+// however long it runs (the desktop's opener may run as long as the program
+// it started). The process belongs to the application until then.
+bool StartDesktopTool(const QString& program, const QStringList& arguments, TDesktopToolEnded ended);
 
+// Told the error code of a failed opening (ShellOpenErrorText).
+using TOpenFailed = std::function<void(int error)>;
 // Opens a file, document or address with its associated program: greater
-// than 32 on success, else an error code (2: no such file, 31: nothing
-// opens it, 27: the opener failed). With showError a failure shows the
-// error box.
+// than 32 when it went to the opener, else an error code (2: no such file,
+// 31: nothing opens it, 27: the opener failed). The opener's own failure
+// comes when it ends, however long that takes: failed is told of every
+// failure, at once or then.
+int ShellOpenFile(const QString& file, const QString& parameters, const TOpenFailed& failed);
+// The same with the error box naming the file for every failure when
+// showError.
 int ShellOpenFile(const QString& file, const QString& parameters, bool showError);
 // ShellOpenFile on a copy of the file (base::HandOffCopy), so the program
 // opens what was judged here, never a name in a folder that others may
 // rename in; a copy that cannot be made is told in an error box naming the
-// file and gives -1.
+// file and gives -1 (failed is not told then).
+int ShellOpenCopy(const QString& file, const TOpenFailed& failed);
 int ShellOpenCopy(const QString& file, bool showError);
 // The Czech text of an error code of ShellOpenFile.
 QString ShellOpenErrorText(int code);
 // The program that opens documents; tests put a script of their own there.
-// An opener that exits with a status other than 0 within DesktopToolWaitMs
-// has failed; one still running then counts as done.
+// An opener that ends with a status other than 0 has failed.
 extern QString ShellOpenProgram;
 
 // The ".PASS" check: an empty entry name allows, any other asks for the

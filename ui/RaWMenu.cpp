@@ -897,8 +897,10 @@ QAction* TRMainMenu::NewItemAction(TMenuNode& item, QObject* parent)
     action->setSeparator(item.IsSeparator());
     m_actions.insert(&item, action);
     m_nodes.insert(action, &item);
-    if (item.EscShortcut)
+    if (item.EscShortcut) {
         action->setShortcut(QKeySequence(Qt::Key_Escape));
+        m_navigator->WatchEndAction(action);
+    }
     connect(action, &QAction::triggered, this, [this, action] { Dispatch(action); });
     return action;
 }
@@ -928,9 +930,11 @@ void TRMainMenu::SyncAllActions(const TMenuNode& item)
 // after the menu loop; the item may rebuild the whole menu.
 void TRMainMenu::Dispatch(QAction* action)
 {
+    m_itemQueued = true;
     QMetaObject::invokeMethod(
         this,
         [this, guarded = QPointer<QAction>(action)] {
+            m_itemQueued = false;
             TMenuNode* item = guarded ? NodeOf(guarded) : nullptr;
             if (!item)
                 return;

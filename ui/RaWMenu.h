@@ -214,6 +214,8 @@ public:
     // Set while an item runs, a menu is built or RefreshAll runs: clicks,
     // highlights and the menu loop are ignored then.
     bool Busy = false;
+    // Busy, or a chosen item waits to run.
+    bool CommandUnderway() const { return Busy || m_itemQueued; }
     int BuildPhase = 0; // 0 idle, 1 reading the file, 2 adding the end item, 3 refreshing
     bool AutoOpenBar = true;
     int Level = 0;
@@ -326,6 +328,7 @@ private:
     QPointer<QAction> m_rebuildPlaceholder;
     bool m_loaded = false;
     bool m_goingBack = false;
+    bool m_itemQueued = false;
 };
 
 } // namespace ui

@@ -11,11 +11,14 @@
 #include "ui/RaMenuRun.h"
 #include "ui/RaPrompt.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <deque>
 #include <functional>
@@ -38,7 +41,7 @@ public:
 
     TExportFixture()
         : m_exportDir(base::CfgExportDir), m_printerDir(base::PrinterConfigDir), m_dialog(ui::SaveFileDialog),
-          m_wait(ui::DesktopToolWaitMs), m_path(qgetenv("PATH")), m_temporary(qgetenv("TMPDIR"))
+          m_path(qgetenv("PATH")), m_temporary(qgetenv("TMPDIR"))
     {
         QDir().mkpath(dir.File(QStringLiteral("Sestavy")));
         // the copies handed to the tools go with the fixture
@@ -55,8 +58,6 @@ public:
             dialogAnswers.pop_front();
             return answer;
         };
-        // the fake tools end at once: the wait only guards against a hang
-        ui::DesktopToolWaitMs = 60000;
         WriteTool(QStringLiteral("xdg-open"));
         WriteTool(QStringLiteral("xdg-email"));
         qputenv("PATH", (dir.File(QStringLiteral("bin")) + QLatin1Char(':')).toUtf8() + m_path);
@@ -68,7 +69,6 @@ public:
         else
             qputenv("TMPDIR", m_temporary);
         qputenv("PATH", m_path);
-        ui::DesktopToolWaitMs = m_wait;
         ui::SaveFileDialog = m_dialog;
         base::PrinterConfigDir = m_printerDir;
         base::CfgExportDir = m_exportDir;
@@ -106,6 +106,13 @@ public:
                && QFile::permissions(copy.absolutePath()) == (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                              | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
     }
+    // Waits until every desktop tool started has ended and its end was seen
+    // (the limit guards against a hang only).
+    static bool ToolsEnded()
+    {
+        return QTest::qWaitFor([] { return QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(); },
+                               60000);
+    }
     void RemoveTool(const QString& tool) const { QFile::remove(dir.File(QStringLiteral("bin/") + tool)); }
 
 private:
@@ -126,7 +133,6 @@ private:
     QString m_exportDir;
     QString m_printerDir;
     decltype(ui::SaveFileDialog) m_dialog;
-    int m_wait;
     QByteArray m_path;
     QByteArray m_temporary;
 };

@@ -18,6 +18,7 @@ TEST(MailTest, OnlyAttachmentsThatExistGoAndAPathWithABlankStaysWhole)
     EXPECT_TRUE(browse::SendMailMessage(QStringLiteral("Předmět"), QString(), QString(), QString(),
                                         QStringLiteral(" ") + first + QStringLiteral(" | ") + missing, true,
                                         browse::kMailTo));
+    ASSERT_TRUE(f.ToolsEnded());
     const QStringList arguments = f.Arguments(MailTool);
     ASSERT_EQ(arguments.size(), 5);
     EXPECT_EQ(arguments.mid(0, 4), (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"),
@@ -49,6 +50,7 @@ TEST(MailTest, RecipientsGoByTheirKindAndEachOnce)
         EXPECT_TRUE(browse::SendMailMessage(QString(), QStringLiteral("a\rb\nc"), QString(),
                                             QStringLiteral("b@firma.cz, a@firma.cz,B@FIRMA.CZ"), QString(), true,
                                             c.kind));
+        ASSERT_TRUE(f.ToolsEnded());
         EXPECT_EQ(f.Arguments(MailTool), c.expected);
     }
 }
@@ -74,8 +76,11 @@ TEST(MailTest, FailuresOfTheMailProgramAreToldInCzech)
             qputenv("PATH", f.dir.File(QStringLiteral("bin")).toUtf8());
         } else
             f.ExitWith(MailTool, c.exitCode);
-        EXPECT_FALSE(browse::SendMailMessage(QStringLiteral("S"), QString(), QString(), QString(), QString(), true,
-                                             browse::kMailTo));
+        // a mail program that runs took the message; its failure comes when it ends
+        EXPECT_EQ(browse::SendMailMessage(QStringLiteral("S"), QString(), QString(), QString(), QString(), true,
+                                          browse::kMailTo),
+                  c.exitCode >= 0);
+        ASSERT_TRUE(f.ToolsEnded());
         ASSERT_EQ(f.ui.boxes.size(), 1u);
         EXPECT_EQ(f.ui.boxes.front().text,
                   QString("Nastala chyba při přípravě nebo odesílání e-mailu\n") + c.text);
@@ -88,6 +93,7 @@ TEST(MailTest, AnAddressThatWouldBeReadAsAnOptionIsRefusedBeforeAnythingRuns)
     EXPECT_FALSE(browse::SendMailMessage(QStringLiteral("S"), QString(), QString(),
                                          QStringLiteral("a@firma.cz,--attach=/etc/shadow"), QString(), true,
                                          browse::kMailTo));
+    ASSERT_TRUE(f.ToolsEnded());
     EXPECT_EQ(f.Calls(MailTool), 0);
     ASSERT_EQ(f.ui.boxes.size(), 1u);
     EXPECT_TRUE(f.ui.boxes.front().text.endsWith(QStringLiteral("Neplatný adresát")));

@@ -34,6 +34,7 @@ TEST(OfferTest, TheBoxOffersTheFileAndCarriesOutTheChoices)
     const QString file = f.dir.Write(QStringLiteral("Sestavy/Tisková sestava|1.pdf"), "%PDF");
     f.ui.checkAnswers = {{true, true}};
     browse::OfferExportedFile(file, QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"), false);
+    ASSERT_TRUE(f.ToolsEnded());
 
     ASSERT_FALSE(f.ui.boxes.empty());
     const auto& box = f.ui.boxes.front();
@@ -82,6 +83,7 @@ TEST(OfferTest, AMembersLinkAtTheExportedFileHandsNothingOn)
     ASSERT_EQ(::lchown(QFile::encodeName(file).constData(), Member, Member), 0);
     f.ui.checkAnswers = {{true, true}};
     browse::OfferExportedFile(file, QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"), false);
+    ASSERT_TRUE(f.ToolsEnded());
     EXPECT_EQ(f.Calls(OpenTool) + f.Calls(MailTool), 0);
     ASSERT_EQ(f.ui.boxes.size(), 3u);
     EXPECT_TRUE(f.ui.boxes.at(1).text.contains(file)) << f.ui.boxes.at(1).text;
@@ -102,6 +104,7 @@ TEST(OfferTest, RememberedChoicesAreOfferedAndAnOldKeyMovesToItsDigit)
     }
     f.ui.answers = {platform::IdCancel};
     browse::OfferExportedFile(file, QStringLiteral("RaBrow"), QStringLiteral("DBF"), false);
+    ASSERT_TRUE(f.ToolsEnded());
     ASSERT_EQ(f.ui.boxes.size(), 1u);
     EXPECT_EQ(f.ui.boxes.front().checkValues, (QVector<bool>{true, true}));
     const base::TRIniFile ini(f.SettingsFile());
@@ -117,6 +120,7 @@ TEST(OfferTest, AFolderExportOffersTheFolderOnly)
     QDir().mkpath(folder);
     f.ui.checkAnswers = {{true}};
     browse::OfferExportedFile(folder, QStringLiteral("RaView"), QStringLiteral("XLSX"), true);
+    ASSERT_TRUE(f.ToolsEnded());
     ASSERT_EQ(f.ui.boxes.size(), 1u);
     EXPECT_EQ(f.ui.boxes.front().text, QStringLiteral("Export do XLSX souboru byl dokončen\nNázev výstupní složky: \"")
                                            + folder + QLatin1Char('"'));
@@ -131,6 +135,7 @@ TEST(OfferTest, ADeletedFolderIsReportedAndNothingIsOpened)
     f.ui.checkAnswers = {{true}};
     browse::OfferExportedFile(f.dir.File(QStringLiteral("pryc/")), QStringLiteral("RaView"), QStringLiteral("XLSX"),
                               true);
+    ASSERT_TRUE(f.ToolsEnded());
     ASSERT_EQ(f.ui.boxes.size(), 2u);
     EXPECT_EQ(f.ui.boxes.at(1).text, QStringLiteral("Výstupní složka nebyla nalezena"));
     EXPECT_EQ(f.Calls(OpenTool), 0);
@@ -153,6 +158,7 @@ TEST(OfferTest, FailuresOfTheOpenerAreToldInCzech)
         f.ExitWith(OpenTool, c.exitCode);
         f.ui.checkAnswers = {{true, false}};
         browse::OfferExportedFile(file, QStringLiteral("RaBrow"), QStringLiteral("XYZ"), false);
+        ASSERT_TRUE(f.ToolsEnded());
         ASSERT_EQ(f.ui.boxes.size(), 2u);
         EXPECT_TRUE(f.ui.boxes.at(1).text.startsWith(QString::fromUtf8(c.text))) << f.ui.boxes.at(1).text;
     }
@@ -165,38 +171,61 @@ TEST(OfferTest, AMailProgramMissingIsToldAfterTheBox)
     f.ExitWith(MailTool, 3);
     f.ui.checkAnswers = {{false, true}};
     browse::OfferExportedFile(file, QStringLiteral("NerixPreviewToPdf"), QStringLiteral("PDF"), false);
+    ASSERT_TRUE(f.ToolsEnded());
     ASSERT_EQ(f.ui.boxes.size(), 2u);
     EXPECT_EQ(f.ui.boxes.at(1).text, QStringLiteral("Nastala chyba při přípravě nebo odesílání e-mailu\n"
                                                     "Není nastaven žádný e-mailový program"));
     EXPECT_EQ(f.Calls(OpenTool), 0);
 }
 
-TEST(OfferTest, AnOpenerStillRunningAfterTheWaitHasOpenedTheFile)
+// The desktop's opener may take its time, or run as long as the program it
+// started: the program goes on meanwhile without a box, and the failure it
+// ends with is told then, however late. One that ends well shows nothing.
+TEST(OfferTest, ASlowOpenerFailureIsToldWhenItEnds)
 {
-    TExportFixture f;
-    const QString file = f.dir.Write(QStringLiteral("a.pdf"), "x");
-    const QString opened = f.dir.File(QStringLiteral("opened"));
-    const QString stop = f.dir.File(QStringLiteral("stop"));
-    // the opener runs until the test lets it end, however slow its start
-    f.dir.Write(QStringLiteral("bin/xdg-open"),
-                (QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '") + opened + QStringLiteral("'\nwhile [ ! -e '")
-                 + stop + QStringLiteral("' ]; do sleep 0.05; done\nexit 4\n"))
-                    .toUtf8());
-    ui::DesktopToolWaitMs = 100;
-    f.ui.checkAnswers = {{true, false}};
-    browse::OfferExportedFile(file, QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"), false);
-    EXPECT_EQ(f.ui.boxes.size(), 1u) << "the desktop's program shows the file; its later end is not a failure";
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return f.IsCopyOf(QString::fromUtf8(f.dir.Read(QStringLiteral("opened"))), file); }, 30000));
-    // the opener ends within the test, and its end is seen
-    QPointer<QProcess> opener;
-    for (QProcess* process : QCoreApplication::instance()->findChildren<QProcess*>())
-        if (process->program().endsWith(OpenTool))
-            opener = process;
-    ASSERT_FALSE(opener.isNull()) << "the opener still runs";
-    f.dir.Write(QStringLiteral("stop"), "");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return opener.isNull(); }, 30000)) << "the opener's end goes with its process";
-    EXPECT_EQ(f.ui.boxes.size(), 1u);
+    struct {
+        const char* why;
+        const char* tool;
+        int exitCode;
+        const char* text; // the box at the end, none when empty
+    } cases[] = {
+        {"opener: no program for the file", "xdg-open", 3, "K otevření souboru není přidružen žádný program."},
+        {"opener: the program failed", "xdg-open", 4, "Soubor \""},
+        {"opener: the file opened", "xdg-open", 0, ""},
+        {"mail: no mail program", "xdg-email", 3,
+         "Nastala chyba při přípravě nebo odesílání e-mailu\nNení nastaven žádný e-mailový program"},
+        {"mail: the message went", "xdg-email", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TExportFixture f;
+        const QString tool = QString::fromLatin1(c.tool);
+        const QString file = f.dir.Write(QStringLiteral("a.pdf"), "x");
+        const QString started = f.dir.File(QStringLiteral("started"));
+        const QString stop = f.dir.File(QStringLiteral("stop"));
+        // the tool runs until the test lets it end
+        f.dir.Write(QStringLiteral("bin/") + tool,
+                    (QStringLiteral("#!/bin/sh\n: > '") + started + QStringLiteral("'\nwhile [ ! -e '") + stop
+                     + QStringLiteral("' ]; do sleep 0.05; done\nexit ") + QString::number(c.exitCode)
+                     + QLatin1Char('\n'))
+                        .toUtf8());
+        const bool mail = tool == MailTool;
+        f.ui.checkAnswers = {{!mail, mail}};
+        browse::OfferExportedFile(file, QStringLiteral("NerixPrintToPdf"), QStringLiteral("PDF"), false);
+        // back while the tool still runs
+        EXPECT_FALSE(QFile::exists(stop));
+        EXPECT_EQ(f.ui.boxes.size(), 1u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(started); }, 60000));
+        EXPECT_EQ(f.ui.boxes.size(), 1u) << "nothing is told while the tool runs";
+
+        f.dir.Write(QStringLiteral("stop"), "");
+        if (*c.text) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f.ui.boxes.size() == 2; }, 60000)) << "the failure is told";
+            EXPECT_TRUE(f.ui.boxes.at(1).text.startsWith(QString::fromUtf8(c.text))) << f.ui.boxes.at(1).text;
+        }
+        ASSERT_TRUE(f.ToolsEnded());
+        EXPECT_EQ(f.ui.boxes.size(), *c.text ? 2u : 1u);
+    }
 }
 
 } // namespace

@@ -356,6 +356,7 @@ TEST_F(ViewerTest, ExportIntoTheEditorOverwritesTheWorkFileAndOpensIt)
     steps.push_back([](TViewForm& f) { f.ExpEditButton->click(); });
     ViewTextFile(path, QString());
     EXPECT_EQ(fx.dir.Read(QStringLiteral("Pracovni/ExpWord.txt")), Lines(3));
+    ASSERT_TRUE(fx.ToolsEnded());
     EXPECT_EQ(fx.Calls(QStringLiteral("xdg-open")), 1);
     // the editor gets a copy of the file judged, never the name in the shared work folder
     const QStringList opened = fx.Arguments(QStringLiteral("xdg-open"));

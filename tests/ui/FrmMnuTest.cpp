@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ui;
 using testing_support::FindItem;
 
@@ -74,6 +76,27 @@ void RunCommandWindowClosedByEsc()
     SetDialogKeys(&window, nullptr, storno);
     testing_support::OnModal([](QWidget* dialog) { QTest::keyClick(testing_support::KeyTarget(dialog), Qt::Key_Escape); });
     window.RunModal();
+}
+
+// Runs the program's own event loop with the steps as its first turn; the
+// steps end by closing the window, on a later turn. True when the loop ran
+// on until that close ended it.
+bool RunProgramLoop(TFrmMnu& form, const std::function<void()>& steps)
+{
+    bool ranOn = false;
+    QTimer::singleShot(0, &form, [&] {
+        steps();
+        QTimer::singleShot(0, &form, [&] {
+            ranOn = true;
+            form.close();
+        });
+    });
+    // guards against a hang only
+    QTimer::singleShot(120000, &form, [] {
+        ADD_FAILURE() << "closing the menu window did not end the program";
+        QCoreApplication::exit(1);
+    });
+    return QCoreApplication::exec() == 0 && ranOn;
 }
 
 } // namespace
@@ -324,8 +347,7 @@ TEST(FrmMnuTest, OnlyClosingTheMenuWindowEndsTheProgram)
     };
     ASSERT_TRUE(window.ShowAndLoad());
 
-    bool ranOn = false;
-    QTimer::singleShot(0, &form, [&] {
+    const bool ranOn = RunProgramLoop(form, [&] {
         for (const char* caption : {"A: Skryt", "B: Dotaz", "C: Schovat"}) {
             const qsizetype before = seen.size();
             form.RaMenc->Navigator().ReopenAtItem(FindItem(form.RaMenc->Root(), QString::fromLatin1(caption)));
@@ -337,18 +359,7 @@ TEST(FrmMnuTest, OnlyClosingTheMenuWindowEndsTheProgram)
             QApplication::setActiveWindow(&form); // the offscreen platform gave it to the drop-down
             EXPECT_TRUE(QTest::qWaitForWindowActive(&form)) << caption;
         }
-        // a later turn of the program's own event loop: it still runs
-        QTimer::singleShot(0, &form, [&] {
-            ranOn = true;
-            form.close();
-        });
     });
-    // guards against a hang only
-    QTimer::singleShot(120000, &form, [] {
-        ADD_FAILURE() << "closing the menu window did not end the program";
-        QCoreApplication::exit(1);
-    });
-    EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(ranOn) << "the program ended when a command's window closed";
     EXPECT_EQ(seen, (QStringList{QStringLiteral("OKNO hidden"), QStringLiteral("OKNO hidden"),
                                  QStringLiteral("SCHOVAT hidden")}));
@@ -480,4 +491,151 @@ TEST(FrmMnuTest, AltWithALetterInAnOpenDropDownOpensThatMenu)
         EXPECT_TRUE(exits.isEmpty());
         EXPECT_TRUE(form.isVisible());
     }
+}
+
+// Keys typed ahead while a command's window closes reach the main window
+// before its menu is open again: while the command is still ending (the
+// window manager activates the window at once) and after its end, when the
+// window manager activates the window late and the keys come before the
+// menu opens. None of them ends the program, although Esc is the end
+// item's key; after the end they go to the menu, which opens for them: Esc
+// then closes the drop-down and Esc again leaves the bar.
+TEST(FrmMnuTest, EscTypedAheadWhileTheMenuOpensAgainNeverEndsTheProgram)
+{
+    TMenuWindow window("@0 &Soubor\r\n.HLP Prace se soubory\r\na: Jedna\r\n.HLP Prvni prikaz\r\n.INT 1\r\n"
+                       "b: Dva\r\n.HLP Druhy prikaz\r\n.INT 2\r\n@0 &Dalsi\r\nc: Tri\r\n.INT 3\r\n");
+    TFrmMnu& form = window.form;
+    const QList<TTypExitMenu>& exits = window.exits;
+    const auto holdBack = [&](bool hold) { form.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, hold); };
+    // where the keyboard is, as the window system delivers a key
+    const auto typeEsc = [&] {
+        QWidget* target = QApplication::activePopupWidget();
+        if (!target)
+            target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
+        QTest::keyClick(target, Qt::Key_Escape);
+    };
+    const auto typeEscEsc = [&] {
+        typeEsc();
+        typeEsc();
+    };
+    // while the command ends: the keys come with the window's activation
+    bool typeOnActivation = false;
+    struct TOnActivation : QObject {
+        std::function<void()> act;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::WindowActivate && act)
+                std::exchange(act, nullptr)();
+            return false;
+        }
+    } onActivation;
+    form.installEventFilter(&onActivation);
+    bool lateActivation = false;
+    int commands = 0;
+    form.RaMenc->OnCallInt = [&](QObject*, const QString&) {
+        ++commands;
+        RunCommandWindowClosedByEsc();
+        if (typeOnActivation) {
+            QApplication::setActiveWindow(nullptr);
+            onActivation.act = [&] {
+                EXPECT_TRUE(form.RaMenc->Busy) << "the command is still ending";
+                typeEscEsc();
+            };
+        }
+        if (lateActivation) {
+            holdBack(true);
+            QApplication::setActiveWindow(nullptr);
+        }
+        return true;
+    };
+    ASSERT_TRUE(window.ShowAndLoad());
+    const auto inDropDown = [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const TMenuNode* item = popup ? form.RaMenc->NodeOf(popup->activeAction()) : nullptr;
+        return item ? testing_support::PlainCaption(*item) : QString();
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    const auto choose = [&](const char* caption) {
+        const int before = commands;
+        form.RaMenc->Navigator().ReopenAtItem(FindItem(form.RaMenc->Root(), QString::fromLatin1(caption)));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+        return QTest::qWaitFor([&] { return commands > before && !form.RaMenc->Busy; }, 30000);
+    };
+
+    const bool ranOn = RunProgramLoop(form, [&] {
+        // the keys come while the command ends: they are dropped, and the
+        // menu opens again at the chosen item
+        QApplication::setActiveWindow(nullptr);
+        typeOnActivation = true;
+        EXPECT_TRUE(choose("B: Dva"));
+        EXPECT_FALSE(onActivation.act) << "the keys were typed";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inDropDown() == QLatin1String("B: Dva"); }, 30000));
+        EXPECT_TRUE(exits.isEmpty()) << "Esc while the command ended";
+        form.RaMenc->Navigator().CloseMenus();
+        QApplication::setActiveWindow(&form);
+        settle();
+
+        // the keys come after the late activation, before the menu opens
+        typeOnActivation = false;
+        lateActivation = true;
+        EXPECT_TRUE(choose("A: Jedna"));
+        settle();
+        EXPECT_TRUE(form.RaMenc->Navigator().ReopenPending());
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        holdBack(false);
+        QApplication::setActiveWindow(&form);
+        typeEsc();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the first Esc closed the drop-down";
+        EXPECT_EQ(form.RaMenc->NodeOf(form.RaMenc->activeAction()),
+                  FindItem(form.RaMenc->Root(), QStringLiteral("Soubor")))
+            << "the menu had opened at the chosen item";
+        EXPECT_FALSE(form.RaMenc->Navigator().ReopenPending());
+        typeEsc();
+        EXPECT_EQ(form.RaMenc->activeAction(), nullptr) << "the second Esc left the bar";
+        settle();
+        EXPECT_TRUE(exits.isEmpty()) << "Esc after the late activation";
+
+        // with the menu left, Esc is the end item's key again
+        typeEsc();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 30000));
+    });
+    EXPECT_TRUE(ranOn);
+    EXPECT_EQ(exits, QList<TTypExitMenu>{exmKonec});
+}
+
+// A box of something that ended meanwhile (an outside program's failure)
+// takes the keyboard from the open menu: once it is closed the menu is open
+// again at its item, and the Esc keys that follow close the drop-down and
+// leave the bar, not the program.
+TEST(FrmMnuTest, TheMenuOpensAgainAfterABoxThatTookItsKeyboard)
+{
+    TMenuWindow window("@0 &Soubor\r\na: Jedna\r\n.INT 1\r\nb: Dva\r\n.INT 2\r\n");
+    TFrmMnu& form = window.form;
+    const QList<TTypExitMenu>& exits = window.exits;
+    ASSERT_TRUE(window.ShowAndLoad());
+    const auto inDropDown = [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const TMenuNode* item = popup ? form.RaMenc->NodeOf(popup->activeAction()) : nullptr;
+        return item ? testing_support::PlainCaption(*item) : QString();
+    };
+    const bool ranOn = RunProgramLoop(form, [&] {
+        form.RaMenc->Navigator().ReopenAtItem(FindItem(form.RaMenc->Root(), QStringLiteral("B: Dva")));
+        ASSERT_EQ(inDropDown(), QStringLiteral("B: Dva"));
+        RunCommandWindowClosedByEsc();
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inDropDown() == QLatin1String("B: Dva"); }, 30000))
+            << "the menu is open again at its item";
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(form.RaMenc->hasFocus());
+        QTest::keyClick(form.RaMenc, Qt::Key_Escape);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(form.RaMenc->activeAction(), nullptr);
+        EXPECT_TRUE(exits.isEmpty());
+    });
+    EXPECT_TRUE(ranOn);
+    EXPECT_TRUE(exits.isEmpty());
 }

@@ -385,32 +385,61 @@ TEST(MenuRunTest, LongFoldersAndExtensionsAreKeptWhole)
     EXPECT_EQ(CommandFileName(QStringLiteral("/x/kniha.yaml")), QStringLiteral("kniha.yaml"));
 }
 
-// An opener that exits with another status than 0 has opened nothing: the
-// error box says so and the next document is tried. One that keeps running
-// has handed the document on.
+// Waits until every opener started has ended and its end was seen (the
+// limit guards against a hang only).
+bool OpenersEnded()
+{
+    return QTest::qWaitFor([] { return QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(); }, 60000);
+}
+
+// An opener that ends with another status than 0 has opened nothing: the
+// error box says so and the next document is tried, however long the
+// opener took. The menu does not wait for it meanwhile.
 TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
 {
     TMenuFixture f;
     const QString log = f.dir.File(QStringLiteral("opened.log"));
+    const QString stop = f.dir.File(QStringLiteral("stop"));
     const QString savedOpener = ShellOpenProgram;
-    const int savedWait = DesktopToolWaitMs;
-    // the openers here end at once: the wait only guards against a hang, so
-    // that a slow start is never taken for an opener that keeps running
-    DesktopToolWaitMs = 60000;
     f.dir.Write(QStringLiteral("prvni.pdf"), "1");
     f.dir.Write(QStringLiteral("druhy.txt"), "2");
     f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\n.ASOC prvni.pdf\n.ASOC druhy.txt\n"));
     f.Load(QStringLiteral("m.mnu"));
+    const QString bothOpened = f.dir.File(QStringLiteral("prvni.pdf")) + QLatin1Char('\n')
+                               + f.dir.File(QStringLiteral("druhy.txt")) + QLatin1Char('\n');
 
-    ShellOpenProgram = WriteScript(f.dir, QStringLiteral("opener"),
-                                   QStringLiteral("echo \"$1\" >> '") + log
-                                       + QStringLiteral("'\ncase \"$1\" in *.pdf) exit 3;; esac\nexit 0"));
-    f.menu->ItemClick(f.Item(QStringLiteral("A")));
-    EXPECT_EQ(ReadText(log), f.dir.File(QStringLiteral("prvni.pdf")) + QLatin1Char('\n')
-                                 + f.dir.File(QStringLiteral("druhy.txt")) + QLatin1Char('\n'));
-    ASSERT_EQ(f.ui.boxes.size(), 1u);
-    EXPECT_TRUE(f.ui.boxes[0].text.startsWith(QStringLiteral("Soubor prvni.pdf\n31")));
-    EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("K otevření souboru není přidružen žádný program.")));
+    struct {
+        const char* why;
+        const char* beforeFailing; // the opener's wait before it fails on the PDF
+    } cases[] = {
+        {"at once", ""},
+        {"when the test lets it", "while [ ! -e '%1' ]; do sleep 0.05; done\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QFile::remove(log);
+        QFile::remove(stop);
+        f.ui.boxes.clear();
+        ShellOpenProgram = WriteScript(f.dir, QStringLiteral("opener"),
+                                       QStringLiteral("echo \"$1\" >> '") + log
+                                           + QStringLiteral("'\ncase \"$1\" in *.pdf) ")
+                                           + QString::fromLatin1(c.beforeFailing).arg(stop)
+                                           + QStringLiteral("exit 3;; esac\nexit 0"));
+        f.menu->ItemClick(f.Item(QStringLiteral("A")));
+        EXPECT_FALSE(f.menu->Busy);
+        if (*c.beforeFailing) {
+            // the command is over while the opener still runs, and nothing is told yet
+            const QString first = f.dir.File(QStringLiteral("prvni.pdf")) + QLatin1Char('\n');
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ReadText(log) == first; }, 60000));
+            EXPECT_TRUE(f.ui.boxes.empty());
+        }
+        f.dir.Write(QStringLiteral("stop"), "");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ReadText(log) == bothOpened; }, 60000)) << ReadText(log).toStdString();
+        ASSERT_TRUE(OpenersEnded());
+        ASSERT_EQ(f.ui.boxes.size(), 1u);
+        EXPECT_TRUE(f.ui.boxes[0].text.startsWith(QStringLiteral("Soubor prvni.pdf\n31")));
+        EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("K otevření souboru není přidružen žádný program.")));
+    }
 
     f.ui.boxes.clear();
     ShellOpenProgram = f.dir.File(QStringLiteral("no-opener-here"));
@@ -428,23 +457,5 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
     EXPECT_TRUE(f.ui.boxes[0].text.startsWith(
         QStringLiteral("Soubor mailto:info@mivo.example?subject=Mivo QUELO, verze W1.00, vlastník: Novák & syn\n31")))
         << f.ui.boxes[0].text.toStdString();
-
-    f.ui.boxes.clear();
-    DesktopToolWaitMs = 300;
-    // runs until the test lets it end, so that it ends within the test
-    const QString stop = f.dir.File(QStringLiteral("stop"));
-    ShellOpenProgram = WriteScript(f.dir, QStringLiteral("stays"),
-                                   QStringLiteral("while [ ! -e '") + stop + QStringLiteral("' ]; do sleep 0.05; done"));
-    EXPECT_GT(ShellOpenFile(QStringLiteral("https://www.mivo.example/"), QString(), true), 32);
-    EXPECT_TRUE(f.ui.boxes.empty());
-    QPointer<QProcess> stays;
-    for (QProcess* process : QCoreApplication::instance()->findChildren<QProcess*>())
-        if (process->program() == ShellOpenProgram)
-            stays = process;
-    EXPECT_FALSE(stays.isNull()) << "the opener still runs";
-    f.dir.Write(QStringLiteral("stop"), "");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stays.isNull(); }, 30000)) << "the opener ended";
-    EXPECT_TRUE(f.ui.boxes.empty());
     ShellOpenProgram = savedOpener;
-    DesktopToolWaitMs = savedWait;
 }
