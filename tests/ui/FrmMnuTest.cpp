@@ -58,6 +58,13 @@ struct TMenuWindow {
         QApplication::setActiveWindow(&form);
         return QTest::qWaitForWindowActive(&form) && QTest::qWaitFor([&] { return form.RaMenc->Loaded(); }, 30000);
     }
+    // The caption of the item active in the open drop-down; empty when none is open.
+    QString InDropDown()
+    {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const TMenuNode* item = popup ? form.RaMenc->NodeOf(popup->activeAction()) : nullptr;
+        return item ? testing_support::PlainCaption(*item) : QString();
+    }
 
     testing_support::TTempDir dir;
     testing_support::TScriptedUi ui;
@@ -388,14 +395,9 @@ TEST(FrmMnuTest, TheMenuOpensAgainWhenTheWindowManagerActivatesTheWindowLate)
         return true;
     };
     ASSERT_TRUE(window.ShowAndLoad());
-    const auto inDropDown = [&] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        const TMenuNode* item = popup ? form.RaMenc->NodeOf(popup->activeAction()) : nullptr;
-        return item ? testing_support::PlainCaption(*item) : QString();
-    };
 
     form.RaMenc->Navigator().ReopenAtItem(FindItem(form.RaMenc->Root(), QStringLiteral("B: Dva")));
-    ASSERT_EQ(inDropDown(), QStringLiteral("B: Dva"));
+    ASSERT_EQ(window.InDropDown(), QStringLiteral("B: Dva"));
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return commands == 1 && !form.RaMenc->Busy; }, 30000));
     // what the command left to do is done; the window is still inactive
@@ -412,7 +414,7 @@ TEST(FrmMnuTest, TheMenuOpensAgainWhenTheWindowManagerActivatesTheWindowLate)
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 30000))
         << "the menu opens once the window is active";
-    EXPECT_EQ(inDropDown(), QStringLiteral("B: Dva"));
+    EXPECT_EQ(window.InDropDown(), QStringLiteral("B: Dva"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.HlpStatusBar->SimpleText() == QStringLiteral(" Druhy prikaz"); }, 30000))
         << form.HlpStatusBar->SimpleText().toStdString();
     for (int i = 0; i < 3; ++i)
@@ -549,11 +551,6 @@ TEST(FrmMnuTest, EscTypedAheadWhileTheMenuOpensAgainNeverEndsTheProgram)
         return true;
     };
     ASSERT_TRUE(window.ShowAndLoad());
-    const auto inDropDown = [&] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        const TMenuNode* item = popup ? form.RaMenc->NodeOf(popup->activeAction()) : nullptr;
-        return item ? testing_support::PlainCaption(*item) : QString();
-    };
     const auto settle = [] {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
@@ -572,7 +569,7 @@ TEST(FrmMnuTest, EscTypedAheadWhileTheMenuOpensAgainNeverEndsTheProgram)
         typeOnActivation = true;
         EXPECT_TRUE(choose("B: Dva"));
         EXPECT_FALSE(onActivation.act) << "the keys were typed";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return inDropDown() == QLatin1String("B: Dva"); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.InDropDown() == QLatin1String("B: Dva"); }, 30000));
         EXPECT_TRUE(exits.isEmpty()) << "Esc while the command ended";
         form.RaMenc->Navigator().CloseMenus();
         QApplication::setActiveWindow(&form);
@@ -616,17 +613,12 @@ TEST(FrmMnuTest, TheMenuOpensAgainAfterABoxThatTookItsKeyboard)
     TFrmMnu& form = window.form;
     const QList<TTypExitMenu>& exits = window.exits;
     ASSERT_TRUE(window.ShowAndLoad());
-    const auto inDropDown = [&] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        const TMenuNode* item = popup ? form.RaMenc->NodeOf(popup->activeAction()) : nullptr;
-        return item ? testing_support::PlainCaption(*item) : QString();
-    };
     const bool ranOn = RunProgramLoop(form, [&] {
         form.RaMenc->Navigator().ReopenAtItem(FindItem(form.RaMenc->Root(), QStringLiteral("B: Dva")));
-        ASSERT_EQ(inDropDown(), QStringLiteral("B: Dva"));
+        ASSERT_EQ(window.InDropDown(), QStringLiteral("B: Dva"));
         RunCommandWindowClosedByEsc();
         QApplication::setActiveWindow(&form);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return inDropDown() == QLatin1String("B: Dva"); }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.InDropDown() == QLatin1String("B: Dva"); }, 30000))
             << "the menu is open again at its item";
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
         ASSERT_TRUE(form.RaMenc->hasFocus());
