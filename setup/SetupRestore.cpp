@@ -28,16 +28,19 @@ namespace {
 
 constexpr int MaxPasswordLength = 82;
 constexpr int UnzipEncrypted = -7;
+constexpr qint64 ListFileMaxBytes = 64 * 1024;
 
 // The file masks of the list file, ";"-separated; empty when it is missing.
 bool ReadListFile(const QString& listFile, QString& masks)
 {
-    QFile file(platform::ResolvePath(listFile));
-    if (!base::FileExistsS(listFile) || !file.open(QIODevice::ReadOnly))
+    // by the link rule, a regular file of a list's size, as every file of a shared folder
+    QByteArray bytes;
+    if (platform::ReadPlacedFile(platform::ResolvePath(listFile), ListFileMaxBytes, bytes)
+        != platform::TPlacedRead::Read)
         return false;
     QStringList lines;
-    while (!file.atEnd()) {
-        const QString line = QString::fromLatin1(file.readLine().left(255)).trimmed();
+    for (const QByteArray& read : bytes.split('\n')) {
+        const QString line = QString::fromLatin1(read.left(255)).trimmed();
         if (!line.isEmpty())
             lines << line;
     }
