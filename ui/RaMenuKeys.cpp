@@ -607,11 +607,12 @@ void TMenuNavigator::LoopStateMayChange()
             m_loopActive = false;
             if (m_menu.Busy)
                 return;
-            ExitMenuLoop();
             // a window of its own took the keyboard from the open menu (a box
-            // telling what ended meanwhile): the menu is owed once it is back
+            // telling what ended meanwhile): the menu is owed once it is back,
+            // also when it closes while the keys typed meanwhile are flushed
             if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_owner)
                 m_reopenPending = true;
+            ExitMenuLoop();
         },
         Qt::QueuedConnection);
 }

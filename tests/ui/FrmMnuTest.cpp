@@ -58,6 +58,8 @@ struct TMenuWindow {
         QApplication::setActiveWindow(&form);
         return QTest::qWaitForWindowActive(&form) && QTest::qWaitFor([&] { return form.RaMenc->Loaded(); }, 30000);
     }
+    // The window manager: while it holds back, no request activates the window.
+    void HoldBackActivation(bool hold) { form.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, hold); }
     // The caption of the item active in the open drop-down; empty when none is open.
     QString InDropDown()
     {
@@ -384,13 +386,11 @@ TEST(FrmMnuTest, TheMenuOpensAgainWhenTheWindowManagerActivatesTheWindowLate)
                        "b: Dva\r\n.HLP Druhy prikaz\r\n.INT 2\r\n@0 &Dalsi\r\nc: Tri\r\n.INT 3\r\n");
     TFrmMnu& form = window.form;
     const QList<TTypExitMenu>& exits = window.exits;
-    // the window manager: while it holds back, no request activates the window
-    const auto holdBack = [&](bool hold) { form.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, hold); };
     int commands = 0;
     form.RaMenc->OnCallInt = [&](QObject*, const QString&) {
         ++commands;
         RunCommandWindowClosedByEsc();
-        holdBack(true);
+        window.HoldBackActivation(true);
         QApplication::setActiveWindow(nullptr);
         return true;
     };
@@ -408,7 +408,7 @@ TEST(FrmMnuTest, TheMenuOpensAgainWhenTheWindowManagerActivatesTheWindowLate)
     EXPECT_TRUE(form.RaMenc->Navigator().ReopenPending());
 
     // the window manager maps the window again and activates it
-    holdBack(false);
+    window.HoldBackActivation(false);
     form.hide();
     form.show();
     form.activateWindow();
@@ -508,7 +508,6 @@ TEST(FrmMnuTest, EscTypedAheadWhileTheMenuOpensAgainNeverEndsTheProgram)
                        "b: Dva\r\n.HLP Druhy prikaz\r\n.INT 2\r\n@0 &Dalsi\r\nc: Tri\r\n.INT 3\r\n");
     TFrmMnu& form = window.form;
     const QList<TTypExitMenu>& exits = window.exits;
-    const auto holdBack = [&](bool hold) { form.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, hold); };
     // where the keyboard is, as the window system delivers a key
     const auto typeEsc = [&] {
         QWidget* target = QApplication::activePopupWidget();
@@ -545,7 +544,7 @@ TEST(FrmMnuTest, EscTypedAheadWhileTheMenuOpensAgainNeverEndsTheProgram)
             };
         }
         if (lateActivation) {
-            holdBack(true);
+            window.HoldBackActivation(true);
             QApplication::setActiveWindow(nullptr);
         }
         return true;
@@ -582,7 +581,7 @@ TEST(FrmMnuTest, EscTypedAheadWhileTheMenuOpensAgainNeverEndsTheProgram)
         settle();
         EXPECT_TRUE(form.RaMenc->Navigator().ReopenPending());
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-        holdBack(false);
+        window.HoldBackActivation(false);
         QApplication::setActiveWindow(&form);
         typeEsc();
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the first Esc closed the drop-down";
