@@ -33,13 +33,16 @@ namespace {
 // Ten lines of at most a few dozen characters: anything far larger is none of its files.
 constexpr qint64 PrinterControlFileMaxBytes = 64 * 1024;
 
-// A printer file that cannot be read is told once in a run, however often
-// the settings are read again (the start reads them twice).
-void TellPrinterFileRefused(const QString& line1, const QString& line2)
+// A refusal of the configuration's files (a printer file that cannot be
+// read, a station folder that cannot be used) is told once in a run, however
+// often they are read again: the start reads the printer settings twice, and
+// the configuration is read again before and after every command.
+QSet<QString> g_toldRefusals;
+
+void TellRefusalOnce(const QString& line1, const QString& line2 = QString())
 {
-    static QSet<QString> told;
-    if (!told.contains(line1)) {
-        told.insert(line1);
+    if (!g_toldRefusals.contains(line1)) {
+        g_toldRefusals.insert(line1);
         ErrorBox(line1, line2, false);
     }
 }
@@ -90,13 +93,7 @@ bool StationFolder(const QByteArray& station, int offset, const QString& entry, 
     else if (written && IsOrHoldsProgramFolder(named))
         refusal = ProgramFolderText(QStringLiteral("nconfig.txt"), entry, named);
     if (!refusal.isEmpty()) {
-        // the configuration is read again before and after every command:
-        // the same refusal is told once a run
-        static QSet<QString> told;
-        if (!told.contains(refusal)) {
-            told.insert(refusal);
-            ErrorBox(refusal, QString(), false);
-        }
+        TellRefusalOnce(refusal);
         return false;
     }
     folder = named;
@@ -246,7 +243,7 @@ void LoadPrinterControlFile(const QString& path)
     const platform::TPlacedRead read =
         platform::ReadPlacedFile(platform::ResolvePath(path), PrinterControlFileMaxBytes, bytes, &reason);
     if (read == platform::TPlacedRead::Refused)
-        TellPrinterFileRefused(QStringLiteral("Řídicí soubor tiskárny \"%1\" nelze přečíst: %2").arg(path, reason),
+        TellRefusalOnce(QStringLiteral("Řídicí soubor tiskárny \"%1\" nelze přečíst: %2").arg(path, reason),
                                QStringLiteral("Tiskne se s výchozími řídicími znaky."));
     if (read == platform::TPlacedRead::Read) {
         const QList<QByteArray> lines = bytes.split('\n');
@@ -313,7 +310,7 @@ void PrinterConfigLoad(bool reload, const QString& fileName)
         f.Close();
         if (refused != 0) {
             record.fill(' ');
-            TellPrinterFileRefused(QStringLiteral("Nastavení tiskárny \"%1\" nelze přečíst: %2")
+            TellRefusalOnce(QStringLiteral("Nastavení tiskárny \"%1\" nelze přečíst: %2")
                                        .arg(folder + fileName, platform::FileErrorReason(refused)),
                                    QStringLiteral("Tiskne se s výchozím nastavením."));
         }
@@ -379,6 +376,11 @@ void InstallFontsArchive()
     } catch (...) {
         // installing fonts never reports to the operator
     }
+}
+
+void ForgetToldRefusals()
+{
+    g_toldRefusals.clear();
 }
 
 void ResetFontsArchiveFlag()

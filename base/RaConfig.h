@@ -51,6 +51,9 @@ bool IsBareFileName(const QString& name);
 void InstallFontsArchive();
 // The fonts archive is looked for again (the next run's state, for tests).
 void ResetFontsArchiveFlag();
+// The refusals of the configuration's files told in this run are told
+// again (the next run's state, for tests).
+void ForgetToldRefusals();
 
 // Unit start: graphic printing when "config.txt" is missing, shared file mode.
 void InitializeConfiguration();

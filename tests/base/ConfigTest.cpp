@@ -74,6 +74,7 @@ protected:
         for (const char* f : {"Data", "Sestavy", "Pracovni", "Chyby"})
             QDir(dir.Path()).mkdir(QString::fromLatin1(f));
         ResetFontsArchiveFlag();
+        ForgetToldRefusals();
     }
     void WriteConfig(const TConfigFields& f) { dir.Write(QStringLiteral("config.txt"), ConfigRecord(f, dir.Path())); }
 

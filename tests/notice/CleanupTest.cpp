@@ -47,6 +47,7 @@ protected:
     CleanupTest()
     {
         base::CfgProgramDir = dir.Path();
+        base::ForgetToldRefusals();
         QDir().mkpath(dir.File(QStringLiteral("work")));
         WriteUserFile();
         CleanupDialogs().today = [this] { return today; };
