@@ -283,15 +283,8 @@ int OpenProgramsFile(const QString& path, int flags, QString* reason)
     if (flags == O_PATH)
         return fd;
     // the very file judged, opened as asked
-    const int opened = ::open(QFile::encodeName(DescriptorPath(fd)).constData(), flags | O_NOCTTY | O_CLOEXEC);
-    if (opened < 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return Failed(reason);
-    }
-    ::close(fd);
-    return opened;
+    const int opened = ReopenJudged(fd, flags);
+    return opened >= 0 ? opened : Failed(reason);
 }
 
 bool BelongsWithPrograms(const QString& file)

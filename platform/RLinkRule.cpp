@@ -327,13 +327,13 @@ int OpenFileByRule(const QString& path, int flags, mode_t mode)
 
 namespace {
 
-// The regular file of the path reached by the rule, looked at through a
-// descriptor that reads nothing (O_PATH), so a pipe or a device is never
-// opened; anything else: -1 with errno EINVAL.
-int LookAtRegularFile(const QString& path, struct stat& st)
+// The regular file at the place (a link the rule allows followed), looked at
+// through a descriptor that reads nothing (O_PATH), so a pipe or a device is
+// never opened; anything else: -1 with errno EISDIR for a folder, EINVAL for
+// the rest.
+int LookAtRegularFile(TPlace& place, struct stat& st)
 {
-    TPlace place;
-    const int entry = place.Find(path) ? place.Open(O_PATH) : -1;
+    const int entry = place.Open(O_PATH);
     if (entry < 0)
         return -1;
     if (::fstat(entry, &st) != 0) {
@@ -342,13 +342,21 @@ int LookAtRegularFile(const QString& path, struct stat& st)
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(entry);
-        errno = EINVAL;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL; // a folder is no file to open, as ever
         return -1;
     }
     return entry;
 }
 
 } // namespace
+
+int ReopenJudged(int entry, int flags)
+{
+    const QByteArray self = QFile::encodeName(DescriptorPath(entry));
+    const int fd = ::open(self.constData(), flags | O_NOCTTY | O_CLOEXEC);
+    CloseKeepingErrno(entry);
+    return fd;
+}
 
 int TPlace::OpenRegular(int flags, mode_t mode)
 {
@@ -362,7 +370,8 @@ int TPlace::OpenRegular(int flags, mode_t mode)
         return made;
     }
     for (int attempt = 0; attempt < MaxLinks; ++attempt) {
-        const int entry = Open(O_PATH);
+        struct stat st {};
+        const int entry = LookAtRegularFile(*this, st);
         if (entry < 0) {
             if (errno != ENOENT || !(flags & O_CREAT) || m_folder < 0)
                 return -1;
@@ -377,21 +386,7 @@ int TPlace::OpenRegular(int flags, mode_t mode)
                 continue; // made meanwhile: looked at like any other
             return -1;
         }
-        struct stat st {};
-        if (::fstat(entry, &st) != 0) {
-            CloseKeepingErrno(entry);
-            return -1;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            ::close(entry);
-            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL; // a folder is no file to open, as ever
-            return -1;
-        }
-        // the very file looked at, opened as asked
-        const QByteArray self = QFile::encodeName(DescriptorPath(entry));
-        const int fd = ::open(self.constData(), (flags & (O_ACCMODE | O_TRUNC | O_APPEND)) | O_NOCTTY | O_CLOEXEC);
-        CloseKeepingErrno(entry);
-        return fd;
+        return ReopenJudged(entry, flags & (O_ACCMODE | O_TRUNC | O_APPEND));
     }
     errno = ELOOP;
     return -1;
@@ -528,9 +523,13 @@ bool ChangeModeOf(int fd, mode_t mode)
 bool ChangeModeByRule(const QString& path, const std::function<mode_t(const struct stat&)>& mode)
 {
     struct stat st {};
-    const int fd = LookAtRegularFile(path, st);
-    if (fd < 0)
+    TPlace place;
+    const int fd = place.Find(path) ? LookAtRegularFile(place, st) : -1;
+    if (fd < 0) {
+        if (errno == EISDIR)
+            errno = EINVAL; // anything but a regular file is left alone alike
         return false;
+    }
     bool changed = true;
     if (const mode_t wanted = mode(st) & 07777; wanted != (st.st_mode & 07777))
         changed = ChangeModeOf(fd, wanted);

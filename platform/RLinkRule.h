@@ -92,11 +92,17 @@ int OpenFileByRule(const QString& path, int flags, mode_t mode = 0666);
 
 // A regular file of the path opened by the rule (flags as open(2), O_CREAT
 // included), without opening or waiting on a pipe or a device at the name,
-// which are refused (errno EINVAL; a folder: EISDIR); -1 with errno set. What is read from it
-// is read from the file judged, never from what stands at the name later.
+// which are refused (errno EINVAL; a folder: EISDIR); -1 with errno set.
+// What is read from it is read from the file judged, never from what stands
+// at the name later.
 // Every file of the installation that a member could place or replace is
 // opened through this (TPlace::OpenRegular).
 int OpenRegularFileByRule(const QString& path, int flags = O_RDONLY, mode_t mode = 0666);
+
+// Opens the very file that the descriptor (an O_PATH one too) was judged
+// by, with the flags, through its entry in /proc, never by its name again;
+// the judged descriptor is closed. -1 with errno set.
+int ReopenJudged(int entry, int flags);
 
 // The result code of a failure of OpenRegular (errno): ErrNotPlainFile for
 // anything but a regular file, ErrForeignLink for a link refused.

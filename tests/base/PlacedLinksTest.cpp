@@ -93,7 +93,7 @@ struct TInstallation {
 
     TInstallation()
     {
-        ::chmod(QFile::encodeName(base.path()).constData(), 0711);
+        testing_support::LetOthersPass(base.path());
         program = base.path() + "/MVQuelo/";
         data = program + "Data/";
         errors = program + "Chyby/";

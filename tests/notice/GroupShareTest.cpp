@@ -19,6 +19,7 @@
 #include "platform/RSharedFile.h"
 
 #include "support/ChildProcess.h"
+#include "support/GroupUsers.h"
 
 #include <QDir>
 #include <QFile>
@@ -286,7 +287,7 @@ void Put(const QString& path, const QByteArray& bytes, mode_t mode, gid_t gid)
 // it: the installer's (root here), the group's, sticky.
 QString ProgramFolder(const QTemporaryDir& base, gid_t gid)
 {
-    ::chmod(QFile::encodeName(base.path()).constData(), 0711);
+    testing_support::LetOthersPass(base.path());
     const QString folder = base.path() + "/MVQuelo/";
     QDir().mkpath(folder);
     ::chown(QFile::encodeName(folder).constData(), 0, gid);

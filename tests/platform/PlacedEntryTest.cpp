@@ -136,7 +136,7 @@ TEST(PlacedEntryTest, AMembersLinkIsRefusedAndTheInstallersOwnLinkServesEveryone
         GTEST_SKIP() << "needs root to play the installer and a member";
     using namespace testing_support;
     TTempDir base(false);
-    ::chmod(QFile::encodeName(base.Path()).constData(), 0711);
+    testing_support::LetOthersPass(base.Path());
     // the program folder, the installer's private folder, and a data folder moved to another disk
     const QString program = base.File(QStringLiteral("MVQuelo/"));
     const QString own = base.File(QStringLiteral("soukromy/"));

@@ -3,6 +3,7 @@
 #include "platform/RFolderAccess.h"
 
 #include "support/ChildProcess.h"
+#include "support/GroupUsers.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -175,7 +176,7 @@ TEST(SharedFileTest, ASaveInPlaceKilledAtAnyStepLeavesTheOldOrTheNewFileWhole)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to save as a user who may not replace the file";
     QTemporaryDir base;
-    ::chmod(QFile::encodeName(base.path()).constData(), 0711);
+    testing_support::LetOthersPass(base.path());
     const QString folder = base.path() + "/program/";
     QDir().mkpath(folder);
     ::chmod(QFile::encodeName(folder).constData(), 01777);
@@ -251,7 +252,7 @@ constexpr gid_t OtherGroup = 4323;
 // remove or replace it.
 QString ProgramFolder(const QTemporaryDir& base)
 {
-    ::chmod(QFile::encodeName(base.path()).constData(), 0711);
+    testing_support::LetOthersPass(base.path());
     const QString folder = base.path() + "/MVQuelo/";
     QDir().mkpath(folder);
     const QByteArray name = QFile::encodeName(folder);

@@ -70,7 +70,7 @@ TEST(InstallScriptTest, AReinstallChangesOnlyWhatItMakesAndAlwaysFinishes)
         GTEST_SKIP() << "needs root to give entries other owners";
     QTemporaryDir base;
     const QString root = QFileInfo(base.path()).canonicalFilePath() + "/";
-    ::chmod(QFile::encodeName(root).constData(), 0711);
+    testing_support::LetOthersPass(root);
 
     // the script and a build of its own: the setup program, a stand-in for
     // the program and the installation's files

@@ -66,7 +66,7 @@ struct TInstallation {
     TInstallation()
     {
         const QString root = QFileInfo(base.path()).canonicalFilePath();
-        ::chmod(QFile::encodeName(root).constData(), 0711);
+        testing_support::LetOthersPass(root);
         program = root + "/MVQuelo/";
         data = program + "Data/";
         memberFolder = data + "novak";
@@ -270,8 +270,9 @@ TEST(RightsWalkTest, AFileWithMoreThanOneLinkKeepsItsModeAndIsNamed)
         EXPECT_EQ(ModeOf(in.program + "MVQuelo.ini"), mode_t(0660)) << what;
         EXPECT_TRUE(left.contains(in.program + "x.mnu")) << what << "\n" << left.toStdString();
         // root could have changed the outsider's file: it says why not
-        if (as == 0)
+        if (as == 0) {
             EXPECT_TRUE(left.contains(in.data + "cizi.qle")) << left.toStdString();
+        }
         // the rest of the walk went on
         EXPECT_EQ(ModeOf(in.data + "a.qle"), mode_t(0660)) << what;
     }

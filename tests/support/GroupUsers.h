@@ -51,6 +51,12 @@ inline void Put(const QString& path, const QByteArray& bytes, uid_t owner, mode_
     Own(path, owner, mode, group);
 }
 
+// Lets the other users of a test pass through the folder (0711) to what it holds.
+inline void LetOthersPass(const QString& folder)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0711), 0) << folder.toStdString();
+}
+
 inline void Folder(const QString& path, uid_t owner, mode_t mode, gid_t group = Group)
 {
     ASSERT_TRUE(QDir().mkpath(path));

@@ -75,6 +75,11 @@ struct TMenuWindow {
     QList<TTypExitMenu> exits;
 };
 
+// Two menus, the first with hints for itself and its items.
+constexpr const char* TwoMenusWithHints = "@0 &Soubor\r\n.HLP Prace se soubory\r\na: Jedna\r\n.HLP Prvni prikaz\r\n"
+                                          ".INT 1\r\nb: Dva\r\n.HLP Druhy prikaz\r\n.INT 2\r\n@0 &Dalsi\r\n"
+                                          "c: Tri\r\n.INT 3\r\n";
+
 // A command's window, shown modal and cancelled by Esc.
 void RunCommandWindowClosedByEsc()
 {
@@ -382,8 +387,7 @@ TEST(FrmMnuTest, OnlyClosingTheMenuWindowEndsTheProgram)
 // left the menu, a later activation opens nothing.
 TEST(FrmMnuTest, TheMenuOpensAgainWhenTheWindowManagerActivatesTheWindowLate)
 {
-    TMenuWindow window("@0 &Soubor\r\n.HLP Prace se soubory\r\na: Jedna\r\n.HLP Prvni prikaz\r\n.INT 1\r\n"
-                       "b: Dva\r\n.HLP Druhy prikaz\r\n.INT 2\r\n@0 &Dalsi\r\nc: Tri\r\n.INT 3\r\n");
+    TMenuWindow window(TwoMenusWithHints);
     TFrmMnu& form = window.form;
     const QList<TTypExitMenu>& exits = window.exits;
     int commands = 0;
@@ -504,8 +508,7 @@ TEST(FrmMnuTest, AltWithALetterInAnOpenDropDownOpensThatMenu)
 // then closes the drop-down and Esc again leaves the bar.
 TEST(FrmMnuTest, EscTypedAheadWhileTheMenuOpensAgainNeverEndsTheProgram)
 {
-    TMenuWindow window("@0 &Soubor\r\n.HLP Prace se soubory\r\na: Jedna\r\n.HLP Prvni prikaz\r\n.INT 1\r\n"
-                       "b: Dva\r\n.HLP Druhy prikaz\r\n.INT 2\r\n@0 &Dalsi\r\nc: Tri\r\n.INT 3\r\n");
+    TMenuWindow window(TwoMenusWithHints);
     TFrmMnu& form = window.form;
     const QList<TTypExitMenu>& exits = window.exits;
     // where the keyboard is, as the window system delivers a key

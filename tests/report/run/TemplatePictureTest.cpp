@@ -8,6 +8,7 @@
 #include "report/run/Sestavy.h"
 
 #include "support/FakeReportServices.h"
+#include "support/GroupUsers.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -84,7 +85,7 @@ TEST(TemplatePictureTest, APictureAMemberPointedOutsideTheInstallationOrAtAPipeI
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to play the installer and a member";
     testing_support::TTempDir base(false);
-    ::chmod(QFile::encodeName(base.Path()).constData(), 0711);
+    testing_support::LetOthersPass(base.Path());
     // the installation, and the installer's private folder beside it
     const QString program = base.File(QStringLiteral("MVQuelo/"));
     const QString data = program + QStringLiteral("Data/");

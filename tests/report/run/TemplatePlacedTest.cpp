@@ -68,7 +68,7 @@ TEST(TemplatePlacedTest, AMembersLinkOrAPipeAtTheTemplatesNameIsRefusedNamingIt)
         GTEST_SKIP() << "needs root to play the installer and a member";
     using namespace testing_support;
     TTempDir base(false);
-    ::chmod(QFile::encodeName(base.Path()).constData(), 0711);
+    testing_support::LetOthersPass(base.Path());
     // the templates' folder of the installation (the group's to write in) and the installer's private folder
     const QString forms = base.File(QStringLiteral("MVQuelo/FORMULAR/"));
     const QString own = base.File(QStringLiteral("soukromy/"));
