@@ -1,4 +1,5 @@
 #include "base/RaConfig.h"
+#include "base/RaConfigFiles.h"
 #include "base/RaInstallFolders.h"
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
@@ -48,8 +49,6 @@ void TellRefusalOnce(const QString& line1, const QString& line2 = QString())
 }
 
 const QString ConfigFileName = QStringLiteral("config.txt");
-TDataFile g_configFile;       // the process-wide configuration file variable
-bool g_converting = false;
 QChar g_stationLetter = QLatin1Char(' ');
 bool g_fontsPending = true;
 QSet<QString> g_registeredFonts;
@@ -68,14 +67,6 @@ QString FolderField(const QByteArray& record, int offset)
 bool BlankField(const QByteArray& record, int offset, int width)
 {
     return IsZeroOrBlank(QByteArrayView(record.constData() + offset, width));
-}
-
-bool WidenConfigFolders(char* record, quint16 oldLength, quint16 newLength, quint32)
-{
-    if (oldLength <= OldConfigRecordLength && newLength == ConfigRecordLength)
-        for (const int offset : {CfProgramDir, CfDataDir, CfReportDir, CfWorkDir, CfErrorDir})
-            WidenField30(record, newLength, quint16(offset + 1));
-    return true;
 }
 
 // A folder of the station record (a file the group writes): used only
@@ -135,22 +126,16 @@ void RegisterFonts(const QString& fontsFolder)
 
 } // namespace
 
-void ConvFilConfig(const QString& fileName)
+void ConvFilConfig(const QString& fileName, const QByteArray& bytes)
 {
-    if (g_converting)
+    QList<QByteArray> records;
+    bool scrambled = false;
+    if (!RecordsOfBytes(bytes, OldConfigRecordLength, records, &scrambled))
         return;
-    if (g_configFile.IsOpen()) {
-        ExitLog(QString(), QStringLiteral("ConvFilConfig: globalni soubor je otevreny"));
-        return;
-    }
-    g_converting = true;
-    try {
-        ConvertRecordLength(fileName, ConfigRecordLength, 0, WidenConfigFolders, false, false);
-    } catch (...) {
-        g_converting = false;
-        throw;
-    }
-    g_converting = false;
+    for (QByteArray& record : records)
+        record = WidenedConfigRecord(record);
+    // only whoever may replace it converts it; the others read it widened all the same
+    WriteConfigFile(fileName, BytesOfRecords(records, scrambled));
 }
 
 void ApplyPrinterCodePageOption(QChar letter)
@@ -164,24 +149,42 @@ void ApplyPrinterCodePageOption(QChar letter)
         PrinterCodePage = CfgCodePageLetter == QLatin1Char('K') ? 8 : 7;
 }
 
+namespace {
+
+// Record 1 of the installation's "config.txt"; a file at its name or at
+// "configp.txt" that is not the installation's ends the program, naming it.
+QByteArray ReadInstallationConfig()
+{
+    const TConfigFile product = ReadConfigFile(ProductFileName);
+    const TConfigFile file = ReadConfigFile(ConfigFileName);
+    for (const TConfigFile* judged : {&file, &product})
+        if (judged->result == TConfigRead::Foreign) {
+            SetConcernedFile(judged->path);
+            FatalErrorBox(ForeignConfigText(*judged),
+                          QStringLiteral("Program z ní nelze spustit. Spusťte instalační program MivoPath jako "
+                                         "uživatel, který program nainstaloval."));
+        }
+    if (file.result == TConfigRead::Missing)
+        ShowFileNotFound(ConfigFileName);
+    if (file.result == TConfigRead::Failed)
+        RalunError(QStringLiteral("TxInit"), ConfigFileName, file.code);
+    QByteArray record;
+    if (!ConfigRecordOfBytes(file.bytes, record)) {
+        SetConcernedFile(file.path);
+        FatalErrorBox(QStringLiteral("Fatal -- soubor \"") + ConfigFileName + QStringLiteral("\" není datový!"),
+                      QString());
+    }
+    if (file.bytes.size() % ConfigRecordLength != 0)
+        ConvFilConfig(ConfigFileName, file.bytes);
+    return record;
+}
+
+} // namespace
+
 void ConfigLoad()
 {
-    ConvFilConfig(ConfigFileName);
-    QByteArray record(ConfigRecordLength, ' ');
-    {
-        const quint8 saved = DataCodePage;
-        DataCodePage = 0;
-        quint32 count = 0;
-        try {
-            OpenDataFile(g_configFile, ConfigFileName, ConfigRecordLength, count);
-            ReadRecord(g_configFile, 1, record.data());
-        } catch (...) {
-            DataCodePage = saved;
-            g_configFile.Close();
-            throw;
-        }
-        DataCodePage = saved;
-    }
+    // judged and read once; nothing is converted on the disk
+    const QByteArray record = ReadInstallationConfig();
     QByteArray company = UnscrambleString(record.mid(CfCompanyName, 30));
     CfgProgramDir = FolderField(record, CfProgramDir);
     CfgDataDir = FolderField(record, CfDataDir);
@@ -207,7 +210,6 @@ void ConfigLoad()
     else if (record.at(CfPrinterCodePage) == 'L')
         PrinterCodePage = 7;
     CfgExportDir = CfgReportDir;
-    g_configFile.Close();
 
     LocalWorkDir = QStringLiteral("C:/MIVOPRAC/PRACOVNI/");
     if (!FolderExists(LocalWorkDir) || IsWriteProtected(LocalWorkDir, false))

@@ -43,7 +43,9 @@ void ReloadConfiguration();
 void LoadPrinterConfiguration();
 void PrinterConfigLoad(bool reload, const QString& fileName);
 void ConfigLoad();
-void ConvFilConfig(const QString& fileName);
+// An older configuration (records of 233 bytes, the bytes read) written
+// anew with its records widened, when this user may replace it.
+void ConvFilConfig(const QString& fileName, const QByteArray& bytes);
 void ApplyPrinterCodePageOption(QChar letter);
 void LoadPrinterControlFile(const QString& path);
 // A file name without folder parts, "..", drive letters or wildcards.

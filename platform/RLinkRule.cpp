@@ -409,6 +409,35 @@ QString DescriptorPath(int fd, const QString& entry)
     return entry.isEmpty() ? path : path + QLatin1Char('/') + entry;
 }
 
+int ReadOpenFile(int fd, qint64 limit, QByteArray& bytes)
+{
+    bytes.clear();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if (st.st_size > limit)
+        return EFBIG;
+    QByteArray read(qsizetype(st.st_size), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done <= limit) {
+        if (done == read.size())
+            read.resize(qsizetype(std::min<qint64>(limit + 1, done + 65536)));
+        const ssize_t got = ::read(fd, read.data() + done, size_t(read.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    if (done > limit)
+        return EFBIG; // it grew while it was read
+    read.truncate(qsizetype(done));
+    bytes = std::move(read);
+    return 0;
+}
+
 TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes, QString* reason)
 {
     bytes.clear();
@@ -429,40 +458,13 @@ TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes,
             return refuse(SystemErrorText(ErrNotPlainFile));
         return failed(errno);
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return failed(error);
-    }
-    const auto tooLarge = [&] {
-        return refuse(QStringLiteral("Soubor je větší než %1 MB.").arg(limit / (1024 * 1024)));
-    };
-    if (st.st_size > limit) {
-        ::close(fd);
-        return tooLarge();
-    }
-    QByteArray read(qsizetype(st.st_size), Qt::Uninitialized);
-    qint64 done = 0;
-    while (done <= limit) {
-        if (done == read.size())
-            read.resize(qsizetype(std::min<qint64>(limit + 1, done + 65536)));
-        const ssize_t got = ::read(fd, read.data() + done, size_t(read.size() - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return failed(error);
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
+    QByteArray read;
+    const int error = ReadOpenFile(fd, limit, read);
     ::close(fd);
-    if (done > limit)
-        return tooLarge(); // it grew while it was read
-    read.truncate(qsizetype(done));
+    if (error == EFBIG)
+        return refuse(QStringLiteral("Soubor je větší než %1 MB.").arg(limit / (1024 * 1024)));
+    if (error != 0)
+        return failed(error);
     bytes = std::move(read);
     return TPlacedRead::Read;
 }

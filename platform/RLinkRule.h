@@ -121,6 +121,10 @@ QString DescriptorPath(int fd, const QString& entry = QString());
 // set.
 bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions = 0666);
 
+// Reads what the open file holds from its start, at most limit bytes: 0,
+// EFBIG when it is (or grows while it is read) larger, or errno.
+int ReadOpenFile(int fd, qint64 limit, QByteArray& bytes);
+
 // Reads a file that another user may have placed or named (a picture a
 // template names, a picture chosen in a shared folder): reached by the rule,
 // looked at before it is opened for reading, and read only when it is a

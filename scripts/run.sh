@@ -22,19 +22,15 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   export QT_QPA_PLATFORM=xcb
 fi
 cd "$target"
-# A configuration that is missing, empty or names no program folder (bytes
-# 51-110 of its record blank) cannot start MVQuelo: the installation is
-# brought back (the installer's key again, the operator's files stay) and
-# the setup runs once more.
-blank_configuration() {
-  [ -s config.txt ] || return 0
-  local folder
-  folder="$(head -c 110 config.txt | tail -c +51 | tr -d ' ')"
-  [ -z "$folder" ] || [ "$folder" = 0 ]
-}
-if blank_configuration; then
+# A configuration that is missing, empty, damaged or names no program
+# folder cannot start MVQuelo, nor can one that is not the installation's
+# (another user's, or one the group may write): the installation is brought
+# back (the installer's key again, the operator's files stay) and the setup
+# runs once more, replacing it. The setup program judges the files itself,
+# as MVQuelo reads them, never by their names here.
+if ! ./mivopath --konfigurace; then
   "$root/scripts/install.sh" "$target"
-  if ! ./mivopath A || blank_configuration; then
+  if ! ./mivopath A || ! ./mivopath --konfigurace; then
     echo "The setup of $target was not finished; MVQuelo cannot start yet." >&2
     exit 1
   fi

@@ -3,6 +3,7 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
+#include "base/RaConfigFiles.h"
 #include "base/RaFiles.h"
 #include "base/RaRecFile.h"
 
@@ -10,14 +11,11 @@ namespace setup {
 
 bool ConfigFileScrambled()
 {
-    if (!base::FileExistsS(ConfigFileName) || base::GetFileSize64(ConfigFileName) == 0)
-        return false;
-    base::TDataFile file;
-    base::TDataFileInfo info;
-    int mode = 0;
-    base::TxOpenEx(file, ConfigFileName, info, mode);
-    file.Close();
-    return mode == 0 && info.scrambled != 0;
+    const base::TConfigFile file = base::ReadConfigFile(ConfigFileName);
+    QList<QByteArray> records;
+    bool scrambled = false;
+    return file.result == base::TConfigRead::Read && base::RecordsOfBytes(file.bytes, ConfigRecordLength, records, &scrambled)
+           && scrambled;
 }
 
 int VersionFieldPosition(const QByteArray& record)

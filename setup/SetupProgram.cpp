@@ -149,7 +149,7 @@ void TSetupRun::PrepareRecordFiles()
     const char drive = base::ToCp1250(QString(driveLetter)).at(0);
     if (existing.at(CfStationDrive) != drive) {
         existing[CfStationDrive] = drive;
-        WriteConfigRecordInPlace(existing);
+        ReplaceConfigFile(existing);
     }
 }
 

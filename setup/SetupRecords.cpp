@@ -1,11 +1,12 @@
 #include "setup/SetupRecords.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaConfigFiles.h"
 #include "base/RaCommon.h"
 #include "base/RaEngineError.h"
 #include "base/RaFields.h"
 #include "base/RaFiles.h"
-#include "base/RaRecFile.h"
+#include "base/RaSettings.h"
 #include "base/RaScramble.h"
 
 #include "platform/RFile.h"
@@ -17,23 +18,33 @@ namespace setup {
 
 namespace {
 
-const QString ConfigTempName = QStringLiteral("config.tmp");
-
-// Opens a record file of the setup; the records are 1250 text whatever code
-// page the data files use.
-void OpenRecordFile(base::TDataFile& file, const QString& name, quint16 length, bool create, quint32& count)
-{
-    if (create)
-        base::OpenDataFileCreate(file, name, length, count);
-    else
-        base::OpenDataFile(file, name, length, count);
-    file.State.CodePage = 0;
-}
-
 void PutRecordEnd(QByteArray& record)
 {
     record[record.size() - 2] = '\r';
     record[record.size() - 1] = '\n';
+}
+
+// The installation's file of the name, read; one that is not the
+// installation's counts as missing: nothing is taken from it. Other
+// failures raise.
+base::TConfigFile ReadSetupFile(const QString& name)
+{
+    base::TConfigFile file = base::ReadConfigFile(name);
+    if (file.result == base::TConfigRead::Failed)
+        base::RaiseInOutError(file.code, name);
+    return file; // bytes only of the installation's
+}
+
+// Writes the file anew; a file that stood at its name and was not the
+// installation's is named once it is replaced.
+void WriteSetupFile(const QString& name, const QList<QByteArray>& records, bool scrambled,
+                    const base::TConfigFile& old)
+{
+    if (const int e = base::WriteConfigFile(name, base::BytesOfRecords(records, scrambled)); e != 0)
+        base::RaiseInOutError(e, name);
+    if (old.result == base::TConfigRead::Foreign)
+        base::ErrorBox(base::ForeignConfigText(old),
+                       QStringLiteral("Nic se z ní nepřevzalo, nahradila ji nová konfigurace."), false);
 }
 
 } // namespace
@@ -76,76 +87,64 @@ QByteArray VersionText5(const QString& version)
 
 void WriteProductRecord(const QByteArray& displayName, const QString& version)
 {
-    base::TDataFile file;
-    quint32 count = 0;
-    OpenRecordFile(file, ProductFileName, ProductRecordLength, true, count);
-    QByteArray record(ProductRecordLength, ' ');
-    if (count == 0)
-        base::WriteRecord(file, 1, record.constData());
-    else
-        base::ReadRecord(file, 1, record.data());
+    const base::TConfigFile file = ReadSetupFile(ProductFileName);
+    QList<QByteArray> records;
+    bool scrambled = false;
+    if (!base::RecordsOfBytes(file.bytes, ProductRecordLength, records, &scrambled))
+        base::RaiseInOutError(platform::ErrInvalidData, ProductFileName);
+    if (records.isEmpty())
+        records << QByteArray(ProductRecordLength, ' ');
+    QByteArray& record = records.first();
     if (!version.isEmpty())
         PutFieldBytes(record, PrVersion, VersionWidth, VersionText5(version));
     PutFieldBytes(record, PrDisplayName, DisplayNameWidth, displayName);
     PutRecordEnd(record);
-    base::WriteRecord(file, 1, record.constData());
-    file.Close();
+    WriteSetupFile(ProductFileName, records, scrambled || base::ScrambleAllFiles, file);
 }
 
 bool CreateConfigFileWhenMissing(const QByteArray& newRecord)
 {
     // an empty file would give a record of nothing, which OK would write back
-    if (base::FileExistsS(ConfigFileName) && base::GetFileSize64(ConfigFileName) > 0)
+    const base::TConfigFile file = ReadSetupFile(ConfigFileName);
+    if (!file.bytes.isEmpty())
         return false;
-    base::TDataFile file;
-    quint32 count = 0;
-    OpenRecordFile(file, ConfigFileName, ConfigRecordLength, true, count);
-    base::WriteRecord(file, 1, newRecord.constData());
-    file.Close();
+    WriteSetupFile(ConfigFileName, {newRecord}, base::ScrambleAllFiles, file);
     return true;
 }
 
 QByteArray ReadConfigRecord()
 {
-    base::TDataFile file;
-    quint32 count = 0;
-    OpenRecordFile(file, ConfigFileName, ConfigRecordLength, false, count);
-    QByteArray record = NewConfigRecord();
-    base::ReadRecord(file, 1, record.data());
-    file.Close();
+    const base::TConfigFile file = ReadSetupFile(ConfigFileName);
+    if (file.result != base::TConfigRead::Read)
+        return NewConfigRecord(); // the installation has none: nothing is taken from what stands there
+    QByteArray record;
+    if (!base::ConfigRecordOfBytes(file.bytes, record))
+        base::RaiseInOutError(platform::ErrInvalidData, ConfigFileName);
     return record;
-}
-
-void WriteConfigRecordInPlace(const QByteArray& record)
-{
-    base::TDataFile file;
-    quint32 count = 0;
-    OpenRecordFile(file, ConfigFileName, ConfigRecordLength, false, count);
-    base::WriteRecord(file, 1, record.constData());
-    file.Close();
 }
 
 void ReplaceConfigFile(const QByteArray& record)
 {
-    // whatever fails, the file the operator knows is the one not written
-    int e = 0;
-    try {
-        base::DeleteFileIfExists(ConfigTempName);
-        base::TDataFile file;
-        quint32 count = 0;
-        OpenRecordFile(file, ConfigTempName, ConfigRecordLength, true, count);
-        base::WriteRecord(file, 1, record.constData());
-        e = file.Handle().Flush();
-        file.Close();
-        if (e == 0)
-            e = platform::RenamePath(ConfigTempName, ConfigFileName);
-    } catch (const base::EInOutError& error) {
-        e = error.ErrorCode();
+    WriteSetupFile(ConfigFileName, {record}, base::ScrambleAllFiles, base::TConfigFile());
+}
+
+TConfigState ConfigurationState(QString& reason)
+{
+    reason.clear();
+    for (const QString& name : {ProductFileName, ConfigFileName}) {
+        const base::TConfigFile file = base::ReadConfigFile(name);
+        if (file.result == base::TConfigRead::Foreign) {
+            reason = base::ForeignConfigText(file);
+            return TConfigState::Foreign;
+        }
+        if (name == ProductFileName)
+            continue;
+        QByteArray record;
+        if (file.result != base::TConfigRead::Read || !base::ConfigRecordOfBytes(file.bytes, record)
+            || base::IsZeroOrBlank(FieldBytes(record, base::CfProgramDir, FolderWidth)))
+            return TConfigState::NeedsSetup;
     }
-    if (e != 0) {
-        base::DeleteFileIfExists(ConfigTempName);
-        base::RaiseInOutError(e, ConfigFileName);
-    }
+    return TConfigState::Ready;
 }
 
 } // namespace setup

@@ -1,7 +1,8 @@
 // The two record files the setup writes for the main program: the
 // configuration record "config.txt" (one record of 383 bytes) and the
 // product record "configp.txt" (records of 233 bytes, only the first one
-// is the setup's). Both lie in the current folder, code page 1250.
+// is the setup's). Both lie in the current folder, code page 1250, and are
+// the installation's own files (base/RaConfigFiles.h).
 #pragma once
 
 #include "base/RaConfig.h"
@@ -55,21 +56,32 @@ void PutFieldBytes(QByteArray& record, int offset, int width, const QByteArray& 
 // The first five characters of the version text, right-aligned in five.
 QByteArray VersionText5(const QString& version);
 
-// Record 1 of "configp.txt" (created with one blank record when it is
-// missing or empty) gets the display name and, when the version is not
-// empty, its version text; further records stay as they are. I/O failures
-// raise base::EInOutError.
+// Record 1 of "configp.txt" (one blank record when the file is missing or
+// empty) gets the display name and, when the version is not empty, its
+// version text; further records stay as they are. The file is written anew
+// (base::WriteConfigFile). I/O failures raise base::EInOutError.
+//
+// A file at the name of either record file that is not the installation's
+// (base::ReadConfigFile) is named in a message: nothing is taken from it,
+// and the setup replaces it with its own.
 void WriteProductRecord(const QByteArray& displayName, const QString& version);
 
-// Creates "config.txt" with the record when it is missing or empty; true
-// when it did.
+// Writes "config.txt" with the record when there is no configuration of the
+// installation's, or an empty one; true when it did.
 bool CreateConfigFileWhenMissing(const QByteArray& newRecord);
-// Record 1 of "config.txt".
+// Record 1 of "config.txt"; a new record when the installation has none.
 QByteArray ReadConfigRecord();
-// Record 1 of "config.txt", written in place.
-void WriteConfigRecordInPlace(const QByteArray& record);
-// "config.txt" replaced by the record as its only record; the old file stays
-// until the new one is complete.
+// "config.txt" written anew with the record as its only record; the old file
+// stays until the new one is complete.
 void ReplaceConfigFile(const QByteArray& record);
+
+// Whether MVQuelo can start from the configuration in the current folder,
+// for the start script ("mivopath --konfigurace"): Ready; NeedsSetup when
+// "config.txt" is missing, empty, damaged or names no program folder;
+// Foreign when either record file is not the installation's (the setup
+// replaces it), with the line that names it.
+enum class TConfigState { Ready = 0, NeedsSetup = 1, Foreign = 3 };
+TConfigState ConfigurationState(QString& reason);
+inline const QString ConfigStateOption = QStringLiteral("--konfigurace");
 
 } // namespace setup

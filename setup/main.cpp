@@ -2,6 +2,7 @@
 // the product ("A" for MVQuelo), the second the installer's version subkey.
 #include "setup/SetupForm.h"
 #include "setup/SetupProgram.h"
+#include "setup/SetupRecords.h"
 
 #include "base/RaCommon.h"
 #include "base/RaExitLog.h"
@@ -34,6 +35,15 @@ int main(int argc, char** argv)
         for (const QString& line : setup::GrantInstallationRights(args.at(1)))
             std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         return 0;
+    }
+    if (args.value(0) == setup::ConfigStateOption) {
+        // the start script asks whether MVQuelo can start from the configuration here
+        QCoreApplication app(argc, argv);
+        QString reason;
+        const setup::TConfigState state = setup::ConfigurationState(reason);
+        if (!reason.isEmpty())
+            std::fprintf(stderr, "%s\n", reason.toLocal8Bit().constData());
+        return int(state);
     }
     QString refusal;
     if (const int status = setup::CheckArguments(args, refusal); status != 0) {

@@ -520,8 +520,9 @@ TEST_F(SetupFixture, OkThatCannotWriteNamesTheFileAndTheWindowMayClose)
 {
     WriteKey(QueloKey, QStringLiteral("/opt/Mivo"), QStringLiteral("ACME"));
     TForm1 form({QStringLiteral("A")});
-    // a folder where the new configuration would go: even root cannot write it
-    ASSERT_TRUE(QDir(dir.Path()).mkpath(QStringLiteral("config.tmp/busy")));
+    // a folder where the new configuration would go: even root cannot replace it
+    ASSERT_TRUE(QFile::remove(dir.Path() + QLatin1Char('/') + ConfigFileName));
+    ASSERT_TRUE(QDir(dir.Path()).mkpath(ConfigFileName + QStringLiteral("/busy")));
     QTest::mouseClick(form.RBitBtn1, Qt::LeftButton);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));

@@ -1,0 +1,184 @@
+#include "base/RaConfigFiles.h"
+
+#include "base/RaConfig.h"
+#include "base/RaConvert.h"
+#include "base/RaScramble.h"
+#include "base/RaTempFiles.h"
+
+#include "platform/RFile.h"
+#include "platform/RFolderAccess.h"
+#include "platform/RLinkRule.h"
+#include "platform/RPath.h"
+#include "platform/RSharedFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace base {
+
+namespace {
+
+QString UserName(uid_t uid)
+{
+    const struct passwd* user = ::getpwuid(uid);
+    return user ? QString::fromLocal8Bit(user->pw_name) : QString::number(uid);
+}
+
+bool PlainRecords(const QByteArray& bytes, int length, QList<QByteArray>& records)
+{
+    records.clear();
+    if (length < 2 || bytes.size() % length != 0)
+        return false;
+    for (qsizetype at = 0; at < bytes.size(); at += length) {
+        if (bytes.at(at + length - 2) != '\r' || bytes.at(at + length - 1) != '\n')
+            return false;
+        records << bytes.mid(at, length);
+    }
+    return true;
+}
+
+int WriteAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return put < 0 ? platform::WinErrorFromErrno(errno) : int(platform::ErrDiskFull);
+        done += put;
+    }
+    return 0;
+}
+
+} // namespace
+
+TConfigFile ReadConfigFile(const QString& name)
+{
+    TConfigFile file;
+    file.path = platform::ResolvePath(name);
+    QString reason;
+    const int fd = file.path.isEmpty() ? (errno = ENOENT, -1)
+                                       : platform::OpenProgramsFile(file.path, O_RDONLY, &reason);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            file.result = TConfigRead::Missing;
+        } else if (error == ELOOP || error == EINVAL || error == EPERM) {
+            // whoever placed it, nothing is taken from it; its owner only names it
+            file.result = TConfigRead::Foreign;
+            struct stat st {};
+            file.owner = ::lstat(QFile::encodeName(file.path).constData(), &st) == 0 ? UserName(st.st_uid)
+                                                                                    : QStringLiteral("?");
+            file.reason = reason;
+        } else {
+            file.result = TConfigRead::Failed;
+            file.code = platform::WinErrorFromErrno(error);
+            file.reason = reason;
+        }
+        return file;
+    }
+    const int error = platform::ReadOpenFile(fd, ConfigFileMaxBytes, file.bytes);
+    ::close(fd);
+    if (error != 0) {
+        file.result = TConfigRead::Failed;
+        file.code = error == EFBIG ? int(platform::ErrInvalidData) : platform::WinErrorFromErrno(error);
+        file.reason = platform::FileErrorReason(file.code);
+        file.bytes.clear();
+        return file;
+    }
+    file.result = TConfigRead::Read;
+    return file;
+}
+
+QString ForeignConfigText(const TConfigFile& file)
+{
+    return QStringLiteral("Konfigurace \"%1\" nepatří instalaci (vlastník %2): %3")
+        .arg(file.path, file.owner, file.reason);
+}
+
+bool RecordsOfBytes(const QByteArray& bytes, int length, QList<QByteArray>& records, bool* scrambled)
+{
+    if (scrambled)
+        *scrambled = false;
+    if (PlainRecords(bytes, length, records))
+        return true;
+    QByteArray plain = bytes;
+    ScrambleFileBytes(plain.data(), 1, plain.size());
+    if (!PlainRecords(plain, length, records))
+        return false;
+    if (scrambled)
+        *scrambled = true;
+    return true;
+}
+
+QByteArray BytesOfRecords(const QList<QByteArray>& records, bool scrambled)
+{
+    QByteArray bytes = records.isEmpty() ? QByteArray() : records.first();
+    for (qsizetype i = 1; i < records.size(); ++i)
+        bytes += records.at(i);
+    if (scrambled)
+        ScrambleFileBytes(bytes.data(), 1, bytes.size());
+    return bytes;
+}
+
+QByteArray WidenedConfigRecord(const QByteArray& oldRecord)
+{
+    QByteArray record(ConfigRecordLength, ' ');
+    BuildLongerRecord(oldRecord.constData(), OldConfigRecordLength, record.data(), ConfigRecordLength, 0);
+    // each folder field of 30 characters takes 60
+    for (const int offset : {CfProgramDir, CfDataDir, CfReportDir, CfWorkDir, CfErrorDir})
+        WidenField30(record.data(), ConfigRecordLength, quint16(offset + 1));
+    return record;
+}
+
+bool ConfigRecordOfBytes(const QByteArray& bytes, QByteArray& record, bool* scrambled)
+{
+    QList<QByteArray> records;
+    if (RecordsOfBytes(bytes, ConfigRecordLength, records, scrambled) && !records.isEmpty()) {
+        record = records.first();
+        return true;
+    }
+    if (!RecordsOfBytes(bytes, OldConfigRecordLength, records, scrambled) || records.isEmpty())
+        return false;
+    record = WidenedConfigRecord(records.first());
+    return true;
+}
+
+int WriteConfigFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = platform::ResolvePath(name);
+    platform::TPlace place;
+    if (path.isEmpty() || !place.Find(path))
+        return platform::WinErrorFromErrno(path.isEmpty() ? ENOENT : errno);
+    QByteArray temporary;
+    int fd = -1;
+    const bool made = MakeWithFreshName([&] {
+        temporary = QFile::encodeName(QFileInfo(SiblingTempName(path)).fileName());
+        fd = ::openat(place.Folder(), temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      S_IRUSR | S_IWUSR);
+        return fd >= 0;
+    });
+    if (!made)
+        return platform::WinErrorFromErrno(errno);
+    int code = platform::ChangeModeOf(fd, ConfigFileMode) ? 0 : platform::WinErrorFromErrno(errno);
+    if (code == 0)
+        code = WriteAll(fd, bytes);
+    if (code == 0)
+        code = platform::FlushToDisk(fd);
+    ::close(fd);
+    // over the entry at the name itself: whatever stood there is replaced, never followed nor written into
+    if (code == 0 && ::renameat(place.Folder(), temporary.constData(), place.Folder(), place.Name().constData()) != 0)
+        code = platform::WinErrorFromErrno(errno);
+    if (code != 0)
+        ::unlinkat(place.Folder(), temporary.constData(), 0);
+    return code;
+}
+
+} // namespace base
