@@ -62,7 +62,8 @@ int WriteAll(int fd, const QByteArray& bytes)
 TConfigFile ReadConfigFile(const QString& name)
 {
     TConfigFile file;
-    file.path = platform::ResolvePath(name);
+    const QString resolved = platform::ResolvePath(name);
+    file.path = resolved.isEmpty() ? resolved : QFileInfo(resolved).absoluteFilePath(); // named in full
     QString reason;
     const int fd = file.path.isEmpty() ? (errno = ENOENT, -1)
                                        : platform::OpenProgramsFile(file.path, O_RDONLY, &reason);

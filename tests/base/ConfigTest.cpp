@@ -7,6 +7,7 @@
 #include "base/RaWinVer.h"
 
 #include "support/ChildProcess.h"
+#include "support/GroupUsers.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -151,6 +152,66 @@ TEST_F(ConfigTest, OldRecordIsWidenedInPlace)
         EXPECT_EQ(widened.mid(50 + 60 * i, 60), folders[i].leftJustified(60, ' ')) << i;
     EXPECT_TRUE(widened.endsWith("\r\n"));
     EXPECT_EQ(CfgDataDir, QStringLiteral("Data/"));
+}
+
+// The configuration says where the programs work: one that a member could
+// have made (while the installation had none, or by the group's writing)
+// never starts the program, whoever runs it, and is named with its owner.
+TEST_F(ConfigTest, AConfigurationThatIsNotTheInstallationsEndsTheProgramNamingIt)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files other owners";
+    TTempDir elsewhere(false);
+    const QByteArray good = ConfigRecord({}, dir.Path());
+    const QString rootsFile = elsewhere.Write(QStringLiteral("root.txt"), good);
+    const struct {
+        const char* what;
+        const char* name;
+        std::function<void(const QString& path)> place;
+        const char* owner;
+        const char* why;
+    } rows[] = {
+        {"a member's file", "config.txt", [&](const QString& p) { Put(p, good, Member, 0640); }, "nobody",
+         "patří jinému uživateli"},
+        {"root's file the group may write", "config.txt", [&](const QString& p) { Put(p, good, 0, 0660); }, "root",
+         "smí zapisovat skupina"},
+        {"a member's link to root's file", "config.txt", [&](const QString& p) { PutLink(p, rootsFile, Member); },
+         "nobody", "odkaz, který umístil jiný uživatel"},
+        {"a member's pipe", "config.txt",
+         [&](const QString& p) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0640), 0);
+             Own(p, Member, 0);
+         },
+         "nobody", "Nejde o obyčejný soubor"},
+        {"a second name of root's file", "config.txt",
+         [&](const QString& p) {
+             ASSERT_EQ(::link(QFile::encodeName(rootsFile).constData(), QFile::encodeName(p).constData()), 0);
+         },
+         "root", "další jméno"},
+        {"a member's product file", "configp.txt",
+         [&](const QString& p) { Put(p, QByteArray(231, ' ') + "\r\n", Member, 0640); }, "nobody",
+         "patří jinému uživateli"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const char* name : {"config.txt", "configp.txt"})
+            QFile::remove(dir.File(QString::fromLatin1(name)));
+        if (QString::fromLatin1(row.name) != QStringLiteral("config.txt"))
+            WriteConfig({});
+        const QString path = dir.File(QString::fromLatin1(row.name));
+        row.place(path);
+        ui.boxes.clear();
+        CfgProgramDir.clear();
+        EXPECT_THROW(ConfigLoad(), TProgramEnded);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        const QString text = ui.boxes[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Konfigurace \"%1\" nepatří instalaci (vlastník %2)")
+                                        .arg(path, QString::fromLatin1(row.owner))))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(row.why))) << text.toStdString();
+        EXPECT_TRUE(CfgProgramDir.isEmpty()) << "nothing was taken from it";
+    }
 }
 
 TEST_F(ConfigTest, MissingConfigurationEndsTheProgram)

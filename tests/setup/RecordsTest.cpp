@@ -4,10 +4,20 @@
 
 #include "base/RaScramble.h"
 
+#include "support/ChildProcess.h"
+#include "support/GroupUsers.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace setup;
 using testing_support::TTempDir;
@@ -117,7 +127,180 @@ TEST_F(RecordsTest, ReplacingTheConfigurationLeavesExactlyOneRecord)
     record.replace(366, 4, "ACME");
     ReplaceConfigFile(record);
     EXPECT_EQ(dir.Read(ConfigFileName), record);
-    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("config.tmp"))));
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{ConfigFileName}) << "no temporary is left";
+}
+
+namespace {
+
+struct stat StatOf(const QString& path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// The program folder as the installation leaves it: the installer's (here
+// root's), the group's to add names in, sticky.
+void MakeProgramFolder(const QString& path)
+{
+    testing_support::Own(path, 0, 03770);
+}
+
+// A member of the group who puts a file of its own at "config.tmp" and at
+// the configuration's name whenever they are not there, until the parent
+// ends it.
+const testing_support::TChildEntryRegistrar configRacer("config-racer", [](const QStringList& args) {
+    if (!testing_support::BecomeGroupUser(testing_support::Member))
+        return 3;
+    const QByteArray folder = QFile::encodeName(args.value(0));
+    ::write(STDOUT_FILENO, "r", 1);
+    for (;;)
+        for (const char* name : {"/config.tmp", "/config.txt", "/configp.txt"}) {
+            const QByteArray path = folder + name;
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::write(fd, "CLEN\r\n", 6);
+                ::close(fd);
+            }
+        }
+});
+
+} // namespace
+
+// What stands at the record files' names while the installation has none
+// (a member may add names in the program folder) or a file the group may
+// change is not the installation's: the setup takes nothing from it, names
+// it, and writes its own new file in its place.
+TEST_F(RecordsTest, AFileAtTheRecordFilesNamesThatIsNotTheInstallationsIsNamedAndReplaced)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files other owners";
+    TTempDir elsewhere(false);
+    QByteArray members = GoldenNewConfig();
+    members.replace(50, 10, "/root/    ");
+    const QString rootsFile = elsewhere.Write(QStringLiteral("root.txt"), members);
+    const QByteArray membersProduct = ProductRecord("xyz", "Cizí", "2011r", '#');
+    const struct {
+        const char* what;
+        const char* name;
+        std::function<void(const QString& path)> place;
+        const char* owner;
+    } rows[] = {
+        {"a member's configuration", "config.txt", [&](const QString& p) { Put(p, members, Member, 0640); },
+         "nobody"},
+        {"root's configuration the group may write", "config.txt",
+         [&](const QString& p) { Put(p, members, 0, 0660); }, "root"},
+        {"a member's link to root's file", "config.txt", [&](const QString& p) { PutLink(p, rootsFile, Member); },
+         "nobody"},
+        {"a member's pipe", "config.txt",
+         [&](const QString& p) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0666), 0);
+             Own(p, Member, 0);
+         },
+         "nobody"},
+        {"a second name of root's file", "config.txt",
+         [&](const QString& p) {
+             ASSERT_EQ(::link(QFile::encodeName(rootsFile).constData(), QFile::encodeName(p).constData()), 0);
+         },
+         "root"},
+        {"a member's product file", "configp.txt", [&](const QString& p) { Put(p, membersProduct, Member, 0640); },
+         "nobody"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const QString& name : {ConfigFileName, ProductFileName})
+            QFile::remove(dir.File(name));
+        const QString path = dir.File(QString::fromLatin1(row.name));
+        row.place(path);
+        ui.boxes.clear();
+        Prepare({QStringLiteral("A")});
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Konfigurace \"%1\" nepatří instalaci (vlastník %2)")
+                                                    .arg(path, QString::fromLatin1(row.owner))))
+            << ui.boxes[0].text.toStdString();
+        // nothing of it was kept: the new files as a first setup writes them, this process's own
+        EXPECT_EQ(dir.Read(ConfigFileName), GoldenNewConfig());
+        EXPECT_EQ(dir.Read(ProductFileName), ProductRecord("   ", "Mivo QUELO", " 5.40", ' '));
+        for (const QString& name : {ConfigFileName, ProductFileName}) {
+            const struct stat st = StatOf(dir.File(name));
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << name.toStdString();
+            EXPECT_EQ(st.st_uid, ::geteuid()) << name.toStdString();
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << name.toStdString();
+            EXPECT_EQ(st.st_nlink, 1u) << name.toStdString();
+        }
+        run.LoadConfigRecord();
+        EXPECT_EQ(run.config, GoldenNewConfig());
+        EXPECT_EQ(elsewhere.Read(QStringLiteral("root.txt")), members) << "what a link led to stays as it was";
+    }
+}
+
+// The old writer made "config.tmp" by its name: a member who put a file of
+// its own there in time owned the new configuration. The new one is made
+// under a name nobody can take first, whatever a member puts beside it.
+TEST_F(RecordsTest, TheConfigurationIsNeverWrittenThroughANameAMemberMakes)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play a member";
+    MakeProgramFolder(dir.Path());
+    QByteArray record = GoldenNewConfig();
+    record.replace(366, 4, "ACME");
+    const std::unique_ptr<QProcess> racer = StartChild(QStringLiteral("config-racer"), {dir.Path()});
+    ASSERT_TRUE(racer->waitForReadyRead(60000)) << "the racer started";
+    for (int round = 0; round < 200; ++round) {
+        ReplaceConfigFile(record);
+        const struct stat st = StatOf(dir.File(ConfigFileName));
+        ASSERT_EQ(st.st_uid, ::geteuid()) << round;
+        ASSERT_EQ(st.st_mode & 07777, 0640u) << round;
+        ASSERT_EQ(dir.Read(ConfigFileName), record) << round;
+    }
+    racer->kill();
+    racer->waitForFinished(60000);
+    // what the member made stays the member's, and nothing of it became the configuration
+    EXPECT_EQ(StatOf(dir.File(QStringLiteral("config.tmp"))).st_uid, Member);
+}
+
+TEST_F(RecordsTest, TheStartScriptLearnsWhetherMVQueloCanStartHere)
+{
+    using namespace testing_support;
+    QByteArray named = GoldenNewConfig();
+    named.replace(50, 10, "/srv/mivo/");
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        TConfigState state;
+    } rows[] = {
+        {"no configuration", [] {}, TConfigState::NeedsSetup},
+        {"an empty one", [&] { dir.Write(ConfigFileName, QByteArray()); }, TConfigState::NeedsSetup},
+        {"one without a program folder", [&] { dir.Write(ConfigFileName, GoldenNewConfig()); },
+         TConfigState::NeedsSetup},
+        {"a damaged one", [&] { dir.Write(ConfigFileName, named.left(200)); }, TConfigState::NeedsSetup},
+        {"the installation's", [&] { dir.Write(ConfigFileName, named); }, TConfigState::Ready},
+        {"a member's", [&] { Put(dir.File(ConfigFileName), named, Member, 0640); }, TConfigState::Foreign},
+        {"a member's product file",
+         [&] {
+             dir.Write(ConfigFileName, named);
+             Put(dir.File(ProductFileName), ProductRecord("   ", "Mivo QUELO", " 5.40", ' '), Member, 0640);
+         },
+         TConfigState::Foreign},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(dir.File(ConfigFileName)).constData(), 0640), 0); },
+         TConfigState::Foreign},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (QByteArray(row.what).startsWith("a member") && ::geteuid() != 0)
+            continue;
+        for (const QString& name : {ConfigFileName, ProductFileName})
+            QFile::remove(dir.File(name));
+        row.arrange();
+        ::chmod(QFile::encodeName(dir.File(ConfigFileName)).constData(), 0640);
+        QString reason;
+        EXPECT_EQ(ConfigurationState(reason), row.state);
+        EXPECT_EQ(reason.startsWith(QStringLiteral("Konfigurace \"")), row.state == TConfigState::Foreign)
+            << reason.toStdString();
+    }
 }
 
 TEST(SetupFields, PutFieldBlankFillsAndCuts)
