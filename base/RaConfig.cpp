@@ -22,10 +22,12 @@
 #include "platform/RPath.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QSet>
+
+#include <algorithm>
+#include <unistd.h>
 
 namespace base {
 
@@ -33,6 +35,8 @@ namespace {
 
 // Ten lines of at most a few dozen characters: anything far larger is none of its files.
 constexpr qint64 PrinterControlFileMaxBytes = 64 * 1024;
+// The settings are a record of 233 bytes: anything far larger is none either.
+constexpr qint64 PrinterSettingsFileMaxBytes = 64 * 1024;
 
 // A refusal of the configuration's files (a printer file that cannot be
 // read, a station folder that cannot be used) is told once in a run, however
@@ -99,6 +103,36 @@ void ApplyStationRecord(const QByteArray& station)
     ApplyPrinterCodePageOption(QLatin1Char(station.at(SfPrinterCodePage)));
 }
 
+// Record 1 of the printer settings, a record file any member of the group
+// may place: read whole by the link rule (never opened by the data engine,
+// whose damaged files end the program) and taken only when the file is one
+// whole record ending CR LF; more records leave it blank, as an empty or a
+// missing file does. False with the reason when the file is refused (a
+// pipe, another user's link, no whole records), the record left blank.
+bool ReadPrinterSettingsRecord(const QString& path, QByteArray& record, QString& reason)
+{
+    QByteArray bytes;
+    const platform::TPlacedRead read =
+        platform::ReadPlacedFile(platform::ResolvePath(path), PrinterSettingsFileMaxBytes, bytes, &reason);
+    if (read != platform::TPlacedRead::Read)
+        return read == platform::TPlacedRead::Missing;
+    const qsizetype length = PrinterConfigRecordLength;
+    if (bytes.size() % length == 1 && bytes.endsWith('\x1a'))
+        bytes.chop(1); // the end-of-file mark old files may carry
+    bool whole = bytes.size() % length == 0;
+    for (qsizetype end = length; whole && end <= bytes.size(); end += length)
+        whole = bytes.at(end - 2) == '\r' && bytes.at(end - 1) == '\n';
+    if (!whole) {
+        reason = QStringLiteral("Soubor není záznamový (délka věty neodpovídá).");
+        return false;
+    }
+    if (bytes.size() == length) {
+        record = bytes;
+        ConvertCodePage(record.data(), length, DataCodePage); // as the data engine reads its records
+    }
+    return true;
+}
+
 // The text of a control-sequence line with its tokens replaced.
 QByteArray ControlSequence(QByteArray line, int maxLength)
 {
@@ -109,19 +143,42 @@ QByteArray ControlSequence(QByteArray line, int maxLength)
     return line;
 }
 
+// A font file of the fonts folder is read whole once: a font is larger only
+// when it is none; more fonts than these are no installation's either.
+constexpr qint64 FontFileMaxBytes = 32 * 1024 * 1024;
+constexpr int MaxRegisteredFonts = 200;
+
+// Registers the TrueType fonts of the folder (a member may make the folder
+// and place anything in it): every entry is read once by the link rule, on
+// the folder's descriptor, and registered from the bytes read, so nothing
+// is opened again by its name, by the program or by the font library.
 void RegisterFonts(const QString& fontsFolder)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
-    for (const QString& name : platform::ListFolder(fontsFolder, QStringLiteral("*"))) {
-        const QString path = platform::ResolvePath(fontsFolder + name);
-        if (name.startsWith(QLatin1Char('.')) || QFileInfo(path).size() == 0 || g_registeredFonts.contains(path))
+    const QString resolved = platform::ResolvePath(fontsFolder);
+    const int folder = resolved.isEmpty() ? -1 : platform::OpenFolderByRule(QFile::encodeName(resolved));
+    if (folder < 0)
+        return;
+    QList<QByteArray> names;
+    platform::ListEntriesAt(folder, names);
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& name : names) {
+        const QString path = resolved + QFile::decodeName(name);
+        if (g_registeredFonts.size() >= MaxRegisteredFonts)
+            break;
+        if (name.startsWith('.') || g_registeredFonts.contains(path))
             continue;
-        if (ReadFontFullName(path).isEmpty())
+        platform::TPlace place;
+        QByteArray font;
+        if (!place.Find(folder, name)
+            || platform::ReadPlacedFile(place, FontFileMaxBytes, font) != platform::TPlacedRead::Read
+            || ReadFontFullName(font).isEmpty())
             continue;
-        if (QFontDatabase::addApplicationFont(path) >= 0)
+        if (QFontDatabase::addApplicationFontFromData(font) >= 0)
             g_registeredFonts.insert(path);
     }
+    ::close(folder);
 }
 
 } // namespace
@@ -295,28 +352,10 @@ void PrinterConfigLoad(bool reload, const QString& fileName)
     const QString folder = FileExistsS(inConfigDir) && platform::FileSize64(inConfigDir) > 0 ? PrinterConfigDir
                                                                                              : CfgProgramDir;
     QByteArray record(PrinterConfigRecordLength, ' ');
-    if (FileExistsS(folder + fileName)) {
-        // one any user of the group may place: a refused one (a pipe, another user's link) counts as blank
-        TDataFile f;
-        int refused = 0;
-        try {
-            quint32 count = 0;
-            OpenDataFile(f, folder + fileName, PrinterConfigRecordLength, count);
-            if (count == 1)
-                ReadRecord(f, 1, record.data());
-        } catch (const EInOutError& error) {
-            refused = error.ErrorCode();
-        } catch (const ERalunError& error) {
-            refused = error.Code() != 0 ? error.Code() : int(platform::ErrGenFailure);
-        }
-        f.Close();
-        if (refused != 0) {
-            record.fill(' ');
-            TellRefusalOnce(QStringLiteral("Nastavení tiskárny \"%1\" nelze přečíst: %2")
-                                       .arg(folder + fileName, platform::FileErrorReason(refused)),
-                                   QStringLiteral("Tiskne se s výchozím nastavením."));
-        }
-    }
+    QString refusal;
+    if (!ReadPrinterSettingsRecord(folder + fileName, record, refusal))
+        TellRefusalOnce(QStringLiteral("Nastavení tiskárny \"%1\" nelze přečíst: %2").arg(folder + fileName, refusal),
+                        QStringLiteral("Tiskne se s výchozím nastavením."));
     int entry = record.at(230) >= '1' && record.at(230) <= '3' ? record.at(230) - '0' : 1;
     const int at = 48 * (entry - 1);
     bool linesNumber = false;

@@ -529,12 +529,9 @@ QString ReadTrueTypeName(const QByteArray& font, quint16 platformId, quint16 enc
     return QString();
 }
 
-QString ReadFontFullName(const QString& fileName)
+QString ReadFontFullName(const QByteArray& font)
 {
-    QFile f(platform::ResolvePath(fileName));
-    if (!platform::OpenQFileByRule(f, QIODevice::ReadOnly) || f.size() > 64 * 1024 * 1024)
-        return QString();
-    return ReadTrueTypeName(f.readAll(), 1, 0, 0, 4);
+    return ReadTrueTypeName(font, 1, 0, 0, 4);
 }
 
 } // namespace base

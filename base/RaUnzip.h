@@ -39,9 +39,10 @@ int UnzipArchiveAt(int archiveFd, const QString& targetFolder, const QString& ma
                    const TUnzipEvents* events = nullptr);
 QString UnzipErrorText(int result);
 
-// Name id 4 (full name) of platform 1, encoding 0, language 0; empty when the
-// file is no TrueType font or has no such name. Every offset is checked.
-QString ReadFontFullName(const QString& fileName);
+// Name id 4 (full name) of platform 1, encoding 0, language 0 of the bytes
+// of a font file; empty when they are no TrueType font or have no such
+// name. Every offset is checked.
+QString ReadFontFullName(const QByteArray& font);
 QString ReadTrueTypeName(const QByteArray& font, quint16 platformId, quint16 encodingId, quint16 languageId,
                          quint16 nameId);
 

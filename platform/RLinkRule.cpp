@@ -240,6 +240,20 @@ bool TPlace::Find(const QByteArray& path)
     return m_folder >= 0;
 }
 
+bool TPlace::Find(int folder, const QByteArray& name)
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+    m_folder = -1;
+    m_name = name;
+    if (name.isEmpty() || name.contains('/') || name == "." || name == "..") {
+        errno = name.isEmpty() ? ENOENT : EINVAL;
+        return false;
+    }
+    m_folder = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    return m_folder >= 0;
+}
+
 bool TPlace::FollowLink()
 {
     for (int links = 0; m_folder >= 0;) {
@@ -440,6 +454,15 @@ int ReadOpenFile(int fd, qint64 limit, QByteArray& bytes)
 
 TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes, QString* reason)
 {
+    TPlace place;
+    place.Find(path); // a place not found fails the reading with the walk's errno
+    return ReadPlacedFile(place, limit, bytes, reason);
+}
+
+TPlacedRead ReadPlacedFile(TPlace& place, qint64 limit, QByteArray& bytes, QString* reason)
+{
+    const int fd = place.IsValid() ? place.OpenRegular(O_RDONLY) : -1;
+    const int openError = errno;
     bytes.clear();
     const auto refuse = [&](const QString& why) {
         if (reason)
@@ -452,17 +475,18 @@ TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes,
         const int code = WinErrorFromErrno(error);
         return refuse(QString::number(code) + QStringLiteral(" - ") + SystemErrorText(code));
     };
-    const int fd = OpenRegularFileByRule(path);
     if (fd < 0) {
-        if (errno == EINVAL || errno == EISDIR)
+        if (openError == EINVAL || openError == EISDIR)
             return refuse(SystemErrorText(ErrNotPlainFile));
-        return failed(errno);
+        return failed(openError);
     }
     QByteArray read;
     const int error = ReadOpenFile(fd, limit, read);
     ::close(fd);
+    // the small limits of the few-line files in kB, not as "0 MB"
     if (error == EFBIG)
-        return refuse(QStringLiteral("Soubor je větší než %1 MB.").arg(limit / (1024 * 1024)));
+        return refuse(limit >= 1024 * 1024 ? QStringLiteral("Soubor je větší než %1 MB.").arg(limit / (1024 * 1024))
+                                           : QStringLiteral("Soubor je větší než %1 kB.").arg(limit / 1024));
     if (error != 0)
         return failed(error);
     bytes = std::move(read);

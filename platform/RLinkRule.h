@@ -45,6 +45,10 @@ public:
     // looked at. False with errno set.
     bool Find(const QByteArray& path);
     bool Find(const QString& path);
+    // Stands for the entry name of a folder already opened by the rule (a
+    // descriptor the caller keeps: the place holds one of its own), so that
+    // the folder is not walked again by its name. False with errno set.
+    bool Find(int folder, const QByteArray& name);
 
     // Opens the entry with the flags (O_NOFOLLOW and O_CLOEXEC are added):
     // a link at the name that the rule allows is followed, and the place
@@ -133,6 +137,9 @@ int ReadOpenFile(int fd, qint64 limit, QByteArray& bytes);
 // Refused: anything else, with the reason (Czech) when asked for.
 enum class TPlacedRead { Read, Missing, Refused };
 TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes, QString* reason = nullptr);
+// The same for the entry of a place found (an entry of a folder walked on
+// its descriptor).
+TPlacedRead ReadPlacedFile(TPlace& place, qint64 limit, QByteArray& bytes, QString* reason = nullptr);
 
 // The names the folder (its descriptor) holds but "." and ".."; 0 or errno.
 int ListEntriesAt(int folder, QList<QByteArray>& names);

@@ -56,7 +56,7 @@ install -m 0750 -g "$group" "$build/mvquelo" "$build/mivopath" "$target"
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 cp -r "$build/data/." "$stage/"
-for folder in Data Sestavy Pracovni Chyby FORMULAR OBRAZKY; do
+for folder in Data Sestavy Pracovni Chyby FORMULAR OBRAZKY FONTS; do
   mkdir -p "$stage/$folder"
 done
 find "$stage" -mindepth 1 -type d -exec chmod 2770 {} +

@@ -15,6 +15,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 
 #include "platform/RFile.h"
 #include "platform/RPath.h"
@@ -262,6 +266,10 @@ TEST_F(ConfigTest, PrinterSettingsTakeDefaultsAndTheSelectedEntry)
     EXPECT_EQ(PrinterSequence[3], QByteArray("\x1bM")); // lines the file lacks keep their defaults
     EXPECT_EQ(PrinterSequence[8], QByteArray(1, char(12)));
 
+    dir.Write(QStringLiteral("confprn.txt"), prn + '\x1a'); // the end-of-file mark of old files
+    ReloadConfiguration();
+    EXPECT_EQ(PrinterPageLines, 72);
+
     prn[230] = '7'; // outside 1 to 3: the first entry, not the end of every start
     dir.Write(QStringLiteral("confprn.txt"), prn);
     ReloadConfiguration();
@@ -277,8 +285,9 @@ namespace {
 
 // A start's readings of the printer settings in the folder args[0] (its
 // program folder): 0 when one message names args[1] with the reason
-// args[2] and the printer keeps its default control lines; 1 when a line of
-// what stood at the name was taken; 2 otherwise.
+// args[2] (none at all when args[1] is empty) and the printer keeps its
+// default page lines and control lines; 1 when what stood at a name was
+// taken; 2 otherwise.
 const testing_support::TChildEntryRegistrar printerStart("printer-settings-start", [](const QStringList& args) {
     QDir::setCurrent(args.value(0));
     TScriptedUi ui;
@@ -291,18 +300,23 @@ const testing_support::TChildEntryRegistrar printerStart("printer-settings-start
     for (const QByteArray& line : PrinterSequence)
         if (line.contains("TAJNE"))
             return 1;
-    const bool named = ui.boxes.size() == 1 && told.contains(QLatin1Char('"') + args.value(1) + QLatin1Char('"'))
-                       && told.contains(args.value(2));
+    if (PrinterPageLines != 65)
+        return 1;
+    const bool named = args.value(1).isEmpty()
+                           ? ui.boxes.empty()
+                           : ui.boxes.size() == 1 && told.contains(QLatin1Char('"') + args.value(1) + QLatin1Char('"'))
+                                 && told.contains(args.value(2));
     return named && PrinterSequence[1] == QByteArray(1, char(15)) ? 0 : 2;
 });
 
 } // namespace
 
 // The printer's settings and control file are new names any member may
-// make in the program folder: a pipe there, or a member's link to another
-// user's file, is refused with a message naming it at every start, which
-// goes on with the printer's defaults and is never held up.
-TEST_F(ConfigTest, APipeOrAMembersLinkForThePrinterFilesIsRefusedAtStart)
+// make in the program folder: a pipe there, a member's link to another
+// user's file, or settings that are no whole record, are refused with a
+// message naming them at every start, which goes on with the printer's
+// defaults and is never held up nor ended.
+TEST_F(ConfigTest, APipeAMembersLinkOrDamagedSettingsForThePrinterAreRefusedAtStart)
 {
     WriteConfig({});
     TTempDir own(false);
@@ -311,23 +325,35 @@ TEST_F(ConfigTest, APipeOrAMembersLinkForThePrinterFilesIsRefusedAtStart)
     prn.replace(26, 12, QByteArray("tisk.txt").leftJustified(12));
     prn[230] = '1';
     prn.replace(231, 2, "\r\n");
+    // settings that would give 72 lines and the control file "tisk.txt" if they were taken
+    QByteArray taken = prn;
+    taken.replace(20, 2, "72");
     const QString pipeReason = platform::SystemErrorText(platform::ErrNotPlainFile);
     const QString linkReason = QStringLiteral("odkaz, který umístil jiný uživatel");
-    enum TKind { Pipe, MembersLink };
+    const QString recordReason = QStringLiteral("Soubor není záznamový (délka věty neodpovídá).");
+    enum TKind { Pipe, MembersLink, Bytes };
     const struct {
         const char* what;
         const char* name;  // what stands at it
         TKind kind;
         bool settings;     // a "confprn.txt" naming "tisk.txt"
-        const char* told;  // the message's beginning
-        QString reason;
+        QString reason;    // empty: nothing is told
+        QByteArray bytes;  // of a Bytes file
     } rows[] = {
-        {"a pipe at the control file's name", "rapresc.txt", Pipe, false, "Řídicí soubor tiskárny", pipeReason},
-        {"a member's link at the control file's name", "rapresc.txt", MembersLink, false, "Řídicí soubor tiskárny",
-         linkReason},
-        {"a pipe at the control file the settings name", "tisk.txt", Pipe, true, "Řídicí soubor tiskárny",
-         pipeReason},
-        {"a pipe at the settings' name", "confprn.txt", Pipe, false, "Nastavení tiskárny", pipeReason},
+        {"a pipe at the control file's name", "rapresc.txt", Pipe, false, pipeReason, {}},
+        {"a member's link at the control file's name", "rapresc.txt", MembersLink, false, linkReason, {}},
+        {"a pipe at the control file the settings name", "tisk.txt", Pipe, true, pipeReason, {}},
+        {"a pipe at the settings' name", "confprn.txt", Pipe, false, pipeReason, {}},
+        {"settings cut before their line end", "confprn.txt", Bytes, false, recordReason, taken.left(231)},
+        {"settings cut within their line end", "confprn.txt", Bytes, false, recordReason, taken.left(232)},
+        {"settings of a record a byte longer", "confprn.txt", Bytes, false, recordReason,
+         taken.left(231) + " \r\n"},
+        {"settings of a record's length without a line end", "confprn.txt", Bytes, false, recordReason,
+         taken.left(231) + "  "},
+        {"settings of short records", "confprn.txt", Bytes, false, recordReason, taken.left(98) + "\r\n"},
+        {"settings far larger than a record", "confprn.txt", Bytes, false,
+         QStringLiteral("Soubor je větší než 64 kB."), QByteArray(70000, ' ')},
+        {"empty settings: the defaults, as ever, without a word", "confprn.txt", Bytes, false, QString(), {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -338,16 +364,21 @@ TEST_F(ConfigTest, APipeOrAMembersLinkForThePrinterFilesIsRefusedAtStart)
         const QByteArray path = QFile::encodeName(dir.File(QString::fromLatin1(row.name)));
         if (row.kind == Pipe) {
             ASSERT_EQ(::mkfifo(path.constData(), 0660), 0);
+        } else if (row.kind == Bytes) {
+            dir.Write(QString::fromLatin1(row.name), row.bytes);
+            dir.Write(QStringLiteral("tisk.txt"), "TAJNE\r\nTAJNE\r\n");
         } else {
             if (::geteuid() != 0)
                 continue; // needs root to give the link another owner
             ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), path.constData()), 0);
             ASSERT_EQ(::lchown(path.constData(), 65534, 65534), 0);
         }
-        const int status = testing_support::RunChild(
-            QStringLiteral("printer-settings-start"), {dir.Path(), dir.File(QString::fromLatin1(row.name)), row.reason},
-            20000);
-        EXPECT_EQ(status, 0) << (status == -1 ? "the start was held up" : status == 1 ? "the file was read" : "");
+        const QString named = row.reason.isEmpty() ? QString() : dir.File(QString::fromLatin1(row.name));
+        const int status = testing_support::RunChild(QStringLiteral("printer-settings-start"),
+                                                     {dir.Path(), named, row.reason}, 20000);
+        EXPECT_EQ(status, 0) << (status == -1 ? "the start was held up or ended"
+                                 : status == 1 ? "the file was read"
+                                               : "");
     }
 }
 
@@ -409,6 +440,70 @@ TEST_F(ConfigTest, HostileOrDamagedFontsArchiveIsRefusedAndKept)
     ReloadConfiguration();
     EXPECT_TRUE(QFile::exists(dir.File(QStringLiteral("fonts.zip"))));
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+namespace {
+
+const QString OwnFamily = QStringLiteral("Quelo Test Serif");
+
+// A font of this system under a family of its own, so that only the copy
+// registered can serve it; empty when the system has none.
+QByteArray FontOfItsOwnFamily()
+{
+    QFile file(QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray font = file.readAll();
+    const QString family = QStringLiteral("Liberation Serif"); // as long as the family of its own
+    const auto utf16 = [](const QString& text) {
+        QByteArray bytes;
+        for (const QChar c : text)
+            bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+        return bytes;
+    };
+    font.replace(family.toLatin1(), OwnFamily.toLatin1());
+    font.replace(utf16(family), utf16(OwnFamily));
+    return font;
+}
+
+// The fonts of the program folder args[0] installed as the start installs
+// them, then the font file "pismo.ttf" replaced by a pipe, and the font
+// used: 0 when it served; 2 when it was not registered; 3 when it did not
+// serve. A pipe opened for reading holds the process up.
+const testing_support::TChildEntryRegistrar fontsStart("fonts-start", [](const QStringList& args) {
+    CfgProgramDir = args.value(0);
+    ResetFontsArchiveFlag();
+    InstallFontsArchive();
+    if (!QFontDatabase::families().contains(OwnFamily))
+        return 2;
+    const QByteArray font = QFile::encodeName(args.value(0) + QStringLiteral("FONTS/pismo.ttf"));
+    const QByteArray pipe = QFile::encodeName(args.value(0) + QStringLiteral("FONTS/.roura"));
+    if (::mkfifo(pipe.constData(), 0660) != 0 || ::rename(pipe.constData(), font.constData()) != 0)
+        return 101;
+    QFont used(OwnFamily);
+    used.setPixelSize(40);
+    const QFontMetricsF metrics(used);
+    const bool served = metrics.horizontalAdvance(QStringLiteral("Pohřeb")) > 0 && metrics.leading() >= 0
+                        && QFontInfo(used).family() == OwnFamily;
+    return served ? 0 : 3;
+});
+
+} // namespace
+
+// The fonts folder is the installation's, but a member may place files in
+// it: each font is read once, by the link rule, and served from what was
+// read, so a pipe there, or put at a font's name once it was read, never
+// holds the start or the printing up.
+TEST_F(ConfigTest, FontsAreServedFromWhatWasReadOnceAndNeverOpenedAgain)
+{
+    const QByteArray font = FontOfItsOwnFamily();
+    if (font.isEmpty())
+        GTEST_SKIP() << "no Liberation Serif on this system";
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("FONTS")));
+    dir.Write(QStringLiteral("FONTS/pismo.ttf"), font);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.File(QStringLiteral("FONTS/a-roura.ttf"))).constData(), 0660), 0);
+    const int status = testing_support::RunChild(QStringLiteral("fonts-start"), {dir.Path()}, 20000);
+    EXPECT_EQ(status, 0) << (status == -1 ? "a pipe was opened" : status == 2 ? "the font was not registered" : "");
 }
 
 TEST_F(ConfigTest, TheLocalWorkFolderReplacesTheWorkFolderOnlyWhenAskedAndUsable)

@@ -50,6 +50,20 @@ int OpenPlaced(const QStringList& args)
         const TReadResult read = ReadWholeFile(path, bytes, &code);
         return verdict(read == TReadResult::Read, read == TReadResult::Missing ? int(ErrFileNotFound) : code);
     }
+    if (opener == QLatin1String("ReadPlacedFile-at")) {
+        // the entry read on the descriptor of its folder, walked by the rule
+        const QFileInfo entry(path);
+        const int folder = OpenFolderByRule(QFile::encodeName(entry.path()));
+        TPlace place;
+        QByteArray bytes;
+        QString reason;
+        const TPlacedRead read = folder >= 0 && place.Find(folder, QFile::encodeName(entry.fileName()))
+                                     ? ReadPlacedFile(place, 1024, bytes, &reason)
+                                     : TPlacedRead::Missing;
+        if (folder >= 0)
+            ::close(folder);
+        return verdict(read == TPlacedRead::Read, reason.contains(SystemErrorText(expected)) ? expected : -1);
+    }
     if (opener == QLatin1String("TFileHandle")) {
         TFileHandle handle;
         const int code = handle.Open(path, TAccess::Read, TShare::DenyNone, TCreation::OpenExisting);
@@ -91,10 +105,10 @@ QString Verdict(int status)
     }
 }
 
-const char* const Openers[] = {"ReadWholeFile",         "TFileHandle",          "OpenQFileByRule-read",
-                               "TFileHandle-write",     "SaveWholeFile",        "OpenQFileByRule-write"};
+const char* const Openers[] = {"ReadWholeFile",     "TFileHandle",   "OpenQFileByRule-read", "ReadPlacedFile-at",
+                               "TFileHandle-write", "SaveWholeFile", "OpenQFileByRule-write"};
 // the first of them only read
-constexpr int Readers = 3;
+constexpr int Readers = 4;
 
 } // namespace
 

@@ -30,6 +30,12 @@ gid_t GroupOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_gid : gid_t(-1);
 }
 
+uid_t OwnerOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+}
+
 void HardLink(const QString& existing, const QString& link)
 {
     ASSERT_EQ(::link(QFile::encodeName(existing).constData(), QFile::encodeName(link).constData()), 0)
@@ -155,8 +161,12 @@ TEST(InstallScriptTest, AReinstallChangesOnlyWhatItMakesAndAlwaysFinishes)
     EXPECT_EQ(ModeOf(program + "FORMULAR/MVQuelo.pts"), mode_t(0660));
     EXPECT_EQ(GroupOf(program + "FORMULAR/MVQuelo.pts"), Group);
     EXPECT_EQ(ModeOf(program + "mivo.sys"), mode_t(0660));
-    for (const char* folder : {"Sestavy", "Pracovni", "Chyby", "OBRAZKY"})
+    // the fonts folder too, so that no member makes it a folder of its own
+    for (const char* folder : {"Sestavy", "Pracovni", "Chyby", "OBRAZKY", "FONTS"}) {
         EXPECT_EQ(ModeOf(program + folder), mode_t(02770)) << folder;
+        EXPECT_EQ(GroupOf(program + folder), Group) << folder;
+        EXPECT_EQ(OwnerOf(program + folder), Installer) << folder;
+    }
 }
 
 } // namespace
