@@ -323,6 +323,25 @@ unzFile OpenZipOnDescriptor(int fd)
     return unzOpen2_64(&fd, &io);
 }
 
+// The member's name as a message shows it: control characters as "?", and
+// not past 100 characters.
+QString ShownName(const TMember& m)
+{
+    QString shown;
+    for (const char32_t c : m.name.left(100).toUcs4())
+        shown += ControlCharacter(c) ? QStringLiteral("?") : QString::fromUcs4(&c, 1);
+    return QLatin1Char('"') + shown + (m.cut || m.name.size() > 100 ? QStringLiteral("...\"") : QStringLiteral("\""));
+}
+
+// Why a member is refused, or failed to be written.
+QString MemberFailure(int result, const TMember& m)
+{
+    if (result == UzProcessing)
+        return QStringLiteral("položka %1 má jméno, které vede mimo cílovou složku nebo obsahuje nepřípustné znaky")
+            .arg(ShownName(m));
+    return QStringLiteral("položka %1: %2").arg(ShownName(m), UnzipErrorText(result));
+}
+
 bool Unpacked(const TMember& m, const QString& masks)
 {
     return !m.folder && (masks.isEmpty() || MatchesAnyMask(m.name, masks, false));
@@ -342,15 +361,22 @@ qint64 FreeBytesAt(const QString& folder)
 // Every member is checked before anything is written, and the sizes the
 // members to be unpacked declare must fit on the disk (each is written whole
 // beside its old file before it replaces it).
-int CheckMembers(unzFile zf, const QString& folder, const QString& masks)
+int CheckMembers(unzFile zf, const QString& folder, const QString& masks, QString& reason)
 {
     qint64 declared = 0;
     for (int r = unzGoToFirstFile(zf); r == UNZ_OK; r = unzGoToNextFile(zf)) {
         TMember m;
         if (!CurrentMember(zf, m))
             return UzZipError;
-        if (!SafeMember(m) || PassesThroughLink(folder, m))
+        if (!SafeMember(m)) {
+            reason = MemberFailure(UzProcessing, m);
             return UzProcessing;
+        }
+        if (PassesThroughLink(folder, m)) {
+            reason = QStringLiteral("položka %1 by se zapsala přes odkaz na složku ve složce \"%2\"")
+                         .arg(ShownName(m), folder);
+            return UzProcessing;
+        }
         if (m.encrypted)
             return UzEncrypted;
         if (Unpacked(m, masks))
@@ -386,22 +412,31 @@ QString UnzipErrorText(int result)
     }
 }
 
-int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QString& masks, const TUnzipEvents* events)
+int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QString& masks, const TUnzipEvents* events,
+                 QString* reason)
 {
+    const auto failed = [reason](int result) {
+        if (reason)
+            *reason = UnzipErrorText(result);
+        return result;
+    };
     const QString archive = platform::ResolvePath(zipFile);
     if (archive.isEmpty() || platform::ResolvePath(targetFolder).isEmpty())
-        return -500;
+        return failed(-500);
     // the archive by the link rule, a regular file only, and the zip layer
     // reads the file judged through its descriptor, never the name again
     const int archiveFd = platform::OpenRegularFileByRule(archive);
     if (archiveFd < 0)
-        return errno == ELOOP ? UzReadError : UzNotZip;
-    const int result = UnzipArchiveAt(archiveFd, targetFolder, masks, events);
+        return failed(errno == ELOOP ? UzReadError : UzNotZip);
+    const int result = UnzipArchiveAt(archiveFd, targetFolder, masks, events, reason);
     ::close(archiveFd);
     return result;
 }
 
-int UnzipArchiveAt(int archiveFd, const QString& targetFolder, const QString& masks, const TUnzipEvents* events)
+namespace {
+
+int UnzipAt(int archiveFd, const QString& targetFolder, const QString& masks, const TUnzipEvents* events,
+            QString& reason)
 {
     QString folder = platform::ResolvePath(targetFolder);
     if (archiveFd < 0 || folder.isEmpty())
@@ -411,12 +446,15 @@ int UnzipArchiveAt(int archiveFd, const QString& targetFolder, const QString& ma
     unzFile zf = OpenZipOnDescriptor(archiveFd);
     if (!zf)
         return UzNotZip;
-    int result = CheckMembers(zf, folder, masks);
+    int result = CheckMembers(zf, folder, masks, reason);
     // the target folder by the link rule (made when missing): another user's
     // link at its name or on its way leads nothing anywhere
     const int rootFd = result == 0 ? platform::OpenFolderByRule(QFile::encodeName(folder), true, true) : -1;
-    if (result == 0 && rootFd < 0)
+    if (result == 0 && rootFd < 0) {
+        const int code = platform::WinErrorFromErrno(errno);
+        reason = QStringLiteral("složku \"%1\" nelze použít (%2)").arg(folder, platform::SystemErrorText(code));
         result = UzWriteError;
+    }
     int written = 0;
     QSet<QByteArray> cleaned;
     for (int r = result == 0 ? unzGoToFirstFile(zf) : UNZ_END_OF_LIST_OF_FILE; r == UNZ_OK && result == 0;
@@ -424,8 +462,13 @@ int UnzipArchiveAt(int archiveFd, const QString& targetFolder, const QString& ma
         TMember m;
         // judged again as read now: the archive may be another user's file,
         // rewritten since it was checked
-        if (!CurrentMember(zf, m) || !SafeMember(m)) {
+        if (!CurrentMember(zf, m)) {
+            result = UzZipError;
+            break;
+        }
+        if (!SafeMember(m)) {
             result = UzProcessing;
+            reason = MemberFailure(result, m);
             break;
         }
         if (m.folder) {
@@ -441,11 +484,25 @@ int UnzipArchiveAt(int archiveFd, const QString& targetFolder, const QString& ma
         result = ExtractCurrent(zf, rootFd, m, events, cleaned);
         if (result == 0)
             ++written;
+        else
+            reason = MemberFailure(result, m);
     }
     if (rootFd >= 0)
         ::close(rootFd);
     unzClose(zf);
     return result < 0 ? result : written;
+}
+
+} // namespace
+
+int UnzipArchiveAt(int archiveFd, const QString& targetFolder, const QString& masks, const TUnzipEvents* events,
+                   QString* reason)
+{
+    QString why;
+    const int result = UnzipAt(archiveFd, targetFolder, masks, events, why);
+    if (reason)
+        *reason = result >= 0 ? QString() : why.isEmpty() ? UnzipErrorText(result) : why;
+    return result;
 }
 
 bool UnzipToFolder(const QString& zipFile, const QString& targetFolder, int expectedCount, const QString& masks,

@@ -30,13 +30,15 @@ struct TUnzipEvents {
 };
 constexpr qint64 UnzipBlockSize = 32768;
 
-// The result of an unpacking (members written, or a negative failure code).
+// The result of an unpacking (members written, or a negative failure code);
+// *reason, when asked for, gets the Czech text of a failure, naming the
+// member to blame where there is one and why.
 int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QString& masks,
-                 const TUnzipEvents* events = nullptr);
+                 const TUnzipEvents* events = nullptr, QString* reason = nullptr);
 // The same for an archive already judged and opened for reading (the
 // descriptor stays the caller's).
 int UnzipArchiveAt(int archiveFd, const QString& targetFolder, const QString& masks,
-                   const TUnzipEvents* events = nullptr);
+                   const TUnzipEvents* events = nullptr, QString* reason = nullptr);
 QString UnzipErrorText(int result);
 
 // Name id 4 (full name) of platform 1, encoding 0, language 0 of the bytes

@@ -211,19 +211,51 @@ bool BelongsWithPrograms(const struct stat& st)
 
 namespace {
 
-// Why a file of the path is not the programs' own, in Czech.
-QString NotProgramsOwn(const struct stat& st)
+// What an entry of the programs must be.
+enum class TOwnKind {
+    File,          // a file the programs load or read
+    Program,       // a file they run
+    Folder,        // a folder below the program folder
+    ProgramFolder, // the program folder, which the group may add to when it is sticky
+};
+
+bool IsFolderKind(TOwnKind kind)
 {
-    if (!S_ISREG(st.st_mode))
+    return kind == TOwnKind::Folder || kind == TOwnKind::ProgramFolder;
+}
+
+// Why the entry (fstat of its own descriptor, a link not followed) is not
+// the programs' own as the kind asks, in Czech; empty when it is.
+QString NotProgramsOwn(const struct stat& st, TOwnKind kind)
+{
+    const bool folder = IsFolderKind(kind);
+    if (S_ISLNK(st.st_mode))
+        return folder ? QStringLiteral("Místo složky je tu symbolický odkaz.")
+                      : QStringLiteral("Místo souboru je tu symbolický odkaz.");
+    if (folder && !S_ISDIR(st.st_mode))
+        return QStringLiteral("Nejde o složku.");
+    if (!folder && !S_ISREG(st.st_mode))
         return QStringLiteral("Nejde o obyčejný soubor (je to složka, roura nebo zařízení).");
     if (!OfProgramsOwner(st)) {
         const struct passwd* user = ::getpwuid(st.st_uid);
-        return QStringLiteral("Soubor patří jinému uživateli (%1), než kterému patří programy.")
-            .arg(user ? QString::fromLocal8Bit(user->pw_name) : QString::number(st.st_uid));
+        return (folder ? QStringLiteral("Složka patří") : QStringLiteral("Soubor patří"))
+               + QStringLiteral(" jinému uživateli (%1), než kterému patří programy.")
+                     .arg(user ? QString::fromLocal8Bit(user->pw_name) : QString::number(st.st_uid));
     }
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
-        return QStringLiteral("Do souboru smí zapisovat skupina nebo ostatní.");
-    return QStringLiteral("Soubor má ještě další jméno (pevný odkaz).");
+    // in a sticky folder nobody renames or removes the owner's entries
+    const bool sticky = kind == TOwnKind::ProgramFolder && (st.st_mode & S_ISVTX);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !sticky)
+        return folder ? QStringLiteral("Do složky smí zapisovat skupina nebo ostatní (mohou v ní přejmenovávat "
+                                       "a přidávat soubory).")
+                      : QStringLiteral("Do souboru smí zapisovat skupina nebo ostatní.");
+    if (!folder && st.st_nlink != 1)
+        return QStringLiteral("Soubor má ještě další jméno (pevný odkaz).");
+    // what the programs save is never executable by its owner: such a file
+    // of the programs' owner was put here by the installation
+    if (kind == TOwnKind::Program && !(st.st_mode & S_IXUSR))
+        return QStringLiteral("Soubor není spustitelný (takový soubor mohl vzniknout uložením z programu, "
+                              "instalace jej sem neumístila).");
+    return QString();
 }
 
 int Refuse(int error, const QString& why, QString* reason)
@@ -243,9 +275,30 @@ int Failed(QString* reason)
     return Refuse(error, QString::number(code) + QStringLiteral(" - ") + SystemErrorText(code), reason);
 }
 
-} // namespace
+// The entry the descriptor opened (O_PATH, closed here) when it is the
+// programs' own as the kind asks: the descriptor, or the very entry opened
+// with the flags; -1 with errno and the reason.
+int KeepJudged(int fd, TOwnKind kind, int flags, QString* reason)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return Failed(reason);
+    }
+    if (const QString why = NotProgramsOwn(st, kind); !why.isEmpty()) {
+        ::close(fd);
+        const bool rightType = IsFolderKind(kind) ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+        return Refuse(S_ISLNK(st.st_mode) ? ELOOP : rightType ? EPERM : EINVAL, why, reason);
+    }
+    if (flags == O_PATH)
+        return fd;
+    const int opened = ReopenJudged(fd, flags);
+    return opened >= 0 ? opened : Failed(reason);
+}
 
-int OpenProgramsFile(const QString& path, int flags, QString* reason)
+int OpenProgramsEntry(const QString& path, TOwnKind kind, int flags, QString* reason)
 {
     TPlace place;
     if (!place.Find(path))
@@ -268,23 +321,55 @@ int OpenProgramsFile(const QString& path, int flags, QString* reason)
     const int fd = place.Open(O_PATH);
     if (fd < 0)
         return Failed(reason);
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return Failed(reason);
-    }
     // a second name could stand for any file of its owner's, placed here by
     // another user where hard links are not protected
-    if (!BelongsWithPrograms(st) || st.st_nlink != 1) {
-        ::close(fd);
-        return Refuse(S_ISREG(st.st_mode) ? EPERM : EINVAL, NotProgramsOwn(st), reason);
+    return KeepJudged(fd, kind, flags, reason);
+}
+
+} // namespace
+
+int OpenProgramsFile(const QString& path, int flags, QString* reason)
+{
+    return OpenProgramsEntry(path, TOwnKind::File, flags, reason);
+}
+
+int OpenProgramToRun(const QString& path, QString* reason)
+{
+    return OpenProgramsEntry(path, TOwnKind::Program, O_PATH, reason);
+}
+
+int OpenProgramsFolder(const QString& programFolder, const QList<QByteArray>& below, QString* refused,
+                       QString* reason)
+{
+    QByteArray path = FolderPathBytes(programFolder);
+    if (refused)
+        *refused = QFile::decodeName(path);
+    const int top = OpenFolderByRule(path);
+    int current = top < 0 ? Failed(reason) : KeepJudged(top, TOwnKind::ProgramFolder, O_PATH, reason);
+    for (const QByteArray& name : below) {
+        if (current < 0)
+            return -1;
+        path += '/' + name;
+        if (refused)
+            *refused = QFile::decodeName(path);
+        // each level from the one judged above it, a link never followed
+        const int next = name.isEmpty() || name == "." || name == ".." || name.contains('/')
+                             ? (errno = EINVAL, -1)
+                             : ::openat(current, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(current);
+        errno = error;
+        current = next < 0 ? Failed(reason) : KeepJudged(next, TOwnKind::Folder, O_PATH, reason);
     }
-    if (flags == O_PATH)
-        return fd;
-    // the very file judged, opened as asked
-    const int opened = ReopenJudged(fd, flags);
-    return opened >= 0 ? opened : Failed(reason);
+    return current;
+}
+
+int OpenProgramsFileAt(int folder, const QByteArray& name, int flags, QString* reason)
+{
+    const int entry = name.isEmpty() || name.contains('/') ? (errno = EINVAL, -1)
+                                                           : ::openat(folder, name.constData(),
+                                                                      O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    return entry < 0 ? Failed(reason) : KeepJudged(entry, TOwnKind::File, flags, reason);
 }
 
 bool BelongsWithPrograms(const QString& file)

@@ -73,6 +73,33 @@ bool BelongsWithPrograms(const struct stat& st);
 int OpenProgramsFile(const QString& path, int flags = O_PATH, QString* reason = nullptr);
 bool BelongsWithPrograms(const QString& file);
 
+// A program the programs may run, judged as OpenProgramsFile judges a file
+// and executable by its owner besides: nothing the programs save is ever
+// executable, so such a file was put where it is by the installation, not
+// renamed there from what a member had the programs save. An O_PATH
+// descriptor; -1 with errno (EPERM also a file its owner may not run) and
+// the reason in Czech when asked for.
+int OpenProgramToRun(const QString& path, QString* reason = nullptr);
+
+// The folder the names lead to below the program folder when nobody but root
+// and the programs' owner could have placed or renamed anything on the way:
+// the program folder (reached by the link rule) belongs to one of them and
+// its group and others may write in it only when it is sticky, so nobody
+// renames the owner's entries in it; each folder below belongs to one of
+// them too and is closed to the writing of its group and others; no folder
+// below is a link. Each level is opened from the one above it and judged on
+// its descriptor. An O_PATH descriptor of the last folder; -1 with errno
+// (ENOENT nothing there, ELOOP a link, EINVAL no folder, EPERM another
+// owner's or one open to writing), the path of the folder that failed in
+// *refused and the reason in Czech in *reason when asked for.
+int OpenProgramsFolder(const QString& programFolder, const QList<QByteArray>& below, QString* refused = nullptr,
+                       QString* reason = nullptr);
+
+// A file of such a folder (its descriptor) judged as OpenProgramsFile judges
+// one, but a link at its name is refused (ELOOP); the file opened with the
+// flags as OpenProgramsFile opens it.
+int OpenProgramsFileAt(int folder, const QByteArray& name, int flags = O_PATH, QString* reason = nullptr);
+
 // Whether the folder (a descriptor) is the other folder or holds it at any
 // depth, judged by device and inode up the other's parents.
 bool FolderIsOrHolds(int folder, int inner);

@@ -344,10 +344,14 @@ QStringList GrantDirectoryAccess(const QString& folder, const QString& programFo
         return {};
     const QString program = platform::ResolvePath(programFolder);
     // the program's own files stay as the installation left them, and
-    // what the walk opens belongs with them, whatever the record names
+    // what the walk opens belongs with them, whatever the record names; so
+    // does the station's backup folder, whose backups are restored only
+    // from folders closed to the group
+    const QStringList keepOut{program, base::GetProgramFolder(), StationBackupFolder(program),
+                              StationBackupFolder(base::GetProgramFolder())};
     QStringList lines;
     for (const platform::TLeftAlone& entry :
-         platform::GrantGroupAccessTree(platform::ResolvePath(folder), program, {program, base::GetProgramFolder()}))
+         platform::GrantGroupAccessTree(platform::ResolvePath(folder), program, keepOut))
         lines << platform::LeftAloneText(entry);
     return lines;
 }

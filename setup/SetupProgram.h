@@ -116,7 +116,10 @@ void DeleteFirstRunShortcuts(const QString& folder);
 // to run, which are closed to the group's writing. Whatever the record
 // names, the walk never reaches the program folder (the record's, nor the
 // folder of the running program) nor a folder that does not belong with the
-// program folder (its owner and group): platform::GrantGroupAccessTree.
+// program folder (its owner and group): platform::GrantGroupAccessTree. Nor
+// does it reach the station's backup folder "Test" of the program folder
+// (StationBackupFolder): its backups are restored only while it and its
+// "zaloha" stay closed to the group, as the installation made them.
 // Returns a Czech line for each entry left as it was though it should have
 // changed (a file with more than one link, a folder that cannot be read, a
 // file naming programs that stays open to the group).
@@ -127,10 +130,10 @@ QStringList GrantDirectoryAccess(const QString& folder, const QString& programFo
 QStringList CloseProgramFiles(const QString& programFolder);
 
 // The rights the install script leaves to the program: each folder the
-// program folder holds (but those whose names begin with ".", and links)
-// opened to the group by the same walk, and the files that name programs
-// closed; the lines of what was left as it was. For "mivopath --prava
-// <program folder>".
+// program folder holds (but those whose names begin with ".", links and the
+// station's backup folder) opened to the group by the same walk, and the
+// files that name programs closed; the lines of what was left as it was. For
+// "mivopath --prava <program folder>".
 QStringList GrantInstallationRights(const QString& programFolder);
 inline const QString RightsOption = QStringLiteral("--prava");
 

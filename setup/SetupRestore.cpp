@@ -104,14 +104,15 @@ void TRestoreProgress::Finish()
 
 namespace {
 
-using TUnzip = std::function<int(const QString& target, const QString& masks, const base::TUnzipEvents* events)>;
+using TUnzip = std::function<int(const QString& target, const QString& masks, const base::TUnzipEvents* events,
+                                 QString* reason)>;
 
 bool Restore(const QString& archivePath, const QString& listFile, const QString& targetFolder, const TUnzip& unzip)
 {
     QString masks;
     if (!ReadListFile(listFile, masks))
         return false;
-    QString reason;
+    QString reason, why;
     int result = -1;
     const QString target = platform::ResolvePath(targetFolder);
     if (target.isEmpty() || platform::MakeFolder(target) != platform::ErrOk) {
@@ -122,7 +123,7 @@ bool Restore(const QString& archivePath, const QString& listFile, const QString&
         events.fileBegins = [&](const QString& name, qint64 size) { progress.FileBegins(name, size); };
         events.blockDone = [&] { progress.BlockDone(); };
         try {
-            result = unzip(target, masks, &events);
+            result = unzip(target, masks, &events, &why);
         } catch (...) {
             result = -1;
         }
@@ -131,7 +132,8 @@ bool Restore(const QString& archivePath, const QString& listFile, const QString&
             reason = QStringLiteral("Archiv \"") + archivePath
                      + QStringLiteral("\" obsahuje šifrované soubory, které tento program neumí rozbalit; nebylo obnoveno nic.");
         else if (result < 0)
-            reason = QStringLiteral("Archiv \"") + archivePath + QStringLiteral("\": ") + base::UnzipErrorText(result);
+            reason = QStringLiteral("Archiv \"") + archivePath + QStringLiteral("\": ")
+                     + (why.isEmpty() ? base::UnzipErrorText(result) : why) + QLatin1Char('.');
     }
     if (result < 0)
         base::ErrorBox(QStringLiteral("Chyba při rozpakování"), reason, false);
@@ -147,18 +149,16 @@ bool RestoreBackupArchive(const QString& password, const QString& archivePath, c
     // encrypted archive is refused as a whole
     Q_UNUSED(password);
     return Restore(archivePath, listFile, targetFolder,
-                   [&](const QString& target, const QString& masks, const base::TUnzipEvents* events) {
-                       return base::UnzipArchive(archivePath, target, masks, events);
-                   });
+                   [&](const QString& target, const QString& masks, const base::TUnzipEvents* events,
+                       QString* reason) { return base::UnzipArchive(archivePath, target, masks, events, reason); });
 }
 
 bool RestoreBackupArchiveAt(int archive, const QString& archivePath, const QString& listFile,
                             const QString& targetFolder)
 {
     return Restore(archivePath, listFile, targetFolder,
-                   [&](const QString& target, const QString& masks, const base::TUnzipEvents* events) {
-                       return base::UnzipArchiveAt(archive, target, masks, events);
-                   });
+                   [&](const QString& target, const QString& masks, const base::TUnzipEvents* events,
+                       QString* reason) { return base::UnzipArchiveAt(archive, target, masks, events, reason); });
 }
 
 int RunAndWait(int program, const QStringList& arguments)
@@ -176,59 +176,119 @@ int RunAndWait(int program, const QStringList& arguments)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+QString StationBackupFolder(const QString& programFolder)
+{
+    return programFolder.isEmpty() ? QString() : platform::ResolvePath(programFolder + QStringLiteral("/Test"));
+}
+
 namespace {
 
-// A file of the station's steps when it belongs with the programs (an
-// O_PATH descriptor, or one opened with the flags); -1 when it is missing,
-// or when it is refused, which is said naming the file.
-int OpenStationFile(const QString& path, const QString& refusal, int flags)
+const QString BackupRefused = QStringLiteral("Záloha nebyla obnovena");
+const QString ServiceRefused = QStringLiteral("Servisní program stanice nebyl spuštěn");
+
+// Whether a failure to open a file of the station's steps (errno) is a
+// refusal to be said, not a file that is not there.
+bool Refused(int error)
 {
-    const QString resolved = platform::ResolvePath(path);
+    return error != ENOENT && error != ENOTDIR;
+}
+
+// The station's service program in the current folder when the
+// installation put it there; -1 when it is missing or refused, which is
+// said naming it.
+int OpenServiceProgram(QString& path)
+{
+    path = platform::ResolvePath(QDir::current().absoluteFilePath(StationServiceName));
     QString reason;
-    const int fd = resolved.isEmpty() ? -1 : platform::OpenProgramsFile(resolved, flags, &reason);
-    if (fd < 0 && !resolved.isEmpty() && errno != ENOENT && errno != ENOTDIR)
-        base::ErrorBox(refusal, QLatin1Char('"') + resolved + QStringLiteral("\": ") + reason, false);
+    const int fd = path.isEmpty() ? -1 : platform::OpenProgramToRun(path, &reason);
+    if (fd < 0 && !path.isEmpty() && Refused(errno))
+        base::ErrorBox(ServiceRefused, QLatin1Char('"') + path + QStringLiteral("\": ") + reason, false);
     return fd;
+}
+
+// A backup archive of the station (a path below the program folder, as
+// ResolvePath gives it) opened for reading when nobody but the installation
+// could have placed it or a folder on its way; -1 when it is missing or
+// refused, which is said naming the archive, the folder refused and why.
+int OpenStationBackup(const QString& programFolder, const QString& archive)
+{
+    if (programFolder.isEmpty() || !archive.startsWith(programFolder))
+        return -1;
+    QList<QByteArray> names = QFile::encodeName(archive.mid(programFolder.size())).split('/');
+    const QByteArray name = names.takeLast();
+    QString refused, reason;
+    const int folder = platform::OpenProgramsFolder(programFolder, names, &refused, &reason);
+    int error = errno;
+    int fd = -1;
+    if (folder >= 0) {
+        fd = platform::OpenProgramsFileAt(folder, name, O_RDONLY, &reason);
+        error = errno;
+        ::close(folder);
+    }
+    if (fd < 0 && Refused(error))
+        base::ErrorBox(BackupRefused,
+                       QStringLiteral("Archiv \"") + archive + QStringLiteral("\" nebyl obnoven. ")
+                           + (folder >= 0 ? QString() : QLatin1Char('"') + refused + QStringLiteral("\": "))
+                           + reason,
+                       false);
+    return fd;
+}
+
+// Restores the station's two test backups into the backup folder's "data"
+// and the second one into the program folder too.
+void RestoreStationBackups(const QString& programFolder)
+{
+    const QString list = base::TempName8() + QStringLiteral(".$zp");
+    QFile file(platform::ResolvePath(list));
+    if (!platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::NewOnly))
+        return;
+    file.write("*.*\r\n");
+    file.close();
+    const QString backups = StationBackupFolder(programFolder);
+    const QString program = platform::ResolvePath(programFolder + QLatin1Char('/'));
+    // the data goes into the very folder the backups were judged in
+    const QString data = backups + QStringLiteral("/data/");
+    const QString first = platform::ResolvePath(backups + QStringLiteral("/zaloha/test.___"));
+    const QString second = platform::ResolvePath(backups + QStringLiteral("/zaloha/test1.___"));
+    if (const int archive = OpenStationBackup(program, first); archive >= 0) {
+        RestoreBackupArchiveAt(archive, first, list, data);
+        ::close(archive);
+    }
+    if (const int archive = OpenStationBackup(program, second); archive >= 0) {
+        RestoreBackupArchiveAt(archive, second, list, data);
+        RestoreBackupArchiveAt(archive, second, list, program);
+        ::close(archive);
+    }
+    platform::DeletePath(list);
 }
 
 } // namespace
 
 void RunStationSteps(const QByteArray& config, const QString& programFolder, const TRunProgram& run)
 {
-    const int service = OpenStationFile(QDir::current().absoluteFilePath(StationServiceName),
-                                        QStringLiteral("Servisní program stanice nebyl spuštěn"), O_PATH);
+    QString servicePath;
+    const int service = OpenServiceProgram(servicePath);
+    if (service < 0)
+        return;
     bool restore = true;
     if (base::FileExistsS(StationMenuFileName)) // an installation in use keeps its data
         restore = platform::FileSize64(StationMenuFileName) <= StationMenuLimit
                   && config.size() > base::CfCodePage && config.at(base::CfCodePage) == 'W';
-    const QString folder = programFolder.endsWith(QLatin1Char('/')) ? programFolder : programFolder + QLatin1Char('/');
-    if (restore && service >= 0) {
-        run(service, {QStringLiteral("5")});
-        const QString list = base::TempName8() + QStringLiteral(".$zp");
-        QFile file(platform::ResolvePath(list));
-        if (platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            file.write("*.*\r\n");
-            file.close();
-            const QString refused = QStringLiteral("Záloha nebyla obnovena");
-            const QString first = folder + QStringLiteral("Test/zaloha/test.___");
-            const QString second = folder + QStringLiteral("Test/zaloha/test1.___");
-            if (const int archive = OpenStationFile(first, refused, O_RDONLY); archive >= 0) {
-                RestoreBackupArchiveAt(archive, first, list, folder + QStringLiteral("test/data/"));
-                ::close(archive);
-            }
-            if (const int archive = OpenStationFile(second, refused, O_RDONLY); archive >= 0) {
-                RestoreBackupArchiveAt(archive, second, list, folder + QStringLiteral("test/data/"));
-                RestoreBackupArchiveAt(archive, second, list, folder);
-                ::close(archive);
-            }
-            platform::DeletePath(list);
+    if (restore) {
+        // the backups only over data the service program prepared
+        if (run(service, {QStringLiteral("5")}) < 0) {
+            base::ErrorBox(ServiceRefused,
+                           QLatin1Char('"') + servicePath
+                               + QStringLiteral("\": program se nepodařilo spustit, zálohy stanice nebyly obnoveny."),
+                           false);
+            ::close(service);
+            return;
         }
+        RestoreStationBackups(programFolder);
     }
-    if (service >= 0) {
-        run(service, {QStringLiteral("3")});
-        run(service, {QStringLiteral("7"), QStringLiteral("1")});
-        ::close(service);
-    }
+    run(service, {QStringLiteral("3")});
+    run(service, {QStringLiteral("7"), QStringLiteral("1")});
+    ::close(service);
 }
 
 } // namespace setup

@@ -45,7 +45,8 @@ QString ProgressSecondText(qint64 size);
 // "*.*") into the target folder. True when at least one file was
 // unpacked; a missing list file unpacks nothing and says nothing; a failure
 // (encrypted members included, which refuse the whole archive) shows
-// "Chyba při rozpakování" with its reason.
+// "Chyba při rozpakování" naming the archive and why (the member to blame,
+// where there is one).
 bool RestoreBackupArchive(const QString& password, const QString& archivePath, const QString& listFile,
                           const QString& targetFolder);
 
@@ -64,15 +65,36 @@ inline const QString StationMenuFileName = QStringLiteral("mvstanic.mnu");
 inline const QString StationServiceName = QStringLiteral("mvstanic-servis");
 constexpr qint64 StationMenuLimit = 2192;
 
+// The station's backup folder "Test" of the program folder, found as the
+// path layer finds names (any case). The setup's rights walk leaves it as
+// the installation made it, closed to the group.
+QString StationBackupFolder(const QString& programFolder);
+
 // The steps of the station's OK: the service program prepares the data
-// ("5"), the three test backups are restored into the program folder, and
-// the service program finishes ("3", then "7 1"). The restore is skipped
-// when the station's menu file shows a used installation (longer than
-// 2192 bytes, or data not in the Windows code page). The group may add
-// files to the program folder: the service program and the backups are
-// run and restored only when they belong with the programs
-// (platform::OpenProgramsFile), through the file judged; any other is named
-// in a message and left alone.
+// ("5"), the test backups are restored, and the service program
+// finishes ("3", then "7 1"). The restore is skipped when the station's menu
+// file shows a used installation (longer than 2192 bytes, or data not in the
+// Windows code page), and when the service program did not start ("5" gave
+// -1), which is said naming it; nothing more runs then.
+//
+// The group may add names to the program folder and rename files in the
+// data folders, so nothing is run or restored that a member could have
+// placed or written, and each is used through the very file judged:
+// - the service program "mvstanic-servis" of the current folder runs only
+//   when it belongs with the programs (platform::OpenProgramsFile) and its
+//   owner may run it: nothing the programs save is executable, so such a
+//   file was put there by the installation (platform::OpenProgramToRun);
+// - the backups "test.___" and "test1.___" of the backup folder's "zaloha"
+//   are restored only when every folder on their way from the program
+//   folder is the installation's: the program folder root's or the
+//   programs' owner's, open to the group's writing only with the sticky bit;
+//   the backup folder and "zaloha" theirs as well, closed to the writing of
+//   the group and others, and no link (platform::OpenProgramsFolder); the
+//   archive itself belongs with the programs (platform::OpenProgramsFileAt).
+//   The first goes into the backup folder's "data", the second there and
+//   into the program folder.
+// What is refused is named in a message with the folder or file and why,
+// and left alone.
 void RunStationSteps(const QByteArray& config, const QString& programFolder, const TRunProgram& run = RunAndWait);
 
 } // namespace setup

@@ -56,15 +56,24 @@ protected:
         config[351] = 'W';
         return config;
     }
-    // The station's files as the installer ships them: the service program
-    // and the two test backups with the members given.
+    // The station's files as the installer ships them in the program folder
+    // given: the service program the installer may run and the two test
+    // backups with the members given, in folders closed to the group.
+    static void PutStation(const TTempDir& at, const QList<QPair<QByteArray, QByteArray>>& first,
+                           const QList<QPair<QByteArray, QByteArray>>& second)
+    {
+        testing_support::Folder(at.File(QStringLiteral("Test/zaloha")), 0, 0755);
+        testing_support::Own(at.File(QStringLiteral("Test")), 0, 0755);
+        WriteZip(at.File(QStringLiteral("Test/zaloha/test.___")), first);
+        WriteZip(at.File(QStringLiteral("Test/zaloha/test1.___")), second);
+        testing_support::Own(at.File(QStringLiteral("Test/zaloha/test.___")), 0, 0644);
+        testing_support::Own(at.File(QStringLiteral("Test/zaloha/test1.___")), 0, 0644);
+        testing_support::Put(at.File(StationServiceName), "#!/bin/sh\n", 0, 0750);
+    }
     void PutStationFiles(const QList<QPair<QByteArray, QByteArray>>& first,
                          const QList<QPair<QByteArray, QByteArray>>& second)
     {
-        QDir().mkpath(dir.File(QStringLiteral("Test/zaloha")));
-        WriteZip(dir.File(QStringLiteral("Test/zaloha/test.___")), first);
-        WriteZip(dir.File(QStringLiteral("Test/zaloha/test1.___")), second);
-        dir.Write(StationServiceName, "#!/bin/sh\n");
+        PutStation(dir, first, second);
     }
     // Notes each run: the name of the program file and the arguments.
     static TRunProgram Recorder(QStringList& calls)
@@ -314,4 +323,125 @@ TEST_F(RestoreTest, TheStationRestoresOnlyBackupsThatBelongWithThePrograms)
     RunStationSteps(config, dir.Path(), Recorder(calls));
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("b.dat"))));
     EXPECT_EQ(ui.boxes.size(), 2u);
+}
+
+// Members of the group may add names to the sticky program folder and
+// rename files of the data folders, the installer's too (saved with a mode
+// and bytes a member chose): what the station's steps run and restore is
+// only what the installation put there, each refusal named with why.
+TEST_F(RestoreTest, TheStationRunsAndRestoresOnlyWhatTheInstallationPut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries other owners";
+    using testing_support::Member;
+    using testing_support::Own;
+    enum TRefused { Nothing, Backups, Service };
+    const struct {
+        const char* what;
+        std::function<void(const TTempDir&)> place;
+        int started; // what the service program's "5" gives
+        TRefused refused;
+        const char* where; // the folder or file the refusal names, below the program folder
+        const char* reason;
+    } rows[] = {
+        {"the installation as it is: the program folder sticky and group-writable",
+         [](const TTempDir& at) { Own(at.Path(), 0, 03770); }, 0, Nothing, "", ""},
+        {"the installer's backups a save left in a member's Test/zaloha",
+         [](const TTempDir& at) { Own(at.File(QStringLiteral("Test/zaloha")), Member, 02770); }, 0, Backups,
+         "Test/zaloha", "Složka patří jinému uživateli"},
+        {"a member's backups in a member's Test/zaloha",
+         [](const TTempDir& at) {
+             Own(at.File(QStringLiteral("Test/zaloha")), Member, 02770);
+             Own(at.File(QStringLiteral("Test/zaloha/test.___")), Member, 0640);
+             Own(at.File(QStringLiteral("Test/zaloha/test1.___")), Member, 0640);
+         },
+         0, Backups, "Test/zaloha", "Složka patří jinému uživateli"},
+        {"the installer's backups in a group-writable Test/zaloha",
+         [](const TTempDir& at) { Own(at.File(QStringLiteral("Test/zaloha")), 0, 02770); }, 0, Backups,
+         "Test/zaloha", "Do složky smí zapisovat skupina"},
+        {"the installer's backups in a group-writable Test",
+         [](const TTempDir& at) { Own(at.File(QStringLiteral("Test")), 0, 02770); }, 0, Backups, "Test",
+         "Do složky smí zapisovat skupina"},
+        {"a program folder the group may rename in",
+         [](const TTempDir& at) { Own(at.Path(), 0, 02770); }, 0, Backups, "", "Do složky smí zapisovat skupina"},
+        {"Test/zaloha the installer's link to the backups elsewhere",
+         [](const TTempDir& at) {
+             ASSERT_TRUE(QDir().rename(at.File(QStringLiteral("Test/zaloha")), at.File(QStringLiteral("jinde"))));
+             testing_support::PutLink(at.File(QStringLiteral("Test/zaloha")), at.File(QStringLiteral("jinde")), 0);
+         },
+         0, Backups, "Test/zaloha", "symbolický odkaz"},
+        {"the installer's file a save left at the service program's name, not executable",
+         [](const TTempDir& at) { Own(at.File(StationServiceName), 0, 0640); }, 0, Service,
+         "mvstanic-servis", "není spustitelný"},
+        {"a service program that did not start", [](const TTempDir&) {}, -1, Service, "mvstanic-servis",
+         "nepodařilo spustit"},
+    };
+    const QByteArray config = Config();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TTempDir at;
+        PutStation(at, {{"a.dat", "a"}}, {{"mvquelo.mnu", "[Menu]"}});
+        row.place(at);
+        ui.boxes.clear();
+        QStringList calls;
+        RunStationSteps(config, at.Path(), [&](int program, const QStringList& args) {
+            calls << args.join(QLatin1Char(' '));
+            return args.first() == QLatin1String("5") ? row.started : 0;
+        });
+        const bool restored = row.refused == Nothing;
+        EXPECT_EQ(QFile::exists(at.File(QStringLiteral("Test/data/a.dat"))), restored);
+        EXPECT_EQ(QFile::exists(at.File(QStringLiteral("mvquelo.mnu"))), restored);
+        EXPECT_EQ(calls, row.refused == Service ? QStringList(row.started < 0 ? QStringList{"5"} : QStringList())
+                                                : QStringList({"5", "3", "7 1"}));
+        const QString named = QLatin1Char('"') + QDir::cleanPath(at.File(QString::fromUtf8(row.where)))
+                              + QLatin1Char('"');
+        // each refusal named: the backups with the folder refused, or the
+        // service program, and why
+        QStringList archives;
+        if (row.refused == Backups)
+            archives << at.File(QStringLiteral("Test/zaloha/test.___")) << at.File(QStringLiteral("Test/zaloha/test1.___"));
+        else if (row.refused == Service)
+            archives << QString();
+        EXPECT_EQ(ui.boxes.size(), std::size_t(archives.size()));
+        for (qsizetype i = 0; i < qMin(archives.size(), qsizetype(ui.boxes.size())); ++i) {
+            const QString& text = ui.boxes[i].text;
+            EXPECT_TRUE(text.startsWith(row.refused == Service ? QStringLiteral("Servisní program stanice nebyl spuštěn")
+                                                               : QStringLiteral("Záloha nebyla obnovena")))
+                << text.toStdString();
+            EXPECT_TRUE(archives[i].isEmpty() || text.contains(QLatin1Char('"') + archives[i] + QLatin1Char('"')))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(named + QStringLiteral(": "))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(row.reason))) << text.toStdString();
+        }
+    }
+}
+
+// A backup refused while it is unpacked names the archive, the member to
+// blame and why.
+TEST_F(RestoreTest, ARefusedBackupNamesTheArchiveTheMemberAndWhy)
+{
+    QDir().mkpath(dir.File(QStringLiteral("out")));
+    QDir().mkpath(dir.File(QStringLiteral("venku")));
+    ASSERT_TRUE(QFile::link(dir.File(QStringLiteral("venku")), dir.File(QStringLiteral("out/sub"))));
+    const struct {
+        const char* member;
+        const char* reason;
+    } rows[] = {
+        {"../venku/a.dat", "vede mimo cílovou složku"},
+        {"sub/a.dat", "by se zapsala přes odkaz na složku"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.member);
+        ui.boxes.clear();
+        const QString archive = dir.File(QStringLiteral("zla.___"));
+        WriteZip(archive, {{"ok.dat", "ok"}, {row.member, "zle"}});
+        EXPECT_FALSE(RestoreBackupArchive(QString(), archive, QStringLiteral("list.$zp"), dir.File(QStringLiteral("out/"))));
+        EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("venku/a.dat"))));
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        const QString& text = ui.boxes[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Chyba při rozpakování"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1Char('"') + archive + QLatin1Char('"'))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1Char('"') + QLatin1String(row.member) + QLatin1Char('"'))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(row.reason))) << text.toStdString();
+    }
 }

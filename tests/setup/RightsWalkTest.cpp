@@ -279,3 +279,42 @@ TEST(RightsWalkTest, AFileWithMoreThanOneLinkKeepsItsModeAndIsNamed)
 }
 
 } // namespace
+
+namespace {
+
+// The station's backups are restored only from folders closed to the group:
+// the setup's walks open the installation's other folders and leave the
+// station's backup folder of the program folder, in any case, as the
+// installer made it, whether the walk comes to it from the program folder
+// or the record names it.
+TEST(RightsWalkTest, TheStationsClosedBackupFolderStaysClosed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries other owners";
+    for (const char* name : {"Test", "TEST"}) {
+        for (const bool script : {true, false}) {
+            for (const uid_t as : {Installer, uid_t(0)}) {
+                const std::string what = std::string(name) + (script ? ", the install script's walk" : ", the record's")
+                                         + (as == 0 ? ", as root" : ", as the installer");
+                TInstallation in;
+                const QString backups = in.program + name + "/";
+                Folder(backups + "zaloha", Installer, 0750);
+                Own(backups, Installer, 0750);
+                Put(backups + "zaloha/test.___", "zip", Installer, 0640);
+                Put(backups + "zaloha/test1.___", "zip", Installer, 0640);
+                const QStringList walk = script ? QStringList{in.program, setup::RightsOption, "-"}
+                                                : QStringList{in.program, in.data, backups};
+                EXPECT_EQ(testing_support::RunChild("grant-walk", QStringList{QString::number(as)} + walk), 0) << what;
+                EXPECT_EQ(ModeOf(backups), mode_t(0750)) << what;
+                EXPECT_EQ(ModeOf(backups + "zaloha"), mode_t(0750)) << what;
+                EXPECT_EQ(ModeOf(backups + "zaloha/test.___"), mode_t(0640)) << what;
+                EXPECT_EQ(ModeOf(backups + "zaloha/test1.___"), mode_t(0640)) << what;
+                // the rest of the installation is the group's
+                EXPECT_EQ(ModeOf(in.data + "a.qle"), mode_t(0660)) << what;
+                EXPECT_EQ(ModeOf(in.memberFolder + "/c.qle"), mode_t(0660)) << what;
+            }
+        }
+    }
+}
+
+} // namespace
