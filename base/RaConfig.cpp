@@ -119,15 +119,13 @@ bool ReadPrinterSettingsRecord(const QString& path, QByteArray& record, QString&
     const qsizetype length = PrinterConfigRecordLength;
     if (bytes.size() % length == 1 && bytes.endsWith('\x1a'))
         bytes.chop(1); // the end-of-file mark old files may carry
-    bool whole = bytes.size() % length == 0;
-    for (qsizetype end = length; whole && end <= bytes.size(); end += length)
-        whole = bytes.at(end - 2) == '\r' && bytes.at(end - 1) == '\n';
-    if (!whole) {
+    QList<QByteArray> records;
+    if (!RecordsOfBytes(bytes, length, records)) {
         reason = QStringLiteral("Soubor není záznamový (délka věty neodpovídá).");
         return false;
     }
-    if (bytes.size() == length) {
-        record = bytes;
+    if (records.size() == 1) {
+        record = records.first();
         ConvertCodePage(record.data(), length, DataCodePage); // as the data engine reads its records
     }
     return true;
