@@ -56,16 +56,18 @@ constexpr TFileMode kConversionMode{platform::TAccess::Read, platform::TShare::D
 class TTempFile
 {
 public:
-    explicit TTempFile(const QString& folder)
+    // Made with the mode of a file saved in place of old.
+    TTempFile(const QString& folder, const struct stat& old)
     {
         int e = platform::ErrFileExists;
         for (int i = 0; i < kTempNameTries && e == platform::ErrFileExists; ++i) {
             m_path = folder + TempName8() + QStringLiteral(".tmp");
             e = m_handle.Open(m_path, platform::TAccess::ReadWrite, platform::TShare::Exclusive,
-                              platform::TCreation::CreateNew);
+                              platform::TCreation::CreateNew, platform::SavedFileMode(&old));
         }
         if (e != platform::ErrOk)
             RaiseInOutError(e, m_path);
+        (void)platform::KeepOwnFileMode(m_handle.Descriptor(), old);
     }
     ~TTempFile()
     {
@@ -86,11 +88,10 @@ public:
     }
 
     // Writes through to the disk, then takes the target's place (with its
-    // time stamp and the mode given) in one step.
-    void Replace(const QString& target, const QDateTime& age, mode_t mode)
+    // time stamp) in one step.
+    void Replace(const QString& target, const QDateTime& age)
     {
         const int flushed = m_handle.Flush();
-        platform::ChangeModeOf(m_handle.Descriptor(), mode); // a shared file stays shared
         m_handle.Close();
         if (flushed != platform::ErrOk)
             RaiseInOutError(flushed, m_path);
@@ -248,17 +249,17 @@ bool ConvertRecordLength(const QString& name, quint16 newLength, quint16 insertA
                  QStringLiteral("Konverze souboru neproběhla"), false);
         return false;
     }
-    TTempFile target(folder);
+    struct stat held {};
+    if (::fstat(source.Handle().Descriptor(), &held) != 0)
+        RaiseInOutError(platform::ErrAccessDenied, path);
+    TTempFile target(folder, held);
     const bool scrambled = (source.State.Flags & kFlagScrambled) != 0; // as the reads unscramble
     const TConversion conversion{info.length, newLength, insertAt, info.count, scrambled, callback};
     {
         TConversionProgress progress(showProgress, name, info.count);
         CopyRecords(source, target, conversion, progress);
     }
-    struct stat held {};
-    if (::fstat(source.Handle().Descriptor(), &held) != 0)
-        RaiseInOutError(platform::ErrAccessDenied, path);
-    target.Replace(path, age, held.st_mode & 07777);
+    target.Replace(path, age);
     source.Close();
     return true;
 }

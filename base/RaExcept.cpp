@@ -305,8 +305,10 @@ char g_crashLine[512];
 
 void CrashHandler(int sig)
 {
+    // never waiting on another process's lease of the log
     const int fd = g_crashLogFolder < 0 ? -1
-                   : ::openat(g_crashLogFolder, g_crashLogName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+                   : ::openat(g_crashLogFolder, g_crashLogName,
+                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd >= 0) {
         const char* name = sig == SIGSEGV ? "SIGSEGV" : sig == SIGBUS ? "SIGBUS" : sig == SIGFPE ? "SIGFPE"
                          : sig == SIGILL ? "SIGILL" : "SIGABRT";

@@ -62,8 +62,9 @@ bool TReplacingFile::Open()
     const bool made = MakeWithFreshName([&] {
         // hidden, and with the extension of the system's temporaries
         candidate = SiblingTempName(m_target);
-        fd = ::openat(m_place.Folder(), QFile::encodeName(QFileInfo(candidate).fileName()).constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // the mode a saved file has: never another user's, never executable
+        fd = platform::MakeSavedFile(m_place.Folder(), QFile::encodeName(QFileInfo(candidate).fileName()),
+                                     replacing ? &old : nullptr);
         return fd >= 0;
     });
     if (!made) {
@@ -71,12 +72,6 @@ bool TReplacingFile::Open()
             return Fail(ReasonOf(platform::ErrFileExists));
         // the file is new: a missing part of the path is the folder's
         return Fail(ReasonOf(errno == ENOENT ? int(platform::ErrPathNotFound) : platform::WinErrorFromErrno(errno)));
-    }
-    // the old file's permissions and group, never open to others
-    if (replacing) {
-        ::fchmod(fd, old.st_mode & 07777 & ~mode_t(S_IRWXO));
-        if (old.st_gid != ::getegid())
-            (void)::fchown(fd, uid_t(-1), old.st_gid);
     }
     m_temporary = candidate;
     m_file = std::make_unique<QFile>();

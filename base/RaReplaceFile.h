@@ -25,9 +25,9 @@ public:
     TReplacingFile& operator=(const TReplacingFile&) = delete;
 
     // Creates the temporary file (a new name, never an existing file) with
-    // the permissions and group the target has, but none for others, or
-    // those of a new file. False with
-    // ErrorText when the folder takes no file.
+    // the mode of a saved file (platform::SavedFileMode: never another
+    // user's mode or group, never an execute bit). False with ErrorText when
+    // the folder takes no file.
     bool Open();
     // The open temporary file, for writers that write a stream.
     QFile& Device() { return *m_file; }

@@ -44,7 +44,9 @@ int WinErrorFromErrno(int error)
     case EFBIG: return ErrFileTooLarge;
     case ENAMETOOLONG: return ErrFilenameTooLong;
     case EINVAL: return ErrInvalidParameter;
-    case EAGAIN: return ErrLockViolation;
+    // an open refused at once for another process's lease (the opens never
+    // wait: RLinkRule); a locked range has its own code where it is met
+    case EAGAIN: return ErrSharingViolation;
     case EIO: return ErrGenFailure;
     case ELOOP: return ErrForeignLink; // every write opens with O_NOFOLLOW and walks by the link rule
     default: return ErrGenFailure;
@@ -162,7 +164,7 @@ int TFileHandle::TakeShareLocks(TAccess access, TShare share)
     return ErrOk;
 }
 
-int TFileHandle::Open(const QString& path, TAccess access, TShare share, TCreation creation)
+int TFileHandle::Open(const QString& path, TAccess access, TShare share, TCreation creation, mode_t mode)
 {
     Close();
     const QString resolved = ResolvePath(path);
@@ -179,10 +181,10 @@ int TFileHandle::Open(const QString& path, TAccess access, TShare share, TCreati
     }
     // what is read or written is reached by the link rule, and only a
     // regular file is opened: never a pipe or a device a member placed
-    int fd = OpenRegularFileByRule(resolved, flags);
+    int fd = OpenRegularFileByRule(resolved, flags, mode);
     if (fd < 0 && errno == EACCES && access == TAccess::Write) {
         flags = (flags & ~O_RDWR) | O_WRONLY;
-        fd = OpenRegularFileByRule(resolved, flags);
+        fd = OpenRegularFileByRule(resolved, flags, mode);
     }
     if (fd < 0) {
         const int e = errno;

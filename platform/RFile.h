@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <sys/types.h>
+
 #include <vector>
 
 namespace platform {
@@ -62,8 +64,11 @@ public:
     TFileHandle(const TFileHandle&) = delete;
     TFileHandle& operator=(const TFileHandle&) = delete;
 
-    // The path goes through the path layer. Returns a result code.
-    int Open(const QString& path, TAccess access, TShare share, TCreation creation);
+    // The path goes through the path layer; a file it makes is made with the
+    // mode (under the creation mask). A file that another process holds by
+    // a lease is refused at once (32), never waited for. Returns a result
+    // code.
+    int Open(const QString& path, TAccess access, TShare share, TCreation creation, mode_t mode = 0666);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     QString Path() const { return m_path; }

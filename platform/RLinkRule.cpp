@@ -286,10 +286,21 @@ bool TPlace::FollowLink()
     return false;
 }
 
+int OpenAtWithoutWaiting(int folder, const char* name, int flags, mode_t mode)
+{
+    // an O_PATH descriptor opens nothing and breaks no lease
+    if (flags & O_PATH)
+        return ::openat(folder, name, flags, mode);
+    const int fd = ::openat(folder, name, flags | O_NONBLOCK, mode);
+    if (fd >= 0 && !(flags & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 int TPlace::Open(int flags, mode_t mode)
 {
     for (int attempt = 0; attempt < MaxLinks && m_folder >= 0; ++attempt) {
-        const int fd = ::openat(m_folder, m_name.constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd = OpenAtWithoutWaiting(m_folder, m_name.constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
         // a link at the name (O_PATH opens the link itself)
         if (fd >= 0 && (flags & O_PATH)) {
             struct stat st {};
@@ -367,7 +378,7 @@ int LookAtRegularFile(TPlace& place, struct stat& st)
 int ReopenJudged(int entry, int flags)
 {
     const QByteArray self = QFile::encodeName(DescriptorPath(entry));
-    const int fd = ::open(self.constData(), flags | O_NOCTTY | O_CLOEXEC);
+    const int fd = OpenAtWithoutWaiting(AT_FDCWD, self.constData(), flags | O_NOCTTY | O_CLOEXEC);
     CloseKeepingErrno(entry);
     return fd;
 }
@@ -376,12 +387,9 @@ int TPlace::OpenRegular(int flags, mode_t mode)
 {
     if ((flags & O_CREAT) && (flags & O_EXCL)) {
         // a new file only: whatever stands at the name (a link too) is never followed
-        const int made = m_folder >= 0 ? ::openat(m_folder, m_name.constData(),
-                                                  flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode)
-                                       : (errno = EBADF, -1);
-        if (made >= 0)
-            ::fcntl(made, F_SETFL, ::fcntl(made, F_GETFL) & ~O_NONBLOCK);
-        return made;
+        return m_folder >= 0 ? OpenAtWithoutWaiting(m_folder, m_name.constData(),
+                                                    flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode)
+                             : (errno = EBADF, -1);
     }
     for (int attempt = 0; attempt < MaxLinks; ++attempt) {
         struct stat st {};
@@ -390,12 +398,10 @@ int TPlace::OpenRegular(int flags, mode_t mode)
             if (errno != ENOENT || !(flags & O_CREAT) || m_folder < 0)
                 return -1;
             // nothing at the name (where the rule led): a new file, which is regular
-            const int made = ::openat(m_folder, m_name.constData(),
-                                      flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
-            if (made >= 0) {
-                ::fcntl(made, F_SETFL, ::fcntl(made, F_GETFL) & ~O_NONBLOCK);
+            const int made = OpenAtWithoutWaiting(m_folder, m_name.constData(),
+                                                  flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+            if (made >= 0)
                 return made;
-            }
             if (errno == EEXIST)
                 continue; // made meanwhile: looked at like any other
             return -1;
@@ -544,6 +550,42 @@ bool ChangeModeOf(int fd, mode_t mode)
     // an O_PATH descriptor: its entry in /proc stands for the file opened
     const QByteArray opened = QFile::encodeName(DescriptorPath(fd));
     return ::chmod(opened.constData(), mode) == 0;
+}
+
+mode_t SavedFileMode(const struct stat* old)
+{
+    constexpr mode_t Shared = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
+    if (!old)
+        return 0666;
+    // only this user's own restrictions count: another user's mode is
+    // anything that user chose
+    return old->st_uid == ::geteuid() ? old->st_mode & Shared : Shared;
+}
+
+bool KeepOwnFileMode(int fd, const struct stat& old)
+{
+    if (old.st_uid != ::geteuid())
+        return true;
+    struct stat made {};
+    if (::fstat(fd, &made) != 0)
+        return false;
+    const bool grouped = made.st_gid == old.st_gid || ::fchown(fd, uid_t(-1), old.st_gid) == 0;
+    const int error = errno;
+    const mode_t mode = SavedFileMode(&old);
+    if ((made.st_mode & 07777) != mode && !ChangeModeOf(fd, mode))
+        return false;
+    errno = error;
+    return grouped;
+}
+
+int MakeSavedFile(int folder, const QByteArray& name, const struct stat* old)
+{
+    // made with its mode at once: nobody opens it wider in the meantime
+    const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            SavedFileMode(old));
+    if (fd >= 0 && old)
+        (void)KeepOwnFileMode(fd, *old); // a file that keeps less stays closer, never wider
+    return fd;
 }
 
 bool ChangeModeByRule(const QString& path, const std::function<mode_t(const struct stat&)>& mode)

@@ -52,14 +52,16 @@ public:
 
     // Opens the entry with the flags (O_NOFOLLOW and O_CLOEXEC are added):
     // a link at the name that the rule allows is followed, and the place
-    // becomes its target's. -1 with errno set.
+    // becomes its target's. Never waits on another process's lease of the
+    // file (OpenAtWithoutWaiting). -1 with errno set.
     int Open(int flags, mode_t mode = 0666);
     // Opens the entry as Open does, only when it is a regular file: it is
     // looked at first through a descriptor that opens nothing, so a pipe or
     // a device is never opened, nor waited on (errno EINVAL, result code
     // ErrNotPlainFile; a folder: EISDIR). With O_CREAT a missing file is made (never through
-    // an entry that appears meanwhile, which is looked at again). The
-    // descriptor returned blocks as usual.
+    // an entry that appears meanwhile, which is looked at again). A file
+    // another process holds by a lease is refused at once (EWOULDBLOCK).
+    // The descriptor returned blocks as usual.
     int OpenRegular(int flags, mode_t mode = 0666);
     // Follows a link at the name as Open does, without opening what it leads
     // to (which may be missing); false with errno set (ELOOP: refused).
@@ -104,9 +106,18 @@ int OpenFileByRule(const QString& path, int flags, mode_t mode = 0666);
 int OpenRegularFileByRule(const QString& path, int flags = O_RDONLY, mode_t mode = 0666);
 
 // Opens the very file that the descriptor (an O_PATH one too) was judged
-// by, with the flags, through its entry in /proc, never by its name again;
-// the judged descriptor is closed. -1 with errno set.
+// by, with the flags, through its entry in /proc, never by its name again,
+// and without waiting on a lease (OpenAtWithoutWaiting); the judged
+// descriptor is closed. -1 with errno set.
 int ReopenJudged(int entry, int flags);
+
+// openat(2) that never waits on another process: a file that another
+// process holds by a lease (a member's F_SETLEASE on a file of its own,
+// taken again after every break, would hold each open for the system's
+// lease-break time) is refused at once with EWOULDBLOCK, whose result code
+// is ErrSharingViolation, the file in use. The descriptor blocks as usual
+// unless the flags ask O_NONBLOCK. -1 with errno set.
+int OpenAtWithoutWaiting(int folder, const char* name, int flags, mode_t mode = 0);
 
 // The result code of a failure of OpenRegular (errno): ErrNotPlainFile for
 // anything but a regular file, ErrForeignLink for a link refused.
@@ -157,6 +168,30 @@ int RemoveEntryAt(int folder, const QByteArray& name);
 // link keeps its mode (EMLINK): its other name may be another user's file
 // that a member linked in. False with errno set.
 bool ChangeModeOf(int fd, mode_t mode);
+
+// The mode a file that this process saves is made with, a new file (made
+// O_EXCL) that takes the place of old (nullptr: nothing stood at the name):
+// the installation's 0666 at a new name; in place of another user's file
+// 0660, never its mode; in place of a file of this process's own user what
+// that had of 0660 (a file the group could not write or read stays so).
+// Never an execute bit (a member's bytes saved by the installer are never a
+// program), nor anything for others. The creation mask and a folder's
+// default ACL take from it as from any new file.
+mode_t SavedFileMode(const struct stat* old);
+
+// Makes the new file of the name in the folder (O_EXCL, never through a
+// link), open for writing, to take the place of old (nullptr: nothing stood
+// at the name) with SavedFileMode. A file of this process's own user passes
+// on its mode past the creation mask and its group, through the new file's
+// descriptor; another user's group is never taken (the folder's
+// set-group-ID group applies as for any new file). -1 with errno set
+// (EEXIST: the name is taken).
+int MakeSavedFile(int folder, const QByteArray& name, const struct stat* old);
+
+// What MakeSavedFile gives a file it made on fd after it was made, for a
+// file made otherwise with SavedFileMode(&old): an own old file's mode past
+// the creation mask and its group. False with errno set.
+bool KeepOwnFileMode(int fd, const struct stat& old);
 
 // Changes the mode of the regular file of the path, reached by the rule (a
 // link the rule refuses: ELOOP, nothing changed), through a descriptor of

@@ -276,8 +276,8 @@ bool JournalCounts(const struct stat& journal, const struct stat& target)
 }
 
 // Opens the journal in the folder, never through a link nor waiting on a
-// pipe, and judges the file opened; -1 with errno when nothing could be
-// opened.
+// pipe or a lease, and judges the file opened; -1 with errno when nothing
+// could be opened.
 int OpenJournal(int folder, const QByteArray& journal, int access, const struct stat& target, bool& counts)
 {
     counts = false;
@@ -790,13 +790,15 @@ bool TFileUpdate::Replace(const TFileContent& content, bool& refused)
     if (Temporaries().RemoveStale)
         Temporaries().RemoveStale(m_path); // left by a writer that was killed
     const int folder = m_place.Folder();
+    // the mode a saved file has: never another user's, never executable
+    struct stat old {};
+    if (!m_folderLocked && ::fstat(m_fd, &old) != 0)
+        return Fail(CodeOf(errno));
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = QFile::encodeName(QFileInfo(TemporaryNameFor(m_path)).fileName());
-        // a new file takes the creation mask; a replacement the old file's mode, set below
-        fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      m_folderLocked ? 0666 : 0600);
+        fd = MakeSavedFile(folder, temporary, m_folderLocked ? nullptr : &old);
         if (fd < 0 && errno != EEXIST) {
             refused = IsRefusal(errno);
             return Fail(CodeOf(errno));
@@ -804,13 +806,6 @@ bool TFileUpdate::Replace(const TFileContent& content, bool& refused)
     }
     if (fd < 0)
         return Fail(ErrFileExists);
-    // the new file keeps the old one's permissions and group, never open to others
-    struct stat old {};
-    if (!m_folderLocked && ::fstat(m_fd, &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777 & ~mode_t(S_IRWXO));
-        if (old.st_gid != ::getegid())
-            (void)::fchown(fd, uid_t(-1), old.st_gid);
-    }
     int code = 0;
     const bool written = WriteContent(fd, content, code) && (code = FlushToDisk(fd)) == 0;
     ::close(fd);

@@ -9,7 +9,9 @@
 // user placed is not followed, and the save fails with nothing written.
 //
 // A save replaces the file by a temporary file in the same folder renamed
-// over it when the folder lets the process do that; in a folder the process
+// over it when the folder lets the process do that (the new file has the
+// mode of a saved file, SavedFileMode: never the old file's when that was
+// another user's, never an execute bit); in a folder the process
 // may not change (the program folder, shared with the group) it writes the
 // file in place, under the same lock, after making room for the new size.
 // The new content is first sealed in a journal beside the file
@@ -36,9 +38,10 @@ QString FileErrorReason(int code);
 
 enum class TReadResult { Read, Missing, Failed };
 
-// Reads the whole file under a shared lock. Missing only when the open
-// itself says that there is no such file (nor folder); code gets the result code of a
-// failure.
+// Reads the whole file under a shared lock. A file that another process
+// holds by a lease is refused at once (32), never waited for. Missing only
+// when the open itself says that there is no such file (nor folder); code
+// gets the result code of a failure.
 TReadResult ReadWholeFile(const QString& path, QByteArray& bytes, int* code = nullptr);
 
 // Reads the file under a shared lock in pieces of at most a megabyte, each

@@ -1,5 +1,11 @@
+#include "base/RaConvert.h"
 #include "base/RaReplaceFile.h"
 
+#include "platform/RSharedFile.h"
+
+#include "support/GroupCreationMask.h"
+#include "support/GroupUsers.h"
+#include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -7,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testing_support::TTempDir;
 
@@ -85,6 +93,65 @@ TEST(ReplaceFileTest, AReplacedFileIsNeverOpenToOthers)
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, row.after) << std::oct << row.before;
+    }
+}
+
+// What stood at the name was the member's choice of mode: the installer's
+// (or root's) save of a member's 0750 notice must not become a program of
+// theirs that a member renames into the program folder. Every writer that
+// replaces a file gives the new one the mode of a saved file, under the
+// programs' creation mask (007), in a data folder whose group new files take.
+TEST(ReplaceFileTest, ASaveNeverTakesAnotherUsersModeNorMakesAFileExecutable)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the files to other users";
+    using namespace testing_support;
+    const uid_t self = ::geteuid();
+    const struct {
+        const char* why;
+        uid_t owner;
+        mode_t before;
+        gid_t group;
+        mode_t after;
+        gid_t groupAfter;
+    } rows[] = {
+        {"a member's program", Member, 0750, InstallerOwnGroup, 0660, Group},
+        {"a member's private file", Member, 0600, Group, 0660, Group},
+        {"a member's file with every bit", Member, 07777, Group, 0660, Group},
+        {"an own closed file", self, 0640, Group, 0640, Group},
+        {"an own program", self, 0755, Group, 0640, Group},
+        {"an own private file", self, 0600, Group, 0600, Group},
+        {"an own shared file of another group", self, 0660, InstallerOwnGroup, 0660, InstallerOwnGroup},
+        {"an own file open to others", self, 0666, Group, 0660, Group},
+    };
+    const QByteArray records = "abcd\r\nefgh\r\n";
+    const struct {
+        const char* writer;
+        std::function<bool(const QString&)> save;
+    } writers[] = {
+        {"a shared file's save", [&](const QString& path) { return platform::SaveWholeFile(path, "novy\r\n"); }},
+        {"an export",
+         [](const QString& path) {
+             return base::WriteReplacing(path, [](QIODevice& out) { return out.write("novy\r\n") == 6; }, nullptr);
+         }},
+        {"a conversion of records", [](const QString& path) { return base::WidenRecordFile(path, 10, 0); }},
+    };
+    const TGroupCreationMask mask;
+    for (const auto& writer : writers) {
+        for (const auto& row : rows) {
+            TTempDir dir;
+            TScriptedUi ui;
+            Own(dir.Path(), self, 02770); // a data folder: new files take its group
+            const QString target = dir.File(QStringLiteral("oznameni.dat"));
+            Put(target, records, row.owner, row.before, row.group);
+            ASSERT_TRUE(writer.save(target)) << writer.writer << ", " << row.why;
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, self) << writer.writer << ", " << row.why;
+            EXPECT_EQ(st.st_mode & 07777, row.after) << writer.writer << ", " << row.why << ": " << std::oct
+                                                     << (st.st_mode & 07777);
+            EXPECT_EQ(st.st_gid, row.groupAfter) << writer.writer << ", " << row.why;
+        }
     }
 }
 

@@ -1,9 +1,10 @@
 // What a member may place at a file's name in a shared folder (a pipe, a
-// link to a device or to another user's private file) never holds up nor
-// feeds a reader or a writer of the installation: every opener of the
-// platform looks first, opens only a regular file, and follows a link only
-// by the link rule. Each opener runs in a child process with a deadline, so
-// one that waits on a pipe fails this test instead of holding the run.
+// link to a device or to another user's private file, a file of its own
+// that it holds by a lease) never holds up nor feeds a reader or a writer
+// of the installation: every opener of the platform looks first, opens only
+// a regular file, follows a link only by the link rule, and never waits on
+// a lease. Each opener runs in a child process with a deadline, so one that
+// waits on a pipe fails this test instead of holding the run.
 #include "platform/RFile.h"
 #include "platform/RLinkRule.h"
 #include "platform/RSharedFile.h"
@@ -15,11 +16,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -180,4 +187,120 @@ TEST(PlacedEntryTest, AMembersLinkIsRefusedAndTheInstallersOwnLinkServesEveryone
     QFile secret(own + QStringLiteral("tajne.ini"));
     ASSERT_TRUE(secret.open(QIODevice::ReadOnly));
     EXPECT_EQ(secret.readAll(), QByteArray("tajne")) << "nothing was written through the member's link";
+}
+
+namespace {
+
+// A member that holds its own files by write leases: each is opened as root,
+// then the child becomes the member (the lease is its owner's to take),
+// ignores the signal of a lease break and says "held" on its output. It
+// keeps them until its input ends.
+int HoldLeases(const QStringList& files)
+{
+    std::vector<int> opened;
+    for (const QString& file : files)
+        opened.push_back(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
+    if (!testing_support::BecomeGroupUser(testing_support::Member))
+        return 100;
+    std::signal(SIGIO, SIG_IGN);
+    for (const int fd : opened)
+        if (fd < 0 || ::fcntl(fd, F_SETSIG, 0) != 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
+            return 101;
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
+    char byte;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    return 0;
+}
+
+const testing_support::TChildEntryRegistrar holdLeases("hold-leases", HoldLeases);
+
+// 0 for a file opened (closed again), else the result code of the failure.
+int CodeOfOpen(int fd)
+{
+    const int code = fd >= 0 ? 0 : RegularFileErrorCode(errno);
+    if (fd >= 0)
+        ::close(fd);
+    return code;
+}
+
+// The child ends however the test does.
+struct TChildEnd {
+    QProcess& child;
+    ~TChildEnd()
+    {
+        child.kill();
+        child.waitForFinished(Deadline);
+    }
+};
+
+} // namespace
+
+// A member's lease on a file of its own, taken again after every break,
+// held every open of it for the system's lease-break time (45 s): the
+// installer's start waited on the printer file, the opening of a notice on
+// the notice. Every opener is refused at once instead, with the code of a
+// file in use.
+TEST(PlacedEntryTest, AMembersLeaseHoldsNoOpenerAndIsToldAsAFileInUse)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play a member";
+    using namespace testing_support;
+    const struct {
+        const char* opener;
+        std::function<int(const QString&)> open; // the result code, 0 when it read or opened the file
+    } rows[] = {
+        {"OpenRegularFileByRule", [](const QString& path) { return CodeOfOpen(OpenRegularFileByRule(path)); }},
+        {"OpenFileByRule", [](const QString& path) { return CodeOfOpen(OpenFileByRule(path, O_RDONLY)); }},
+        {"OpenQFileByRule",
+         [](const QString& path) {
+             QFile file(path);
+             return OpenQFileByRule(file, QIODevice::ReadOnly) ? 0 : RegularFileErrorCode(errno);
+         }},
+        {"ReadPlacedFile",
+         [](const QString& path) {
+             QByteArray bytes;
+             QString reason;
+             const TPlacedRead read = ReadPlacedFile(path, 1024, bytes, &reason);
+             return read == TPlacedRead::Read ? 0 : reason.section(QLatin1Char(' '), 0, 0).toInt();
+         }},
+        {"ReadWholeFile",
+         [](const QString& path) {
+             QByteArray bytes;
+             int code = 0;
+             return ReadWholeFile(path, bytes, &code) == TReadResult::Read ? 0 : code;
+         }},
+        {"ReadFileInPieces",
+         [](const QString& path) {
+             int code = 0;
+             const auto take = [](const char*, qint64) { return true; };
+             return ReadFileInPieces(path, take, &code) == TReadResult::Read ? 0 : code;
+         }},
+        {"TFileHandle",
+         [](const QString& path) {
+             TFileHandle handle;
+             return handle.Open(path, TAccess::Read, TShare::DenyNone, TCreation::OpenExisting);
+         }},
+        {"TFileUpdate",
+         [](const QString& path) {
+             TFileUpdate update(path);
+             QByteArray bytes;
+             return update.Open() && update.Read(bytes) ? 0 : update.ErrorCode();
+         }},
+    };
+    TTempDir dir(false);
+    QStringList files;
+    for (const auto& row : rows) {
+        files << dir.File(QString::fromLatin1(row.opener) + QStringLiteral(".ini"));
+        Put(files.last(), "[Tiskarna]\r\n", Member, 0660);
+    }
+    const std::unique_ptr<QProcess> member = StartChild(QStringLiteral("hold-leases"), files);
+    const TChildEnd end{*member};
+    ASSERT_TRUE(member->waitForReadyRead(Deadline)) << "the member took no lease";
+    ASSERT_EQ(member->readLine().trimmed(), QByteArray("held"));
+    for (int i = 0; i < int(std::size(rows)); ++i)
+        EXPECT_EQ(rows[i].open(files[i]), int(ErrSharingViolation)) << rows[i].opener;
+    EXPECT_EQ(SystemErrorText(ErrSharingViolation),
+              QStringLiteral("Proces nemá přístup k souboru, neboť jej právě využívá jiný proces."));
 }
