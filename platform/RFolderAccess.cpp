@@ -199,10 +199,15 @@ uid_t ProgramsOwner()
 
 bool OfProgramsOwner(const struct stat& st)
 {
-    return st.st_uid == 0 || st.st_uid == ProgramsOwner();
+    return IsProgramsOwner(st.st_uid);
 }
 
 } // namespace
+
+bool IsProgramsOwner(uid_t uid)
+{
+    return uid == 0 || uid == ProgramsOwner();
+}
 
 bool BelongsWithPrograms(const struct stat& st)
 {

@@ -60,6 +60,8 @@ bool CloseToGroupWriting(const QString& file);
 // the owner of the running program file that neither its group nor others
 // may write. Judged on what fstat or fstatat gave.
 bool BelongsWithPrograms(const struct stat& st);
+// Whether the user is root or the owner of the running program file.
+bool IsProgramsOwner(uid_t uid);
 
 // The file of the path when the programs may load or run it as theirs: it
 // belongs with them and has no other name, reached by the link rule, a link

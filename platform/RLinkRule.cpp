@@ -1,6 +1,7 @@
 #include "platform/RLinkRule.h"
 
 #include "platform/RFile.h"
+#include "platform/RFolderAccess.h"
 
 #include <QFile>
 
@@ -557,9 +558,11 @@ mode_t SavedFileMode(const struct stat* old)
     constexpr mode_t Shared = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
     if (!old)
         return 0666;
-    // only this user's own restrictions count: another user's mode is
-    // anything that user chose
-    return old->st_uid == ::geteuid() ? old->st_mode & Shared : Shared;
+    // only the restrictions of this user's own file or of the installation's
+    // (root's, the programs' owner's) count: a member's mode is anything the
+    // member chose
+    const bool trusted = old->st_uid == ::geteuid() || IsProgramsOwner(old->st_uid);
+    return trusted ? old->st_mode & Shared : Shared;
 }
 
 bool KeepOwnFileMode(int fd, const struct stat& old)

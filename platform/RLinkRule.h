@@ -172,8 +172,9 @@ bool ChangeModeOf(int fd, mode_t mode);
 // The mode a file that this process saves is made with, a new file (made
 // O_EXCL) that takes the place of old (nullptr: nothing stood at the name):
 // the installation's 0666 at a new name; in place of another user's file
-// 0660, never its mode; in place of a file of this process's own user what
-// that had of 0660 (a file the group could not write or read stays so).
+// 0660, never its mode; in place of a file of this process's own user, of
+// root or of the programs' owner what that had of 0660 (a file the group
+// could not write or read stays so).
 // Never an execute bit (a member's bytes saved by the installer are never a
 // program), nor anything for others. The creation mask and a folder's
 // default ACL take from it as from any new file.

@@ -3,6 +3,7 @@
 
 #include "platform/RSharedFile.h"
 
+#include "support/ChildProcess.h"
 #include "support/GroupCreationMask.h"
 #include "support/GroupUsers.h"
 #include "support/ScriptedUi.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,36 @@ TEST(ReplaceFileTest, ASaveNeverTakesAnotherUsersModeNorMakesAFileExecutable)
             EXPECT_EQ(st.st_gid, row.groupAfter) << writer.writer << ", " << row.why;
         }
     }
+}
+
+// Another user (here the installer) saves a file of the programs' owner
+// (root in the tests); the exit status tells the new file's mode.
+const testing_support::TChildEntryRegistrar installersSave("installers-save", [](const QStringList& args) {
+    if (!testing_support::BecomeGroupUser(testing_support::Installer))
+        return 100;
+    ::umask(007);
+    if (!platform::SaveWholeFile(args.value(0), "novy\r\n"))
+        return 101;
+    struct stat st {};
+    return ::stat(QFile::encodeName(args.value(0)).constData(), &st) == 0 && st.st_uid == testing_support::Installer
+               ? int(st.st_mode & 077) // the group's and others' bits
+               : 102;
+});
+
+// What the installation closed to the group (root's or the programs'
+// owner's file the group may only read) stays closed when another user who
+// may replace it saves it.
+TEST(ReplaceFileTest, TheInstallationsClosedFileStaysClosedWhoeverSavesIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play the installer";
+    using namespace testing_support;
+    TTempDir dir;
+    LetOthersPass(QFileInfo(dir.Path()).dir().absolutePath());
+    Own(dir.Path(), Installer, 02770);
+    const QString target = dir.File(QStringLiteral("vyrobce.ini"));
+    Put(target, "stary\r\n", 0, 0640);
+    EXPECT_EQ(RunChild(QStringLiteral("installers-save"), {target}), 040) << "the group reads it, nothing more";
 }
 
 TEST(ReplaceFileTest, AWriterByNameWritesTheTemporaryPath)
