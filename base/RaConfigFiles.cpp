@@ -43,20 +43,6 @@ bool PlainRecords(const QByteArray& bytes, int length, QList<QByteArray>& record
     return true;
 }
 
-int WriteAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return put < 0 ? platform::WinErrorFromErrno(errno) : int(platform::ErrDiskFull);
-        done += put;
-    }
-    return 0;
-}
-
 } // namespace
 
 TConfigFile ReadConfigFile(const QString& name)
@@ -170,7 +156,7 @@ int WriteConfigFile(const QString& name, const QByteArray& bytes)
         return platform::WinErrorFromErrno(errno);
     int code = platform::ChangeModeOf(fd, ConfigFileMode) ? 0 : platform::WinErrorFromErrno(errno);
     if (code == 0)
-        code = WriteAll(fd, bytes);
+        platform::WriteAllAt(fd, bytes, code);
     if (code == 0)
         code = platform::FlushToDisk(fd);
     ::close(fd);

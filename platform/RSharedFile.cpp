@@ -110,7 +110,7 @@ bool ReadAll(int fd, QByteArray& bytes, int& code)
     return ReadPieces(fd, [&](const char* piece, qint64 size) { bytes.append(piece, size); return true; }, code);
 }
 
-bool WriteAllAt(int fd, const char* data, qint64 size, qint64 at, int& code)
+bool WriteBytesAt(int fd, const char* data, qint64 size, qint64 at, int& code)
 {
     qint64 done = 0;
     while (done < size) {
@@ -126,11 +126,6 @@ bool WriteAllAt(int fd, const char* data, qint64 size, qint64 at, int& code)
     return true;
 }
 
-bool WriteAllAt(int fd, const QByteArray& bytes, int& code, off_t at = 0)
-{
-    return WriteAllAt(fd, bytes.constData(), bytes.size(), qint64(at), code);
-}
-
 // Writes the content from the start of the file; its pieces must make
 // exactly its size.
 bool WriteContent(int fd, const TFileContent& content, int& code)
@@ -142,7 +137,7 @@ bool WriteContent(int fd, const TFileContent& content, int& code)
             code = ErrInvalidData;
             return false;
         }
-        if (!WriteAllAt(fd, piece, size, at, code))
+        if (!WriteBytesAt(fd, piece, size, at, code))
             return false;
         at += size;
         return true;
@@ -887,6 +882,11 @@ bool SaveWholeFile(const QString& path, const TFileContent& content, QString* er
     if (errorText)
         *errorText = update.ErrorText();
     return false;
+}
+
+bool WriteAllAt(int fd, const QByteArray& bytes, int& code, off_t at)
+{
+    return WriteBytesAt(fd, bytes.constData(), bytes.size(), qint64(at), code);
 }
 
 } // namespace platform

@@ -30,6 +30,7 @@
 #include <QString>
 
 #include <functional>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -142,5 +143,9 @@ void SetInPlaceStepHook(std::function<void(TInPlaceStep)> hook);
 // Writes out what the file holds in its buffers and asks the disk to keep
 // it; 0, or the result code of the failure (a full disk is 112).
 int FlushToDisk(int fd);
+
+// Writes all the bytes at the offset, again after a short write; false with
+// the result code of the failure (a full disk is 112).
+bool WriteAllAt(int fd, const QByteArray& bytes, int& code, off_t at = 0);
 
 } // namespace platform

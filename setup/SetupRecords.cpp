@@ -131,19 +131,16 @@ void ReplaceConfigFile(const QByteArray& record)
 TConfigState ConfigurationState(QString& reason)
 {
     reason.clear();
-    for (const QString& name : {ProductFileName, ConfigFileName}) {
-        const base::TConfigFile file = base::ReadConfigFile(name);
+    const base::TConfigFile config = base::ReadConfigFile(ConfigFileName);
+    for (const base::TConfigFile& file : {base::ReadConfigFile(ProductFileName), config})
         if (file.result == base::TConfigRead::Foreign) {
             reason = base::ForeignConfigText(file);
             return TConfigState::Foreign;
         }
-        if (name == ProductFileName)
-            continue;
-        QByteArray record;
-        if (file.result != base::TConfigRead::Read || !base::ConfigRecordOfBytes(file.bytes, record)
-            || base::IsZeroOrBlank(FieldBytes(record, base::CfProgramDir, FolderWidth)))
-            return TConfigState::NeedsSetup;
-    }
+    QByteArray record;
+    if (config.result != base::TConfigRead::Read || !base::ConfigRecordOfBytes(config.bytes, record)
+        || base::IsZeroOrBlank(FieldBytes(record, base::CfProgramDir, FolderWidth)))
+        return TConfigState::NeedsSetup;
     return TConfigState::Ready;
 }
 
