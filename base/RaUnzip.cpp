@@ -231,7 +231,8 @@ int OpenMemberFolder(int rootFd, const QList<QByteArray>& folders)
 // over the target, so a link standing at the target's name is replaced,
 // never followed. The temporaries that an unpacking killed before left in
 // the member's folder go first (once per folder: cleaned holds the folders).
-int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents* events, QSet<QByteArray>& cleaned)
+int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents* events, const TMemberMode& memberMode,
+                   QSet<QByteArray>& cleaned)
 {
     qint64 written = 0;
     const QList<QByteArray> folders = m.parts.mid(0, m.parts.size() - 1);
@@ -244,11 +245,12 @@ int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents*
         RemoveStaleTemporariesAt(folderFd, QLatin1String(UnzipTemporaryPrefix) + QLatin1Char('*'));
     }
     const QByteArray& target = m.parts.last();
+    const mode_t mode = memberMode ? memberMode(m.parts) : mode_t(0666);
     QByteArray temporary;
     int out = -1;
     MakeWithFreshName([&] {
         temporary = UnzipTemporaryPrefix + QFile::encodeName(TempName8()) + ".tmp";
-        out = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        out = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         return out >= 0;
     });
     if (out < 0 || unzOpenCurrentFile(zf) != UNZ_OK) {
@@ -436,7 +438,7 @@ int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QStr
 namespace {
 
 int UnzipAt(int archiveFd, const QString& targetFolder, const QString& masks, const TUnzipEvents* events,
-            QString& reason)
+            const TMemberMode& memberMode, QString& reason)
 {
     QString folder = platform::ResolvePath(targetFolder);
     if (archiveFd < 0 || folder.isEmpty())
@@ -481,7 +483,7 @@ int UnzipAt(int archiveFd, const QString& targetFolder, const QString& masks, co
             continue;
         if (events && events->fileBegins)
             events->fileBegins(m.name, m.size);
-        result = ExtractCurrent(zf, rootFd, m, events, cleaned);
+        result = ExtractCurrent(zf, rootFd, m, events, memberMode, cleaned);
         if (result == 0)
             ++written;
         else
@@ -496,10 +498,10 @@ int UnzipAt(int archiveFd, const QString& targetFolder, const QString& masks, co
 } // namespace
 
 int UnzipArchiveAt(int archiveFd, const QString& targetFolder, const QString& masks, const TUnzipEvents* events,
-                   QString* reason)
+                   QString* reason, const TMemberMode& memberMode)
 {
     QString why;
-    const int result = UnzipAt(archiveFd, targetFolder, masks, events, why);
+    const int result = UnzipAt(archiveFd, targetFolder, masks, events, memberMode, why);
     if (reason)
         *reason = result >= 0 ? QString() : why.isEmpty() ? UnzipErrorText(result) : why;
     return result;

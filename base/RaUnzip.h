@@ -2,9 +2,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <sys/types.h>
 
 namespace base {
 
@@ -35,10 +37,17 @@ constexpr qint64 UnzipBlockSize = 32768;
 // member to blame where there is one and why.
 int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QString& masks,
                  const TUnzipEvents* events = nullptr, QString* reason = nullptr);
+// The mode a member's file is made with, before the creation mask, from the
+// parts of its path below the target folder (the bytes handed to the
+// system). The temporary it is written into is made so before its first
+// byte, and keeps the mode when it takes the member's name: nothing is
+// opened wider and closed later. None given: 0666.
+using TMemberMode = std::function<mode_t(const QList<QByteArray>& parts)>;
 // The same for an archive already judged and opened for reading (the
 // descriptor stays the caller's).
 int UnzipArchiveAt(int archiveFd, const QString& targetFolder, const QString& masks,
-                   const TUnzipEvents* events = nullptr, QString* reason = nullptr);
+                   const TUnzipEvents* events = nullptr, QString* reason = nullptr,
+                   const TMemberMode& memberMode = {});
 QString UnzipErrorText(int result);
 
 // Name id 4 (full name) of platform 1, encoding 0, language 0 of the bytes

@@ -184,11 +184,6 @@ QString LeftAloneText(const TLeftAlone& entry)
         .arg(path, SystemErrorText(WinErrorFromErrno(entry.error)));
 }
 
-bool CloseToGroupWriting(const QString& file)
-{
-    return ChangeModeByRule(file, [](const struct stat&) { return mode_t(S_IRUSR | S_IWUSR | S_IRGRP); });
-}
-
 namespace {
 
 uid_t ProgramsOwner()

@@ -49,13 +49,6 @@ QString LeftAloneText(const TLeftAlone& entry);
 // it changes any of it; for tests.
 void SetGrantWalkHook(std::function<void(const QByteArray& folder)> hook);
 
-// A file that names programs to run belongs with the programs: its owner
-// reads and writes it, its group only reads it, others nothing. Changed only
-// when the process may change it (its owner or root), through the file
-// reached by the link rule; true when the file stands so afterwards. A file
-// with more than one link is left as it is (false, errno EMLINK).
-bool CloseToGroupWriting(const QString& file);
-
 // Whether a file belongs with the programs: a regular file of root or of
 // the owner of the running program file that neither its group nor others
 // may write. Judged on what fstat or fstatat gave.

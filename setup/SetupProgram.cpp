@@ -257,21 +257,24 @@ bool TSetupRun::RunOk(const QString& printCompany)
     ReplaceConfigFile(config);
     DeleteFirstRunShortcuts(programsFolder);
     const QStringList left = GrantFolderRights(config);
-    if (HasStep(StepStationDrive))
-        RunStationSteps(config, base::GetProgramFolder());
+    const bool restored = !HasStep(StepStationDrive) || RunStationSteps(config, base::GetProgramFolder());
     WriteSetupMarker(Product().markerBaseName);
     if (!left.isEmpty())
         base::MessageBoxEx(LeftAloneCaption, LeftAloneMessage(left), QString(), {}, nullptr, platform::MbOk);
-    base::MessageBoxEx(FinalCaption, FinalMessage(), QString(), {}, nullptr, platform::MbOk);
-    GrantFolderRights(config);
+    base::MessageBoxEx(FinalCaption, FinalMessage(restored), QString(), {}, nullptr, platform::MbOk);
     return true;
 }
 
-QString TSetupRun::FinalMessage() const
+QString TSetupRun::FinalMessage(bool backupsRestored) const
 {
     const QChar cr(13);
-    return QStringLiteral("Instalace systému ") + Product().displayName + QStringLiteral(" byla dokončena.") + cr
-           + QStringLiteral("Byla ověřena správnost instalace a provedeno") + cr
+    const QString done = QStringLiteral("Instalace systému ") + Product().displayName + QStringLiteral(" byla dokončena.");
+    if (!backupsRestored)
+        return done + cr + QStringLiteral("Bylo provedeno nastavení základních parametrů systému,") + cr
+               + QStringLiteral("ale zálohy stanice nebyly obnoveny (viz předchozí hlášení),") + cr
+               + QStringLiteral("správnost instalace proto nebyla ověřena.") + cr + cr
+               + QStringLiteral("Odstraňte příčinu uvedenou v hlášení a nainstalujte program znovu.");
+    return done + cr + QStringLiteral("Byla ověřena správnost instalace a provedeno") + cr
            + QStringLiteral("nastavení základních parametrů systému.") + cr + cr + cr
            + QStringLiteral("Nyní je program připraven k prvnímu spuštění.");
 }
@@ -333,7 +336,7 @@ QStringList GrantFolderRights(const QByteArray& config)
     for (std::size_t i = 1; i < FolderOffsets.size(); ++i)
         left << GrantDirectoryAccess(FolderText(config, FolderOffsets[i]), program);
     left << GrantDirectoryAccess(LocalWorkFolder, program);
-    left << CloseProgramFiles(program);
+    left << ForeignProgramFileLines(program);
     left.removeDuplicates(); // folders the record names twice
     return left;
 }
@@ -356,15 +359,23 @@ QStringList GrantDirectoryAccess(const QString& folder, const QString& programFo
     return lines;
 }
 
-QStringList CloseProgramFiles(const QString& programFolder)
+QStringList ForeignProgramFileLines(const QString& programFolder)
 {
     QStringList lines;
-    // what names programs to run stays with the programs
-    for (const QString& file : ui::CloseProgramStartingFiles(programFolder))
-        lines << QStringLiteral("Soubor \"%1\" určuje spouštěné programy, ale nepodařilo se jej uzavřít zápisu "
-                                "skupiny (patří jinému uživateli nebo má více pevných odkazů); nahraďte jej "
-                                "vlastním souborem.")
-                     .arg(file);
+    for (const ui::TForeignStartingFile& file : ui::ForeignProgramStartingFiles(programFolder)) {
+        const QString name = QFileInfo(file.path).fileName();
+        const bool configuration = name.compare(ConfigFileName, Qt::CaseInsensitive) == 0
+                                   || name.compare(ProductFileName, Qt::CaseInsensitive) == 0;
+        const QString text = configuration
+                                 ? QStringLiteral("Soubor \"%1\" určuje složky instalace, ale není souborem "
+                                                  "instalace: %2 Zůstal beze změny; první spuštění (mivopath) "
+                                                  "zapíše nastavení znovu, zkontrolujte v něm složky.")
+                                 : QStringLiteral("Soubor \"%1\" určuje spouštěné programy, ale není souborem "
+                                                  "instalace: %2 Zůstal beze změny; nahraďte jej souborem "
+                                                  "instalace: odstraňte jej a spusťte instalaci znovu, která "
+                                                  "nakopíruje nový.");
+        lines << text.arg(file.path, file.reason);
+    }
     return lines;
 }
 
@@ -396,7 +407,7 @@ QStringList GrantInstallationRights(const QString& programFolder)
         left << GrantDirectoryAccess(QFile::decodeName(platform::CurrentPathOf(folder) + '/' + name), program);
     }
     ::close(folder);
-    left << CloseProgramFiles(program);
+    left << ForeignProgramFileLines(program);
     return left;
 }
 

@@ -98,8 +98,10 @@ public:
     // message) when the printing name cannot be stored. I/O failures raise.
     bool RunOk(const QString& printCompany);
 
-    // The final message of the product.
-    QString FinalMessage() const;
+    // The final message of the product; a station whose backups were not
+    // restored (a step failed or was refused, each said in its own box)
+    // hears so instead of a verified installation.
+    QString FinalMessage(bool backupsRestored = true) const;
 };
 
 // Removes the installer's key, then each parent that holds the maker's word
@@ -112,27 +114,33 @@ void DeleteFirstRunShortcuts(const QString& folder);
 
 // The data, report, work and error folders of the record and the local work
 // folder are opened to the installation's users. A folder that is or holds
-// the program folder is left as it is, but for its files that name programs
-// to run, which are closed to the group's writing. Whatever the record
-// names, the walk never reaches the program folder (the record's, nor the
-// folder of the running program) nor a folder that does not belong with the
-// program folder (its owner and group): platform::GrantGroupAccessTree. Nor
-// does it reach the station's backup folder "Test" of the program folder
+// the program folder is left as it is. Whatever the record names, the walk
+// never reaches the program folder (the record's, nor the folder of the
+// running program) nor a folder that does not belong with the program
+// folder (its owner and group): platform::GrantGroupAccessTree. Nor does it
+// reach the station's backup folder "Test" of the program folder
 // (StationBackupFolder): its backups are restored only while it and its
 // "zaloha" stay closed to the group, as the installation made them.
 // Returns a Czech line for each entry left as it was though it should have
-// changed (a file with more than one link, a folder that cannot be read, a
-// file naming programs that stays open to the group).
+// changed (a file with more than one link, a folder that cannot be read),
+// and for each file of the program folder that names programs or the
+// installation's folders but is not the installation's own
+// (ForeignProgramFileLines).
 QStringList GrantFolderRights(const QByteArray& config);
 QStringList GrantDirectoryAccess(const QString& folder, const QString& programFolder);
-// Closes the program folder's files that name programs to run to the
-// group's writing; a line for each that stays open.
-QStringList CloseProgramFiles(const QString& programFolder);
+// The program folder's files that name programs to run or the
+// installation's folders and that a member could have written or placed
+// (ui::ForeignProgramStartingFiles), each named with why and what the
+// administrator should do. They are left as they are: closing a file's mode
+// afterwards would make what a member wrote the installation's, and would
+// take back no descriptor a member keeps open for writing.
+QStringList ForeignProgramFileLines(const QString& programFolder);
 
 // The rights the install script leaves to the program: each folder the
 // program folder holds (but those whose names begin with ".", links and the
 // station's backup folder) opened to the group by the same walk, and the
-// files that name programs closed; the lines of what was left as it was. For
+// files that name programs or folders but are not the installation's named;
+// the lines of what was left as it was. For
 // "mivopath --prava <program folder>".
 QStringList GrantInstallationRights(const QString& programFolder);
 inline const QString RightsOption = QStringLiteral("--prava");

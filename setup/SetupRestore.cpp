@@ -13,6 +13,8 @@
 #include "platform/RFolderAccess.h"
 #include "platform/RLinkRule.h"
 
+#include "ui/RaProgramFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +22,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace setup {
@@ -107,11 +110,11 @@ namespace {
 using TUnzip = std::function<int(const QString& target, const QString& masks, const base::TUnzipEvents* events,
                                  QString* reason)>;
 
-bool Restore(const QString& archivePath, const QString& listFile, const QString& targetFolder, const TUnzip& unzip)
+int Restore(const QString& archivePath, const QString& listFile, const QString& targetFolder, const TUnzip& unzip)
 {
     QString masks;
     if (!ReadListFile(listFile, masks))
-        return false;
+        return 0;
     QString reason, why;
     int result = -1;
     const QString target = platform::ResolvePath(targetFolder);
@@ -137,7 +140,7 @@ bool Restore(const QString& archivePath, const QString& listFile, const QString&
     }
     if (result < 0)
         base::ErrorBox(QStringLiteral("Chyba při rozpakování"), reason, false);
-    return result > 0;
+    return result;
 }
 
 } // namespace
@@ -150,15 +153,24 @@ bool RestoreBackupArchive(const QString& password, const QString& archivePath, c
     Q_UNUSED(password);
     return Restore(archivePath, listFile, targetFolder,
                    [&](const QString& target, const QString& masks, const base::TUnzipEvents* events,
-                       QString* reason) { return base::UnzipArchive(archivePath, target, masks, events, reason); });
+                       QString* reason) { return base::UnzipArchive(archivePath, target, masks, events, reason); })
+           > 0;
 }
 
-bool RestoreBackupArchiveAt(int archive, const QString& archivePath, const QString& listFile,
-                            const QString& targetFolder)
+int RestoreBackupArchiveAt(int archive, const QString& archivePath, const QString& listFile,
+                           const QString& targetFolder, const base::TMemberMode& memberMode)
 {
     return Restore(archivePath, listFile, targetFolder,
                    [&](const QString& target, const QString& masks, const base::TUnzipEvents* events,
-                       QString* reason) { return base::UnzipArchiveAt(archive, target, masks, events, reason); });
+                       QString* reason) {
+                       return base::UnzipArchiveAt(archive, target, masks, events, reason, memberMode);
+                   });
+}
+
+mode_t ProgramFolderMemberMode(const QList<QByteArray>& parts)
+{
+    return parts.size() == 1 && ui::IsProgramStartingName(QFile::decodeName(parts.first())) ? mode_t(0640)
+                                                                                          : mode_t(0666);
 }
 
 int RunAndWait(int program, const QStringList& arguments)
@@ -194,82 +206,120 @@ bool Refused(int error)
 }
 
 // The station's service program in the current folder when the
-// installation put it there; -1 when it is missing or refused, which is
+// installation put it there; -1 when it is missing or refused, a refusal
 // said naming it.
-int OpenServiceProgram(QString& path)
+int OpenServiceProgram(QString& path, bool& refused)
 {
     path = platform::ResolvePath(QDir::current().absoluteFilePath(StationServiceName));
     QString reason;
     const int fd = path.isEmpty() ? -1 : platform::OpenProgramToRun(path, &reason);
-    if (fd < 0 && !path.isEmpty() && Refused(errno))
+    refused = fd < 0 && !path.isEmpty() && Refused(errno);
+    if (refused)
         base::ErrorBox(ServiceRefused, QLatin1Char('"') + path + QStringLiteral("\": ") + reason, false);
     return fd;
 }
 
-// A backup archive of the station (a path below the program folder, as
-// ResolvePath gives it) opened for reading when nobody but the installation
-// could have placed it or a folder on its way; -1 when it is missing or
-// refused, which is said naming the archive, the folder refused and why.
-int OpenStationBackup(const QString& programFolder, const QString& archive)
+// The station's folder of backups ("Test/zaloha" as ResolvePath finds it)
+// opened when nobody but the installation could have placed it or a folder
+// on its way; -1 when it is missing or refused. A refusal is said once,
+// naming the folder refused, why, and the archives that stand in the folder
+// of backups.
+int OpenStationBackupFolder(const QString& programFolder, const QString& folder, const QStringList& archives,
+                            bool& failed)
 {
-    if (programFolder.isEmpty() || !archive.startsWith(programFolder))
+    if (programFolder.isEmpty() || !folder.startsWith(programFolder))
         return -1;
-    QList<QByteArray> names = QFile::encodeName(archive.mid(programFolder.size())).split('/');
-    const QByteArray name = names.takeLast();
+    const QList<QByteArray> names = QFile::encodeName(folder.mid(programFolder.size())).split('/');
     QString refused, reason;
-    const int folder = platform::OpenProgramsFolder(programFolder, names, &refused, &reason);
-    int error = errno;
-    int fd = -1;
-    if (folder >= 0) {
-        fd = platform::OpenProgramsFileAt(folder, name, O_RDONLY, &reason);
-        error = errno;
-        ::close(folder);
-    }
-    if (fd < 0 && Refused(error))
-        base::ErrorBox(BackupRefused,
-                       QStringLiteral("Archiv \"") + archive + QStringLiteral("\" nebyl obnoven. ")
-                           + (folder >= 0 ? QString() : QLatin1Char('"') + refused + QStringLiteral("\": "))
-                           + reason,
+    const int fd = platform::OpenProgramsFolder(programFolder, names, &refused, &reason);
+    if (fd >= 0 || !Refused(errno))
+        return fd;
+    failed = true;
+    QStringList standing;
+    for (const QString& archive : archives)
+        if (platform::PathExists(archive))
+            standing << QLatin1Char('"') + archive + QLatin1Char('"');
+    const QString what = standing.isEmpty() ? QStringLiteral("Zálohy stanice nebyly obnoveny. ")
+                         : standing.size() == 1
+                             ? QStringLiteral("Archiv %1 nebyl obnoven. ").arg(standing.first())
+                             : QStringLiteral("Archivy %1 nebyly obnoveny. ").arg(standing.join(QStringLiteral(", ")));
+    base::ErrorBox(BackupRefused, what + QLatin1Char('"') + refused + QStringLiteral("\": ") + reason, false);
+    return -1;
+}
+
+// A backup archive of the station's folder of backups (its descriptor)
+// opened for reading when it belongs with the programs; -1 when it is
+// missing or refused, which is said naming the archive and why.
+int OpenStationBackup(int folder, const QString& archive, bool& failed)
+{
+    QString reason;
+    const int fd = platform::OpenProgramsFileAt(folder, QFile::encodeName(QFileInfo(archive).fileName()), O_RDONLY,
+                                                &reason);
+    if (fd < 0 && Refused(errno)) {
+        failed = true;
+        base::ErrorBox(BackupRefused, QStringLiteral("Archiv \"") + archive + QStringLiteral("\" nebyl obnoven. ") + reason,
                        false);
+    }
     return fd;
 }
 
 // Restores the station's two test backups into the backup folder's "data"
-// and the second one into the program folder too.
-void RestoreStationBackups(const QString& programFolder)
+// and the second one into the program folder too, where the files the
+// programs take for the installation's are made closed to the group's
+// writing from their first byte (ProgramFolderMemberMode). False when a
+// step failed or was refused, which was said.
+bool RestoreStationBackups(const QString& programFolder)
 {
-    const QString list = base::TempName8() + QStringLiteral(".$zp");
-    QFile file(platform::ResolvePath(list));
-    if (!platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::NewOnly))
-        return;
-    file.write("*.*\r\n");
-    file.close();
     const QString backups = StationBackupFolder(programFolder);
     const QString program = platform::ResolvePath(programFolder + QLatin1Char('/'));
+    const QString zaloha = platform::ResolvePath(backups + QStringLiteral("/zaloha"));
+    const QString first = platform::ResolvePath(zaloha + QStringLiteral("/test.___"));
+    const QString second = platform::ResolvePath(zaloha + QStringLiteral("/test1.___"));
+    bool failed = false;
+    const int folder = OpenStationBackupFolder(program, zaloha, {first, second}, failed);
+    if (folder < 0)
+        return !failed;
+
+    // the list of what to unpack: the setup's own, which nobody else writes
+    const QString list = base::TempName8() + QStringLiteral(".$zp");
+    QFile file(platform::ResolvePath(list));
+    if (!platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::NewOnly, S_IRUSR | S_IWUSR)) {
+        base::ErrorBox(BackupRefused,
+                       QStringLiteral("Soubor \"") + file.fileName() + QStringLiteral("\" nelze vytvořit: ")
+                           + platform::SystemErrorText(platform::WinErrorFromErrno(errno)),
+                       false);
+        ::close(folder);
+        return false;
+    }
+    file.write("*.*\r\n");
+    file.close();
     // the data goes into the very folder the backups were judged in
     const QString data = backups + QStringLiteral("/data/");
-    const QString first = platform::ResolvePath(backups + QStringLiteral("/zaloha/test.___"));
-    const QString second = platform::ResolvePath(backups + QStringLiteral("/zaloha/test1.___"));
-    if (const int archive = OpenStationBackup(program, first); archive >= 0) {
-        RestoreBackupArchiveAt(archive, first, list, data);
+    if (const int archive = OpenStationBackup(folder, first, failed); archive >= 0) {
+        failed |= RestoreBackupArchiveAt(archive, first, list, data) < 0;
         ::close(archive);
     }
-    if (const int archive = OpenStationBackup(program, second); archive >= 0) {
-        RestoreBackupArchiveAt(archive, second, list, data);
-        RestoreBackupArchiveAt(archive, second, list, program);
+    if (const int archive = OpenStationBackup(folder, second, failed); archive >= 0) {
+        // an archive that failed once is not tried again: once said is enough
+        failed |= RestoreBackupArchiveAt(archive, second, list, data) < 0
+                  || RestoreBackupArchiveAt(archive, second, list, program, ProgramFolderMemberMode) < 0;
         ::close(archive);
     }
+    ::close(folder);
     platform::DeletePath(list);
+    return !failed;
 }
 
 } // namespace
 
-void RunStationSteps(const QByteArray& config, const QString& programFolder, const TRunProgram& run)
+bool RunStationSteps(const QByteArray& config, const QString& programFolder, const TRunProgram& run)
 {
     QString servicePath;
-    const int service = OpenServiceProgram(servicePath);
+    bool refused = false;
+    const int service = OpenServiceProgram(servicePath, refused);
     if (service < 0)
-        return;
+        return !refused;
+    bool restored = true;
     bool restore = true;
     if (base::FileExistsS(StationMenuFileName)) // an installation in use keeps its data
         restore = platform::FileSize64(StationMenuFileName) <= StationMenuLimit
@@ -282,13 +332,14 @@ void RunStationSteps(const QByteArray& config, const QString& programFolder, con
                                + QStringLiteral("\": program se nepodařilo spustit, zálohy stanice nebyly obnoveny."),
                            false);
             ::close(service);
-            return;
+            return false;
         }
-        RestoreStationBackups(programFolder);
+        restored = RestoreStationBackups(programFolder);
     }
     run(service, {QStringLiteral("3")});
     run(service, {QStringLiteral("7"), QStringLiteral("1")});
     ::close(service);
+    return restored;
 }
 
 } // namespace setup

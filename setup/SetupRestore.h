@@ -3,11 +3,15 @@
 // progress box follows the large files.
 #pragma once
 
+#include "base/RaUnzip.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <sys/types.h>
 
 namespace setup {
 
@@ -51,9 +55,19 @@ bool RestoreBackupArchive(const QString& password, const QString& archivePath, c
                           const QString& targetFolder);
 
 // The same for an archive judged and opened for reading; archivePath names
-// it in messages only.
-bool RestoreBackupArchiveAt(int archive, const QString& archivePath, const QString& listFile,
-                            const QString& targetFolder);
+// it in messages only. The files are made with the member mode
+// (base::TMemberMode) from their first byte. The number of files unpacked,
+// or a negative failure code once the failure was said.
+int RestoreBackupArchiveAt(int archive, const QString& archivePath, const QString& listFile,
+                           const QString& targetFolder, const base::TMemberMode& memberMode = {});
+
+// The mode of a file the station's restore makes in the program folder:
+// the files the programs take for the installation's own at the folder's
+// top (ui::IsProgramStartingName: menus, "vyrobce.ini", the configuration)
+// 0640, closed to the group's writing before their first byte; the rest
+// 0666 under the creation mask, the group's to write: a station keeps its
+// data in the program folder.
+mode_t ProgramFolderMemberMode(const QList<QByteArray>& parts);
 
 // The station's programs run by the setup: the program (a descriptor of the
 // file judged, which is what runs) and its arguments; the exit code.
@@ -94,7 +108,14 @@ QString StationBackupFolder(const QString& programFolder);
 //   The first goes into the backup folder's "data", the second there and
 //   into the program folder.
 // What is refused is named in a message with the folder or file and why,
-// and left alone.
-void RunStationSteps(const QByteArray& config, const QString& programFolder, const TRunProgram& run = RunAndWait);
+// and left alone: a folder of backups refused in one message naming the
+// archives that stand in it, an archive refused in its own. The list file
+// of what to unpack is made the setup's own (0600) in the current folder,
+// and the files restored into the program folder are made with
+// ProgramFolderMemberMode. False when a restore was due but a step of it
+// failed or was refused (each said in its box): the backups were not
+// restored; true when they were, or were not due (a station in use, no
+// service program).
+bool RunStationSteps(const QByteArray& config, const QString& programFolder, const TRunProgram& run = RunAndWait);
 
 } // namespace setup

@@ -1,17 +1,25 @@
 #include "ui/RaProgramFiles.h"
 
+#include "base/RaFiles.h"
 #include "base/RaIniFile.h"
 #include "base/RaSysUtil.h"
 #include "platform/RFolderAccess.h"
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
 #include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ui {
 
@@ -67,29 +75,36 @@ TMakerSettings ReadMakerSettings(const QString& fileName)
     return settings;
 }
 
-QStringList ProgramStartingFiles(const QString& folder)
+bool IsProgramStartingName(const QString& name)
 {
-    const QString resolved = platform::ResolvePath(folder);
-    if (resolved.isEmpty())
-        return {};
-    const QDir dir(resolved);
-    QStringList files;
-    const QStringList names = dir.entryList({QStringLiteral("*.mnu"), MakerFile, QStringLiteral("config.txt"),
-                                             QStringLiteral("configp.txt")},
-                                            QDir::Files | QDir::Hidden,
-                                            QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : names)
-        files << dir.filePath(name);
-    return files;
+    return base::MatchesAnyMask(name, QStringLiteral("*.mnu;vyrobce.ini;config.txt;configp.txt"), false);
 }
 
-QStringList CloseProgramStartingFiles(const QString& folder)
+QList<TForeignStartingFile> ForeignProgramStartingFiles(const QString& folder)
 {
-    QStringList open;
-    for (const QString& file : ProgramStartingFiles(folder))
-        if (!platform::CloseToGroupWriting(file))
-            open << file;
-    return open;
+    QString resolved = platform::ResolvePath(folder);
+    const int dir = resolved.isEmpty() ? -1 : platform::OpenFolderByRule(QFile::encodeName(resolved), true);
+    if (dir < 0)
+        return {};
+    if (!resolved.endsWith(QLatin1Char('/')))
+        resolved += QLatin1Char('/');
+    QList<QByteArray> names;
+    platform::ListEntriesAt(dir, names);
+    std::sort(names.begin(), names.end());
+    QList<TForeignStartingFile> foreign;
+    for (const QByteArray& name : names) {
+        if (!IsProgramStartingName(QFile::decodeName(name)))
+            continue;
+        // judged where it stands, as the programs judge it, and left so
+        QString reason;
+        const int fd = platform::OpenProgramsFileAt(dir, name, O_PATH, &reason);
+        if (fd >= 0)
+            ::close(fd);
+        else if (errno != ENOENT)
+            foreign.append({resolved + QFile::decodeName(name), reason});
+    }
+    ::close(dir);
+    return foreign;
 }
 
 QList<QImage> ReadProgramIconImages()

@@ -43,11 +43,20 @@ TMakerSettings ReadMakerSettings(const QString& fileName);
 // documents), "vyrobce.ini" (the addresses the programs open), and the
 // configuration "config.txt" with its product record "configp.txt" (the
 // program, data, report, work and error folders). They belong with the
-// programs: no member of the group may change them.
-QStringList ProgramStartingFiles(const QString& folder);
-// Closes them to the group's writing (platform::CloseToGroupWriting); the
-// files that stay open to it (another user's).
-QStringList CloseProgramStartingFiles(const QString& folder);
+// programs: no member of the group may change them. The name in any case.
+bool IsProgramStartingName(const QString& name);
+
+// Such a file of the folder that is not the installation's own as the
+// programs judge it (platform::OpenProgramsFileAt: root's or the programs'
+// owner's, closed to the writing of the group and others, one link, no
+// symbolic link): its path and why, in Czech. Nothing is changed: a file a
+// member could have written is never made the installation's by a later
+// change of its mode.
+struct TForeignStartingFile {
+    QString path;
+    QString reason;
+};
+QList<TForeignStartingFile> ForeignProgramStartingFiles(const QString& folder);
 
 // The pictures of the program's icon: every size in "mvquelo.ico", else
 // "mvquelo.png"; none when neither can be read.

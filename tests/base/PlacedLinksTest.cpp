@@ -144,11 +144,6 @@ const testing_support::TChildEntryRegistrar placedOperation("placed-operation", 
             return 0;
         return reason.startsWith("1921 - ") ? 1 : 2;
     }
-    if (operation == "close") {
-        if (platform::CloseToGroupWriting(args.value(2)))
-            return 0;
-        return errno == ELOOP ? 1 : 2;
-    }
     if (operation == "error") {
         if (ExitLogIn(args.value(2), "Chyba", "Soubor nelze otevřít"))
             return 0;
@@ -235,14 +230,6 @@ TEST(PlacedLinksTest, NothingAMemberPlacesMakesAnotherUserWriteWhatTheMemberCoul
              return QStringList{in.data + "sub/y.ini"};
          },
          0, [](TInstallation& in) { return in.data + "sub/own.ini"; }, Saved},
-        {"a member's link named like a menu file to the program, when files that name programs are closed",
-         "close",
-         [](TInstallation& in) {
-             Put(in.program + "mvquelo", "program", Installer, 0750);
-             Link(in.program + "zly.mnu", in.program + "mvquelo", Member);
-             return QStringList{in.program + "zly.mnu"};
-         },
-         1, nullptr, {}},
         {"the installer's own link of a data file to another disk", "save",
          [](TInstallation& in) {
              Put(in.other + "y.ini", "old", Installer, 0660);

@@ -1,6 +1,5 @@
 // Modes change only on a file that has no other name: a second link may
 // name another user's file that a member linked in.
-#include "platform/RFolderAccess.h"
 #include "platform/RLinkRule.h"
 
 #include "support/TempDir.h"
@@ -47,7 +46,6 @@ TEST(ModeChangeTest, AFileWithASecondLinkKeepsItsMode)
         {"through an O_PATH descriptor", [](const QString& path) { return ChangeThroughDescriptor(path, O_PATH); }},
         {"by the link rule",
          [](const QString& path) { return platform::ChangeModeByRule(path, [](const struct stat&) { return 0640; }); }},
-        {"closed to the group's writing", [](const QString& path) { return platform::CloseToGroupWriting(path); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.how);

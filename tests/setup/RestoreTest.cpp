@@ -2,6 +2,7 @@
 
 #include "platform/RLinkRule.h"
 
+#include "support/GroupCreationMask.h"
 #include "support/GroupUsers.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -384,32 +385,32 @@ TEST_F(RestoreTest, TheStationRunsAndRestoresOnlyWhatTheInstallationPut)
         row.place(at);
         ui.boxes.clear();
         QStringList calls;
-        RunStationSteps(config, at.Path(), [&](int program, const QStringList& args) {
+        const bool said = RunStationSteps(config, at.Path(), [&](int, const QStringList& args) {
             calls << args.join(QLatin1Char(' '));
             return args.first() == QLatin1String("5") ? row.started : 0;
         });
         const bool restored = row.refused == Nothing;
+        EXPECT_EQ(said, restored);
         EXPECT_EQ(QFile::exists(at.File(QStringLiteral("Test/data/a.dat"))), restored);
         EXPECT_EQ(QFile::exists(at.File(QStringLiteral("mvquelo.mnu"))), restored);
         EXPECT_EQ(calls, row.refused == Service ? QStringList(row.started < 0 ? QStringList{"5"} : QStringList())
                                                 : QStringList({"5", "3", "7 1"}));
         const QString named = QLatin1Char('"') + QDir::cleanPath(at.File(QString::fromUtf8(row.where)))
                               + QLatin1Char('"');
-        // each refusal named: the backups with the folder refused, or the
-        // service program, and why
-        QStringList archives;
-        if (row.refused == Backups)
-            archives << at.File(QStringLiteral("Test/zaloha/test.___")) << at.File(QStringLiteral("Test/zaloha/test1.___"));
-        else if (row.refused == Service)
-            archives << QString();
-        EXPECT_EQ(ui.boxes.size(), std::size_t(archives.size()));
-        for (qsizetype i = 0; i < qMin(archives.size(), qsizetype(ui.boxes.size())); ++i) {
-            const QString& text = ui.boxes[i].text;
+        // each refusal named once: the folder refused with the backups that
+        // stand in it, or the service program, and why
+        EXPECT_EQ(ui.boxes.size(), row.refused == Nothing ? 0u : 1u);
+        if (!ui.boxes.empty()) {
+            const QString& text = ui.boxes[0].text;
             EXPECT_TRUE(text.startsWith(row.refused == Service ? QStringLiteral("Servisní program stanice nebyl spuštěn")
                                                                : QStringLiteral("Záloha nebyla obnovena")))
                 << text.toStdString();
-            EXPECT_TRUE(archives[i].isEmpty() || text.contains(QLatin1Char('"') + archives[i] + QLatin1Char('"')))
-                << text.toStdString();
+            if (row.refused == Backups) {
+                for (const char* archive : {"Test/zaloha/test.___", "Test/zaloha/test1.___"}) {
+                    EXPECT_TRUE(text.contains(QLatin1Char('"') + at.File(QLatin1String(archive)) + QLatin1Char('"')))
+                        << text.toStdString();
+                }
+            }
             EXPECT_TRUE(text.contains(named + QStringLiteral(": "))) << text.toStdString();
             EXPECT_TRUE(text.contains(QString::fromUtf8(row.reason))) << text.toStdString();
         }
@@ -444,4 +445,134 @@ TEST_F(RestoreTest, ARefusedBackupNamesTheArchiveTheMemberAndWhy)
         EXPECT_TRUE(text.contains(QLatin1Char('"') + QLatin1String(row.member) + QLatin1Char('"'))) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(row.reason))) << text.toStdString();
     }
+}
+
+// Whether the station's backups were restored is what the setup's final box
+// says: a backup that failed or was refused leaves a box naming what stood
+// there, once, and the steps answer that the backups were not restored.
+TEST_F(RestoreTest, AFailedOrRefusedBackupIsNamedOnceAndNotReportedRestored)
+{
+    const QByteArray config = Config();
+    const QString first = QStringLiteral("Test/zaloha/test.___");
+    const QString second = QStringLiteral("Test/zaloha/test1.___");
+    const struct {
+        const char* what;
+        std::function<void(const TTempDir&)> place;
+        bool restored;
+        const char* box;            // the box's first line, "" for none
+        QStringList named, unnamed; // below the program folder
+    } rows[] = {
+        {"both backups whole", [](const TTempDir&) {}, true, "", {}, {}},
+        {"the second backup damaged",
+         [&](const TTempDir& at) {
+             QFile::remove(at.File(second));
+             testing_support::Put(at.File(second), "no zip archive", 0, 0644);
+         },
+         false, "Chyba při rozpakování", {second}, {first}},
+        {"the first backup damaged",
+         [&](const TTempDir& at) {
+             QFile::remove(at.File(first));
+             testing_support::Put(at.File(first), "no zip archive", 0, 0644);
+         },
+         false, "Chyba při rozpakování", {first}, {second}},
+        {"only the second backup, in a Test the group may write",
+         [&](const TTempDir& at) {
+             QFile::remove(at.File(first));
+             testing_support::Own(at.File(QStringLiteral("Test")), 0, 02775);
+         },
+         false, "Záloha nebyla obnovena", {second, QStringLiteral("Test")}, {first}},
+        {"no backups at all", [](const TTempDir& at) { QDir(at.File(QStringLiteral("Test"))).removeRecursively(); },
+         true, "", {}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TTempDir at;
+        PutStation(at, {{"a.dat", "a"}}, {{"b.dat", "b"}});
+        row.place(at);
+        ui.boxes.clear();
+        QStringList calls;
+        EXPECT_EQ(RunStationSteps(config, at.Path(), Recorder(calls)), row.restored);
+        EXPECT_EQ(calls.size(), 3); // the service program finishes either way
+        ASSERT_EQ(ui.boxes.size(), *row.box ? 1u : 0u);
+        if (ui.boxes.empty())
+            continue;
+        const QString& text = ui.boxes[0].text;
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(row.box))) << text.toStdString();
+        for (const QString& name : row.named)
+            EXPECT_TRUE(text.contains(QLatin1Char('"') + QDir::cleanPath(at.File(name)) + QLatin1Char('"')))
+                << name.toStdString() << ": " << text.toStdString();
+        for (const QString& name : row.unnamed)
+            EXPECT_FALSE(text.contains(at.File(name))) << name.toStdString() << ": " << text.toStdString();
+    }
+}
+
+namespace {
+
+// Notes, at each step of a progress box, the mode of every file the
+// program folder holds at that moment, the temporaries of the restore
+// among them, with the member being written.
+class TWatchingUi : public TScriptedUi
+{
+public:
+    explicit TWatchingUi(QString folder) : m_folder(std::move(folder)) {}
+    // "member|entry|mode" once per entry and step
+    QStringList seen;
+
+    void ProgressStep(int id, int position) override
+    {
+        TScriptedUi::ProgressStep(id, position);
+        const QStringList starts = progressLog.filter(QStringLiteral("start|"));
+        const QString member = starts.isEmpty() ? QString() : starts.last().section(QLatin1Char('"'), 1, 1);
+        for (const QString& name : QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(m_folder + name).constData(), &st) == 0)
+                seen << member + QLatin1Char('|') + name + QLatin1Char('|') + QString::number(st.st_mode & 07777, 8);
+        }
+    }
+
+private:
+    QString m_folder;
+};
+
+} // namespace
+
+// The files that name programs come into the program folder closed to the
+// group's writing from their first byte, temporaries included: a member
+// never gets to write into them nor to open them for writing; the
+// station's data stays the group's.
+TEST_F(RestoreTest, WhatNamesProgramsIsRestoredClosedFromItsFirstByte)
+{
+    testing_support::TGroupCreationMask mask;
+    // large enough for a progress box with its steps while each is written
+    PutStationFiles({{"a.dat", Noise(100001)}},
+                    {{"mvquelo.mnu", Noise(100001)}, {"VYROBCE.INI", Noise(100001)}, {"b.dat", Noise(100001)},
+                     {"sub/x.mnu", Noise(100001)}});
+    TWatchingUi watching(dir.Path());
+    QStringList calls;
+    ASSERT_TRUE(RunStationSteps(Config(), dir.Path(), Recorder(calls)));
+
+    bool sawTemporary = false;
+    for (const QString& line : watching.seen) {
+        const QStringList parts = line.split(QLatin1Char('|'));
+        const QString member = parts[0], name = parts[1];
+        const mode_t mode = parts[2].toUInt(nullptr, 8);
+        const bool temporary = name.startsWith(QStringLiteral(".unzip-"));
+        sawTemporary |= temporary && member == QLatin1String("mvquelo.mnu");
+        // what names programs, and a temporary while one is written
+        const bool closed = temporary ? member.compare(QStringLiteral("mvquelo.mnu")) == 0
+                                            || member.compare(QStringLiteral("VYROBCE.INI")) == 0
+                                      : name.endsWith(QStringLiteral(".mnu")) || name == QLatin1String("VYROBCE.INI")
+                                            || name.endsWith(QStringLiteral(".$zp"));
+        if (closed) {
+            EXPECT_EQ(mode & (S_IWGRP | S_IWOTH), 0u) << line.toStdString();
+        }
+    }
+    EXPECT_TRUE(sawTemporary) << "the menu's temporary was never seen being written";
+    const struct {
+        const char* name;
+        mode_t mode;
+    } restored[] = {{"mvquelo.mnu", 0640}, {"VYROBCE.INI", 0640}, {"b.dat", 0660}, {"sub/x.mnu", 0660},
+                    {"Test/data/mvquelo.mnu", 0660}, {"Test/data/a.dat", 0660}};
+    for (const auto& file : restored)
+        EXPECT_EQ(testing_support::ModeOf(dir.File(QLatin1String(file.name))), file.mode) << file.name;
 }

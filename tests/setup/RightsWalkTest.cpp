@@ -218,7 +218,8 @@ TEST(RightsWalkTest, NothingTheWalkMeetsOpensTheProgramFolderOrAPrivateFolder)
 }
 
 // The setup's rights run as the user given (args: uid, program folder, data
-// folder, the file the lines of what it left alone are written to).
+// folder or the install script's option, the file the lines of what it left
+// alone are written to).
 const testing_support::TChildEntryRegistrar grantRights("grant-rights", [](const QStringList& args) {
     if (!testing_support::BecomeGroupUser(args.value(0).toUInt()))
         return 101;
@@ -226,7 +227,8 @@ const testing_support::TChildEntryRegistrar grantRights("grant-rights", [](const
     QByteArray config = setup::NewConfigRecord();
     setup::PutField(config, base::CfProgramDir, 60, args.value(1));
     setup::PutField(config, base::CfDataDir, 60, args.value(2));
-    const QStringList left = setup::GrantFolderRights(config);
+    const QStringList left = args.value(2) == setup::RightsOption ? setup::GrantInstallationRights(args.value(1))
+                                                                  : setup::GrantFolderRights(config);
     QFile out(args.value(3));
     if (!out.open(QIODevice::WriteOnly))
         return 102;
@@ -275,6 +277,73 @@ TEST(RightsWalkTest, AFileWithMoreThanOneLinkKeepsItsModeAndIsNamed)
         }
         // the rest of the walk went on
         EXPECT_EQ(ModeOf(in.data + "a.qle"), mode_t(0660)) << what;
+    }
+}
+
+// The files that name programs or the installation's folders are the
+// installation's only when a member could not have written them: the walks
+// never make one so by closing its mode (a member may have written it, or
+// keep it open for writing). Each such file a member could have written or
+// placed is left as it was and named; the installation's own closed file is
+// neither changed nor named.
+TEST(RightsWalkTest, AFileThatNamesProgramsOrFoldersIsNeverClosedByTheWalk)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries other owners";
+    struct stat running {};
+    ASSERT_EQ(::stat("/proc/self/exe", &running), 0);
+    const uid_t programsOwner = running.st_uid; // whose files the programs take for the installation's
+    const char* const names[] = {"config.txt", "CONFIG.TXT", "configp.txt", "mvquelo.mnu", "vyrobce.ini"};
+    const struct {
+        const char* what;
+        // puts the file at the name; the bytes it holds
+        std::function<void(const TInstallation&, const QString&)> place;
+        bool named;
+    } rows[] = {
+        {"the installer's file open to the group, a member's bytes in it",
+         [](const TInstallation&, const QString& path) { Put(path, "member's", Installer, 0660); }, true},
+        {"a member's file closed to the group",
+         [](const TInstallation&, const QString& path) { Put(path, "member's", Member, 0640); }, true},
+        {"a member's link to the program",
+         [](const TInstallation& in, const QString& path) {
+             EXPECT_EQ(::symlink(QFile::encodeName(in.program + "mvquelo").constData(),
+                                 QFile::encodeName(path).constData()),
+                       0);
+             Own(path, Member, 0);
+         },
+         true},
+        {"the installation's own closed file",
+         [&](const TInstallation&, const QString& path) { Put(path, "installation's", programsOwner, 0640); }, false},
+    };
+    for (const auto& row : rows) {
+        for (const bool script : {true, false}) {
+            for (const uid_t as : {Installer, uid_t(0)}) {
+                const std::string what = std::string(row.what) + (script ? ", the install script's walk" : ", the setup's")
+                                         + (as == 0 ? ", as root" : ", as the installer");
+                SCOPED_TRACE(what);
+                TInstallation in;
+                QFile::remove(in.program + "vyrobce.ini");
+                QFile::remove(in.program + "mvquelo.mnu");
+                for (const char* name : names)
+                    row.place(in, in.program + name);
+                const std::map<QString, QString> program = Snapshot(in.program);
+                const QString lines = in.base.filePath("lines.txt");
+                Put(lines, QByteArray(), as, 0600);
+                ASSERT_EQ(testing_support::RunChild("grant-rights", {QString::number(as), in.program,
+                                                                     script ? setup::RightsOption : in.data, lines}),
+                          0);
+                QFile file(lines);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                const QString left = QString::fromUtf8(file.readAll());
+                EXPECT_EQ(Snapshot(in.program), program); // modes and bytes as they were
+                EXPECT_EQ(ModeOf(in.program + "mvquelo"), mode_t(0750));
+                for (const char* name : names)
+                    EXPECT_EQ(left.contains(QLatin1Char('"') + in.program + name + QLatin1Char('"')), row.named)
+                        << name << "\n" << left.toStdString();
+                // the rest of the walk went on
+                EXPECT_EQ(ModeOf(in.data + "a.qle"), mode_t(0660));
+            }
+        }
     }
 }
 

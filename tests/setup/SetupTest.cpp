@@ -1,6 +1,7 @@
 #include "setup/SetupForm.h"
 #include "setup/SetupProgram.h"
 #include "setup/SetupRecords.h"
+#include "setup/SetupRestore.h"
 
 #include "base/RaCmdLine.h"
 #include "base/RaCodePage.h"
@@ -241,6 +242,26 @@ TEST_F(SetupFixture, OkWritesOneRecordTheMarkerAndTheFinalMessage)
     EXPECT_FALSE(run.FinalMessage().contains(QChar(10)));
 }
 
+// A station whose backups were not restored is not told its installation
+// was verified: the refusal's box, then a final box that says so.
+TEST_F(SetupFixture, AStationWhoseBackupsWereNotRestoredIsNotToldItWasVerified)
+{
+    WriteKey(MakerKeyPath + QStringLiteral("Mivo Stanice\\ 5.40"), dir.Path(), QStringLiteral("ACME"));
+    // a service program the group may write is refused, and nothing restored
+    dir.Write(StationServiceName, "#!/bin/sh\n");
+    ::chmod(QFile::encodeName(dir.File(StationServiceName)).constData(), 0775);
+    Start({QStringLiteral("F")});
+    run.programsFolder.clear();
+    ASSERT_TRUE(run.RunOk(QStringLiteral("ACME")));
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Servisní program stanice nebyl spuštěn")));
+    EXPECT_EQ(ui.boxes[1].caption, FinalCaption);
+    EXPECT_EQ(ui.boxes[1].text, run.FinalMessage(false).replace(QChar(13), QChar(10)));
+    EXPECT_TRUE(ui.boxes[1].text.contains(QStringLiteral("zálohy stanice nebyly obnoveny")));
+    EXPECT_FALSE(ui.boxes[1].text.contains(QStringLiteral("Byla ověřena")));
+    EXPECT_TRUE(ui.boxes[1].text.startsWith(QStringLiteral("Instalace systému Mivo STANICE byla dokončena.")));
+}
+
 TEST_F(SetupFixture, BlankPrintingNameIsStoredBlank)
 {
     WriteKey(QueloKey, QStringLiteral("/opt/mivo"), QStringLiteral("ACME"));
@@ -370,31 +391,39 @@ TEST_F(SetupFixture, DataFoldersOpenToTheGroupProgramFolderStays)
     EXPECT_EQ(ModeOf(program + QStringLiteral("mvquelo")), mode_t(0755));
 }
 
-TEST_F(SetupFixture, FilesThatNameProgramsOrFoldersAreClosedToTheGroupsWriting)
+// A file that names programs or folders and that the group could write is
+// never closed afterwards (a member may have written it, or keep it open):
+// it is left as it is and named. What the group cannot write needs nothing.
+TEST_F(SetupFixture, FilesThatNameProgramsOrFoldersOpenToTheGroupAreNamedNotClosed)
 {
     const QString program = dir.Path() + QStringLiteral("prog/");
     QDir().mkpath(program);
     const struct {
         const char* name;
-        mode_t before;
-        mode_t after;
+        mode_t mode;
+        bool named;
     } rows[] = {
-        {"mvquelo.mnu", 0660, 0640},
-        {"SERVIS.MNU", 0666, 0640}, // a submenu file
-        {"vyrobce.ini", 0664, 0640},
-        {"MVQuelo.ini", 0660, 0660}, // the parameters stay the group's
-        {"config.txt", 0660, 0640}, // the installation's folders
-        {"configp.txt", 0664, 0640},
+        {"mvquelo.mnu", 0660, true},
+        {"SERVIS.MNU", 0666, true}, // a submenu file
+        {"vyrobce.ini", 0664, true},
+        {"config.txt", 0660, true}, // the installation's folders
+        {"configp.txt", 0646, true},
+        {"MVQuelo.ini", 0660, false}, // the parameters stay the group's
+        {"closed.mnu", 0640, false},
+        {"private.mnu", 0600, false},
     };
     for (const auto& row : rows) {
         dir.Write(QStringLiteral("prog/") + QLatin1String(row.name), "x");
-        ::chmod(QFile::encodeName(program + QLatin1String(row.name)).constData(), row.before);
+        ::chmod(QFile::encodeName(program + QLatin1String(row.name)).constData(), row.mode);
     }
     QByteArray config = NewConfigRecord();
     PutField(config, base::CfProgramDir, 60, program);
-    GrantFolderRights(config);
-    for (const auto& row : rows)
-        EXPECT_EQ(ModeOf(program + QLatin1String(row.name)), row.after) << row.name;
+    const QString left = GrantFolderRights(config).join(QLatin1Char('\n'));
+    for (const auto& row : rows) {
+        EXPECT_EQ(ModeOf(program + QLatin1String(row.name)), row.mode) << row.name;
+        EXPECT_EQ(left.contains(QLatin1Char('"') + program + QLatin1String(row.name) + QLatin1Char('"')), row.named)
+            << row.name << "\n" << left.toStdString();
+    }
 }
 
 TEST_F(SetupFixture, OkLeavesTheConfigurationToTheInstallerAndTheGroupReadingIt)
