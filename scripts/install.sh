@@ -66,9 +66,10 @@ find "$stage" -type f -exec chmod 0660 {} +
 find "$stage" -maxdepth 1 -type f \( -iname '*.mnu' -o -iname 'vyrobce.ini' \) -exec chmod 0640 {} +
 cp -rn "$stage/." "$target" || warn "some of the installation's files could not be copied into $target (see above)."
 
-# the group's rights to the folders the installation holds, and the files
-# that name programs to run or the installation's folders ("*.mnu",
-# "vyrobce.ini", "config.txt", "configp.txt") closed to the group's writing
+# the group's rights to the folders the installation holds; a file that
+# names programs to run or the installation's folders ("*.mnu",
+# "vyrobce.ini", "config.txt", "configp.txt") that a member could have
+# written is never closed afterwards, only named: each line a warning
 "${target}mivopath" --prava "$target" 2> "$stage/rights" || warn "the group's rights could not be set up."
 while IFS= read -r line; do
   warn "$line"

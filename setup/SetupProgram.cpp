@@ -368,12 +368,13 @@ QStringList ForeignProgramFileLines(const QString& programFolder)
                                    || name.compare(ProductFileName, Qt::CaseInsensitive) == 0;
         const QString text = configuration
                                  ? QStringLiteral("Soubor \"%1\" určuje složky instalace, ale není souborem "
-                                                  "instalace: %2 Zůstal beze změny; první spuštění (mivopath) "
-                                                  "zapíše nastavení znovu, zkontrolujte v něm složky.")
+                                                  "instalace: %2 Zůstal beze změny; nastavení zapíše znovu první "
+                                                  "spuštění (mivopath), spustí-li jej správce instalace; "
+                                                  "zkontrolujte v něm složky.")
                                  : QStringLiteral("Soubor \"%1\" určuje spouštěné programy, ale není souborem "
-                                                  "instalace: %2 Zůstal beze změny; nahraďte jej souborem "
-                                                  "instalace: odstraňte jej a spusťte instalaci znovu, která "
-                                                  "nakopíruje nový.");
+                                                  "instalace: %2 Zůstal beze změny; zkontrolujte jej, odstraňte "
+                                                  "jej a spusťte instalaci znovu, která soubory instalace "
+                                                  "nakopíruje nové, uzavřené zápisu skupiny.");
         lines << text.arg(file.path, file.reason);
     }
     return lines;
