@@ -189,13 +189,13 @@ bool CloseToGroupWriting(const QString& file)
     return ChangeModeByRule(file, [](const struct stat&) { return mode_t(S_IRUSR | S_IWUSR | S_IRGRP); });
 }
 
-namespace {
-
 uid_t ProgramsOwner()
 {
     struct stat program {};
     return ::stat("/proc/self/exe", &program) == 0 ? program.st_uid : uid_t(0);
 }
+
+namespace {
 
 bool OfProgramsOwner(const struct stat& st)
 {
