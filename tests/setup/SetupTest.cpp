@@ -167,10 +167,12 @@ TEST_F(SetupFixture, MissingKeyEndsTheProgramBeforeAnythingChanges)
                                                                "programem.\nProsím nainstalujte program znovu dle "
                                                                "pokynů.")));
         EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
-        if (!row.config.isEmpty())
+        if (!row.config.isEmpty()) {
             EXPECT_EQ(dir.Read(ConfigFileName), row.config);
-        if (!row.product.isEmpty())
+        }
+        if (!row.product.isEmpty()) {
             EXPECT_EQ(dir.Read(ProductFileName), row.product);
+        }
     }
 }
 
