@@ -37,7 +37,6 @@
 #include "ui/RaPrompt.h"
 #include "ui/RaSmallComponents.h"
 
-#include <QFileInfo>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVariant>
