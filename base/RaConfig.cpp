@@ -117,8 +117,6 @@ bool ReadPrinterSettingsRecord(const QString& path, QByteArray& record, QString&
     if (read != platform::TPlacedRead::Read)
         return read == platform::TPlacedRead::Missing;
     const qsizetype length = PrinterConfigRecordLength;
-    if (bytes.size() % length == 1 && bytes.endsWith('\x1a'))
-        bytes.chop(1); // the end-of-file mark old files may carry
     QList<QByteArray> records;
     if (!RecordsOfBytes(bytes, length, records)) {
         reason = QStringLiteral("Soubor není záznamový (délka věty neodpovídá).");
@@ -185,11 +183,9 @@ void ConvFilConfig(const QString& fileName, const QByteArray& bytes)
 {
     QList<QByteArray> records;
     bool scrambled = false;
-    if (!RecordsOfBytes(bytes, OldConfigRecordLength, records, &scrambled))
+    bool widened = false;
+    if (!ConfigRecordsOfBytes(bytes, records, &scrambled, &widened) || !widened)
         return;
-    for (QByteArray& record : records)
-        record = WidenedConfigRecord(record);
-    // only whoever may replace it converts it; the others read it widened all the same
     WriteConfigFile(fileName, BytesOfRecords(records, scrambled));
 }
 
@@ -217,7 +213,8 @@ QByteArray ReadInstallationConfig()
             SetConcernedFile(judged->path);
             FatalErrorBox(ForeignConfigText(*judged),
                           QStringLiteral("Program z ní nelze spustit. Spusťte instalační program MivoPath jako "
-                                         "uživatel, který program nainstaloval."));
+                                         "uživatel %1, který program nainstaloval.")
+                              .arg(ProgramsOwnerName()));
         }
     if (file.result == TConfigRead::Missing)
         ShowFileNotFound(ConfigFileName);
@@ -229,7 +226,7 @@ QByteArray ReadInstallationConfig()
         FatalErrorBox(QStringLiteral("Fatal -- soubor \"") + ConfigFileName + QStringLiteral("\" není datový!"),
                       QString());
     }
-    if (file.bytes.size() % ConfigRecordLength != 0)
+    if (file.mayReplace) // the others read it widened all the same
         ConvFilConfig(ConfigFileName, file.bytes);
     return record;
 }

@@ -43,8 +43,8 @@ void ReloadConfiguration();
 void LoadPrinterConfiguration();
 void PrinterConfigLoad(bool reload, const QString& fileName);
 void ConfigLoad();
-// An older configuration (records of 233 bytes, the bytes read) written
-// anew with its records widened, when this user may replace it.
+// An older configuration (shorter records, the bytes read) written anew
+// with its records widened, when this user may replace it.
 void ConvFilConfig(const QString& fileName, const QByteArray& bytes);
 void ApplyPrinterCodePageOption(QChar letter);
 void LoadPrinterControlFile(const QString& path);

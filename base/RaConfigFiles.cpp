@@ -2,6 +2,7 @@
 
 #include "base/RaConfig.h"
 #include "base/RaConvert.h"
+#include "base/RaRecFile.h"
 #include "base/RaScramble.h"
 #include "base/RaTempFiles.h"
 
@@ -30,16 +31,16 @@ QString UserName(uid_t uid)
     return user ? QString::fromLocal8Bit(user->pw_name) : QString::number(uid);
 }
 
-bool PlainRecords(const QByteArray& bytes, int length, QList<QByteArray>& records)
+// The records of plain bytes as the data engine's opening finds them, the
+// length taken from the bytes.
+bool PlainRecords(const QByteArray& bytes, QList<QByteArray>& records)
 {
     records.clear();
-    if (length < 2 || bytes.size() % length != 0)
+    TDataFileInfo info;
+    if (!RecordLengthOfBytes(bytes, 0, info))
         return false;
-    for (qsizetype at = 0; at < bytes.size(); at += length) {
-        if (bytes.at(at + length - 2) != '\r' || bytes.at(at + length - 1) != '\n')
-            return false;
-        records << bytes.mid(at, length);
-    }
+    for (quint32 i = 0; i < info.count; ++i)
+        records << bytes.mid(qsizetype(i) * info.length, info.length);
     return true;
 }
 
@@ -71,6 +72,8 @@ TConfigFile ReadConfigFile(const QString& name)
         }
         return file;
     }
+    struct stat st {};
+    file.mayReplace = ::geteuid() == 0 || (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid());
     const int error = platform::ReadOpenFile(fd, ConfigFileMaxBytes, file.bytes);
     ::close(fd);
     if (error != 0) {
@@ -90,19 +93,38 @@ QString ForeignConfigText(const TConfigFile& file)
         .arg(file.path, file.owner, file.reason);
 }
 
-bool RecordsOfBytes(const QByteArray& bytes, int length, QList<QByteArray>& records, bool* scrambled)
+QString DamagedConfigText(const TConfigFile& file)
+{
+    return QStringLiteral("Konfigurace \"%1\" je poškozená: nejsou v ní celé věty záznamového souboru.").arg(file.path);
+}
+
+QString ProgramsOwnerName()
+{
+    return UserName(platform::ProgramsOwner());
+}
+
+bool AnyRecordsOfBytes(const QByteArray& bytes, QList<QByteArray>& records, bool* scrambled)
 {
     if (scrambled)
         *scrambled = false;
-    if (PlainRecords(bytes, length, records))
+    if (PlainRecords(bytes, records))
         return true;
+    // as the engine's open tries again: the whole file unscrambled over its positions
     QByteArray plain = bytes;
     ScrambleFileBytes(plain.data(), 1, plain.size());
-    if (!PlainRecords(plain, length, records))
+    if (!PlainRecords(plain, records))
         return false;
     if (scrambled)
         *scrambled = true;
     return true;
+}
+
+bool RecordsOfBytes(const QByteArray& bytes, int length, QList<QByteArray>& records, bool* scrambled)
+{
+    if (AnyRecordsOfBytes(bytes, records, scrambled) && (records.isEmpty() || records.first().size() == length))
+        return true;
+    records.clear();
+    return false;
 }
 
 QByteArray BytesOfRecords(const QList<QByteArray>& records, bool scrambled)
@@ -118,23 +140,38 @@ QByteArray BytesOfRecords(const QList<QByteArray>& records, bool scrambled)
 QByteArray WidenedConfigRecord(const QByteArray& oldRecord)
 {
     QByteArray record(ConfigRecordLength, ' ');
-    BuildLongerRecord(oldRecord.constData(), OldConfigRecordLength, record.data(), ConfigRecordLength, 0);
-    // each folder field of 30 characters takes 60
-    for (const int offset : {CfProgramDir, CfDataDir, CfReportDir, CfWorkDir, CfErrorDir})
-        WidenField30(record.data(), ConfigRecordLength, quint16(offset + 1));
+    BuildLongerRecord(oldRecord.constData(), quint16(oldRecord.size()), record.data(), ConfigRecordLength, 0);
+    // in the older layout each folder field of 30 characters takes 60
+    if (oldRecord.size() <= OldConfigRecordLength)
+        for (const int offset : {CfProgramDir, CfDataDir, CfReportDir, CfWorkDir, CfErrorDir})
+            WidenField30(record.data(), ConfigRecordLength, quint16(offset + 1));
     return record;
+}
+
+bool ConfigRecordsOfBytes(const QByteArray& bytes, QList<QByteArray>& records, bool* scrambled, bool* widened)
+{
+    if (widened)
+        *widened = false;
+    if (!AnyRecordsOfBytes(bytes, records, scrambled) || records.isEmpty()
+        || records.first().size() > ConfigRecordLength) {
+        records.clear();
+        return false;
+    }
+    if (records.first().size() == ConfigRecordLength)
+        return true;
+    for (QByteArray& record : records)
+        record = WidenedConfigRecord(record);
+    if (widened)
+        *widened = true;
+    return true;
 }
 
 bool ConfigRecordOfBytes(const QByteArray& bytes, QByteArray& record, bool* scrambled)
 {
     QList<QByteArray> records;
-    if (RecordsOfBytes(bytes, ConfigRecordLength, records, scrambled) && !records.isEmpty()) {
-        record = records.first();
-        return true;
-    }
-    if (!RecordsOfBytes(bytes, OldConfigRecordLength, records, scrambled) || records.isEmpty())
+    if (!ConfigRecordsOfBytes(bytes, records, scrambled))
         return false;
-    record = WidenedConfigRecord(records.first());
+    record = records.first();
     return true;
 }
 

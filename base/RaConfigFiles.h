@@ -30,6 +30,7 @@ struct TConfigFile {
     QString owner;     // Foreign: the user it belongs to (a name, else the number)
     QString reason;    // Foreign, Failed: why, in Czech
     int code = 0;      // Failed: the result code
+    bool mayReplace = false; // Read: the file is this user's, or root reads it
 };
 
 // Judges the file of the name (through the path layer) and reads it.
@@ -38,23 +39,39 @@ TConfigFile ReadConfigFile(const QString& name);
 // The Czech line that names a file that is not the installation's, its
 // owner and why.
 QString ForeignConfigText(const TConfigFile& file);
+// The Czech line that names a file of the installation's that holds no
+// whole records of its record length.
+QString DamagedConfigText(const TConfigFile& file);
+// The name of the user who installed the programs (platform::ProgramsOwner),
+// else the number.
+QString ProgramsOwnerName();
 
-// The records of a record file's bytes: whole records of the length, each
-// ending in CR LF, plain or scrambled by the data engine's file scrambler
-// (*scrambled tells which). False when the bytes are no such file; no bytes
-// are no records.
+// The records of a record file's bytes, as the data engine's opening finds
+// them (base::RecordLengthOfBytes): whole records of one length, each ending
+// in CR LF, maybe followed by one byte 26 (Ctrl-Z), plain or scrambled by
+// the engine's file scrambler over the file's positions (*scrambled tells
+// which). False when the bytes are no such file; no bytes are no records.
+bool AnyRecordsOfBytes(const QByteArray& bytes, QList<QByteArray>& records, bool* scrambled = nullptr);
+// The same, when the records are of the length; false when they are of
+// another.
 bool RecordsOfBytes(const QByteArray& bytes, int length, QList<QByteArray>& records, bool* scrambled = nullptr);
 
 // The file's bytes of the records, scrambled when asked.
 QByteArray BytesOfRecords(const QList<QByteArray>& records, bool scrambled);
 
-// Record 1 of "config.txt" from its bytes; the 233-byte record of an older
-// file comes widened as the configuration's conversion widens it. False
-// when the bytes hold no configuration record.
+// The records of "config.txt" from its bytes at the length of today's
+// record: shorter records (an older file) come widened as the
+// configuration's conversion widens them (*widened tells). False when the
+// bytes hold no configuration record: no record file, no record, or longer
+// records.
+bool ConfigRecordsOfBytes(const QByteArray& bytes, QList<QByteArray>& records, bool* scrambled = nullptr,
+                          bool* widened = nullptr);
+// Its record 1.
 bool ConfigRecordOfBytes(const QByteArray& bytes, QByteArray& record, bool* scrambled = nullptr);
 
-// A configuration record of the older length (233 bytes) at the length of
-// today's, its folder fields widened from 30 characters to 60.
+// A shorter configuration record at the length of today's: blanks before its
+// CR LF, and in the older layout (at most 233 bytes) its folder fields
+// widened from 30 characters to 60.
 QByteArray WidenedConfigRecord(const QByteArray& oldRecord);
 
 // Writes the file of the name (through the path layer) anew with the bytes

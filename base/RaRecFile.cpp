@@ -145,31 +145,67 @@ bool WaitForReservedFile(int& panel, quint16& counter, const QString& line1, con
 
 // --- opening ---------------------------------------------------------------
 
+void TRecordEnds::Walk(const char* data, qint64 count)
+{
+    for (qint64 i = 0; i < count && found < 3; ++i) {
+        const char c = data[i];
+        ++position;
+        if (c == '\n' && previous == '\r')
+            p[found++] = position;
+        previous = c;
+    }
+}
+
+TRecordJudgement JudgeRecordLength(const TRecordEnds& ends, qint64 size, qint64 blockSize, char lastByte,
+                                   quint32 presetLength, TDataFileInfo& info)
+{
+    info.length = 0;
+    info.count = 0;
+    qint64 p1 = ends.p[0], p2 = ends.p[1], p3 = ends.p[2];
+    if (ends.found >= 1 && ends.found < 3) {
+        // a file too short to hold three records is judged by the records it has
+        if (ends.found < 2 && blockSize < 2 * p1)
+            p2 = 2 * p1;
+        if (ends.found < 3 && blockSize < p1 + p2)
+            p3 = p1 + p2;
+    }
+    qint64 length = 0;
+    if (size > 0) {
+        if (ends.found < 1 || p1 > 65535 || p2 != 2 * p1 || p3 != 3 * p1)
+            return TRecordJudgement::NotRecordFile;
+        length = p1;
+    }
+    if (length == 0)
+        length = presetLength;
+    const qint64 count = length ? size / length : 0;
+    info.length = quint16(length);
+    info.count = quint32(count);
+    const bool whole = size == 0 || (size == length * count && length != 2)
+                       || (size == length * count + 1 && lastByte == 26);
+    return whole ? TRecordJudgement::RecordFile : TRecordJudgement::Torn;
+}
+
+bool RecordLengthOfBytes(const QByteArray& bytes, quint32 presetLength, TDataFileInfo& info)
+{
+    const qint64 size = bytes.size();
+    // the whole blocks TxInit walks with a block of the file's size, at most 65,535 bytes
+    const qint64 block = size == 0 ? 1 : std::min<qint64>(size, 65535);
+    TRecordEnds ends;
+    ends.Walk(bytes.constData(), size / block * block);
+    const char lastByte = size > 0 ? bytes.at(size - 1) : char(0);
+    return JudgeRecordLength(ends, size, block, lastByte, presetLength, info) == TRecordJudgement::RecordFile;
+}
+
 namespace {
 
-enum class TScanResult { RecordFile, NotRecordFile, Reserved };
-
-// Finds the first three record ends of a file opened with a record size of b.
-struct TRecordEnds {
-    qint64 p[3] = {0, 0, 0};
-    int found = 0;
-};
-
+// Walks the whole blocks of a file opened with a record size of b.
 void ScanRecordEnds(TDataFile& file, qint64 size, TEngineBlock& block, TRecordEnds& ends)
 {
     const qint64 b = block.Size();
     const qint64 blocks = size / b;
-    qint64 position = 0;
-    char previous = 0;
     for (quint32 n = 1; n <= blocks && ends.found < 3; ++n) {
         ReadRecord(file, n, block.Data());
-        for (qint64 i = 0; i < b && ends.found < 3; ++i) {
-            const char c = block.Data()[i];
-            ++position;
-            if (c == '\n' && previous == '\r')
-                ends.p[ends.found++] = position;
-            previous = c;
-        }
+        ends.Walk(block.Data(), b);
     }
 }
 
@@ -238,33 +274,10 @@ void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode
         TRecordEnds ends;
         if (size > 0)
             ScanRecordEnds(file, size, block, ends);
-        const qint64 b = block.Size();
-        qint64 p1 = ends.p[0], p2 = ends.p[1], p3 = ends.p[2];
-        if (ends.found >= 1 && ends.found < 3) {
-            // a file too short to hold three records is judged by the records it has
-            if (ends.found < 2 && b < 2 * p1)
-                p2 = 2 * p1;
-            if (ends.found < 3 && b < p1 + p2)
-                p3 = p1 + p2;
-        }
-        bool ok = true;
-        qint64 length = 0;
-        if (size > 0) {
-            ok = ends.found >= 1 && p1 <= 65535 && p2 == 2 * p1 && p3 == 3 * p1;
-            length = ok ? p1 : 0;
-        }
+        const TRecordJudgement judged = JudgeRecordLength(ends, size, block.Size(), lastByte, defaultLength, info);
         block.Release();
-        bool torn = false;
-        if (ok) {
-            if (length == 0)
-                length = defaultLength;
-            const qint64 count = length ? size / length : 0;
-            ok = size == 0 || (size == length * count && length != 2)
-                 || (size == length * count + 1 && lastByte == 26);
-            torn = !ok;
-            info.length = quint16(length);
-            info.count = quint32(count);
-        }
+        const bool ok = judged == TRecordJudgement::RecordFile;
+        const bool torn = judged == TRecordJudgement::Torn;
         // another station's append may be half visible, or the file changed
         // while it was read: it is judged again a moment later
         qint64 sizeNow = size;

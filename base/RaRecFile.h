@@ -10,6 +10,7 @@
 
 #include "platform/RFile.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace base {
@@ -79,6 +80,31 @@ public:
 private:
     TFileMode m_saved;
 };
+
+// The length detection of the opening, also for bytes read by other means.
+// The positions (from 1) of the first three record ends (CR LF) of a file,
+// walked block after block.
+struct TRecordEnds {
+    qint64 p[3] = {0, 0, 0};
+    int found = 0;
+    qint64 position = 0; // bytes walked so far
+    char previous = 0;
+    // Walks the next bytes of the file, up to the third record end.
+    void Walk(const char* data, qint64 count);
+};
+// A file of the size whose whole blocks of the block size were walked, its
+// last byte given: a record file (length and count in info; an empty file
+// takes the preset length), no record file (info zero), or records of the
+// length found that the size does not hold whole (Torn: another station's
+// append may be half written). Whole records, or whole records and one
+// closing byte 26 (Ctrl-Z); records of CR LF alone only with that byte.
+enum class TRecordJudgement { RecordFile, NotRecordFile, Torn };
+TRecordJudgement JudgeRecordLength(const TRecordEnds& ends, qint64 size, qint64 blockSize, char lastByte,
+                                   quint32 presetLength, TDataFileInfo& info);
+// The judgement of TxInit over a file of these (plain) bytes, as it walks
+// them with a block of the file's size (at most 65,535 bytes); true when
+// they are a record file.
+bool RecordLengthOfBytes(const QByteArray& bytes, quint32 presetLength, TDataFileInfo& info);
 
 // Opening.
 void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode);

@@ -9,6 +9,7 @@
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaConfig.h"
+#include "base/RaConfigFiles.h"
 #include "base/RaDates.h"
 #include "base/RaFields.h"
 #include "base/RaFormat.h"
@@ -25,6 +26,7 @@
 #include "base/RaWinVer.h"
 
 #include "platform/RPath.h"
+#include "platform/RSharedFile.h"
 
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
@@ -35,7 +37,6 @@
 #include "ui/RaPrompt.h"
 #include "ui/RaSmallComponents.h"
 
-#include <QFileInfo>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVariant>
@@ -159,73 +160,33 @@ int StoredRecordLength(const QString& fileName, quint16 expected)
     }
 }
 
-namespace {
-
-// Record 1 of the product file, read without writing; false when it cannot be read.
-bool ReadProductRecord(QByteArray& record, int fileMode, base::TDataFile& file, quint32& count)
-{
-    try {
-        const base::TFileModeGuard mode(base::FileModeFromNumber(fileMode));
-        base::OpenDataFile(file, ProductFile, ProductRecordLength, count);
-        file.State.CodePage = 0;
-        if (count > 0)
-            base::ReadRecord(file, 1, record.data());
-        return true;
-    } catch (const base::ERalunError&) {
-    } catch (const base::EInOutError&) {
-    }
-    file.Close();
-    return false;
-}
-
-// Writes the minimum version into record 1; a file this user may not write
-// keeps its version, as the program shows the minimum all the same, and the
-// refusal is logged once (the engine would end the program at the write).
-void RaiseStoredVersion()
-{
-    static bool refusalLogged = false;
-    if (!QFileInfo(platform::ResolvePath(ProductFile)).isWritable()) {
-        if (!refusalLogged)
-            base::ExitLog(QString(), QStringLiteral("Verzi v souboru ") + ProductFile
-                                         + QStringLiteral(" nelze zvýšit: zápis do souboru není dovolen"));
-        refusalLogged = true;
-        return;
-    }
-    base::TDataFile file;
-    QByteArray record(ProductRecordLength, ' ');
-    quint32 count = 0;
-    if (!ReadProductRecord(record, base::FileModeShared, file, count))
-        return;
-    const QByteArray text = base::FormatVersionText(QStringLiteral("2011.017"), 3, MinimumProgramVersion).toLatin1();
-    record.replace(VersionOffset, text.size(), text);
-    if (count == 0)
-        record.replace(ProductRecordLength - 2, 2, "\r\n");
-    try {
-        base::WriteRecord(file, 1, record.constData());
-    } catch (const base::ERalunError&) {
-    } catch (const base::EInOutError&) {
-    }
-    file.Close();
-}
-
-} // namespace
-
 long double ProgramVersionNumber()
 {
-    if (!base::FileExistsS(ProductFile) || StoredRecordLength(ProductFile, ProductRecordLength) != ProductRecordLength)
+    // the installation's own file, read once by the configuration's reader
+    const base::TConfigFile file = base::ReadConfigFile(ProductFile);
+    QList<QByteArray> records;
+    bool scrambled = false;
+    if (file.result != base::TConfigRead::Read
+        || !base::RecordsOfBytes(file.bytes, ProductRecordLength, records, &scrambled) || records.isEmpty())
         return MinimumProgramVersion;
-    base::TDataFile file;
-    QByteArray record(ProductRecordLength, ' ');
-    quint32 count = 0;
-    const bool read = ReadProductRecord(record, base::FileModeSharedRead, file, count);
-    file.Close();
-    if (!read)
-        return MinimumProgramVersion;
+    QByteArray& record = records.first();
     const long double version = base::ParseVersionText(QString::fromLatin1(record.mid(VersionOffset, 5)), 3,
                                                        MinimumProgramVersion);
     if (version > 0 && version >= MinimumProgramVersion)
         return version;
-    RaiseStoredVersion();
+    // only whoever may write the file anew raises it; the others go on with
+    // the minimum all the same, and nothing about it is logged
+    if (!file.mayReplace)
+        return MinimumProgramVersion;
+    const QByteArray text = base::FormatVersionText(QStringLiteral("2011.017"), 3, MinimumProgramVersion).toLatin1();
+    record.replace(VersionOffset, text.size(), text);
+    static bool failureLogged = false;
+    if (const int e = base::WriteConfigFile(ProductFile, base::BytesOfRecords(records, scrambled));
+        e != 0 && !failureLogged) {
+        failureLogged = true;
+        base::ExitLog(QString(), QStringLiteral("Verzi v souboru ") + ProductFile + QStringLiteral(" nelze zvýšit: ")
+                                     + platform::FileErrorReason(e));
+    }
     return MinimumProgramVersion;
 }
 

@@ -43,11 +43,13 @@ int StoredRecordLength(const QString& fileName, quint16 expected);
 
 constexpr long double MinimumProgramVersion = 2011.017L;
 
-// The version of "configp.txt" (record 1, 5 characters at 28). A stored
-// version that is unreadable or older than the minimum gives the minimum,
-// which is written back; only then is the file opened for writing, and a
-// refused write is no error. A missing or unreadable file, or one of
-// another record length, gives the minimum and is left alone.
+// The version of "configp.txt" (record 1, 5 characters at 28), the
+// installation's own file (base::ReadConfigFile). A stored version that is
+// unreadable or older than the minimum gives the minimum, which is written
+// back (the file written anew) when the file is this user's or root runs the
+// program; for anyone else the file stays as it is, without a word. A
+// missing, unreadable or foreign file, or one of another record length,
+// gives the minimum and is left alone.
 long double ProgramVersionNumber();
 QString ProgramVersionText();
 long double VersionTextToNumber(const QString& text);

@@ -184,13 +184,13 @@ QString LeftAloneText(const TLeftAlone& entry)
         .arg(path, SystemErrorText(WinErrorFromErrno(entry.error)));
 }
 
-namespace {
-
 uid_t ProgramsOwner()
 {
     struct stat program {};
     return ::stat("/proc/self/exe", &program) == 0 ? program.st_uid : uid_t(0);
 }
+
+namespace {
 
 bool OfProgramsOwner(const struct stat& st)
 {

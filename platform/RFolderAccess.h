@@ -55,6 +55,8 @@ void SetGrantWalkHook(std::function<void(const QByteArray& folder)> hook);
 bool BelongsWithPrograms(const struct stat& st);
 // Whether the user is root or the owner of the running program file.
 bool IsProgramsOwner(uid_t uid);
+// The owner of the running program file: the user who installed the programs.
+uid_t ProgramsOwner();
 
 // The file of the path when the programs may load or run it as theirs: it
 // belongs with them and has no other name, reached by the link rule, a link

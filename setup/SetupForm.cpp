@@ -170,11 +170,7 @@ void TForm1::FormCreate(const QStringList& args)
     // a window over a half-read configuration would write it back broken:
     // a failure here ends the program
     const bool read = RunFileSteps(
-        [this] {
-            m_run.PrepareRecordFiles();
-            m_run.ReadInstallerKey();
-            m_run.LoadConfigRecord();
-        },
+        [this] { m_run.Prepare(); },
         QStringLiteral("nelze připravit."), true);
     if (!read)
         return;

@@ -133,16 +133,20 @@ void TSetupRun::PrepareRecordFiles()
 {
     if (HasStep(StepScrambledConfig) && ConfigFileScrambled())
         base::ScrambleAllFiles = true; // both record files from now on
-    WriteProductRecord(displayName, versionSubkey);
-    if (HasStep(StepNumberingPatch))
-        PatchNumberingFile(versionSubkey);
-
     QByteArray record = NewConfigRecord();
     if (HasStep(StepScrambledConfig))
         record[CfFileNumbering] = '5';
     if (HasStep(StepStationDrive))
         ApplyStationDefaults(record, driveLetter);
-    createdConfig = CreateConfigFileWhenMissing(record);
+    // both read and judged before either is written
+    const TSetupFile product = ProductRecordFile(displayName, versionSubkey);
+    const TSetupFile config = NewConfigFile(record);
+    WriteSetupFile(product);
+    if (HasStep(StepNumberingPatch))
+        PatchNumberingFile(versionSubkey);
+    createdConfig = !config.records.isEmpty();
+    if (createdConfig)
+        WriteSetupFile(config);
     if (createdConfig || !HasStep(StepStationDrive))
         return;
     QByteArray existing = ReadConfigRecord();
@@ -153,6 +157,15 @@ void TSetupRun::PrepareRecordFiles()
     }
 }
 
+void TSetupRun::Prepare()
+{
+    ReadInstallerKey();
+    PrepareRecordFiles();
+    // spent only once the record files stand: a run that failed before may be repeated
+    DeleteInstallerKeyChain(installerKeyPath);
+    LoadConfigRecord();
+}
+
 void TSetupRun::ReadInstallerKey()
 {
     const QString programs = base::GetSpecialFolder(base::TSpecialFolder::Programs);
@@ -161,7 +174,6 @@ void TSetupRun::ReadInstallerKey()
     platform::TRegistry registry(platform::TRegRoot::LocalMachine);
     if (!registry.OpenKey(installerKeyPath, false)) {
         DeleteInstallerKeyChain(installerKeyPath);
-        DropCreatedConfig();
         base::ErrorBox(QStringLiteral("Nebyla provedena instalace systému instalačním programem."),
                        QStringLiteral("Prosím nainstalujte program znovu dle pokynů."), true);
         return;
@@ -173,7 +185,6 @@ void TSetupRun::ReadInstallerKey()
     registry.CloseKey();
 
     if (installerPath.size() > MaxInstallerPathLength) {
-        DropCreatedConfig();
         base::ErrorBox(QStringLiteral("Cesta k programu je příliš dlouhá. Maximální délka"),
                        QStringLiteral("cesty pro instalaci může být ") + base::NumToText(MaxInstallerPathLength)
                            + QStringLiteral(" znaků."),
@@ -183,7 +194,6 @@ void TSetupRun::ReadInstallerKey()
     // a folder the record cannot hold would never be found again
     const qsizetype bad = base::FirstUnencodable(installerPath, base::TCodePage::Windows1250);
     if (bad >= 0) {
-        DropCreatedConfig();
         base::ErrorBox(QStringLiteral("Cesta k programu obsahuje nepřípustný znak \"") + installerPath.at(bad)
                            + QStringLiteral("\"."),
                        QStringLiteral("Prosím nainstalujte program do jiné složky."), true);
@@ -191,14 +201,6 @@ void TSetupRun::ReadInstallerKey()
     }
     if (!installerPath.isEmpty() && !EndsWithSeparator(installerPath))
         installerPath += QLatin1Char('/');
-    DeleteInstallerKeyChain(installerKeyPath);
-}
-
-void TSetupRun::DropCreatedConfig()
-{
-    if (createdConfig)
-        platform::DeletePath(ConfigFileName);
-    createdConfig = false;
 }
 
 void TSetupRun::LoadConfigRecord()

@@ -79,15 +79,20 @@ public:
     // Chooses the product and reads the version and drive arguments; false
     // when no product is named.
     bool ReadArguments(const QStringList& args);
-    // The product record, a new configuration file when there is none, and
-    // the steps of the product's row that go with them.
+    // The create handler's reading and preparing, in this order: the
+    // installer's key, the record files, the key removed, the configuration
+    // record read. A run that ends at the key has changed nothing.
+    void Prepare();
+    // The product record, a new configuration file when there is none (or a
+    // damaged one, or one not the installation's), and the steps of the
+    // product's row that go with them; both record files are read and judged
+    // before either is written.
     void PrepareRecordFiles();
-    // Reads and removes the installer's key; ends the program when the key is
-    // missing or its path cannot be used, and then takes back the blank
-    // "config.txt" this run made, so that no blank configuration is left.
+    // Reads the installer's key; ends the program when the key is missing
+    // (the empty key chain removed) or its path cannot be used, before
+    // anything else is changed.
     void ReadInstallerKey();
     void LoadConfigRecord();
-    void DropCreatedConfig();
     // The record's values, with the installer's where the record has none;
     // the program folder is always the installer's when its key names one.
     TSetupFields ProposedFields() const;

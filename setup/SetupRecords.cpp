@@ -35,19 +35,26 @@ base::TConfigFile ReadSetupFile(const QString& name)
     return file; // bytes only of the installation's
 }
 
-// Writes the file anew; a file that stood at its name and was not the
-// installation's is named once it is replaced.
-void WriteSetupFile(const QString& name, const QList<QByteArray>& records, bool scrambled,
-                    const base::TConfigFile& old)
+// What stood at the name, when it is to be named once it is replaced: the
+// line that names it, empty when it was the installation's own and whole.
+QString ReplacedText(const TSetupFile& file)
 {
-    if (const int e = base::WriteConfigFile(name, base::BytesOfRecords(records, scrambled)); e != 0)
-        base::RaiseInOutError(e, name);
-    if (old.result == base::TConfigRead::Foreign)
-        base::ErrorBox(base::ForeignConfigText(old),
-                       QStringLiteral("Nic se z ní nepřevzalo, nahradila ji nová konfigurace."), false);
+    if (file.old.result == base::TConfigRead::Foreign)
+        return base::ForeignConfigText(file.old);
+    if (file.damaged)
+        return base::DamagedConfigText(file.old);
+    return QString();
 }
 
 } // namespace
+
+void WriteSetupFile(const TSetupFile& file)
+{
+    if (const int e = base::WriteConfigFile(file.name, base::BytesOfRecords(file.records, file.scrambled)); e != 0)
+        base::RaiseInOutError(e, file.name);
+    if (const QString replaced = ReplacedText(file); !replaced.isEmpty())
+        base::ErrorBox(replaced, QStringLiteral("Nic se z ní nepřevzalo, nahradila ji nová konfigurace."), false);
+}
 
 QByteArray NewConfigRecord()
 {
@@ -85,31 +92,37 @@ QByteArray VersionText5(const QString& version)
     return field;
 }
 
-void WriteProductRecord(const QByteArray& displayName, const QString& version)
+TSetupFile ProductRecordFile(const QByteArray& displayName, const QString& version)
 {
-    const base::TConfigFile file = ReadSetupFile(ProductFileName);
-    QList<QByteArray> records;
-    bool scrambled = false;
-    if (!base::RecordsOfBytes(file.bytes, ProductRecordLength, records, &scrambled))
-        base::RaiseInOutError(platform::ErrInvalidData, ProductFileName);
-    if (records.isEmpty())
-        records << QByteArray(ProductRecordLength, ' ');
-    QByteArray& record = records.first();
+    TSetupFile file;
+    file.name = ProductFileName;
+    file.old = ReadSetupFile(ProductFileName);
+    // a damaged file counts as missing: nothing is taken from it
+    file.damaged = !base::RecordsOfBytes(file.old.bytes, ProductRecordLength, file.records, &file.scrambled);
+    if (file.records.isEmpty())
+        file.records << QByteArray(ProductRecordLength, ' ');
+    QByteArray& record = file.records.first();
     if (!version.isEmpty())
         PutFieldBytes(record, PrVersion, VersionWidth, VersionText5(version));
     PutFieldBytes(record, PrDisplayName, DisplayNameWidth, displayName);
     PutRecordEnd(record);
-    WriteSetupFile(ProductFileName, records, scrambled || base::ScrambleAllFiles, file);
+    file.scrambled = file.scrambled || base::ScrambleAllFiles;
+    return file;
 }
 
-bool CreateConfigFileWhenMissing(const QByteArray& newRecord)
+TSetupFile NewConfigFile(const QByteArray& newRecord)
 {
+    TSetupFile file;
+    file.name = ConfigFileName;
+    file.old = ReadSetupFile(ConfigFileName);
     // an empty file would give a record of nothing, which OK would write back
-    const base::TConfigFile file = ReadSetupFile(ConfigFileName);
-    if (!file.bytes.isEmpty())
-        return false;
-    WriteSetupFile(ConfigFileName, {newRecord}, base::ScrambleAllFiles, file);
-    return true;
+    QByteArray record;
+    if (!file.old.bytes.isEmpty() && base::ConfigRecordOfBytes(file.old.bytes, record))
+        return file; // the installation has one: nothing to write
+    file.damaged = !file.old.bytes.isEmpty();
+    file.records = {newRecord};
+    file.scrambled = base::ScrambleAllFiles;
+    return file;
 }
 
 QByteArray ReadConfigRecord()
@@ -125,21 +138,30 @@ QByteArray ReadConfigRecord()
 
 void ReplaceConfigFile(const QByteArray& record)
 {
-    WriteSetupFile(ConfigFileName, {record}, base::ScrambleAllFiles, base::TConfigFile());
+    TSetupFile file;
+    file.name = ConfigFileName;
+    file.records = {record};
+    file.scrambled = base::ScrambleAllFiles;
+    WriteSetupFile(file);
 }
 
 TConfigState ConfigurationState(QString& reason)
 {
     reason.clear();
     const base::TConfigFile config = base::ReadConfigFile(ConfigFileName);
-    for (const base::TConfigFile& file : {base::ReadConfigFile(ProductFileName), config})
-        if (file.result == base::TConfigRead::Foreign) {
-            reason = base::ForeignConfigText(file);
+    const base::TConfigFile product = base::ReadConfigFile(ProductFileName);
+    for (const base::TConfigFile* file : {&product, &config})
+        if (file->result == base::TConfigRead::Foreign) {
+            reason = base::ForeignConfigText(*file);
             return TConfigState::Foreign;
         }
+    // the setup writes a damaged product file anew, as it does a damaged configuration
+    QList<QByteArray> products;
     QByteArray record;
     if (config.result != base::TConfigRead::Read || !base::ConfigRecordOfBytes(config.bytes, record)
-        || base::IsZeroOrBlank(FieldBytes(record, base::CfProgramDir, FolderWidth)))
+        || base::IsZeroOrBlank(FieldBytes(record, base::CfProgramDir, FolderWidth))
+        || (product.result == base::TConfigRead::Read
+            && !base::RecordsOfBytes(product.bytes, ProductRecordLength, products)))
         return TConfigState::NeedsSetup;
     return TConfigState::Ready;
 }

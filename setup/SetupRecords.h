@@ -6,8 +6,10 @@
 #pragma once
 
 #include "base/RaConfig.h"
+#include "base/RaConfigFiles.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -56,19 +58,29 @@ void PutFieldBytes(QByteArray& record, int offset, int width, const QByteArray& 
 // The first five characters of the version text, right-aligned in five.
 QByteArray VersionText5(const QString& version);
 
-// Record 1 of "configp.txt" (one blank record when the file is missing or
-// empty) gets the display name and, when the version is not empty, its
-// version text; further records stay as they are. The file is written anew
-// (base::WriteConfigFile). I/O failures raise base::EInOutError.
-//
-// A file at the name of either record file that is not the installation's
-// (base::ReadConfigFile) is named in a message: nothing is taken from it,
-// and the setup replaces it with its own.
-void WriteProductRecord(const QByteArray& displayName, const QString& version);
+// A record file as the setup writes it anew (base::WriteConfigFile), and
+// what stood at its name. A file there that is not the installation's
+// (base::ReadConfigFile) or is damaged (no whole records of its length) is
+// named in a message once it is replaced: nothing is taken from it.
+struct TSetupFile {
+    QString name;
+    base::TConfigFile old;
+    bool damaged = false;
+    QList<QByteArray> records; // what is written; none: nothing to write
+    bool scrambled = false;
+};
+// Writes the file; I/O failures raise base::EInOutError.
+void WriteSetupFile(const TSetupFile& file);
 
-// Writes "config.txt" with the record when there is no configuration of the
-// installation's, or an empty one; true when it did.
-bool CreateConfigFileWhenMissing(const QByteArray& newRecord);
+// "configp.txt" with record 1 (one blank record when the file is missing,
+// empty or damaged) given the display name and, when the version is not
+// empty, its version text; further records stay as they are. Only read
+// here; I/O failures raise.
+TSetupFile ProductRecordFile(const QByteArray& displayName, const QString& version);
+// "config.txt" of the record when there is no configuration of the
+// installation's, or an empty or damaged one; without records (nothing to
+// write) when there is one. Only read here; I/O failures raise.
+TSetupFile NewConfigFile(const QByteArray& newRecord);
 // Record 1 of "config.txt"; a new record when the installation has none.
 QByteArray ReadConfigRecord();
 // "config.txt" written anew with the record as its only record; the old file
@@ -77,7 +89,8 @@ void ReplaceConfigFile(const QByteArray& record);
 
 // Whether MVQuelo can start from the configuration in the current folder,
 // for the start script ("mivopath --konfigurace"): Ready; NeedsSetup when
-// "config.txt" is missing, empty, damaged or names no program folder;
+// "config.txt" is missing, empty, damaged or names no program folder, or
+// "configp.txt" is damaged;
 // Foreign when either record file is not the installation's (the setup
 // replaces it), with the line that names it.
 enum class TConfigState { Ready = 0, NeedsSetup = 1, Foreign = 3 };

@@ -1,5 +1,6 @@
 #include "base/RaCodePage.h"
 #include "base/RaConfig.h"
+#include "base/RaFields.h"
 #include "base/RaKey.h"
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +160,65 @@ TEST_F(ConfigTest, OldRecordIsWidenedInPlace)
     EXPECT_EQ(CfgDataDir, QStringLiteral("Data/"));
 }
 
+// The configuration as the record-file format allows it (a closing Ctrl-Z,
+// the older layout of at most 233 bytes, scrambled) starts the program; a
+// cut, random or empty file does not, with the data engine's message.
+TEST_F(ConfigTest, WhatTheFormatAllowsLoadsADamagedConfigurationEndsTheProgram)
+{
+    // the older layout: folders of 30 characters from 50, relative to the program folder
+    const auto older = [](int length) {
+        QByteArray old(length, ' ');
+        const QByteArray folders[] = {"./", "Data/", "Sestavy/", "Pracovni/", "Chyby/"};
+        for (int i = 0; i < 5; ++i)
+            old.replace(50 + 30 * i, folders[i].size(), folders[i]);
+        old.replace(length - 2, 2, "\r\n");
+        return old;
+    };
+    const auto scrambled = [](QByteArray bytes) {
+        ScrambleFileBytes(bytes.data(), 1, bytes.size());
+        return bytes;
+    };
+    QByteArray random(500, 0);
+    quint32 seed = 75;
+    for (char& c : random)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    const QByteArray today = ConfigRecord({}, dir.Path());
+    const QString todaysData = dir.Path() + QStringLiteral("Data/");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString dataDir; // empty: the program ends
+    } rows[] = {
+        {"Ctrl-Z after the record", today + '\x1a', todaysData},
+        {"scrambled with Ctrl-Z", scrambled(today + '\x1a'), todaysData},
+        {"an older record", older(233), QStringLiteral("Data/")},
+        {"an older record with Ctrl-Z", older(233) + '\x1a', QStringLiteral("Data/")},
+        {"a shorter older record", older(190), QStringLiteral("Data/")},
+        {"cut", today.left(300), QString()},
+        {"cut after a record end", today + today.left(100), QString()},
+        {"random", random, QString()},
+        {"empty", QByteArray(), QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ui.boxes.clear();
+        CfgDataDir.clear();
+        dir.Write(QStringLiteral("config.txt"), row.bytes);
+        if (row.dataDir.isEmpty()) {
+            EXPECT_THROW(ConfigLoad(), TProgramEnded);
+            ASSERT_EQ(ui.boxes.size(), 1u);
+            EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Fatal -- soubor \"config.txt\" není datový!")))
+                << ui.boxes[0].text.toStdString();
+            EXPECT_EQ(dir.Read(QStringLiteral("config.txt")), row.bytes) << "a damaged file is left as it was";
+            continue;
+        }
+        ConfigLoad();
+        EXPECT_TRUE(ui.boxes.empty());
+        EXPECT_EQ(CfgDataDir, row.dataDir);
+        EXPECT_FALSE(IsZeroOrBlank(CfgProgramDir));
+    }
+}
+
 // The configuration says where the programs work: one that a member could
 // have made (while the installation had none, or by the group's writing)
 // never starts the program, whoever runs it, and is named with its owner.
@@ -214,6 +275,14 @@ TEST_F(ConfigTest, AConfigurationThatIsNotTheInstallationsEndsTheProgramNamingIt
                                         .arg(path, QString::fromLatin1(row.owner))))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(row.why))) << text.toStdString();
+        // whom to ask: the user the programs belong to, by name
+        struct stat program {};
+        ASSERT_EQ(::stat("/proc/self/exe", &program), 0);
+        const struct passwd* installer = ::getpwuid(program.st_uid);
+        ASSERT_NE(installer, nullptr);
+        EXPECT_TRUE(text.contains(QStringLiteral("Spusťte instalační program MivoPath jako uživatel %1, který")
+                                      .arg(QString::fromLocal8Bit(installer->pw_name))))
+            << text.toStdString();
         EXPECT_TRUE(CfgProgramDir.isEmpty()) << "nothing was taken from it";
     }
 }

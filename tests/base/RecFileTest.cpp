@@ -70,6 +70,13 @@ TEST(RecFileTest, LengthDetection)
         int mode = 0;
         TxInit(f, path, info, mode);
         EXPECT_EQ(mode, r.mode) << r.why;
+        // the same rule over bytes read by other means
+        TDataFileInfo fromBytes;
+        EXPECT_EQ(RecordLengthOfBytes(r.bytes, 77, fromBytes), r.mode == 0) << r.why;
+        if (r.mode == 0) {
+            EXPECT_EQ(fromBytes.length, r.length) << r.why;
+            EXPECT_EQ(fromBytes.count, quint32(r.count)) << r.why;
+        }
         if (r.mode == 0) {
             EXPECT_EQ(info.length, r.length) << r.why;
             EXPECT_EQ(info.count, quint32(r.count)) << r.why;

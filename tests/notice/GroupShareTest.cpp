@@ -121,9 +121,9 @@ int SaveInPlaceBeyondTheLimit(const QString& folder)
                : 0;
 }
 
-// A product record of an old version that this user may only read: the
-// program goes on with the raised version and logs the refusal once; bit 64
-// when it did not.
+// A product record of an old version that is not this user's: the program
+// goes on with the raised version, leaves the file alone and logs nothing
+// about it (every member's start would); bit 64 when it did not.
 int KeepsAReadOnlyVersion(const QString& folder)
 {
     if (!QDir::setCurrent(folder))
@@ -132,8 +132,8 @@ int KeepsAReadOnlyVersion(const QString& folder)
     const long double second = notice::ProgramVersionNumber();
     QByteArray log;
     platform::ReadWholeFile(folder + "Raexitw.err", log);
-    const bool once = log.count("configp.txt") == 1;
-    return first == notice::MinimumProgramVersion && second == first && once ? 0 : 64;
+    const bool silent = !log.contains("configp.txt");
+    return first == notice::MinimumProgramVersion && second == first && silent ? 0 : 64;
 }
 
 // A record file this user may only read ("config.txt") opens in the shared
@@ -324,7 +324,7 @@ TEST(GroupShareTest, ASecondUserOfTheGroupSavesEverySharedFileButCannotReplaceTh
         EXPECT_FALSE(result & s.bit) << s.what << " not saved";
     EXPECT_FALSE(result & 16) << "the second user replaced, changed or removed a program";
     EXPECT_FALSE(result & 32) << "a save in place beyond the room left claimed success or changed the file";
-    EXPECT_FALSE(result & 64) << "a product record this user may only read stopped the program or was not logged once";
+    EXPECT_FALSE(result & 64) << "a product record of another user stopped the program or was spoken of in the log";
     EXPECT_FALSE(result & 128) << "a record file this user may only read did not open for reading";
     EXPECT_LT(result, 256) << "the child could not become the second user: " << result;
     EXPECT_EQ(ReadBytesOf(folder + "configp.txt"), OldProductRecord());

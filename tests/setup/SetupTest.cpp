@@ -65,9 +65,7 @@ protected:
     TSetupFields Start(const QStringList& args = {QStringLiteral("A")})
     {
         EXPECT_TRUE(run.ReadArguments(args));
-        run.PrepareRecordFiles();
-        run.ReadInstallerKey();
-        run.LoadConfigRecord();
+        run.Prepare();
         const TSetupFields fields = run.ProposedFields();
         run.StoreFields(fields);
         return fields;
@@ -124,11 +122,11 @@ TEST_F(SetupFixture, InstallerPathLimitAndClosingSeparator)
         WriteKey(QueloKey, c.path, QStringLiteral("ACME"));
         ASSERT_TRUE(run.ReadArguments({QStringLiteral("A")}));
         if (c.accepted) {
-            run.ReadInstallerKey();
+            run.Prepare();
             EXPECT_EQ(run.installerPath, c.taken);
             EXPECT_FALSE(KeyExists(QueloKey));
         } else {
-            EXPECT_THROW(run.ReadInstallerKey(), TProgramEnded);
+            EXPECT_THROW(run.Prepare(), TProgramEnded);
             ASSERT_EQ(ui.boxes.size(), 1u);
             EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Cesta k programu je příliš dlouhá. Maximální délka\n"
                                                        "cesty pro instalaci může být 47 znaků.\n\nKončím program. "));
@@ -137,16 +135,46 @@ TEST_F(SetupFixture, InstallerPathLimitAndClosingSeparator)
     }
 }
 
-TEST_F(SetupFixture, MissingKeyEndsTheProgramAfterTheRecordFiles)
+// A run that cannot finish changes nothing: whatever stood in the folder,
+// damaged or not, stays byte for byte, and nothing is added.
+TEST_F(SetupFixture, MissingKeyEndsTheProgramBeforeAnythingChanges)
 {
-    EXPECT_THROW(Start(), TProgramEnded);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));
-    EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Nebyla provedena instalace systému instalačním "
-                                                           "programem.\nProsím nainstalujte program znovu dle "
-                                                           "pokynů.")));
-    EXPECT_FALSE(QFile::exists(dir.File(ConfigFileName))) << "no blank configuration is left behind";
-    EXPECT_EQ(dir.Read(ProductFileName).size(), 233);
+    QByteArray named = NewConfigRecord();
+    named.replace(50, 10, "/srv/mivo/");
+    const QByteArray product = QByteArray(231, ' ') + "\r\n";
+    const struct {
+        const char* what;
+        QByteArray config; // empty: no file
+        QByteArray product;
+    } rows[] = {
+        {"nothing there", {}, {}},
+        {"the installation's files", named, product},
+        {"damaged files", named.left(200), product + "\x1a\x1a"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ui.boxes.clear();
+        for (const QString& name : {ConfigFileName, ProductFileName})
+            QFile::remove(dir.File(name));
+        if (!row.config.isEmpty())
+            dir.Write(ConfigFileName, row.config);
+        if (!row.product.isEmpty())
+            dir.Write(ProductFileName, row.product);
+        const QStringList before = QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_THROW(Start(), TProgramEnded);
+        ASSERT_EQ(ui.boxes.size(), 1u) << "only the key is spoken of: nothing was replaced";
+        EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));
+        EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Nebyla provedena instalace systému instalačním "
+                                                               "programem.\nProsím nainstalujte program znovu dle "
+                                                               "pokynů.")));
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        if (!row.config.isEmpty()) {
+            EXPECT_EQ(dir.Read(ConfigFileName), row.config);
+        }
+        if (!row.product.isEmpty()) {
+            EXPECT_EQ(dir.Read(ProductFileName), row.product);
+        }
+    }
 }
 
 TEST_F(SetupFixture, RefusalKeepsAConfigurationThatWasThereBefore)
@@ -209,6 +237,80 @@ TEST_F(SetupFixture, ExistingConfigurationShowsItsFoldersAndAScrambledZeroCounts
     EXPECT_EQ(f.folders[1], QStringLiteral("/srv/Mivo/Data2/").leftJustified(60, QLatin1Char(' ')));
     EXPECT_EQ(f.folders[2], QStringLiteral("/opt/mivo/Sestavy/"));
     EXPECT_EQ(f.printCompany, QStringLiteral("Tisk1").leftJustified(15, QLatin1Char(' ')));
+}
+
+// Record files as the format allows them are read (an older configuration
+// widened); damaged ones are named, nothing is taken from them, and they are
+// written anew, so that the start finds a configuration it can start from.
+TEST_F(SetupFixture, RecordFilesTheFormatAllowsAreReadDamagedOnesAreNamedAndWrittenAnew)
+{
+    QByteArray today = NewConfigRecord();
+    today.replace(50, 10, "/srv/mivo/");
+    today.replace(110, 15, "/srv/mivo/Data2");
+    QByteArray older(233, ' ');
+    older.replace(50, 10, "/srv/mivo/");
+    older.replace(80, 15, "/srv/mivo/Data2");
+    older.replace(231, 2, "\r\n");
+    QByteArray product = QByteArray(231, '#') + "\r\n";
+    product.replace(28, 5, "2012b");
+    QByteArray random(400, 0);
+    quint32 seed = 7;
+    for (char& c : random)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    const QString keptData = QStringLiteral("/srv/mivo/Data2").leftJustified(60, QLatin1Char(' '));
+    const QString newData = QStringLiteral("/opt/mivo/Data/");
+    const struct {
+        const char* what;
+        const char* name; // the file that is damaged or not
+        QByteArray bytes;
+        QString dataFolder; // the form's data folder: the record's, or the installer's
+        bool named;         // named as damaged and written anew
+    } rows[] = {
+        {"a configuration with Ctrl-Z", "config.txt", today + '\x1a', keptData, false},
+        {"an older configuration", "config.txt", older, keptData, false},
+        {"an older configuration with Ctrl-Z", "config.txt", older + '\x1a', keptData, false},
+        {"a shorter older configuration", "config.txt", older.left(180) + "\r\n", keptData, false},
+        {"a cut configuration", "config.txt", today.left(300), newData, true},
+        {"a random configuration", "config.txt", random, newData, true},
+        {"an empty configuration", "config.txt", QByteArray(), newData, false},
+        {"a product file with Ctrl-Z", "configp.txt", product + '\x1a', keptData, false},
+        {"a cut product file", "configp.txt", product.left(200), keptData, true},
+        {"a random product file", "configp.txt", random, keptData, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ui.boxes.clear();
+        const QString name = QString::fromLatin1(row.name);
+        dir.Write(ConfigFileName, today);
+        dir.Write(ProductFileName, product);
+        dir.Write(name, row.bytes);
+        WriteKey(QueloKey, QStringLiteral("/opt/mivo"), QStringLiteral("ACME"));
+        QString reason;
+        EXPECT_EQ(ConfigurationState(reason),
+                  row.named || row.bytes.isEmpty() ? TConfigState::NeedsSetup : TConfigState::Ready)
+            << "the start asks for the setup when it cannot start";
+        const TSetupFields fields = Start();
+        EXPECT_EQ(fields.folders[1], row.dataFolder);
+        if (row.named) {
+            ASSERT_EQ(ui.boxes.size(), 1u);
+            EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Konfigurace \"%1\" je poškozená: nejsou v ní celé věty "
+                                                       "záznamového souboru.\nNic se z ní nepřevzalo, nahradila ji "
+                                                       "nová konfigurace.")
+                                            .arg(dir.File(name)));
+        } else {
+            EXPECT_TRUE(ui.boxes.empty());
+        }
+        if (name == ProductFileName) {
+            QByteArray written = row.named ? QByteArray(231, ' ') + "\r\n" : product;
+            written.replace(3, 25, QByteArray("Mivo QUELO").leftJustified(25, ' '));
+            written.replace(28, 5, " 5.40");
+            EXPECT_EQ(dir.Read(ProductFileName), written) << "only record 1's fields change, the Ctrl-Z goes";
+        }
+        run.programsFolder.clear();
+        ASSERT_TRUE(run.RunOk(QStringLiteral("ACME")));
+        EXPECT_EQ(dir.Read(ConfigFileName).size(), 383);
+        EXPECT_EQ(ConfigurationState(reason), TConfigState::Ready) << "the start goes on";
+    }
 }
 
 TEST_F(SetupFixture, OkWritesOneRecordTheMarkerAndTheFinalMessage)
