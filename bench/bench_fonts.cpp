@@ -1,0 +1,130 @@
+// The start's font step: the 200 fonts of a program folder's "FONTS" folder
+// (the machine's DejaVu and Liberation faces of up to 512 kB, copied under
+// 200 names), each read once by the link rule and registered from what was
+// read, against Qt registering the same 200 files by their names (which
+// reopens them by name: the road the programs must not take, here only the
+// floor). Before every repetition of either, all application fonts are
+// removed and the font database filled again with the system's fonts, so
+// each starts from the same state and neither profits from the other; the
+// files are in the page cache for both. Repetitions of the two are
+// interleaved in a random order.
+#include "BenchSupport.h"
+
+#include "base/RaConfig.h"
+#include "base/RaFonts.h"
+#include "base/RaSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int FontCount = 200;
+QString g_programFolder;
+qint64 g_fontBytes = 0;
+
+// The faces of the two packages that an office's fonts resemble.
+QStringList MachineFonts()
+{
+    QStringList fonts;
+    for (const char* folder : {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/truetype/liberation/"})
+        for (const QFileInfo& info : QDir(QString::fromLatin1(folder)).entryInfoList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name))
+            if (info.size() <= 512 * 1024)
+                fonts << info.filePath();
+    return fonts;
+}
+
+bool MakeFontsFolder(const QString& programFolder)
+{
+    const QStringList fonts = MachineFonts();
+    if (fonts.isEmpty() || !QDir().mkpath(programFolder + QStringLiteral("FONTS")))
+        return false;
+    for (int i = 0; i < FontCount; ++i) {
+        const QString copy = programFolder + QStringLiteral("FONTS/pismo%1.ttf").arg(i, 3, 10, QLatin1Char('0'));
+        if (!QFile::copy(fonts.at(i % fonts.size()), copy))
+            return false;
+        g_fontBytes += QFileInfo(copy).size();
+    }
+    return true;
+}
+
+// No application font, and the system's fonts in the database.
+void FreshDatabase()
+{
+    base::ForgetRegisteredFonts();
+    QFontDatabase::removeAllApplicationFonts();
+    benchmark::DoNotOptimize(QFontDatabase::families().size());
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_FontStep(benchmark::State& state)
+{
+    for (auto _ : state) {
+        FreshDatabase();
+        const auto start = std::chrono::steady_clock::now();
+        base::CfgProgramDir = g_programFolder;
+        base::ResetFontsArchiveFlag();
+        base::InstallFontsArchive();
+        state.SetIterationTime(SecondsSince(start));
+    }
+    if (base::RegisteredFontBytes() != g_fontBytes)
+        state.SkipWithError("not every font was registered");
+    state.counters["held_MB"] = double(base::RegisteredFontBytes()) / (1024 * 1024);
+}
+
+void BM_QtRegistersByName(benchmark::State& state)
+{
+    int registered = 0;
+    for (auto _ : state) {
+        FreshDatabase();
+        const auto start = std::chrono::steady_clock::now();
+        const QString folder = g_programFolder + QStringLiteral("FONTS/");
+        registered = 0;
+        for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
+            registered += QFontDatabase::addApplicationFont(folder + name) >= 0 ? 1 : 0;
+        state.SetIterationTime(SecondsSince(start));
+    }
+    if (registered != FontCount)
+        state.SkipWithError("Qt did not register every font");
+}
+
+BENCHMARK(BM_FontStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Repetitions(7);
+BENCHMARK(BM_QtRegistersByName)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Repetitions(7);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_programFolder = dir.path() + QLatin1Char('/');
+    if (!MakeFontsFolder(g_programFolder)) {
+        std::fprintf(stderr, "no DejaVu or Liberation fonts to copy (fonts-dejavu-core, fonts-liberation)\n");
+        return 1;
+    }
+    std::printf("%d font files, %.1f MB; load %s\n", FontCount, double(g_fontBytes) / (1024 * 1024),
+                qPrintable(bench_support::LoadAverage()));
+    bench_support::InitializeInterleaved(argc, argv);
+    bench_support::TMedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double step = reporter.Time("BM_FontStep");
+    const double floor = reporter.Time("BM_QtRegistersByName");
+    if (step > 0 && floor > 0)
+        std::printf("font step %.1f ms, Qt registering the files by name %.1f ms: ratio %.2f (aim: 1.5 or less); "
+                    "load %s\n",
+                    step, floor, step / floor, qPrintable(bench_support::LoadAverage()));
+    return 0;
+}
