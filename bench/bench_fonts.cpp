@@ -7,7 +7,9 @@
 // removed and the font database filled again with the system's fonts, so
 // each starts from the same state and neither profits from the other; the
 // files are in the page cache for both. Repetitions of the two are
-// interleaved in a random order.
+// interleaved in a random order. Beside them, the step over 40 fonts that a
+// member padded to 32 MB each behind their tables (holes of the files),
+// with what the fonts then hold.
 #include "BenchSupport.h"
 
 #include "base/RaConfig.h"
@@ -27,7 +29,9 @@
 namespace {
 
 constexpr int FontCount = 200;
+constexpr int PaddedCount = 40;
 QString g_programFolder;
+QString g_paddedFolder;
 qint64 g_fontBytes = 0;
 
 // The faces of the two packages that an office's fonts resemble.
@@ -55,6 +59,19 @@ bool MakeFontsFolder(const QString& programFolder)
     return true;
 }
 
+bool MakePaddedFolder(const QString& programFolder)
+{
+    const QStringList fonts = MachineFonts();
+    if (fonts.isEmpty() || !QDir().mkpath(programFolder + QStringLiteral("FONTS")))
+        return false;
+    for (int i = 0; i < PaddedCount; ++i) {
+        QFile copy(programFolder + QStringLiteral("FONTS/pismo%1.ttf").arg(i, 2, 10, QLatin1Char('0')));
+        if (!QFile::copy(fonts.at(i % fonts.size()), copy.fileName()) || !copy.resize(32 * 1024 * 1024))
+            return false;
+    }
+    return true;
+}
+
 // No application font, and the system's fonts in the database.
 void FreshDatabase()
 {
@@ -68,19 +85,30 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_FontStep(benchmark::State& state)
+// The font step of the start over the program folder's fonts.
+void FontStep(benchmark::State& state, const QString& programFolder)
 {
     for (auto _ : state) {
         FreshDatabase();
         const auto start = std::chrono::steady_clock::now();
-        base::CfgProgramDir = g_programFolder;
+        base::CfgProgramDir = programFolder;
         base::ResetFontsArchiveFlag();
         base::InstallFontsArchive();
         state.SetIterationTime(SecondsSince(start));
     }
+    state.counters["held_MB"] = double(base::RegisteredFontBytes()) / (1024 * 1024);
+}
+
+void BM_FontStep(benchmark::State& state)
+{
+    FontStep(state, g_programFolder);
     if (base::RegisteredFontBytes() != g_fontBytes)
         state.SkipWithError("not every font was registered");
-    state.counters["held_MB"] = double(base::RegisteredFontBytes()) / (1024 * 1024);
+}
+
+void BM_FontStepPadded(benchmark::State& state)
+{
+    FontStep(state, g_paddedFolder);
 }
 
 void BM_QtRegistersByName(benchmark::State& state)
@@ -101,6 +129,7 @@ void BM_QtRegistersByName(benchmark::State& state)
 
 BENCHMARK(BM_FontStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Repetitions(7);
 BENCHMARK(BM_QtRegistersByName)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Repetitions(7);
+BENCHMARK(BM_FontStepPadded)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 
@@ -109,8 +138,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
-    g_programFolder = dir.path() + QLatin1Char('/');
-    if (!MakeFontsFolder(g_programFolder)) {
+    g_programFolder = dir.path() + QStringLiteral("/fonts/");
+    g_paddedFolder = dir.path() + QStringLiteral("/padded/");
+    if (!MakeFontsFolder(g_programFolder) || !MakePaddedFolder(g_paddedFolder)) {
         std::fprintf(stderr, "no DejaVu or Liberation fonts to copy (fonts-dejavu-core, fonts-liberation)\n");
         return 1;
     }
@@ -126,5 +156,7 @@ int main(int argc, char** argv)
         std::printf("font step %.1f ms, Qt registering the files by name %.1f ms: ratio %.2f (aim: 1.5 or less); "
                     "load %s\n",
                     step, floor, step / floor, qPrintable(bench_support::LoadAverage()));
+    if (const double padded = reporter.Time("BM_FontStepPadded"); padded > 0)
+        std::printf("%d fonts padded to 32 MB each: font step %.1f ms\n", PaddedCount, padded);
     return 0;
 }
