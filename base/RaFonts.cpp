@@ -66,7 +66,7 @@ class TSkippedFonts
 {
 public:
     explicit TSkippedFonts(const QString& folder) : m_folder(folder) {}
-    ~TSkippedFonts()
+    void Write() const
     {
         if (m_lines.isEmpty())
             return;
@@ -111,16 +111,13 @@ void RegisterFontFolder(const QString& fontsFolder)
     platform::ListEntriesAt(folder, names);
     std::sort(names.begin(), names.end());
     TSkippedFonts skipped(resolved);
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const QByteArray& name = names.at(i);
+    for (const QByteArray& name : names) {
         const QString path = resolved + QFile::decodeName(name);
         if (name.startsWith('.') || g_registeredFonts.contains(path))
             continue;
         if (g_registeredFonts.size() >= MaxRegisteredFonts) {
             skipped.Add(QStringLiteral("\"%1\" a další soubory za ním: načte se nejvýše %2 písem.%3")
-                            .arg(path)
-                            .arg(MaxRegisteredFonts)
-                            .arg(KeepUsedOnly));
+                            .arg(path, QString::number(MaxRegisteredFonts), KeepUsedOnly));
             break;
         }
         platform::TPlace place;
@@ -147,6 +144,7 @@ void RegisterFontFolder(const QString& fontsFolder)
         g_fontBytes.push_back(std::move(font));
     }
     ::close(folder);
+    skipped.Write();
 }
 
 qint64 RegisteredFontBytes()

@@ -54,8 +54,9 @@ QString ReadTrueTypeName(const QByteArray& font, quint16 platformId, quint16 enc
 qint64 TrueTypeDirectoryLength(const QByteArray& head);
 // Where the font's last table ends (with the padding to 4 bytes that the
 // file holds): what lies behind it is none of the font. The directory is
-// the font's first TrueTypeDirectoryLength bytes; -1 when a table lies
-// outside the file of fileSize bytes or in the directory itself.
+// the font's first TrueTypeDirectoryLength bytes; -1 when they are no
+// font's, or a table lies outside the file of fileSize bytes or in the
+// directory itself.
 qint64 TrueTypeTablesEnd(const QByteArray& directory, qint64 fileSize);
 
 } // namespace base

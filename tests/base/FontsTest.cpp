@@ -1,4 +1,3 @@
-#include "base/RaConfig.h"
 #include "base/RaFonts.h"
 #include "base/RaUnzip.h"
 
@@ -63,14 +62,13 @@ QByteArray WithJunkTable(const QByteArray& font, qint64 junk, qint64& tablesEnd)
 }
 
 // Writes the bytes and lets the file run on to size with a hole (no disk
-// is written for the zeros); what the file's tables cover.
-qint64 WriteFont(const QString& path, const QByteArray& bytes, qint64 size)
+// is written for the zeros).
+void WriteFont(const QString& path, const QByteArray& bytes, qint64 size)
 {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     EXPECT_TRUE(file.resize(std::max<qint64>(size, bytes.size())));
-    return size;
 }
 
 class FontsTest : public ::testing::Test
@@ -91,8 +89,8 @@ protected:
     qint64 PutFontWithJunkTable(const QString& name, qint64 junk) const
     {
         qint64 end = 0;
-        const QByteArray start = WithJunkTable(font, junk, end);
-        return WriteFont(Font(name), start, end);
+        WriteFont(Font(name), WithJunkTable(font, junk, end), end);
+        return end;
     }
     QStringList Log() const { return LogLines(dir.File(QStringLiteral("Raexitw.err"))); }
 
@@ -141,9 +139,10 @@ TEST_F(FontsTest, FontsPastTheMemoryBoundAreSkippedAndLogged)
     qint64 kept = 0;
     for (const char* name : {"a1.ttf", "a2.ttf", "a3.ttf"})
         kept += PutFontWithJunkTable(QString::fromLatin1(name), 20 * MiB);
-    PutFontWithJunkTable(QStringLiteral("a4.ttf"), 20 * MiB);          // the bound is reached
-    kept += WriteFont(Font(QStringLiteral("b.ttf")), font, font.size()); // a small font still fits
-    PutFontWithJunkTable(QStringLiteral("c.ttf"), FontFileMaxBytes);    // larger than any font
+    PutFontWithJunkTable(QStringLiteral("a4 %2.ttf"), 20 * MiB); // the bound is reached
+    WriteFont(Font(QStringLiteral("b.ttf")), font, font.size()); // a small font still fits
+    kept += font.size();
+    PutFontWithJunkTable(QStringLiteral("c.ttf"), FontFileMaxBytes); // larger than any font
     RegisterFontFolder(dir.File(QStringLiteral("FONTS/")));
 
     EXPECT_EQ(RegisteredFontBytes(), kept);
@@ -151,9 +150,9 @@ TEST_F(FontsTest, FontsPastTheMemoryBoundAreSkippedAndLogged)
     const QString folder = Font(QString());
     const QStringList told = Log().filter(folder);
     EXPECT_EQ(told, QStringList({QStringLiteral("  Písma ze složky \"%1\" vynechána:").arg(folder),
-                                 QStringLiteral("  \"%1a4.ttf\": písma složky smějí v paměti zabrat nejvýše 64 MB. "
+                                 QStringLiteral("  \"%1a4 %2.ttf\": písma složky smějí v paměti zabrat nejvýše 64 MB. "
                                                 "Ponechte ve složce jen písma, která se používají.")
-                                     .arg(folder),
+                                     .arg(folder, QStringLiteral("%2")),
                                  QStringLiteral("  \"%1c.ttf\": písmo je větší než 32 MB.").arg(folder)}));
 
     RegisterFontFolder(dir.File(QStringLiteral("FONTS/"))); // looked at again: nothing registered twice
@@ -177,13 +176,14 @@ TEST_F(FontsTest, FontsPastTheCountAreLeftAndLogged)
 {
     const QString first = Font(QStringLiteral("f000.ttf"));
     WriteFont(first, font, font.size());
-    for (int i = 1; i <= MaxRegisteredFonts; ++i) // links of one file: the names count
-        ASSERT_EQ(::link(QFile::encodeName(first).constData(),
-                         QFile::encodeName(Font(QStringLiteral("f%1.ttf").arg(i, 3, 10, QLatin1Char('0')))).constData()),
-                  0);
+    for (int i = 1; i <= MaxRegisteredFonts; ++i) { // links of one file: the names count
+        const QString name = Font(QStringLiteral("f%1.ttf").arg(i, 3, 10, QLatin1Char('0')));
+        ASSERT_EQ(::link(QFile::encodeName(first).constData(), QFile::encodeName(name).constData()), 0);
+    }
     RegisterFontFolder(dir.File(QStringLiteral("FONTS/")));
     EXPECT_EQ(RegisteredFontBytes(), MaxRegisteredFonts * font.size());
-    EXPECT_EQ(Log().filter(QStringLiteral(".ttf")), QStringList(QStringLiteral("  \"%1\" a další soubory za ním: načte se nejvýše 200 písem. Ponechte ve složce "
-                                        "jen písma, která se používají.")
-                                                                .arg(Font(QStringLiteral("f200.ttf")))));
+    const QString told = QStringLiteral("  \"%1\" a další soubory za ním: načte se nejvýše 200 písem. Ponechte ve "
+                                        "složce jen písma, která se používají.")
+                             .arg(Font(QStringLiteral("f200.ttf")));
+    EXPECT_EQ(Log().filter(QStringLiteral(".ttf")), QStringList(told));
 }
