@@ -89,7 +89,8 @@ protected:
     qint64 PutFontWithJunkTable(const QString& name, qint64 junk) const
     {
         qint64 end = 0;
-        WriteFont(Font(name), WithJunkTable(font, junk, end), end);
+        const QByteArray start = WithJunkTable(font, junk, end);
+        WriteFont(Font(name), start, end);
         return end;
     }
     QStringList Log() const { return LogLines(dir.File(QStringLiteral("Raexitw.err"))); }
