@@ -3,7 +3,8 @@
 // 200 names), each read once by the link rule and registered from what was
 // read, against Qt registering the same 200 files by their names (which
 // reopens them by name: the road the programs must not take, here only the
-// floor). Before every repetition of either, all application fonts are
+// floor). Both are timed to the font database serving the fonts, which
+// Qt fills again after fonts were added. Before every repetition of either, all application fonts are
 // removed and the font database filled again with the system's fonts, so
 // each starts from the same state and neither profits from the other; the
 // files are in the page cache for both. Repetitions of the two are
@@ -94,6 +95,7 @@ void FontStep(benchmark::State& state, const QString& programFolder)
         base::CfgProgramDir = programFolder;
         base::ResetFontsArchiveFlag();
         base::InstallFontsArchive();
+        benchmark::DoNotOptimize(QFontDatabase::families().size());
         state.SetIterationTime(SecondsSince(start));
     }
     state.counters["held_MB"] = double(base::RegisteredFontBytes()) / (1024 * 1024);
@@ -121,6 +123,7 @@ void BM_QtRegistersByName(benchmark::State& state)
         registered = 0;
         for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
             registered += QFontDatabase::addApplicationFont(folder + name) >= 0 ? 1 : 0;
+        benchmark::DoNotOptimize(QFontDatabase::families().size());
         state.SetIterationTime(SecondsSince(start));
     }
     if (registered != FontCount)
