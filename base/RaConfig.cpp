@@ -7,6 +7,7 @@
 #include "base/RaEngineError.h"
 #include "base/RaExitLog.h"
 #include "base/RaFields.h"
+#include "base/RaFonts.h"
 #include "base/RaKey.h"
 #include "base/RaKeyRefresh.h"
 #include "base/RaRecFile.h"
@@ -22,12 +23,7 @@
 #include "platform/RPath.h"
 
 #include <QFile>
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QSet>
-
-#include <algorithm>
-#include <unistd.h>
 
 namespace base {
 
@@ -55,7 +51,6 @@ void TellRefusalOnce(const QString& line1, const QString& line2 = QString())
 const QString ConfigFileName = QStringLiteral("config.txt");
 QChar g_stationLetter = QLatin1Char(' ');
 bool g_fontsPending = true;
-QSet<QString> g_registeredFonts;
 
 QString FieldText(const QByteArray& record, int offset, int width)
 {
@@ -137,44 +132,6 @@ QByteArray ControlSequence(QByteArray line, int maxLength)
     line.replace("<LF>", "\n");
     line.replace("<SP>", " ");
     return line;
-}
-
-// A font file of the fonts folder is read whole once: a font is larger only
-// when it is none; more fonts than these are no installation's either.
-constexpr qint64 FontFileMaxBytes = 32 * 1024 * 1024;
-constexpr int MaxRegisteredFonts = 200;
-
-// Registers the TrueType fonts of the folder (a member may make the folder
-// and place anything in it): every entry is read once by the link rule, on
-// the folder's descriptor, and registered from the bytes read, so nothing
-// is opened again by its name, by the program or by the font library.
-void RegisterFonts(const QString& fontsFolder)
-{
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return;
-    const QString resolved = platform::ResolvePath(fontsFolder);
-    const int folder = resolved.isEmpty() ? -1 : platform::OpenFolderByRule(QFile::encodeName(resolved));
-    if (folder < 0)
-        return;
-    QList<QByteArray> names;
-    platform::ListEntriesAt(folder, names);
-    std::sort(names.begin(), names.end());
-    for (const QByteArray& name : names) {
-        const QString path = resolved + QFile::decodeName(name);
-        if (g_registeredFonts.size() >= MaxRegisteredFonts)
-            break;
-        if (name.startsWith('.') || g_registeredFonts.contains(path))
-            continue;
-        platform::TPlace place;
-        QByteArray font;
-        if (!place.Find(folder, name)
-            || platform::ReadPlacedFile(place, FontFileMaxBytes, font) != platform::TPlacedRead::Read
-            || ReadFontFullName(font).isEmpty())
-            continue;
-        if (QFontDatabase::addApplicationFontFromData(font) >= 0)
-            g_registeredFonts.insert(path);
-    }
-    ::close(folder);
 }
 
 } // namespace
@@ -408,7 +365,7 @@ void InstallFontsArchive()
             if (UnzipFolder(zip, fonts, QString()))
                 platform::DeletePath(zip);
         }
-        RegisterFonts(fonts);
+        RegisterFontFolder(fonts);
     } catch (...) {
         // installing fonts never reports to the operator
     }

@@ -593,4 +593,35 @@ QString ReadFontFullName(const QByteArray& font)
     return ReadTrueTypeName(font, 1, 0, 0, 4);
 }
 
+qint64 TrueTypeDirectoryLength(const QByteArray& head)
+{
+    quint32 version = 0;
+    quint16 tables = 0;
+    if (!Read32(head, 0, version) || !Read16(head, 4, tables) || head.size() < 12 || tables == 0)
+        return 0;
+    // TrueType outlines (1.0 or Apple's "true") or CFF outlines ("OTTO"); a collection is none
+    if (version != 0x00010000 && version != 0x74727565 && version != 0x4f54544f)
+        return 0;
+    return 12 + qint64(tables) * 16;
+}
+
+qint64 TrueTypeTablesEnd(const QByteArray& directory, qint64 fileSize)
+{
+    const qint64 length = TrueTypeDirectoryLength(directory);
+    if (length == 0 || directory.size() < length || fileSize < length)
+        return -1;
+    qint64 end = length;
+    for (qint64 entry = 12; entry < length; entry += 16) {
+        quint32 offset = 0, size = 0;
+        Read32(directory, entry + 8, offset);
+        Read32(directory, entry + 12, size);
+        if (size == 0)
+            continue;
+        if (offset < length || qint64(offset) + size > fileSize)
+            return -1;
+        end = std::max(end, qint64(offset) + size);
+    }
+    return std::min((end + 3) & ~qint64(3), fileSize);
+}
+
 } // namespace base

@@ -57,4 +57,15 @@ QString ReadFontFullName(const QByteArray& font);
 QString ReadTrueTypeName(const QByteArray& font, quint16 platformId, quint16 encodingId, quint16 languageId,
                          quint16 nameId);
 
+// The length of the table directory of a single TrueType or OpenType font
+// whose first 12 bytes are head (12 bytes and 16 for each table); 0 when
+// they begin no such font.
+qint64 TrueTypeDirectoryLength(const QByteArray& head);
+// Where the font's last table ends (with the padding to 4 bytes that the
+// file holds): what lies behind it is none of the font. The directory is
+// the font's first TrueTypeDirectoryLength bytes; -1 when they are no
+// font's, or a table lies outside the file of fileSize bytes or in the
+// directory itself.
+qint64 TrueTypeTablesEnd(const QByteArray& directory, qint64 fileSize);
+
 } // namespace base

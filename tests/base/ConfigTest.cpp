@@ -9,6 +9,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/GroupUsers.h"
+#include "support/OwnFamilyFont.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -32,7 +33,8 @@
 #include <unistd.h>
 
 using namespace base;
-using testing_support::WriteZip;
+using testing_support::FontOfItsOwnFamily;
+using testing_support::OwnFamily;
 using testing_support::TProgramEnded;
 using testing_support::TRestore;
 using testing_support::TScriptedUi;
@@ -512,28 +514,6 @@ TEST_F(ConfigTest, HostileOrDamagedFontsArchiveIsRefusedAndKept)
 }
 
 namespace {
-
-const QString OwnFamily = QStringLiteral("Quelo Test Serif");
-
-// A font of this system under a family of its own, so that only the copy
-// registered can serve it; empty when the system has none.
-QByteArray FontOfItsOwnFamily()
-{
-    QFile file(QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray font = file.readAll();
-    const QString family = QStringLiteral("Liberation Serif"); // as long as the family of its own
-    const auto utf16 = [](const QString& text) {
-        QByteArray bytes;
-        for (const QChar c : text)
-            bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
-        return bytes;
-    };
-    font.replace(family.toLatin1(), OwnFamily.toLatin1());
-    font.replace(utf16(family), utf16(OwnFamily));
-    return font;
-}
 
 // The fonts of the program folder args[0] installed as the start installs
 // them, then the font file "pismo.ttf" replaced by a pipe, and the font

@@ -19,7 +19,7 @@ QString InputsFolder()
 
 TEST(FuzzReplayTest, EveryReaderHasAnEntryAndEveryFolderAReader)
 {
-    const QStringList expected = {"barcode", "dib", "emf", "expression", "helplines", "ini", "menu", "notice",
+    const QStringList expected = {"barcode", "dib", "emf", "expression", "font", "helplines", "ini", "menu", "notice",
                                   "paperformats", "rtf", "spool", "template", "unzip", "wmf"};
     QStringList entries;
     for (const auto& [name, entry] : fuzzing::FuzzEntries())

@@ -1,0 +1,36 @@
+// The fonts of the program folder's "FONTS" folder, registered for this
+// process from the bytes read (the installation makes the folder, but any
+// member may place files in it).
+#pragma once
+
+#include <QString>
+
+namespace base {
+
+// The registered fonts' bytes stay in memory for the life of the process
+// (the font library reads them whenever text is drawn), so they are
+// bounded. One font file: the largest single fonts in use, the pan-Unicode
+// ones, take 15-25 MB. All fonts together: an office's fonts for its
+// notices, a few dozen faces of 50-800 kB, take a few megabytes, and with
+// them room for two such large fonts; the bound is what a program may keep
+// on an office computer without notice, in each program running.
+constexpr qint64 FontFileMaxBytes = 32 * 1024 * 1024;
+constexpr qint64 FontsMaxBytes = 64 * 1024 * 1024;
+constexpr int MaxRegisteredFonts = 200;
+
+// Registers the TrueType and OpenType fonts of the folder, in the order of
+// their names, each read once by the link rule and kept from the bytes its
+// table directory covers (what a file holds behind its last table costs
+// nothing); a font past the bounds above is skipped and written in the
+// error log. Nothing is opened again by its name, by the program or by the
+// font library. A font once registered is not registered again.
+void RegisterFontFolder(const QString& folder);
+
+// The bytes that the fonts registered hold in memory.
+qint64 RegisteredFontBytes();
+
+// Removes every application font and frees their bytes: only while no text
+// is drawn in them (tests, benchmarks).
+void ForgetRegisteredFonts();
+
+} // namespace base

@@ -1,0 +1,165 @@
+// The start's font step: the 200 fonts of a program folder's "FONTS" folder
+// (the machine's DejaVu and Liberation faces of up to 512 kB, copied under
+// 200 names), each read once by the link rule and registered from what was
+// read, against Qt registering the same 200 files by their names (which
+// reopens them by name: the road the programs must not take, here only the
+// floor). Both are timed to the font database serving the fonts, which
+// Qt fills again after fonts were added. Before every repetition of either, all application fonts are
+// removed and the font database filled again with the system's fonts, so
+// each starts from the same state and neither profits from the other; the
+// files are in the page cache for both. Repetitions of the two are
+// interleaved in a random order. Beside them, the step over 40 fonts that a
+// member padded to 32 MB each behind their tables (holes of the files),
+// with what the fonts then hold.
+#include "BenchSupport.h"
+
+#include "base/RaConfig.h"
+#include "base/RaFonts.h"
+#include "base/RaSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int FontCount = 200;
+constexpr int PaddedCount = 40;
+QString g_programFolder;
+QString g_paddedFolder;
+qint64 g_fontBytes = 0;
+
+// The faces of the two packages that an office's fonts resemble.
+QStringList MachineFonts()
+{
+    QStringList fonts;
+    for (const char* folder : {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/truetype/liberation/"})
+        for (const QFileInfo& info : QDir(QString::fromLatin1(folder)).entryInfoList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name))
+            if (info.size() <= 512 * 1024)
+                fonts << info.filePath();
+    return fonts;
+}
+
+bool MakeFontsFolder(const QString& programFolder)
+{
+    const QStringList fonts = MachineFonts();
+    if (fonts.isEmpty() || !QDir().mkpath(programFolder + QStringLiteral("FONTS")))
+        return false;
+    for (int i = 0; i < FontCount; ++i) {
+        const QString copy = programFolder + QStringLiteral("FONTS/pismo%1.ttf").arg(i, 3, 10, QLatin1Char('0'));
+        if (!QFile::copy(fonts.at(i % fonts.size()), copy))
+            return false;
+        g_fontBytes += QFileInfo(copy).size();
+    }
+    return true;
+}
+
+bool MakePaddedFolder(const QString& programFolder)
+{
+    const QStringList fonts = MachineFonts();
+    if (fonts.isEmpty() || !QDir().mkpath(programFolder + QStringLiteral("FONTS")))
+        return false;
+    for (int i = 0; i < PaddedCount; ++i) {
+        QFile copy(programFolder + QStringLiteral("FONTS/pismo%1.ttf").arg(i, 2, 10, QLatin1Char('0')));
+        if (!QFile::copy(fonts.at(i % fonts.size()), copy.fileName()) || !copy.resize(32 * 1024 * 1024))
+            return false;
+    }
+    return true;
+}
+
+// No application font, and the system's fonts in the database.
+void FreshDatabase()
+{
+    base::ForgetRegisteredFonts();
+    QFontDatabase::removeAllApplicationFonts();
+    benchmark::DoNotOptimize(QFontDatabase::families().size());
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The font step of the start over the program folder's fonts.
+void FontStep(benchmark::State& state, const QString& programFolder)
+{
+    for (auto _ : state) {
+        FreshDatabase();
+        const auto start = std::chrono::steady_clock::now();
+        base::CfgProgramDir = programFolder;
+        base::ResetFontsArchiveFlag();
+        base::InstallFontsArchive();
+        benchmark::DoNotOptimize(QFontDatabase::families().size());
+        state.SetIterationTime(SecondsSince(start));
+    }
+    state.counters["held_MB"] = double(base::RegisteredFontBytes()) / (1024 * 1024);
+}
+
+void BM_FontStep(benchmark::State& state)
+{
+    FontStep(state, g_programFolder);
+    if (base::RegisteredFontBytes() != g_fontBytes)
+        state.SkipWithError("not every font was registered");
+}
+
+void BM_FontStepPadded(benchmark::State& state)
+{
+    FontStep(state, g_paddedFolder);
+}
+
+void BM_QtRegistersByName(benchmark::State& state)
+{
+    int registered = 0;
+    for (auto _ : state) {
+        FreshDatabase();
+        const auto start = std::chrono::steady_clock::now();
+        const QString folder = g_programFolder + QStringLiteral("FONTS/");
+        registered = 0;
+        for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
+            registered += QFontDatabase::addApplicationFont(folder + name) >= 0 ? 1 : 0;
+        benchmark::DoNotOptimize(QFontDatabase::families().size());
+        state.SetIterationTime(SecondsSince(start));
+    }
+    if (registered != FontCount)
+        state.SkipWithError("Qt did not register every font");
+}
+
+BENCHMARK(BM_FontStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Repetitions(7);
+BENCHMARK(BM_QtRegistersByName)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Repetitions(7);
+BENCHMARK(BM_FontStepPadded)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_programFolder = dir.path() + QStringLiteral("/fonts/");
+    g_paddedFolder = dir.path() + QStringLiteral("/padded/");
+    if (!MakeFontsFolder(g_programFolder) || !MakePaddedFolder(g_paddedFolder)) {
+        std::fprintf(stderr, "no DejaVu or Liberation fonts to copy (fonts-dejavu-core, fonts-liberation)\n");
+        return 1;
+    }
+    std::printf("%d font files, %.1f MB; load %s\n", FontCount, double(g_fontBytes) / (1024 * 1024),
+                qPrintable(bench_support::LoadAverage()));
+    bench_support::InitializeInterleaved(argc, argv);
+    bench_support::TMedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double step = reporter.Time("BM_FontStep");
+    const double floor = reporter.Time("BM_QtRegistersByName");
+    if (step > 0 && floor > 0)
+        std::printf("font step %.1f ms, Qt registering the files by name %.1f ms: ratio %.2f (aim: 1.5 or less); "
+                    "load %s\n",
+                    step, floor, step / floor, qPrintable(bench_support::LoadAverage()));
+    if (const double padded = reporter.Time("BM_FontStepPadded"); padded > 0)
+        std::printf("%d fonts padded to 32 MB each: font step %.1f ms\n", PaddedCount, padded);
+    return 0;
+}
