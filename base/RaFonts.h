@@ -10,12 +10,13 @@ namespace base {
 // The registered fonts' bytes stay in memory for the life of the process
 // (the font library reads them whenever text is drawn), so they are
 // bounded. One font file: the largest single fonts in use, the pan-Unicode
-// ones, take 15-25 MB. All fonts together: an office's fonts for its
-// notices, a few dozen faces of 50-800 kB, take a few megabytes, and with
-// them room for two such large fonts; the bound is what a program may keep
-// on an office computer without notice, in each program running.
+// ones, take 15-25 MB. All fonts together: the most fonts a start
+// registers (200) of an ordinary face's 50-800 kB fit, and so do a few such
+// large fonts beside an office's few dozen faces; the bound is what a
+// program may keep on an office computer without notice, in each program
+// running.
 constexpr qint64 FontFileMaxBytes = 32 * 1024 * 1024;
-constexpr qint64 FontsMaxBytes = 64 * 1024 * 1024;
+constexpr qint64 FontsMaxBytes = 192 * 1024 * 1024;
 constexpr int MaxRegisteredFonts = 200;
 
 // Registers the TrueType and OpenType fonts of the folder, in the order of

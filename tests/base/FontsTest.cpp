@@ -138,9 +138,12 @@ TEST_F(FontsTest, TheTablesEndWhereTheDirectorySays)
 TEST_F(FontsTest, FontsPastTheMemoryBoundAreSkippedAndLogged)
 {
     qint64 kept = 0;
-    for (const char* name : {"a1.ttf", "a2.ttf", "a3.ttf"})
-        kept += PutFontWithJunkTable(QString::fromLatin1(name), 20 * MiB);
-    PutFontWithJunkTable(QStringLiteral("a4 %2.ttf"), 20 * MiB); // the bound is reached
+    const qint64 junk = FontFileMaxBytes - 2 * MiB; // large fonts, as many as fit
+    qint64 one = 0;
+    WithJunkTable(font, junk, one);
+    for (int i = 1; kept + one <= FontsMaxBytes; ++i)
+        kept += PutFontWithJunkTable(QStringLiteral("a%1.ttf").arg(i), junk);
+    PutFontWithJunkTable(QStringLiteral("a~ %2.ttf"), junk); // the bound is reached
     WriteFont(Font(QStringLiteral("b.ttf")), font, font.size()); // a small font still fits
     kept += font.size();
     PutFontWithJunkTable(QStringLiteral("c.ttf"), FontFileMaxBytes); // larger than any font
@@ -151,9 +154,9 @@ TEST_F(FontsTest, FontsPastTheMemoryBoundAreSkippedAndLogged)
     const QString folder = Font(QString());
     const QStringList told = Log().filter(folder);
     EXPECT_EQ(told, QStringList({QStringLiteral("  Písma ze složky \"%1\" vynechána:").arg(folder),
-                                 QStringLiteral("  \"%1a4 %2.ttf\": písma složky smějí v paměti zabrat nejvýše 64 MB. "
+                                 QStringLiteral("  \"%1a~ %2.ttf\": písma složky smějí v paměti zabrat nejvýše %3 MB. "
                                                 "Ponechte ve složce jen písma, která se používají.")
-                                     .arg(folder, QStringLiteral("%2")),
+                                     .arg(folder, QStringLiteral("%2"), QString::number(FontsMaxBytes / MiB)),
                                  QStringLiteral("  \"%1c.ttf\": písmo je větší než 32 MB.").arg(folder)}));
 
     RegisterFontFolder(dir.File(QStringLiteral("FONTS/"))); // looked at again: nothing registered twice
