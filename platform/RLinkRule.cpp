@@ -619,7 +619,10 @@ int MakeSavedFile(int folder, const QByteArray& name, const struct stat* old, in
     if (::fstat(folder, &at) != 0)
         return -1;
     const bool ownOld = old && old->st_uid == ::geteuid();
-    return MakeNewFile(folder, name, SavedFileMode(at, old), InstallationGroup(),
+    // a file of the user's own folders keeps the group files take there
+    const gid_t installation = InstallationGroup();
+    const bool installations = at.st_gid == installation || (old && old->st_gid == installation);
+    return MakeNewFile(folder, name, SavedFileMode(at, old), installations ? installation : gid_t(-1),
                        ownOld || !OnlyTrustedRenameIn(at), flags);
 }
 

@@ -202,9 +202,12 @@ int MakeNewFile(int folder, const QByteArray& name, mode_t mode, gid_t group, bo
                 int flags = O_WRONLY);
 
 // Makes the new file of a save (MakeNewFile) that takes the place of old
-// (nullptr: nothing stood at the name) with SavedFileMode and the
-// installation's group (InstallationGroup), whoever saves and wherever:
-// never the saver's own group, nor the old file's but the installation's.
+// (nullptr: nothing stood at the name) with SavedFileMode and, in a folder
+// of the installation's group or in place of a file of it, that group
+// (InstallationGroup), whoever saves, also where new files would take the
+// saver's own group (a folder without set-group-ID); never another group of
+// the old file's. Elsewhere (the user's own folders) the file takes the
+// group new files take there, so that the group gets no file of the user's.
 // The mode passes the creation mask in place of an own file, and where the
 // group may rename, so that nothing saved there is closed to the group. A
 // saver who does not belong to the installation's group keeps the group

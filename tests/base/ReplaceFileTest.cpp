@@ -289,6 +289,45 @@ TEST(ReplaceFileTest, ASaveIsClosedOnlyWhereNobodyElseRenamesAndAlwaysTheInstall
     }
 }
 
+// A folder of the user's own (a desktop, a private folder) is none of the
+// installation's: what the user saves there keeps the group files take
+// there, so the installation's group gets no file of the user's, unless it
+// had the file before.
+TEST(ReplaceFileTest, AFileOfTheUsersOwnFolderKeepsTheGroupFilesTakeThere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file the installation's group";
+    using namespace testing_support;
+    const TGroupCreationMask mask;
+    const struct {
+        const char* why;
+        mode_t before; // 0: nothing stood at the name
+        gid_t group;
+        mode_t after;
+        gid_t groupAfter;
+    } rows[] = {
+        {"a new file", 0, 0, 0660, 0},
+        {"an own private file", 0600, 0, 0600, 0},
+        {"a file the installation's group shares", 0660, Group, 0660, Group},
+    };
+    for (int writer = 0; writer < 3; ++writer) {
+        for (const auto& row : rows) {
+            if (writer == 2 && row.before == 0)
+                continue; // a conversion converts what is there
+            TTempDir dir; // root's own 0700
+            TScriptedUi ui;
+            const QString target = dir.File(QStringLiteral("oznameni.dat"));
+            if (row.before != 0)
+                Put(target, "abcd\r\nefgh\r\n", 0, row.before, row.group);
+            ASSERT_TRUE(SaveBy(writer, target)) << WriterNames[writer] << ", " << row.why;
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, row.after) << WriterNames[writer] << ", " << row.why;
+            EXPECT_EQ(st.st_gid, row.groupAfter) << WriterNames[writer] << ", " << row.why;
+        }
+    }
+}
+
 TEST(ReplaceFileTest, AWriterByNameWritesTheTemporaryPath)
 {
     TTempDir dir;
