@@ -12,6 +12,7 @@
 #include "platform/RFile.h"
 #include "platform/RLinkRule.h"
 #include "platform/RPath.h"
+#include "platform/RSharedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,11 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace base {
 
@@ -42,69 +47,73 @@ QString FolderOf(const QString& fullPath)
     return fullPath.left(fullPath.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-bool SetFileAge(const QString& path, const QDateTime& age)
-{
-    QFile file(platform::ResolvePath(path));
-    return platform::OpenQFileByRule(file, QIODevice::ReadOnly) && file.setFileTime(age, QFileDevice::FileModificationTime);
-}
-
 // Others may read the file being converted (the backup copy does), nobody may write it.
 constexpr TFileMode kConversionMode{platform::TAccess::Read, platform::TShare::DenyWrite};
 
-// A new file of a random name in a folder, erased when it goes unless it
-// replaced its target.
+// A new file of a random name beside the file it converts, erased when it
+// goes unless it replaced that file.
 class TTempFile
 {
 public:
-    // Made with the mode of a file saved in place of old.
-    TTempFile(const QString& folder, const struct stat& old)
+    // Made as a save of the file (old: what stands at its name) makes its
+    // new file, in the folder reached by the link rule.
+    TTempFile(const QString& target, const struct stat& old) : m_target(target)
     {
-        int e = platform::ErrFileExists;
-        for (int i = 0; i < kTempNameTries && e == platform::ErrFileExists; ++i) {
-            m_path = folder + TempName8() + QStringLiteral(".tmp");
-            e = m_handle.Open(m_path, platform::TAccess::ReadWrite, platform::TShare::Exclusive,
-                              platform::TCreation::CreateNew, platform::SavedFileMode(&old));
+        if (!m_place.Find(target))
+            RaiseInOutError(platform::WinErrorFromErrno(errno), target);
+        int error = EEXIST;
+        for (int i = 0; i < kTempNameTries && error == EEXIST; ++i) {
+            m_path = FolderOf(target) + TempName8() + QStringLiteral(".tmp");
+            m_fd = platform::MakeSavedFile(m_place.Folder(), QFile::encodeName(QFileInfo(m_path).fileName()), &old);
+            error = m_fd < 0 ? errno : 0;
         }
-        if (e != platform::ErrOk)
-            RaiseInOutError(e, m_path);
-        (void)platform::KeepOwnFileMode(m_handle.Descriptor(), old);
+        if (m_fd < 0)
+            RaiseInOutError(error == EEXIST ? int(platform::ErrFileExists) : platform::WinErrorFromErrno(error),
+                            m_path);
     }
     ~TTempFile()
     {
-        m_handle.Close();
+        if (m_fd >= 0)
+            ::close(m_fd);
         if (!m_done)
-            platform::DeletePath(m_path);
+            ::unlinkat(m_place.Folder(), Name().constData(), 0);
     }
     TTempFile(const TTempFile&) = delete;
     TTempFile& operator=(const TTempFile&) = delete;
 
     void Append(const char* data, qint64 count)
     {
-        qint64 written = 0;
-        const int e = m_handle.WriteAt(m_size, data, count, &written);
-        m_size += written;
-        if (e != platform::ErrOk || written != count)
+        int e = platform::ErrOk;
+        if (!platform::WriteAllAt(m_fd, QByteArray::fromRawData(data, qsizetype(count)), e, off_t(m_size)))
             RaiseInOutError(e != platform::ErrOk ? e : platform::ErrDiskFull, m_path);
+        m_size += count;
     }
 
     // Writes through to the disk, then takes the target's place (with its
     // time stamp) in one step.
-    void Replace(const QString& target, const QDateTime& age)
+    void Replace(const QDateTime& age)
     {
-        const int flushed = m_handle.Flush();
-        m_handle.Close();
+        const int flushed = platform::FlushToDisk(m_fd);
         if (flushed != platform::ErrOk)
             RaiseInOutError(flushed, m_path);
-        SetFileAge(m_path, age);
-        const int renamed = platform::RenamePath(m_path, target);
-        if (renamed != platform::ErrOk)
-            RaiseInOutError(renamed, target);
+        const qint64 ms = age.toMSecsSinceEpoch();
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+        (void)::futimens(m_fd, times);
+        ::close(m_fd);
+        m_fd = -1;
+        // over the entry at the name itself, in the folder the file was made in
+        if (::renameat(m_place.Folder(), Name().constData(), m_place.Folder(), m_place.Name().constData()) != 0)
+            RaiseInOutError(platform::WinErrorFromErrno(errno), m_target);
         m_done = true;
     }
 
 private:
-    platform::TFileHandle m_handle;
+    QByteArray Name() const { return QFile::encodeName(QFileInfo(m_path).fileName()); }
+
+    QString m_target;
+    platform::TPlace m_place; // the target's folder by the link rule, and its name there
     QString m_path;
+    int m_fd = -1;
     qint64 m_size = 0;
     bool m_done = false;
 };
@@ -252,14 +261,14 @@ bool ConvertRecordLength(const QString& name, quint16 newLength, quint16 insertA
     struct stat held {};
     if (::fstat(source.Handle().Descriptor(), &held) != 0)
         RaiseInOutError(platform::ErrAccessDenied, path);
-    TTempFile target(folder, held);
+    TTempFile target(path, held);
     const bool scrambled = (source.State.Flags & kFlagScrambled) != 0; // as the reads unscramble
     const TConversion conversion{info.length, newLength, insertAt, info.count, scrambled, callback};
     {
         TConversionProgress progress(showProgress, name, info.count);
         CopyRecords(source, target, conversion, progress);
     }
-    target.Replace(path, age);
+    target.Replace(age);
     source.Close();
     return true;
 }

@@ -395,4 +395,44 @@ unsigned UseGroupCreationMask()
     return ::umask(S_IRWXO);
 }
 
+mode_t CreationMask()
+{
+    // the system tells it without the change umask(2) makes to read it
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(4096); !line.isEmpty(); line = status.readLine(4096)) {
+            bool ok = false;
+            const uint mask = line.startsWith("Umask:") ? line.mid(6).trimmed().toUInt(&ok, 8) : 0;
+            if (ok && mask <= 0777)
+                return mode_t(mask);
+        }
+    }
+    const mode_t mask = ::umask(S_IRWXO);
+    ::umask(mask);
+    return mask;
+}
+
+namespace {
+
+gid_t& InstallationGroupSet()
+{
+    static gid_t group = gid_t(-1);
+    return group;
+}
+
+} // namespace
+
+gid_t InstallationGroup()
+{
+    if (InstallationGroupSet() != gid_t(-1))
+        return InstallationGroupSet();
+    struct stat program {};
+    return ::stat("/proc/self/exe", &program) == 0 ? program.st_gid : ::getegid();
+}
+
+void SetInstallationGroup(gid_t group)
+{
+    InstallationGroupSet() = group;
+}
+
 } // namespace platform

@@ -107,4 +107,15 @@ bool FolderIsOrHolds(int folder, int inner);
 // mask.
 unsigned UseGroupCreationMask();
 
+// The creation mask of the process, read without changing it.
+mode_t CreationMask();
+
+// The installation's group: the group of the running program file, which
+// the installation gives its programs as it gives its folders. What the
+// programs save takes it, whoever saves, where the process belongs to it.
+gid_t InstallationGroup();
+// Stands for the program file's group (gid_t(-1): the file's again); for
+// tests, whose program file is nobody's installation.
+void SetInstallationGroup(gid_t group);
+
 } // namespace platform

@@ -553,42 +553,77 @@ bool ChangeModeOf(int fd, mode_t mode)
     return ::chmod(opened.constData(), mode) == 0;
 }
 
-mode_t SavedFileMode(const struct stat* old)
+bool OnlyTrustedRenameIn(const struct stat& folder)
+{
+    const bool trusted = folder.st_uid == ::geteuid() || IsProgramsOwner(folder.st_uid);
+    return trusted && (!(folder.st_mode & (S_IWGRP | S_IWOTH)) || (folder.st_mode & S_ISVTX));
+}
+
+mode_t SavedFileMode(const struct stat& folder, const struct stat* old)
 {
     constexpr mode_t Shared = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
-    if (!old)
-        return 0666;
     // only the restrictions of this user's own file or of the installation's
     // (root's, the programs' owner's) count: a member's mode is anything the
     // member chose
-    const bool trusted = old->st_uid == ::geteuid() || IsProgramsOwner(old->st_uid);
-    return trusted ? old->st_mode & Shared : Shared;
+    const bool trusted = old && (old->st_uid == ::geteuid() || IsProgramsOwner(old->st_uid));
+    return trusted && OnlyTrustedRenameIn(folder) ? old->st_mode & Shared : Shared;
 }
 
-bool KeepOwnFileMode(int fd, const struct stat& old)
+namespace {
+
+// Removes the entry of the folder when it is still the file opened.
+void RemoveMade(int folder, const QByteArray& name, int fd)
 {
-    if (old.st_uid != ::geteuid())
-        return true;
     struct stat made {};
-    if (::fstat(fd, &made) != 0)
-        return false;
-    const bool grouped = made.st_gid == old.st_gid || ::fchown(fd, uid_t(-1), old.st_gid) == 0;
-    const int error = errno;
-    const mode_t mode = SavedFileMode(&old);
-    if ((made.st_mode & 07777) != mode && !ChangeModeOf(fd, mode))
-        return false;
-    errno = error;
-    return grouped;
+    struct stat there {};
+    if (::fstat(fd, &made) == 0 && ::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+        && made.st_dev == there.st_dev && made.st_ino == there.st_ino)
+        ::unlinkat(folder, name.constData(), 0);
 }
 
-int MakeSavedFile(int folder, const QByteArray& name, const struct stat* old)
+} // namespace
+
+int MakeNewFile(int folder, const QByteArray& name, mode_t mode, gid_t group, bool pastMask, int flags)
 {
-    // made with its mode at once: nobody opens it wider in the meantime
-    const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            SavedFileMode(old));
-    if (fd >= 0 && old)
-        (void)KeepOwnFileMode(fd, *old); // a file that keeps less stays closer, never wider
+    mode &= S_IRWXU | S_IRWXG | S_IRWXO;
+    struct stat at {};
+    if (::fstat(folder, &at) != 0)
+        return -1;
+    const gid_t given = (at.st_mode & S_ISGID) ? at.st_gid : ::getegid();
+    const bool atOnce = group == gid_t(-1) || group == given;
+    const int fd = ::openat(folder, name.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            atOnce ? mode : mode & S_IRWXU);
+    if (fd < 0)
+        return -1;
+    struct stat made {};
+    bool ready = ::fstat(fd, &made) == 0;
+    if (ready && group != gid_t(-1) && made.st_gid != group)
+        (void)::fchown(fd, uid_t(-1), group); // a group not of the process's: the one given stays
+    const mode_t wanted = pastMask ? mode : mode & ~CreationMask();
+    // only ever wider than it was made: nobody else could open it before
+    if (ready && (!atOnce || pastMask) && (made.st_mode & 07777) != wanted)
+        ready = ChangeModeOf(fd, wanted);
+    if (!ready) {
+        const int error = errno;
+        RemoveMade(folder, name, fd);
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
     return fd;
+}
+
+int MakeSavedFile(int folder, const QByteArray& name, const struct stat* old, int flags)
+{
+    struct stat at {};
+    if (::fstat(folder, &at) != 0)
+        return -1;
+    const bool ownOld = old && old->st_uid == ::geteuid();
+    // a file of the user's own folders keeps the group files take there
+    const gid_t installation = InstallationGroup();
+    const bool installations = at.st_gid == installation || (old && old->st_gid == installation);
+    return MakeNewFile(folder, name, SavedFileMode(at, old), installations ? installation : gid_t(-1),
+                       ownOld || !OnlyTrustedRenameIn(at), flags);
 }
 
 bool ChangeModeByRule(const QString& path, const std::function<mode_t(const struct stat&)>& mode)

@@ -169,30 +169,51 @@ int RemoveEntryAt(int folder, const QByteArray& name);
 // that a member linked in. False with errno set.
 bool ChangeModeOf(int fd, mode_t mode);
 
+// Whether nobody but this process's user, root and the programs' owner may
+// rename or remove what the folder (its fstat) holds: it belongs to one of
+// them, and neither its group nor others may write in it, or only with the
+// sticky bit, where nobody renames an entry of another's.
+bool OnlyTrustedRenameIn(const struct stat& folder);
+
 // The mode a file that this process saves is made with, a new file (made
-// O_EXCL) that takes the place of old (nullptr: nothing stood at the name):
-// the installation's 0666 at a new name; in place of another user's file
-// 0660, never its mode; in place of a file of this process's own user, of
-// root or of the programs' owner what that had of 0660 (a file the group
-// could not write or read stays so).
-// Never an execute bit (a member's bytes saved by the installer are never a
-// program), nor anything for others. The creation mask and a folder's
-// default ACL take from it as from any new file.
-mode_t SavedFileMode(const struct stat* old);
+// O_EXCL) in the folder (its fstat) that takes the place of old (nullptr:
+// nothing stood at the name): 0660; in place of a file of this process's own
+// user, of root or of the programs' owner what that had of 0660 (a file the
+// group could not write or read stays so), but only where nobody else
+// renames (OnlyTrustedRenameIn). Elsewhere a member could rename a closed
+// file of the installer's with a member's content to where the programs
+// trust such a file (the sticky program folder), so it stays open to the
+// group's writing. Never an execute bit (a member's bytes saved by the
+// installer are never a program), nor another user's mode, nor anything for
+// others.
+mode_t SavedFileMode(const struct stat& folder, const struct stat* old);
 
-// Makes the new file of the name in the folder (O_EXCL, never through a
-// link), open for writing, to take the place of old (nullptr: nothing stood
-// at the name) with SavedFileMode. A file of this process's own user passes
-// on its mode past the creation mask and its group, through the new file's
-// descriptor; another user's group is never taken (the folder's
-// set-group-ID group applies as for any new file). -1 with errno set
-// (EEXIST: the name is taken).
-int MakeSavedFile(int folder, const QByteArray& name, const struct stat* old);
+// Makes a new file of the name in the folder (O_EXCL, never through a
+// link), opened with the flags (O_WRONLY or O_RDWR), with the mode and the
+// group (gid_t(-1): the one new files take). Where the folder gives its new
+// entries that group, the file is made so at once; elsewhere it is made for
+// its owner alone, given the group through its descriptor and only then
+// opened to the mode, so nobody else ever holds it before it stands as it
+// should. A group the process may not give (one it does not belong to)
+// leaves the one new files take. The creation mask takes from the mode
+// unless pastMask. -1 with errno set (EEXIST: the name is taken; EMLINK: the
+// file got a second name before it was opened to the mode, and is gone).
+int MakeNewFile(int folder, const QByteArray& name, mode_t mode, gid_t group, bool pastMask = false,
+                int flags = O_WRONLY);
 
-// What MakeSavedFile gives a file it made on fd after it was made, for a
-// file made otherwise with SavedFileMode(&old): an own old file's mode past
-// the creation mask and its group. False with errno set.
-bool KeepOwnFileMode(int fd, const struct stat& old);
+// Makes the new file of a save (MakeNewFile) that takes the place of old
+// (nullptr: nothing stood at the name) with SavedFileMode and, in a folder
+// of the installation's group or in place of a file of it, that group
+// (InstallationGroup), whoever saves, also where new files would take the
+// saver's own group (a folder without set-group-ID); never another group of
+// the old file's. Elsewhere (the user's own folders) the file takes the
+// group new files take there, so that the group gets no file of the user's.
+// The mode passes the creation mask in place of an own file, and where the
+// group may rename, so that nothing saved there is closed to the group. A
+// saver who does not belong to the installation's group keeps the group
+// the system gives (the folder's set-group-ID group, else its own): the
+// save is not lost for it. -1 with errno set (EEXIST: the name is taken).
+int MakeSavedFile(int folder, const QByteArray& name, const struct stat* old, int flags = O_WRONLY);
 
 // Changes the mode of the regular file of the path, reached by the rule (a
 // link the rule refuses: ELOOP, nothing changed), through a descriptor of

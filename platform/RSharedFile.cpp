@@ -1,6 +1,7 @@
 #include "platform/RSharedFile.h"
 
 #include "platform/RFile.h"
+#include "platform/RFolderAccess.h"
 #include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 
@@ -374,12 +375,21 @@ gid_t NewEntryGroup(int folder)
     return ::getegid();
 }
 
+// A new journal for the file: its owner's, and its group's as far as the
+// file is when it takes the file's group, which it is given when that is the
+// installation's; the creation mask takes away the rest.
+int MakeJournal(int folder, const QByteArray& journal, const struct stat& target)
+{
+    const bool fileGroup = NewEntryGroup(folder) == target.st_gid || target.st_gid == InstallationGroup();
+    const mode_t group = fileGroup ? target.st_mode & (S_IRGRP | S_IWGRP) : 0;
+    return MakeNewFile(folder, journal, S_IRUSR | S_IWUSR | group, fileGroup ? target.st_gid : gid_t(-1));
+}
+
 enum class TJournalOpen { Ready, Refused, InTheWay, Failed };
 
 // A journal to write for a save in place: an emptied one that counts is
-// written again; else a new one, made with its final mode at once (the
-// file's, for its owner and for its group when it takes the file's group:
-// no wider than the file's, and the creation mask takes away the rest).
+// written again; else a new one (MakeJournal), which nobody else holds
+// before it stands with its final mode, no wider than the file's.
 // Refused: the folder takes no file of this process; InTheWay: a journal
 // that this process can neither use nor remove stands at the name.
 TJournalOpen OpenJournalToWrite(int folder, const QByteArray& journal, const struct stat& target, int& fd, int& code)
@@ -394,9 +404,7 @@ TJournalOpen OpenJournalToWrite(int folder, const QByteArray& journal, const str
             ::close(fd);
             fd = -1;
         } else if (errno == ENOENT) {
-            const mode_t group = NewEntryGroup(folder) == target.st_gid ? target.st_mode & (S_IRGRP | S_IWGRP) : 0;
-            fd = ::openat(folder, journal.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          S_IRUSR | S_IWUSR | group);
+            fd = MakeJournal(folder, journal, target);
             if (fd < 0 && errno == EEXIST)
                 continue;
             if (fd < 0) {
@@ -712,7 +720,7 @@ bool TFileUpdate::Open()
                 continue; // made meanwhile by another writer: its lock is taken instead
             }
             // a folder that cannot be read: an empty file stands for the new one
-            fd = ::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            fd = MakeSavedFile(folder, m_place.Name(), nullptr, O_RDWR);
             if (fd < 0 && errno == EEXIST)
                 continue;
             writable = true;

@@ -413,7 +413,7 @@ TBatchScript::TBatchScript(const QStringList& lines)
         m_file.reset();
         return;
     }
-    platform::ChangeModeOf(m_file->handle(), S_IRUSR | S_IWUSR);
+    // made 0600 at once (QTemporaryFile, O_EXCL): nobody else ever held it
     QTextStream out(m_file.get());
     out.setEncoding(QStringConverter::Utf8);
     for (const QString& line : lines)

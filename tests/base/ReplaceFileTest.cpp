@@ -9,6 +9,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -102,7 +103,8 @@ TEST(ReplaceFileTest, AReplacedFileIsNeverOpenToOthers)
 // (or root's) save of a member's 0750 notice must not become a program of
 // theirs that a member renames into the program folder. Every writer that
 // replaces a file gives the new one the mode of a saved file, under the
-// programs' creation mask (007), in a data folder whose group new files take.
+// programs' creation mask (007), in the installation's group; here in a
+// sticky folder of the saver's, where an own file may stay closed.
 TEST(ReplaceFileTest, ASaveNeverTakesAnotherUsersModeNorMakesAFileExecutable)
 {
     if (::geteuid() != 0)
@@ -123,7 +125,7 @@ TEST(ReplaceFileTest, ASaveNeverTakesAnotherUsersModeNorMakesAFileExecutable)
         {"an own closed file", self, 0640, Group, 0640, Group},
         {"an own program", self, 0755, Group, 0640, Group},
         {"an own private file", self, 0600, Group, 0600, Group},
-        {"an own shared file of another group", self, 0660, InstallerOwnGroup, 0660, InstallerOwnGroup},
+        {"an own shared file of another group", self, 0660, InstallerOwnGroup, 0660, Group},
         {"an own file open to others", self, 0666, Group, 0660, Group},
     };
     const QByteArray records = "abcd\r\nefgh\r\n";
@@ -143,7 +145,7 @@ TEST(ReplaceFileTest, ASaveNeverTakesAnotherUsersModeNorMakesAFileExecutable)
         for (const auto& row : rows) {
             TTempDir dir;
             TScriptedUi ui;
-            Own(dir.Path(), self, 02770); // a data folder: new files take its group
+            Own(dir.Path(), self, 03770); // nobody renames another's file here
             const QString target = dir.File(QStringLiteral("oznameni.dat"));
             Put(target, records, row.owner, row.before, row.group);
             ASSERT_TRUE(writer.save(target)) << writer.writer << ", " << row.why;
@@ -157,34 +159,173 @@ TEST(ReplaceFileTest, ASaveNeverTakesAnotherUsersModeNorMakesAFileExecutable)
     }
 }
 
-// Another user (here the installer) saves a file of the programs' owner
-// (root in the tests); the exit status tells the new file's mode.
-const testing_support::TChildEntryRegistrar installersSave("installers-save", [](const QStringList& args) {
-    if (!testing_support::BecomeGroupUser(testing_support::Installer))
+// The writers that make a new file in place of the old one.
+bool SaveBy(int writer, const QString& path)
+{
+    switch (writer) {
+    case 0: return platform::SaveWholeFile(path, "novy\r\n");
+    case 1: return base::WriteReplacing(path, [](QIODevice& out) { return out.write("novy\r\n") == 6; }, nullptr);
+    default:
+        try {
+            return base::WidenRecordFile(path, 10, 0);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+}
+const char* const WriterNames[] = {"a shared file's save", "an export", "a conversion of records"};
+
+constexpr gid_t MemberOwnGroup = 4324;
+
+// The user (uid, primary group) saves each file with the writer, under the
+// programs' creation mask; the exit status has a bit set for each save that
+// failed.
+const testing_support::TChildEntryRegistrar savesAs("saves-as", [](const QStringList& args) {
+    if (!testing_support::BecomeGroupUser(uid_t(args.value(1).toUInt()), gid_t(args.value(2).toUInt())))
         return 100;
-    ::umask(007);
-    if (!platform::SaveWholeFile(args.value(0), "novy\r\n"))
-        return 101;
-    struct stat st {};
-    return ::stat(QFile::encodeName(args.value(0)).constData(), &st) == 0 && st.st_uid == testing_support::Installer
-               ? int(st.st_mode & 077) // the group's and others' bits
-               : 102;
+    const testing_support::TGroupCreationMask mask;
+    testing_support::TScriptedUi ui;
+    int failed = 0;
+    for (int i = 3; i < args.size(); ++i)
+        if (!SaveBy(args.value(0).toInt(), args.value(i)))
+            failed |= 1 << (i - 3);
+    return failed;
 });
 
-// What the installation closed to the group (root's or the programs'
-// owner's file the group may only read) stays closed when another user who
-// may replace it saves it.
-TEST(ReplaceFileTest, TheInstallationsClosedFileStaysClosedWhoeverSavesIt)
+// What a save leaves, whoever saves, wherever, in place of whatever: a
+// closed mode (0640) only where nobody but the installation renames (the
+// sticky program folder), for the group could rename anything else to where
+// the programs trust a closed file of their owner's; and always the
+// installation's group, also in a folder without set-group-ID. The
+// programs' owner is the installer, as on an installed system: the saves
+// run in a copy of the test program that the installer owns.
+TEST(ReplaceFileTest, ASaveIsClosedOnlyWhereNobodyElseRenamesAndAlwaysTheInstallationsGroup)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to play the installer";
+        GTEST_SKIP() << "needs root to play the installer and a member";
     using namespace testing_support;
     TTempDir dir;
     LetOthersPass(QFileInfo(dir.Path()).dir().absolutePath());
-    Own(dir.Path(), Installer, 02770);
-    const QString target = dir.File(QStringLiteral("vyrobce.ini"));
-    Put(target, "stary\r\n", 0, 0640);
-    EXPECT_EQ(RunChild(QStringLiteral("installers-save"), {target}), 040) << "the group reads it, nothing more";
+    LetOthersPass(dir.Path());
+    const QString program = dir.File(QStringLiteral("mvquelo"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    Own(program, Installer, 0750);
+    const struct {
+        const char* name;
+        mode_t mode;
+    } folders[] = {
+        {"the sticky program folder", 03770},
+        {"a data folder", 02770},
+        {"a linked data folder without set-group-ID", 0770},
+    };
+    const struct {
+        const char* name;
+        uid_t uid;
+        gid_t primary;
+    } savers[] = {{"the installer", Installer, InstallerOwnGroup}, {"a member", Member, MemberOwnGroup}, {"root", 0, 0}};
+    // what stood at the name before the save
+    const struct {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        gid_t group;
+    } olds[] = {
+        {"the installer's 0640", Installer, 0640, Group},
+        {"a member's 0660", Member, 0660, Group},
+        {"a member's 0750", Member, 0750, Group},
+        {"nothing", 0, 0, 0},
+    };
+    constexpr mode_t Fails = 0; // the saver may not replace the file: it stays as it was
+    // the mode after the save, for each old file in turn
+    const struct {
+        int folder;
+        int saver;
+        mode_t after[4];
+    } rows[] = {
+        {0, 0, {0640, 0660, 0660, 0660}},
+        {0, 1, {Fails, 0660, 0640, 0660}}, // the member's own closed file is no file of the programs' owner
+        {0, 2, {0640, 0660, 0660, 0660}},
+        {1, 0, {0660, 0660, 0660, 0660}},
+        {1, 1, {0660, 0660, 0660, 0660}},
+        {1, 2, {0660, 0660, 0660, 0660}},
+        {2, 0, {0660, 0660, 0660, 0660}},
+        {2, 1, {0660, 0660, 0660, 0660}},
+        {2, 2, {0660, 0660, 0660, 0660}},
+    };
+    const QByteArray records = "abcd\r\nefgh\r\n";
+    for (int writer = 0; writer < 3; ++writer) {
+        for (const auto& row : rows) {
+            const QString folder = dir.File(QStringLiteral("%1-%2-%3/").arg(writer).arg(row.folder).arg(row.saver));
+            Folder(folder, Installer, folders[row.folder].mode);
+            QStringList files;
+            // a conversion converts what is there
+            const int kinds = writer == 2 ? 3 : 4;
+            for (int old = 0; old < kinds; ++old) {
+                files << folder + QStringLiteral("oznameni%1.dat").arg(old);
+                if (olds[old].mode != 0)
+                    Put(files.last(), records, olds[old].owner, olds[old].mode, olds[old].group);
+            }
+            const auto& saver = savers[row.saver];
+            const int failed = RunChild(QStringLiteral("saves-as"),
+                                        QStringList{QString::number(writer), QString::number(saver.uid),
+                                                    QString::number(saver.primary)}
+                                            + files,
+                                        60000, program);
+            ASSERT_GE(failed, 0);
+            ASSERT_LT(failed, 100);
+            for (int old = 0; old < kinds; ++old) {
+                const std::string what = std::string(WriterNames[writer]) + " by " + saver.name + " in "
+                                         + folders[row.folder].name + " over " + olds[old].name;
+                const bool saved = row.after[old] != Fails;
+                EXPECT_EQ(!(failed & (1 << old)), saved) << what;
+                struct stat st {};
+                ASSERT_EQ(::stat(QFile::encodeName(files[old]).constData(), &st), 0) << what;
+                EXPECT_EQ(st.st_uid, saved ? saver.uid : olds[old].owner) << what;
+                EXPECT_EQ(st.st_mode & 07777, saved ? row.after[old] : olds[old].mode)
+                    << what << ": " << std::oct << (st.st_mode & 07777);
+                EXPECT_EQ(st.st_gid, saved ? Group : olds[old].group) << what;
+            }
+        }
+    }
+}
+
+// A folder of the user's own (a desktop, a private folder) is none of the
+// installation's: what the user saves there keeps the group files take
+// there, so the installation's group gets no file of the user's, unless it
+// had the file before.
+TEST(ReplaceFileTest, AFileOfTheUsersOwnFolderKeepsTheGroupFilesTakeThere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file the installation's group";
+    using namespace testing_support;
+    const TGroupCreationMask mask;
+    const struct {
+        const char* why;
+        mode_t before; // 0: nothing stood at the name
+        gid_t group;
+        mode_t after;
+        gid_t groupAfter;
+    } rows[] = {
+        {"a new file", 0, 0, 0660, 0},
+        {"an own private file", 0600, 0, 0600, 0},
+        {"a file the installation's group shares", 0660, Group, 0660, Group},
+    };
+    for (int writer = 0; writer < 3; ++writer) {
+        for (const auto& row : rows) {
+            if (writer == 2 && row.before == 0)
+                continue; // a conversion converts what is there
+            TTempDir dir; // root's own 0700
+            TScriptedUi ui;
+            const QString target = dir.File(QStringLiteral("oznameni.dat"));
+            if (row.before != 0)
+                Put(target, "abcd\r\nefgh\r\n", 0, row.before, row.group);
+            ASSERT_TRUE(SaveBy(writer, target)) << WriterNames[writer] << ", " << row.why;
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, row.after) << WriterNames[writer] << ", " << row.why;
+            EXPECT_EQ(st.st_gid, row.groupAfter) << WriterNames[writer] << ", " << row.why;
+        }
+    }
 }
 
 TEST(ReplaceFileTest, AWriterByNameWritesTheTemporaryPath)

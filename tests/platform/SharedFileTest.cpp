@@ -131,12 +131,11 @@ QByteArray NewContent(int size) { return QByteArray(size, 'n'); }
 // Runs work as the user given (the user nobody when a member), in the group
 // nogroup, in a process of its own, so that the child itself (root) clears away what it made at
 // its start: the work's result, or the signal that killed it.
-int AsUser(uid_t uid, const std::function<int()>& work)
+int AsUser(uid_t uid, const std::function<int()>& work, gid_t primary = Nobody)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const gid_t groups[] = {Nobody};
-        if (::setgroups(1, groups) != 0 || ::setgid(Nobody) != 0 || ::setuid(uid) != 0)
+        if (!testing_support::BecomeGroupUser(uid, primary))
             ::_exit(101);
         ::_exit(work());
     }
@@ -146,18 +145,20 @@ int AsUser(uid_t uid, const std::function<int()>& work)
     return WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-int AsMember(const std::function<int()>& work)
+int AsMember(const std::function<int()>& work, gid_t primary = Nobody)
 {
-    return AsUser(Nobody, work);
+    return AsUser(Nobody, work, primary);
 }
 
 // As a user who may write the file but not replace it (it belongs to another
 // user in a folder with the sticky bit), saves newSize bytes in place and is
 // killed at the step given (none: the save ends): 0 when the save ended, 9
 // when it was killed, 104 when it failed for another user's journal in its
-// way (the reason names it), 102 when it failed otherwise.
+// way (the reason names it), 102 when it failed otherwise. The member's
+// primary group is the installation's unless a fourth argument names another.
 const testing_support::TChildEntryRegistrar inPlaceSaver("in-place-save", [](const QStringList& args) {
-    return AsMember([&args] {
+    return AsMember(
+        [&args] {
         UseGroupCreationMask(); // as the programs do
         const int killAt = args.value(2).toInt();
         SetInPlaceStepHook([killAt](TInPlaceStep step) {
@@ -168,7 +169,8 @@ const testing_support::TChildEntryRegistrar inPlaceSaver("in-place-save", [](con
         if (SaveWholeFile(args.value(0), NewContent(args.value(1).toInt()), &reason))
             return 0;
         return reason.contains("." + QFileInfo(args.value(0)).fileName() + ".jnl") ? 104 : 102;
-    });
+        },
+        args.size() > 3 ? gid_t(args.value(3).toUInt()) : Nobody);
 });
 
 TEST(SharedFileTest, ASaveInPlaceKilledAtAnyStepLeavesTheOldOrTheNewFileWhole)
@@ -399,9 +401,12 @@ TEST(SharedFileTest, AnotherUsersJournalInTheWayNeverLeavesASaveInPlaceTorn)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"MVQuelo.ini"});
 }
 
-// A save in place makes its journal with its final mode at once, no wider
-// than the file's: the journal of a file the group may write is the group's
-// to finish or drop when it takes the file's group, else its writer's alone.
+// A save in place makes its journal with its final mode, no wider than the
+// file's, before anything is written into it: the journal of a file the
+// group may write is the group's to finish or drop when it takes the file's
+// group, which it is given when that is the installation's (also in a folder
+// without set-group-ID, by a member whose own group is another), else its
+// writer's alone.
 TEST(SharedFileTest, AJournalIsMadeWithItsFinalModeNoWiderThanItsFile)
 {
     if (::geteuid() != 0)
@@ -410,20 +415,31 @@ TEST(SharedFileTest, AJournalIsMadeWithItsFinalModeNoWiderThanItsFile)
     const QString folder = ProgramFolder(base);
     const QString target = folder + "MVQuelo.ini";
     const QByteArray journal = QFile::encodeName(folder + ".MVQuelo.ini.jnl");
+    constexpr gid_t MemberOwnGroup = 4324;
     const struct {
         mode_t fileMode;
         gid_t fileGroup;
+        mode_t folderMode;
+        gid_t memberGroup;
         mode_t journalMode;
-    } rows[] = {{0660, Nobody, 0660}, {0666, OtherGroup, 0600}};
+        gid_t journalGroup;
+    } rows[] = {
+        {0660, Nobody, 03770, Nobody, 0660, Nobody},
+        {0666, OtherGroup, 03770, Nobody, 0600, Nobody},
+        {0660, Nobody, 01770, MemberOwnGroup, 0660, Nobody},
+    };
     for (const auto& row : rows) {
+        ::chmod(QFile::encodeName(folder).constData(), row.folderMode);
         PutFile(target, OldContent(1000), Installer, row.fileGroup, row.fileMode);
         // killed once the journal is sealed: it stays as the save made it
         EXPECT_EQ(testing_support::RunChild("in-place-save",
-                                            {target, "500", QString::number(int(TInPlaceStep::JournalSealed))}),
+                                            {target, "500", QString::number(int(TInPlaceStep::JournalSealed)),
+                                             QString::number(row.memberGroup)}),
                   SIGKILL);
         struct stat st {};
         ASSERT_EQ(::lstat(journal.constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, row.journalMode) << std::oct << row.fileMode;
+        EXPECT_EQ(st.st_gid, row.journalGroup) << std::oct << row.fileMode;
         QByteArray read;
         ASSERT_EQ(ReadWholeFile(target, read), TReadResult::Read);
         EXPECT_TRUE(read == NewContent(500)) << std::oct << row.fileMode;

@@ -38,7 +38,7 @@ int RunChildEntryIfAsked()
     return it->second(args);
 }
 
-std::unique_ptr<QProcess> StartChild(const QString& entry, const QStringList& args)
+std::unique_ptr<QProcess> StartChild(const QString& entry, const QStringList& args, const QString& program)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -46,7 +46,8 @@ std::unique_ptr<QProcess> StartChild(const QString& entry, const QStringList& ar
     env.insert(QString::fromLatin1(ArgumentsVariable), args.join(QChar(0x1F)));
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=-*")});
+    process->start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
+                   {QStringLiteral("--gtest_filter=-*")});
     return process;
 }
 
@@ -60,9 +61,9 @@ static int WaitForChild(QProcess& process, int timeoutMs)
     return process.exitCode();
 }
 
-int RunChild(const QString& entry, const QStringList& args, int timeoutMs)
+int RunChild(const QString& entry, const QStringList& args, int timeoutMs, const QString& program)
 {
-    return WaitForChild(*StartChild(entry, args), timeoutMs);
+    return WaitForChild(*StartChild(entry, args, program), timeoutMs);
 }
 
 std::vector<int> RunChildrenTogether(const QString& entry, int count, const QStringList& args, int timeoutMs)

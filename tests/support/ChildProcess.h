@@ -24,11 +24,14 @@ struct TChildEntryRegistrar {
 // Returns -1 when the program was not started as a child.
 int RunChildEntryIfAsked();
 
-// Starts the entry in a new process of this program (not waited for).
-std::unique_ptr<QProcess> StartChild(const QString& entry, const QStringList& args);
+// Starts the entry in a new process of this program (not waited for), or
+// of a copy of it (program).
+std::unique_ptr<QProcess> StartChild(const QString& entry, const QStringList& args,
+                                     const QString& program = QString());
 // Starts it and waits; the exit status, or -1 when it did not end normally
 // in time.
-int RunChild(const QString& entry, const QStringList& args, int timeoutMs = 60000);
+int RunChild(const QString& entry, const QStringList& args, int timeoutMs = 60000,
+             const QString& program = QString());
 // Runs count processes of the entry at the same time; their exit statuses
 // (-1 for one that did not end normally in time).
 std::vector<int> RunChildrenTogether(const QString& entry, int count, const QStringList& args,

@@ -21,14 +21,15 @@ constexpr uid_t Member = 65534;   // nobody, a member of the group nogroup
 constexpr gid_t Group = 65534;
 constexpr gid_t InstallerOwnGroup = 4321; // the installer's private group
 
-// Becomes the user, a member of the installation's group only; root (0)
-// stays as it is. False when the system refused.
-inline bool BecomeGroupUser(uid_t uid)
+// Becomes the user, a member of the installation's group only, with the
+// primary group (the installation's unless told); root (0) stays as it is.
+// False when the system refused.
+inline bool BecomeGroupUser(uid_t uid, gid_t primary = Group)
 {
     if (uid == 0)
         return true;
-    const gid_t groups[] = {Group};
-    return ::setgroups(1, groups) == 0 && ::setgid(Group) == 0 && ::setuid(uid) == 0;
+    const gid_t groups[] = {Group, primary};
+    return ::setgroups(primary == Group ? 1 : 2, groups) == 0 && ::setgid(primary) == 0 && ::setuid(uid) == 0;
 }
 
 // Gives the entry (a link itself, not what it names) its owner and group,

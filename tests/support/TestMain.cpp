@@ -1,6 +1,9 @@
 // Test entry: a headless application, test paths, a private work root and a
 // private current folder.
 #include "support/ChildProcess.h"
+#include "support/GroupUsers.h"
+
+#include "platform/RFolderAccess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,6 +66,9 @@ int main(int argc, char** argv)
     }
     qputenv("MIVOPRAC_DIR", QFile::encodeName(workRoot));
     QStandardPaths::setTestModeEnabled(true);
+    // the tests' users share the group of an installation, which their
+    // program file (root's) does not stand for
+    platform::SetInstallationGroup(testing_support::Group);
     QApplication app(argc, argv);
     if (const int status = testing_support::RunChildEntryIfAsked(); status >= 0)
         return status;
