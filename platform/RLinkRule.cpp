@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -287,15 +290,50 @@ bool TPlace::FollowLink()
     return false;
 }
 
+namespace {
+
+// The pauses between the opens of a file held by a lease: the failed open
+// has asked the holder to give way, and one that does (a file server, a
+// program that reopens for itself) gives it back within milliseconds to
+// tens of milliseconds. About a second in all, far below the system's
+// lease-break time (45 s), which a holder that never gives way would make
+// every opener wait: a short pause for a user, and then the file in use.
+constexpr int LeasePausesMs[] = {1, 2, 4, 8, 16, 32, 64, 128, 128, 128, 128, 128, 128, 128};
+
+// Whether what the failed open met is a regular file (only a regular file
+// is held by a lease): a name that stands for anything else is never
+// opened again.
+bool LeasedFileAt(int folder, const char* name, int flags)
+{
+    struct stat st {};
+    const int follow = (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0;
+    return ::fstatat(folder, name, &st, follow) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
 int OpenAtWithoutWaiting(int folder, const char* name, int flags, mode_t mode)
 {
     // an O_PATH descriptor opens nothing and breaks no lease
     if (flags & O_PATH)
         return ::openat(folder, name, flags, mode);
-    const int fd = ::openat(folder, name, flags | O_NONBLOCK, mode);
-    if (fd >= 0 && !(flags & O_NONBLOCK))
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    for (std::size_t pauses = 0;; ++pauses) {
+        // never blocks: a pipe or a device opens or fails at once, a lease
+        // fails with EWOULDBLOCK and its holder is told to give the file back
+        const int fd = ::openat(folder, name, flags | O_NONBLOCK, mode);
+        if (fd >= 0) {
+            if (!(flags & O_NONBLOCK))
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != EWOULDBLOCK)
+            return -1;
+        if (pauses == std::size(LeasePausesMs) || !LeasedFileAt(folder, name, flags)) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(LeasePausesMs[pauses]));
+    }
 }
 
 int TPlace::Open(int flags, mode_t mode)

@@ -52,15 +52,16 @@ public:
 
     // Opens the entry with the flags (O_NOFOLLOW and O_CLOEXEC are added):
     // a link at the name that the rule allows is followed, and the place
-    // becomes its target's. Never waits on another process's lease of the
-    // file (OpenAtWithoutWaiting). -1 with errno set.
+    // becomes its target's. Waits on another process's lease of the file
+    // only the short while OpenAtWithoutWaiting allows. -1 with errno set.
     int Open(int flags, mode_t mode = 0666);
     // Opens the entry as Open does, only when it is a regular file: it is
     // looked at first through a descriptor that opens nothing, so a pipe or
     // a device is never opened, nor waited on (errno EINVAL, result code
     // ErrNotPlainFile; a folder: EISDIR). With O_CREAT a missing file is made (never through
     // an entry that appears meanwhile, which is looked at again). A file
-    // another process holds by a lease is refused at once (EWOULDBLOCK).
+    // another process holds by a lease and does not give back within the
+    // short while OpenAtWithoutWaiting allows is refused (EWOULDBLOCK).
     // The descriptor returned blocks as usual.
     int OpenRegular(int flags, mode_t mode = 0666);
     // Follows a link at the name as Open does, without opening what it leads
@@ -107,15 +108,20 @@ int OpenRegularFileByRule(const QString& path, int flags = O_RDONLY, mode_t mode
 
 // Opens the very file that the descriptor (an O_PATH one too) was judged
 // by, with the flags, through its entry in /proc, never by its name again,
-// and without waiting on a lease (OpenAtWithoutWaiting); the judged
+// and without waiting on a lease beyond a short while
+// (OpenAtWithoutWaiting); the judged
 // descriptor is closed. -1 with errno set.
 int ReopenJudged(int entry, int flags);
 
-// openat(2) that never waits on another process: a file that another
-// process holds by a lease (a member's F_SETLEASE on a file of its own,
-// taken again after every break, would hold each open for the system's
-// lease-break time) is refused at once with EWOULDBLOCK, whose result code
-// is ErrSharingViolation, the file in use. The descriptor blocks as usual
+// openat(2) that never blocks on another process: a pipe or a device is
+// opened without waiting for its other end, and a regular file that another
+// process holds by a lease is opened again after short pauses, about a
+// second in all, for the holder to give it back (the failed open asked it
+// to, as a file server or a cooperating program does at once). One that
+// does not (a member's F_SETLEASE on a file of its own, taken again after
+// every break, would hold a blocking open for the system's lease-break time,
+// 45 s) has the file refused with EWOULDBLOCK, whose result code is
+// ErrSharingViolation, the file in use. The descriptor blocks as usual
 // unless the flags ask O_NONBLOCK. -1 with errno set.
 int OpenAtWithoutWaiting(int folder, const char* name, int flags, mode_t mode = 0);
 
