@@ -497,32 +497,39 @@ int ReadOpenFile(int fd, qint64 limit, QByteArray& bytes)
     return 0;
 }
 
-TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes, QString* reason)
+TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes, QString* reason, int* code)
 {
     TPlace place;
     place.Find(path); // a place not found fails the reading with the walk's errno
-    return ReadPlacedFile(place, limit, bytes, reason);
+    return ReadPlacedFile(place, limit, bytes, reason, code);
 }
 
-TPlacedRead ReadPlacedFile(TPlace& place, qint64 limit, QByteArray& bytes, QString* reason)
+TPlacedRead ReadPlacedFile(TPlace& place, qint64 limit, QByteArray& bytes, QString* reason, int* code)
 {
     const int fd = place.IsValid() ? place.OpenRegular(O_RDONLY) : -1;
     const int openError = errno;
     bytes.clear();
-    const auto refuse = [&](const QString& why) {
+    if (code)
+        *code = 0;
+    const auto refuse = [&](int refusal, const QString& why) {
         if (reason)
             *reason = why;
+        if (code)
+            *code = refusal;
         return TPlacedRead::Refused;
     };
     const auto failed = [&](int error) {
-        if (error == ENOENT || error == ENOTDIR)
+        if (error == ENOENT || error == ENOTDIR) {
+            if (code)
+                *code = ErrFileNotFound;
             return TPlacedRead::Missing;
-        const int code = WinErrorFromErrno(error);
-        return refuse(QString::number(code) + QStringLiteral(" - ") + SystemErrorText(code));
+        }
+        const int refusal = WinErrorFromErrno(error);
+        return refuse(refusal, QString::number(refusal) + QStringLiteral(" - ") + SystemErrorText(refusal));
     };
     if (fd < 0) {
         if (openError == EINVAL || openError == EISDIR)
-            return refuse(SystemErrorText(ErrNotPlainFile));
+            return refuse(ErrNotPlainFile, SystemErrorText(ErrNotPlainFile));
         return failed(openError);
     }
     QByteArray read;
@@ -530,7 +537,8 @@ TPlacedRead ReadPlacedFile(TPlace& place, qint64 limit, QByteArray& bytes, QStri
     ::close(fd);
     // the small limits of the few-line files in kB, not as "0 MB"
     if (error == EFBIG)
-        return refuse(limit >= 1024 * 1024 ? QStringLiteral("Soubor je větší než %1 MB.").arg(limit / (1024 * 1024))
+        return refuse(ErrFileTooLarge,
+                      limit >= 1024 * 1024 ? QStringLiteral("Soubor je větší než %1 MB.").arg(limit / (1024 * 1024))
                                            : QStringLiteral("Soubor je větší než %1 kB.").arg(limit / 1024));
     if (error != 0)
         return failed(error);

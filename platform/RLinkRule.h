@@ -151,12 +151,17 @@ int ReadOpenFile(int fd, qint64 limit, QByteArray& bytes);
 // looked at before it is opened for reading, and read only when it is a
 // regular file of at most limit bytes, so a pipe or a device never holds the
 // reader up nor feeds it without end. Missing: there is no such file;
-// Refused: anything else, with the reason (Czech) when asked for.
+// Refused: anything else, with the reason (Czech) when asked for. code, when
+// asked for, is 0 for a file read, ErrFileNotFound when missing, else the
+// refusal's (ErrSharingViolation for a file in use, ErrNotPlainFile,
+// ErrFileTooLarge, ...).
 enum class TPlacedRead { Read, Missing, Refused };
-TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes, QString* reason = nullptr);
+TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes, QString* reason = nullptr,
+                           int* code = nullptr);
 // The same for the entry of a place found (an entry of a folder walked on
 // its descriptor).
-TPlacedRead ReadPlacedFile(TPlace& place, qint64 limit, QByteArray& bytes, QString* reason = nullptr);
+TPlacedRead ReadPlacedFile(TPlace& place, qint64 limit, QByteArray& bytes, QString* reason = nullptr,
+                           int* code = nullptr);
 
 // The names the folder (its descriptor) holds but "." and ".."; 0 or errno.
 int ListEntriesAt(int folder, QList<QByteArray>& names);

@@ -11,6 +11,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/GroupUsers.h"
+#include "support/LeaseHolder.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -191,45 +192,6 @@ TEST(PlacedEntryTest, AMembersLinkIsRefusedAndTheInstallersOwnLinkServesEveryone
 
 namespace {
 
-// A member that holds its own files by write leases: each is opened as root,
-// then the child becomes the member (the lease is its owner's to take) and
-// says "held" on its output. With "keep" first it ignores the signal of a
-// lease break; with "give-back" it gives a file back when its break is
-// signalled, as a file server or a program that cooperates does. It ends
-// when its input ends.
-int HoldLeases(const QStringList& args)
-{
-    const bool giveBack = args.value(0) == QLatin1String("give-back");
-    std::vector<int> opened;
-    for (const QString& file : args.mid(1))
-        opened.push_back(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
-    if (!testing_support::BecomeGroupUser(testing_support::Member))
-        return 100;
-    sigset_t breaks;
-    sigemptyset(&breaks);
-    sigaddset(&breaks, SIGIO);
-    if (giveBack)
-        ::sigprocmask(SIG_BLOCK, &breaks, nullptr); // taken by sigwaitinfo, with the file's descriptor
-    else
-        std::signal(SIGIO, SIG_IGN);
-    for (const int fd : opened)
-        if (fd < 0 || ::fcntl(fd, F_SETSIG, giveBack ? SIGIO : 0) != 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
-            return 101;
-    std::fputs("held\n", stdout);
-    std::fflush(stdout);
-    for (std::size_t given = 0; giveBack && given < opened.size(); ++given) {
-        siginfo_t info {};
-        if (::sigwaitinfo(&breaks, &info) != SIGIO || ::fcntl(info.si_fd, F_SETLEASE, F_UNLCK) != 0)
-            return 102;
-    }
-    char byte;
-    while (::read(STDIN_FILENO, &byte, 1) > 0) {
-    }
-    return 0;
-}
-
-const testing_support::TChildEntryRegistrar holdLeases("hold-leases", HoldLeases);
-
 // 0 for a file opened (closed again), else the result code of the failure.
 int CodeOfOpen(int fd)
 {
@@ -238,16 +200,6 @@ int CodeOfOpen(int fd)
         ::close(fd);
     return code;
 }
-
-// The child ends however the test does.
-struct TChildEnd {
-    QProcess& child;
-    ~TChildEnd()
-    {
-        child.kill();
-        child.waitForFinished(Deadline);
-    }
-};
 
 } // namespace
 
@@ -310,10 +262,8 @@ TEST(PlacedEntryTest, AMembersLeaseHoldsNoOpenerAndIsToldAsAFileInUse)
         files << dir.File(QString::fromLatin1(row.opener) + QStringLiteral(".ini"));
         Put(files.last(), "[Tiskarna]\r\n", Member, 0660);
     }
-    const std::unique_ptr<QProcess> member = StartChild(QStringLiteral("hold-leases"), QStringList{QStringLiteral("keep")} + files);
-    const TChildEnd end{*member};
-    ASSERT_TRUE(member->waitForReadyRead(Deadline)) << "the member took no lease";
-    ASSERT_EQ(member->readLine().trimmed(), QByteArray("held"));
+    TLeaseHolder member(TLeaseHolder::Keeps, files, Member);
+    ASSERT_TRUE(member.Holds()) << "the member took no lease";
     for (int i = 0; i < int(std::size(rows)); ++i)
         EXPECT_EQ(rows[i].open(files[i]), int(ErrSharingViolation)) << rows[i].opener;
     EXPECT_EQ(SystemErrorText(ErrSharingViolation),
@@ -333,11 +283,8 @@ TEST(PlacedEntryTest, ALeaseGivenBackWhenAskedLetsASaveAndAnOpenHaveTheFile)
     const QString read = dir.File(QStringLiteral("otevrit.ini"));
     Put(saved, "[Tiskarna]\r\n", Member, 0660);
     Put(read, "[Tiskarna]\r\nPort=LPT2\r\n", Member, 0660);
-    const std::unique_ptr<QProcess> member =
-        StartChild(QStringLiteral("hold-leases"), {QStringLiteral("give-back"), saved, read});
-    const TChildEnd end{*member};
-    ASSERT_TRUE(member->waitForReadyRead(Deadline)) << "the member took no lease";
-    ASSERT_EQ(member->readLine().trimmed(), QByteArray("held"));
+    TLeaseHolder member(TLeaseHolder::GivesBack, {saved, read}, Member);
+    ASSERT_TRUE(member.Holds()) << "the member took no lease";
 
     QString error;
     EXPECT_TRUE(SaveWholeFile(saved, QByteArray("[Tiskarna]\r\nPort=LPT1\r\n"), &error)) << error.toStdString();
