@@ -266,6 +266,7 @@ TEST(PlacedEntryTest, AMembersLeaseHoldsNoOpenerAndIsToldAsAFileInUse)
     ASSERT_TRUE(member.Holds()) << "the member took no lease";
     for (int i = 0; i < int(std::size(rows)); ++i)
         EXPECT_EQ(rows[i].open(files[i]), int(ErrSharingViolation)) << rows[i].opener;
+    EXPECT_FALSE(member.Kept()) << "the opens asked the member to give its files back";
     EXPECT_EQ(SystemErrorText(ErrSharingViolation),
               QStringLiteral("Proces nemá přístup k souboru, neboť jej právě využívá jiný proces."));
 }

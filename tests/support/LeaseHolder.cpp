@@ -43,8 +43,16 @@ int HoldLeases(const QStringList& args)
         if (::sigwaitinfo(&breaks, &info) != SIGIO || ::fcntl(info.si_fd, F_SETLEASE, F_UNLCK) != 0)
             return 102;
     }
+    // each line asked answers whether every lease is still whole (no open broke it)
     char byte;
     while (::read(STDIN_FILENO, &byte, 1) > 0) {
+        if (byte != '\n')
+            continue;
+        bool kept = true;
+        for (const int fd : opened)
+            kept = kept && ::fcntl(fd, F_GETLEASE) == F_WRLCK;
+        std::fputs(kept ? "kept\n" : "broken\n", stdout);
+        std::fflush(stdout);
     }
     return 0;
 }
@@ -69,10 +77,24 @@ TLeaseHolder::~TLeaseHolder()
 
 bool TLeaseHolder::Holds()
 {
-    while (!m_holds && (m_child->canReadLine() || m_child->waitForReadyRead(Deadline)))
-        if (m_child->canReadLine())
-            m_holds = m_child->readLine().trimmed() == "held";
+    m_holds = m_holds || Answer() == "held";
     return m_holds;
+}
+
+bool TLeaseHolder::Kept()
+{
+    if (!Holds())
+        return false;
+    m_child->write("?\n");
+    return Answer() == "kept";
+}
+
+QByteArray TLeaseHolder::Answer()
+{
+    while (!m_child->canReadLine())
+        if (!m_child->waitForReadyRead(Deadline))
+            return QByteArray();
+    return m_child->readLine().trimmed();
 }
 
 } // namespace testing_support

@@ -28,8 +28,13 @@ public:
 
     // Whether the child holds the leases (waits until it has said so).
     bool Holds();
+    // Whether it holds every lease still whole: no other process opened
+    // one of the files since it took them (the open breaks the lease, even
+    // one refused while the holder keeps it).
+    bool Kept();
 
 private:
+    QByteArray Answer(); // the child's next line
     std::unique_ptr<QProcess> m_child;
     bool m_holds = false;
 };
