@@ -298,8 +298,9 @@ bool TfrmQlInfo::NoticeTemplateReadable(report::TPredloha& lines)
         return true; // the built-in copy
     const QString path = ptQuelo->GetTemplatePath();
     QString reason;
+    int code = 0;
     report::TTemplateModel model;
-    if (!report::LoadTemplateFile(path, lines, &reason, nullptr, &model.LastLineEnded)) {
+    if (!report::LoadTemplateFile(path, lines, &reason, nullptr, &model.LastLineEnded, &code)) {
         reason = QStringLiteral("Předlohu úmrtního oznámení \"%1\" nelze přečíst: %2").arg(path, reason);
     } else {
         const QList<int> skipped = model.ReadReadableLines(lines);
@@ -314,10 +315,13 @@ bool TfrmQlInfo::NoticeTemplateReadable(report::TPredloha& lines)
     }
     if (reason.isEmpty())
         return true;
-    base::ErrorBox(PrintFailed,
-                   reason + QStringLiteral("\nOznámení nebylo zobrazeno ani vytištěno. Obnovte předlohu ze zálohy, "
-                                           "nebo ji odstraňte: bez ní se tiskne podle předlohy vestavěné v programu."),
-                   false);
+    // a template in use is whole: restoring or removing it would lose it
+    const QString advice = code == platform::ErrSharingViolation
+                               ? QStringLiteral("Předloha není poškozená, jen ji právě používá jiný program nebo jiná "
+                                                "stanice. Zkuste to znovu, až ji uvolní.")
+                               : QStringLiteral("Obnovte předlohu ze zálohy, nebo ji odstraňte: bez ní se tiskne podle "
+                                                "předlohy vestavěné v programu.");
+    base::ErrorBox(PrintFailed, reason + QStringLiteral("\nOznámení nebylo zobrazeno ani vytištěno. ") + advice, false);
     return false;
 }
 

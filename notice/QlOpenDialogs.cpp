@@ -4,6 +4,7 @@
 #include "platform/RMetafileIo.h"
 #include "platform/RLinkRule.h"
 #include "platform/RPath.h"
+#include "ui/RaFileDialog.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -149,9 +150,9 @@ QString RunOpenDialog(QWidget* parent, const QString& caption, const QString& st
     TOpenFileDialog dialog(parent, caption, info.isDir() ? path : info.absolutePath(), filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // the dialog's own widgets: the typed name is found whatever its case
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::DontResolveSymlinks);
+    // the dialog's own widgets (the typed name is found whatever its case),
+    // listing by names alone
+    ui::ListByNamesOnly(dialog);
     dialog.setOption(QFileDialog::ReadOnly);
     dialog.setSizeGripEnabled(true);
     if (!info.isDir() && !info.fileName().isEmpty())

@@ -44,8 +44,9 @@ int WinErrorFromErrno(int error)
     case EFBIG: return ErrFileTooLarge;
     case ENAMETOOLONG: return ErrFilenameTooLong;
     case EINVAL: return ErrInvalidParameter;
-    // an open refused at once for another process's lease (the opens never
-    // wait: RLinkRule); a locked range has its own code where it is met
+    // an open refused for another process's lease that was not given back
+    // within the opens' short bound (RLinkRule); a locked range has its own
+    // code where it is met
     case EAGAIN: return ErrSharingViolation;
     case EIO: return ErrGenFailure;
     case ELOOP: return ErrForeignLink; // every write opens with O_NOFOLLOW and walks by the link rule

@@ -66,8 +66,8 @@ public:
 
     // The path goes through the path layer; a file it makes is made with the
     // mode (under the creation mask). A file that another process holds by
-    // a lease is refused at once (32), never waited for. Returns a result
-    // code.
+    // a lease and does not give back within about a second is refused (32),
+    // never waited for longer. Returns a result code.
     int Open(const QString& path, TAccess access, TShare share, TCreation creation, mode_t mode = 0666);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -287,15 +290,50 @@ bool TPlace::FollowLink()
     return false;
 }
 
+namespace {
+
+// The pauses between the opens of a file held by a lease: the failed open
+// has asked the holder to give way, and one that does (a file server, a
+// program that reopens for itself) gives it back within milliseconds to
+// tens of milliseconds. About a second in all, far below the system's
+// lease-break time (45 s), which a holder that never gives way would make
+// every opener wait: a short pause for a user, and then the file in use.
+constexpr int LeasePausesMs[] = {1, 2, 4, 8, 16, 32, 64, 128, 128, 128, 128, 128, 128, 128};
+
+// Whether what the failed open met is a regular file (only a regular file
+// is held by a lease): a name that stands for anything else is never
+// opened again.
+bool LeasedFileAt(int folder, const char* name, int flags)
+{
+    struct stat st {};
+    const int follow = (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0;
+    return ::fstatat(folder, name, &st, follow) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
 int OpenAtWithoutWaiting(int folder, const char* name, int flags, mode_t mode)
 {
     // an O_PATH descriptor opens nothing and breaks no lease
     if (flags & O_PATH)
         return ::openat(folder, name, flags, mode);
-    const int fd = ::openat(folder, name, flags | O_NONBLOCK, mode);
-    if (fd >= 0 && !(flags & O_NONBLOCK))
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    for (std::size_t pauses = 0;; ++pauses) {
+        // never blocks: a pipe or a device opens or fails at once, a lease
+        // fails with EWOULDBLOCK and its holder is told to give the file back
+        const int fd = ::openat(folder, name, flags | O_NONBLOCK, mode);
+        if (fd >= 0) {
+            if (!(flags & O_NONBLOCK))
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != EWOULDBLOCK)
+            return -1;
+        if (pauses == std::size(LeasePausesMs) || !LeasedFileAt(folder, name, flags)) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(LeasePausesMs[pauses]));
+    }
 }
 
 int TPlace::Open(int flags, mode_t mode)
@@ -459,32 +497,39 @@ int ReadOpenFile(int fd, qint64 limit, QByteArray& bytes)
     return 0;
 }
 
-TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes, QString* reason)
+TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes, QString* reason, int* code)
 {
     TPlace place;
     place.Find(path); // a place not found fails the reading with the walk's errno
-    return ReadPlacedFile(place, limit, bytes, reason);
+    return ReadPlacedFile(place, limit, bytes, reason, code);
 }
 
-TPlacedRead ReadPlacedFile(TPlace& place, qint64 limit, QByteArray& bytes, QString* reason)
+TPlacedRead ReadPlacedFile(TPlace& place, qint64 limit, QByteArray& bytes, QString* reason, int* code)
 {
     const int fd = place.IsValid() ? place.OpenRegular(O_RDONLY) : -1;
     const int openError = errno;
     bytes.clear();
-    const auto refuse = [&](const QString& why) {
+    if (code)
+        *code = 0;
+    const auto refuse = [&](int refusal, const QString& why) {
         if (reason)
             *reason = why;
+        if (code)
+            *code = refusal;
         return TPlacedRead::Refused;
     };
     const auto failed = [&](int error) {
-        if (error == ENOENT || error == ENOTDIR)
+        if (error == ENOENT || error == ENOTDIR) {
+            if (code)
+                *code = ErrFileNotFound;
             return TPlacedRead::Missing;
-        const int code = WinErrorFromErrno(error);
-        return refuse(QString::number(code) + QStringLiteral(" - ") + SystemErrorText(code));
+        }
+        const int refusal = WinErrorFromErrno(error);
+        return refuse(refusal, QString::number(refusal) + QStringLiteral(" - ") + SystemErrorText(refusal));
     };
     if (fd < 0) {
         if (openError == EINVAL || openError == EISDIR)
-            return refuse(SystemErrorText(ErrNotPlainFile));
+            return refuse(ErrNotPlainFile, SystemErrorText(ErrNotPlainFile));
         return failed(openError);
     }
     QByteArray read;
@@ -492,7 +537,8 @@ TPlacedRead ReadPlacedFile(TPlace& place, qint64 limit, QByteArray& bytes, QStri
     ::close(fd);
     // the small limits of the few-line files in kB, not as "0 MB"
     if (error == EFBIG)
-        return refuse(limit >= 1024 * 1024 ? QStringLiteral("Soubor je větší než %1 MB.").arg(limit / (1024 * 1024))
+        return refuse(ErrFileTooLarge,
+                      limit >= 1024 * 1024 ? QStringLiteral("Soubor je větší než %1 MB.").arg(limit / (1024 * 1024))
                                            : QStringLiteral("Soubor je větší než %1 kB.").arg(limit / 1024));
     if (error != 0)
         return failed(error);

@@ -52,15 +52,16 @@ public:
 
     // Opens the entry with the flags (O_NOFOLLOW and O_CLOEXEC are added):
     // a link at the name that the rule allows is followed, and the place
-    // becomes its target's. Never waits on another process's lease of the
-    // file (OpenAtWithoutWaiting). -1 with errno set.
+    // becomes its target's. Waits on another process's lease of the file
+    // only the short while OpenAtWithoutWaiting allows. -1 with errno set.
     int Open(int flags, mode_t mode = 0666);
     // Opens the entry as Open does, only when it is a regular file: it is
     // looked at first through a descriptor that opens nothing, so a pipe or
     // a device is never opened, nor waited on (errno EINVAL, result code
     // ErrNotPlainFile; a folder: EISDIR). With O_CREAT a missing file is made (never through
     // an entry that appears meanwhile, which is looked at again). A file
-    // another process holds by a lease is refused at once (EWOULDBLOCK).
+    // another process holds by a lease and does not give back within the
+    // short while OpenAtWithoutWaiting allows is refused (EWOULDBLOCK).
     // The descriptor returned blocks as usual.
     int OpenRegular(int flags, mode_t mode = 0666);
     // Follows a link at the name as Open does, without opening what it leads
@@ -107,15 +108,20 @@ int OpenRegularFileByRule(const QString& path, int flags = O_RDONLY, mode_t mode
 
 // Opens the very file that the descriptor (an O_PATH one too) was judged
 // by, with the flags, through its entry in /proc, never by its name again,
-// and without waiting on a lease (OpenAtWithoutWaiting); the judged
+// and without waiting on a lease beyond a short while
+// (OpenAtWithoutWaiting); the judged
 // descriptor is closed. -1 with errno set.
 int ReopenJudged(int entry, int flags);
 
-// openat(2) that never waits on another process: a file that another
-// process holds by a lease (a member's F_SETLEASE on a file of its own,
-// taken again after every break, would hold each open for the system's
-// lease-break time) is refused at once with EWOULDBLOCK, whose result code
-// is ErrSharingViolation, the file in use. The descriptor blocks as usual
+// openat(2) that never blocks on another process: a pipe or a device is
+// opened without waiting for its other end, and a regular file that another
+// process holds by a lease is opened again after short pauses, about a
+// second in all, for the holder to give it back (the failed open asked it
+// to, as a file server or a cooperating program does at once). One that
+// does not (a member's F_SETLEASE on a file of its own, taken again after
+// every break, would hold a blocking open for the system's lease-break time,
+// 45 s) has the file refused with EWOULDBLOCK, whose result code is
+// ErrSharingViolation, the file in use. The descriptor blocks as usual
 // unless the flags ask O_NONBLOCK. -1 with errno set.
 int OpenAtWithoutWaiting(int folder, const char* name, int flags, mode_t mode = 0);
 
@@ -145,12 +151,17 @@ int ReadOpenFile(int fd, qint64 limit, QByteArray& bytes);
 // looked at before it is opened for reading, and read only when it is a
 // regular file of at most limit bytes, so a pipe or a device never holds the
 // reader up nor feeds it without end. Missing: there is no such file;
-// Refused: anything else, with the reason (Czech) when asked for.
+// Refused: anything else, with the reason (Czech) when asked for. code, when
+// asked for, is 0 for a file read, ErrFileNotFound when missing, else the
+// refusal's (ErrSharingViolation for a file in use, ErrNotPlainFile,
+// ErrFileTooLarge, ...).
 enum class TPlacedRead { Read, Missing, Refused };
-TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes, QString* reason = nullptr);
+TPlacedRead ReadPlacedFile(const QString& path, qint64 limit, QByteArray& bytes, QString* reason = nullptr,
+                           int* code = nullptr);
 // The same for the entry of a place found (an entry of a folder walked on
 // its descriptor).
-TPlacedRead ReadPlacedFile(TPlace& place, qint64 limit, QByteArray& bytes, QString* reason = nullptr);
+TPlacedRead ReadPlacedFile(TPlace& place, qint64 limit, QByteArray& bytes, QString* reason = nullptr,
+                           int* code = nullptr);
 
 // The names the folder (its descriptor) holds but "." and ".."; 0 or errno.
 int ListEntriesAt(int folder, QList<QByteArray>& names);

@@ -40,7 +40,8 @@ QString FileErrorReason(int code);
 enum class TReadResult { Read, Missing, Failed };
 
 // Reads the whole file under a shared lock. A file that another process
-// holds by a lease is refused at once (32), never waited for. Missing only
+// holds by a lease and does not give back within about a second is refused
+// (32), never waited for longer (OpenAtWithoutWaiting). Missing only
 // when the open itself says that there is no such file (nor folder); code
 // gets the result code of a failure.
 TReadResult ReadWholeFile(const QString& path, QByteArray& bytes, int* code = nullptr);

@@ -10,6 +10,7 @@
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
 #include "ui/RaControls.h"
+#include "ui/RaFileDialog.h"
 #include "ui/RaMonitor.h"
 #include "ui/RaPanels.h"
 #include "ui/RaWaitPanel.h"
@@ -449,11 +450,22 @@ int PromptPassword(const QString& question, QString& answer, int maxLength, bool
     return result;
 }
 
-std::function<QString(const QString&, const QString&, const QString&, bool)> SaveFileDialog =
-    [](const QString& title, const QString& start, const QString& filter, bool askReplace) {
-        return QFileDialog::getSaveFileName(ActiveOrMainForm(), title, start, filter, nullptr,
-                                            askReplace ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
-    };
+QString RunSaveFileDialog(const QString& title, const QString& start, const QString& filter, bool askReplace)
+{
+    const QFileInfo info(start);
+    const bool folder = start.isEmpty() || info.isDir();
+    QFileDialog dialog(ActiveOrMainForm(), title, folder ? start : info.absolutePath(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !askReplace);
+    ListByNamesOnly(dialog);
+    if (!folder)
+        dialog.selectFile(info.fileName());
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    return chosen ? dialog.selectedFiles().first() : QString();
+}
+
+std::function<QString(const QString&, const QString&, const QString&, bool)> SaveFileDialog = RunSaveFileDialog;
 
 namespace {
 

@@ -122,9 +122,11 @@ int PromptSaveFileName(const QString& title, QString& fileName, int capacity, co
                        const QString& extension = QString());
 // The dialog itself, replaceable for tests: title, start path, filter and
 // whether the dialog asks before a file is replaced; the chosen path or an
-// empty text.
+// empty text. RunSaveFileDialog by default: the folder listed by its names
+// alone (ListByNamesOnly).
 extern std::function<QString(const QString& title, const QString& start, const QString& filter, bool askReplace)>
     SaveFileDialog;
+QString RunSaveFileDialog(const QString& title, const QString& start, const QString& filter, bool askReplace);
 
 // The application-wide key filters. Handled swallows the key; a changed key
 // is delivered instead of the original one.

@@ -919,14 +919,15 @@ bool TemplateToBytes(const TPredloha& lines, QByteArray& bytes, QString* error)
     return true;
 }
 
-bool LoadTemplateFile(const QString& fileName, TPredloha& lines, QString* error, bool* missing, bool* lastLineEnded)
+bool LoadTemplateFile(const QString& fileName, TPredloha& lines, QString* error, bool* missing, bool* lastLineEnded,
+                      int* code)
 {
     if (missing)
         *missing = false;
     // a file any user of the group may place: by the link rule, a regular file of a bounded size
     QByteArray bytes;
     QString reason;
-    switch (platform::ReadPlacedFile(platform::ResolvePath(fileName), TemplateFileMaxBytes, bytes, &reason)) {
+    switch (platform::ReadPlacedFile(platform::ResolvePath(fileName), TemplateFileMaxBytes, bytes, &reason, code)) {
     case platform::TPlacedRead::Read: break;
     case platform::TPlacedRead::Missing:
         reason = platform::SystemErrorText(platform::ErrFileNotFound);

@@ -360,10 +360,11 @@ bool TemplateToBytes(const TPredloha& lines, QByteArray& bytes, QString* error =
 constexpr qint64 TemplateFileMaxBytes = qint64(256) << 20;
 // Through the path layer, by the link rule, a regular file only (never a
 // pipe or a device, nor another user's link); false with a Czech error text
-// naming the file, and missing set when no file stands at the name.
-// lastLineEnded as TemplateFromBytes returns it.
+// naming the file, and missing set when no file stands at the name; code
+// gets the result code of the failure (ErrSharingViolation: the file is in
+// use, not damaged). lastLineEnded as TemplateFromBytes returns it.
 bool LoadTemplateFile(const QString& fileName, TPredloha& lines, QString* error = nullptr, bool* missing = nullptr,
-                      bool* lastLineEnded = nullptr);
+                      bool* lastLineEnded = nullptr, int* code = nullptr);
 // Through a temporary file and rename; an existing file stays as it was
 // when the save fails.
 bool SaveTemplateFile(const QString& fileName, const TPredloha& lines, QString* error = nullptr);

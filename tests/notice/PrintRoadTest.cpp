@@ -14,7 +14,9 @@
 #include "ui/RaMemo.h"
 #include "ui/RaPrompt.h"
 #include "notice/QlActionPanel.h"
+#include "platform/RFile.h"
 
+#include "support/LeaseHolder.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/SourceDir.h"
@@ -37,6 +39,7 @@
 #include <stdexcept>
 
 using namespace notice;
+using testing_support::TLeaseHolder;
 using testing_support::TRestore;
 using testing_support::TScriptedUi;
 using testing_support::TTempDir;
@@ -183,7 +186,7 @@ protected:
     // "N" and "T" on a notice whose template is refused: one box each,
     // holding every text of told, before the print dialog or any output;
     // what was typed stays.
-    void ExpectRefusedBeforeAnyOutput(const QStringList& told)
+    void ExpectRefusedBeforeAnyOutput(const QStringList& told, const QStringList& notTold = {})
     {
         TfrmQlInfo& f = Editor({1, 4, 2});
         f.reJmeno->SetText(QStringLiteral("Jan Novák"));
@@ -195,6 +198,8 @@ protected:
             const QString text = ui.boxes[0].text;
             for (const QString& part : told + QStringList{Failed, QStringLiteral("Oznámení nebylo zobrazeno ani vytištěno.")})
                 EXPECT_TRUE(text.contains(part)) << text;
+            for (const QString& part : notTold)
+                EXPECT_FALSE(text.contains(part)) << text;
         }
         EXPECT_EQ(dialogRuns, 0);
         EXPECT_TRUE(services.seen.empty());
@@ -550,6 +555,23 @@ TEST_F(PrintRoadTest, APipeOrAMembersLinkAtTheTemplatesNameIsRefusedBeforeAnyOut
                                           + QStringLiteral("\" nelze přečíst"),
                                       QString::fromUtf8(row.why)});
     }
+}
+
+// A template that another process holds by a lease and does not give back
+// (a member's program, a file server) is whole: the box tells it in use,
+// never damaged, and does not send the operator to restore or remove it.
+TEST_F(PrintRoadTest, ATemplateInUseIsToldAsInUseNotDamaged)
+{
+    WriteTemplateFile();
+    const QString path = program.Path() + QStringLiteral("FORMULAR/MVQuelo.pts");
+    TLeaseHolder holder(TLeaseHolder::Keeps, {path});
+    ASSERT_TRUE(holder.Holds());
+    ExpectRefusedBeforeAnyOutput({QStringLiteral("Předlohu úmrtního oznámení \"") + path
+                                      + QStringLiteral("\" nelze přečíst"),
+                                  platform::SystemErrorText(platform::ErrSharingViolation),
+                                  QStringLiteral("Předloha není poškozená, jen ji právě používá jiný program nebo "
+                                                 "jiná stanice. Zkuste to znovu, až ji uvolní.")},
+                                 {QStringLiteral("poškozená:"), QStringLiteral("Obnovte"), QStringLiteral("odstraňte")});
 }
 
 // "Posun levého okraje" (reHorniPosun) moves the page across, "Posun

@@ -11,6 +11,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/GroupUsers.h"
+#include "support/LeaseHolder.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -191,31 +192,6 @@ TEST(PlacedEntryTest, AMembersLinkIsRefusedAndTheInstallersOwnLinkServesEveryone
 
 namespace {
 
-// A member that holds its own files by write leases: each is opened as root,
-// then the child becomes the member (the lease is its owner's to take),
-// ignores the signal of a lease break and says "held" on its output. It
-// keeps them until its input ends.
-int HoldLeases(const QStringList& files)
-{
-    std::vector<int> opened;
-    for (const QString& file : files)
-        opened.push_back(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
-    if (!testing_support::BecomeGroupUser(testing_support::Member))
-        return 100;
-    std::signal(SIGIO, SIG_IGN);
-    for (const int fd : opened)
-        if (fd < 0 || ::fcntl(fd, F_SETSIG, 0) != 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
-            return 101;
-    std::fputs("held\n", stdout);
-    std::fflush(stdout);
-    char byte;
-    while (::read(STDIN_FILENO, &byte, 1) > 0) {
-    }
-    return 0;
-}
-
-const testing_support::TChildEntryRegistrar holdLeases("hold-leases", HoldLeases);
-
 // 0 for a file opened (closed again), else the result code of the failure.
 int CodeOfOpen(int fd)
 {
@@ -225,23 +201,14 @@ int CodeOfOpen(int fd)
     return code;
 }
 
-// The child ends however the test does.
-struct TChildEnd {
-    QProcess& child;
-    ~TChildEnd()
-    {
-        child.kill();
-        child.waitForFinished(Deadline);
-    }
-};
-
 } // namespace
 
-// A member's lease on a file of its own, taken again after every break,
-// held every open of it for the system's lease-break time (45 s): the
-// installer's start waited on the printer file, the opening of a notice on
-// the notice. Every opener is refused at once instead, with the code of a
-// file in use.
+// A member's lease on a file of its own, never given back (or taken again
+// after every break), held every open of it for the system's lease-break
+// time (45 s): the installer's start waited on the printer file, the
+// opening of a notice on the notice. Every opener is refused after its
+// short wait instead, with the code of a file in use: an open that waited
+// for the system to end the lease would have had the file.
 TEST(PlacedEntryTest, AMembersLeaseHoldsNoOpenerAndIsToldAsAFileInUse)
 {
     if (::geteuid() != 0)
@@ -295,12 +262,37 @@ TEST(PlacedEntryTest, AMembersLeaseHoldsNoOpenerAndIsToldAsAFileInUse)
         files << dir.File(QString::fromLatin1(row.opener) + QStringLiteral(".ini"));
         Put(files.last(), "[Tiskarna]\r\n", Member, 0660);
     }
-    const std::unique_ptr<QProcess> member = StartChild(QStringLiteral("hold-leases"), files);
-    const TChildEnd end{*member};
-    ASSERT_TRUE(member->waitForReadyRead(Deadline)) << "the member took no lease";
-    ASSERT_EQ(member->readLine().trimmed(), QByteArray("held"));
+    TLeaseHolder member(TLeaseHolder::Keeps, files, Member);
+    ASSERT_TRUE(member.Holds()) << "the member took no lease";
     for (int i = 0; i < int(std::size(rows)); ++i)
         EXPECT_EQ(rows[i].open(files[i]), int(ErrSharingViolation)) << rows[i].opener;
+    EXPECT_FALSE(member.Kept()) << "the opens asked the member to give its files back";
     EXPECT_EQ(SystemErrorText(ErrSharingViolation),
               QStringLiteral("Proces nemá přístup k souboru, neboť jej právě využívá jiný proces."));
+}
+
+// A holder that gives its lease back as soon as it is asked (a file server
+// or a program that cooperates) made every save and open fail at once as a
+// file in use: the opener asks, waits a moment and has the file.
+TEST(PlacedEntryTest, ALeaseGivenBackWhenAskedLetsASaveAndAnOpenHaveTheFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play a member";
+    using namespace testing_support;
+    TTempDir dir(false);
+    const QString saved = dir.File(QStringLiteral("ulozit.ini"));
+    const QString read = dir.File(QStringLiteral("otevrit.ini"));
+    Put(saved, "[Tiskarna]\r\n", Member, 0660);
+    Put(read, "[Tiskarna]\r\nPort=LPT2\r\n", Member, 0660);
+    TLeaseHolder member(TLeaseHolder::GivesBack, {saved, read}, Member);
+    ASSERT_TRUE(member.Holds()) << "the member took no lease";
+
+    QString error;
+    EXPECT_TRUE(SaveWholeFile(saved, QByteArray("[Tiskarna]\r\nPort=LPT1\r\n"), &error)) << error.toStdString();
+    QByteArray bytes;
+    int code = 0;
+    EXPECT_EQ(ReadWholeFile(saved, bytes, &code), TReadResult::Read) << code;
+    EXPECT_EQ(bytes, QByteArray("[Tiskarna]\r\nPort=LPT1\r\n"));
+    EXPECT_EQ(ReadWholeFile(read, bytes, &code), TReadResult::Read) << code;
+    EXPECT_EQ(bytes, QByteArray("[Tiskarna]\r\nPort=LPT2\r\n"));
 }
