@@ -31,33 +31,16 @@ qint64 g_heldBytes = 0;
 // most this many named, then how many more.
 constexpr int MaxLoggedFonts = 20;
 
-// The first length bytes of the open file into bytes; false when it has
-// fewer.
-bool ReadStart(int fd, qint64 length, QByteArray& bytes)
-{
-    bytes.resize(qsizetype(length));
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(length - done), off_t(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += got;
-    }
-    return true;
-}
-
 // Where the tables of the font the descriptor opened end: -1 when it is no
 // single TrueType or OpenType font, or a damaged one.
 qint64 FontTablesEnd(int fd)
 {
     struct stat st {};
     QByteArray directory;
-    if (::fstat(fd, &st) != 0 || !ReadStart(fd, std::min<qint64>(12, st.st_size), directory))
+    if (::fstat(fd, &st) != 0 || !platform::ReadFileStart(fd, std::min<qint64>(12, st.st_size), directory))
         return -1;
     const qint64 length = TrueTypeDirectoryLength(directory);
-    if (length == 0 || length > st.st_size || !ReadStart(fd, length, directory))
+    if (length == 0 || length > st.st_size || !platform::ReadFileStart(fd, length, directory))
         return -1;
     return TrueTypeTablesEnd(directory, st.st_size);
 }

@@ -468,6 +468,21 @@ QString DescriptorPath(int fd, const QString& entry)
     return entry.isEmpty() ? path : path + QLatin1Char('/') + entry;
 }
 
+bool ReadFileStart(int fd, qint64 length, QByteArray& bytes)
+{
+    bytes.resize(qsizetype(length));
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(length - done), off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
 int ReadOpenFile(int fd, qint64 limit, QByteArray& bytes)
 {
     bytes.clear();

@@ -146,6 +146,10 @@ bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions =
 // EFBIG when it is (or grows while it is read) larger, or errno.
 int ReadOpenFile(int fd, qint64 limit, QByteArray& bytes);
 
+// Reads exactly length bytes from the open file's start; false when it
+// holds fewer.
+bool ReadFileStart(int fd, qint64 length, QByteArray& bytes);
+
 // Reads a file that another user may have placed or named (a picture a
 // template names, a picture chosen in a shared folder): reached by the rule,
 // looked at before it is opened for reading, and read only when it is a

@@ -301,22 +301,6 @@ void RemoveForeignJournal(int folder, const QByteArray& journal)
     (void)RemoveEntryAt(folder, journal);
 }
 
-// Reads exactly size bytes from the start; false when the file holds fewer.
-bool ReadJudged(int fd, qint64 size, QByteArray& bytes)
-{
-    bytes.resize(qsizetype(size));
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(size - done), off_t(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += got;
-    }
-    return true;
-}
-
 TJournal ReadJournal(int folder, const QByteArray& journal, const struct stat& target, QByteArray& content)
 {
     content.clear();
@@ -339,7 +323,7 @@ TJournal ReadJournal(int folder, const QByteArray& journal, const struct stat& t
     const bool sized = ::fstat(fd, &st) == 0 && st.st_size >= JournalSealSize && st.st_size <= JournalMaxSize;
     if (sized)
         Step(TInPlaceStep::JournalMeasured);
-    const bool read = sized && ReadJudged(fd, st.st_size, bytes);
+    const bool read = sized && ReadFileStart(fd, st.st_size, bytes);
     ::close(fd);
     if (!read)
         return TJournal::Unsealed;
