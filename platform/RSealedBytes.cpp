@@ -87,6 +87,8 @@ bool TSealedBytes::CopyFrom(int fd, qint64 length)
         errno = error;
         return false;
     };
+    // its pages made in one go, not one by one as the copy writes
+    (void)::fallocate(memory, 0, 0, off_t(length));
     off_t from = 0;
     while (from < length) {
         const ssize_t copied = ::sendfile(memory, fd, &from, size_t(length - from));
@@ -106,7 +108,8 @@ bool TSealedBytes::CopyFrom(int fd, qint64 length)
     }
     if (::fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
         return fail(errno);
-    void* mapped = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, memory, 0);
+    // mapped whole at once: no page of it faults in later, one by one
+    void* mapped = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED | MAP_POPULATE, memory, 0);
     if (mapped == MAP_FAILED)
         return fail(errno);
     ::close(memory); // the mapping keeps the memory file
