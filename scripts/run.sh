@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts MVQuelo from its program folder (default ~/MVQuelo/). The user who
-# owns the installed programs (or anyone, while there is no installation:
-# then the runner installs its own) installs the Debian packages that are
+# owns the program folder (or anyone, while there is none: then the runner
+# installs its own) installs the Debian packages that are
 # missing, builds, installs into the program folder when no installation is
 # there, brings the programs up to date, runs the setup program MivoPath at
 # the first start or when the configuration is lost, damaged or blank
@@ -19,12 +19,29 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   export QT_QPA_PLATFORM=xcb
 fi
 
-if [ -x "${target}mvquelo" ] && [ "$(stat -c %u "${target}mvquelo")" != "$(id -u)" ]; then
+# The installation is its program folder's owner's, who installed it and
+# alone builds, installs and sets it up; any other user starts it. A
+# member may add names in that folder, so a program there is run only when
+# it belongs to that owner or to root, is a regular file (no link) with one
+# name and nobody else may write it.
+installed_program() {
+  [ -f "$1" ] && [ ! -L "$1" ] || return 1
+  local owner links mode
+  read -r owner links mode < <(stat -c '%u %h %a' "$1")
+  { [ "$owner" = "$folder_owner" ] || [ "$owner" = 0 ]; } && [ "$links" = 1 ] && (( (8#$mode & 8#022) == 0 ))
+}
+
+if [ -d "$target" ] && folder_owner="$(stat -c %u "$target")" && [ "$folder_owner" != "$(id -u)" ]; then
   # a member's start: the installed programs as their owner left them
+  owner="$(id -nu "$folder_owner" 2>/dev/null || echo "$folder_owner")"
   cd "$target"
+  for program in mvquelo mivopath; do
+    if ! installed_program "$program"; then
+      echo "MVQuelo v $target nelze spustit: program \"$program\" nepatří instalaci (patří jinému uživateli, smí jej měnit i jiní nebo je to odkaz); instalaci musí obnovit uživatel $owner, který program nainstaloval (spuštěním scripts/run.sh); požádejte jej o to." >&2
+      exit 1
+    fi
+  done
   if ! ./mivopath --konfigurace; then
-    owner_id="$(stat -c %u ./mvquelo)"
-    owner="$(id -nu "$owner_id" 2>/dev/null || echo "$owner_id")"
     echo "MVQuelo v $target nelze spustit: instalaci musí obnovit uživatel $owner, který program nainstaloval (spuštěním scripts/run.sh); požádejte jej o to." >&2
     exit 1
   fi

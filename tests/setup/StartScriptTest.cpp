@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +147,45 @@ TEST(StartScriptTest, AMemberStartsTheInstalledProgramAndIsToldWhomToAskWhenItCa
     EXPECT_TRUE(said.contains("BUILT"));
     EXPECT_TRUE(said.contains("Newer MVQuelo started --x"));
     EXPECT_EQ(ModeOf(program + "mvquelo"), mode_t(0750));
+
+    // a program a member could have put or changed in the program folder is
+    // never run: not at a member's start, not at the installer's
+    const QByteArray planted = "#!/bin/sh\necho \"a member's program\"\n";
+    const QString own = root + "own/";
+    Folder(own, Member, 0755);
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } programs[] = {
+        {"a member's program", [&] { Put(program + "mvquelo", planted, Member, 0755); }},
+        {"the installer's program the group may write", [&] { Put(program + "mvquelo", planted, 0, 0770); }},
+        {"a member's link to its own program",
+         [&] {
+             Put(own + "mvquelo", planted, Member, 0755);
+             PutLink(program + "mvquelo", own + "mvquelo", Member);
+         }},
+        {"a second name of the installer's program",
+         [&] {
+             Put(program + "mvquelo", planted, 0, 0750);
+             ASSERT_EQ(::link(QFile::encodeName(program + "mvquelo").constData(),
+                              QFile::encodeName(root + "second").constData()), 0);
+         }},
+    };
+    for (const auto& row : programs) {
+        SCOPED_TRACE(row.what);
+        QFile::remove(program + "mvquelo");
+        QFile::remove(root + "second");
+        row.plant();
+        const auto [memberStatus, memberSaid] = run(Member);
+        EXPECT_NE(memberStatus, 0) << memberSaid.toStdString();
+        EXPECT_FALSE(memberSaid.contains("a member's program")) << memberSaid.toStdString();
+        EXPECT_TRUE(memberSaid.contains(QStringLiteral("program \"mvquelo\" nepatří instalaci")))
+            << memberSaid.toStdString();
+        const auto [ownerStatus, ownerSaid] = run(0);
+        EXPECT_EQ(ownerStatus, 0) << ownerSaid.toStdString();
+        EXPECT_FALSE(ownerSaid.contains("a member's program")) << ownerSaid.toStdString();
+        EXPECT_TRUE(ownerSaid.contains("Newer MVQuelo started --x")) << ownerSaid.toStdString();
+    }
 }
 
 } // namespace
