@@ -422,13 +422,28 @@ int ReopenJudged(int entry, int flags)
     return fd;
 }
 
+namespace {
+
+// A new file of the name in the folder (MakeNewFile): in a folder of the
+// installation's group it takes that group, whoever makes it, also where
+// the folder would give the maker's own group (no set-group-ID).
+int MakeNewEntry(int folder, const QByteArray& name, int flags, mode_t mode)
+{
+    struct stat at {};
+    if (::fstat(folder, &at) != 0)
+        return -1;
+    const gid_t installation = InstallationGroup();
+    return MakeNewFile(folder, name, mode, at.st_gid == installation ? installation : gid_t(-1), false,
+                       flags | O_NOCTTY);
+}
+
+} // namespace
+
 int TPlace::OpenRegular(int flags, mode_t mode)
 {
     if ((flags & O_CREAT) && (flags & O_EXCL)) {
         // a new file only: whatever stands at the name (a link too) is never followed
-        return m_folder >= 0 ? OpenAtWithoutWaiting(m_folder, m_name.constData(),
-                                                    flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode)
-                             : (errno = EBADF, -1);
+        return m_folder >= 0 ? MakeNewEntry(m_folder, m_name, flags, mode) : (errno = EBADF, -1);
     }
     for (int attempt = 0; attempt < MaxLinks; ++attempt) {
         struct stat st {};
@@ -437,8 +452,7 @@ int TPlace::OpenRegular(int flags, mode_t mode)
             if (errno != ENOENT || !(flags & O_CREAT) || m_folder < 0)
                 return -1;
             // nothing at the name (where the rule led): a new file, which is regular
-            const int made = OpenAtWithoutWaiting(m_folder, m_name.constData(),
-                                                  flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+            const int made = MakeNewEntry(m_folder, m_name, flags, mode);
             if (made >= 0)
                 return made;
             if (errno == EEXIST)

@@ -100,3 +100,42 @@ TEST(CreationMaskTest, OnlyTheProgramsOwnersUnwritableFilesBelongWithThePrograms
     EXPECT_FALSE(BelongsWithPrograms(dir.File(QStringLiteral("second.so"))));
     EXPECT_FALSE(BelongsWithPrograms(dir.File(QStringLiteral("closed.so"))));
 }
+
+// A file the programs make new in a folder of the installation's group takes
+// that group whoever makes it, also in a folder that gives new entries the
+// maker's own group (no set-group-ID: the installer's data folder on another
+// disk); a folder of another group keeps what it gives.
+TEST(CreationMaskTest, ANewFileOfAFolderOfTheInstallationsGroupTakesThatGroup)
+{
+    if (::geteuid() != 0 || ::getegid() == InstallationGroup())
+        GTEST_SKIP() << "needs root, whose own group is not the installation's";
+    TMaskGuard guard;
+    UseGroupCreationMask();
+    const struct {
+        const char* why;
+        gid_t folderGroup;
+        mode_t folderMode;
+        gid_t expected;
+    } folders[] = {
+        {"a shared folder without set-group-ID", InstallationGroup(), 0770, InstallationGroup()},
+        {"a shared folder with set-group-ID", InstallationGroup(), 02770, InstallationGroup()},
+        {"a folder of the maker's own", ::getegid(), 0700, ::getegid()},
+    };
+    const TCreation creations[] = {TCreation::CreateNew, TCreation::OpenAlways, TCreation::CreateAlways};
+    for (const auto& folder : folders) {
+        TTempDir dir;
+        const QByteArray path = QFile::encodeName(dir.Path());
+        ASSERT_EQ(::chown(path.constData(), 0, folder.folderGroup), 0);
+        ASSERT_EQ(::chmod(path.constData(), folder.folderMode), 0);
+        for (const TCreation creation : creations) {
+            const QString name = dir.File(QStringLiteral("record%1.dat").arg(int(creation)));
+            TFileHandle handle;
+            ASSERT_EQ(handle.Open(name, TAccess::ReadWrite, TShare::DenyNone, creation), 0) << folder.why;
+            handle.Close();
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &st), 0);
+            EXPECT_EQ(st.st_gid, folder.expected) << folder.why << ", creation " << int(creation);
+            EXPECT_EQ(st.st_mode & 07777, mode_t(0660)) << folder.why << ", creation " << int(creation);
+        }
+    }
+}
