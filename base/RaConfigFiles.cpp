@@ -17,19 +17,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace base {
 
 namespace {
-
-QString UserName(uid_t uid)
-{
-    const struct passwd* user = ::getpwuid(uid);
-    return user ? QString::fromLocal8Bit(user->pw_name) : QString::number(uid);
-}
 
 // The records of plain bytes as the data engine's opening finds them, the
 // length taken from the bytes.
@@ -62,7 +55,7 @@ TConfigFile ReadConfigFile(const QString& name)
             // whoever placed it, nothing is taken from it; its owner only names it
             file.result = TConfigRead::Foreign;
             struct stat st {};
-            file.owner = ::lstat(QFile::encodeName(file.path).constData(), &st) == 0 ? UserName(st.st_uid)
+            file.owner = ::lstat(QFile::encodeName(file.path).constData(), &st) == 0 ? platform::UserName(st.st_uid)
                                                                                     : QStringLiteral("?");
             file.reason = reason;
         } else {
@@ -100,7 +93,7 @@ QString DamagedConfigText(const TConfigFile& file)
 
 QString ProgramsOwnerName()
 {
-    return UserName(platform::ProgramsOwner());
+    return platform::UserName(platform::ProgramsOwner());
 }
 
 bool AnyRecordsOfBytes(const QByteArray& bytes, QList<QByteArray>& records, bool* scrambled)

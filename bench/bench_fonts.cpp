@@ -46,29 +46,21 @@ QStringList MachineFonts()
     return fonts;
 }
 
-bool MakeFontsFolder(const QString& programFolder)
+// The program folder's "FONTS" with count copies of the machine's fonts,
+// each padded to padTo bytes when that is more; the bytes copied are added
+// to *bytes when given.
+bool MakeFontsFolder(const QString& programFolder, int count, qint64 padTo, qint64* bytes = nullptr)
 {
     const QStringList fonts = MachineFonts();
     if (fonts.isEmpty() || !QDir().mkpath(programFolder + QStringLiteral("FONTS")))
         return false;
-    for (int i = 0; i < FontCount; ++i) {
-        const QString copy = programFolder + QStringLiteral("FONTS/pismo%1.ttf").arg(i, 3, 10, QLatin1Char('0'));
-        if (!QFile::copy(fonts.at(i % fonts.size()), copy))
+    for (int i = 0; i < count; ++i) {
+        QFile copy(programFolder + QStringLiteral("FONTS/pismo%1.ttf").arg(i, 3, 10, QLatin1Char('0')));
+        if (!QFile::copy(fonts.at(i % fonts.size()), copy.fileName())
+            || (copy.size() < padTo && !copy.resize(padTo)))
             return false;
-        g_fontBytes += QFileInfo(copy).size();
-    }
-    return true;
-}
-
-bool MakePaddedFolder(const QString& programFolder)
-{
-    const QStringList fonts = MachineFonts();
-    if (fonts.isEmpty() || !QDir().mkpath(programFolder + QStringLiteral("FONTS")))
-        return false;
-    for (int i = 0; i < PaddedCount; ++i) {
-        QFile copy(programFolder + QStringLiteral("FONTS/pismo%1.ttf").arg(i, 2, 10, QLatin1Char('0')));
-        if (!QFile::copy(fonts.at(i % fonts.size()), copy.fileName()) || !copy.resize(32 * 1024 * 1024))
-            return false;
+        if (bytes)
+            *bytes += copy.size();
     }
     return true;
 }
@@ -143,7 +135,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     g_programFolder = dir.path() + QStringLiteral("/fonts/");
     g_paddedFolder = dir.path() + QStringLiteral("/padded/");
-    if (!MakeFontsFolder(g_programFolder) || !MakePaddedFolder(g_paddedFolder)) {
+    if (!MakeFontsFolder(g_programFolder, FontCount, 0, &g_fontBytes)
+        || !MakeFontsFolder(g_paddedFolder, PaddedCount, 32 * 1024 * 1024)) {
         std::fprintf(stderr, "no DejaVu or Liberation fonts to copy (fonts-dejavu-core, fonts-liberation)\n");
         return 1;
     }

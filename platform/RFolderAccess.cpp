@@ -184,6 +184,16 @@ QString LeftAloneText(const TLeftAlone& entry)
         .arg(path, SystemErrorText(WinErrorFromErrno(entry.error)));
 }
 
+QString UserName(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* user = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &user) == 0 && user)
+        return QString::fromLocal8Bit(user->pw_name);
+    return QString::number(uid);
+}
+
 uid_t ProgramsOwner()
 {
     struct stat program {};
@@ -236,12 +246,9 @@ QString NotProgramsOwn(const struct stat& st, TOwnKind kind)
         return QStringLiteral("Nejde o složku.");
     if (!folder && !S_ISREG(st.st_mode))
         return QStringLiteral("Nejde o obyčejný soubor (je to složka, roura nebo zařízení).");
-    if (!OfProgramsOwner(st)) {
-        const struct passwd* user = ::getpwuid(st.st_uid);
+    if (!OfProgramsOwner(st))
         return (folder ? QStringLiteral("Složka patří") : QStringLiteral("Soubor patří"))
-               + QStringLiteral(" jinému uživateli (%1), než kterému patří programy.")
-                     .arg(user ? QString::fromLocal8Bit(user->pw_name) : QString::number(st.st_uid));
-    }
+               + QStringLiteral(" jinému uživateli (%1), než kterému patří programy.").arg(UserName(st.st_uid));
     // in a sticky folder nobody renames or removes the owner's entries
     const bool sticky = kind == TOwnKind::ProgramFolder && (st.st_mode & S_ISVTX);
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !sticky)

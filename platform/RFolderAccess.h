@@ -57,6 +57,8 @@ bool BelongsWithPrograms(const struct stat& st);
 bool IsProgramsOwner(uid_t uid);
 // The owner of the running program file: the user who installed the programs.
 uid_t ProgramsOwner();
+// The user's name as the user database says, else the number, for messages.
+QString UserName(uid_t uid);
 
 // The file of the path when the programs may load or run it as theirs: it
 // belongs with them and has no other name, reached by the link rule, a link

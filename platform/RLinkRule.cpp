@@ -424,17 +424,24 @@ int ReopenJudged(int entry, int flags)
 
 namespace {
 
-// A new file of the name in the folder (MakeNewFile): in a folder of the
-// installation's group it takes that group, whoever makes it, also where
-// the folder would give the maker's own group (no set-group-ID).
+// The group a new file in the folder is given (MakeNewFile): the
+// installation's in a folder of that group or in place of a file of it,
+// whoever makes it, also where the folder would give the maker's own group
+// (no set-group-ID); elsewhere (the user's own folders) the one new files
+// take there.
+gid_t NewFileGroup(const struct stat& folder, const struct stat* old)
+{
+    const gid_t installation = InstallationGroup();
+    return folder.st_gid == installation || (old && old->st_gid == installation) ? installation : gid_t(-1);
+}
+
+// A new file of the name in the folder, of the group NewFileGroup gives.
 int MakeNewEntry(int folder, const QByteArray& name, int flags, mode_t mode)
 {
     struct stat at {};
     if (::fstat(folder, &at) != 0)
         return -1;
-    const gid_t installation = InstallationGroup();
-    return MakeNewFile(folder, name, mode, at.st_gid == installation ? installation : gid_t(-1), false,
-                       flags | O_NOCTTY);
+    return MakeNewFile(folder, name, mode, NewFileGroup(at, nullptr), false, flags | O_NOCTTY);
 }
 
 } // namespace
@@ -694,10 +701,7 @@ int MakeSavedFile(int folder, const QByteArray& name, const struct stat* old, in
     if (::fstat(folder, &at) != 0)
         return -1;
     const bool ownOld = old && old->st_uid == ::geteuid();
-    // a file of the user's own folders keeps the group files take there
-    const gid_t installation = InstallationGroup();
-    const bool installations = at.st_gid == installation || (old && old->st_gid == installation);
-    return MakeNewFile(folder, name, SavedFileMode(at, old), installations ? installation : gid_t(-1),
+    return MakeNewFile(folder, name, SavedFileMode(at, old), NewFileGroup(at, old),
                        ownOld || !OnlyTrustedRenameIn(at), flags);
 }
 

@@ -494,16 +494,6 @@ bool FinishInterruptedSave(const TPlace& place, int fd, bool writable, const str
     return true;
 }
 
-QString UserName(uid_t uid)
-{
-    std::vector<char> buffer(16384);
-    passwd entry {};
-    passwd* user = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &user) == 0 && user)
-        return QString::fromLocal8Bit(user->pw_name);
-    return QString::number(uid);
-}
-
 // What a member whose save in place meets another user's journal is told,
 // with who truly removes it: its owner and root always; the owner of the
 // folder too when the journal could not count.
