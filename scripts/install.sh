@@ -16,7 +16,11 @@
 # that name programs to run (the menu files "*.mnu" and "vyrobce.ini") and
 # the configuration that names the installation's folders ("config.txt" and
 # "configp.txt", once the setup program made them) are 0640: the group reads
-# them but cannot change what the programs start nor where they work.
+# them but cannot change what the programs start nor where they work. The
+# programs are renamed into place over their names (never removed first,
+# where a member could take the name meanwhile); a folder at a program's
+# name is named with what to do, and the script ends with a failure once
+# the rest is installed.
 # Usage: scripts/install.sh [program folder]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
