@@ -10,7 +10,7 @@ user_name() {
 # program folder and the installer key are by default).
 require_home() {
   if [ -z "${HOME:-}" ]; then
-    echo "Proměnná HOME není nastavena: nastavte ji na domovskou složku uživatele, který skript spouští (nebo MVQUELO_HOME na složku programu), a spusťte jej znovu." >&2
+    echo "Proměnná HOME není nastavena: nastavte ji na domovskou složku uživatele, který skript spouští, a spusťte jej znovu." >&2
     exit 1
   fi
 }
