@@ -7,13 +7,10 @@
 
 #include "support/GroupUsers.h"
 #include "support/ScriptRun.h"
-#include "support/SourceDir.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,32 +41,15 @@ void HardLink(const QString& existing, const QString& link)
         << link.toStdString();
 }
 
-// The scripts of the repository, copied into the folder: the install and
-// start scripts and the routines they share; the build a stand-in.
-void CopyScripts(const QString& scripts)
+class InstallScriptTest : public TScriptTreeTest
 {
-    Folder(scripts, 0, 0755, 0);
-    for (const char* script : {"install.sh", "run.sh", "program-folder.sh"})
-        ASSERT_TRUE(QFile::copy(SourceDir() + "scripts/" + script, scripts + script)) << script;
-    Put(scripts + "build.sh", "#!/bin/sh\necho BUILT\n", 0, 0755, 0);
-}
+};
 
-TEST(InstallScriptTest, AReinstallChangesOnlyWhatItMakesAndAlwaysFinishes)
+TEST_F(InstallScriptTest, AReinstallChangesOnlyWhatItMakesAndAlwaysFinishes)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to give entries other owners";
-    QTemporaryDir base;
-    const QString root = QFileInfo(base.path()).canonicalFilePath() + "/";
-    testing_support::LetOthersPass(root);
-
-    // the script and a build of its own: the setup program, a stand-in for
-    // the program and the installation's files
-    const QString scripts = root + "src/scripts/";
-    const QString build = root + "build/";
-    CopyScripts(scripts);
+    // a build of its own: the setup program, a stand-in for the program and
+    // the installation's files
     Folder(build + "data/FORMULAR", 0, 0755, 0);
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/../mivopath", build + "mivopath"));
-    Own(build + "mivopath", 0, 0755, 0);
     Put(build + "mvquelo", "#!/bin/sh\n", 0, 0755, 0);
     Put(build + "data/mvquelo.mnu", "[Menu]\r\n", 0, 0644, 0);
     Put(build + "data/vyrobce.ini", "[Vyrobce]\r\n", 0, 0644, 0);
@@ -155,18 +135,10 @@ TEST(InstallScriptTest, AReinstallChangesOnlyWhatItMakesAndAlwaysFinishes)
 // the start script's recovery from a damaged configuration, keeps the
 // installation's group though the installer's own primary group is another,
 // unless MVQUELO_GROUP names another group.
-TEST(InstallScriptTest, InstallingAgainKeepsTheInstallationsGroupUnlessToldAnother)
+TEST_F(InstallScriptTest, InstallingAgainKeepsTheInstallationsGroupUnlessToldAnother)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to play the installer and a member";
-    QTemporaryDir base;
-    const QString root = QFileInfo(base.path()).canonicalFilePath() + "/";
-    LetOthersPass(root);
-    const QString scripts = root + "src/scripts/";
-    const QString build = root + "build/";
     const QString home = root + "home/";
     const QString program = root + "MVQ/";
-    CopyScripts(scripts);
     Folder(home, Installer, 0700, InstallerOwnGroup);
     Folder(build + "data", 0, 0755, 0);
     Put(build + "data/mvquelo.mnu", "[Menu]\r\n", 0, 0644, 0);
@@ -175,8 +147,7 @@ TEST(InstallScriptTest, InstallingAgainKeepsTheInstallationsGroupUnlessToldAnoth
     // puts the configuration the setup would write
     const QString setupProgram = root + "setup/mivopath";
     Folder(root + "setup", 0, 0755, 0);
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/../mivopath", setupProgram));
-    Own(setupProgram, Installer, 0755, InstallerOwnGroup);
+    PutSetupProgram(setupProgram, Installer, InstallerOwnGroup);
     QByteArray config = setup::NewConfigRecord();
     config.replace(50, program.size(), QFile::encodeName(program));
     Put(root + "config.txt", config, 0, 0644, 0);

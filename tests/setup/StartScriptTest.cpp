@@ -6,15 +6,12 @@
 
 #include "support/GroupUsers.h"
 #include "support/ScriptRun.h"
-#include "support/SourceDir.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <functional>
@@ -50,25 +47,14 @@ QStringList Snapshot(const QString& folder)
     return entries;
 }
 
-TEST(StartScriptTest, AMemberStartsTheInstalledProgramAndIsToldWhomToAskWhenItCannot)
+class StartScriptTest : public TScriptTreeTest
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to play the installer and a member";
-    QTemporaryDir base;
-    const QString root = QFileInfo(base.path()).canonicalFilePath() + "/";
-    LetOthersPass(root);
+};
 
-    // the repository: the script, and a build that must not be made by a member
-    const QString scripts = root + "src/scripts/";
-    const QString build = root + "src/build/";
-    Folder(scripts, 0, 0755, 0);
-    Folder(build, 0, 0755, 0);
-    for (const char* script : {"run.sh", "program-folder.sh"})
-        ASSERT_TRUE(QFile::copy(SourceDir() + "scripts/" + script, scripts + script)) << script;
-    Put(scripts + "build.sh", "#!/bin/sh\necho BUILT\n", 0, 0755, 0);
+TEST_F(StartScriptTest, AMemberStartsTheInstalledProgramAndIsToldWhomToAskWhenItCannot)
+{
+    // a build that must not be made by a member, nor installed
     Put(scripts + "install.sh", "#!/bin/sh\necho INSTALLED\n", 0, 0755, 0);
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/../mivopath", build + "mivopath"));
-    Own(build + "mivopath", 0, 0755, 0);
     Put(build + "mvquelo", "#!/bin/sh\necho \"MVQuelo started $*\"\n", 0, 0755, 0);
 
     // the installation of root, the installer: programs, and its configuration
@@ -175,24 +161,10 @@ TEST(StartScriptTest, AMemberStartsTheInstalledProgramAndIsToldWhomToAskWhenItCa
 // file over its name, so that the name is never free for a member to take;
 // a folder at a program's name, which no rename replaces, is named with
 // what to do, and the rest of the installation stays as it was.
-TEST(StartScriptTest, TheInstallersStartRenamesNewProgramsIntoPlaceAndNamesAFolderInTheWay)
+TEST_F(StartScriptTest, TheInstallersStartRenamesNewProgramsIntoPlaceAndNamesAFolderInTheWay)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to play the installer and a member";
-    QTemporaryDir base;
-    const QString root = QFileInfo(base.path()).canonicalFilePath() + "/";
-    LetOthersPass(root);
-    const QString scripts = root + "src/scripts/";
-    const QString build = root + "src/build/";
-    Folder(scripts, 0, 0755, 0);
-    Folder(build, 0, 0755, 0);
-    for (const char* script : {"run.sh", "install.sh", "program-folder.sh"})
-        ASSERT_TRUE(QFile::copy(SourceDir() + "scripts/" + script, scripts + script)) << script;
-    Put(scripts + "build.sh", "#!/bin/sh\n", 0, 0755, 0);
     Folder(build + "data", 0, 0755, 0);
     Folder(root + "home", Installer, 0700, InstallerOwnGroup);
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/../mivopath", build + "mivopath"));
-    Own(build + "mivopath", 0, 0755, 0);
     Put(build + "mvquelo", "#!/bin/sh\necho \"Newer MVQuelo started\"\n", 0, 0755, 0);
 
     // without HOME, and so without a program folder, one line says so

@@ -2,6 +2,10 @@
 
 #include "support/ChildProcess.h"
 #include "support/GroupUsers.h"
+#include "support/SourceDir.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 
 #include <QFile>
 #include <QTemporaryFile>
@@ -58,6 +62,29 @@ TScriptRun RunScriptAs(uid_t user, gid_t primary, const QString& script, const Q
                           120000);
     run.said = QString::fromUtf8(output.readAll());
     return run;
+}
+
+void PutSetupProgram(const QString& path, uid_t owner, gid_t group)
+{
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/../mivopath", path)) << path.toStdString();
+    Own(path, owner, 0755, group);
+}
+
+void TScriptTreeTest::SetUp()
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play the installer and a member";
+    root = QFileInfo(base.path()).canonicalFilePath() + "/";
+    LetOthersPass(root);
+    scripts = root + "src/scripts/";
+    build = root + "src/build/";
+    Folder(scripts, 0, 0755, 0);
+    for (const char* script : {"run.sh", "install.sh", "program-folder.sh"})
+        ASSERT_TRUE(QFile::copy(SourceDir() + "scripts/" + script, scripts + script)) << script;
+    Put(scripts + "build.sh", "#!/bin/sh\necho BUILT\n", 0, 0755, 0);
+    Folder(build, 0, 0755, 0);
+    PutSetupProgram(build + "mivopath", 0, 0);
 }
 
 } // namespace testing_support
