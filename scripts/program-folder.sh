@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Routines of the program folder that scripts/install.sh and scripts/run.sh
 # share; sourced by them, not run.
 
