@@ -5,8 +5,10 @@
 # error folders, the installer key for the setup program and the start-menu
 # entry "První spuštění" that runs the setup program.
 #
-# The installation belongs to its group ($MVQUELO_GROUP, else the installing
-# user's primary group) and is closed to others. Members of the group may
+# The installation belongs to its group: $MVQUELO_GROUP, else the group of
+# the program folder when there is one (an installation installed again
+# keeps its group, whoever installs it), else the installing user's primary
+# group. It is closed to others. Members of the group may
 # change every file of the installation and add files, but may not replace,
 # change or delete the programs: the program folder is group-writable with
 # the sticky bit (3770), so an entry there can be removed or renamed only by
@@ -14,15 +16,21 @@
 # that name programs to run (the menu files "*.mnu" and "vyrobce.ini") and
 # the configuration that names the installation's folders ("config.txt" and
 # "configp.txt", once the setup program made them) are 0640: the group reads
-# them but cannot change what the programs start nor where they work.
+# them but cannot change what the programs start nor where they work. The
+# programs are renamed into place over their names (never removed first,
+# where a member could take the name meanwhile); a folder at a program's
+# name is named with what to do, and the script ends with a failure once
+# the rest is installed.
 # Usage: scripts/install.sh [program folder]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/program-folder.sh"
+require_home
 build="${MVQUELO_BUILD_DIR:-$root/build}"
 target="${1:-${MVQUELO_HOME:-$HOME/MVQuelo}}"
 target="${target%/}/"
 company="${MVQUELO_COMPANY:-Pohřební služba}"
-group="${MVQUELO_GROUP:-$(id -gn)}"
+group="${MVQUELO_GROUP:-$(installation_group "$target")}"
 
 # the setup program takes program folders of at most 47 characters
 if [ "${#target}" -gt 47 ]; then
@@ -46,7 +54,8 @@ mkdir -p "$target"
 # what is made in it takes the group (set-group-ID)
 chgrp "$group" "$target"
 chmod 2750 "$target"
-install -m 0750 -g "$group" "$build/mvquelo" "$build/mivopath" "$target"
+programs=1
+install_programs "$build" "$target" "$group" || programs=0
 
 # the installation's files and folders, each with its mode, in a private
 # copy first: copied from it, a new file is made with that mode (the
@@ -99,7 +108,10 @@ Path=${target}
 Terminal=false
 ENTRY
 chmod +x "$menu/První spuštění.desktop"
-if [ "$warnings" -gt 0 ]; then
+if [ "$programs" = 0 ]; then
+  echo "The programs could not be installed into $target (see above); its files were installed." >&2
+  exit 1
+elif [ "$warnings" -gt 0 ]; then
   echo "Installed into $target; $warnings entries were left as they were (see the warnings above)."
 else
   echo "Installed into $target"

@@ -11,7 +11,9 @@
 # script names the user who can mend it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/program-folder.sh"
 build="${MVQUELO_BUILD_DIR:-$root/build}"
+[ -n "${MVQUELO_HOME:-}" ] || require_home
 target="${MVQUELO_HOME:-$HOME/MVQuelo}"
 target="${target%/}/"
 
@@ -33,8 +35,12 @@ installed_program() {
 
 if [ -d "$target" ] && folder_owner="$(stat -c %u "$target")" && [ "$folder_owner" != "$(id -u)" ]; then
   # a member's start: the installed programs as their owner left them
-  owner="$(id -nu "$folder_owner" 2>/dev/null || echo "$folder_owner")"
-  cd "$target"
+  owner="$(user_name "$folder_owner")"
+  if ! cd "$target" 2>/dev/null; then
+    group="$(stat -c %G "$target")"
+    echo "MVQuelo v $target nelze spustit: do složky programu nemáte přístup (patří skupině \"$group\"); požádejte správce o přidání do skupiny \"$group\", nebo uživatele $owner, který program nainstaloval, aby instalaci vrátil skupině kanceláře (MVQUELO_GROUP=<skupina> scripts/install.sh $target)." >&2
+    exit 1
+  fi
   for program in mvquelo mivopath; do
     if ! installed_program "$program"; then
       echo "MVQuelo v $target nelze spustit: program \"$program\" nepatří instalaci (patří jinému uživateli, smí jej měnit i jiní nebo je to odkaz); instalaci musí obnovit uživatel $owner, který program nainstaloval (spuštěním scripts/run.sh); požádejte jej o to." >&2
@@ -48,12 +54,14 @@ if [ -d "$target" ] && folder_owner="$(stat -c %u "$target")" && [ "$folder_owne
   exec ./mvquelo "$@"
 fi
 
+require_home
 "$root/scripts/build.sh" mvquelo mivopath mvquelo_data
 if [ ! -x "${target}mvquelo" ]; then
   "$root/scripts/install.sh" "$target"
-else
-  # newer programs for an existing installation; its files stay
-  install -m 0750 -g "$(stat -c %G "$target")" "$build/mvquelo" "$build/mivopath" "$target"
+elif ! install_programs "$build" "$target" "$(installation_group "$target")"; then
+  # newer programs for an existing installation, in its group; its files stay
+  echo "MVQuelo v $target nelze spustit: programy nelze aktualizovat (viz výše)." >&2
+  exit 1
 fi
 
 cd "$target"

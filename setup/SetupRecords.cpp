@@ -11,6 +11,8 @@
 
 #include "platform/RFile.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cstring>
 
@@ -155,15 +157,26 @@ TConfigState ConfigurationState(QString& reason)
             reason = base::ForeignConfigText(*file);
             return TConfigState::Foreign;
         }
+    // whatever the setup is run for is said in one line
+    const QString configPath =
+        config.path.isEmpty() ? QDir::current().absoluteFilePath(ConfigFileName) : config.path;
+    QByteArray record;
+    if (config.result == base::TConfigRead::Missing)
+        reason = QStringLiteral("Konfigurace \"%1\" chybí.").arg(configPath);
+    else if (config.result == base::TConfigRead::Failed)
+        reason = QStringLiteral("Konfiguraci \"%1\" nelze přečíst: %2").arg(configPath, config.reason);
+    else if (config.bytes.isEmpty())
+        reason = QStringLiteral("Konfigurace \"%1\" je prázdná.").arg(configPath);
+    else if (!base::ConfigRecordOfBytes(config.bytes, record))
+        reason = base::DamagedConfigText(config);
+    else if (base::IsZeroOrBlank(FieldBytes(record, base::CfProgramDir, FolderWidth)))
+        reason = QStringLiteral("Konfigurace \"%1\" neuvádí složku programu.").arg(configPath);
     // the setup writes a damaged product file anew, as it does a damaged configuration
     QList<QByteArray> products;
-    QByteArray record;
-    if (config.result != base::TConfigRead::Read || !base::ConfigRecordOfBytes(config.bytes, record)
-        || base::IsZeroOrBlank(FieldBytes(record, base::CfProgramDir, FolderWidth))
-        || (product.result == base::TConfigRead::Read
-            && !base::RecordsOfBytes(product.bytes, ProductRecordLength, products)))
-        return TConfigState::NeedsSetup;
-    return TConfigState::Ready;
+    if (reason.isEmpty() && product.result == base::TConfigRead::Read
+        && !base::RecordsOfBytes(product.bytes, ProductRecordLength, products))
+        reason = base::DamagedConfigText(product);
+    return reason.isEmpty() ? TConfigState::Ready : TConfigState::NeedsSetup;
 }
 
 } // namespace setup

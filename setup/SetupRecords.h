@@ -89,10 +89,10 @@ void ReplaceConfigFile(const QByteArray& record);
 
 // Whether MVQuelo can start from the configuration in the current folder,
 // for the start script ("mivopath --konfigurace"): Ready; NeedsSetup when
-// "config.txt" is missing, empty, damaged or names no program folder, or
-// "configp.txt" is damaged;
-// Foreign when either record file is not the installation's (the setup
-// replaces it), with the line that names it.
+// "config.txt" is missing, unreadable, empty, damaged or names no program
+// folder, or "configp.txt" is damaged; Foreign when either record file is
+// not the installation's (the setup replaces it). But when Ready, the
+// reason is the one Czech line that names the file and what is wrong.
 enum class TConfigState { Ready = 0, NeedsSetup = 1, Foreign = 3 };
 TConfigState ConfigurationState(QString& reason);
 inline const QString ConfigStateOption = QStringLiteral("--konfigurace");

@@ -3,15 +3,14 @@
 // installer cannot read, hard links to the installer's files, a link out of
 // the installation) changes nothing outside what the script itself makes,
 // and the script always finishes, naming what it left as it was.
-#include "support/ChildProcess.h"
-#include "support/GroupUsers.h"
-#include "support/SourceDir.h"
+#include "setup/SetupRecords.h"
 
-#include <QCoreApplication>
+#include "support/GroupUsers.h"
+#include "support/ScriptRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,51 +41,15 @@ void HardLink(const QString& existing, const QString& link)
         << link.toStdString();
 }
 
-// Runs the script as the installer (args: the script, its build folder, the
-// program folder, the installer's home, the file its output goes to).
-const testing_support::TChildEntryRegistrar installScript("install-script", [](const QStringList& args) {
-    const int output = ::open(QFile::encodeName(args.value(4)).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (output < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0)
-        return 101;
-    if (!BecomeGroupUser(Installer))
-        return 102;
-    const QByteArray script = QFile::encodeName(args.value(0));
-    const QByteArray program = QFile::encodeName(args.value(2));
-    const QByteArray environment[] = {
-        "PATH=/usr/sbin:/usr/bin:/sbin:/bin",
-        "HOME=" + QFile::encodeName(args.value(3)),
-        "MVQUELO_BUILD_DIR=" + QFile::encodeName(args.value(1)),
-        "MVQUELO_GROUP=" + QByteArray::number(Group),
-        "MVQUELO_COMPANY=Pohřební služba Test",
-        "QT_QPA_PLATFORM=offscreen",
-    };
-    std::vector<char*> env;
-    for (const QByteArray& variable : environment)
-        env.push_back(const_cast<char*>(variable.constData()));
-    env.push_back(nullptr);
-    char* argv[] = {const_cast<char*>("bash"), const_cast<char*>(script.constData()),
-                    const_cast<char*>(program.constData()), nullptr};
-    ::execve("/bin/bash", argv, env.data());
-    return 103;
-});
-
-TEST(InstallScriptTest, AReinstallChangesOnlyWhatItMakesAndAlwaysFinishes)
+class InstallScriptTest : public TScriptTreeTest
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to give entries other owners";
-    QTemporaryDir base;
-    const QString root = QFileInfo(base.path()).canonicalFilePath() + "/";
-    testing_support::LetOthersPass(root);
+};
 
-    // the script and a build of its own: the setup program, a stand-in for
-    // the program and the installation's files
-    const QString scripts = root + "src/scripts/";
-    const QString build = root + "build/";
-    Folder(scripts, 0, 0755, 0);
-    ASSERT_TRUE(QFile::copy(SourceDir() + "scripts/install.sh", scripts + "install.sh"));
+TEST_F(InstallScriptTest, AReinstallChangesOnlyWhatItMakesAndAlwaysFinishes)
+{
+    // a build of its own: the setup program, a stand-in for the program and
+    // the installation's files
     Folder(build + "data/FORMULAR", 0, 0755, 0);
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/../mivopath", build + "mivopath"));
-    Own(build + "mivopath", 0, 0755, 0);
     Put(build + "mvquelo", "#!/bin/sh\n", 0, 0755, 0);
     Put(build + "data/mvquelo.mnu", "[Menu]\r\n", 0, 0644, 0);
     Put(build + "data/vyrobce.ini", "[Vyrobce]\r\n", 0, 0644, 0);
@@ -120,14 +83,13 @@ TEST(InstallScriptTest, AReinstallChangesOnlyWhatItMakesAndAlwaysFinishes)
     HardLink(home + "tajne.txt", data + "tajne.qle");
     HardLink(program + "MVQuelo.ini", program + "x.mnu");
 
-    const QString output = root + "output.txt";
-    EXPECT_EQ(RunChild("install-script",
-                                        {scripts + "install.sh", build, program, home, output}, 120000),
-              0);
-    QFile outputFile(output);
-    ASSERT_TRUE(outputFile.open(QIODevice::ReadOnly));
-    const QString said = QString::fromUtf8(outputFile.readAll());
+    const auto [status, said] = RunScriptAs(Installer, Group, scripts + "install.sh",
+                                            {"HOME=" + home, "MVQUELO_BUILD_DIR=" + build,
+                                             "MVQUELO_GROUP=" + QString::number(Group),
+                                             QStringLiteral("MVQUELO_COMPANY=Pohřební služba Test")},
+                                            {program});
     SCOPED_TRACE(said.toStdString());
+    EXPECT_EQ(status, 0);
 
     // it finished: the programs, the program folder's mode, the installer key
     EXPECT_EQ(ModeOf(program), mode_t(03770));
@@ -166,6 +128,78 @@ TEST(InstallScriptTest, AReinstallChangesOnlyWhatItMakesAndAlwaysFinishes)
         EXPECT_EQ(ModeOf(program + folder), mode_t(02770)) << folder;
         EXPECT_EQ(GroupOf(program + folder), Group) << folder;
         EXPECT_EQ(OwnerOf(program + folder), Installer) << folder;
+    }
+}
+
+// Installing again over a shared installation, by the install script or by
+// the start script's recovery from a damaged configuration, keeps the
+// installation's group though the installer's own primary group is another,
+// unless MVQUELO_GROUP names another group.
+TEST_F(InstallScriptTest, InstallingAgainKeepsTheInstallationsGroupUnlessToldAnother)
+{
+    const QString home = root + "home/";
+    const QString program = root + "MVQ/";
+    Folder(home, Installer, 0700, InstallerOwnGroup);
+    Folder(build + "data", 0, 0755, 0);
+    Put(build + "data/mvquelo.mnu", "[Menu]\r\n", 0, 0644, 0);
+    Put(build + "mvquelo", "#!/bin/sh\necho \"MVQuelo started\"\n", 0, 0755, 0);
+    // the setup program, the installer's, with its window standing in: "A"
+    // puts the configuration the setup would write
+    const QString setupProgram = root + "setup/mivopath";
+    Folder(root + "setup", 0, 0755, 0);
+    PutSetupProgram(setupProgram, Installer, InstallerOwnGroup);
+    QByteArray config = setup::NewConfigRecord();
+    config.replace(50, program.size(), QFile::encodeName(program));
+    Put(root + "config.txt", config, 0, 0644, 0);
+    Put(build + "mivopath",
+        "#!/bin/sh\n[ \"$1\" = A ] && exec cp " + QFile::encodeName(root) + "config.txt config.txt\nexec "
+            + QFile::encodeName(setupProgram) + " \"$@\"\n",
+        0, 0755, 0);
+
+    const struct {
+        const char* what;
+        const char* script;
+        QString groupVariable;
+        QByteArray config; // the configuration the installation holds
+        gid_t group;       // the installation's group afterwards
+    } rows[] = {
+        {"install.sh again without MVQUELO_GROUP", "install.sh", QString(), config, Group},
+        {"install.sh naming another group", "install.sh", QString::number(InstallerOwnGroup), config,
+         InstallerOwnGroup},
+        {"the start script's recovery from a cut configuration", "run.sh", QString(), config.left(300), Group},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // the installation, shared in its group
+        QDir(program).removeRecursively();
+        Folder(program, Installer, 03770);
+        Put(program + "mvquelo", "old", Installer, 0750);
+        Put(program + "mivopath", "old", Installer, 0750);
+        Put(program + "config.txt", row.config, Installer, 0640);
+        QStringList environment = {"HOME=" + home, "MVQUELO_BUILD_DIR=" + build, "MVQUELO_HOME=" + program};
+        if (!row.groupVariable.isEmpty())
+            environment << "MVQUELO_GROUP=" + row.groupVariable;
+        const TScriptRun installer =
+            RunScriptAs(Installer, InstallerOwnGroup, scripts + row.script, environment);
+        SCOPED_TRACE(installer.said.toStdString());
+        EXPECT_EQ(installer.status, 0);
+        for (const char* entry : {"", "mvquelo", "mivopath"}) {
+            EXPECT_EQ(GroupOf(program + entry), row.group) << entry;
+            EXPECT_EQ(OwnerOf(program + entry), Installer) << entry;
+        }
+        EXPECT_EQ(ModeOf(program), mode_t(03770));
+        EXPECT_EQ(ModeOf(program + "mvquelo"), mode_t(0750));
+        // the group's member starts it, or learns why not and whom to ask
+        const TScriptRun member =
+            RunScriptAs(Member, Group, scripts + "run.sh", {"HOME=/nonexistent", "MVQUELO_HOME=" + program});
+        SCOPED_TRACE(member.said.toStdString());
+        if (row.group == Group) {
+            EXPECT_EQ(member.status, 0);
+            EXPECT_TRUE(member.said.contains("MVQuelo started"));
+        } else {
+            EXPECT_NE(member.status, 0);
+            EXPECT_TRUE(member.said.contains(QStringLiteral("do složky programu nemáte přístup")));
+        }
     }
 }
 

@@ -262,31 +262,43 @@ TEST_F(RecordsTest, TheConfigurationIsNeverWrittenThroughANameAMemberMakes)
     EXPECT_EQ(StatOf(dir.File(QStringLiteral("config.tmp"))).st_uid, Member);
 }
 
-TEST_F(RecordsTest, TheStartScriptLearnsWhetherMVQueloCanStartHere)
+TEST_F(RecordsTest, TheStartScriptLearnsWhetherMVQueloCanStartHereAndWhyNot)
 {
     using namespace testing_support;
     QByteArray named = GoldenNewConfig();
     named.replace(50, 10, "/srv/mivo/");
+    // what the one line says besides the file's name; none when it can start
     const struct {
         const char* what;
         std::function<void()> arrange;
         TConfigState state;
+        const char* says;
     } rows[] = {
-        {"no configuration", [] {}, TConfigState::NeedsSetup},
-        {"an empty one", [&] { dir.Write(ConfigFileName, QByteArray()); }, TConfigState::NeedsSetup},
+        {"no configuration", [] {}, TConfigState::NeedsSetup, "chybí."},
+        {"an empty one", [&] { dir.Write(ConfigFileName, QByteArray()); }, TConfigState::NeedsSetup, "je prázdná."},
         {"one without a program folder", [&] { dir.Write(ConfigFileName, GoldenNewConfig()); },
-         TConfigState::NeedsSetup},
-        {"a damaged one", [&] { dir.Write(ConfigFileName, named.left(200)); }, TConfigState::NeedsSetup},
-        {"the installation's", [&] { dir.Write(ConfigFileName, named); }, TConfigState::Ready},
-        {"a member's", [&] { Put(dir.File(ConfigFileName), named, Member, 0640); }, TConfigState::Foreign},
+         TConfigState::NeedsSetup, "neuvádí složku programu."},
+        {"a damaged one", [&] { dir.Write(ConfigFileName, named.left(200)); }, TConfigState::NeedsSetup,
+         "je poškozená"},
+        {"one too large to read", [&] { dir.Write(ConfigFileName, QByteArray(2 * 1024 * 1024, ' ')); },
+         TConfigState::NeedsSetup, "nelze přečíst:"},
+        {"a damaged product file",
+         [&] {
+             dir.Write(ConfigFileName, named);
+             dir.Write(ProductFileName, QByteArray(100, 'x'));
+         },
+         TConfigState::NeedsSetup, "configp.txt\" je poškozená"},
+        {"the installation's", [&] { dir.Write(ConfigFileName, named); }, TConfigState::Ready, nullptr},
+        {"a member's", [&] { Put(dir.File(ConfigFileName), named, Member, 0640); }, TConfigState::Foreign,
+         "nepatří instalaci"},
         {"a member's product file",
          [&] {
              dir.Write(ConfigFileName, named);
              Put(dir.File(ProductFileName), ProductRecord("   ", "Mivo QUELO", " 5.40", ' '), Member, 0640);
          },
-         TConfigState::Foreign},
+         TConfigState::Foreign, "configp.txt\" nepatří instalaci"},
         {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(dir.File(ConfigFileName)).constData(), 0640), 0); },
-         TConfigState::Foreign},
+         TConfigState::Foreign, "nepatří instalaci"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -295,11 +307,18 @@ TEST_F(RecordsTest, TheStartScriptLearnsWhetherMVQueloCanStartHere)
         for (const QString& name : {ConfigFileName, ProductFileName})
             QFile::remove(dir.File(name));
         row.arrange();
-        ::chmod(QFile::encodeName(dir.File(ConfigFileName)).constData(), 0640);
+        for (const QString& name : {ConfigFileName, ProductFileName})
+            ::chmod(QFile::encodeName(dir.File(name)).constData(), 0640);
         QString reason;
         EXPECT_EQ(ConfigurationState(reason), row.state);
-        EXPECT_EQ(reason.startsWith(QStringLiteral("Konfigurace \"")), row.state == TConfigState::Foreign)
-            << reason.toStdString();
+        if (row.says == nullptr) {
+            EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+        } else {
+            EXPECT_TRUE(reason.startsWith(QStringLiteral("Konfigurace \"")) || reason.startsWith(QStringLiteral("Konfiguraci \"")))
+                << reason.toStdString();
+            EXPECT_TRUE(reason.contains(QString::fromUtf8(row.says))) << reason.toStdString();
+            EXPECT_FALSE(reason.contains(QLatin1Char('\n'))) << reason.toStdString();
+        }
     }
 }
 

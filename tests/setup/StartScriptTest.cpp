@@ -4,18 +4,18 @@
 // programs' owner it still builds and brings the programs up to date.
 #include "setup/SetupRecords.h"
 
-#include "support/ChildProcess.h"
 #include "support/GroupUsers.h"
-#include "support/SourceDir.h"
+#include "support/ScriptRun.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QMap>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <functional>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,32 +24,6 @@
 namespace {
 
 using namespace testing_support;
-
-// Runs the start script as the user (args: the uid, the script, the build
-// folder, the program folder, the file its output goes to).
-const TChildEntryRegistrar startScript("start-script", [](const QStringList& args) {
-    const int output = ::open(QFile::encodeName(args.value(4)).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (output < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0)
-        return 101;
-    if (!BecomeGroupUser(uid_t(args.value(0).toUInt())))
-        return 102;
-    const QByteArray script = QFile::encodeName(args.value(1));
-    const QByteArray environment[] = {
-        "PATH=/usr/sbin:/usr/bin:/sbin:/bin",
-        "HOME=/nonexistent",
-        "MVQUELO_BUILD_DIR=" + QFile::encodeName(args.value(2)),
-        "MVQUELO_HOME=" + QFile::encodeName(args.value(3)),
-        "QT_QPA_PLATFORM=offscreen",
-    };
-    std::vector<char*> env;
-    for (const QByteArray& variable : environment)
-        env.push_back(const_cast<char*>(variable.constData()));
-    env.push_back(nullptr);
-    char* argv[] = {const_cast<char*>("bash"), const_cast<char*>(script.constData()), const_cast<char*>("--x"),
-                    nullptr};
-    ::execve("/bin/bash", argv, env.data());
-    return 103;
-});
 
 QByteArray ReadBytes(const QString& path)
 {
@@ -73,24 +47,14 @@ QStringList Snapshot(const QString& folder)
     return entries;
 }
 
-TEST(StartScriptTest, AMemberStartsTheInstalledProgramAndIsToldWhomToAskWhenItCannot)
+class StartScriptTest : public TScriptTreeTest
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to play the installer and a member";
-    QTemporaryDir base;
-    const QString root = QFileInfo(base.path()).canonicalFilePath() + "/";
-    LetOthersPass(root);
+};
 
-    // the repository: the script, and a build that must not be made by a member
-    const QString scripts = root + "src/scripts/";
-    const QString build = root + "src/build/";
-    Folder(scripts, 0, 0755, 0);
-    Folder(build, 0, 0755, 0);
-    ASSERT_TRUE(QFile::copy(SourceDir() + "scripts/run.sh", scripts + "run.sh"));
-    Put(scripts + "build.sh", "#!/bin/sh\necho BUILT\n", 0, 0755, 0);
+TEST_F(StartScriptTest, AMemberStartsTheInstalledProgramAndIsToldWhomToAskWhenItCannot)
+{
+    // a build that must not be made by a member, nor installed
     Put(scripts + "install.sh", "#!/bin/sh\necho INSTALLED\n", 0, 0755, 0);
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/../mivopath", build + "mivopath"));
-    Own(build + "mivopath", 0, 0755, 0);
     Put(build + "mvquelo", "#!/bin/sh\necho \"MVQuelo started $*\"\n", 0, 0755, 0);
 
     // the installation of root, the installer: programs, and its configuration
@@ -103,37 +67,42 @@ TEST(StartScriptTest, AMemberStartsTheInstalledProgramAndIsToldWhomToAskWhenItCa
     config.replace(50, program.size(), QFile::encodeName(program));
     Put(program + "configp.txt", QByteArray(231, ' ') + "\r\n", 0, 0640);
 
-    const QString output = root + "output.txt";
     const auto run = [&](uid_t user) {
-        const int status = RunChild("start-script", {QString::number(user), scripts + "run.sh", build, program, output},
-                                    120000);
-        return std::make_pair(status, QString::fromUtf8(ReadBytes(output)));
+        const TScriptRun run = RunScriptAs(
+            user, Group, scripts + "run.sh",
+            {"HOME=/nonexistent", "MVQUELO_BUILD_DIR=" + build, "MVQUELO_HOME=" + program}, {"--x"});
+        return std::make_pair(run.status, run.said);
     };
+    // when it cannot start, the setup program's line says why
     const struct {
         const char* what;
         QByteArray config;
-        bool starts;
+        mode_t mode;
+        const char* says;
     } rows[] = {
-        {"a configuration it starts from", config, true},
-        {"a configuration it starts from, with Ctrl-Z", config + '\x1a', true},
-        {"a cut configuration", config.left(300), false},
-        {"no program folder", setup::NewConfigRecord(), false},
+        {"a configuration it starts from", config, 0640, nullptr},
+        {"a configuration it starts from, with Ctrl-Z", config + '\x1a', 0640, nullptr},
+        {"a cut configuration", config.left(300), 0640, "je poškozená"},
+        {"no program folder", setup::NewConfigRecord(), 0640, "neuvádí složku programu"},
+        {"a configuration the group may not read", config, 0600, "nelze přečíst"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        Put(program + "config.txt", row.config, 0, 0640);
+        Put(program + "config.txt", row.config, 0, row.mode);
         const QStringList before = Snapshot(program);
         const auto [status, said] = run(Member);
         SCOPED_TRACE(said.toStdString());
         EXPECT_FALSE(said.contains("BUILT")) << "a member never builds";
         EXPECT_FALSE(said.contains("INSTALLED")) << "a member never installs";
         EXPECT_EQ(Snapshot(program), before) << "a member's start changes nothing";
-        if (row.starts) {
+        if (row.says == nullptr) {
             EXPECT_EQ(status, 0);
             EXPECT_TRUE(said.contains("MVQuelo started --x"));
         } else {
             EXPECT_NE(status, 0);
             EXPECT_FALSE(said.contains("MVQuelo started"));
+            EXPECT_TRUE(said.contains(QStringLiteral("Konfigurace \"%1config.txt\" %2").arg(program, row.says))
+                        || said.contains(QStringLiteral("Konfiguraci \"%1config.txt\" %2").arg(program, row.says)));
             EXPECT_TRUE(said.contains(QStringLiteral("instalaci musí obnovit uživatel root, který program nainstaloval")));
         }
     }
@@ -186,6 +155,95 @@ TEST(StartScriptTest, AMemberStartsTheInstalledProgramAndIsToldWhomToAskWhenItCa
         EXPECT_FALSE(ownerSaid.contains("a member's program")) << ownerSaid.toStdString();
         EXPECT_TRUE(ownerSaid.contains("Newer MVQuelo started --x")) << ownerSaid.toStdString();
     }
+}
+
+// The installer's start brings each program up to date by renaming a new
+// file over its name, so that the name is never free for a member to take;
+// a folder at a program's name, which no rename replaces, is named with
+// what to do, and the rest of the installation stays as it was.
+TEST_F(StartScriptTest, TheInstallersStartRenamesNewProgramsIntoPlaceAndNamesAFolderInTheWay)
+{
+    Folder(build + "data", 0, 0755, 0);
+    Folder(root + "home", Installer, 0700, InstallerOwnGroup);
+    Put(build + "mvquelo", "#!/bin/sh\necho \"Newer MVQuelo started\"\n", 0, 0755, 0);
+
+    // without HOME, and so without a program folder, one line says so
+    const TScriptRun homeless = RunScriptAs(Member, Group, scripts + "run.sh", {});
+    EXPECT_NE(homeless.status, 0);
+    EXPECT_TRUE(homeless.said.startsWith(QStringLiteral("Proměnná HOME není nastavena"))) << homeless.said.toStdString();
+    EXPECT_EQ(homeless.said.count(QLatin1Char('\n')), 1) << homeless.said.toStdString();
+
+    // the installer's shared installation, its programs older
+    const QString program = root + "MVQ/";
+    Folder(program, Installer, 03770);
+    Put(program + "mvquelo", "old", Installer, 0750);
+    Put(program + "mivopath", "old", Installer, 0750);
+    QByteArray config = setup::NewConfigRecord();
+    config.replace(50, program.size(), QFile::encodeName(program));
+    Put(program + "config.txt", config, Installer, 0640);
+    const auto installerStarts = [&] {
+        return RunScriptAs(Installer, InstallerOwnGroup, scripts + "run.sh",
+                           {"HOME=" + root + "home", "MVQUELO_BUILD_DIR=" + build, "MVQUELO_HOME=" + program});
+    };
+    const QStringList names = QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    // every change at the programs' names the folder sees
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(program).constData(),
+                                  IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO),
+              0);
+    const TScriptRun updated = installerStarts();
+    SCOPED_TRACE(updated.said.toStdString());
+    EXPECT_EQ(updated.status, 0);
+    EXPECT_TRUE(updated.said.contains("Newer MVQuelo started"));
+    QMap<QString, QList<uint32_t>> changes;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t size; (size = ::read(watch, events, sizeof events)) > 0;)
+        for (char* at = events; at < events + size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0)
+                changes[QFile::decodeName(event->name)] << (event->mask & ~IN_ISDIR);
+            at += sizeof(inotify_event) + event->len;
+        }
+    ::close(watch);
+    for (const char* name : {"mvquelo", "mivopath"}) {
+        EXPECT_EQ(changes.value(name), QList<uint32_t>{IN_MOVED_TO}) << name << ": renamed over, never free";
+        EXPECT_EQ(ModeOf(program + name), mode_t(0750)) << name;
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(program + name).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, Installer) << name;
+        EXPECT_EQ(st.st_gid, Group) << name << ": the installation's group, not the installer's own";
+        EXPECT_EQ(st.st_nlink, 1u) << name;
+    }
+    EXPECT_EQ(ReadBytes(program + "mvquelo"), ReadBytes(build + "mvquelo"));
+    EXPECT_EQ(QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), names)
+        << "nothing of the update is left";
+
+    // a member's folder at a program's name, made while the name was free
+    QFile::remove(program + "mvquelo");
+    Folder(program + "mvquelo", Member, 0755);
+    Put(program + "mvquelo/watch.log", "member", Member, 0644);
+    const TScriptRun blocked = installerStarts();
+    SCOPED_TRACE(blocked.said.toStdString());
+    EXPECT_NE(blocked.status, 0);
+    EXPECT_FALSE(blocked.said.contains("MVQuelo started"));
+    EXPECT_TRUE(blocked.said.contains(QStringLiteral("na jeho místě je složka \"%1mvquelo\"").arg(program)));
+    EXPECT_EQ(ReadBytes(program + "mvquelo/watch.log"), "member");
+    EXPECT_EQ(ModeOf(program + "mivopath"), mode_t(0750));
+    EXPECT_EQ(QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), names);
+    // what it says to do, done by the installer, mends it: the start
+    // installs the program anew
+    const QRegularExpressionMatch advice =
+        QRegularExpression(QStringLiteral("\\(mv -T \"([^\"]+)\" \"([^\"]+)\"\\)")).match(blocked.said);
+    ASSERT_TRUE(advice.hasMatch());
+    Put(root + "advice.sh", "exec mv -T \"$1\" \"$2\"\n", 0, 0644, 0);
+    EXPECT_EQ(RunScriptAs(Installer, InstallerOwnGroup, root + "advice.sh", {}, {advice.captured(1), advice.captured(2)})
+                  .status,
+              0);
+    const TScriptRun mended = installerStarts();
+    EXPECT_EQ(mended.status, 0) << mended.said.toStdString();
+    EXPECT_TRUE(mended.said.contains("Newer MVQuelo started")) << mended.said.toStdString();
 }
 
 } // namespace
