@@ -47,9 +47,13 @@ folder_in_the_way() {
 # free, not even for a moment, in a folder where the group may add names.
 # Whatever stands at the name is replaced, but a folder, which a rename
 # cannot replace: that is named with what to do. False when a program
-# could not be put in place (each said why).
+# could not be put in place (each said why). A private folder left by a
+# script that was ended meanwhile is removed on its way out.
 install_programs() {
   local build="$1" folder="$2" group="$3" program private failed=0
+  program_copy=""
+  trap '[ -z "$program_copy" ] || rm -rf -- "$program_copy"' EXIT
+  trap '[ -z "$program_copy" ] || rm -rf -- "$program_copy"; exit 1' INT TERM
   for program in mvquelo mivopath; do
     if [ -d "$folder$program" ] && [ ! -L "$folder$program" ]; then
       folder_in_the_way "$folder$program"
@@ -60,6 +64,7 @@ install_programs() {
       failed=1
       continue
     fi
+    program_copy="$private"
     if ! { (umask 077 && cp "$build/$program" "$private/$program") \
              && chgrp "$group" "$private/$program" && chmod 0750 "$private/$program" \
              && mv -T "$private/$program" "$folder$program"; }; then
@@ -70,6 +75,8 @@ install_programs() {
       failed=1
     fi
     rm -rf -- "$private"
+    program_copy=""
   done
+  trap - EXIT INT TERM
   return "$failed"
 }
