@@ -89,21 +89,6 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The font step of the start over the program folder's fonts.
-void FontStep(benchmark::State& state, const QString& programFolder)
-{
-    for (auto _ : state) {
-        FreshDatabase();
-        const auto start = std::chrono::steady_clock::now();
-        base::CfgProgramDir = programFolder;
-        base::ResetFontsArchiveFlag();
-        base::InstallFontsArchive();
-        benchmark::DoNotOptimize(QFontDatabase::families().size());
-        state.SetIterationTime(SecondsSince(start));
-    }
-    state.counters["held_MB"] = double(base::RegisteredFontBytes()) / (1024 * 1024);
-}
-
 // Another process that holds the fonts of the folder by write leases and
 // ignores every request to give them back; it goes with the object.
 class TLeaseHolder
@@ -152,6 +137,29 @@ private:
     bool m_holds = false;
 };
 
+// The font step of the start over the program folder's fonts; with held,
+// while another process holds every one of them by a lease (a holder of its
+// own for every run, as a lease once asked for stays refused until the
+// system ends it).
+void FontStep(benchmark::State& state, const QString& programFolder, bool held = false)
+{
+    for (auto _ : state) {
+        FreshDatabase();
+        std::unique_ptr<TLeaseHolder> holder;
+        if (held && !(holder = std::make_unique<TLeaseHolder>(programFolder + QStringLiteral("FONTS/")))->Holds()) {
+            state.SkipWithError("the fonts could not be held by leases");
+            break;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        base::CfgProgramDir = programFolder;
+        base::ResetFontsArchiveFlag();
+        base::InstallFontsArchive();
+        benchmark::DoNotOptimize(QFontDatabase::families().size());
+        state.SetIterationTime(SecondsSince(start));
+    }
+    state.counters["held_MB"] = double(base::RegisteredFontBytes()) / (1024 * 1024);
+}
+
 void BM_FontStep(benchmark::State& state)
 {
     FontStep(state, g_programFolder);
@@ -164,30 +172,11 @@ void BM_FontStepPadded(benchmark::State& state)
     FontStep(state, g_paddedFolder);
 }
 
-// The step over the 30 fonts, each held by another process (held) or by
-// nobody; a holder of its own for every run, as a lease once asked for stays
-// refused until the system ends it.
+// The step over the 30 fonts, each held by another process (1) or by
+// nobody (0).
 void BM_FontStepOverHeldFonts(benchmark::State& state)
 {
-    const bool held = state.range(0) != 0;
-    for (auto _ : state) {
-        FreshDatabase();
-        std::unique_ptr<TLeaseHolder> holder;
-        if (held) {
-            holder = std::make_unique<TLeaseHolder>(g_heldFolder + QStringLiteral("FONTS/"));
-            if (!holder->Holds()) {
-                state.SkipWithError("the fonts could not be held by leases");
-                break;
-            }
-        }
-        const auto start = std::chrono::steady_clock::now();
-        base::CfgProgramDir = g_heldFolder;
-        base::ResetFontsArchiveFlag();
-        base::InstallFontsArchive();
-        benchmark::DoNotOptimize(QFontDatabase::families().size());
-        state.SetIterationTime(SecondsSince(start));
-    }
-    state.counters["held_MB"] = double(base::RegisteredFontBytes()) / (1024 * 1024);
+    FontStep(state, g_heldFolder, state.range(0) != 0);
 }
 
 void BM_QtRegistersByName(benchmark::State& state)
