@@ -356,6 +356,7 @@ void InstallFontsArchive()
     if (!g_fontsPending || IsZeroOrBlank(CfgProgramDir))
         return;
     g_fontsPending = false;
+    const platform::TFileInUseAction action; // the archive and the fonts: one wait for files in use
     try {
         const QString zip = CfgProgramDir + QStringLiteral("fonts.zip");
         const QString fonts = CfgProgramDir + QStringLiteral("FONTS/");

@@ -86,6 +86,7 @@ void RegisterFontFolder(const QString& fontsFolder)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
+    const platform::TFileInUseAction action; // fonts in use cost the step one wait
     const QString resolved = platform::ResolvePath(fontsFolder);
     const int folder = resolved.isEmpty() ? -1 : platform::OpenFolderByRule(QFile::encodeName(resolved));
     if (folder < 0)

@@ -14,8 +14,8 @@ using platform::TIniLine;
 
 // ---- Files ------------------------------------------------------------------
 
-EIniFileException::EIniFileException(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message)
+EIniFileException::EIniFileException(const QString& message, int code)
+    : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
 {
 }
 
@@ -31,7 +31,7 @@ const platform::TIniTextCodec& Cp1250Codec()
 [[noreturn]] void RaiseUnreadable(const QString& fileName, int code)
 {
     throw EIniFileException(
-        QStringLiteral("Nelze přečíst soubor \"%1\" (%2)").arg(fileName, platform::FileErrorReason(code)));
+        QStringLiteral("Nelze přečíst soubor \"%1\" (%2)").arg(fileName, platform::FileErrorReason(code)), code);
 }
 
 [[noreturn]] void RaiseUnwritable(const QString& fileName, const QString& reason)

@@ -28,11 +28,15 @@ namespace base {
 class EIniFileException : public std::runtime_error
 {
 public:
-    explicit EIniFileException(const QString& message);
+    explicit EIniFileException(const QString& message, int code = 0);
     QString Message() const { return m_message; }
+    // The result code of a file that could not be read (ErrSharingViolation:
+    // in use); 0 for any other failure.
+    int Code() const { return m_code; }
 
 private:
     QString m_message;
+    int m_code = 0;
 };
 
 // What every INI file of the system offers; the shared routines below work

@@ -10,7 +10,10 @@
 // files are in the page cache for both. Repetitions of the two are
 // interleaved in a random order. Beside them, the step over 40 fonts that a
 // member padded to 32 MB each behind their tables (holes of the files),
-// with what the fonts then hold.
+// with what the fonts then hold, and the step over 30 fonts while another
+// process holds every one of them by a lease it never gives back (as a
+// member may hold files of its own), beside the step over the same 30 fonts
+// held by nobody.
 #include "BenchSupport.h"
 
 #include "base/RaConfig.h"
@@ -25,14 +28,22 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int FontCount = 200;
 constexpr int PaddedCount = 40;
+constexpr int HeldCount = 30;
 QString g_programFolder;
 QString g_paddedFolder;
+QString g_heldFolder;
 qint64 g_fontBytes = 0;
 
 // The faces of the two packages that an office's fonts resemble.
@@ -78,11 +89,67 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The font step of the start over the program folder's fonts.
-void FontStep(benchmark::State& state, const QString& programFolder)
+// Another process that holds the fonts of the folder by write leases and
+// ignores every request to give them back; it goes with the object.
+class TLeaseHolder
+{
+public:
+    explicit TLeaseHolder(const QString& folder)
+    {
+        // the names are made before the fork: the child only opens and leases
+        std::vector<QByteArray> files;
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            files.push_back(QFile::encodeName(folder + name));
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(ready[0]);
+            std::signal(SIGIO, SIG_IGN);
+            bool held = true;
+            for (const QByteArray& file : files) {
+                const int fd = ::open(file.constData(), O_RDONLY);
+                held = held && fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+            }
+            const char answer = held ? 'y' : 'n';
+            if (::write(ready[1], &answer, 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char answer = 'n';
+        m_holds = m_child > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~TLeaseHolder()
+    {
+        if (m_child > 0) {
+            ::kill(m_child, SIGKILL);
+            ::waitpid(m_child, nullptr, 0);
+        }
+    }
+    bool Holds() const { return m_holds; }
+
+private:
+    pid_t m_child = -1;
+    bool m_holds = false;
+};
+
+// The font step of the start over the program folder's fonts; with held,
+// while another process holds every one of them by a lease (a holder of its
+// own for every run, as a lease once asked for stays refused until the
+// system ends it).
+void FontStep(benchmark::State& state, const QString& programFolder, bool held = false)
 {
     for (auto _ : state) {
         FreshDatabase();
+        std::unique_ptr<TLeaseHolder> holder;
+        if (held && !(holder = std::make_unique<TLeaseHolder>(programFolder + QStringLiteral("FONTS/")))->Holds()) {
+            state.SkipWithError("the fonts could not be held by leases");
+            break;
+        }
         const auto start = std::chrono::steady_clock::now();
         base::CfgProgramDir = programFolder;
         base::ResetFontsArchiveFlag();
@@ -105,6 +172,13 @@ void BM_FontStepPadded(benchmark::State& state)
     FontStep(state, g_paddedFolder);
 }
 
+// The step over the 30 fonts, each held by another process (1) or by
+// nobody (0).
+void BM_FontStepOverHeldFonts(benchmark::State& state)
+{
+    FontStep(state, g_heldFolder, state.range(0) != 0);
+}
+
 void BM_QtRegistersByName(benchmark::State& state)
 {
     int registered = 0;
@@ -125,6 +199,7 @@ void BM_QtRegistersByName(benchmark::State& state)
 BENCHMARK(BM_FontStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Repetitions(7);
 BENCHMARK(BM_QtRegistersByName)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Repetitions(7);
 BENCHMARK(BM_FontStepPadded)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_FontStepOverHeldFonts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 
@@ -135,8 +210,10 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     g_programFolder = dir.path() + QStringLiteral("/fonts/");
     g_paddedFolder = dir.path() + QStringLiteral("/padded/");
+    g_heldFolder = dir.path() + QStringLiteral("/held/");
     if (!MakeFontsFolder(g_programFolder, FontCount, 0, &g_fontBytes)
-        || !MakeFontsFolder(g_paddedFolder, PaddedCount, 32 * 1024 * 1024)) {
+        || !MakeFontsFolder(g_paddedFolder, PaddedCount, 32 * 1024 * 1024)
+        || !MakeFontsFolder(g_heldFolder, HeldCount, 0)) {
         std::fprintf(stderr, "no DejaVu or Liberation fonts to copy (fonts-dejavu-core, fonts-liberation)\n");
         return 1;
     }
@@ -154,5 +231,11 @@ int main(int argc, char** argv)
                     step, floor, step / floor, qPrintable(bench_support::LoadAverage()));
     if (const double padded = reporter.Time("BM_FontStepPadded"); padded > 0)
         std::printf("%d fonts padded to 32 MB each: font step %.1f ms\n", PaddedCount, padded);
+    const double free = reporter.Time("BM_FontStepOverHeldFonts/0");
+    const double held = reporter.Time("BM_FontStepOverHeldFonts/1");
+    if (free > 0 && held > 0)
+        std::printf("%d fonts: font step %.1f ms, with every one held by another process's lease %.1f ms "
+                    "(aim: one wait of about a second, not one a font)\n",
+                    HeldCount, free, held);
     return 0;
 }

@@ -284,7 +284,11 @@ TfrmQlInfo::TfrmQlInfo(QWidget* parent) : ui::TRForm(parent)
 {
     setObjectName(QStringLiteral("frmQlInfo"));
     setWindowTitle(QStringLiteral("Zadání údajů a tvorba úmrtního oznámení"));
+    // the settings the window reads as it opens wait once for files in use
+    const platform::TFileInUseAction action;
     CreateNoticeParametersForm();
+    if (!frmQlParam->Unread().isEmpty())
+        base::ErrorBox(frmQlParam->Unread(), QStringLiteral("Pokračuje se s výchozím nastavením parametrů."), false);
     Translation = OpenGuardedLanguageFile();
     BuildForm();
     CreateReport();
@@ -822,6 +826,7 @@ void TfrmQlInfo::ClearNotice()
 
 bool TfrmQlInfo::OpenNoticeFile(const QString& fileName)
 {
+    const platform::TFileInUseAction action; // its stamp and its load wait once for a file in use
     TNotice notice;
     QString error;
     // taken before reading: a change made while it is read is asked about
@@ -864,6 +869,7 @@ bool TfrmQlInfo::OpenNotice()
 
 bool TfrmQlInfo::SaveNoticeFile(const QString& fileName)
 {
+    const platform::TFileInUseAction action; // the stamps and the save wait once for a file in use
     // another station may have saved this notice since it was opened or
     // saved here
     if (!FileName.isEmpty() && SamePath(fileName, FileName) && !MayOverwriteChangedFile(fileName, m_fileStamp))
@@ -961,6 +967,7 @@ void TfrmQlInfo::ChoosePicture(TNoticeImage* image, bool withPreview)
 {
     const QString folder = (base::CfgProgramDir + QStringLiteral("OBRAZKY/")).left(PictureFolderLength);
     const QString caption = QStringLiteral("Vyberte obrázek");
+    const platform::TFileInUseAction action; // the dialog and the picture read from it
     QString chosen;
     if (withPreview) {
         chosen = OpenDialog(caption, m_pictureDialogFile.isEmpty() ? folder : m_pictureDialogFile,

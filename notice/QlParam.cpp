@@ -7,6 +7,8 @@
 #include "notice/QlActionPanel.h"
 #include "notice/QlHelpers.h"
 #include "notice/QlNoticeFile.h"
+#include "platform/RFile.h"
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 #include "ui/RaButtons.h"
 #include "ui/RaCombo.h"
@@ -231,8 +233,21 @@ TfrmQlParam::TfrmQlParam(QWidget* parent) : ui::TRForm(parent)
     layout->addWidget(rsbHelp);
 
     PrepareProgramForm(*this, true);
+    // the stamp and the read wait once for a file in use
+    const platform::TFileInUseAction action;
     m_fileStamp = FileStampOf(ParametersFilePath());
-    ParamIni = std::make_unique<base::TRMemIniFile>(ParametersFilePath());
+    try {
+        ParamIni = std::make_unique<base::TRMemIniFile>(ParametersFilePath());
+    } catch (const base::EIniFileException& e) {
+        // another station's save or a file server's slow hand-over is no
+        // reason to end: the form holds the defaults and says why
+        // (Unread); any other failure stays what it was
+        if (e.Code() != platform::ErrSharingViolation)
+            throw;
+        m_unread = e.Message();
+        ParamIni = std::make_unique<base::TRMemIniFile>(QString());
+        ParamIni->Rename(ParametersFilePath(), false);
+    }
     FillLanguageList(*rcbJazyk);
     for (int i = 0; i < 3; ++i)
         FillFontNames(FontName[i]);
@@ -704,7 +719,12 @@ void ShowNoticeParameters()
 {
     const bool own = !frmQlParam;
     CreateNoticeParametersForm();
-    frmQlParam->RunModal();
+    // what is not read is not offered for saving over the file
+    if (!frmQlParam->Unread().isEmpty())
+        base::ErrorBox(frmQlParam->Unread(),
+                       QStringLiteral("Nastavení parametrů se neotevře. Zkuste to znovu, až soubor uvolní."), false);
+    else
+        frmQlParam->RunModal();
     if (own)
         FreeNoticeParametersForm();
 }

@@ -113,6 +113,11 @@ public:
     QString Language() const;
     void SetLanguage(const QString& language);
 
+    // Why "MVQuelo.ini" was not read when the form was made (a file in use,
+    // the box's first line): the form holds the defaults. Empty when it was
+    // read.
+    const QString& Unread() const { return m_unread; }
+
     // Edits since the last load or save.
     bool Modified() const { return m_modified; }
     // "*", Esc or the close box with unsaved edits: the question whether to
@@ -132,6 +137,7 @@ private:
 
     bool m_modified = false;
     bool m_loading = false;
+    QString m_unread;
     // "MVQuelo.ini" as it was read or written here
     TFileStamp m_fileStamp;
     std::function<void(int delta)> m_stepList;

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -15,6 +16,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -299,24 +302,75 @@ namespace {
 // lease-break time (45 s), which a holder that never gives way would make
 // every opener wait: a short pause for a user, and then the file in use.
 constexpr int LeasePausesMs[] = {1, 2, 4, 8, 16, 32, 64, 128, 128, 128, 128, 128, 128, 128};
+static_assert([] {
+    int sum = 0;
+    for (const int pause : LeasePausesMs)
+        sum += pause;
+    return sum;
+}() == LeaseAllowanceMs);
+
+// The action this thread is in (TFileInUseAction): how deep, what its opens
+// have paused so far, and the files refused in it as in use.
+struct TAction {
+    int depth = 0;
+    int pausedMs = 0;
+    std::vector<std::pair<dev_t, ino_t>> refused;
+};
+thread_local TAction g_action;
+
+std::atomic<long long> g_refusedOpens{0};
+std::atomic<long long> g_pausedMs{0};
 
 // Whether what the failed open met is a regular file (only a regular file
-// is held by a lease): a name that stands for anything else is never
-// opened again.
-bool LeasedFileAt(int folder, const char* name, int flags)
+// is held by a lease), looked at without opening it: a name that stands
+// for anything else is never opened again.
+bool RegularFileAt(int folder, const char* name, int flags, struct stat& st)
 {
-    struct stat st {};
     const int follow = (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0;
     return ::fstatat(folder, name, &st, follow) == 0 && S_ISREG(st.st_mode);
 }
 
+// Whether the name stands for a file already refused as in use in this
+// thread's action.
+bool RefusedInAction(int folder, const char* name, int flags)
+{
+    struct stat st {};
+    return !g_action.refused.empty() && RegularFileAt(folder, name, flags, st)
+           && std::find(g_action.refused.begin(), g_action.refused.end(), std::pair(st.st_dev, st.st_ino))
+                  != g_action.refused.end();
+}
+
 } // namespace
+
+TFileInUseAction::TFileInUseAction()
+{
+    ++g_action.depth;
+}
+
+TFileInUseAction::~TFileInUseAction()
+{
+    if (--g_action.depth == 0)
+        g_action = TAction();
+}
+
+TLeaseWaits LeaseWaitsSoFar()
+{
+    return {g_refusedOpens.load(), g_pausedMs.load()};
+}
 
 int OpenAtWithoutWaiting(int folder, const char* name, int flags, mode_t mode)
 {
     // an O_PATH descriptor opens nothing and breaks no lease
     if (flags & O_PATH)
         return ::openat(folder, name, flags, mode);
+    const bool inAction = g_action.depth > 0;
+    // refused once in the action, refused again without a word to its holder
+    if (inAction && RefusedInAction(folder, name, flags)) {
+        errno = EWOULDBLOCK;
+        return -1;
+    }
+    int ownPausedMs = 0;
+    int& pausedMs = inAction ? g_action.pausedMs : ownPausedMs;
     for (std::size_t pauses = 0;; ++pauses) {
         // never blocks: a pipe or a device opens or fails at once, a lease
         // fails with EWOULDBLOCK and its holder is told to give the file back
@@ -328,11 +382,23 @@ int OpenAtWithoutWaiting(int folder, const char* name, int flags, mode_t mode)
         }
         if (errno != EWOULDBLOCK)
             return -1;
-        if (pauses == std::size(LeasePausesMs) || !LeasedFileAt(folder, name, flags)) {
+        struct stat st {};
+        if (!RegularFileAt(folder, name, flags, st)) {
             errno = EWOULDBLOCK;
             return -1;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(LeasePausesMs[pauses]));
+        const int left = LeaseAllowanceMs - pausedMs;
+        if (pauses == std::size(LeasePausesMs) || left <= 0) {
+            if (inAction)
+                g_action.refused.emplace_back(st.st_dev, st.st_ino);
+            ++g_refusedOpens;
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        const int pause = std::min(LeasePausesMs[pauses], left);
+        pausedMs += pause;
+        g_pausedMs += pause;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
 }
 

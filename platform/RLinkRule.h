@@ -121,9 +121,42 @@ int ReopenJudged(int entry, int flags);
 // does not (a member's F_SETLEASE on a file of its own, taken again after
 // every break, would hold a blocking open for the system's lease-break time,
 // 45 s) has the file refused with EWOULDBLOCK, whose result code is
-// ErrSharingViolation, the file in use. The descriptor blocks as usual
-// unless the flags ask O_NONBLOCK. -1 with errno set.
+// ErrSharingViolation, the file in use. Inside an action
+// (TFileInUseAction) the second is the whole action's. The descriptor
+// blocks as usual unless the flags ask O_NONBLOCK. -1 with errno set.
 int OpenAtWithoutWaiting(int folder, const char* name, int flags, mode_t mode = 0);
+
+// One action of the operator's (a start's font step, a report run, a
+// notice's open or save, a window's opening), marked for as long as the
+// object lives: its opens wait for files in use about a second in all, not
+// a second per file. The pauses of OpenAtWithoutWaiting in the action draw
+// on one allowance, the second that one open alone may pause; once it is
+// spent, a file held by a lease is refused at once, and a file refused as
+// in use is refused again within the action without being opened at all
+// (a report's picture is refused once for the run, not once per row). An
+// action begun inside another joins it. The mark is the thread's own:
+// other threads' opens wait as before.
+class TFileInUseAction
+{
+public:
+    TFileInUseAction();
+    ~TFileInUseAction();
+    TFileInUseAction(const TFileInUseAction&) = delete;
+    TFileInUseAction& operator=(const TFileInUseAction&) = delete;
+};
+
+// What one open, or one action, pauses at most for files in use.
+constexpr int LeaseAllowanceMs = 1023;
+
+// What this process's opens have met of files held by leases so far (for
+// tests and benchmarks): the opens that tried a file and refused it as in
+// use (one refused again in an action, never opened, is not counted), and
+// the milliseconds paused for the holders.
+struct TLeaseWaits {
+    long long Refused = 0;
+    long long PausedMs = 0;
+};
+TLeaseWaits LeaseWaitsSoFar();
 
 // The result code of a failure of OpenRegular (errno): ErrNotPlainFile for
 // anything but a regular file, ErrForeignLink for a link refused.

@@ -590,6 +590,9 @@ void TSestavaTyp::CloseColumnRow()
 TSestError TSestavaTyp::GenerateReport(bool topLevel)
 {
     TBusyGuard busy(*this);
+    // files in use cost the run one wait: a picture refused so is refused
+    // once for the run, not again for every row
+    const platform::TFileInUseAction action;
     ++m_running;
     ++g_runsActive;
     auto done = qScopeGuard([this] {

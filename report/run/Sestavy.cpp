@@ -413,6 +413,8 @@ TSestError TSestava::SaveTemplateAs()
 TSestError TSestava::PrepareRun()
 {
     TBusyGuard busy(*this);
+    // the template, its pictures and the run: one wait for files in use
+    const platform::TFileInUseAction action;
     if (AnyRunning())
         return Failed(seBusy);
     TSestError result = seJina;
@@ -464,6 +466,7 @@ bool TSestava::OutputBusy()
 TSestError TSestava::RunOutput(const std::function<TSestError()>& output)
 {
     TBusyGuard busy(*this);
+    const platform::TFileInUseAction action; // the run and its output
     if (g_outputBusy || AnyRunning())
         return Failed(seBusy);
     g_outputBusy = true;
@@ -493,6 +496,7 @@ TSestError TSestava::ExportPdf(const QString& fileName, bool interactive, bool a
 TSestError TSestava::SaveAllPages(TPageFileFormat format, const QString& fileName, bool background, bool fullPaper)
 {
     TBusyGuard busy(*this);
+    const platform::TFileInUseAction action; // the run and its output
     if (g_outputBusy || AnyRunning())
         return Failed(seBusy);
     const TSestError result = PrepareRun();
@@ -504,6 +508,7 @@ TSestError TSestava::SaveAllPages(TPageFileFormat format, const QString& fileNam
 TSestError TSestava::SaveHtmlBody(const QString& fileName)
 {
     TBusyGuard busy(*this);
+    const platform::TFileInUseAction action; // the run and its output
     if (g_outputBusy || AnyRunning())
         return Failed(seBusy);
     SingleLongPage = true;
@@ -517,6 +522,9 @@ TSestError TSestava::SaveHtmlBody(const QString& fileName)
 TSestError TSestava::PreviewAt(const QRect& rect, int position, int windowState, int zoomPercent, int fitMode)
 {
     TBusyGuard busy(*this);
+    // the run and the preview it shows (its background read again for the
+    // output, and what is printed from it) wait once for files in use
+    const platform::TFileInUseAction action;
     if (g_outputBusy || AnyRunning())
         return Failed(seBusy);
     if (BeforePreview)

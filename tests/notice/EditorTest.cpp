@@ -6,10 +6,12 @@
 #include "notice/QlOpenDialogs.h"
 #include "notice/QlParam.h"
 #include "platform/RFile.h"
+#include "platform/RLinkRule.h"
 #include "platform/RMetafile.h"
 #include "report/draw/SestUtil.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaCommon.h"
 #include "base/RaIniFile.h"
 #include "base/RaKey.h"
 #include "base/RaSettings.h"
@@ -22,6 +24,7 @@
 #include "ui/RaPrompt.h"
 
 #include "support/ChildProcess.h"
+#include "support/LeaseHolder.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -1598,4 +1601,90 @@ TEST_F(EditorTest, TheFocusIsFramedWhereTheKeysPutIt)
         EXPECT_TRUE(move.field->grab().toImage() != framed)
             << move.field->objectName().toStdString() << " looks the same with the focus";
     }
+}
+
+// "MVQuelo.ini" held by another process that does not give it back within
+// the opens' short wait (a file server's slow hand-over, a member's lease)
+// ended the program as the notice editor opened. It is told as a file in
+// use: the editor opens with the default parameters, and the parameters'
+// own window, which would save them over the file, is not opened.
+TEST_F(EditorTest, TheParametersInUseAreToldAndNeverEndTheProgram)
+{
+    testing_support::TLeaseHolder holder(testing_support::TLeaseHolder::Keeps, {dir.File(QStringLiteral("MVQuelo.ini"))});
+    ASSERT_TRUE(holder.Holds());
+    // as the box writes it (its dashes set)
+    const QString inUse = base::TypographyDashes(
+        QStringLiteral("Nelze přečíst soubor \"%1\" (32 - %2)")
+            .arg(ParametersFilePath(), platform::SystemErrorText(platform::ErrSharingViolation)));
+    const struct {
+        const char* window;
+        std::function<void()> open;
+        QString consequence;
+    } rows[] = {
+        {"the notice editor",
+         [&] {
+             TfrmQlInfo& f = Editor(false);
+             EXPECT_TRUE(f.rlbSelOsloveni->count() == 0) << "the phrases of the file in use are not offered";
+             ASSERT_TRUE(frmQlParam);
+             EXPECT_EQ(frmQlParam->FontName[0]->Text(), QStringLiteral("Arial")) << "the default font";
+             delete form;
+             form = nullptr;
+         },
+         QStringLiteral("Pokračuje se s výchozím nastavením parametrů.")},
+        {"the parameters' window",
+         [&] {
+             bool shown = false;
+             QTimer watch;
+             QObject::connect(&watch, &QTimer::timeout, [&] {
+                 if (QWidget* window = QApplication::activeModalWidget()) {
+                     shown = true;
+                     window->close();
+                 }
+             });
+             watch.start(5);
+             ShowNoticeParameters();
+             EXPECT_FALSE(shown) << "the window was opened with what it could not read";
+             EXPECT_FALSE(frmQlParam);
+         },
+         QStringLiteral("Nastavení parametrů se neotevře. Zkuste to znovu, až soubor uvolní.")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.window);
+        ui.boxes.clear();
+        const platform::TLeaseWaits before = platform::LeaseWaitsSoFar();
+        EXPECT_NO_THROW(row.open());
+        const platform::TLeaseWaits after = platform::LeaseWaitsSoFar();
+        EXPECT_LE(after.PausedMs - before.PausedMs, platform::LeaseAllowanceMs) << "its stamp and its read wait once";
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));
+        EXPECT_EQ(ui.boxes[0].text, inUse + QLatin1Char('\n') + row.consequence);
+    }
+}
+
+// A notice that another process holds and never gives back waited a second
+// for its stamp and another for its load, the window frozen: the open and
+// the save each wait once, and the open tells the file in use.
+TEST_F(EditorTest, ANoticeInUseCostsItsOpenAndItsSaveOneWait)
+{
+    TfrmQlInfo& f = Editor(true);
+    f.reJmeno->SetText(QStringLiteral("Jan Novák"));
+    const QString file = dir.File(QStringLiteral("jan.qle"));
+    ASSERT_TRUE(f.SaveNoticeFile(file));
+    testing_support::TLeaseHolder holder(testing_support::TLeaseHolder::Keeps, {file});
+    ASSERT_TRUE(holder.Holds());
+
+    ui.boxes.clear();
+    platform::TLeaseWaits before = platform::LeaseWaitsSoFar();
+    EXPECT_FALSE(f.OpenNoticeFile(file));
+    platform::TLeaseWaits after = platform::LeaseWaitsSoFar();
+    EXPECT_EQ(after.Refused - before.Refused, 1) << "the file is tried once for its stamp and its load";
+    EXPECT_LE(after.PausedMs - before.PausedMs, platform::LeaseAllowanceMs);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains(platform::SystemErrorText(platform::ErrSharingViolation))) << ui.boxes[0].text;
+
+    ui.answers.push_back(platform::IdYes); // overwritten, though its stamp could not be taken
+    before = platform::LeaseWaitsSoFar();
+    f.SaveNoticeFile(file);
+    after = platform::LeaseWaitsSoFar();
+    EXPECT_LE(after.PausedMs - before.PausedMs, platform::LeaseAllowanceMs);
 }

@@ -5,10 +5,13 @@
 // picture in the data folder still prints. Root plays the installer and the
 // member with chown; the run is root's, which reads everything.
 #include "base/RaSettings.h"
+#include "platform/RFile.h"
+#include "platform/RLinkRule.h"
 #include "report/run/Sestavy.h"
 
 #include "support/FakeReportServices.h"
 #include "support/GroupUsers.h"
+#include "support/LeaseHolder.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -201,4 +204,50 @@ TEST(TemplatePictureTest, APictureAMemberPointedOutsideTheInstallationOrAtAPipeI
     EXPECT_TRUE(!report.BackgroundPicture || report.BackgroundPicture->IsEmpty());
     for (const QString& path : watched)
         EXPECT_EQ(State(path), before[path]) << path;
+}
+
+// A picture of the template that another process holds and never gives
+// back (a member's lease, a file server's slow hand-over) cost the run a
+// second for every row it printed on: it is tried once for the run, after
+// one wait refused as in use on every row, and told once; the report is
+// shown without it.
+TEST(TemplatePictureTest, APictureInUseIsRefusedOnceForTheRunWhateverItsRows)
+{
+    testing_support::TTempDir program(false);
+    const QString picture = program.File(QStringLiteral("drzeny.png"));
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    testing_support::TRestore<QString> programDir(base::CfgProgramDir);
+    base::CfgProgramDir = program.Path();
+
+    testing_support::TScriptedUi ui;
+    testing_support::TFakeServices services;
+    TSestava report;
+    report.OnGetData = [](TSestavaD&) {};
+    constexpr int Rows = 20;
+    int row = 1;
+    report.OnStepData = [&](TSestavaD&, TStepDir direction) {
+        row = direction == sdFirst ? 1 : row + 1;
+        return row <= Rows ? srOK : srEof;
+    };
+    int bodies = 0;
+    report.OnTiskOddilu = [&](TSestava&, int section, bool&) { bodies += section == snBody ? 1 : 0; };
+    report.IsStored = true;
+    report.SetPredloha({QStringLiteral("I,3,2,1,60,0"), PictureLine(picture, QStringLiteral("drzeny"), 0)});
+
+    testing_support::TLeaseHolder holder(testing_support::TLeaseHolder::Keeps, {picture});
+    ASSERT_TRUE(holder.Holds());
+    const platform::TLeaseWaits before = platform::LeaseWaitsSoFar();
+    const TSestError shown = report.PreviewAt(QRect(), 0, 0, 100, 0);
+    const platform::TLeaseWaits after = platform::LeaseWaitsSoFar();
+
+    EXPECT_EQ(shown, TSestError(1));
+    EXPECT_EQ(bodies, Rows);
+    EXPECT_EQ(after.Refused - before.Refused, 1) << "the picture is tried once for the run, not once a row";
+    EXPECT_LE(after.PausedMs - before.PausedMs, platform::LeaseAllowanceMs) << "one wait for the run";
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    const QStringList said = ui.boxes[0].text.split(QLatin1Char('\n')).filter(QStringLiteral("Prvek \"drzeny\" - "));
+    ASSERT_EQ(said.size(), 1) << ui.boxes[0].text;
+    EXPECT_TRUE(said[0].contains(platform::SystemErrorText(platform::ErrSharingViolation))) << said[0];
 }
