@@ -1,6 +1,7 @@
 #include "ui/RaApplication.h"
 
 #include "base/RaExcept.h"
+#include "base/RaExitLog.h"
 #include "ui/RaPanels.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFont>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -52,6 +54,7 @@ TRApplication::TRApplication(int& argc, char** argv) : QApplication(KeepPluginsW
     base::SetControlPathHook(&ControlPathText);
     base::SetVisibleFormsHook(&VisibleFormLines);
     InstallFontSubstitutions();
+    InstallFormFont();
     InstallQtTranslation();
 }
 
@@ -82,6 +85,23 @@ void InstallFontSubstitutions()
     QFont::insertSubstitutions(QStringLiteral("Verdana"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
     QFont::insertSubstitutions(QStringLiteral("Consolas"),
                                {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")});
+}
+
+const QStringList FormFontFamilies = {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
+
+bool InstallFormFont(const QStringList& families)
+{
+    for (const QString& family : families) {
+        const QFont font(family, FormFontPoints);
+        // a family the machine lacks is matched by another
+        if (QFontInfo(font).family().compare(family, Qt::CaseInsensitive) == 0) {
+            QApplication::setFont(font);
+            return true;
+        }
+    }
+    base::ExitLog(QString(), QStringLiteral("Písmo formulářů (%1) není nainstalováno; formuláře mají písmo systému \"%2\".")
+                                 .arg(families.join(QStringLiteral(", ")), QFontInfo(QApplication::font()).family()));
+    return false;
 }
 
 bool TRApplication::notify(QObject* receiver, QEvent* event)

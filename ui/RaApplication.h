@@ -21,6 +21,16 @@ public:
 
 // The metric-compatible stand-ins of the Windows fonts the forms and reports name.
 void InstallFontSubstitutions();
+
+// The font the forms were laid out for, whatever the desktop's default is:
+// the first of these families the machine has (the installation depends on
+// both), at FormFontPoints.
+extern const QStringList FormFontFamilies;
+constexpr int FormFontPoints = 9;
+// Makes the forms' font the application's, Qt's own dialogs included: the
+// first of families that the machine has. False when it has none of them:
+// the forms keep the desktop's font, and the error log says so.
+bool InstallFormFont(const QStringList& families = FormFontFamilies);
 // Qt's own dialogs (file chooser, print dialog, standard buttons) speak Czech
 // when the Qt translations are installed; false when they are not.
 bool InstallQtTranslation();

@@ -178,9 +178,51 @@ int RunProgram(const QString& commandLine, const QString& title, bool minimised,
     return RunProcess(commandLine, title, QString(), wait, minimised);
 }
 
+namespace {
+
+// The desktop tools that run, the application's while its loop runs. When
+// the loop ends (or the application goes without one), a tool that still
+// runs is let go: its end is told to no one, and its process object is
+// never destroyed, since that would end the tool (and the browser or mail
+// program it started) and tell its end to a program that is ending.
+class TDesktopTools : public QObject
+{
+public:
+    static TDesktopTools& Instance()
+    {
+        static QPointer<TDesktopTools> tools;
+        if (!tools) {
+            tools = new TDesktopTools(QCoreApplication::instance());
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, tools,
+                             &TDesktopTools::LetGo);
+        }
+        return *tools;
+    }
+
+    ~TDesktopTools() override { LetGo(); }
+
+    void LetGo()
+    {
+        // kept where they can be reached, never freed
+        static auto* const letGo = new QList<QProcess*>;
+        for (QProcess* process : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            QObject::disconnect(process, &QProcess::finished, nullptr, nullptr);
+            process->setParent(nullptr);
+            letGo->append(process);
+        }
+    }
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace
+
 bool StartDesktopTool(const QString& program, const QStringList& arguments, TDesktopToolEnded ended)
 {
-    auto* process = new QProcess(QCoreApplication::instance());
+    auto* process = new QProcess(&TDesktopTools::Instance());
     process->setProgram(program);
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());

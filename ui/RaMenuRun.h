@@ -51,7 +51,9 @@ using TDesktopToolEnded = std::function<void(const TDesktopToolEnd&)>;
 // returns at once, false when it cannot start. The program goes on
 // meanwhile; ended is called from the event loop when the tool ends,
 // however long it runs (the desktop's opener may run as long as the program
-// it started). The process belongs to the application until then.
+// it started). The process belongs to the application until then; a tool
+// that still runs when the application's loop ends, or the application
+// goes, is left running and its end is no longer told.
 bool StartDesktopTool(const QString& program, const QStringList& arguments, TDesktopToolEnded ended);
 
 // Told the error code of a failed opening (ShellOpenErrorText).

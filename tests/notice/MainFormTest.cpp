@@ -9,7 +9,10 @@
 #include "base/RaSettings.h"
 
 #include "ui/RaPanels.h"
+#include "ui/RaProgramFiles.h"
+#include "ui/RaWMenu.h"
 
+#include "support/ChildProcess.h"
 #include "support/GroupCreationMask.h"
 #include "support/Restore.h"
 #include "ui/ModalHelper.h"
@@ -20,6 +23,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +65,75 @@ protected:
     TRestore<QString> companyName{base::CfgCompanyName};
 };
 
+// MVQuelo's main window in the folder given, whose "xdg-open" is the
+// desktop's opener: Kontakt "J" starts it, and Esc ends the program's
+// loop before the opener ends; then the program ends. 0 when the keys did
+// it, 3 when a box was shown, 4 when the opener did not start, 6 when Esc
+// did not end the program, 7 when the menu was not read.
+const testing_support::TChildEntryRegistrar endWhileOpenerRuns("end-while-opener-runs", [](const QStringList& args) {
+    const QString folder = args.value(0);
+    QDir::setCurrent(folder);
+    qputenv("PATH", QFile::encodeName(folder) + ':' + qgetenv("PATH"));
+    ui::ShippedFilesFolder = folder;
+    TScriptedUi ui;
+    TfrmMivoQuelo form;
+    const auto type = [&form](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget* popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup ? popup : static_cast<QWidget*>(form.RaMenc), key, modifiers);
+    };
+    int status = 0;
+    QTimer::singleShot(0, &form, [&] {
+        if (!QTest::qWaitFor([&] { return form.RaMenc->Loaded(); }, 60000)) {
+            status = 7;
+            form.close();
+            return;
+        }
+        type(Qt::Key_T, Qt::AltModifier);
+        type(Qt::Key_J, Qt::NoModifier);
+        if (!QTest::qWaitFor([] { return QFile::exists(QStringLiteral("opener.pid")); }, 60000))
+            status = 4;
+        // Esc leaves the drop-down, then the bar, then the program
+        for (int i = 0; i < 4 && form.isVisible(); ++i) {
+            type(Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::processEvents();
+        }
+        if (form.isVisible()) {
+            status = 6;
+            form.close();
+        }
+    });
+    form.show();
+    QApplication::setActiveWindow(&form);
+    const int loop = QCoreApplication::exec();
+    if (!ui.boxes.empty())
+        status = 3;
+    return loop != 0 || form.isVisible() ? 5 : status;
+});
+
 } // namespace
+
+// The program ends cleanly, by keys, while the desktop's opener that Kontakt
+// started still runs, and leaves it running: it may be the browser the
+// operator reads in.
+TEST_F(MainFormTest, EndingTheProgramWhileTheOpenerRunsLeavesItRunning)
+{
+    const QString opener =
+        dir.Write(QStringLiteral("xdg-open"),
+                  "#!/bin/sh\necho \"$1\" > opener.url\necho $$ > opener.new && mv opener.new opener.pid\nexec sleep 600\n");
+    const QString files[] = {
+        dir.Write(QStringLiteral("mvquelo.mnu"), "@0 Kon&takt\r\n&j: Web firmy\r\n.INT OPTWWWMIVO\r\n"),
+        dir.Write(QStringLiteral("vyrobce.ini"), "[Vyrobce]\r\nWeb=https://www.mivo.example/\r\n"),
+    };
+    ASSERT_TRUE(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    for (const QString& file : files)
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    EXPECT_EQ(testing_support::RunChild(QStringLiteral("end-while-opener-runs"), {dir.Path()}, 180000), 0);
+    const pid_t pid = dir.Read(QStringLiteral("opener.pid")).trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), 0) << "the opener still runs";
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(dir.Read(QStringLiteral("opener.url")), "https://www.mivo.example/\n");
+}
 
 TEST_F(MainFormTest, CommandWordsAreFoundWhateverTheirCase)
 {

@@ -4,6 +4,7 @@
 #include "support/GroupUsers.h"
 
 #include "platform/RFolderAccess.h"
+#include "ui/RaApplication.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,6 +71,11 @@ int main(int argc, char** argv)
     // program file (root's) does not stand for
     platform::SetInstallationGroup(testing_support::Group);
     QApplication app(argc, argv);
+    // the forms' font, as the programs set it, once in the current folder
+    // that takes what the tests leave
+    const bool child = IsChildOfATestProgram(argc, argv);
+    if (child)
+        ui::InstallFormFont();
     if (const int status = testing_support::RunChildEntryIfAsked(); status >= 0)
         return status;
     // whatever a test leaves in the current folder (an error report, a log)
@@ -77,6 +83,8 @@ int main(int argc, char** argv)
     // in their parent's
     if (!QDir::setCurrent(workFolder))
         return 1;
+    if (!child)
+        ui::InstallFormFont();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

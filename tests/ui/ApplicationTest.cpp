@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTranslator>
@@ -208,6 +209,38 @@ TEST(QtTranslationTest, QtDialogsSpeakCzech)
     EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Tisk")) << "the printer's dialog";
     if (auto* translator = QCoreApplication::instance()->findChild<QTranslator*>(QStringLiteral("qtbase_cs")))
         QCoreApplication::removeTranslator(translator); // the other tests read Qt's own texts
+}
+
+// The forms' font is the first of its families that the machine has; with
+// none of them the forms keep the desktop's font, and the error log says so.
+TEST(FormFontTest, TheFirstFamilyTheMachineHasIsTheFormsFont)
+{
+    const TTempDir dir; // takes the error log
+    const QString none = QStringLiteral("Quelo No Such Sans");
+    const struct {
+        QStringList families;
+        const char* chosen; // nothing: the desktop's font stays
+    } cases[] = {
+        {{none, QStringLiteral("Liberation Sans")}, "Liberation Sans"},
+        {ui::FormFontFamilies, "DejaVu Sans"},
+        {{none}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.families.join(QStringLiteral(", ")));
+        const QFont before = QApplication::font();
+        EXPECT_EQ(ui::InstallFormFont(c.families), c.chosen != nullptr);
+        if (c.chosen) {
+            EXPECT_EQ(QFontInfo(QApplication::font()).family(), QString::fromLatin1(c.chosen));
+            EXPECT_EQ(QApplication::font().pointSize(), ui::FormFontPoints);
+        } else {
+            EXPECT_EQ(QApplication::font(), before);
+        }
+    }
+    const QStringList log = LogLines(dir.File(QStringLiteral("Raexitw.err")));
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last(), QStringLiteral("  Písmo formulářů (Quelo No Such Sans) není nainstalováno; formuláře mají písmo "
+                                         "systému \"DejaVu Sans\"."));
+    ui::InstallFormFont(); // as the test program set it
 }
 
 } // namespace
