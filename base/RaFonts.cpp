@@ -31,18 +31,49 @@ qint64 g_heldBytes = 0;
 // most this many named, then how many more.
 constexpr int MaxLoggedFonts = 20;
 
+const QString Unreadable = QStringLiteral("písmo nelze přečíst.");
+
 // Where the tables of the font the descriptor opened end: -1 when it is no
-// single TrueType or OpenType font, or a damaged one.
-qint64 FontTablesEnd(int fd)
+// single TrueType or OpenType font, or a damaged one, with why.
+qint64 FontTablesEnd(int fd, QString& why)
 {
     struct stat st {};
     QByteArray directory;
-    if (::fstat(fd, &st) != 0 || !platform::ReadFileStart(fd, std::min<qint64>(12, st.st_size), directory))
+    if (::fstat(fd, &st) != 0 || !platform::ReadFileStart(fd, std::min<qint64>(12, st.st_size), directory)) {
+        why = Unreadable;
         return -1;
+    }
     const qint64 length = TrueTypeDirectoryLength(directory);
-    if (length == 0 || length > st.st_size || !platform::ReadFileStart(fd, length, directory))
+    if (length == 0) {
+        why = directory.startsWith("ttcf")
+                  ? QStringLiteral("sbírka písem (TTC) se nenačítá, do složky patří jednotlivá písma.")
+                  : QStringLiteral("není to písmo TrueType ani OpenType.");
         return -1;
-    return TrueTypeTablesEnd(directory, st.st_size);
+    }
+    const qint64 end = length > st.st_size || !platform::ReadFileStart(fd, length, directory)
+                           ? -1
+                           : TrueTypeTablesEnd(directory, st.st_size);
+    if (end < 0)
+        why = QStringLiteral("tabulky písma leží mimo soubor (písmo je poškozené).");
+    return end;
+}
+
+// Registers the font of the bytes (which stay for the life of the
+// process) when its name table names it and the font library takes it
+// under a family; else why not.
+QString RegisterFontBytes(const QByteArray& bytes)
+{
+    QString why;
+    if (ReadFontFullName(bytes, &why).isEmpty())
+        return why;
+    const int id = QFontDatabase::addApplicationFontFromData(bytes);
+    if (id < 0)
+        return QStringLiteral("knihovna písem je nepřijala (písmo je poškozené).");
+    if (QFontDatabase::applicationFontFamilies(id).isEmpty()) {
+        QFontDatabase::removeApplicationFont(id);
+        return QStringLiteral("knihovna písem v něm nenašla jméno rodiny písma.");
+    }
+    return QString();
 }
 
 class TSkippedFonts
@@ -108,21 +139,24 @@ void RegisterFontFolder(const QString& fontsFolder)
         const int fd = place.Find(folder, name) ? place.OpenRegular(O_RDONLY) : -1;
         if (fd < 0)
             continue;
-        const qint64 end = FontTablesEnd(fd);
+        QString why;
+        const qint64 end = FontTablesEnd(fd, why);
         platform::TSealedBytes font;
         if (end > FontFileMaxBytes)
-            skipped.Add(QStringLiteral("\"%1\": písmo je větší než %2 MB.").arg(path, Megabytes(FontFileMaxBytes)));
+            why = QStringLiteral("písmo je větší než %1 MB.").arg(Megabytes(FontFileMaxBytes));
         else if (end > 0 && g_heldBytes + end > FontsMaxBytes)
-            skipped.Add(QStringLiteral("\"%1\": písma složky smějí v paměti zabrat nejvýše %2 MB.%3")
-                            .arg(path, Megabytes(FontsMaxBytes), KeepUsedOnly));
-        else if (end > 0)
-            font.CopyFrom(fd, end);
+            why = QStringLiteral("písma složky smějí v paměti zabrat nejvýše %1 MB.%2")
+                      .arg(Megabytes(FontsMaxBytes), KeepUsedOnly);
+        else if (end > 0 && !font.CopyFrom(fd, end))
+            why = Unreadable;
         ::close(fd);
         // judged and served from the copy alone
-        const QByteArray bytes = font.Bytes();
-        if (bytes.isEmpty() || ReadFontFullName(bytes).isEmpty()
-            || QFontDatabase::addApplicationFontFromData(bytes) < 0)
+        if (why.isEmpty())
+            why = RegisterFontBytes(font.Bytes());
+        if (!why.isEmpty()) {
+            skipped.Add(QStringLiteral("\"%1\": %2").arg(path, why));
             continue;
+        }
         g_registeredFonts.insert(path);
         g_heldBytes += font.Size();
         g_fontBytes.push_back(std::move(font));

@@ -126,6 +126,55 @@ int MakePrivateFolderAt(int parent, const std::function<QByteArray()>& name, QBy
     return -1;
 }
 
+bool TPrivateFolder::Make(int parent, const std::function<QByteArray()>& name)
+{
+    Remove();
+    m_parent = ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
+    m_fd = m_parent < 0 ? -1 : MakePrivateFolderAt(m_parent, name, m_name);
+    if (m_fd < 0) {
+        const int error = errno;
+        Remove();
+        errno = error;
+        return false;
+    }
+    m_shown = QFile::decodeName(platform::CurrentPathOf(m_parent) + '/' + m_name);
+    return true;
+}
+
+bool TPrivateFolder::Make(const QString& parent, const std::function<QByteArray()>& name)
+{
+    const QString resolved = platform::ResolvePath(parent);
+    const int fd = resolved.isEmpty() ? -1 : platform::OpenFolderByRule(QFile::encodeName(resolved));
+    if (fd < 0)
+        return false;
+    const bool made = Make(fd, name);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return made;
+}
+
+QString TPrivateFolder::Path(const QString& entry) const
+{
+    return platform::DescriptorPath(m_fd, entry);
+}
+
+void TPrivateFolder::Remove()
+{
+    if (m_fd >= 0) {
+        struct stat made {}, named {};
+        if (::fstat(m_fd, &made) == 0 && ::fstatat(m_parent, m_name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && made.st_dev == named.st_dev && made.st_ino == named.st_ino)
+            platform::RemoveEntryAt(m_parent, m_name);
+        ::close(m_fd);
+    }
+    if (m_parent >= 0)
+        ::close(m_parent);
+    m_fd = m_parent = -1;
+    m_name.clear();
+    m_shown.clear();
+}
+
 QString HandOffCopy(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();

@@ -37,6 +37,39 @@ bool MakeWithFreshName(const std::function<bool()>& make);
 // is not this user's private folder).
 int MakePrivateFolderAt(int parent, const std::function<QByteArray()>& name, QByteArray& made);
 
+// Such a folder for the life of the object: what it holds is reached
+// through its descriptor (Path), never through a name that another user
+// could rename in the parent, and it goes with all it holds when the object
+// does (the folder made, never another one put at its name meanwhile).
+class TPrivateFolder
+{
+public:
+    TPrivateFolder() = default;
+    ~TPrivateFolder() { Remove(); }
+    TPrivateFolder(const TPrivateFolder&) = delete;
+    TPrivateFolder& operator=(const TPrivateFolder&) = delete;
+
+    // Makes it in the folder parent (a descriptor, which stays the
+    // caller's) under a fresh name that name draws (MakePrivateFolderAt);
+    // one made before goes first. False with errno set.
+    bool Make(int parent, const std::function<QByteArray()>& name);
+    // The same in the folder of the path, reached by the link rule.
+    bool Make(const QString& parent, const std::function<QByteArray()>& name);
+    int Fd() const { return m_fd; }
+    // The path of the entry inside through the folder's descriptor
+    // (platform::DescriptorPath), for a library or a program.
+    QString Path(const QString& entry) const;
+    // The folder's path by its name, for messages.
+    QString Shown() const { return m_shown; }
+    void Remove();
+
+private:
+    int m_parent = -1;
+    int m_fd = -1;
+    QByteArray m_name;
+    QString m_shown;
+};
+
 // A copy of the file for another program (a viewer, the mail program),
 // which opens what it is given by name, later and following links: the file
 // is opened by the link rule (a regular file only) and copied into a new

@@ -553,44 +553,136 @@ static bool Read32(const QByteArray& b, qint64 at, quint32& v)
     return true;
 }
 
-QString ReadTrueTypeName(const QByteArray& font, quint16 platformId, quint16 encodingId, quint16 languageId,
-                         quint16 nameId)
+namespace {
+
+// The text of a Macintosh Roman name: ASCII, and its upper half as the
+// encoding has it.
+QString FromMacRoman(const char* bytes, qsizetype length)
 {
-    quint16 tables = 0;
-    if (!Read16(font, 4, tables))
-        return QString();
-    for (int i = 0; i < tables; ++i) {
-        const qint64 entry = 12 + qint64(i) * 16;
-        if (entry + 16 > font.size())
-            return QString();
-        if (font.mid(entry, 4) != "name")
-            continue;
-        quint32 offset = 0;
-        quint16 count = 0, storage = 0;
-        if (!Read32(font, entry + 8, offset) || !Read16(font, qint64(offset) + 2, count)
-            || !Read16(font, qint64(offset) + 4, storage))
-            return QString();
-        for (int k = 0; k < count; ++k) {
-            const qint64 rec = qint64(offset) + 6 + qint64(k) * 12;
-            quint16 p, e, l, n, length, at;
-            if (!Read16(font, rec, p) || !Read16(font, rec + 2, e) || !Read16(font, rec + 4, l)
-                || !Read16(font, rec + 6, n) || !Read16(font, rec + 8, length) || !Read16(font, rec + 10, at))
-                return QString();
-            if (p != platformId || e != encodingId || l != languageId || n != nameId)
-                continue;
-            const qint64 start = qint64(offset) + storage + at;
-            if (start < 0 || start + length > font.size())
-                return QString();
-            return QString::fromLatin1(font.constData() + start, length);
-        }
-        return QString();
+    static const char16_t upper[128] = {
+        0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
+        0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
+        0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6,
+        0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265,
+        0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF,
+        0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5,
+        0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044,
+        0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+        0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
+        0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
+    QString text(length, Qt::Uninitialized);
+    for (qsizetype i = 0; i < length; ++i) {
+        const quint8 c = quint8(bytes[i]);
+        text[i] = QChar(c < 0x80 ? char16_t(c) : upper[c - 0x80]);
     }
-    return QString();
+    return text;
 }
 
-QString ReadFontFullName(const QByteArray& font)
+// How much a name record of the platform, encoding and language is
+// preferred (0 first), -1 for a record that is not read: the Windows
+// Unicode records (UTF-16, also of the symbol fonts) in English (United
+// States), the Unicode platform's (UTF-16), the Macintosh Roman ones in
+// English, then the Windows records of another language.
+int NameRecordRank(quint16 platform, quint16 encoding, quint16 language)
 {
-    return ReadTrueTypeName(font, 1, 0, 0, 4);
+    const bool windows = platform == 3 && (encoding == 0 || encoding == 1 || encoding == 10);
+    if (windows && language == 0x409)
+        return 0;
+    if (platform == 0)
+        return 1;
+    if (platform == 1 && encoding == 0 && language == 0)
+        return 2;
+    return windows ? 3 : -1;
+}
+
+// A name a user may be shown: some text, and no control character (which
+// would break the line of a list or of the error log).
+bool ShowableName(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return false;
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+} // namespace
+
+QString ReadFontFullName(const QByteArray& font, QString* why)
+{
+    constexpr quint16 FullNameId = 4;
+    const auto fail = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return QString();
+    };
+    const QString damaged = QStringLiteral("tabulka jmen písma je poškozená.");
+    quint16 tables = 0;
+    if (!Read16(font, 4, tables))
+        return fail(damaged);
+    // the table, wholly within the bytes
+    qint64 table = -1, tableLength = 0;
+    for (int i = 0; i < tables && table < 0; ++i) {
+        const qint64 entry = 12 + qint64(i) * 16;
+        quint32 offset = 0, length = 0;
+        if (entry + 16 > font.size() || !Read32(font, entry + 8, offset) || !Read32(font, entry + 12, length))
+            return fail(damaged);
+        if (font.mid(entry, 4) == "name") {
+            table = offset;
+            tableLength = length;
+        }
+    }
+    if (table < 0)
+        return fail(QStringLiteral("písmo nemá tabulku jmen."));
+    quint16 count = 0, storage = 0;
+    if (table + tableLength > font.size() || tableLength < 6 || !Read16(font, table + 2, count)
+        || !Read16(font, table + 4, storage) || 6 + qint64(count) * 12 > tableLength || storage > tableLength)
+        return fail(damaged);
+    // the best record of the name whose text lies within the table and
+    // reads as a name; among records of one rank the lowest language, then
+    // the first
+    QString best;
+    int bestRank = 4;
+    quint16 bestLanguage = 0;
+    bool unreadable = false;
+    for (int k = 0; k < count; ++k) {
+        const qint64 record = table + 6 + qint64(k) * 12;
+        quint16 platform = 0, encoding = 0, language = 0, id = 0, length = 0, at = 0;
+        Read16(font, record, platform);
+        Read16(font, record + 2, encoding);
+        Read16(font, record + 4, language);
+        Read16(font, record + 6, id);
+        Read16(font, record + 8, length);
+        Read16(font, record + 10, at);
+        const int rank = id == FullNameId ? NameRecordRank(platform, encoding, language) : -1;
+        if (rank < 0 || rank > bestRank || (rank == bestRank && language >= bestLanguage))
+            continue;
+        const bool utf16 = platform != 1;
+        const qint64 start = table + storage + at;
+        if (qint64(storage) + at + length > tableLength || length > FontNameMaxBytes || (utf16 && length % 2 != 0)) {
+            unreadable = true;
+            continue;
+        }
+        QString name;
+        if (utf16) {
+            name.resize(length / 2);
+            for (int c = 0; c < length / 2; ++c) {
+                quint16 unit = 0;
+                Read16(font, start + 2 * c, unit);
+                name[c] = QChar(unit);
+            }
+        } else {
+            name = FromMacRoman(font.constData() + start, length);
+        }
+        if (!ShowableName(name)) {
+            unreadable = true;
+            continue;
+        }
+        best = name;
+        bestRank = rank;
+        bestLanguage = language;
+    }
+    if (!best.isEmpty())
+        return best;
+    return fail(unreadable ? damaged : QStringLiteral("tabulka jmen písma neuvádí jeho úplné jméno."));
 }
 
 qint64 TrueTypeDirectoryLength(const QByteArray& head)

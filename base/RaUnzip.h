@@ -1,4 +1,5 @@
-// Unpacking zip archives into a folder, and the full name of a TrueType font.
+// Unpacking zip archives into a folder, and the tables and full name of a
+// TrueType or OpenType font.
 #pragma once
 
 #include <QByteArray>
@@ -50,12 +51,17 @@ int UnzipArchiveAt(int archiveFd, const QString& targetFolder, const QString& ma
                    const TMemberMode& memberMode = {});
 QString UnzipErrorText(int result);
 
-// Name id 4 (full name) of platform 1, encoding 0, language 0 of the bytes
-// of a font file; empty when they are no TrueType font or have no such
-// name. Every offset is checked.
-QString ReadFontFullName(const QByteArray& font);
-QString ReadTrueTypeName(const QByteArray& font, quint16 platformId, quint16 encodingId, quint16 languageId,
-                         quint16 nameId);
+// The full name (name id 4) of the bytes of a TrueType or OpenType font, as
+// a user sees it: from the Windows Unicode records (platform 3, encodings 1,
+// 10 and the symbol fonts' 0, UTF-16) in English (United States) first, then
+// the Unicode platform's (0, UTF-16), the Macintosh Roman one in English (1,
+// 0, 0), then a Windows record of another language (the lowest language
+// id). The name table, its records and every name's text are bounded by the
+// table's length and the bytes, a name by FontNameMaxBytes; a record whose
+// text lies outside, is longer or holds a control character is not taken.
+// Empty when none is read, with why (Czech, a sentence) when asked for.
+constexpr qint64 FontNameMaxBytes = 512;
+QString ReadFontFullName(const QByteArray& font, QString* why = nullptr);
 
 // The length of the table directory of a single TrueType or OpenType font
 // whose first 12 bytes are head (12 bytes and 16 for each table); 0 when

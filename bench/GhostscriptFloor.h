@@ -3,9 +3,9 @@
 // around it (no wait panel, no job rewriting, no mark file per run).
 #pragma once
 
+#include "base/RaTempFiles.h"
 #include "report/print/RaPrnPdf.h"
 
-#include <QFile>
 #include <QString>
 
 #include <benchmark/benchmark.h>
@@ -21,7 +21,8 @@ inline void TimeGhostscriptAlone(benchmark::State& state, const QString& title, 
         state.SkipWithError("no Ghostscript library");
         return;
     }
-    const QString mark = report::WritePdfMarkFile(title);
+    base::TPrivateFolder folder;
+    const QString mark = report::MakeJobFolder(folder) ? report::WritePdfMarkFile(folder, title) : QString();
     if (mark.isEmpty()) {
         state.SkipWithError("no document information file");
         return;
@@ -32,7 +33,6 @@ inline void TimeGhostscriptAlone(benchmark::State& state, const QString& title, 
             break;
         }
     }
-    QFile::remove(mark);
 }
 
 } // namespace bench_support

@@ -761,14 +761,49 @@ int MakeNewFile(int folder, const QByteArray& name, mode_t mode, gid_t group, bo
     return fd;
 }
 
+namespace {
+
+// The mode and group of a saved file in the folder (its fstat) in place of
+// old, and whether the mode passes the creation mask.
+struct TSavedRule {
+    mode_t mode;
+    gid_t group;
+    bool pastMask;
+};
+
+TSavedRule SavedRule(const struct stat& folder, const struct stat* old)
+{
+    const bool ownOld = old && old->st_uid == ::geteuid();
+    return {SavedFileMode(folder, old), NewFileGroup(folder, old), ownOld || !OnlyTrustedRenameIn(folder)};
+}
+
+} // namespace
+
 int MakeSavedFile(int folder, const QByteArray& name, const struct stat* old, int flags)
 {
     struct stat at {};
     if (::fstat(folder, &at) != 0)
         return -1;
-    const bool ownOld = old && old->st_uid == ::geteuid();
-    return MakeNewFile(folder, name, SavedFileMode(at, old), NewFileGroup(at, old),
-                       ownOld || !OnlyTrustedRenameIn(at), flags);
+    const TSavedRule rule = SavedRule(at, old);
+    return MakeNewFile(folder, name, rule.mode, rule.group, rule.pastMask, flags);
+}
+
+bool GiveSavedFileRule(int fd, int folder, const struct stat* old)
+{
+    struct stat at {}, st {};
+    if (::fstat(folder, &at) != 0 || ::fstat(fd, &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return false;
+    }
+    const TSavedRule rule = SavedRule(at, old);
+    // the group a new file of the folder takes where the rule names none
+    const gid_t group = rule.group != gid_t(-1) ? rule.group : (at.st_mode & S_ISGID) ? at.st_gid : ::getegid();
+    if (st.st_gid != group)
+        (void)::fchown(fd, uid_t(-1), group); // a group not of the process's: the one given stays
+    const mode_t wanted = rule.pastMask ? rule.mode : rule.mode & ~CreationMask();
+    return (st.st_mode & 07777) == wanted || ChangeModeOf(fd, wanted);
 }
 
 bool ChangeModeByRule(const QString& path, const std::function<mode_t(const struct stat&)>& mode)

@@ -263,6 +263,15 @@ int MakeNewFile(int folder, const QByteArray& name, mode_t mode, gid_t group, bo
 // save is not lost for it. -1 with errno set (EEXIST: the name is taken).
 int MakeSavedFile(int folder, const QByteArray& name, const struct stat* old, int flags = O_WRONLY);
 
+// Gives a file that an outside program wrote for this process (fd: opened
+// on it, where only this process reaches it) the mode and the group that
+// MakeSavedFile gives the new file of a save in the folder in place of old,
+// through its descriptor, before it is renamed there: what a helper program
+// writes takes the installation's group and a saved file's mode as the
+// programs' own saves do. Only a regular file of this process's user
+// (EPERM), with no second name (EMLINK). False with errno set.
+bool GiveSavedFileRule(int fd, int folder, const struct stat* old);
+
 // Changes the mode of the regular file of the path, reached by the rule (a
 // link the rule refuses: ELOOP, nothing changed), through a descriptor of
 // the file judged: mode gives the new mode from what the file is. Anything

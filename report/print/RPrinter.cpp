@@ -21,7 +21,9 @@
 #include <cerrno>
 #include <utility>
 #include <map>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace report {
 
@@ -371,12 +373,18 @@ int TPrinter::PageHeight()
 
 // ---- jobs -----------------------------------------------------------------------
 
-void TPrinter::ClearPrintToFile(bool clearTarget)
+void TPrinter::DropJobFile()
 {
     if (!TempFileName.isEmpty())
         DeleteFileAnsi(TempFileName);
-    PrintToFileActive = false;
     TempFileName.clear();
+    m_jobFolder.reset();
+}
+
+void TPrinter::ClearPrintToFile(bool clearTarget)
+{
+    DropJobFile();
+    PrintToFileActive = false;
     TempFilePages = 0;
     Interactive = false;
     FixPageOrigin = true;
@@ -405,10 +413,7 @@ void TPrinter::BeginDoc()
         }
     } catch (...) {
         m_job.reset();
-        if (!TempFileName.isEmpty()) {
-            DeleteFileAnsi(TempFileName);
-            TempFileName.clear();
-        }
+        DropJobFile();
         throw;
     }
     m_printing = true;
@@ -420,21 +425,25 @@ void TPrinter::BeginDoc()
 void TPrinter::StartPdfJob()
 {
     g_jobWriteFailure = 0;
-    if (!TempFileName.isEmpty())
-        DeleteFileAnsi(TempFileName);
+    DropJobFile();
     m_job->toFile = true;
     m_job->file = std::make_unique<QFile>();
-    // a new file, for this user's conversion only from its first byte
-    const bool made = base::MakeWithFreshName([&] {
-        TempFileName = TempPostScriptName();
-        m_job->file->setFileName(TempFileName);
-        return platform::OpenQFileByRule(*m_job->file, QIODevice::WriteOnly | QIODevice::NewOnly, S_IRUSR | S_IWUSR);
-    });
-    if (!made) {
-        TempFileName.clear(); // not ours: never delete it
-        throw EPrinter(QStringLiteral("Nelze vytvořit dočasný soubor tiskové úlohy \"%1\".")
-                           .arg(m_job->file->fileName()));
+    // a new file in the job's own folder, for this user's conversion only
+    // from its first byte
+    m_jobFolder = std::make_unique<base::TPrivateFolder>();
+    const bool made = MakeJobFolder(*m_jobFolder);
+    const int fd = made ? ::openat(m_jobFolder->Fd(), JobFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                   S_IRUSR | S_IWUSR)
+                        : -1;
+    if (fd < 0 || !m_job->file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        const QString shown = made ? m_jobFolder->Shown() + QLatin1Char('/') + QLatin1String(JobFileName)
+                                   : WorkFolder();
+        m_jobFolder.reset();
+        throw EPrinter(QStringLiteral("Nelze vytvořit dočasný soubor tiskové úlohy \"%1\".").arg(shown));
     }
+    TempFileName = m_jobFolder->Path(QLatin1String(JobFileName));
     auto& pdf = m_job->pdf = std::make_unique<QPdfWriter>(m_job->file.get());
     // its pictures are coded once and put in when the job is written
     m_jobPictures = std::make_unique<TPdfImageStandIns>();
@@ -590,10 +599,8 @@ void TPrinter::Abort()
         m_job->printer->abort();
     const bool toFile = m_job->toFile;
     EndDoc();
-    if (toFile && !TempFileName.isEmpty()) {
-        DeleteFileAnsi(TempFileName);
-        TempFileName.clear();
-    }
+    if (toFile)
+        DropJobFile();
     m_aborted = true; // stays visible until the next BeginDoc
 }
 

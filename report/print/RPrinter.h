@@ -21,6 +21,10 @@
 class QPainter;
 class QPagedPaintDevice;
 
+namespace base {
+class TPrivateFolder;
+}
+
 namespace report {
 
 class TPdfImageStandIns;
@@ -123,6 +127,8 @@ public:
     // ---- print to file ----
     bool WordWrap = true;
     bool PrintToFileActive = false;
+    // The job file: in the job's own folder (0700) in the work folder, named
+    // through that folder's descriptor, so nobody else renames or links it.
     QString TempFileName;
     // The pages drawn into the job file, which its PDF must have; 0 when not known.
     int TempFilePages = 0;
@@ -143,6 +149,8 @@ private:
     void ResetDeviceSettings();
     void DropDevice();
     void StartPdfJob();
+    // Removes the job file and the job's own folder.
+    void DropJobFile();
     void StartQueueJob();
     void FinishJob();
     void FinishFile();
@@ -153,6 +161,7 @@ private:
     // A PDF job's pictures drawn as stand-ins, to be put back into the job
     // file once it is written (report/print/PdfImageStandIns.h).
     std::unique_ptr<TPdfImageStandIns> m_jobPictures;
+    std::unique_ptr<base::TPrivateFolder> m_jobFolder;
     struct TLayoutCache {
         QString device;
         QPageSize paper;

@@ -132,36 +132,23 @@ public:
 // What a conversion leaves behind is removed however it ends.
 struct TConversionFiles {
     void* instance = nullptr;
-    QString markFile;
-    // the job and the mark file, opened by the link rule and judged
+    // the job, opened by the link rule and judged
     int job = -1;
-    int mark = -1;
-    // the folder of this process's own beside the target (in the target's
-    // folder, parent, which is not ours to close) and the new PDF in it
-    int parent = -1;
-    QByteArray privateName;
-    int privateFolder = -1;
-    QByteArray output;
+    // the folder of this process's own beside the target, and the document
+    // information and the new PDF in it
+    base::TPrivateFolder folder;
     ~TConversionFiles()
     {
         if (instance)
             Gs().deleteInstance(instance);
-        for (const int fd : {job, mark})
-            if (fd >= 0)
-                ::close(fd);
-        if (!markFile.isEmpty())
-            platform::DeletePath(markFile);
-        if (privateFolder >= 0) {
-            // the folder made here, never another one put at its name meanwhile
-            struct stat made {}, named {};
-            if (::fstat(privateFolder, &made) == 0
-                && ::fstatat(parent, privateName.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-                && made.st_dev == named.st_dev && made.st_ino == named.st_ino)
-                platform::RemoveEntryAt(parent, privateName);
-            ::close(privateFolder);
-        }
+        if (job >= 0)
+            ::close(job);
     }
 };
+
+// The names in the conversion's own folder.
+const QByteArray OutputName = "pdf.$$$";
+const QString MarkName = QStringLiteral("info.mtd.$$$");
 
 // A temporary this process made, opened for reading by the link rule: a
 // regular file of this user with no other name; -1 with errno otherwise.
@@ -183,11 +170,27 @@ int OpenOwnTemporary(const QString& path)
 // name, and it is renamed into place from there. False with errno set.
 bool MakePrivateFolder(TConversionFiles& files, const platform::TPlace& place, const QString& target)
 {
-    files.parent = place.Folder();
-    files.privateFolder = base::MakePrivateFolderAt(files.parent, [&] {
+    return files.folder.Make(place.Folder(), [&] {
         return QFile::encodeName(QFileInfo(base::SiblingTempName(target, QStringLiteral(".pdf.$$$"))).fileName());
-    }, files.privateName);
-    return files.privateFolder >= 0;
+    });
+}
+
+// The new PDF in the conversion's folder takes the place of the target as
+// a saved file does: the mode and the group of a save given through its
+// descriptor, then renamed over whatever stands at the name, at once.
+// False with errno set.
+bool PutOutputInPlace(const TConversionFiles& files, const platform::TPlace& place)
+{
+    struct stat old {};
+    const bool replacing = ::fstatat(place.Folder(), place.Name().constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    const int made = ::openat(files.folder.Fd(), OutputName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool ok = made >= 0 && platform::GiveSavedFileRule(made, place.Folder(), replacing ? &old : nullptr);
+    if (made >= 0) {
+        const int error = errno;
+        ::close(made);
+        errno = error;
+    }
+    return ok && ::renameat(files.folder.Fd(), OutputName.constData(), place.Folder(), place.Name().constData()) == 0;
 }
 
 } // namespace
@@ -257,16 +260,6 @@ int OsErrorOfOutput(const QString& output)
         if (text == QString::fromLocal8Bit(std::strerror(e)))
             return platform::WinErrorFromErrno(e);
     return 0;
-}
-
-QString WorkFolder()
-{
-    QString folder = base::CfgWorkDir.isEmpty() ? QString() : platform::ResolvePath(base::CfgWorkDir);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
 }
 
 bool RunGhostscript(const QList<QByteArray>& arguments, void* instance)
@@ -478,9 +471,19 @@ void CheckPrinterUsable()
 
 // ---- Names and texts --------------------------------------------------------------
 
-QString TempPostScriptName()
+QString WorkFolder()
 {
-    return WorkFolder() + base::TempName8() + QStringLiteral(".ps.$$$");
+    QString folder = base::CfgWorkDir.isEmpty() ? QString() : platform::ResolvePath(base::CfgWorkDir);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+bool MakeJobFolder(base::TPrivateFolder& folder)
+{
+    return folder.Make(WorkFolder(), [] { return QFile::encodeName(base::TempName8() + QStringLiteral(".job.$$$")); });
 }
 
 bool DeleteFileAnsi(const QString& name)
@@ -550,35 +553,23 @@ QByteArray PdfMarkText(const QString& title, const QString& author, const QStrin
     return bytes;
 }
 
-QString WritePdfMarkFile(const QString& title, int* code)
+QString WritePdfMarkFile(const base::TPrivateFolder& folder, const QString& title, int* code)
 {
     const QString author = base::GetLoggedOnUserName() + QLatin1Char('@') + base::ResolveHostName(QString());
     const QString creation = PdfDateText();
     const QByteArray bytes = PdfMarkText(title, author, PdfCreatorText(), creation, PdfDateText());
-    QString name;
-    QFile file;
-    errno = 0;
     // it names the user and the computer: for this user's Ghostscript run only
-    const bool made = base::MakeWithFreshName([&] {
-        name = WorkFolder() + base::TempName8() + QStringLiteral(".mtd.$$$");
-        file.setFileName(name);
-        return platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::NewOnly, S_IRUSR | S_IWUSR);
-    });
-    if (!made) {
-        if (code)
-            *code = WriteFailureCode(file);
-        return QString();
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (code)
-            *code = WriteFailureCode(file);
-        // a file whose buffer could not be written out is not removed by QFile
-        file.close();
-        ::unlink(QFile::encodeName(name).constData());
-        return QString();
-    }
-    file.close();
-    return name;
+    const QByteArray name = QFile::encodeName(MarkName);
+    const int fd = ::openat(folder.Fd(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            S_IRUSR | S_IWUSR);
+    int failure = fd < 0 ? platform::WinErrorFromErrno(errno) : 0;
+    if (fd >= 0 && !platform::WriteAllAt(fd, bytes, failure))
+        ::unlinkat(folder.Fd(), name.constData(), 0);
+    if (fd >= 0)
+        ::close(fd);
+    if (code && failure != 0)
+        *code = failure;
+    return failure == 0 ? folder.Path(MarkName) : QString();
 }
 
 QString GhostscriptOutputFileArgument(const QString& outputFile)
@@ -768,13 +759,16 @@ QByteArray ExpandedRangeBlock(const QString& body)
 void TidyDrawnJob(const QString& fileName, const TPdfImageStandIns* pictures)
 {
     const bool standIns = pictures && !pictures->IsEmpty();
-    const auto fail = [&](const QString& what) {
-        throw EPrinter(QStringLiteral("%1 \"%2\".").arg(what, fileName));
-    };
     // read and written back through one descriptor of the file judged by
-    // the link rule, never through its name again
+    // the link rule, never through its name again; named in a message by
+    // the path of the file opened (not the job folder's descriptor)
     QFile file;
     const int fd = platform::OpenRegularFileByRule(fileName, O_RDWR);
+    const QByteArray opened = fd >= 0 ? platform::CurrentPathOf(fd) : QByteArray();
+    const QString shown = opened.isEmpty() ? fileName : QFile::decodeName(opened);
+    const auto fail = [&](const QString& what) {
+        throw EPrinter(QStringLiteral("%1 \"%2\".").arg(what, shown));
+    };
     if (fd < 0 || !file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0)
             ::close(fd);
@@ -799,7 +793,7 @@ void TidyDrawnJob(const QString& fileName, const TPdfImageStandIns* pictures)
     errno = 0;
     if (!file.seek(0) || !file.resize(0) || file.write(pdf) != pdf.size() || !file.flush())
         throw EPrinter(QStringLiteral("Nelze zapsat dočasný soubor tiskové úlohy \"%1\".\r%2")
-                           .arg(fileName, platform::FileErrorReason(WriteFailureCode(file))));
+                           .arg(shown, platform::FileErrorReason(WriteFailureCode(file))));
 }
 
 bool ExpandToUnicodeRanges(QByteArray& pdf)
@@ -871,45 +865,38 @@ bool ConvertPostScriptToPdf()
             if (Gs().newInstance(&files.instance, nullptr) >= 0 && files.instance) {
                 if (printer.FixPageOrigin)
                     FixPostScriptPageOrigin(job);
-                files.markFile = WritePdfMarkFile(printer.Title, &failure);
                 base::RemoveStaleSiblings(target); // left by a conversion that was killed
-                // the library reads the job and the mark file through the
-                // descriptors of the files judged here, and writes the new PDF
-                // into a folder of this process's own beside the target (its
-                // folder by the link rule, held open), from where it is
-                // renamed into place: it follows no name that another user
-                // could have put or changed
+                // the library reads the job through the descriptor of the
+                // file judged here, and reads the document information and
+                // writes the new PDF in a folder of this process's own beside
+                // the target (its folder by the link rule, held open), from
+                // where it is renamed into place: it follows no name that
+                // another user could have put or changed
                 files.job = OpenOwnTemporary(job);
-                files.mark = files.markFile.isEmpty() ? -1 : OpenOwnTemporary(files.markFile);
-                const bool placed = files.job >= 0 && (files.markFile.isEmpty() || files.mark >= 0)
-                                    && place.Find(target) && place.FollowLink()
+                const bool placed = files.job >= 0 && place.Find(target) && place.FollowLink()
                                     && MakePrivateFolder(files, place, target);
-                if (!placed && failure == 0)
+                if (!placed)
                     failure = platform::WinErrorFromErrno(errno);
+                const QString markPath = placed ? WritePdfMarkFile(files.folder, printer.Title, &failure) : QString();
                 const QString jobPath = platform::DescriptorPath(files.job);
-                const QString markPath = platform::DescriptorPath(files.mark);
-                if (placed)
-                    files.output = place.Name();
-                const QString partial = platform::DescriptorPath(files.privateFolder, QFile::decodeName(files.output));
+                const QString partial = files.folder.Path(QFile::decodeName(OutputName));
                 // a job cut short converts into an empty page: it is not converted
-                const bool ran = placed && files.mark >= 0 && IsWholeJob(jobPath)
+                const bool ran = !markPath.isEmpty() && IsWholeJob(jobPath)
                                  && RunGhostscript(ConversionArguments(jobPath, partial, markPath), files.instance);
                 if (ran && !CompletePdf(partial)) {
                     // the library does not see every write it makes fail
-                    failure = OutputWriteFailure(files.privateFolder, files.output);
+                    failure = OutputWriteFailure(files.folder.Fd(), OutputName);
                     if (failure == 0)
                         failure = platform::ErrGenFailure;
                 } else if (ran && HasJobPages(partial, printer.TempFilePages)) {
                     // the new PDF replaces the old one at once, or not at all
-                    ok = ::renameat(files.privateFolder, files.output.constData(), place.Folder(),
-                                    place.Name().constData())
-                         == 0;
+                    ok = PutOutputInPlace(files, place);
                     if (!ok)
                         failure = platform::WinErrorFromErrno(errno);
-                } else if (placed && files.mark >= 0) {
+                } else if (!markPath.isEmpty()) {
                     failure = OsErrorOfOutput(g_output);
                     if (failure == 0)
-                        failure = OutputWriteFailure(files.privateFolder, files.output);
+                        failure = OutputWriteFailure(files.folder.Fd(), OutputName);
                 }
             }
             ok = ok && QFileInfo::exists(target);

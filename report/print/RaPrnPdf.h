@@ -10,6 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace base {
+class TPrivateFolder;
+}
+
 namespace report {
 
 class TPdfImageStandIns;
@@ -55,8 +59,15 @@ int WriteFailureCode(const QFileDevice& file);
 
 // ---- Names and texts ------------------------------------------------------
 
-// Work folder + 8 random characters + ".ps.$$$" (the file is not created).
-QString TempPostScriptName();
+// The folder of a job's temporaries: the work folder, else the system's
+// temporary folder; with its last "/".
+QString WorkFolder();
+// Makes the job's own folder in it (0700, named as the temporaries,
+// ".job.$$$"), which holds the job file JobFileName: a member who may
+// rename in the work folder can neither rename nor replace what it holds.
+// False with errno set.
+bool MakeJobFolder(base::TPrivateFolder& folder);
+constexpr char JobFileName[] = "job.ps.$$$";
 bool DeleteFileAnsi(const QString& name);
 
 // "<FEFF" + the UTF-16 code units in upper-case hex + ">".
@@ -71,9 +82,10 @@ QString PdfCreatorText();
 QByteArray PdfMarkText(const QString& title, const QString& author, const QString& creator,
                        const QString& creationDate, const QString& modDate);
 // Writes it for the printer object's job into a new ".mtd.$$$" file of the
-// work folder; the file's name, empty when it could not be written (then no
-// file stays, and code gets the result code: a full disk is 112).
-QString WritePdfMarkFile(const QString& title, int* code = nullptr);
+// folder (a folder of this process's own); the file's path through the
+// folder's descriptor, empty when it could not be written (then no file
+// stays, and code gets the result code: a full disk is 112).
+QString WritePdfMarkFile(const base::TPrivateFolder& folder, const QString& title, int* code = nullptr);
 
 // "-sOutputFile=" with every "%" doubled, so the name is taken literally.
 QString GhostscriptOutputFileArgument(const QString& outputFile);
@@ -130,10 +142,13 @@ void ClosePdfProgress(int& panel);
 extern int PdfWaitPanel;
 
 // Converts the printer object's job file into its target PDF. Ghostscript
-// writes a temporary file beside the target that replaces it on success, so a
-// failed conversion keeps the old PDF. A drawn job that was not written to
-// its end, or a PDF without the job's pages (Ghostscript makes an empty page
-// of a damaged job and says nothing), is a failure too. False while a
+// writes into a folder of this process's own beside the target (which also
+// holds the document information), and the new PDF replaces the target
+// from there on success, so a failed conversion keeps the old PDF; it
+// takes the mode and the group of a saved file first
+// (platform::GiveSavedFileRule). A drawn job that was not written to its
+// end, or a PDF without the job's pages (Ghostscript makes an empty page of
+// a damaged job and says nothing), is a failure too. False while a
 // conversion runs.
 bool ConvertPostScriptToPdf();
 

@@ -1,6 +1,8 @@
 #include "base/RaFonts.h"
 #include "base/RaUnzip.h"
 
+#include "ui/RaTextExtent.h"
+
 #include "support/LogLines.h"
 #include "support/OwnFamilyFont.h"
 #include "support/TempDir.h"
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -93,7 +96,11 @@ protected:
         WriteFont(Font(name), start, end);
         return end;
     }
-    QStringList Log() const { return LogLines(dir.File(QStringLiteral("Raexitw.err"))); }
+    QStringList Log() const
+    {
+        const QString log = dir.File(QStringLiteral("Raexitw.err"));
+        return QFile::exists(log) ? LogLines(log) : QStringList();
+    }
 
     TTempDir dir;
     QByteArray font;
@@ -190,4 +197,139 @@ TEST_F(FontsTest, FontsPastTheCountAreLeftAndLogged)
                                         "složce jen písma, která se používají.")
                              .arg(Font(QStringLiteral("f200.ttf")));
     EXPECT_EQ(Log().filter(QStringLiteral(".ttf")), QStringList(told));
+}
+
+namespace {
+
+using testing_support::OwnNames;
+using testing_support::TNameRecord;
+using testing_support::WithNames;
+
+// The name records of a face named by one kind of record only, or with one
+// of them taken out.
+QList<TNameRecord> Without(QList<TNameRecord> records, quint16 id)
+{
+    records.removeIf([id](const TNameRecord& r) { return r.id == id; });
+    return records;
+}
+
+} // namespace
+
+// A face is registered by the full name a user sees, read from the Windows
+// Unicode records as from the Macintosh and Unicode ones; the family the
+// notice's font dialog offers is the one text is then set in. A face
+// without a name that can be read, or a file that is no single font, is
+// named in the error log with its reason.
+TEST_F(FontsTest, AFaceIsRegisteredByItsNameOfEveryKindOfRecordAndARefusedOneIsLogged)
+{
+    const QString noFullName = QStringLiteral("tabulka jmen písma neuvádí jeho úplné jméno.");
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        QString refused; // empty: registered
+    } rows[] = {
+        {"Windows names only", WithNames(font, OwnNames(3, 1, 0x409)), {}},
+        {"Windows names of the full repertoire", WithNames(font, OwnNames(3, 10, 0x409)), {}},
+        {"Windows names in Czech only", WithNames(font, OwnNames(3, 1, 0x405)), {}},
+        {"a symbol font's Windows names", WithNames(font, OwnNames(3, 0, 0x409)), {}},
+        {"Unicode names only", WithNames(font, OwnNames(0, 3, 0)), {}},
+        {"a Macintosh name only", WithNames(font, OwnNames(1, 0, 0)), {}},
+        {"no full name", WithNames(font, Without(OwnNames(3, 1, 0x409), 4)), noFullName},
+        {"names of an encoding not read (Shift JIS)", WithNames(font, OwnNames(3, 2, 0x411)), noFullName},
+        {"no font", QByteArray("[Pisma]\r\nArial=arial.ttf\r\n"), QStringLiteral("není to písmo TrueType ani OpenType.")},
+        {"a font collection", QByteArray("ttcf\0\1\0\0\0\0\0\1\0\0\0\14", 16) + font,
+         QStringLiteral("sbírka písem (TTC) se nenačítá, do složky patří jednotlivá písma.")},
+    };
+    int row = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.why);
+        ForgetRegisteredFonts();
+        const QString folder = QStringLiteral("FONTS/%1/").arg(++row);
+        ASSERT_TRUE(QDir(dir.Path()).mkpath(folder));
+        const QString path = dir.File(folder + QStringLiteral("pismo.ttf"));
+        WriteFont(path, r.bytes, r.bytes.size());
+        RegisterFontFolder(dir.File(folder));
+
+        const QStringList told = Log().filter(path);
+        QStringList offered;
+        ui::ListFontNames(true, offered);
+        QFont set(OwnFamily, 12);
+        const QFontInfo used(set);
+        if (r.refused.isEmpty()) {
+            EXPECT_EQ(RegisteredFontBytes(), r.bytes.size());
+            EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n'));
+            EXPECT_TRUE(offered.contains(OwnFamily)) << "the notice's font dialog offers the family";
+            EXPECT_EQ(used.family(), OwnFamily) << "and text set in that family is set in the face";
+        } else {
+            EXPECT_EQ(RegisteredFontBytes(), 0);
+            EXPECT_EQ(told, QStringList(QStringLiteral("  \"%1\": %2").arg(path, r.refused)));
+            EXPECT_FALSE(offered.contains(OwnFamily));
+        }
+    }
+}
+
+// The full name comes from the best record whose text lies within the name
+// table and reads as a name; a table or a record that reaches past its
+// bounds is never read there.
+TEST_F(FontsTest, TheFullNameIsReadFromTheBestRecordWithinTheTable)
+{
+    const auto named = [](quint16 platform, quint16 encoding, quint16 language, const QString& text) {
+        return TNameRecord{platform, encoding, language, 4, text};
+    };
+    // the font with the records, edited where its name table's directory
+    // entry and the table lie
+    const auto edited = [&](const QList<TNameRecord>& records,
+                            const std::function<void(QByteArray&, qint64 entry, qint64 table)>& edit) {
+        QByteArray bytes = WithNames(font, records);
+        for (int i = 0; i < Get16(bytes, 4); ++i) {
+            const qint64 entry = 12 + 16 * i;
+            if (bytes.mid(entry, 4) == "name") {
+                edit(bytes, entry, qFromBigEndian<quint32>(bytes.constData() + entry + 8));
+                break;
+            }
+        }
+        return bytes;
+    };
+    // the field (0 platform ... 5 offset of the text) of the first record
+    const auto field = [](int at, quint16 value) {
+        return [=](QByteArray& bytes, qint64, qint64 table) { Put16(bytes, table + 6 + 2 * at, value); };
+    };
+    const QString damaged = QStringLiteral("tabulka jmen písma je poškozená.");
+    const TNameRecord mac = named(1, 0, 0, QStringLiteral("Mac Serif"));
+    const TNameRecord windows = named(3, 1, 0x409, QStringLiteral("Win Serif"));
+    const TNameRecord czech = named(3, 1, 0x405, QStringLiteral("Patkové"));
+    const TNameRecord german = named(3, 1, 0x407, QStringLiteral("Serifen"));
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        QString name;
+        QString failure;
+    } rows[] = {
+        {"the Windows English record before the Macintosh one", WithNames(font, {mac, windows}), windows.text, {}},
+        {"the Macintosh English record before a Windows one of another language", WithNames(font, {czech, mac}),
+         mac.text, {}},
+        {"the Unicode platform's before the Macintosh one",
+         WithNames(font, {mac, named(0, 4, 0, QStringLiteral("Uni Serif"))}), QStringLiteral("Uni Serif"), {}},
+        {"of other languages the lowest", WithNames(font, {german, czech}), czech.text, {}},
+        {"Macintosh Roman's upper half", WithNames(font, {named(1, 0, 0, QString::fromLatin1("Caf\x8e"))}),
+         QStringLiteral("Café"), {}},
+        {"an odd length of UTF-16", edited({windows}, field(4, 17)), {}, damaged},
+        {"a text past the table", edited({windows}, field(5, 60000)), {}, damaged},
+        {"a better record past the table leaves the next", edited({windows, mac}, field(5, 60000)), mac.text, {}},
+        {"a name longer than a name is", WithNames(font, {named(3, 1, 0x409, QString(FontNameMaxBytes, 'x'))}),
+         {}, damaged},
+        {"a control character", WithNames(font, {named(3, 1, 0x409, QStringLiteral("Win\nSerif"))}), {}, damaged},
+        {"more records than the table holds",
+         edited({windows}, [](QByteArray& b, qint64, qint64 table) { Put16(b, table + 2, 5000); }), {}, damaged},
+        {"a table past the bytes",
+         edited({windows}, [](QByteArray& b, qint64 entry, qint64 table) { Put32(b, entry + 12, quint32(b.size() - table + 1)); }),
+         {}, damaged},
+        {"no name table", edited({windows}, [](QByteArray& b, qint64 entry, qint64) { b.replace(entry, 4, "nome"); }),
+         {}, QStringLiteral("písmo nemá tabulku jmen.")},
+    };
+    for (const auto& r : rows) {
+        QString why;
+        EXPECT_EQ(ReadFontFullName(r.bytes, &why), r.name) << r.why;
+        EXPECT_EQ(why, r.failure) << r.why;
+    }
 }

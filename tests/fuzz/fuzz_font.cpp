@@ -10,6 +10,7 @@ MVQUELO_FUZZ_ENTRY(font)
     if (base::TrueTypeDirectoryLength(font) == 0)
         return;
     const qint64 end = base::TrueTypeTablesEnd(font, font.size());
+    QString why;
     if (end > 0)
-        base::ReadFontFullName(font.left(qsizetype(end)));
+        base::ReadFontFullName(font.left(qsizetype(end)), &why);
 }

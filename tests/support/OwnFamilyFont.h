@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <QtEndian>
 
@@ -62,6 +63,66 @@ inline QByteArray WideFontOfItsOwnFamily()
         }
     }
     return {};
+}
+
+// A record of a font's name table: its text as the platform codes it
+// (UTF-16 big-endian; Macintosh's, platform 1, in Latin-1).
+struct TNameRecord {
+    quint16 platform, encoding, language, id;
+    QString text;
+};
+
+// The records that name a face of the family of its own in one kind of
+// record: family (1), subfamily (2), full name (4), PostScript name (6).
+inline QList<TNameRecord> OwnNames(quint16 platform, quint16 encoding, quint16 language)
+{
+    QString postScript = OwnFamily;
+    postScript.remove(QLatin1Char(' '));
+    return {{platform, encoding, language, 1, OwnFamily},
+            {platform, encoding, language, 2, QStringLiteral("Regular")},
+            {platform, encoding, language, 4, OwnFamily},
+            {platform, encoding, language, 6, postScript}};
+}
+
+// The font with a name table of the records alone in place of its own: the
+// new table stands behind the font's tables (the old one stays, named by
+// no entry of the directory).
+inline QByteArray WithNames(const QByteArray& font, const QList<TNameRecord>& records)
+{
+    const auto put16 = [](QByteArray& bytes, qsizetype at, quint16 value) { qToBigEndian(value, bytes.data() + at); };
+    const auto put32 = [](QByteArray& bytes, qsizetype at, quint32 value) { qToBigEndian(value, bytes.data() + at); };
+    const qsizetype head = 6 + 12 * records.size();
+    QByteArray table(head, '\0'), strings;
+    put16(table, 2, quint16(records.size()));
+    put16(table, 4, quint16(head));
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const TNameRecord& r = records[i];
+        QByteArray text;
+        for (const QChar c : r.text)
+            text += r.platform == 1 ? QByteArray(1, char(c.unicode()))
+                                    : QByteArray(1, char(c.unicode() >> 8)) + char(c.unicode() & 0xff);
+        const qsizetype at = 6 + 12 * i;
+        put16(table, at, r.platform);
+        put16(table, at + 2, r.encoding);
+        put16(table, at + 4, r.language);
+        put16(table, at + 6, r.id);
+        put16(table, at + 8, quint16(text.size()));
+        put16(table, at + 10, quint16(strings.size()));
+        strings += text;
+    }
+    table += strings;
+    QByteArray grown = font + QByteArray((4 - font.size() % 4) % 4, '\0');
+    const qsizetype at = grown.size();
+    grown += table + QByteArray((4 - table.size() % 4) % 4, '\0');
+    const int tables = qFromBigEndian<quint16>(font.constData() + 4);
+    for (int i = 0; i < tables; ++i) {
+        const qsizetype entry = 12 + 16 * qsizetype(i);
+        if (grown.mid(entry, 4) == "name") {
+            put32(grown, entry + 8, quint32(at));
+            put32(grown, entry + 12, quint32(table.size()));
+        }
+    }
+    return grown;
 }
 
 } // namespace testing_support

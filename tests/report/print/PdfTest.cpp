@@ -8,6 +8,10 @@
 #include "base/RaWinVer.h"
 #include "platform/RFile.h"
 #include "platform/RSharedFile.h"
+#include "platform/RFolderAccess.h"
+#include "support/ChildProcess.h"
+#include "support/GroupCreationMask.h"
+#include "support/GroupUsers.h"
 #include "support/PdfTools.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -35,7 +39,7 @@ namespace {
 
 QStringList FilesIn(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 // ---- texts and arguments ----------------------------------------------------------
@@ -162,7 +166,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(FilesIn(work.Path()), QStringList()) << "no temporary file stays in the work folder";
+        EXPECT_EQ(FilesIn(work.Path()), QStringList()) << "no temporary stays in the work folder";
         base::CfgWorkDir.clear();
         TFakeCupsTest::TearDown();
     }
@@ -265,9 +269,10 @@ TEST_F(PdfOutputTest, OutputNamesAreTakenLiterally)
     EXPECT_EQ(FilesIn(out.Path()).size(), 3) << FilesIn(out.Path()).join(", ");
 }
 
-// A member's links at the names of the conversion's temporaries (the job, the
-// document information, the folder the new PDF is written in): the names
-// cannot be foretold, so the test forces them. Nothing is written or read
+// A member's links at the names of the job's temporaries (the job's own
+// folder in the work folder, the folder beside the target that the document
+// information and the new PDF are written in): the names cannot be
+// foretold, so the test forces them. Nothing is written or read
 // through a link: the PDF lands where asked, and what the links lead to, a
 // private file of another user, stays as it was.
 TEST_F(PdfOutputTest, ALinkAtATemporaryNameIsNeverWrittenThrough)
@@ -284,8 +289,7 @@ TEST_F(PdfOutputTest, ALinkAtATemporaryNameIsNeverWrittenThrough)
     ASSERT_EQ(::chown(QFile::encodeName(home.Path()).constData(), Installer, Installer), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(home.Path()).constData(), 0700), 0);
     const QString forced = QStringLiteral("FORCED01") + base::TempOwnerTag();
-    const QStringList links = {work.File(forced + ".ps.$$$"), work.File(forced + ".mtd.$$$"),
-                               out.File(".novak.pdf-" + forced + ".pdf.$$$")};
+    const QStringList links = {work.File(forced + ".job.$$$"), out.File(".novak.pdf-" + forced + ".pdf.$$$")};
     for (const QString& link : links) {
         ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(link).constData()), 0);
         ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), Member, Member), 0);
@@ -297,7 +301,7 @@ TEST_F(PdfOutputTest, ALinkAtATemporaryNameIsNeverWrittenThrough)
     PrintPages(target, 1);
     base::SetTempNameHook(nullptr);
 
-    EXPECT_EQ(names, 6) << "the job, the document information and the output's folder each met a link";
+    EXPECT_EQ(names, 4) << "the job's folder and the output's folder each met a link";
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -313,6 +317,72 @@ TEST_F(PdfOutputTest, ALinkAtATemporaryNameIsNeverWrittenThrough)
         EXPECT_EQ(QFileInfo(link).symLinkTarget(), secret);
         QFile::remove(link);
     }
+}
+
+// The entries of the folder, each with its kind and mode ("d700 name").
+QStringList EntriesOf(const QString& folder)
+{
+    QStringList entries;
+    for (const QString& name : FilesIn(folder)) {
+        struct stat st {};
+        ::lstat(QFile::encodeName(folder + name).constData(), &st);
+        entries << QStringLiteral("%1%2 %3")
+                       .arg(S_ISDIR(st.st_mode) ? QLatin1Char('d') : QLatin1Char('-'))
+                       .arg(st.st_mode & 07777, 3, 8, QLatin1Char('0'))
+                       .arg(st.st_uid == ::geteuid() ? name : QStringLiteral("(cizí) ") + name);
+    }
+    return entries;
+}
+
+// Lists the folders whenever the library speaks while it runs (its output
+// feeds the wait panel).
+class TFolderWatch : public testing_support::TScriptedUi
+{
+public:
+    explicit TFolderWatch(const QStringList& folders) : m_folders(folders) {}
+    int ShowPanel(const QString& l1, const QString& l2, bool b, bool h, bool p) override
+    {
+        if (l1.contains(QStringLiteral("MVQUELO-TISK")))
+            for (const QString& folder : m_folders)
+                seen << EntriesOf(folder);
+        return TScriptedUi::ShowPanel(l1, l2, b, h, p);
+    }
+    QStringList seen;
+
+private:
+    QStringList m_folders;
+};
+
+// The work folder may be one the group renames in: the job's temporaries
+// (the job file while it is drawn, the document information while it is
+// converted) stand only in folders of the program's own (0700), never
+// loose where a member could rename one away (into the program folder, as
+// a library).
+TEST_F(PdfOutputTest, TheJobsTemporariesStandOnlyInFoldersOfItsOwn)
+{
+    TPrinter& p = BeginPdf(out.File("novak.pdf"));
+    const QStringList drawing = EntriesOf(work.Path());
+    ASSERT_EQ(drawing.size(), 1) << drawing.join(", ");
+    EXPECT_TRUE(drawing[0].startsWith("d700 ") && drawing[0].endsWith(".job.$$$")) << drawing[0];
+    EXPECT_EQ(EntriesOf(work.Path() + drawing[0].mid(5) + "/"), QStringList("-600 job.ps.$$$"));
+    p.EndDoc();
+    EXPECT_EQ(PdfInfoField(out.File("novak.pdf"), "Pages"), "1");
+
+    // a job whose interpreter speaks while it runs, as the library's status does
+    testing_support::TTempDir jobs(false);
+    TFolderWatch watch({work.Path(), out.Path()});
+    p.Interactive = true;
+    p.TargetFileName = out.File("novak.pdf");
+    p.TempFileName = jobs.Write("JOB.ps.$$$", "%!PS\n(MVQUELO-TISK) print flush\n"
+                                              "/Helvetica findfont 12 scalefont setfont 72 72 moveto (Novak) show showpage\n");
+    EXPECT_TRUE(ConvertPostScriptToPdf());
+    ASSERT_FALSE(watch.seen.isEmpty()) << "the library spoke while it ran";
+    static const QRegularExpression own(QStringLiteral(R"(^(d700 \.novak\.pdf-.*\.pdf\.\$\$\$|-\d+ novak\.pdf)$)"));
+    for (const QString& entry : watch.seen)
+        EXPECT_TRUE(own.match(entry).hasMatch()) << entry;
+    EXPECT_TRUE(watch.seen.filter(QStringLiteral("d700 ")).size() > 0) << "the conversion's own folder";
+    p.ClearPrintToFile(true);
+    EXPECT_EQ(FilesIn(out.Path()), QStringList("novak.pdf"));
 }
 
 TEST_F(PdfOutputTest, FailedConversionKeepsTheOldPdf)
@@ -574,6 +644,67 @@ TEST_F(PdfOutputTest, WithoutGhostscriptAPdfIsRefused)
 } // namespace
 
 namespace {
+
+// ---- the installation's group ------------------------------------------------------------
+
+// The user (args: uid, primary group) prints a page into the PDF args[2]
+// with the work folder args[3] and the temporary folder args[4] (the
+// library's own), as the programs do (their creation mask, the
+// installation's group Group): 0 when the PDF was made.
+const testing_support::TChildEntryRegistrar pdfAs("pdf-as", [](const QStringList& args) {
+    if (!testing_support::BecomeGroupUser(uid_t(args.value(0).toUInt()), gid_t(args.value(1).toUInt())))
+        return 100;
+    qputenv("TMPDIR", QFile::encodeName(args.value(4)));
+    const testing_support::TGroupCreationMask mask;
+    platform::SetInstallationGroup(testing_support::Group);
+    auto cups = std::make_shared<testing_support::TFakeCups::TState>();
+    cups->destinations = {Queue("Laser")};
+    SetCupsService(std::make_unique<testing_support::TFakeCups>(cups));
+    testing_support::ResetPrinterObject();
+    base::CfgWorkDir = args.value(3);
+    TPrinter& p = Printer();
+    p.PrintToFileActive = true;
+    p.TargetFileName = args.value(2);
+    p.BeginDoc();
+    p.Canvas()->drawText(QPoint(PdfPrinterDpi, PdfPrinterDpi), QStringLiteral("Novák"));
+    p.EndDoc();
+    return QFile::exists(args.value(2)) ? 0 : 1;
+});
+
+// The PDF is saved as the programs save: in a shared folder without
+// set-group-ID (the installer's data folder on another disk) it takes the
+// installation's group and a saved file's mode, also for a saver whose own
+// group is another, so the rest of the group can read it.
+TEST(PdfGroupTest, ThePdfTakesTheInstallationsGroupWhoeverMakesIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play the installer and a member";
+    using namespace testing_support;
+    constexpr gid_t MemberOwnGroup = 4324;
+    TTempDir dir(false);
+    LetOthersPass(dir.Path());
+    Folder(dir.File("Data"), Installer, 0770);
+    Folder(dir.File("Prace"), Installer, 0770);
+    Folder(dir.File("tmp"), Installer, 01777);
+    const struct {
+        const char* who;
+        uid_t uid;
+        gid_t primary;
+    } savers[] = {{"a member of another own group", Member, MemberOwnGroup}, {"the installer", Installer, InstallerOwnGroup}};
+    for (const auto& saver : savers) {
+        const QString target = dir.File(QStringLiteral("Data/%1.pdf").arg(saver.uid));
+        ASSERT_EQ(RunChild("pdf-as", {QString::number(saver.uid), QString::number(saver.primary), target,
+                                      dir.File("Prace"), dir.File("tmp")}),
+                  0)
+            << saver.who;
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0) << saver.who;
+        EXPECT_EQ(st.st_uid, saver.uid) << saver.who;
+        EXPECT_EQ(st.st_gid, Group) << saver.who;
+        EXPECT_EQ(st.st_mode & 07777, 0660u) << saver.who;
+    }
+    EXPECT_EQ(FilesIn(dir.File("Prace/")), QStringList());
+}
 
 // ---- the library ----------------------------------------------------------------------
 
