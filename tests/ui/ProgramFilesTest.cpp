@@ -14,7 +14,6 @@
 #include "ui/RaProgramFiles.h"
 #include "ui/RaWMenu.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -83,11 +82,8 @@ TEST(ProgramFilesTest, OnlyTheInstallationsOwnMenuAndMakersFileAreUsedWhoeverSta
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to play the installer and a member";
     TTempDir dir;
-    LetOthersPass(QFileInfo(dir.Path()).dir().absolutePath());
-    LetOthersPass(dir.Path());
     const QString program = dir.File(QStringLiteral("mvquelo"));
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
-    Own(program, Installer, 0750);
+    ASSERT_NO_FATAL_FAILURE(PutInstallersProgram(program));
     const struct {
         const char* what;
         uid_t owner;
