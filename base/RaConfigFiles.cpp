@@ -41,6 +41,11 @@ bool PlainRecords(const QByteArray& bytes, QList<QByteArray>& records)
 
 TConfigFile ReadConfigFile(const QString& name)
 {
+    return ReadProgramsFile(name, ConfigFileMaxBytes);
+}
+
+TConfigFile ReadProgramsFile(const QString& name, qint64 limit)
+{
     TConfigFile file;
     const QString resolved = platform::ResolvePath(name);
     file.path = resolved.isEmpty() ? resolved : QFileInfo(resolved).absoluteFilePath(); // named in full
@@ -67,7 +72,7 @@ TConfigFile ReadConfigFile(const QString& name)
     }
     struct stat st {};
     file.mayReplace = ::geteuid() == 0 || (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid());
-    const int error = platform::ReadOpenFile(fd, ConfigFileMaxBytes, file.bytes);
+    const int error = platform::ReadOpenFile(fd, limit, file.bytes);
     ::close(fd);
     if (error != 0) {
         file.result = TConfigRead::Failed;
@@ -84,6 +89,19 @@ QString ForeignConfigText(const TConfigFile& file)
 {
     return QStringLiteral("Konfigurace \"%1\" nepatří instalaci (vlastník %2): %3")
         .arg(file.path, file.owner, file.reason);
+}
+
+QString ForeignProgramsFileText(const TConfigFile& file, const QString& what)
+{
+    return QStringLiteral("Soubor \"%1\" určuje %2, ale nepatří instalaci (vlastník %3): %4")
+        .arg(file.path, what, file.owner, file.reason);
+}
+
+QString ForeignProgramsFileAdvice()
+{
+    return QStringLiteral("Zkontrolujte jej, odstraňte jej a spusťte instalaci znovu jako uživatel %1, který program "
+                          "nainstaloval; ta soubory instalace nakopíruje nové, uzavřené zápisu skupiny.")
+        .arg(ProgramsOwnerName());
 }
 
 QString DamagedConfigText(const TConfigFile& file)

@@ -36,6 +36,20 @@ struct TConfigFile {
 // Judges the file of the name (through the path layer) and reads it.
 TConfigFile ReadConfigFile(const QString& name);
 
+// Any file that says what the programs run, open or where they work (the
+// menus, the maker's addresses "vyrobce.ini", the configuration) judged and
+// read as the configuration is: the very file the name resolves to, whatever
+// the case of its name, so that another user's file at a case variant of a
+// missing name is refused, never taken for it, nor passed over for another;
+// at most limit bytes (a larger file: Failed). The path is named in full.
+TConfigFile ReadProgramsFile(const QString& name, qint64 limit);
+
+// The Czech line that names a file of the programs (not the configuration)
+// that is not the installation's: what it says (what), its owner and why.
+QString ForeignProgramsFileText(const TConfigFile& file, const QString& what);
+// What the administrator does about it, in Czech.
+QString ForeignProgramsFileAdvice();
+
 // The Czech line that names a file that is not the installation's, its
 // owner and why.
 QString ForeignConfigText(const TConfigFile& file);

@@ -424,6 +424,12 @@ TRMemIniFile::TRMemIniFile(const QString& fileName, THold hold)
     m_document->Parse(Cp1250Codec().Decode(bytes));
 }
 
+TRMemIniFile::TRMemIniFile(const QString& fileName, const QByteArray& bytes)
+    : TCustomIniFile(fileName), m_document(std::make_unique<TIniDocument>(TIniDocument::TForm::Normal))
+{
+    m_document->Parse(Cp1250Codec().Decode(bytes));
+}
+
 TRMemIniFile::~TRMemIniFile() = default;
 
 void TRMemIniFile::Reload()

@@ -181,6 +181,9 @@ public:
     enum class THold { None, UntilUpdate };
 
     explicit TRMemIniFile(const QString& fileName, THold hold = THold::None);
+    // The content of bytes read from the file already (a file that was
+    // judged before it was read); the file is not read again.
+    TRMemIniFile(const QString& fileName, const QByteArray& bytes);
     ~TRMemIniFile() override;
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const override;

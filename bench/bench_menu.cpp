@@ -54,6 +54,8 @@ void BM_LoadNestedMenu(benchmark::State& state)
     }
     file.write(base::ToCp1250(NestedLines(int(state.range(0))).join(QStringLiteral("\r\n"))));
     file.close();
+    // the installation's own menu file, closed to the group's writing
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     const QString current = QDir::currentPath();
     for (auto _ : state) {
         ui::TRForm form;

@@ -21,7 +21,7 @@
 namespace ui {
 
 std::function<QImage(const QString& fileName)> MetafilePictureLoader = [](const QString& fileName) {
-    return QImage(fileName);
+    return ReadShippedPicture(fileName);
 };
 
 namespace {
@@ -81,7 +81,7 @@ void TStretchImage::LoadPicture(const QString& path, std::function<QImage(const 
     SetPicture(QImage());
     m_finish = std::move(finish);
     m_loading = std::async(std::launch::async, [this, path] {
-        QImage read(path);
+        const QImage read = ReadShippedPicture(path);
         // painted once it is there; the window does not wait for it
         QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
         return read;

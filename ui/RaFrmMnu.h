@@ -34,9 +34,10 @@ public:
 
     QImage Picture() const;
     void SetPicture(const QImage& picture);
-    // Reads the picture file in a worker thread while the program goes on
-    // starting and paints it once it is read; Picture() waits for it. The
-    // picture is finish(what was read: null when the file is missing or
+    // Reads the picture file (ReadShippedPicture: by the link rule, once, as
+    // a regular file) in a worker thread while the program goes on starting
+    // and paints it once it is read; Picture() waits for it. The picture is
+    // finish(what was read: null when the file is missing, refused or
     // unreadable).
     void LoadPicture(const QString& path, std::function<QImage(const QImage&)> finish);
 
@@ -59,7 +60,8 @@ private:
 QImage TileBackground(const QImage& picture);
 
 // Reads a picture file the image readers do not know (the metafiles);
-// a null image when it cannot. The drawing layer installs its reader.
+// a null image when it cannot. The drawing layer installs its reader; until
+// then the image readers read it (ReadShippedPicture).
 extern std::function<QImage(const QString& fileName)> MetafilePictureLoader;
 
 class TFrmMnu : public TRForm

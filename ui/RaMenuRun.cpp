@@ -683,13 +683,16 @@ bool EnterFolder(const QString& folder)
 
 } // namespace
 
-void TRMainMenu::RebuildLevel()
+void TRMainMenu::RebuildLevel(const QStringList* lines)
 {
     TRebuildGuard guard(*this, m_owner);
     while (LevelCurDirs.size() <= Level)
         LevelCurDirs.append(QString());
     LevelCurDirs[Level] = QDir::currentPath();
-    BuildMenu(false);
+    if (lines)
+        BuildMenuFrom(false, *lines);
+    else
+        BuildMenu(false);
 }
 
 bool TRMainMenu::OpenSubmenu(TMenuNode* item)
@@ -707,7 +710,11 @@ bool TRMainMenu::OpenSubmenu(TMenuNode* item)
     if (!DoBfLoadMenu(file, menuDir, progDir))
         return false;
     menuDir = AbsoluteMenuFolder(menuDir);
-    // the new folder is entered before anything changes
+    // the file is judged and read, and the new folder entered, before
+    // anything changes
+    const std::optional<QStringList> lines = ReadMenuFile(menuDir + file);
+    if (!lines)
+        return false;
     if (!menuDir.isEmpty() && !EnterFolder(menuDir))
         return false;
     const int opener = ComponentIndex(m_root, item);
@@ -728,7 +735,7 @@ bool TRMainMenu::OpenSubmenu(TMenuNode* item)
     LevelProgDirs[Level] = progDir;
     LevelOpeners[Level - 1] = opener;
     SelectedItem = nullptr;
-    RebuildLevel();
+    RebuildLevel(&*lines);
     return true;
 }
 

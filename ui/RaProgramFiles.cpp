@@ -1,5 +1,7 @@
 #include "ui/RaProgramFiles.h"
 
+#include "base/RaCommon.h"
+#include "base/RaExitLog.h"
 #include "base/RaFiles.h"
 #include "base/RaIniFile.h"
 #include "base/RaSysUtil.h"
@@ -7,12 +9,15 @@
 #include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
+#include <QMutex>
+#include <QSet>
 #include <QPixmap>
 #include <QThread>
 
@@ -47,9 +52,28 @@ QString ShippedFilePath(const QString& name)
     return platform::ResolvePath(folder + name);
 }
 
+namespace {
+
+// The bytes of the file read by the link rule as a regular file of at most
+// ShippedPictureMaxBytes; empty when it is missing or refused.
+QByteArray ReadShippedBytes(const QString& path)
+{
+    QByteArray bytes;
+    if (path.isEmpty() || platform::ReadPlacedFile(path, ShippedPictureMaxBytes, bytes) != platform::TPlacedRead::Read)
+        return {};
+    return bytes;
+}
+
+} // namespace
+
+QImage ReadShippedPicture(const QString& path)
+{
+    return QImage::fromData(ReadShippedBytes(path));
+}
+
 QImage ShippedPicture(const QString& name, const QImage& fallback)
 {
-    const QImage picture(ShippedFilePath(name));
+    const QImage picture = ReadShippedPicture(ShippedFilePath(name));
     return picture.isNull() ? fallback : picture;
 }
 
@@ -61,17 +85,30 @@ TMakerSettings ReadMakerSettings()
 TMakerSettings ReadMakerSettings(const QString& fileName)
 {
     TMakerSettings settings;
-    try {
-        const base::TRMemIniFile ini(fileName);
-        ReadValue(ini, QStringLiteral("Firma"), settings.Company);
-        ReadValue(ini, QStringLiteral("Adresa"), settings.Address);
-        ReadValue(ini, QStringLiteral("Mail"), settings.Mail);
-        ReadValue(ini, QStringLiteral("Web"), settings.Web);
-        ReadValue(ini, QStringLiteral("WebProgramu"), settings.ProductWeb);
-        ReadValue(ini, QStringLiteral("MailPodpory"), settings.SupportMail);
-    } catch (const base::EIniFileException&) {
-        return TMakerSettings();
+    const base::TConfigFile file = base::ReadProgramsFile(fileName, MakerFileMaxBytes);
+    if (file.result == base::TConfigRead::Foreign) {
+        // read at every use: named once in the program's run
+        static QMutex mutex;
+        static QSet<QString> named;
+        bool first = false;
+        {
+            const QMutexLocker lock(&mutex);
+            first = !named.contains(file.path);
+            named.insert(file.path);
+        }
+        if (first)
+            NameForeignProgramsFile(file, QStringLiteral("otevírané adresy"),
+                                    QStringLiteral("Program pracuje bez údajů výrobce z něj."));
     }
+    if (file.result != base::TConfigRead::Read)
+        return settings;
+    const base::TRMemIniFile ini(file.path, file.bytes);
+    ReadValue(ini, QStringLiteral("Firma"), settings.Company);
+    ReadValue(ini, QStringLiteral("Adresa"), settings.Address);
+    ReadValue(ini, QStringLiteral("Mail"), settings.Mail);
+    ReadValue(ini, QStringLiteral("Web"), settings.Web);
+    ReadValue(ini, QStringLiteral("WebProgramu"), settings.ProductWeb);
+    ReadValue(ini, QStringLiteral("MailPodpory"), settings.SupportMail);
     return settings;
 }
 
@@ -107,10 +144,21 @@ QList<TForeignStartingFile> ForeignProgramStartingFiles(const QString& folder)
     return foreign;
 }
 
+void NameForeignProgramsFile(const base::TConfigFile& file, const QString& what, const QString& consequence)
+{
+    const QString line1 = base::ForeignProgramsFileText(file, what);
+    const QString line2 = consequence + QLatin1Char(' ') + base::ForeignProgramsFileAdvice();
+    base::ExitLog(QString(), line1 + QLatin1Char(' ') + line2);
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        base::ErrorBox(line1, line2, false);
+}
+
 QList<QImage> ReadProgramIconImages()
 {
     for (const QString& name : {QStringLiteral("mvquelo.ico"), QStringLiteral("mvquelo.png")}) {
-        QImageReader reader(ShippedFilePath(name));
+        QByteArray bytes = ReadShippedBytes(ShippedFilePath(name));
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
         QList<QImage> images;
         do {
             QImage image;

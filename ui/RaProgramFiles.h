@@ -1,8 +1,13 @@
 // The files an installation ships beside its programs: the menu window's
 // pictures, the program icon and the maker's settings. They are read from
 // the running program's folder; a file that is missing or cannot be read
-// leaves the built-in defaults.
+// leaves the built-in defaults. The pictures and icons are read by the link
+// rule, each once as a regular file of a bounded size; the maker's settings
+// only from the installation's own file (base::ReadProgramsFile), since the
+// programs open the addresses it names.
 #pragma once
+
+#include "base/RaConfigFiles.h"
 
 #include <QIcon>
 #include <QImage>
@@ -16,8 +21,18 @@ namespace ui {
 // folder.
 extern QString ShippedFilesFolder;
 
+// More than a shipped picture or icon holds.
+constexpr qint64 ShippedPictureMaxBytes = 32 * 1024 * 1024;
+// More than the maker's settings hold.
+constexpr qint64 MakerFileMaxBytes = 64 * 1024;
+
 // The path of a shipped file, found whatever the case of its name.
 QString ShippedFilePath(const QString& name);
+// The picture of the file (a path), read by the link rule once as a regular
+// file of at most ShippedPictureMaxBytes (platform::ReadPlacedFile): a link
+// another user placed, a pipe or a device gives none. Null when there is
+// no such picture.
+QImage ReadShippedPicture(const QString& path);
 // The shipped picture, or the fallback when it is missing or unreadable.
 QImage ShippedPicture(const QString& name, const QImage& fallback);
 
@@ -34,7 +49,10 @@ struct TMakerSettings {
 };
 
 // The settings of the shipped file; a value that is missing or blank keeps
-// its default, and so does every value of a file that cannot be read.
+// its default, and so does every value of a file that cannot be read or is
+// not the installation's own (another user's, one the group may write, a
+// link, a second name), which is named once in the program's run
+// (NameForeignProgramsFile).
 TMakerSettings ReadMakerSettings();
 TMakerSettings ReadMakerSettings(const QString& fileName);
 
@@ -57,6 +75,13 @@ struct TForeignStartingFile {
     QString reason;
 };
 QList<TForeignStartingFile> ForeignProgramStartingFiles(const QString& folder);
+
+// Names a file that says what the programs run or open (what: "spouštěné
+// programy") and that is not the installation's (base::ReadProgramsFile:
+// Foreign), with what follows from it (consequence) and what the
+// administrator does: a line in the error log and, on the program's main
+// thread, an error box.
+void NameForeignProgramsFile(const base::TConfigFile& file, const QString& what, const QString& consequence);
 
 // The pictures of the program's icon: every size in "mvquelo.ico", else
 // "mvquelo.png"; none when neither can be read.

@@ -450,11 +450,38 @@ int PromptPassword(const QString& question, QString& answer, int maxLength, bool
     return result;
 }
 
+namespace {
+
+// The save dialog: a name that holds what the programs take for a mask of
+// names ("*", "?": the maintenance commands remove by masks) is refused
+// with a message, and the dialog stays open for it to be corrected.
+class TSaveDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        const QString name = files.isEmpty() ? QString() : QFileInfo(files.first()).fileName();
+        if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
+            base::ErrorBox(QStringLiteral("Název souboru nesmí obsahovat znaky * a ?."),
+                           QStringLiteral("Programy je berou jako masku názvů souborů (například při mazání starých "
+                                          "souborů). Opravte název."),
+                           false);
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
+
 QString RunSaveFileDialog(const QString& title, const QString& start, const QString& filter, bool askReplace)
 {
     const QFileInfo info(start);
     const bool folder = start.isEmpty() || info.isDir();
-    QFileDialog dialog(ActiveOrMainForm(), title, folder ? start : info.absolutePath(), filter);
+    TSaveDialog dialog(ActiveOrMainForm(), title, folder ? start : info.absolutePath(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !askReplace);

@@ -123,7 +123,8 @@ int PromptSaveFileName(const QString& title, QString& fileName, int capacity, co
 // The dialog itself, replaceable for tests: title, start path, filter and
 // whether the dialog asks before a file is replaced; the chosen path or an
 // empty text. RunSaveFileDialog by default: the folder listed by its names
-// alone (ListByNamesOnly).
+// alone (ListByNamesOnly); a name with "*" or "?" (a mask to the programs)
+// is refused with a message and the dialog stays open.
 extern std::function<QString(const QString& title, const QString& start, const QString& filter, bool askReplace)>
     SaveFileDialog;
 QString RunSaveFileDialog(const QString& title, const QString& start, const QString& filter, bool askReplace);

@@ -2,6 +2,7 @@
 
 #include "base/RaCommon.h"
 #include "base/RaCodePage.h"
+#include "base/RaConfigFiles.h"
 #include "base/RaEngineError.h"
 #include "base/RaFields.h"
 #include "base/RaSysUtil.h"
@@ -10,11 +11,9 @@
 #include "ui/RaFocus.h"
 #include "ui/RaMenuKeys.h"
 #include "ui/RaPanels.h"
-#include "platform/RLinkRule.h"
+#include "ui/RaProgramFiles.h"
 
-#include <cerrno>
 #include <QDir>
-#include <QFile>
 #include <QKeySequence>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -541,14 +540,18 @@ static bool FireLoadEvent(const TOnBfLoadMenu& event, QObject* sender, QString& 
     return result;
 }
 
+static void MenuFileNotFound(const QString& fileName)
+{
+    base::ErrorBox(QStringLiteral("Soubor Menu \"") + fileName + QStringLiteral("\" nenalezen"), QString(), false);
+}
+
 bool TRMainMenu::DoBfLoadMenu(QString& fileMnu, QString& adrMen, QString& adrProg)
 {
     if (!FireLoadEvent(OnBfLoadMenu, this, fileMnu, adrMen, adrProg))
         return false;
     if (base::FileExistsS(adrMen + fileMnu))
         return true;
-    base::ErrorBox(QStringLiteral("Soubor Menu \"") + adrMen + fileMnu + QStringLiteral("\" nenalezen"), QString(),
-                   false);
+    MenuFileNotFound(adrMen + fileMnu);
     return false;
 }
 
@@ -622,7 +625,12 @@ void TRMainMenu::LoadFirstMenu()
         ChangeCurrentFolder(AdrMen);
     LevelCurDirs[0] = QDir::currentPath();
     m_navigator->WatchOwner(m_owner);
-    BuildMenu(true);
+    if (!BuildMenu(true)) {
+        // no menu of a file that was not read: the box said why
+        if (m_owner)
+            m_owner->close();
+        return;
+    }
     m_loaded = true;
     if (AutoOpenBar && !Busy)
         OpenMenuBar();
@@ -665,14 +673,19 @@ private:
 
 } // namespace
 
-void TRMainMenu::BuildMenu(bool rebuild)
+bool TRMainMenu::BuildMenu(bool rebuild)
+{
+    const std::optional<QStringList> lines = ReadMenuFile(LevelMenuDirs.value(Level) + LevelFiles.value(Level));
+    BuildMenuFrom(rebuild, lines.value_or(QStringList()));
+    return lines.has_value();
+}
+
+void TRMainMenu::BuildMenuFrom(bool rebuild, const QStringList& lines)
 {
     TBuildGuard guard(*this, rebuild);
     BuildPhase = 1;
     ClearWidgets();
-    const QString fileName = LevelMenuDirs.value(Level) + LevelFiles.value(Level);
-    const QStringList lines = ReadMenuFile(fileName);
-    DoLoadMenuFile(fileName);
+    DoLoadMenuFile(LevelMenuDirs.value(Level) + LevelFiles.value(Level));
     ParseMenuLines(lines);
     DisableEmptyItems(m_root);
     BuildPhase = 2;
@@ -682,15 +695,22 @@ void TRMainMenu::BuildMenu(bool rebuild)
     guard.Done();
 }
 
-QStringList TRMainMenu::ReadMenuFile(const QString& fileName)
+std::optional<QStringList> TRMainMenu::ReadMenuFile(const QString& fileName)
 {
-    // by the link rule, a regular file only
-    QFile file(platform::ResolvePath(fileName));
-    if (!platform::OpenQFileByRule(file, QIODevice::ReadOnly))
-        base::RaiseInOutError(errno == ENOENT || errno == ENOTDIR ? int(platform::ErrFileNotFound)
-                                                                  : platform::RegularFileErrorCode(errno),
-                              fileName);
-    return SplitLines(base::FromCp1250(file.readAll()));
+    // its lines start programs: the installation's own file only
+    const base::TConfigFile file = base::ReadProgramsFile(fileName, MenuFileMaxBytes);
+    switch (file.result) {
+    case base::TConfigRead::Read: return SplitLines(base::FromCp1250(file.bytes));
+    case base::TConfigRead::Missing: MenuFileNotFound(fileName); break;
+    case base::TConfigRead::Foreign:
+        NameForeignProgramsFile(file, QStringLiteral("spouštěné programy"),
+                                QStringLiteral("Menu z něj nelze použít."));
+        break;
+    case base::TConfigRead::Failed:
+        base::ErrorBox(QStringLiteral("Soubor Menu \"%1\" nelze přečíst").arg(file.path), file.reason, false);
+        break;
+    }
+    return std::nullopt;
 }
 
 void TRMainMenu::ParseMenuLines(const QStringList& lines)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -23,6 +24,9 @@ namespace ui {
 
 class TMenuNavigator;
 class TRStatusBar;
+
+// More than a menu file holds.
+constexpr qint64 MenuFileMaxBytes = 4 * 1024 * 1024;
 
 enum TTypNmext { tpnNone, tpnAll };
 enum TTypExitMenu { exmNavrat, exmKonec, exmSysKonec };
@@ -267,8 +271,10 @@ public:
 
     // The first build, at the owner's first activation; later calls do nothing.
     void LoadFirstMenu();
-    // Builds the current level's menu from its file.
-    void BuildMenu(bool rebuild);
+    // Builds the current level's menu from its file (ReadMenuFile); false
+    // when the file was not read, which a box named, and the menu holds its
+    // end item alone.
+    bool BuildMenu(bool rebuild);
     void BeginMenuRebuild();
     void EndMenuRebuild();
     // Re-evaluates every item's state from its lines; the previous Busy.
@@ -293,7 +299,15 @@ public:
 
 private:
     void ResetLevelStacks();
-    QStringList ReadMenuFile(const QString& fileName);
+    // The lines of the menu file when it is the installation's own
+    // (base::ReadProgramsFile: root's or the programs' owner's, closed to the
+    // group's and others' writing, one name, no link of another user's),
+    // judged on the very file its name resolves to, whatever the case of the
+    // name, and read once, at most MenuFileMaxBytes. Anything else is named
+    // in a box (a file that is not the installation's also in the error
+    // log, with what the administrator does): no lines.
+    std::optional<QStringList> ReadMenuFile(const QString& fileName);
+    void BuildMenuFrom(bool rebuild, const QStringList& lines);
     void ParseMenuLines(const QStringList& lines);
     void SetTitle(const QString& title);
     void AddEndItem();
@@ -312,8 +326,9 @@ private:
     bool RunItem(TMenuNode* item, bool& levelChanged);
     void RunLinesInOrder(TMenuNode* item, int firstInternal, int firstExternal);
     void RunLinesOneByOne(const QStringList& lines, const QString& title);
-    // Builds the current level's menu again, in the current folder.
-    void RebuildLevel();
+    // Builds the current level's menu again, in the current folder: from
+    // the lines when given (read already), else from its file.
+    void RebuildLevel(const QStringList* lines = nullptr);
     void SetEndItemShortcut(bool esc);
     void BringToFront();
 

@@ -9,10 +9,8 @@
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -205,11 +203,8 @@ TEST(ReplaceFileTest, ASaveIsClosedOnlyWhereNobodyElseRenamesAndAlwaysTheInstall
         GTEST_SKIP() << "needs root to play the installer and a member";
     using namespace testing_support;
     TTempDir dir;
-    LetOthersPass(QFileInfo(dir.Path()).dir().absolutePath());
-    LetOthersPass(dir.Path());
     const QString program = dir.File(QStringLiteral("mvquelo"));
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
-    Own(program, Installer, 0750);
+    ASSERT_NO_FATAL_FAILURE(PutInstallersProgram(program));
     const struct {
         const char* name;
         mode_t mode;

@@ -250,7 +250,7 @@ TEST(DataTest, MakerSettingsOfAnotherFileAndTheDefaults)
     TRestore<QString> folder(ui::ShippedFilesFolder);
     ui::ShippedFilesFolder = dir.Path();
     EXPECT_EQ(TMakerAddresses::SupportMail(), QStringLiteral("podpora@mivo.example")) << "no file: the defaults";
-    dir.Write(QStringLiteral("VYROBCE.INI"),
+    dir.WriteClosed(QStringLiteral("VYROBCE.INI"),
               base::ToCp1250(QStringLiteral("[Vyrobce]\r\nFirma=Pohřební služba Klid\r\nMail=  \r\n"
                                             "Web=https://klid.example/pohreb/\r\n")));
     EXPECT_EQ(ui::TFrmMnu::MakerText(),

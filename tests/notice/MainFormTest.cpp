@@ -292,7 +292,7 @@ TEST_F(MainFormTest, ABoxAtTheFirstActivationDoesNotStartItAgain)
 {
     // old notices go after 14 days, but the data folder is the program folder
     dir.Write(QStringLiteral("MVQuelo.ini"), "[Main]\r\nreSmazat='14'\r\n");
-    dir.Write(QStringLiteral("mvquelo.mnu"), "@0 &Menu\r\n&a: Informace\r\n.INT OPTINFOSYST\r\n");
+    dir.WriteClosed(QStringLiteral("mvquelo.mnu"), "@0 &Menu\r\n&a: Informace\r\n.INT OPTINFOSYST\r\n");
     struct TReactivatingUi : TScriptedUi {
         TfrmMivoQuelo* form = nullptr;
         int MessageBox(const QString& caption, const QString& text, unsigned style, const QStringList& checkCaptions,

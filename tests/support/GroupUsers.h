@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <grp.h>
@@ -56,6 +58,17 @@ inline void Put(const QString& path, const QByteArray& bytes, uid_t owner, mode_
 inline void LetOthersPass(const QString& folder)
 {
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0711), 0) << folder.toStdString();
+}
+
+// Puts a copy of the running test program at the path, the installer's
+// (0750), and lets others pass through its folder (a test's own): children
+// started from it take the installer for the programs' owner, as on an
+// installed system.
+inline void PutInstallersProgram(const QString& path)
+{
+    LetOthersPass(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), path)) << path.toStdString();
+    Own(path, Installer, 0750);
 }
 
 inline void Folder(const QString& path, uid_t owner, mode_t mode, gid_t group = Group)

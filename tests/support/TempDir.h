@@ -32,6 +32,15 @@ public:
         f.write(bytes);
         return File(name);
     }
+    // Writes the file closed to the writing of its group and others (0640),
+    // as the installation's own files that say what the programs run are
+    // (the menus, "vyrobce.ini"), whatever the creation mask.
+    QString WriteClosed(const QString& name, const QByteArray& bytes) const
+    {
+        Write(name, bytes);
+        QFile::setPermissions(File(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        return File(name);
+    }
     QByteArray Read(const QString& name) const
     {
         QFile f(File(name));

@@ -42,7 +42,7 @@ QImage Striped(int width, int height)
 struct TMenuWindow {
     explicit TMenuWindow(const char* menuFile)
     {
-        dir.Write(QStringLiteral("m.mnu"), menuFile);
+        dir.WriteClosed(QStringLiteral("m.mnu"), menuFile);
         form.RaMenc->FileMnu = QStringLiteral("m.mnu");
         form.RaMenc->AdrMen = dir.Path();
         form.RaMenc->AutoOpenBar = false;
@@ -288,7 +288,7 @@ TEST(FrmMnuTest, TheMakerLabelStaysAboveTheStatusBarWhenTheMenuBarGrows)
 {
     testing_support::TTempDir dir;
     testing_support::TScriptedUi ui;
-    dir.Write(QStringLiteral("m.mnu"), "@0 &Soubor\r\na: Jedna\r\n.INT 1\r\n");
+    dir.WriteClosed(QStringLiteral("m.mnu"), "@0 &Soubor\r\na: Jedna\r\n.INT 1\r\n");
     TFrmMnu form;
     form.RaMenc->FileMnu = QStringLiteral("m.mnu");
     form.RaMenc->AdrMen = dir.Path();
@@ -312,7 +312,7 @@ TEST(FrmMnuTest, TheFirstActivationBuildsTheMenuAndOpensTheBar)
 {
     testing_support::TTempDir dir;
     testing_support::TScriptedUi ui;
-    dir.Write(QStringLiteral("mvquelo.mnu"), ".HD Hlavni\r\n@0 &Soubor\r\n.HLP Prace se soubory\r\na: Jedna\r\n.INT 1\r\n");
+    dir.WriteClosed(QStringLiteral("mvquelo.mnu"), ".HD Hlavni\r\n@0 &Soubor\r\n.HLP Prace se soubory\r\na: Jedna\r\n.INT 1\r\n");
     TFrmMnu form;
     form.RaMenc->FileMnu = QStringLiteral("mvquelo.mnu");
     form.RaMenc->AdrMen = dir.Path();

@@ -483,7 +483,7 @@ TEST(MenuFileTest, RebuildingWithoutLoadingShowsATemporaryItem)
 TEST(MenuFileTest, LineEndsOfAnyKind)
 {
     TMenuFixture f;
-    f.dir.Write(QStringLiteral("m.mnu"), base::ToCp1250(QStringLiteral("@0 &A\r.INT A\n@0 &B\r\n.INT B")));
+    f.dir.WriteClosed(QStringLiteral("m.mnu"), base::ToCp1250(QStringLiteral("@0 &A\r.INT A\n@0 &B\r\n.INT B")));
     f.Load(QStringLiteral("m.mnu"));
     EXPECT_EQ(f.menu->Root().Count(), 3);
     EXPECT_EQ(f.Item(QStringLiteral("B"))->Obj->Lines, QStringList{QStringLiteral(".INT B")});

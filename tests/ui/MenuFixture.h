@@ -52,13 +52,14 @@ public:
         menu->AutoOpenBar = false;
     }
 
-    // Writes a menu file (code page 1250, CR LF) into the folder.
+    // Writes a menu file (code page 1250, CR LF, the installation's own) into
+    // the folder.
     QString WriteMenu(const QString& name, const QString& text) const
     {
         QString lines = text;
         lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         QDir().mkpath(QFileInfo(dir.File(name)).absolutePath());
-        return dir.Write(name, base::ToCp1250(lines));
+        return dir.WriteClosed(name, base::ToCp1250(lines));
     }
 
     // The first build of the menu file of the folder.

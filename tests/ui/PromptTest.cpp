@@ -13,6 +13,7 @@
 #include "support/TempDir.h"
 
 #include <QAbstractItemView>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -271,6 +272,37 @@ TEST_F(PromptTest, SaveDialogStartsInAnExistingFolderAndRestoresTheCurrentFolder
     EXPECT_EQ(ui::PromptSaveFileName(QStringLiteral("Uložit"), name, 20, QString()), IdOk);
     EXPECT_EQ(name, chosen) << "a chosen path is never cut";
     EXPECT_FALSE(base::PromptCancelled);
+}
+
+// The programs take "*" and "?" for a mask of names (the maintenance
+// commands remove by masks): the save dialog refuses a name that holds
+// them with a message and stays open for it to be corrected.
+TEST_F(PromptTest, TheSaveDialogRefusesANameWithAMaskAndStaysOpen)
+{
+    testing_support::TTempDir dir(false);
+    QStringList stillOpen;
+    OnModal([&](QWidget* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        for (const char* typed : {"*.qle", "novy?.qle", "novy.qle"}) {
+            name->setFocus();
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(name, QString::fromLatin1(typed));
+            QTest::keyClick(name, Qt::Key_Return);
+            if (dialog->isVisible())
+                stillOpen << QString::fromLatin1(typed);
+        }
+        if (dialog->isVisible())
+            static_cast<QDialog*>(dialog)->reject();
+    });
+    const QString chosen = ui::RunSaveFileDialog(QStringLiteral("Uložit jako"), dir.File(QStringLiteral("a.qle")),
+                                                 QStringLiteral("Soubor s úmrtním oznámením (*.qle)"), true);
+    EXPECT_EQ(chosen, dir.File(QStringLiteral("novy.qle")));
+    EXPECT_EQ(stillOpen, (QStringList{QStringLiteral("*.qle"), QStringLiteral("novy?.qle")}));
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    for (const auto& box : boxes.boxes)
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("Název souboru nesmí obsahovat znaky * a ?."))) << box.text.toStdString();
+    EXPECT_TRUE(QDir(dir.Path()).entryList(QDir::Files).isEmpty()) << "nothing was written";
 }
 
 TEST_F(PromptTest, APromptOverWaitPanelsStacksBelowTheLastOne)
