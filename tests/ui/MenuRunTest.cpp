@@ -85,20 +85,24 @@ TEST(MenuRunTest, ScriptLines)
     const QString adrProg = dir.Path() + QStringLiteral("it's/");
     QDir(dir.Path()).mkpath(QStringLiteral("it's"));
     dir.Write(QStringLiteral("it's/Hlaseni.TXT"), "x");
-    EXPECT_EQ(ShellCommandLine(QStringLiteral("if exist hlaseni.txt cat hlaseni.txt"), adrProg),
+    TJudgedProgram program;
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("if exist hlaseni.txt cat hlaseni.txt"), adrProg, dir.Path(), program),
               QStringLiteral("if [ -e '") + dir.Path() + QStringLiteral("it'\\''s/Hlaseni.TXT' ]; then cat hlaseni.txt; fi"))
         << "the file is found in the program folder whatever its case, and quoted";
-    EXPECT_EQ(ShellCommandLine(QStringLiteral("IF EXIST /tmp/x"), adrProg),
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("IF EXIST /tmp/x"), adrProg, dir.Path(), program),
               QStringLiteral("if [ -e '/tmp/x' ]; then :; fi"));
-    EXPECT_EQ(ShellCommandLine(QStringLiteral("echo $HOME > a"), adrProg), QStringLiteral("echo $HOME > a"));
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("echo $HOME > a"), adrProg, dir.Path(), program),
+              QStringLiteral("echo $HOME > a"));
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
 
     QDir(dir.Path()).mkpath(QStringLiteral("Prace"));
     EXPECT_EQ(BatchScriptLines({QStringLiteral(".INT A"), QStringLiteral(".NMEXT B"), QStringLiteral(".TST c"),
                                 QStringLiteral(".ADRM ") + dir.Path() + QStringLiteral("prace/"), QStringLiteral("echo x"),
                                 QStringLiteral(".ADRP p/"), QStringLiteral(".XYZ y")},
-                               adrProg),
+                               adrProg, program),
               (QStringList{QStringLiteral("cd -- '") + dir.Path() + QStringLiteral("Prace/' || exit 1"),
                            QStringLiteral("echo x"), QStringLiteral(".XYZ y")}));
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
 
     const TExternalCommand command = ExternalCommand(QStringLiteral("prog \"a b\" c"), adrProg);
     EXPECT_EQ(command.Program, adrProg + QStringLiteral("prog"));
