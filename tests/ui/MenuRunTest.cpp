@@ -99,6 +99,16 @@ TEST(MenuRunTest, ScriptLines)
     EXPECT_EQ(ShellCommandLine(QStringLiteral("echo $HOME > a"), adrProg, dir.Path(), program),
               QStringLiteral("echo $HOME > a"));
     EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
+    // a program the shell would run as a file is the file judged, found whatever its case
+    QString own = WriteScript(dir, QStringLiteral("it's/Nastroj"), QStringLiteral("exit 0"));
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("./nastroj a > b"), adrProg, adrProg, program),
+              QStringLiteral("'") + dir.Path() + QStringLiteral("it'\\''s/Nastroj' a > b"));
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("IF EXIST nastroj ./chybi x"), adrProg, adrProg, program),
+              QStringLiteral("if [ -e '") + own.replace(QLatin1Char('\''), QLatin1String("'\\''"))
+                  + QStringLiteral("' ]; then :; fi"))
+        << "a missing program is not run, as when the check finds no file";
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
 
     QDir(dir.Path()).mkpath(QStringLiteral("Prace"));
     EXPECT_EQ(BatchScriptLines({QStringLiteral(".INT A"), QStringLiteral(".NMEXT B"), QStringLiteral(".TST c"),
