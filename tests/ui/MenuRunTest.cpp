@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -492,14 +491,7 @@ const testing_support::TChildEntryRegistrar menuItemAs("menu-item-as", [](const 
     testing_support::TScriptedUi ui;
     {
         TRForm form;
-        auto* layout = new QVBoxLayout(&form);
-        auto* menu = new TRMainMenu(&form);
-        layout->setMenuBar(menu);
-        menu->AutoOpenBar = false;
-        menu->FileMnu = QStringLiteral("m.mnu");
-        menu->AdrMen = folder;
-        menu->AdrProg = folder;
-        menu->LoadFirstMenu();
+        TRMainMenu* menu = testing_support::PutMenuOn(form, folder, QStringLiteral("m.mnu"));
         TMenuNode* item = testing_support::FindItem(menu->Root(), QStringLiteral("A"));
         if (!item)
             return 102;
