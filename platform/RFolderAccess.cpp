@@ -305,7 +305,24 @@ int KeepJudged(int fd, TOwnKind kind, int flags, QString* reason)
     return opened >= 0 ? opened : Failed(reason);
 }
 
-int OpenProgramsEntry(const QString& path, TOwnKind kind, int flags, QString* reason)
+// Why the folder (fstat of the descriptor the entry was opened from) lets
+// another user rename the entry away or put another in its place, in Czech;
+// empty when nobody but the trusted users renames in it.
+QString OthersRenameIn(const struct stat& folder, int fd)
+{
+    if (OnlyTrustedRenameIn(folder))
+        return QString();
+    const QString path = QFile::decodeName(CurrentPathOf(fd));
+    if (folder.st_uid != ::geteuid() && !OfProgramsOwner(folder))
+        return QStringLiteral("Složka \"%1\", ve které soubor stojí, patří jinému uživateli (%2), než kterému "
+                              "patří programy.")
+            .arg(path, UserName(folder.st_uid));
+    return QStringLiteral("Do složky \"%1\", ve které soubor stojí, smí zapisovat skupina nebo ostatní (mohou v ní "
+                          "soubor přejmenovat a na jeho místo dát jiný).")
+        .arg(path);
+}
+
+int OpenProgramsEntry(const QString& path, TOwnKind kind, int flags, QString* reason, bool keepsName = false)
 {
     TPlace place;
     if (!place.Find(path))
@@ -330,7 +347,21 @@ int OpenProgramsEntry(const QString& path, TOwnKind kind, int flags, QString* re
         return Failed(reason);
     // a second name could stand for any file of its owner's, placed here by
     // another user where hard links are not protected
-    return KeepJudged(fd, kind, flags, reason);
+    const int judged = KeepJudged(fd, kind, flags, reason);
+    if (judged < 0 || !keepsName)
+        return judged;
+    struct stat folder {};
+    if (::fstat(place.Folder(), &folder) != 0) {
+        const int error = errno;
+        ::close(judged);
+        errno = error;
+        return Failed(reason);
+    }
+    if (const QString why = OthersRenameIn(folder, place.Folder()); !why.isEmpty()) {
+        ::close(judged);
+        return Refuse(EPERM, why, reason);
+    }
+    return judged;
 }
 
 } // namespace
@@ -343,6 +374,11 @@ int OpenProgramsFile(const QString& path, int flags, QString* reason)
 int OpenProgramToRun(const QString& path, QString* reason)
 {
     return OpenProgramsEntry(path, TOwnKind::Program, O_PATH, reason);
+}
+
+int OpenProgramToRunByPath(const QString& path, QString* reason)
+{
+    return OpenProgramsEntry(path, TOwnKind::Program, O_PATH, reason, true);
 }
 
 int OpenProgramsFolder(const QString& programFolder, const QList<QByteArray>& below, QString* refused,

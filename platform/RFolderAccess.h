@@ -80,6 +80,15 @@ bool BelongsWithPrograms(const QString& file);
 // the reason in Czech when asked for.
 int OpenProgramToRun(const QString& path, QString* reason = nullptr);
 
+// A program the programs run by its path: judged as OpenProgramToRun judges
+// it, in a folder (the one the file stands in, a link at its name followed)
+// where nobody but this process's user, root and the programs' owner
+// renames or removes an entry (OnlyTrustedRenameIn), judged on the
+// descriptor the file was opened from. Until it is run, the file's own path
+// (CurrentPathOf) leads to the file judged. An O_PATH descriptor; -1 with
+// errno (EPERM also another folder) and the reason in Czech when asked for.
+int OpenProgramToRunByPath(const QString& path, QString* reason = nullptr);
+
 // The folder the names lead to below the program folder when nobody but root
 // and the programs' owner could have placed or renamed anything on the way:
 // the program folder (reached by the link rule) belongs to one of them and

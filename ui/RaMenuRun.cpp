@@ -6,6 +6,7 @@
 #include "base/RaUserFile.h"
 #include "base/RaTempFiles.h"
 #include "platform/RFile.h"
+#include "platform/RFolderAccess.h"
 #include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 #include "platform/RSharedFile.h"
@@ -13,6 +14,7 @@
 #include "ui/RaFrmMnu.h"
 #include "ui/RaKeys.h"
 #include "ui/RaMenuKeys.h"
+#include "ui/RaProgramFiles.h"
 #include "ui/RaWMenu.h"
 
 #include <QPointer>
@@ -27,6 +29,7 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace ui {
 
@@ -401,34 +404,115 @@ TItemPlan PlanItemLines(const QStringList& lines, const QString& adrProg)
     return plan;
 }
 
-QString ShellCommandLine(const QString& line, const QString& adrProg)
+namespace {
+
+// A word the shell takes as it stands: no quotes, escapes, expansions,
+// patterns, redirections, assignments or separators.
+bool IsPlainShellWord(const QString& word)
+{
+    static const QString syntax = QStringLiteral("\"'\\$`*?[]{}()<>|;&~=#");
+    for (const QChar c : word)
+        if (syntax.contains(c))
+            return false;
+    return true;
+}
+
+// The command with its first word judged when the shell would run it as a
+// file (a plain word with a folder, taken in the folder the script is in)
+// and written as the path of the file judged.
+QString JudgedShellCommand(const QString& command, const QString& folder, TJudgedProgram& program)
+{
+    program = TJudgedProgram();
+    const QString word = MenuLineFirstWord(command);
+    program.Program = word;
+    if (!word.contains(QLatin1Char('/')) || !IsPlainShellWord(word))
+        return command;
+    program = JudgeMenuProgram(platform::ResolvePath(QDir(folder).absoluteFilePath(word)));
+    return ShellQuote(program.Program) + command.mid(word.size());
+}
+
+} // namespace
+
+TJudgedProgram JudgeMenuProgram(const QString& path)
+{
+    TJudgedProgram judged;
+    judged.Program = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath(); // named in full
+    QString reason;
+    const int fd = judged.Program.isEmpty() ? (errno = ENOENT, -1)
+                                            : platform::OpenProgramToRunByPath(judged.Program, &reason);
+    if (fd < 0) {
+        const int error = errno;
+        judged.Reason = reason.isEmpty() ? platform::SystemErrorText(platform::WinErrorFromErrno(error)) : reason;
+        if (error != ELOOP && error != EINVAL && error != EPERM) {
+            judged.Verdict = TProgramVerdict::Fails;
+            return judged;
+        }
+        // whoever placed it, it is not run; its owner only names it
+        judged.Verdict = TProgramVerdict::Refused;
+        const QByteArray name = QFile::encodeName(judged.Program);
+        struct stat st {};
+        const int found = error == ELOOP ? ::lstat(name.constData(), &st) : ::stat(name.constData(), &st);
+        judged.Owner = found == 0 ? platform::UserName(st.st_uid) : QStringLiteral("?");
+        return judged;
+    }
+    // run by its own path: in a folder only trusted users rename in, the name stays the judged file
+    const QByteArray own = platform::CurrentPathOf(fd);
+    struct stat opened {};
+    struct stat there {};
+    const bool same = !own.isEmpty() && ::fstat(fd, &opened) == 0 && ::lstat(own.constData(), &there) == 0
+                      && opened.st_dev == there.st_dev && opened.st_ino == there.st_ino;
+    ::close(fd);
+    if (!same) {
+        judged.Verdict = TProgramVerdict::Fails;
+        judged.Reason = platform::SystemErrorText(platform::ErrFileNotFound);
+        return judged;
+    }
+    judged.Program = QFile::decodeName(own);
+    return judged;
+}
+
+QString ShellCommandLine(const QString& line, const QString& adrProg, const QString& folder,
+                         TJudgedProgram& program)
 {
     static const QLatin1String ifExist("IF EXIST ");
     if (!line.startsWith(ifExist, Qt::CaseInsensitive))
-        return line;
+        return JudgedShellCommand(line, folder, program);
     const QString rest = line.mid(ifExist.size()).trimmed();
     const QString word = MenuLineFirstWord(rest);
     QString command = AfterFirstWord(rest).trimmed();
-    if (command.isEmpty())
+    // only a condition: what runs is the command, judged as any line
+    program = TJudgedProgram();
+    if (!command.isEmpty())
+        command = JudgedShellCommand(command, folder, program);
+    if (command.isEmpty() || program.Verdict == TProgramVerdict::Fails) {
+        program = TJudgedProgram(); // a program that is missing is not run, as when the check finds no file
         command = QStringLiteral(":");
+    }
     const QString file = platform::ResolvePath(CommandFolder(word, adrProg) + CommandFileName(word));
     return QStringLiteral("if [ -e ") + ShellQuote(file) + QStringLiteral(" ]; then ") + command
            + QStringLiteral("; fi");
 }
 
-QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg)
+QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, TJudgedProgram& notRun)
 {
+    notRun = TJudgedProgram();
     QStringList script;
+    QString folder = QDir::currentPath(); // where the script runs
     for (const QString& line : lines) {
         const QString keyword = KeywordOf(line);
         if (keyword == KwAdrm) {
-            const QString folder = platform::ResolvePath(TakeLineArgument(line));
+            folder = QDir::current().absoluteFilePath(platform::ResolvePath(TakeLineArgument(line)));
             script.append(QStringLiteral("cd -- ") + ShellQuote(folder) + QStringLiteral(" || exit 1"));
             continue;
         }
         if (IsInternalLine(line) || IsTableKeyword(keyword))
             continue;
-        script.append(ShellCommandLine(line, adrProg));
+        TJudgedProgram program;
+        script.append(ShellCommandLine(line, adrProg, folder, program));
+        if (program.Verdict != TProgramVerdict::Runs) {
+            notRun = program;
+            break;
+        }
     }
     return script;
 }
@@ -436,13 +520,15 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg)
 TExternalCommand ExternalCommand(const QString& line, const QString& adrProg)
 {
     TExternalCommand command;
-    // the program the check found; a name found nowhere is left to PATH
-    command.Program = CommandProgramFile(line, adrProg);
-    if (command.Program.isEmpty()) {
-        const QString folder = CommandFolder(line, adrProg);
-        const QString name = CommandFileName(line);
-        command.Program = folder.isEmpty() ? name : platform::ResolvePath(folder + name);
-    }
+    const QString folder = CommandFolder(line, adrProg);
+    QString file = CommandProgramFile(line, adrProg);
+    if (file.isEmpty() && !folder.isEmpty())
+        file = platform::ResolvePath(folder + CommandFileName(line));
+    // a file runs only as judged; a name found nowhere is left to PATH
+    if (file.isEmpty())
+        command.Program = CommandFileName(line);
+    else
+        static_cast<TJudgedProgram&>(command) = JudgeMenuProgram(file);
     command.Arguments = QProcess::splitCommand(AfterFirstWord(line));
     return command;
 }
@@ -580,14 +666,71 @@ bool TRMainMenu::RunInternalLines(TMenuNode* item, bool association)
     return false;
 }
 
+namespace {
+
+// An external line of an item that runs by itself, and the working folder
+// the ".ADRM" line before it gave.
+struct TCommandLine {
+    QString Line;
+    QString Folder;
+};
+
+QList<TCommandLine> CommandLinesOf(const QStringList& lines)
+{
+    QList<TCommandLine> commands;
+    QString workingFolder;
+    for (const QString& line : lines) {
+        const QString keyword = KeywordOf(line);
+        if (keyword == KwAdrm)
+            workingFolder = TakeLineArgument(line);
+        else if (!IsInternalLine(line) && !IsNeverRunLine(keyword))
+            commands.append({line, workingFolder});
+    }
+    return commands;
+}
+
+// Tells why a program of the item (title) is not run: a refusal with what
+// the administrator does, also in the error log; a program that cannot be
+// judged as a start that failed.
+void TellProgramNotRun(const TJudgedProgram& judged, const QString& title)
+{
+    if (judged.Verdict == TProgramVerdict::Fails) {
+        base::ErrorBox(QStringLiteral("Selhání spuštění programu. ") + judged.Reason + QStringLiteral(" (")
+                           + judged.Program + QLatin1Char(')'),
+                       title, false);
+        return;
+    }
+    NameRefused(QStringLiteral("Program \"%1\" z menu nebyl spuštěn: nepatří instalaci (vlastník %2): %3")
+                    .arg(judged.Program, judged.Owner, judged.Reason),
+                QStringLiteral("Zkontrolujte jej. Program, který menu spouští, umístěte jako uživatel %1, který "
+                               "program nainstaloval: spustitelný, uzavřený zápisu skupiny, bez dalších pevných "
+                               "odkazů, do složky programu nebo do složky uzavřené zápisu skupiny.")
+                    .arg(base::ProgramsOwnerName()));
+}
+
+} // namespace
+
 void TRMainMenu::RunExternalLines(TMenuNode* item)
 {
     const QStringList lines = item->Obj->Lines;
     const QString title = item->Hint;
     const bool hideApp = item->Obj->HideApp;
+    // every program is judged before anything starts
+    TJudgedProgram notRun;
+    const bool batch = PlanItemLines(lines, AdrProg).Batch;
+    const QStringList scriptLines = batch ? BatchScriptLines(lines, AdrProg, notRun) : QStringList();
+    for (const TCommandLine& command : batch ? QList<TCommandLine>() : CommandLinesOf(lines)) {
+        notRun = ExternalCommand(command.Line, AdrProg);
+        if (notRun.Verdict != TProgramVerdict::Runs)
+            break;
+    }
+    if (notRun.Verdict != TProgramVerdict::Runs) {
+        TellProgramNotRun(notRun, title);
+        return;
+    }
     std::unique_ptr<TBatchScript> script;
-    if (PlanItemLines(lines, AdrProg).Batch) {
-        script = std::make_unique<TBatchScript>(BatchScriptLines(lines, AdrProg));
+    if (batch) {
+        script = std::make_unique<TBatchScript>(scriptLines);
         if (!script->IsValid()) {
             base::ErrorBox(QStringLiteral("Selhání spuštění programu. "), QDir::tempPath(), false);
             return;
@@ -603,9 +746,10 @@ void TRMainMenu::RunExternalLines(TMenuNode* item)
             RunProcessArgs(QStringLiteral("/bin/sh"), {batchName}, QString(), true);
             FlushKeyMessages();
         } else {
-            RunLinesOneByOne(lines, title);
+            RunLinesOneByOne(lines, title, notRun);
         }
-        DoCallAExt(batchName);
+        if (notRun.Verdict == TProgramVerdict::Runs)
+            DoCallAExt(batchName);
     } catch (const EExecuteError& error) {
         failure = error.Message();
     } catch (const std::exception&) {
@@ -615,24 +759,23 @@ void TRMainMenu::RunExternalLines(TMenuNode* item)
         RestoreApplication();
     if (!failure.isEmpty())
         base::ErrorBox(failure, title, false);
+    else if (notRun.Verdict != TProgramVerdict::Runs)
+        TellProgramNotRun(notRun, title);
 }
 
-void TRMainMenu::RunLinesOneByOne(const QStringList& lines, const QString& title)
+void TRMainMenu::RunLinesOneByOne(const QStringList& lines, const QString& title, TJudgedProgram& notRun)
 {
-    QString workingFolder;
-    for (const QString& line : lines) {
-        const QString keyword = KeywordOf(line);
-        if (keyword == KwAdrm) {
-            workingFolder = TakeLineArgument(line);
-            continue;
-        }
-        if (IsInternalLine(line) || IsNeverRunLine(keyword))
-            continue;
-        QString commandLine = line;
+    for (const TCommandLine& line : CommandLinesOf(lines)) {
+        QString commandLine = line.Line;
         DoExecExt(commandLine);
+        // judged again as the hook left the line, right before it runs
         const TExternalCommand command = ExternalCommand(commandLine, AdrProg);
+        if (command.Verdict != TProgramVerdict::Runs) {
+            notRun = command;
+            return;
+        }
         try {
-            RunProcessArgs(command.Program, command.Arguments, workingFolder, true);
+            RunProcessArgs(command.Program, command.Arguments, line.Folder, true);
         } catch (const EExecuteError& error) {
             throw EExecuteError(error.Message() + QStringLiteral(" (") + command.Program + QLatin1Char(')'));
         }

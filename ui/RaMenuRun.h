@@ -88,8 +88,33 @@ bool IsInternalLine(const QString& line);
 
 // The executable file that an external line names: its own folder, else
 // the program folder (the current folder when that is empty); empty when
-// there is no such executable file.
+// there is no such executable file. It only says where the file is: it is
+// judged before it runs (JudgeMenuProgram).
 QString CommandProgramFile(const QString& line, const QString& adrProg);
+
+// Whether the program of a menu line runs.
+enum class TProgramVerdict {
+    Runs,    // the file judged, or a bare name left to PATH, whose folders are the system's
+    Fails,   // it cannot be judged: missing, or a folder on the way cannot be read
+    Refused, // not the installation's own program in a folder that keeps its name
+};
+
+// The program of a menu line as judged before it runs.
+struct TJudgedProgram {
+    TProgramVerdict Verdict = TProgramVerdict::Runs;
+    QString Program; // Runs: the path of the file judged, or the bare name; else the path named
+    QString Owner;   // Refused: the user it belongs to (a name, else the number)
+    QString Reason;  // Fails, Refused: why, in Czech
+};
+
+// The one judge of every file a menu runs (a path the menu resolved, not a
+// bare name): it runs only when it is the installation's own program
+// (platform::OpenProgramToRunByPath: root's or the programs' owner's,
+// closed to the writing of the group and others, one link, executable by
+// its owner) in a folder where nobody else renames or replaces an entry,
+// judged on the very file the path resolves to; the path is then that
+// file's own.
+TJudgedProgram JudgeMenuProgram(const QString& path);
 
 // The line must run through a shell script: a line for the shell, an
 // internal or a document line; false for a program that exists as an
@@ -109,17 +134,26 @@ struct TItemPlan {
 };
 TItemPlan PlanItemLines(const QStringList& lines, const QString& adrProg);
 
-// One external line as a line of the shell script: "IF EXIST name command"
-// runs the command only when the file exists (own folder, else the program
-// folder); other lines are the administrator's own shell commands.
-QString ShellCommandLine(const QString& line, const QString& adrProg);
-// The script of an item's lines: ".ADRM" changes the folder of the lines
-// after it; lines that are not commands are left out.
-QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg);
+// One external line as a line of the shell script that runs in the folder:
+// "IF EXIST name command" runs the command only when the file exists (own
+// folder, else the program folder); other lines are the administrator's own
+// shell commands. A command whose first word the shell would run as a file
+// (a path with a folder, in no shell syntax) has it judged
+// (JudgeMenuProgram, found in the folder whatever its case) and written as
+// the path of the file judged; a name without a folder is left to PATH.
+// program tells the verdict; a command of "IF EXIST" whose program is
+// missing is left out, as when the check finds no file.
+QString ShellCommandLine(const QString& line, const QString& adrProg, const QString& folder,
+                         TJudgedProgram& program);
+// The script of an item's lines, run in the current folder: ".ADRM"
+// changes the folder of the lines after it; lines that are not commands are
+// left out. notRun is the first program not to be run (a verdict other than
+// Runs): then nothing of the script may run.
+QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, TJudgedProgram& notRun);
 
-// The program of an external line run by itself, and its arguments.
-struct TExternalCommand {
-    QString Program;
+// The program of an external line run by itself, as judged, and its
+// arguments.
+struct TExternalCommand : TJudgedProgram {
     QStringList Arguments;
 };
 TExternalCommand ExternalCommand(const QString& line, const QString& adrProg);

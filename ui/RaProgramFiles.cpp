@@ -146,8 +146,12 @@ QList<TForeignStartingFile> ForeignProgramStartingFiles(const QString& folder)
 
 void NameForeignProgramsFile(const base::TConfigFile& file, const QString& what, const QString& consequence)
 {
-    const QString line1 = base::ForeignProgramsFileText(file, what);
-    const QString line2 = consequence + QLatin1Char(' ') + base::ForeignProgramsFileAdvice();
+    NameRefused(base::ForeignProgramsFileText(file, what),
+                consequence + QLatin1Char(' ') + base::ForeignProgramsFileAdvice());
+}
+
+void NameRefused(const QString& line1, const QString& line2)
+{
     base::ExitLog(QString(), line1 + QLatin1Char(' ') + line2);
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
         base::ErrorBox(line1, line2, false);

@@ -83,6 +83,10 @@ QList<TForeignStartingFile> ForeignProgramStartingFiles(const QString& folder);
 // thread, an error box.
 void NameForeignProgramsFile(const base::TConfigFile& file, const QString& what, const QString& consequence);
 
+// Names what the programs refuse to use or run: the two lines as one line
+// in the error log and, on the program's main thread, in an error box.
+void NameRefused(const QString& line1, const QString& line2);
+
 // The pictures of the program's icon: every size in "mvquelo.ico", else
 // "mvquelo.png"; none when neither can be read.
 QList<QImage> ReadProgramIconImages();

@@ -24,6 +24,7 @@ namespace ui {
 
 class TMenuNavigator;
 class TRStatusBar;
+struct TJudgedProgram;
 
 // More than a menu file holds.
 constexpr qint64 MenuFileMaxBytes = 4 * 1024 * 1024;
@@ -325,7 +326,9 @@ private:
     // Running items: false when the click ends at once (a document opened).
     bool RunItem(TMenuNode* item, bool& levelChanged);
     void RunLinesInOrder(TMenuNode* item, int firstInternal, int firstExternal);
-    void RunLinesOneByOne(const QStringList& lines, const QString& title);
+    // Runs each line's program in turn; stops at a program that is not to
+    // run (notRun, a verdict other than Runs).
+    void RunLinesOneByOne(const QStringList& lines, const QString& title, TJudgedProgram& notRun);
     // Builds the current level's menu again, in the current folder: from
     // the lines when given (read already), else from its file.
     void RebuildLevel(const QStringList* lines = nullptr);

@@ -41,16 +41,28 @@ inline ui::TMenuNode* FindItem(const ui::TMenuNode& parent, const QString& capti
     return nullptr;
 }
 
+// The main menu of the first file of the folder (menu folder and program
+// folder) on the form, its bar not opened by itself.
+inline ui::TRMainMenu* PutMenuOn(ui::TRForm& form, const QString& folder = QString(),
+                                 const QString& fileName = QString())
+{
+    auto* layout = new QVBoxLayout(&form);
+    auto* menu = new ui::TRMainMenu(&form);
+    layout->setMenuBar(menu);
+    menu->AutoOpenBar = false;
+    if (!fileName.isEmpty()) {
+        menu->FileMnu = fileName;
+        menu->AdrMen = folder;
+        menu->AdrProg = folder;
+        menu->LoadFirstMenu();
+    }
+    return menu;
+}
+
 class TMenuFixture
 {
 public:
-    TMenuFixture()
-    {
-        auto* layout = new QVBoxLayout(&form);
-        menu = new ui::TRMainMenu(&form);
-        layout->setMenuBar(menu);
-        menu->AutoOpenBar = false;
-    }
+    TMenuFixture() : menu(PutMenuOn(form)) {}
 
     // Writes a menu file (code page 1250, CR LF, the installation's own) into
     // the folder.

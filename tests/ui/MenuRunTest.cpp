@@ -1,6 +1,10 @@
 // Running the chosen items of the main menu.
 #include "MenuFixture.h"
 
+#include "platform/RFolderAccess.h"
+#include "support/ChildProcess.h"
+#include "support/GroupUsers.h"
+#include "support/LogLines.h"
 #include "ui/RaMenuRun.h"
 #include "ui/RaWMenu.h"
 
@@ -85,20 +89,34 @@ TEST(MenuRunTest, ScriptLines)
     const QString adrProg = dir.Path() + QStringLiteral("it's/");
     QDir(dir.Path()).mkpath(QStringLiteral("it's"));
     dir.Write(QStringLiteral("it's/Hlaseni.TXT"), "x");
-    EXPECT_EQ(ShellCommandLine(QStringLiteral("if exist hlaseni.txt cat hlaseni.txt"), adrProg),
+    TJudgedProgram program;
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("if exist hlaseni.txt cat hlaseni.txt"), adrProg, dir.Path(), program),
               QStringLiteral("if [ -e '") + dir.Path() + QStringLiteral("it'\\''s/Hlaseni.TXT' ]; then cat hlaseni.txt; fi"))
         << "the file is found in the program folder whatever its case, and quoted";
-    EXPECT_EQ(ShellCommandLine(QStringLiteral("IF EXIST /tmp/x"), adrProg),
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("IF EXIST /tmp/x"), adrProg, dir.Path(), program),
               QStringLiteral("if [ -e '/tmp/x' ]; then :; fi"));
-    EXPECT_EQ(ShellCommandLine(QStringLiteral("echo $HOME > a"), adrProg), QStringLiteral("echo $HOME > a"));
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("echo $HOME > a"), adrProg, dir.Path(), program),
+              QStringLiteral("echo $HOME > a"));
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
+    // a program the shell would run as a file is the file judged, found whatever its case
+    QString own = WriteScript(dir, QStringLiteral("it's/Nastroj"), QStringLiteral("exit 0"));
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("./nastroj a > b"), adrProg, adrProg, program),
+              QStringLiteral("'") + dir.Path() + QStringLiteral("it'\\''s/Nastroj' a > b"));
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("IF EXIST nastroj ./chybi x"), adrProg, adrProg, program),
+              QStringLiteral("if [ -e '") + own.replace(QLatin1Char('\''), QLatin1String("'\\''"))
+                  + QStringLiteral("' ]; then :; fi"))
+        << "a missing program is not run, as when the check finds no file";
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
 
     QDir(dir.Path()).mkpath(QStringLiteral("Prace"));
     EXPECT_EQ(BatchScriptLines({QStringLiteral(".INT A"), QStringLiteral(".NMEXT B"), QStringLiteral(".TST c"),
                                 QStringLiteral(".ADRM ") + dir.Path() + QStringLiteral("prace/"), QStringLiteral("echo x"),
                                 QStringLiteral(".ADRP p/"), QStringLiteral(".XYZ y")},
-                               adrProg),
+                               adrProg, program),
               (QStringList{QStringLiteral("cd -- '") + dir.Path() + QStringLiteral("Prace/' || exit 1"),
                            QStringLiteral("echo x"), QStringLiteral(".XYZ y")}));
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
 
     const TExternalCommand command = ExternalCommand(QStringLiteral("prog \"a b\" c"), adrProg);
     EXPECT_EQ(command.Program, adrProg + QStringLiteral("prog"));
@@ -458,4 +476,140 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
         QStringLiteral("Soubor mailto:info@mivo.example?subject=Mivo QUELO, verze W1.00, vlastník: Novák & syn\n31")))
         << f.ui.boxes[0].text.toStdString();
     ShellOpenProgram = savedOpener;
+}
+
+namespace {
+
+// The user (uid) starts the menu "m.mnu" of the program folder and chooses
+// its item "A"; the boxes shown go into the result file, one a line.
+const testing_support::TChildEntryRegistrar menuItemAs("menu-item-as", [](const QStringList& args) {
+    if (!testing_support::BecomeGroupUser(uid_t(args.value(0).toUInt())))
+        return 100;
+    const QString folder = args.value(1);
+    // the item's script goes where the user may write
+    qputenv("TMPDIR", QFile::encodeName(folder));
+    testing_support::TScriptedUi ui;
+    {
+        TRForm form;
+        TRMainMenu* menu = testing_support::PutMenuOn(form, folder, QStringLiteral("m.mnu"));
+        TMenuNode* item = testing_support::FindItem(menu->Root(), QStringLiteral("A"));
+        if (!item)
+            return 102;
+        menu->ItemClick(item);
+        if (!menu->Loaded() || menu->Level != 0 || !testing_support::FindItem(menu->Root(), QStringLiteral("A")))
+            return 103; // the menu stays as it was
+    }
+    QStringList boxes;
+    for (const testing_support::TShownBox& box : ui.boxes)
+        boxes << QString(box.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QFile out(args.value(2));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 101;
+    out.write(boxes.join(QLatin1Char('\n')).toUtf8());
+    return 0;
+});
+
+} // namespace
+
+// A program file that a menu line names (in the program folder, by a
+// folder, through the shell or in the folder of ".ADRM") runs only when it is
+// the installation's own in a folder where nobody else renames, whoever
+// starts the menu: anything else is named in one box and in the error log,
+// with its owner and why, and nothing runs. The programs' owner is the
+// installer, as on an installed system: the menu runs in a copy of the test
+// program that the installer owns. The stand-in program leaves a mark when
+// it runs; the menu waits for it, so the mark is there once the child ends.
+TEST(MenuRunTest, OnlyTheInstallationsOwnProgramRunsWhoeverStarts)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play the installer and a member";
+    TTempDir dir(false);
+    const QString program = dir.File(QStringLiteral("mvquelo"));
+    ASSERT_NO_FATAL_FAILURE(PutInstallersProgram(program));
+    ASSERT_NO_FATAL_FAILURE(Folder(dir.File(QStringLiteral("jinde")), Installer, 0700));
+    const QByteArray standIn = "#!/bin/sh\necho ran >> \"$1\"\n";
+    const QString failed = QStringLiteral("Selhání spuštění programu.");
+    const struct {
+        const char* what;
+        const char* lines; // the item's lines; %1 the mark
+        const char* at;    // the stand-in, below the program folder
+        uid_t owner;
+        mode_t mode;
+        mode_t folderMode; // the program folder's
+        bool secondLink;
+        const char* why; // in the box; nullptr: it runs
+    } rows[] = {
+        {"the installation's own", "tool %1", "tool", Installer, 0750, 03770, false, nullptr},
+        {"the installation's own, through the shell", "./tool %1", "tool", Installer, 0750, 03770, false, nullptr},
+        {"a member's at the name", "tool %1", "tool", Member, 0755, 03770, false, "patří jinému uživateli"},
+        {"a member's at a case variant of a missing program", "tool %1", "TOOL", Member, 0755, 03770, false,
+         "patří jinému uživateli"},
+        {"a member's at a case variant, through the shell", "./tool %1", "TOOL", Member, 0755, 03770, false,
+         "patří jinému uživateli"},
+        {"the installer's that the group may write", "tool %1", "tool", Installer, 0770, 03770, false,
+         "smí zapisovat skupina"},
+        {"the installer's with a second hard link", "tool %1", "tool", Installer, 0750, 03770, true,
+         "další jméno (pevný odkaz)"},
+        {"the installer's in a group-writable folder that is not sticky", "tool %1", "tool", Installer, 0750, 02770,
+         false, "ve které soubor stojí, smí zapisovat skupina"},
+        {"a member's in the folder of \".ADRM\", through the shell", ".ADRM data/\nbin/tool %1", "data/bin/tool", Member,
+         0755, 03770, false, "patří jinému uživateli"},
+        {"a member's in the folder of \".ADRM\", missing in the program folder", ".ADRM data/\nbin/tool.exe %1",
+         "data/bin/tool.exe", Member, 0755, 03770, false, "Selhání spuštění programu."},
+    };
+    int run = 0;
+    for (const auto& row : rows) {
+        for (const uid_t as : {Installer, uid_t(0)}) {
+            SCOPED_TRACE(std::string(row.what) + (as == 0 ? ", as root" : ", as the installer"));
+            const QString folder = dir.File(QStringLiteral("MVQuelo%1/").arg(++run));
+            ASSERT_NO_FATAL_FAILURE(Folder(folder, Installer, row.folderMode));
+            ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("data/bin"), Installer, 02770));
+            ASSERT_NO_FATAL_FAILURE(Own(folder + QStringLiteral("data"), Installer, 02770));
+            const QString mark = folder + QStringLiteral("ran");
+            QString menu = QStringLiteral("@0 &A\n.HIDEAPP 0\n%1\n").arg(QString::fromLatin1(row.lines).arg(mark));
+            ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("m.mnu"),
+                                        menu.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toLatin1(), Installer,
+                                        0640));
+            const QString placed = folder + QString::fromLatin1(row.at);
+            ASSERT_NO_FATAL_FAILURE(Put(placed, standIn, row.owner, row.mode));
+            if (row.secondLink) {
+                ASSERT_EQ(::link(QFile::encodeName(placed).constData(),
+                                 QFile::encodeName(dir.File(QStringLiteral("jinde/tool%1").arg(run))).constData()),
+                          0);
+            }
+            const QString resultFile = dir.File(QStringLiteral("result%1.txt").arg(run));
+            ASSERT_NO_FATAL_FAILURE(Put(resultFile, QByteArray(), as, 0600));
+            ASSERT_EQ(RunChild(QStringLiteral("menu-item-as"), {QString::number(as), folder, resultFile}, 60000,
+                               program),
+                      0);
+            QFile file(resultFile);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QString boxes = QString::fromUtf8(file.readAll());
+            if (!row.why) {
+                EXPECT_TRUE(QFile::exists(mark)) << "the program ran";
+                EXPECT_TRUE(boxes.isEmpty()) << boxes.toStdString();
+                continue;
+            }
+            EXPECT_FALSE(QFile::exists(mark)) << "nothing ran";
+            ASSERT_FALSE(boxes.isEmpty());
+            EXPECT_FALSE(boxes.contains(QLatin1Char('\n'))) << "one box: " << boxes.toStdString();
+            EXPECT_TRUE(boxes.contains(QString::fromUtf8(row.why))) << boxes.toStdString();
+            if (QString::fromUtf8(row.why) == failed) {
+                EXPECT_TRUE(boxes.contains(folder + QStringLiteral("bin/tool.exe")))
+                    << "the program folder's, never the one in the working folder: " << boxes.toStdString();
+                continue;
+            }
+            EXPECT_TRUE(boxes.startsWith(QStringLiteral("Program \"%1\" z menu nebyl spuštěn: nepatří instalaci "
+                                                        "(vlastník %2)")
+                                             .arg(placed, platform::UserName(row.owner))))
+                << boxes.toStdString();
+            EXPECT_TRUE(boxes.contains(QStringLiteral("jako uživatel %1, který program nainstaloval")
+                                           .arg(platform::UserName(Installer))))
+                << boxes.toStdString();
+            const QStringList log = LogLines(folder + QStringLiteral("Raexitw.err"));
+            EXPECT_FALSE(log.filter(QStringLiteral("z menu nebyl spuštěn")).isEmpty())
+                << log.join(QLatin1Char('\n')).toStdString();
+        }
+    }
 }

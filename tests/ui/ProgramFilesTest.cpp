@@ -47,13 +47,7 @@ const TChildEntryRegistrar programFilesAs("program-files-as", [](const QStringLi
     result << QStringLiteral("firma=") + ReadMakerSettings(folder + QStringLiteral("vyrobce.ini")).Company;
     {
         TRForm form;
-        auto* layout = new QVBoxLayout(&form);
-        auto* menu = new TRMainMenu(&form);
-        layout->setMenuBar(menu);
-        menu->AutoOpenBar = false;
-        menu->FileMnu = QStringLiteral("mvquelo.mnu");
-        menu->AdrMen = folder;
-        menu->LoadFirstMenu();
+        TRMainMenu* menu = PutMenuOn(form, folder, QStringLiteral("mvquelo.mnu"));
         QStringList captions;
         for (int i = 0; i < menu->Root().Count(); ++i)
             captions << PlainCaption(*menu->Root().Child(i));
