@@ -52,21 +52,25 @@ qint64 FontTablesEnd(int fd, QString& why)
 
 // Registers the font or collection of the bytes (which stay for the life
 // of the process) when the name table of each face names it and the font
-// library takes them under a family; else why not. The font library
-// registers every face of a collection from its one copy.
+// library takes every face under a family (it registers all faces of a
+// collection from the one copy, a family for each, and stops at a face it
+// cannot read); else why not, and nothing of it stays registered.
 QString RegisterFontBytes(const QByteArray& bytes)
 {
     QString why;
-    if (ReadFontFullNames(bytes, &why).isEmpty())
+    const QStringList faces = ReadFontFullNames(bytes, &why);
+    if (faces.isEmpty())
         return why;
     const int id = QFontDatabase::addApplicationFontFromData(bytes);
     if (id < 0)
         return QStringLiteral("knihovna písem je nepřijala (písmo je poškozené).");
-    if (QFontDatabase::applicationFontFamilies(id).isEmpty()) {
-        QFontDatabase::removeApplicationFont(id);
-        return QStringLiteral("knihovna písem v něm nenašla jméno rodiny písma.");
-    }
-    return QString();
+    const qsizetype taken = QFontDatabase::applicationFontFamilies(id).size();
+    if (taken >= faces.size())
+        return QString();
+    QFontDatabase::removeApplicationFont(id);
+    return taken == 0 ? QStringLiteral("knihovna písem v něm nenašla jméno rodiny písma.")
+                      : QStringLiteral("knihovna písem přijala jen %1 z %2 písem sbírky (sbírka je poškozená).")
+                            .arg(QString::number(taken), QString::number(faces.size()));
 }
 
 class TSkippedFonts

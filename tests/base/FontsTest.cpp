@@ -284,6 +284,14 @@ TEST_F(FontsTest, AFaceIsRegisteredByItsNameOfEveryKindOfRecordAndARefusedOneIsL
         Put32(collection, 12 + 4 * face, at);
         return collection;
     };
+    // the face's "head" table named by none of its entries
+    const auto withoutHead = [](QByteArray collection, int face) {
+        const qint64 directory = qFromBigEndian<quint32>(collection.constData() + 12 + 4 * face);
+        for (int i = 0; i < Get16(collection, directory + 4); ++i)
+            if (collection.mid(directory + 12 + 16 * i, 4) == "head")
+                collection.replace(directory + 12 + 16 * i, 4, "hexd");
+        return collection;
+    };
     const struct {
         const char* why;
         QByteArray bytes;
@@ -302,6 +310,8 @@ TEST_F(FontsTest, AFaceIsRegisteredByItsNameOfEveryKindOfRecordAndARefusedOneIsL
          QStringLiteral("sbírka uvádí 65 písem, načte se sbírka nejvýše 64 písem.")},
         {"a collection whose second face lies outside", withFaceAt(CollectionOf({font, font}), 1, 0x7ffffff0),
          QStringLiteral("tabulky písma leží mimo soubor (písmo je poškozené).")},
+        {"a collection with a face the font library cannot read", withoutHead(CollectionOf({font, font}), 1),
+         QStringLiteral("knihovna písem přijala jen 1 z 2 písem sbírky (sbírka je poškozená).")},
         {"a collection with a face of no full name",
          CollectionOf({font, WithNames(font, Without(OwnNames(3, 1, 0x409), 4))}),
          QStringLiteral("2. písmo sbírky: ") + noFullName},
