@@ -2,6 +2,7 @@
 #include "base/RaExitLog.h"
 #include "base/RaUnzip.h"
 
+#include "platform/RFile.h"
 #include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 #include "platform/RSealedBytes.h"
@@ -22,7 +23,8 @@ namespace base {
 
 namespace {
 
-QSet<QString> g_registeredFonts;
+// the files registered, by the bytes of their paths
+QSet<QByteArray> g_registeredFonts;
 // the bytes the registered fonts are served from, for the life of the process
 std::vector<platform::TSealedBytes> g_fontBytes;
 qint64 g_heldBytes = 0;
@@ -33,47 +35,42 @@ constexpr int MaxLoggedFonts = 20;
 
 const QString Unreadable = QStringLiteral("písmo nelze přečíst.");
 
-// Where the tables of the font the descriptor opened end: -1 when it is no
-// single TrueType or OpenType font, or a damaged one, with why.
+// Where the tables of the font or collection the descriptor opened end
+// (past FontFileMaxBytes: larger); -1 when it is none, or a damaged one,
+// with why.
 qint64 FontTablesEnd(int fd, QString& why)
 {
     struct stat st {};
-    QByteArray directory;
-    if (::fstat(fd, &st) != 0 || !platform::ReadFileStart(fd, std::min<qint64>(12, st.st_size), directory)) {
+    if (::fstat(fd, &st) != 0) {
         why = Unreadable;
         return -1;
     }
-    const qint64 length = TrueTypeDirectoryLength(directory);
-    if (length == 0) {
-        why = directory.startsWith("ttcf")
-                  ? QStringLiteral("sbírka písem (TTC) se nenačítá, do složky patří jednotlivá písma.")
-                  : QStringLiteral("není to písmo TrueType ani OpenType.");
-        return -1;
-    }
-    const qint64 end = length > st.st_size || !platform::ReadFileStart(fd, length, directory)
-                           ? -1
-                           : TrueTypeTablesEnd(directory, st.st_size);
-    if (end < 0)
-        why = QStringLiteral("tabulky písma leží mimo soubor (písmo je poškozené).");
-    return end;
+    return FontFileTablesEnd(st.st_size, FontFileMaxBytes,
+                             [fd](qint64 length, QByteArray& bytes) { return platform::ReadFileStart(fd, length, bytes); },
+                             why);
 }
 
-// Registers the font of the bytes (which stay for the life of the
-// process) when its name table names it and the font library takes it
-// under a family; else why not.
+// Registers the font or collection of the bytes (which stay for the life
+// of the process) when the name table of each face names it and the font
+// library takes every face under a family (it registers all faces of a
+// collection from the one copy, a family for each, and stops at a face it
+// cannot read); else why not, and nothing of it stays registered.
 QString RegisterFontBytes(const QByteArray& bytes)
 {
     QString why;
-    if (ReadFontFullName(bytes, &why).isEmpty())
+    const QStringList faces = ReadFontFullNames(bytes, &why);
+    if (faces.isEmpty())
         return why;
     const int id = QFontDatabase::addApplicationFontFromData(bytes);
     if (id < 0)
         return QStringLiteral("knihovna písem je nepřijala (písmo je poškozené).");
-    if (QFontDatabase::applicationFontFamilies(id).isEmpty()) {
-        QFontDatabase::removeApplicationFont(id);
-        return QStringLiteral("knihovna písem v něm nenašla jméno rodiny písma.");
-    }
-    return QString();
+    const qsizetype taken = QFontDatabase::applicationFontFamilies(id).size();
+    if (taken >= faces.size())
+        return QString();
+    QFontDatabase::removeApplicationFont(id);
+    return taken == 0 ? QStringLiteral("knihovna písem v něm nenašla jméno rodiny písma.")
+                      : QStringLiteral("knihovna písem přijala jen %1 z %2 písem sbírky (sbírka je poškozená).")
+                            .arg(QString::number(taken), QString::number(faces.size()));
 }
 
 class TSkippedFonts
@@ -90,6 +87,7 @@ public:
         if (m_more > 0)
             ExitLog(QStringLiteral("  "), QStringLiteral("a dalších %1 písem.").arg(m_more));
     }
+    void Refused(const QString& path, const QString& why) { Add(QStringLiteral("\"%1\": %2").arg(path, why)); }
     void Add(const QString& line)
     {
         if (m_lines.size() < MaxLoggedFonts)
@@ -103,6 +101,17 @@ private:
     QStringList m_lines;
     int m_more = 0;
 };
+
+// The file's name as the log shows it, on the one line of the file: a
+// control character a member put in it shows as "?".
+QString ShownName(const QByteArray& name)
+{
+    QString shown = QFile::decodeName(name);
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    return shown;
+}
 
 const QString KeepUsedOnly = QStringLiteral(" Ponechte ve složce jen písma, která se používají.");
 
@@ -127,8 +136,9 @@ void RegisterFontFolder(const QString& fontsFolder)
     std::sort(names.begin(), names.end());
     TSkippedFonts skipped(resolved);
     for (const QByteArray& name : names) {
-        const QString path = resolved + QFile::decodeName(name);
-        if (name.startsWith('.') || g_registeredFonts.contains(path))
+        const QByteArray key = QFile::encodeName(resolved) + name;
+        const QString path = resolved + ShownName(name);
+        if (name.startsWith('.') || g_registeredFonts.contains(key))
             continue;
         if (g_registeredFonts.size() >= MaxRegisteredFonts) {
             skipped.Add(QStringLiteral("\"%1\" a další soubory za ním: načte se nejvýše %2 písem.%3")
@@ -137,8 +147,13 @@ void RegisterFontFolder(const QString& fontsFolder)
         }
         platform::TPlace place;
         const int fd = place.Find(folder, name) ? place.OpenRegular(O_RDONLY) : -1;
-        if (fd < 0)
+        if (fd < 0) {
+            // a file in use under another's lease was waited for once in the step
+            const int error = errno;
+            if (error != EISDIR)
+                skipped.Refused(path, platform::SystemErrorText(platform::RegularFileErrorCode(error)));
             continue;
+        }
         QString why;
         const qint64 end = FontTablesEnd(fd, why);
         platform::TSealedBytes font;
@@ -154,10 +169,10 @@ void RegisterFontFolder(const QString& fontsFolder)
         if (why.isEmpty())
             why = RegisterFontBytes(font.Bytes());
         if (!why.isEmpty()) {
-            skipped.Add(QStringLiteral("\"%1\": %2").arg(path, why));
+            skipped.Refused(path, why);
             continue;
         }
-        g_registeredFonts.insert(path);
+        g_registeredFonts.insert(key);
         g_heldBytes += font.Size();
         g_fontBytes.push_back(std::move(font));
     }

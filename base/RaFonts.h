@@ -19,12 +19,16 @@ constexpr qint64 FontFileMaxBytes = 32 * 1024 * 1024;
 constexpr qint64 FontsMaxBytes = 192 * 1024 * 1024;
 constexpr int MaxRegisteredFonts = 200;
 
-// Registers the TrueType and OpenType fonts of the folder, in the order of
-// their names, each read once by the link rule and kept from the bytes its
-// table directory covers (what a file holds behind its last table costs
-// nothing); a font past the bounds above is skipped and written in the
-// error log. Nothing is opened again by its name, by the program or by the
-// font library. A font once registered is not registered again.
+// Registers the TrueType and OpenType fonts and collections of fonts of the
+// folder, in the order of their names, each read once by the link rule and
+// kept from the bytes its table directories cover (what a file holds
+// behind its last table costs nothing); a collection is one file of the
+// bounds above and registers all its faces. A file past the bounds, one
+// that is no font or a damaged one, and one that cannot be opened or is in
+// use (waited for once in the step) is skipped and written in the error
+// log, one line for each. Nothing is opened again by its name, by the
+// program or by the font library. A file once registered is not
+// registered again.
 void RegisterFontFolder(const QString& folder);
 
 // The bytes that the fonts registered hold in memory.

@@ -606,7 +606,7 @@ bool ShowableName(const QString& name)
 
 } // namespace
 
-QString ReadFontFullName(const QByteArray& font, QString* why)
+QString ReadFontFullName(const QByteArray& font, QString* why, qint64 face)
 {
     constexpr quint16 FullNameId = 4;
     const auto fail = [why](const QString& reason) {
@@ -616,12 +616,12 @@ QString ReadFontFullName(const QByteArray& font, QString* why)
     };
     const QString damaged = QStringLiteral("tabulka jmen písma je poškozená.");
     quint16 tables = 0;
-    if (!Read16(font, 4, tables))
+    if (!Read16(font, face + 4, tables))
         return fail(damaged);
     // the table, wholly within the bytes
     qint64 table = -1, tableLength = 0;
     for (int i = 0; i < tables && table < 0; ++i) {
-        const qint64 entry = 12 + qint64(i) * 16;
+        const qint64 entry = face + 12 + qint64(i) * 16;
         quint32 offset = 0, length = 0;
         if (entry + 16 > font.size() || !Read32(font, entry + 8, offset) || !Read32(font, entry + 12, length))
             return fail(damaged);
@@ -685,35 +685,177 @@ QString ReadFontFullName(const QByteArray& font, QString* why)
     return fail(unreadable ? damaged : QStringLiteral("tabulka jmen písma neuvádí jeho úplné jméno."));
 }
 
-qint64 TrueTypeDirectoryLength(const QByteArray& head)
+namespace {
+
+const QString NoFont = QStringLiteral("není to písmo TrueType ani OpenType.");
+const QString TablesOutside = QStringLiteral("tabulky písma leží mimo soubor (písmo je poškozené).");
+
+// TrueType outlines (1.0 or Apple's "true") or CFF outlines ("OTTO")
+bool IsFaceVersion(quint32 version)
 {
-    quint32 version = 0;
-    quint16 tables = 0;
-    if (!Read32(head, 0, version) || !Read16(head, 4, tables) || head.size() < 12 || tables == 0)
-        return 0;
-    // TrueType outlines (1.0 or Apple's "true") or CFF outlines ("OTTO"); a collection is none
-    if (version != 0x00010000 && version != 0x74727565 && version != 0x4f54544f)
-        return 0;
-    return 12 + qint64(tables) * 16;
+    return version == 0x00010000 || version == 0x74727565 || version == 0x4f54544f;
 }
 
-qint64 TrueTypeTablesEnd(const QByteArray& directory, qint64 fileSize)
+// Whether the first bytes of a font file begin a collection of faces.
+bool IsCollection(const QByteArray& start)
 {
-    const qint64 length = TrueTypeDirectoryLength(directory);
-    if (length == 0 || directory.size() < length || fileSize < length)
+    return start.startsWith("ttcf");
+}
+
+// Why a face of a collection (its index) is refused.
+QString FaceOfCollection(qsizetype face, const QString& why)
+{
+    return QStringLiteral("%1. písmo sbírky: %2").arg(QString::number(face + 1), why);
+}
+
+// How many bytes from the start of a font file hold its header and its
+// faces' table directories, as far as its first bytes (start) tell: more
+// than start holds when it must be read further and asked again. The
+// offsets of the faces' directories go to faces once start holds them all.
+// 0 with why when the bytes are no font or collection of faces this reads.
+qint64 DirectoriesLength(const QByteArray& start, QList<qint64>& faces, QString& why)
+{
+    if (start.size() < 12) {
+        why = NoFont;
+        return 0;
+    }
+    QList<qint64> at;
+    qint64 length = 12;
+    const bool collection = IsCollection(start);
+    if (collection) {
+        quint16 major = 0;
+        quint32 count = 0;
+        Read16(start, 4, major);
+        Read32(start, 8, count);
+        if (major != 1 && major != 2) {
+            why = QStringLiteral("sbírka písem neznámé verze %1.").arg(major);
+            return 0;
+        }
+        if (count == 0 || count > quint32(FontCollectionMaxFaces)) {
+            why = QStringLiteral("sbírka uvádí %1 písem, načte se sbírka nejvýše %2 písem.")
+                      .arg(QString::number(count), QString::number(FontCollectionMaxFaces));
+            return 0;
+        }
+        length = 12 + 4 * qint64(count);
+        if (start.size() < length)
+            return length;
+        const qint64 header = length;
+        for (quint32 i = 0; i < count; ++i) {
+            quint32 offset = 0;
+            Read32(start, 12 + 4 * qint64(i), offset);
+            if (offset < header) {
+                why = QStringLiteral("písmo sbírky leží v její hlavičce (sbírka je poškozená).");
+                return 0;
+            }
+            at << offset;
+            length = std::max(length, qint64(offset) + 12);
+        }
+        if (start.size() < length)
+            return length;
+    } else {
+        at << 0;
+    }
+    for (qsizetype i = 0; i < at.size(); ++i) {
+        quint32 version = 0;
+        quint16 tables = 0;
+        Read32(start, at[i], version);
+        Read16(start, at[i] + 4, tables);
+        if (!IsFaceVersion(version) || tables == 0 || tables > FontMaxTables) {
+            why = IsFaceVersion(version) && tables > FontMaxTables
+                      ? QStringLiteral("písmo uvádí %1 tabulek, písmo jich mívá nejvýše %2 (písmo je poškozené).")
+                            .arg(QString::number(tables), QString::number(FontMaxTables))
+                      : NoFont;
+            if (collection)
+                why = FaceOfCollection(i, why);
+            return 0;
+        }
+        length = std::max(length, at[i] + 12 + 16 * qint64(tables));
+    }
+    if (start.size() >= length)
+        faces = at;
+    return length;
+}
+
+} // namespace
+
+qint64 FontFileTablesEnd(qint64 fileSize, qint64 limit, const TReadFontStart& readStart, QString& why)
+{
+    const QString unreadable = QStringLiteral("písmo nelze přečíst.");
+    QByteArray start;
+    if (!readStart(std::min<qint64>(12, fileSize), start)) {
+        why = unreadable;
+        return -1;
+    }
+    // the header, then the directories' offsets, then the directories: each
+    // read asks for more than the last, and never past the file or the limit
+    QList<qint64> faces;
+    qint64 length = 0;
+    while ((length = DirectoriesLength(start, faces, why)) > start.size()) {
+        if (length > fileSize) {
+            why = TablesOutside;
+            return -1;
+        }
+        if (length > limit)
+            return length;
+        if (!readStart(length, start)) {
+            why = unreadable;
+            return -1;
+        }
+    }
+    if (length == 0)
         return -1;
     qint64 end = length;
-    for (qint64 entry = 12; entry < length; entry += 16) {
-        quint32 offset = 0, size = 0;
-        Read32(directory, entry + 8, offset);
-        Read32(directory, entry + 12, size);
-        if (size == 0)
-            continue;
-        if (offset < length || qint64(offset) + size > fileSize)
-            return -1;
-        end = std::max(end, qint64(offset) + size);
+    for (const qint64 face : faces) {
+        quint16 tables = 0;
+        Read16(start, face + 4, tables);
+        for (qint64 entry = face + 12; entry < face + 12 + 16 * qint64(tables); entry += 16) {
+            quint32 offset = 0, size = 0;
+            Read32(start, entry + 8, offset);
+            Read32(start, entry + 12, size);
+            if (size == 0)
+                continue;
+            if (offset < length || qint64(offset) + size > fileSize) {
+                why = TablesOutside;
+                return -1;
+            }
+            end = std::max(end, qint64(offset) + size);
+        }
     }
     return std::min((end + 3) & ~qint64(3), fileSize);
+}
+
+qint64 FontFileTablesEnd(const QByteArray& file, qint64 limit, QString& why)
+{
+    const auto readStart = [&file](qint64 length, QByteArray& bytes) {
+        if (length > file.size())
+            return false;
+        bytes = file.left(qsizetype(length));
+        return true;
+    };
+    return FontFileTablesEnd(file.size(), limit, readStart, why);
+}
+
+QStringList ReadFontFullNames(const QByteArray& file, QString* why)
+{
+    QList<qint64> faces;
+    QString failure;
+    const qint64 length = DirectoriesLength(file, faces, failure);
+    if (length == 0 || length > file.size()) {
+        if (why)
+            *why = length == 0 ? failure : TablesOutside;
+        return {};
+    }
+    QStringList names;
+    for (qsizetype i = 0; i < faces.size(); ++i) {
+        const QString name = ReadFontFullName(file, &failure, faces[i]);
+        if (name.isEmpty()) {
+            if (why)
+                *why = IsCollection(file) ? FaceOfCollection(i, failure) : failure;
+            return {};
+        }
+        names << name;
+    }
+    return names;
 }
 
 } // namespace base

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <sys/types.h>
@@ -56,22 +57,45 @@ QString UnzipErrorText(int result);
 // 10 and the symbol fonts' 0, UTF-16) in English (United States) first, then
 // the Unicode platform's (0, UTF-16), the Macintosh Roman one in English (1,
 // 0, 0), then a Windows record of another language (the lowest language
-// id). The name table, its records and every name's text are bounded by the
-// table's length and the bytes, a name by FontNameMaxBytes; a record whose
-// text lies outside, is longer or holds a control character is not taken.
-// Empty when none is read, with why (Czech, a sentence) when asked for.
+// id). The face's table directory stands at byte face of the bytes (a
+// collection's faces stand further on; the offsets of its tables count
+// from the bytes' start all the same). The name table, its records and
+// every name's text are bounded by the table's length and the bytes, a name
+// by FontNameMaxBytes; a record whose text lies outside, is longer or holds
+// a control character is not taken. Empty when none is read, with why
+// (Czech, a sentence) when asked for.
 constexpr qint64 FontNameMaxBytes = 512;
-QString ReadFontFullName(const QByteArray& font, QString* why = nullptr);
+QString ReadFontFullName(const QByteArray& font, QString* why = nullptr, qint64 face = 0);
 
-// The length of the table directory of a single TrueType or OpenType font
-// whose first 12 bytes are head (12 bytes and 16 for each table); 0 when
-// they begin no such font.
-qint64 TrueTypeDirectoryLength(const QByteArray& head);
-// Where the font's last table ends (with the padding to 4 bytes that the
-// file holds): what lies behind it is none of the font. The directory is
-// the font's first TrueTypeDirectoryLength bytes; -1 when they are no
-// font's, or a table lies outside the file of fileSize bytes or in the
-// directory itself.
-qint64 TrueTypeTablesEnd(const QByteArray& directory, qint64 fileSize);
+// A font file holds a single TrueType or OpenType font, or a collection of
+// faces ("ttcf", the ".ttc" and ".otc" files): a header with the offsets
+// of its faces' table directories, whose tables (which faces may share)
+// count from the file's start. A collection holds at most
+// FontCollectionMaxFaces faces (those in use hold up to about 20), a face
+// at most FontMaxTables tables (a font has some 10 to 40).
+constexpr int FontCollectionMaxFaces = 64;
+constexpr int FontMaxTables = 256;
+
+// Reads the first length bytes of a font file into bytes; false when it
+// holds fewer or cannot be read.
+using TReadFontStart = std::function<bool(qint64 length, QByteArray& bytes)>;
+
+// Where the tables of the font file of fileSize bytes end, the furthest of
+// all its faces' (with the padding to 4 bytes that the file holds): what
+// lies behind is none of the font. Only the header and the table
+// directories are read, never more than limit bytes: when they reach past
+// it, a value past limit (the font is larger). -1 with why (Czech, a
+// sentence) when the file is no font, a collection of no faces or too
+// many, a damaged one (a directory or a table outside the file, or a table
+// inside the header or the directories), or it cannot be read.
+qint64 FontFileTablesEnd(qint64 fileSize, qint64 limit, const TReadFontStart& readStart, QString& why);
+// The same for the bytes of a whole file.
+qint64 FontFileTablesEnd(const QByteArray& file, qint64 limit, QString& why);
+
+// The full names of every face of the bytes of a font file up to its
+// tables' end (one for a single font), each read by ReadFontFullName.
+// Empty when a face has none, with why (naming the face of a collection)
+// when asked for.
+QStringList ReadFontFullNames(const QByteArray& file, QString* why = nullptr);
 
 } // namespace base

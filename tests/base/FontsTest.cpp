@@ -3,6 +3,11 @@
 
 #include "ui/RaTextExtent.h"
 
+#include "platform/RFile.h"
+
+#include "support/ChildProcess.h"
+#include "support/GroupUsers.h"
+#include "support/LeaseHolder.h"
 #include "support/LogLines.h"
 #include "support/OwnFamilyFont.h"
 #include "support/TempDir.h"
@@ -16,12 +21,21 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace base;
+using testing_support::CollectionOf;
 using testing_support::FontOfItsOwnFamily;
 using testing_support::LogLines;
 using testing_support::OwnFamily;
+using testing_support::WideFamily;
+using testing_support::WideFontOfItsOwnFamily;
+using platform::SystemErrorText;
+using platform::ErrAccessDenied;
+using platform::ErrForeignLink;
+using platform::ErrNotPlainFile;
+using platform::ErrSharingViolation;
 using testing_support::TTempDir;
 
 namespace {
@@ -108,36 +122,75 @@ protected:
 
 } // namespace
 
-TEST_F(FontsTest, TheTablesEndWhereTheDirectorySays)
+TEST_F(FontsTest, TheTablesEndWhereTheDirectoriesSay)
 {
     qint64 junkEnd = 0;
     const QByteArray withJunk = WithJunkTable(font, 1001, junkEnd);
-    const auto edited = [&](const std::function<void(QByteArray&)>& edit) {
-        QByteArray bytes = font;
+    const auto edited = [](QByteArray bytes, const std::function<void(QByteArray&)>& edit) {
         edit(bytes);
         return bytes;
     };
+    const auto upTo = [](const QByteArray& bytes, qint64 size) { return bytes + QByteArray(size - bytes.size(), '\0'); };
+    const QByteArray pair = CollectionOf({font, font});
+    const qint64 directory = 12 + 16 * Get16(font, 4);
+    const qint64 secondFace = 20 + directory; // the header of two, the first face's directory
     const struct {
         const char* why;
         QByteArray bytes;
-        qint64 fileSize;
         qint64 end;
     } rows[] = {
-        {"the font as shipped", font, font.size(), font.size()},
-        {"junk behind the tables is none of the font", font + QByteArray(5000, 'x'), font.size() + 5000, font.size()},
-        {"a table of its own counts however large, with its padding", withJunk, junkEnd + 7, junkEnd + 3},
-        {"a last table the file holds without padding", withJunk, junkEnd, junkEnd},
-        {"a table past the file's end", font, font.size() - 1, -1},
-        {"a table inside the directory", edited([](QByteArray& b) { Put32(b, 12 + 8, 0); }), font.size(), -1},
-        {"a table far past the file", edited([](QByteArray& b) { Put32(b, 12 + 8, 0xfffffff0); }), font.size(), -1},
-        {"a font collection is no single font", edited([](QByteArray& b) { b.replace(0, 4, "ttcf"); }), font.size(),
+        {"the font as shipped", font, font.size()},
+        {"junk behind the tables is none of the font", font + QByteArray(5000, 'x'), font.size()},
+        {"a table of its own counts however large, with its padding", upTo(withJunk, junkEnd + 7), junkEnd + 3},
+        {"a last table the file holds without padding", upTo(withJunk, junkEnd), junkEnd},
+        {"a table past the file's end", font.left(font.size() - 1), -1},
+        {"a table inside the directory", edited(font, [](QByteArray& b) { Put32(b, 12 + 8, 0); }), -1},
+        {"a table far past the file", edited(font, [](QByteArray& b) { Put32(b, 12 + 8, 0xfffffff0); }), -1},
+        {"no tables", edited(font, [](QByteArray& b) { Put16(b, 4, 0); }), -1},
+        {"more tables than a font has", edited(font, [](QByteArray& b) { Put16(b, 4, FontMaxTables + 1); }), -1},
+        {"a directory longer than the file", font.left(40), -1},
+        {"a collection ends with its furthest face's tables", pair + QByteArray(5000, 'x'), pair.size()},
+        {"a collection's face past the file", edited(pair, [](QByteArray& b) { Put32(b, 16, 0x7ffffff0); }), -1},
+        {"a collection's face in its header", edited(pair, [](QByteArray& b) { Put32(b, 16, 8); }), -1},
+        {"a collection's table past the file",
+         edited(pair, [&](QByteArray& b) { Put32(b, secondFace + 12 + 12, 0x7ffffff0); }), -1},
+        {"a collection's table inside the directories",
+         edited(pair, [&](QByteArray& b) { Put32(b, secondFace + 12 + 8, quint32(secondFace)); }), -1},
+        {"a collection of more faces than are read",
+         edited(pair, [](QByteArray& b) { Put32(b, 8, FontCollectionMaxFaces + 1); }), -1},
+        {"a collection of no faces", edited(pair, [](QByteArray& b) { Put32(b, 8, 0); }), -1},
+        {"a collection of an unknown version", edited(pair, [](QByteArray& b) { Put16(b, 4, 3); }), -1},
+        {"a collection's face that is no font", edited(pair, [&](QByteArray& b) { b.replace(secondFace, 4, "ttcf"); }),
          -1},
-        {"no tables", edited([](QByteArray& b) { Put16(b, 4, 0); }), font.size(), -1},
-        {"a directory longer than the file", font.left(40), 40, -1},
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(TrueTypeTablesEnd(row.bytes, row.fileSize), row.end) << row.why;
-    EXPECT_EQ(TrueTypeDirectoryLength(font.left(12)), 12 + 16 * Get16(font, 4));
+    for (const auto& row : rows) {
+        QString why;
+        EXPECT_EQ(FontFileTablesEnd(row.bytes, FontFileMaxBytes, why), row.end) << row.why;
+        EXPECT_EQ(why.isEmpty(), row.end >= 0) << row.why << ": " << why.toStdString();
+    }
+
+    // directories reaching past the limit are never read there: the font is larger
+    const struct {
+        const char* why;
+        QByteArray bytes;
+        qint64 limit;
+    } large[] = {
+        {"a font's directory", font, 40},
+        {"a collection's face", edited(upTo(pair, pair.size() + 2 * directory),
+                                       [&](QByteArray& b) { Put32(b, 16, quint32(pair.size() + directory)); }),
+         pair.size()},
+    };
+    for (const auto& row : large) {
+        qint64 asked = 0;
+        const auto read = [&](qint64 length, QByteArray& bytes) {
+            asked = std::max(asked, length);
+            bytes = row.bytes.left(length);
+            return length <= row.bytes.size();
+        };
+        QString why;
+        EXPECT_GT(FontFileTablesEnd(row.bytes.size(), row.limit, read, why), row.limit) << row.why;
+        EXPECT_LE(asked, row.limit) << row.why;
+    }
 }
 
 // An office's fonts fit the bound; past it each font is skipped, told in
@@ -223,6 +276,22 @@ QList<TNameRecord> Without(QList<TNameRecord> records, quint16 id)
 TEST_F(FontsTest, AFaceIsRegisteredByItsNameOfEveryKindOfRecordAndARefusedOneIsLogged)
 {
     const QString noFullName = QStringLiteral("tabulka jmen písma neuvádí jeho úplné jméno.");
+    const auto withCount = [](QByteArray collection, quint32 faces) {
+        Put32(collection, 8, faces);
+        return collection;
+    };
+    const auto withFaceAt = [](QByteArray collection, int face, quint32 at) {
+        Put32(collection, 12 + 4 * face, at);
+        return collection;
+    };
+    // the face's "head" table named by none of its entries
+    const auto withoutHead = [](QByteArray collection, int face) {
+        const qint64 directory = qFromBigEndian<quint32>(collection.constData() + 12 + 4 * face);
+        for (int i = 0; i < Get16(collection, directory + 4); ++i)
+            if (collection.mid(directory + 12 + 16 * i, 4) == "head")
+                collection.replace(directory + 12 + 16 * i, 4, "hexd");
+        return collection;
+    };
     const struct {
         const char* why;
         QByteArray bytes;
@@ -237,8 +306,15 @@ TEST_F(FontsTest, AFaceIsRegisteredByItsNameOfEveryKindOfRecordAndARefusedOneIsL
         {"no full name", WithNames(font, Without(OwnNames(3, 1, 0x409), 4)), noFullName},
         {"names of an encoding not read (Shift JIS)", WithNames(font, OwnNames(3, 2, 0x411)), noFullName},
         {"no font", QByteArray("[Pisma]\r\nArial=arial.ttf\r\n"), QStringLiteral("není to písmo TrueType ani OpenType.")},
-        {"a font collection", QByteArray("ttcf\0\1\0\0\0\0\0\1\0\0\0\14", 16) + font,
-         QStringLiteral("sbírka písem (TTC) se nenačítá, do složky patří jednotlivá písma.")},
+        {"a collection of more faces than are read", withCount(CollectionOf({font, font}), 65),
+         QStringLiteral("sbírka uvádí 65 písem, načte se sbírka nejvýše 64 písem.")},
+        {"a collection whose second face lies outside", withFaceAt(CollectionOf({font, font}), 1, 0x7ffffff0),
+         QStringLiteral("tabulky písma leží mimo soubor (písmo je poškozené).")},
+        {"a collection with a face the font library cannot read", withoutHead(CollectionOf({font, font}), 1),
+         QStringLiteral("knihovna písem přijala jen 1 z 2 písem sbírky (sbírka je poškozená).")},
+        {"a collection with a face of no full name",
+         CollectionOf({font, WithNames(font, Without(OwnNames(3, 1, 0x409), 4))}),
+         QStringLiteral("2. písmo sbírky: ") + noFullName},
     };
     int row = 0;
     for (const auto& r : rows) {
@@ -266,6 +342,88 @@ TEST_F(FontsTest, AFaceIsRegisteredByItsNameOfEveryKindOfRecordAndARefusedOneIsL
             EXPECT_FALSE(offered.contains(OwnFamily));
         }
     }
+}
+
+// Offices copy collections of faces into the folder: each face is
+// registered by its own name from the one copy of the collection, offered
+// by the font dialogs and set in.
+TEST_F(FontsTest, EveryFaceOfACollectionIsRegisteredAndSetIn)
+{
+    const QByteArray wide = WideFontOfItsOwnFamily();
+    if (wide.isEmpty())
+        GTEST_SKIP() << "no DejaVu Sans on this system";
+    const QByteArray collection = CollectionOf({font, wide});
+    EXPECT_EQ(ReadFontFullNames(collection), QStringList({OwnFamily, WideFamily}));
+    WriteFont(Font(QStringLiteral("sbirka.ttc")), collection, collection.size());
+    RegisterFontFolder(dir.File(QStringLiteral("FONTS/")));
+
+    EXPECT_EQ(RegisteredFontBytes(), collection.size());
+    EXPECT_TRUE(Log().isEmpty()) << Log().join(QLatin1Char('\n')).toStdString();
+    QStringList offered;
+    ui::ListFontNames(true, offered);
+    for (const QString& family : {OwnFamily, WideFamily}) {
+        EXPECT_TRUE(offered.contains(family)) << family.toStdString();
+        EXPECT_EQ(QFontInfo(QFont(family, 12)).family(), family);
+    }
+}
+
+namespace {
+
+// Registers the fonts of the folder args[0] as the installer, with the
+// error log in args[1]: 0 when the family of its own was registered, 2 when
+// not, 101 when the installer could not be played.
+const testing_support::TChildEntryRegistrar fontsAsInstaller("fonts-as-installer", [](const QStringList& args) {
+    if (!testing_support::BecomeGroupUser(testing_support::Installer)
+        || !QDir::setCurrent(args.value(1)))
+        return 101;
+    RegisterFontFolder(args.value(0));
+    return QFontDatabase::families().contains(OwnFamily) ? 0 : 2;
+});
+
+} // namespace
+
+// A font that cannot be opened or that another process holds in use is
+// named in the error log with the system's reason, one line for each file
+// whatever its name holds, and the other fonts are registered as ever.
+TEST_F(FontsTest, FontsThatCannotBeOpenedOrAreInUseAreLogged)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play the installer and a member";
+    using namespace testing_support;
+    TTempDir base(false);
+    LetOthersPass(base.Path());
+    const QString program = base.File(QStringLiteral("MVQuelo/"));
+    const QString fonts = program + QStringLiteral("FONTS/");
+    Folder(program, Installer, 02770);
+    Folder(fonts, Installer, 02770);
+    Put(fonts + QStringLiteral("e-pismo.ttf"), font, Installer, 0640);
+    const struct {
+        QString name;
+        std::function<void(const QString& path)> put;
+        int code; // of the reason logged
+    } rows[] = {
+        {QStringLiteral("a-drzene.ttf"), [&](const QString& p) { Put(p, font, Member, 0660); }, ErrSharingViolation},
+        {QStringLiteral("b-soukrome.ttf"), [&](const QString& p) { Put(p, font, Member, 0600); }, ErrAccessDenied},
+        {QStringLiteral("c-roura.ttf"),
+         [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0660), 0); }, ErrNotPlainFile},
+        {QStringLiteral("d-odkaz.ttf"), [&](const QString& p) { PutLink(p, fonts + QStringLiteral("e-pismo.ttf"), Member); },
+         ErrForeignLink},
+    };
+    QStringList expected = {QStringLiteral("  Písma ze složky \"%1\" vynechána:").arg(fonts)};
+    for (const auto& row : rows) {
+        row.put(fonts + row.name);
+        expected << QStringLiteral("  \"%1%2\": %3").arg(fonts, row.name, SystemErrorText(row.code));
+    }
+    // a name that would begin a line of its own
+    Put(fonts + QStringLiteral("f\n  \"nove.ttf\": x.ttf"), "[Pisma]", Member, 0660);
+    expected << QStringLiteral("  \"%1f?  \"nove.ttf\": x.ttf\": není to písmo TrueType ani OpenType.").arg(fonts);
+    ASSERT_EQ(::mkdir(QFile::encodeName(fonts + QStringLiteral("g-slozka")).constData(), 0770), 0); // no font
+
+    TLeaseHolder holder(TLeaseHolder::Keeps, {fonts + rows[0].name});
+    ASSERT_TRUE(holder.Holds());
+    EXPECT_EQ(RunChild(QStringLiteral("fonts-as-installer"), {fonts, program}, 20000), 0);
+    const QString log = program + QStringLiteral("Raexitw.err");
+    EXPECT_EQ(LogLines(log).filter(QStringLiteral("  ")).filter(fonts), expected);
 }
 
 // The full name comes from the best record whose text lies within the name

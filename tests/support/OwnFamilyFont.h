@@ -125,4 +125,35 @@ inline QByteArray WithNames(const QByteArray& font, const QList<TNameRecord>& re
     return grown;
 }
 
+// A font collection ("ttcf" 1.0) of the single fonts as its faces: the
+// header, each face's table directory, then each font whole, its tables
+// where the face's directory (moved from the font's) says.
+inline QByteArray CollectionOf(const QList<QByteArray>& fonts)
+{
+    const auto put32 = [](QByteArray& bytes, qsizetype at, quint32 value) { qToBigEndian(value, bytes.data() + at); };
+    const auto tablesOf = [](const QByteArray& font) { return qsizetype(qFromBigEndian<quint16>(font.constData() + 4)); };
+    QByteArray header(12 + 4 * fonts.size(), '\0'), directories;
+    header.replace(0, 4, "ttcf");
+    put32(header, 4, 0x00010000);
+    put32(header, 8, quint32(fonts.size()));
+    qsizetype at = header.size();
+    for (qsizetype i = 0; i < fonts.size(); ++i) {
+        put32(header, 12 + 4 * i, quint32(at + directories.size()));
+        directories += fonts[i].left(12 + 16 * tablesOf(fonts[i]));
+    }
+    QByteArray collection = header + directories;
+    qsizetype directory = header.size();
+    for (const QByteArray& font : fonts) {
+        collection += QByteArray((4 - collection.size() % 4) % 4, '\0');
+        const qsizetype start = collection.size();
+        collection += font;
+        for (qsizetype t = 0; t < tablesOf(font); ++t) {
+            const qsizetype entry = directory + 12 + 16 * t;
+            put32(collection, entry + 8, quint32(start + qFromBigEndian<quint32>(collection.constData() + entry + 8)));
+        }
+        directory += 12 + 16 * tablesOf(font);
+    }
+    return collection;
+}
+
 } // namespace testing_support
