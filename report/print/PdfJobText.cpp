@@ -1204,7 +1204,8 @@ bool CompactTextRuns(QByteArray& pdf)
     for (const auto& [number, fonts] : contents) {
         if (!fonts)
             continue;
-        const auto widths = [&](QByteArrayView name) -> const TPdfGlyphWidths* {
+        // clang 14 cannot capture a structured binding itself, only a copy of its name
+        const auto widths = [&, &fonts = fonts](QByteArrayView name) -> const TPdfGlyphWidths* {
             const auto font = fonts->find(name.toByteArray());
             if (font == fonts->end())
                 return nullptr;
