@@ -66,7 +66,7 @@ TConfigFile ReadProgramsFile(const QString& name, qint64 limit)
         } else {
             file.result = TConfigRead::Failed;
             file.code = platform::WinErrorFromErrno(error);
-            file.reason = reason;
+            file.reason = reason.isEmpty() ? platform::FileErrorReason(file.code) : reason;
         }
         return file;
     }

@@ -47,7 +47,12 @@ if [ -d "$target" ] && folder_owner="$(stat -c %u "$target")" && [ "$folder_owne
       exit 1
     fi
   done
-  if ! ./mivopath --konfigurace; then
+  state=0
+  ./mivopath --konfigurace || state=$?
+  if [ "$state" = 4 ]; then
+    # held by another process just now: nothing to mend
+    exit 1
+  elif [ "$state" != 0 ]; then
     echo "MVQuelo v $target nelze spustit: instalaci musí obnovit uživatel $owner, který program nainstaloval (spuštěním scripts/run.sh); požádejte jej o to." >&2
     exit 1
   fi
@@ -70,8 +75,14 @@ cd "$target"
 # (another user's, or one the group may write): the installation is brought
 # back (the installer's key again, the operator's files stay) and the setup
 # runs once more, replacing it. The setup program judges the files itself,
-# as MVQuelo reads them, never by their names here.
-if ! ./mivopath --konfigurace; then
+# as MVQuelo reads them, never by their names here. A configuration that
+# another process holds just now (4) is no reason to set anything up: the
+# line said so, and the start is tried again later.
+state=0
+./mivopath --konfigurace || state=$?
+if [ "$state" = 4 ]; then
+  exit 1
+elif [ "$state" != 0 ]; then
   "$root/scripts/install.sh" "$target"
   if ! ./mivopath A || ! ./mivopath --konfigurace; then
     echo "The setup of $target was not finished; MVQuelo cannot start yet." >&2

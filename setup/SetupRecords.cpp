@@ -157,6 +157,12 @@ TConfigState ConfigurationState(QString& reason)
             reason = base::ForeignConfigText(*file);
             return TConfigState::Foreign;
         }
+    for (const base::TConfigFile* file : {&config, &product})
+        if (file->result == base::TConfigRead::Failed && file->code == platform::ErrSharingViolation) {
+            reason = QStringLiteral("Konfiguraci \"%1\" nelze přečíst: %2 Spusťte MVQuelo znovu, až ji uvolní.")
+                         .arg(file->path, file->reason);
+            return TConfigState::InUse;
+        }
     // whatever the setup is run for is said in one line
     const QString configPath =
         config.path.isEmpty() ? QDir::current().absoluteFilePath(ConfigFileName) : config.path;

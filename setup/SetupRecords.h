@@ -91,9 +91,11 @@ void ReplaceConfigFile(const QByteArray& record);
 // for the start script ("mivopath --konfigurace"): Ready; NeedsSetup when
 // "config.txt" is missing, unreadable, empty, damaged or names no program
 // folder, or "configp.txt" is damaged; Foreign when either record file is
-// not the installation's (the setup replaces it). But when Ready, the
-// reason is the one Czech line that names the file and what is wrong.
-enum class TConfigState { Ready = 0, NeedsSetup = 1, Foreign = 3 };
+// not the installation's (the setup replaces it); InUse when either is held
+// by another process just now (nothing to set up: the start is tried again
+// later). But when Ready, the reason is the one Czech line that names the
+// file and what is wrong.
+enum class TConfigState { Ready = 0, NeedsSetup = 1, Foreign = 3, InUse = 4 };
 TConfigState ConfigurationState(QString& reason);
 inline const QString ConfigStateOption = QStringLiteral("--konfigurace");
 

@@ -6,6 +6,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/GroupUsers.h"
+#include "support/LeaseHolder.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -267,6 +268,7 @@ TEST_F(RecordsTest, TheStartScriptLearnsWhetherMVQueloCanStartHereAndWhyNot)
     using namespace testing_support;
     QByteArray named = GoldenNewConfig();
     named.replace(50, 10, "/srv/mivo/");
+    std::unique_ptr<TLeaseHolder> holder; // another process's, on the configuration
     // what the one line says besides the file's name; none when it can start
     const struct {
         const char* what;
@@ -299,9 +301,18 @@ TEST_F(RecordsTest, TheStartScriptLearnsWhetherMVQueloCanStartHereAndWhyNot)
          TConfigState::Foreign, "configp.txt\" nepatří instalaci"},
         {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(dir.File(ConfigFileName)).constData(), 0640), 0); },
          TConfigState::Foreign, "nepatří instalaci"},
+        // nothing to set up: the start script tries again later instead of installing anew
+        {"one another process holds",
+         [&] {
+             dir.Write(ConfigFileName, named);
+             holder = std::make_unique<TLeaseHolder>(TLeaseHolder::Keeps, QStringList{dir.File(ConfigFileName)});
+             ASSERT_TRUE(holder->Holds());
+         },
+         TConfigState::InUse, "právě využívá jiný proces"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
+        holder.reset();
         if (QByteArray(row.what).startsWith("a member") && ::geteuid() != 0)
             continue;
         for (const QString& name : {ConfigFileName, ProductFileName})
