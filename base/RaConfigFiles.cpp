@@ -59,9 +59,7 @@ TConfigFile ReadProgramsFile(const QString& name, qint64 limit)
         } else if (error == ELOOP || error == EINVAL || error == EPERM) {
             // whoever placed it, nothing is taken from it; its owner only names it
             file.result = TConfigRead::Foreign;
-            struct stat st {};
-            file.owner = ::lstat(QFile::encodeName(file.path).constData(), &st) == 0 ? platform::UserName(st.st_uid)
-                                                                                    : QStringLiteral("?");
+            file.owner = platform::OwnerNameOf(file.path, false);
             file.reason = reason;
         } else {
             file.result = TConfigRead::Failed;

@@ -33,8 +33,6 @@ qint64 g_heldBytes = 0;
 // most this many named, then how many more.
 constexpr int MaxLoggedFonts = 20;
 
-const QString Unreadable = QStringLiteral("písmo nelze přečíst.");
-
 // Where the tables of the font or collection the descriptor opened end
 // (past FontFileMaxBytes: larger); -1 when it is none, or a damaged one,
 // with why.
@@ -42,7 +40,7 @@ qint64 FontTablesEnd(int fd, QString& why)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        why = Unreadable;
+        why = FontUnreadableText;
         return -1;
     }
     return FontFileTablesEnd(st.st_size, FontFileMaxBytes,
@@ -163,7 +161,7 @@ void RegisterFontFolder(const QString& fontsFolder)
             why = QStringLiteral("písma složky smějí v paměti zabrat nejvýše %1 MB.%2")
                       .arg(Megabytes(FontsMaxBytes), KeepUsedOnly);
         else if (end > 0 && !font.CopyFrom(fd, end))
-            why = Unreadable;
+            why = FontUnreadableText;
         ::close(fd);
         // judged and served from the copy alone
         if (why.isEmpty())

@@ -780,10 +780,9 @@ qint64 DirectoriesLength(const QByteArray& start, QList<qint64>& faces, QString&
 
 qint64 FontFileTablesEnd(qint64 fileSize, qint64 limit, const TReadFontStart& readStart, QString& why)
 {
-    const QString unreadable = QStringLiteral("písmo nelze přečíst.");
     QByteArray start;
     if (!readStart(std::min<qint64>(12, fileSize), start)) {
-        why = unreadable;
+        why = FontUnreadableText;
         return -1;
     }
     // the header, then the directories' offsets, then the directories: each
@@ -798,7 +797,7 @@ qint64 FontFileTablesEnd(qint64 fileSize, qint64 limit, const TReadFontStart& re
         if (length > limit)
             return length;
         if (!readStart(length, start)) {
-            why = unreadable;
+            why = FontUnreadableText;
             return -1;
         }
     }

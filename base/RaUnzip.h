@@ -76,6 +76,9 @@ QString ReadFontFullName(const QByteArray& font, QString* why = nullptr, qint64 
 constexpr int FontCollectionMaxFaces = 64;
 constexpr int FontMaxTables = 256;
 
+// Why a font file is skipped when its bytes cannot be read.
+inline const QString FontUnreadableText = QStringLiteral("písmo nelze přečíst.");
+
 // Reads the first length bytes of a font file into bytes; false when it
 // holds fewer or cannot be read.
 using TReadFontStart = std::function<bool(qint64 length, QByteArray& bytes)>;

@@ -194,6 +194,14 @@ QString UserName(uid_t uid)
     return QString::number(uid);
 }
 
+QString OwnerNameOf(const QString& path, bool followLink)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    const int found = followLink ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st);
+    return found == 0 ? UserName(st.st_uid) : QStringLiteral("?");
+}
+
 uid_t ProgramsOwner()
 {
     struct stat program {};

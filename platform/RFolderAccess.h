@@ -59,6 +59,9 @@ bool IsProgramsOwner(uid_t uid);
 uid_t ProgramsOwner();
 // The user's name as the user database says, else the number, for messages.
 QString UserName(uid_t uid);
+// The name of the user who owns what stands at the path (a link itself
+// unless followLink), for messages; "?" when nothing can be looked at.
+QString OwnerNameOf(const QString& path, bool followLink);
 
 // The file of the path when the programs may load or run it as theirs: it
 // belongs with them and has no other name, reached by the link rule, a link

@@ -731,26 +731,44 @@ void RemoveMade(int folder, const QByteArray& name, int fd)
 
 } // namespace
 
+namespace {
+
+// The group a file made new in the folder (its fstat) takes by itself: the
+// folder's in a set-group-ID folder, else the process's.
+gid_t GroupOfNewFileIn(const struct stat& folder)
+{
+    return (folder.st_mode & S_ISGID) ? folder.st_gid : ::getegid();
+}
+
+// Gives a file this process made (made: its fstat) the group, unless it is
+// gid_t(-1), and, unless keepMode, the mode (under the creation mask unless
+// pastMask) through its descriptor; a mode already as wanted stays.
+bool GiveGroupAndMode(int fd, const struct stat& made, mode_t mode, gid_t group, bool pastMask, bool keepMode)
+{
+    if (group != gid_t(-1) && made.st_gid != group)
+        (void)::fchown(fd, uid_t(-1), group); // a group not of the process's: the one given stays
+    const mode_t wanted = pastMask ? mode : mode & ~CreationMask();
+    return keepMode || (made.st_mode & 07777) == wanted || ChangeModeOf(fd, wanted);
+}
+
+} // namespace
+
 int MakeNewFile(int folder, const QByteArray& name, mode_t mode, gid_t group, bool pastMask, int flags)
 {
     mode &= S_IRWXU | S_IRWXG | S_IRWXO;
     struct stat at {};
     if (::fstat(folder, &at) != 0)
         return -1;
-    const gid_t given = (at.st_mode & S_ISGID) ? at.st_gid : ::getegid();
-    const bool atOnce = group == gid_t(-1) || group == given;
+    const bool atOnce = group == gid_t(-1) || group == GroupOfNewFileIn(at);
     const int fd = ::openat(folder, name.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                             atOnce ? mode : mode & S_IRWXU);
     if (fd < 0)
         return -1;
     struct stat made {};
-    bool ready = ::fstat(fd, &made) == 0;
-    if (ready && group != gid_t(-1) && made.st_gid != group)
-        (void)::fchown(fd, uid_t(-1), group); // a group not of the process's: the one given stays
-    const mode_t wanted = pastMask ? mode : mode & ~CreationMask();
-    // only ever wider than it was made: nobody else could open it before
-    if (ready && (!atOnce || pastMask) && (made.st_mode & 07777) != wanted)
-        ready = ChangeModeOf(fd, wanted);
+    // made at once with its mode under the mask, it keeps that; else only
+    // ever wider than it was made: nobody else could open it before
+    const bool ready =
+        ::fstat(fd, &made) == 0 && GiveGroupAndMode(fd, made, mode, group, pastMask, atOnce && !pastMask);
     if (!ready) {
         const int error = errno;
         RemoveMade(folder, name, fd);
@@ -799,11 +817,8 @@ bool GiveSavedFileRule(int fd, int folder, const struct stat* old)
     }
     const TSavedRule rule = SavedRule(at, old);
     // the group a new file of the folder takes where the rule names none
-    const gid_t group = rule.group != gid_t(-1) ? rule.group : (at.st_mode & S_ISGID) ? at.st_gid : ::getegid();
-    if (st.st_gid != group)
-        (void)::fchown(fd, uid_t(-1), group); // a group not of the process's: the one given stays
-    const mode_t wanted = rule.pastMask ? rule.mode : rule.mode & ~CreationMask();
-    return (st.st_mode & 07777) == wanted || ChangeModeOf(fd, wanted);
+    const gid_t group = rule.group != gid_t(-1) ? rule.group : GroupOfNewFileIn(at);
+    return GiveGroupAndMode(fd, st, rule.mode, group, rule.pastMask, false);
 }
 
 bool ChangeModeByRule(const QString& path, const std::function<mode_t(const struct stat&)>& mode)

@@ -449,10 +449,7 @@ TJudgedProgram JudgeMenuProgram(const QString& path)
         }
         // whoever placed it, it is not run; its owner only names it
         judged.Verdict = TProgramVerdict::Refused;
-        const QByteArray name = QFile::encodeName(judged.Program);
-        struct stat st {};
-        const int found = error == ELOOP ? ::lstat(name.constData(), &st) : ::stat(name.constData(), &st);
-        judged.Owner = found == 0 ? platform::UserName(st.st_uid) : QStringLiteral("?");
+        judged.Owner = platform::OwnerNameOf(judged.Program, error != ELOOP);
         return judged;
     }
     // run by its own path: in a folder only trusted users rename in, the name stays the judged file
