@@ -154,6 +154,12 @@ bool TPrivateFolder::Make(const QString& parent, const std::function<QByteArray(
     return made;
 }
 
+int TPrivateFolder::MakeFile(const QString& entry) const
+{
+    return ::openat(m_fd, QFile::encodeName(entry).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    S_IRUSR | S_IWUSR);
+}
+
 QString TPrivateFolder::Path(const QString& entry) const
 {
     return platform::DescriptorPath(m_fd, entry);

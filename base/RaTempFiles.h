@@ -56,6 +56,9 @@ public:
     // The same in the folder of the path, reached by the link rule.
     bool Make(const QString& parent, const std::function<QByteArray()>& name);
     int Fd() const { return m_fd; }
+    // A new file of this user's own (0600) inside, opened for writing; -1
+    // with errno set.
+    int MakeFile(const QString& entry) const;
     // The path of the entry inside through the folder's descriptor
     // (platform::DescriptorPath), for a library or a program.
     QString Path(const QString& entry) const;

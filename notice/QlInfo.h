@@ -4,6 +4,7 @@
 // kept hidden as the source of its phrase lists, fonts and language.
 #pragma once
 
+#include "base/RaTempFiles.h"
 #include "notice/QlFileStamp.h"
 #include "notice/QlNoticeData.h"
 #include "notice/QlPictureCache.h"
@@ -202,13 +203,15 @@ public:
 
     // ---- the notice's report
     // Rebuilt from ReportCopy before every print; its data set is the empty
-    // one-field data file DataFileName in the work folder, which exists only
-    // while a print command runs.
+    // one-field data file DataFileName, which exists only while a print
+    // command runs, in a folder of this user's own (0700) in the work folder
+    // made for the command: the group may rename in the work folder.
     std::unique_ptr<report::TSestava> ptQuelo;
     std::unique_ptr<report::TSestava> ReportCopy;
     std::unique_ptr<report::TCsvFieldSource> sdfQuelo;
     std::unique_ptr<report::TDataSource> dsQuelo;
-    QString DataFileName;
+    base::TPrivateFolder DataFolder;
+    QString DataFileName; // by its name, for messages
     // The built-in notice template, used when "FORMULAR/MVQuelo.pts" is missing.
     report::TPredloha rcbPredloha;
 

@@ -13,8 +13,8 @@
 #include "platform/RPath.h"
 #include "platform/RUiService.h"
 #include "platform/RFile.h"
-#include "platform/RLinkRule.h"
 #include "report/expr/ZoomSteps.h"
+#include "report/print/RaPrnPdf.h"
 #include "report/print/SestPapir.h"
 #include "report/run/Sestavy.h"
 #include "report/template/SestRtfLayout.h"
@@ -25,7 +25,6 @@
 #include "ui/RaMemo.h"
 
 #include <cerrno>
-#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTextBlock>
@@ -33,6 +32,7 @@
 
 #include <exception>
 #include <tuple>
+#include <unistd.h>
 
 namespace notice {
 
@@ -43,6 +43,9 @@ const QString PrintFailed = QStringLiteral("Tisk úmrtního oznámení se nezda�
 // the element without which no notice is printed
 const QString NameElement = QStringLiteral("mvqJmeno");
 constexpr float PreviewStepAt64 = 0.58f;
+// the report's data file, in the command's own folder (never "Quelo.txt"
+// of the current folder, which is someone else's)
+const QString DataFileEntry = QStringLiteral("data.$$$");
 
 // Forwards everything to the service in place and counts the message boxes,
 // so that the print loop knows whether a failure was already shown.
@@ -185,8 +188,6 @@ void TfrmQlInfo::CreateReport()
         ptQueloTiskOddilu(*this, report, section, print);
     };
     rcbPredloha = NoticeTemplateLines();
-    // the data file lives in the work folder under a name of its own; a
-    // "Quelo.txt" in the current folder is someone else's
     pdQuelo = std::make_unique<report::TPrintDialogNerix>();
     pdQuelo->Owner = this;
     pdQuelo->DialogCaption = QStringLiteral("Nastavení tisku úmrtního oznámení");
@@ -196,7 +197,6 @@ void TfrmQlInfo::CreateReport()
     pdQuelo->BtnEditEnabled = false;
     pdQuelo->ShowGroupReport = false;
     pdQuelo->ShowReportName = false;
-    DataFileName = platform::WithTrailingSeparator(base::CfgWorkDir) + base::TempName8() + QStringLiteral(".$$$");
     SetUpReport();
     ReportCopy = std::make_unique<report::TSestava>();
     AssignSestava(*ptQuelo, *ReportCopy);
@@ -225,16 +225,20 @@ void TfrmQlInfo::SetUpReport()
 
 bool TfrmQlInfo::OpenNoticeData()
 {
-    const QString path = platform::ResolvePath(DataFileName);
-    platform::DeletePath(path);
-    QFile file(path);
-    if (!platform::OpenQFileByRule(file, QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        base::ErrorBox(PrintFailed, QStringLiteral("Pracovní soubor \"%1\" nelze vytvořit: %2")
-                                         .arg(DataFileName, platform::SystemErrorText(platform::WinErrorFromErrno(errno))),
+    const bool made = report::MakeJobFolder(DataFolder);
+    const int fd = made ? DataFolder.MakeFile(DataFileEntry) : -1;
+    DataFileName = made ? DataFolder.Shown() + QLatin1Char('/') + DataFileEntry : QString();
+    if (fd < 0) {
+        const int error = errno;
+        DataFolder.Remove();
+        const QString file = made ? QStringLiteral("Pracovní soubor \"%1\"").arg(DataFileName)
+                                  : QStringLiteral("Pracovní soubor ve složce \"%1\"").arg(report::WorkFolder());
+        base::ErrorBox(PrintFailed, file + QStringLiteral(" nelze vytvořit: ")
+                                        + platform::SystemErrorText(platform::WinErrorFromErrno(error)),
                        false);
         return false;
     }
-    file.close();
+    ::close(fd);
     sdfQuelo = std::make_unique<report::TCsvFieldSource>(QString(), QStringLiteral("Line"));
     sdfQuelo->Fields.front().DisplayWidth = 250;
     dsQuelo->DataSet = sdfQuelo.get();
@@ -247,7 +251,7 @@ void TfrmQlInfo::CloseNoticeData()
         sdfQuelo->Close();
     dsQuelo->DataSet = nullptr;
     sdfQuelo.reset();
-    platform::DeletePath(DataFileName);
+    DataFolder.Remove();
 }
 
 QString TfrmQlInfo::ElementField(const QString& identifier, QWidget** control, int* line) const

@@ -21,8 +21,6 @@
 #include <cerrno>
 #include <utility>
 #include <map>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace report {
@@ -432,9 +430,7 @@ void TPrinter::StartPdfJob()
     // from its first byte
     m_jobFolder = std::make_unique<base::TPrivateFolder>();
     const bool made = MakeJobFolder(*m_jobFolder);
-    const int fd = made ? ::openat(m_jobFolder->Fd(), JobFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                   S_IRUSR | S_IWUSR)
-                        : -1;
+    const int fd = made ? m_jobFolder->MakeFile(QLatin1String(JobFileName)) : -1;
     if (fd < 0 || !m_job->file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0)
             ::close(fd);

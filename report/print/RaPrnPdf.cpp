@@ -560,8 +560,7 @@ QString WritePdfMarkFile(const base::TPrivateFolder& folder, const QString& titl
     const QByteArray bytes = PdfMarkText(title, author, PdfCreatorText(), creation, PdfDateText());
     // it names the user and the computer: for this user's Ghostscript run only
     const QByteArray name = QFile::encodeName(MarkName);
-    const int fd = ::openat(folder.Fd(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            S_IRUSR | S_IWUSR);
+    const int fd = folder.MakeFile(MarkName);
     int failure = fd < 0 ? platform::WinErrorFromErrno(errno) : 0;
     if (fd >= 0 && !platform::WriteAllAt(fd, bytes, failure))
         ::unlinkat(folder.Fd(), name.constData(), 0);

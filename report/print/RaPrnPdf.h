@@ -63,8 +63,9 @@ int WriteFailureCode(const QFileDevice& file);
 // temporary folder; with its last "/".
 QString WorkFolder();
 // Makes the job's own folder in it (0700, named as the temporaries,
-// ".job.$$$"), which holds the job file JobFileName: a member who may
-// rename in the work folder can neither rename nor replace what it holds.
+// ".job.$$$"), which holds the job's temporaries (the job file JobFileName,
+// a report's data file): a member who may rename in the work folder can
+// neither rename nor replace what it holds.
 // False with errno set.
 bool MakeJobFolder(base::TPrivateFolder& folder);
 constexpr char JobFileName[] = "job.ps.$$$";

@@ -16,6 +16,7 @@
 #include "notice/QlActionPanel.h"
 #include "platform/RFile.h"
 
+#include "support/FolderEntries.h"
 #include "support/LeaseHolder.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 
@@ -66,8 +68,32 @@ struct TSeen {
     int pages = 0;
     QString dump;
     bool oneRecord = false;
-    bool dataFileThere = false;
+    QStringList workEntries; // WorkEntries while the report ran
 };
+
+// The work folder's entries (EntriesOf), each folder of this user's
+// followed by what it holds, indented.
+QStringList WorkEntries(const QString& work)
+{
+    QStringList entries;
+    for (const QString& entry : testing_support::EntriesOf(work)) {
+        entries << entry;
+        if (entry.startsWith(QLatin1Char('d')) && !entry.contains(QStringLiteral("(cizí)")))
+            for (const QString& inside : testing_support::EntriesOf(work + entry.mid(5) + QLatin1Char('/')))
+                entries << QStringLiteral("  ") + inside;
+    }
+    return entries;
+}
+
+// Only the print's own folder (0700, named as the temporaries) with the
+// data file in it: nothing of the print stands loose in the work folder.
+void ExpectOnlyThePrintsFolder(const QStringList& entries)
+{
+    static const QRegularExpression folder(QStringLiteral(R"(^d700 [A-Za-z0-9]{8}~\d+@[0-9a-f]{6}\.job\.\$\$\$$)"));
+    ASSERT_EQ(entries.size(), 2) << entries.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(folder.match(entries.at(0)).hasMatch()) << entries.at(0).toStdString();
+    EXPECT_EQ(entries.at(1), QStringLiteral("  -600 data.$$$"));
+}
 
 struct TRecordingServices : report::TReportServices {
     TRecordingServices() { report::RegisterReportServices(this); }
@@ -89,7 +115,8 @@ struct TRecordingServices : report::TReportServices {
         s.pages = report.Vystup().PageCount();
         s.oneRecord = report.TiskJedenZaznam;
         s.dump = report::DumpOutput(report.Vystup());
-        s.dataFileThere = !dataFile.isEmpty() && QFile::exists(dataFile);
+        if (!workFolder.isEmpty())
+            s.workEntries = WorkEntries(workFolder);
         return s;
     }
     int Preview(report::TSestavaTyp& report, const QRect&, int position, int windowState, int zoom, int fitMode,
@@ -138,7 +165,7 @@ struct TRecordingServices : report::TReportServices {
     QStringList proposed;
     QStringList offered;
     QString pdfName;
-    QString dataFile;
+    QString workFolder;
     int printResult = 0;
     int pdfResult = 0;
     std::function<void(report::TSestavaTyp&)> onPrint;
@@ -176,7 +203,7 @@ protected:
             dialogAnswers.pop_front();
             return answer;
         };
-        services.dataFile = form->DataFileName;
+        services.workFolder = work.Path();
         return *form;
     }
     void WriteTemplateFile()
@@ -424,24 +451,38 @@ TEST_F(PrintRoadTest, AFailedPassEndsTheCommand)
     EXPECT_FALSE(QFile::exists(f.DataFileName));
 }
 
-// The data file exists only while a print command runs, in the work folder;
-// a "Quelo.txt" in the current folder is never touched.
-TEST_F(PrintRoadTest, TheDataFileLivesInTheWorkFolder)
+// The data file exists only while a print command runs, in a folder of
+// this user's own (0700) in the work folder, where the group may rename:
+// nothing of the print stands loose there while the print dialog is open
+// nor while the report runs, and the folder goes with the command. A
+// "Quelo.txt" in the current folder is never touched.
+TEST_F(PrintRoadTest, TheDataFileStandsInAFolderOfItsOwnInTheWorkFolder)
 {
     TTempDir current;
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(current.Path());
     current.Write(QStringLiteral("Quelo.txt"), "someone's data");
+    TTempDir out(false);
+    services.pdfName = out.File(QStringLiteral("out.pdf"));
     TfrmQlInfo& f = Editor({});
-    EXPECT_TRUE(f.DataFileName.startsWith(work.Path()));
-    EXPECT_TRUE(f.DataFileName.endsWith(QStringLiteral(".$$$")));
-    EXPECT_FALSE(QFile::exists(f.DataFileName));
+    EXPECT_TRUE(f.DataFileName.isEmpty()) << "nothing before the first print";
+    std::vector<QStringList> inDialog;
+    f.ExecutePrintDialog = [&] {
+        inDialog.push_back(WorkEntries(work.Path()));
+        return inDialog.size() == 1 ? 1 : 4; // a preview, then PDF
+    };
+    f.PrintNotice(false);
     f.PrintNotice(true);
-    ASSERT_EQ(services.seen.size(), 1u);
-    EXPECT_TRUE(services.seen[0].dataFileThere);
-    EXPECT_FALSE(QFile::exists(f.DataFileName));
+    ASSERT_EQ(inDialog.size(), 2u);
+    for (const QStringList& entries : inDialog)
+        ExpectOnlyThePrintsFolder(entries);
+    ASSERT_EQ(services.seen.size(), 3u);
+    for (const TSeen& s : services.seen) {
+        SCOPED_TRACE(s.what.toStdString());
+        ExpectOnlyThePrintsFolder(s.workEntries);
+    }
+    EXPECT_TRUE(f.DataFileName.startsWith(work.Path())) << f.DataFileName.toStdString();
+    EXPECT_TRUE(f.DataFileName.endsWith(QStringLiteral(".job.$$$/data.$$$"))) << f.DataFileName.toStdString();
+    EXPECT_EQ(testing_support::FilesIn(work.Path()), QStringList()) << "the folder goes with the command";
     EXPECT_EQ(current.Read(QStringLiteral("Quelo.txt")), QByteArray("someone's data"));
-    QDir::setCurrent(old);
 }
 
 // The template file of the program folder's "FORMULAR/" when it is there,

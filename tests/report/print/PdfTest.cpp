@@ -10,6 +10,7 @@
 #include "platform/RSharedFile.h"
 #include "platform/RFolderAccess.h"
 #include "support/ChildProcess.h"
+#include "support/FolderEntries.h"
 #include "support/GroupCreationMask.h"
 #include "support/GroupUsers.h"
 #include "support/PdfTools.h"
@@ -30,17 +31,14 @@
 #include <sys/resource.h>
 
 using namespace report;
+using testing_support::EntriesOf;
+using testing_support::FilesIn;
 using testing_support::PdfInfoField;
 using testing_support::Queue;
 using testing_support::RunTool;
 using testing_support::WordPosition;
 
 namespace {
-
-QStringList FilesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
 
 // ---- texts and arguments ----------------------------------------------------------
 
@@ -317,21 +315,6 @@ TEST_F(PdfOutputTest, ALinkAtATemporaryNameIsNeverWrittenThrough)
         EXPECT_EQ(QFileInfo(link).symLinkTarget(), secret);
         QFile::remove(link);
     }
-}
-
-// The entries of the folder, each with its kind and mode ("d700 name").
-QStringList EntriesOf(const QString& folder)
-{
-    QStringList entries;
-    for (const QString& name : FilesIn(folder)) {
-        struct stat st {};
-        ::lstat(QFile::encodeName(folder + name).constData(), &st);
-        entries << QStringLiteral("%1%2 %3")
-                       .arg(S_ISDIR(st.st_mode) ? QLatin1Char('d') : QLatin1Char('-'))
-                       .arg(st.st_mode & 07777, 3, 8, QLatin1Char('0'))
-                       .arg(st.st_uid == ::geteuid() ? name : QStringLiteral("(cizí) ") + name);
-    }
-    return entries;
 }
 
 // Lists the folders whenever the library speaks while it runs (its output
