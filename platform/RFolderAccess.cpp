@@ -252,6 +252,8 @@ QString NotProgramsOwn(const struct stat& st, TOwnKind kind)
                       : QStringLiteral("Místo souboru je tu symbolický odkaz.");
     if (folder && !S_ISDIR(st.st_mode))
         return QStringLiteral("Nejde o složku.");
+    if (!folder && S_ISDIR(st.st_mode))
+        return QStringLiteral("Nejde o obyčejný soubor, je to složka.");
     if (!folder && !S_ISREG(st.st_mode))
         return QStringLiteral("Nejde o obyčejný soubor (je to složka, roura nebo zařízení).");
     if (!OfProgramsOwner(st))

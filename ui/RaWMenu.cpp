@@ -549,7 +549,9 @@ bool TRMainMenu::DoBfLoadMenu(QString& fileMnu, QString& adrMen, QString& adrPro
 {
     if (!FireLoadEvent(OnBfLoadMenu, this, fileMnu, adrMen, adrProg))
         return false;
-    if (base::FileExistsS(adrMen + fileMnu))
+    // a folder at the name is no missing menu: reading it names it, as any
+    // file that is not the installation's menu
+    if (base::FileExistsS(adrMen + fileMnu) || (!fileMnu.isEmpty() && platform::IsFolder(adrMen + fileMnu)))
         return true;
     MenuFileNotFound(adrMen + fileMnu);
     return false;

@@ -261,7 +261,8 @@ public:
     virtual bool DoEnabExt(const QString& line);
     virtual bool DoHideExt(const QString& line);
     virtual bool DoMinRun(const QString& cmd);
-    // False when the handler refuses or the menu file is missing (error box).
+    // False when the handler refuses or the menu file is missing (error box);
+    // a folder at its name is left to ReadMenuFile, which names it.
     virtual bool DoBfLoadMenu(QString& fileMnu, QString& adrMen, QString& adrProg);
     virtual bool DoAfLoadMenu(QString& fileMnu, QString& adrMen, QString& adrProg);
     virtual void DoLoadMenuFile(const QString& fileName);

@@ -7,6 +7,7 @@
 #include "platform/RFolderAccess.h"
 #include "support/ChildProcess.h"
 #include "support/GroupUsers.h"
+#include "support/LogLines.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 #include "ui/RaForm.h"
@@ -63,9 +64,10 @@ const TChildEntryRegistrar programFilesAs("program-files-as", [](const QStringLi
 });
 
 // A member's menu or maker's file, at its name or at a case variant of it
-// while the installer's is missing, and the installer's own that the group
-// may write (as an older installation left it), are never used, whoever
-// starts the program: each is named with its owner, why, and what the
+// while the installer's is missing, the installer's own that the group may
+// write (as an older installation left it), and a folder at the name,
+// whoever made it, are never used, whoever starts the program: each is
+// named in a box and in the error log with its owner, why, and what the
 // administrator does; the program goes on with the maker's defaults and
 // without a menu. The installer's own closed file is used, also beside a
 // member's case variant. The programs' owner is the installer, as on an
@@ -85,15 +87,21 @@ TEST(ProgramFilesTest, OnlyTheInstallationsOwnMenuAndMakersFileAreUsedWhoeverSta
         const char* menuName;  // where the file stands
         const char* makerName;
         bool besideInstallers; // the installer's own closed files stand at the names too
-        bool used;
+        bool folders;          // folders stand at the names instead of files
+        const char* why;       // in the boxes; nullptr: used
     } rows[] = {
-        {"the installation's own", Installer, 0640, "mvquelo.mnu", "vyrobce.ini", false, true},
-        {"a member's at the name", Member, 0640, "mvquelo.mnu", "vyrobce.ini", false, false},
+        {"the installation's own", Installer, 0640, "mvquelo.mnu", "vyrobce.ini", false, false, nullptr},
+        {"a member's at the name", Member, 0640, "mvquelo.mnu", "vyrobce.ini", false, false, "patří jinému uživateli"},
         {"a member's at a case variant, the installer's missing", Member, 0640, "MVQUELO.MNU", "VYROBCE.INI", false,
-         false},
-        {"the installer's own that the group may write", Installer, 0660, "mvquelo.mnu", "vyrobce.ini", false, false},
+         false, "patří jinému uživateli"},
+        {"the installer's own that the group may write", Installer, 0660, "mvquelo.mnu", "vyrobce.ini", false, false,
+         "smí zapisovat skupina"},
         {"a member's at a case variant beside the installer's own", Member, 0640, "MVQUELO.MNU", "VYROBCE.INI", true,
-         true},
+         false, nullptr},
+        {"a member's folder at the name", Member, 02770, "mvquelo.mnu", "vyrobce.ini", false, true,
+         "Nejde o obyčejný soubor, je to složka."},
+        {"the installer's folder at the name", Installer, 0750, "mvquelo.mnu", "vyrobce.ini", false, true,
+         "Nejde o obyčejný soubor, je to složka."},
     };
     int run = 0;
     for (const auto& row : rows) {
@@ -105,8 +113,13 @@ TEST(ProgramFilesTest, OnlyTheInstallationsOwnMenuAndMakersFileAreUsedWhoeverSta
             const bool members = row.owner == Member;
             const QString menu = folder + QString::fromLatin1(row.menuName);
             const QString maker = folder + QString::fromLatin1(row.makerName);
-            Put(menu, members ? MembersMenu : InstallersMenu, row.owner, row.mode);
-            Put(maker, members ? MembersMaker : InstallersMaker, row.owner, row.mode);
+            if (row.folders) {
+                ASSERT_NO_FATAL_FAILURE(Folder(menu, row.owner, row.mode));
+                ASSERT_NO_FATAL_FAILURE(Folder(maker, row.owner, row.mode));
+            } else {
+                Put(menu, members ? MembersMenu : InstallersMenu, row.owner, row.mode);
+                Put(maker, members ? MembersMaker : InstallersMaker, row.owner, row.mode);
+            }
             if (row.besideInstallers) {
                 Put(folder + QStringLiteral("mvquelo.mnu"), InstallersMenu, Installer, 0640);
                 Put(folder + QStringLiteral("vyrobce.ini"), InstallersMaker, Installer, 0640);
@@ -120,7 +133,7 @@ TEST(ProgramFilesTest, OnlyTheInstallationsOwnMenuAndMakersFileAreUsedWhoeverSta
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             const QStringList said = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
             const QStringList boxes = said.filter(QRegularExpression(QStringLiteral("^box=")));
-            if (row.used) {
+            if (!row.why) {
                 EXPECT_EQ(said.value(0), QStringLiteral("firma=Firma instalace"));
                 EXPECT_EQ(said.value(1), QStringLiteral("menu=1 Soubor,Konec"));
                 EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
@@ -129,7 +142,7 @@ TEST(ProgramFilesTest, OnlyTheInstallationsOwnMenuAndMakersFileAreUsedWhoeverSta
             EXPECT_EQ(said.value(0), QStringLiteral("firma=") + TMakerSettings().Company) << "the defaults";
             EXPECT_EQ(said.value(1), QStringLiteral("menu=0 Konec")) << "no menu, nothing of the file's";
             ASSERT_EQ(boxes.size(), 2) << said.join(QLatin1Char('\n')).toStdString();
-            const QString why = members ? QStringLiteral("patří jinému uživateli") : QStringLiteral("smí zapisovat skupina");
+            const QString why = QString::fromUtf8(row.why);
             for (const QString& named : {maker, menu}) {
                 const QString box = boxes.at(named == maker ? 0 : 1);
                 EXPECT_TRUE(box.startsWith(QStringLiteral("box=Soubor \"%1\" určuje ").arg(named))) << box.toStdString();
@@ -139,33 +152,60 @@ TEST(ProgramFilesTest, OnlyTheInstallationsOwnMenuAndMakersFileAreUsedWhoeverSta
                 EXPECT_TRUE(box.contains(why)) << box.toStdString();
                 EXPECT_TRUE(box.contains(QStringLiteral("odstraňte jej a spusťte instalaci znovu"))) << box.toStdString();
             }
+            // the menu's line, in the log of the menu's folder where the menu runs
+            const QStringList log = LogLines(folder + QStringLiteral("Raexitw.err"))
+                                        .filter(QStringLiteral("Soubor \"%1\" určuje spouštěné programy").arg(menu));
+            ASSERT_EQ(log.size(), 1) << LogLines(folder + QStringLiteral("Raexitw.err")).join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(log.at(0).contains(why)) << log.at(0).toStdString();
+            EXPECT_TRUE(log.at(0).contains(QStringLiteral("Menu z něj nelze použít. Zkontrolujte jej")))
+                << log.at(0).toStdString();
         }
     }
 }
 
-// A submenu that is not the installation's is named and not opened: the
-// menu stays where it was.
+// A submenu that is not the installation's (a member's case variant while
+// the installation's is missing, a folder at its name) is named with its
+// owner and why, in a box and in the error log, and not opened: the menu
+// stays where it was.
 TEST(ProgramFilesTest, ASubmenuThatIsNotTheInstallationsIsNotOpened)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give files other owners";
-    TMenuFixture f;
-    f.WriteMenu(QStringLiteral("main.mnu"), QStringLiteral("@0 &Soubor\na: Jedna\n.INT J\nb: Dalsi\n.MNU sub.mnu\n"));
-    // the installation's "sub.mnu" is missing: a member's case variant stands in its folder
-    Put(f.dir.File(QStringLiteral("SUB.MNU")), MembersMenu, Member, 0640);
-    f.Load(QStringLiteral("main.mnu"));
-    const QString top = QDir::currentPath();
-    f.menu->ItemClick(f.Item(QStringLiteral("B: Dalsi")));
-    EXPECT_EQ(f.menu->Level, 0);
-    EXPECT_EQ(f.menu->FileMnu, QStringLiteral("main.mnu"));
-    EXPECT_NE(f.Item(QStringLiteral("A: Jedna")), nullptr) << "the menu as it was";
-    EXPECT_EQ(f.Item(QStringLiteral("A: Prikaz clena")), nullptr);
-    EXPECT_EQ(QDir::currentPath(), top);
-    ASSERT_EQ(f.ui.boxes.size(), 1u);
-    EXPECT_TRUE(f.ui.boxes.at(0).text.startsWith(
-        QStringLiteral("Soubor \"%1\" určuje spouštěné programy, ale nepatří instalaci (vlastník nobody)")
-            .arg(f.dir.File(QStringLiteral("SUB.MNU")))))
-        << f.ui.boxes.at(0).text.toStdString();
+    const struct {
+        const char* what;
+        const char* at; // what stands in the menu's folder
+        bool folder;
+        const char* why;
+    } rows[] = {
+        {"a member's case variant", "SUB.MNU", false, "patří jinému uživateli"},
+        {"a member's folder at the name", "sub.mnu", true, "Nejde o obyčejný soubor, je to složka."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TMenuFixture f;
+        f.WriteMenu(QStringLiteral("main.mnu"), QStringLiteral("@0 &Soubor\na: Jedna\n.INT J\nb: Dalsi\n.MNU sub.mnu\n"));
+        const QString placed = f.dir.File(QString::fromLatin1(row.at));
+        if (row.folder)
+            ASSERT_NO_FATAL_FAILURE(Folder(placed, Member, 02770));
+        else
+            Put(placed, MembersMenu, Member, 0640);
+        f.Load(QStringLiteral("main.mnu"));
+        const QString top = QDir::currentPath();
+        f.menu->ItemClick(f.Item(QStringLiteral("B: Dalsi")));
+        EXPECT_EQ(f.menu->Level, 0);
+        EXPECT_EQ(f.menu->FileMnu, QStringLiteral("main.mnu"));
+        EXPECT_NE(f.Item(QStringLiteral("A: Jedna")), nullptr) << "the menu as it was";
+        EXPECT_EQ(f.Item(QStringLiteral("A: Prikaz clena")), nullptr);
+        EXPECT_EQ(QDir::currentPath(), top);
+        ASSERT_EQ(f.ui.boxes.size(), 1u);
+        const QString named =
+            QStringLiteral("Soubor \"%1\" určuje spouštěné programy, ale nepatří instalaci (vlastník nobody)").arg(placed);
+        EXPECT_TRUE(f.ui.boxes.at(0).text.startsWith(named)) << f.ui.boxes.at(0).text.toStdString();
+        EXPECT_TRUE(f.ui.boxes.at(0).text.contains(QString::fromUtf8(row.why))) << f.ui.boxes.at(0).text.toStdString();
+        const QStringList log = LogLines(f.dir.File(QStringLiteral("Raexitw.err"))).filter(named);
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log.at(0).contains(QString::fromUtf8(row.why))) << log.at(0).toStdString();
+    }
 }
 
 // The start's pictures and the program's icon are read by the link rule: a
