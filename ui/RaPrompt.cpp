@@ -453,8 +453,9 @@ int PromptPassword(const QString& question, QString& answer, int maxLength, bool
 namespace {
 
 // The save dialog: a name that holds what the programs take for a mask of
-// names ("*", "?": the maintenance commands remove by masks) is refused
-// with a message, and the dialog stays open for it to be corrected.
+// names ("*", "?": the maintenance commands remove by masks) or for a
+// folder ("\", which the path layer reads as "/") is refused with a
+// message, and the dialog stays open for it to be corrected.
 class TSaveDialog : public QFileDialog
 {
 public:
@@ -464,10 +465,11 @@ public:
     {
         const QStringList files = selectedFiles();
         const QString name = files.isEmpty() ? QString() : QFileInfo(files.first()).fileName();
-        if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
-            base::ErrorBox(QStringLiteral("Název souboru nesmí obsahovat znaky * a ?."),
-                           QStringLiteral("Programy je berou jako masku názvů souborů (například při mazání starých "
-                                          "souborů). Opravte název."),
+        if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')) || name.contains(QLatin1Char('\\'))) {
+            base::ErrorBox(QStringLiteral("Název souboru nesmí obsahovat znaky *, ? a \\."),
+                           QStringLiteral("Hvězdičku a otazník berou programy jako masku názvů souborů (například "
+                                          "při mazání starých souborů), zpětné lomítko jako oddělovač složek. "
+                                          "Opravte název."),
                            false);
             return;
         }

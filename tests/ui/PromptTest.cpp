@@ -275,22 +275,36 @@ TEST_F(PromptTest, SaveDialogStartsInAnExistingFolderAndRestoresTheCurrentFolder
 }
 
 // The programs take "*" and "?" for a mask of names (the maintenance
-// commands remove by masks): the save dialog refuses a name that holds
-// them with a message and stays open for it to be corrected.
+// commands remove by masks) and read "\" as "/" between folders: the save
+// dialog refuses a name that holds one with a message and stays open for
+// it to be corrected; nothing is written.
 TEST_F(PromptTest, TheSaveDialogRefusesANameWithAMaskAndStaysOpen)
 {
+    const struct {
+        const char* typed; // keys, in one dialog; the last name is taken
+        bool refused;
+    } rows[] = {
+        {"*.qle", true},
+        {"novy?.qle", true},
+        {"nov\\y.qle", true},
+        {"novy\\", true},
+        {"novy.qle", false},
+    };
     testing_support::TTempDir dir(false);
     QStringList stillOpen;
+    QStringList refused;
     OnModal([&](QWidget* dialog) {
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
-        for (const char* typed : {"*.qle", "novy?.qle", "novy.qle"}) {
+        for (const auto& row : rows) {
+            if (row.refused)
+                refused << QString::fromLatin1(row.typed);
             name->setFocus();
             QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(name, QString::fromLatin1(typed));
+            QTest::keyClicks(name, QString::fromLatin1(row.typed));
             QTest::keyClick(name, Qt::Key_Return);
             if (dialog->isVisible())
-                stillOpen << QString::fromLatin1(typed);
+                stillOpen << QString::fromLatin1(row.typed);
         }
         if (dialog->isVisible())
             static_cast<QDialog*>(dialog)->reject();
@@ -298,11 +312,13 @@ TEST_F(PromptTest, TheSaveDialogRefusesANameWithAMaskAndStaysOpen)
     const QString chosen = ui::RunSaveFileDialog(QStringLiteral("Uložit jako"), dir.File(QStringLiteral("a.qle")),
                                                  QStringLiteral("Soubor s úmrtním oznámením (*.qle)"), true);
     EXPECT_EQ(chosen, dir.File(QStringLiteral("novy.qle")));
-    EXPECT_EQ(stillOpen, (QStringList{QStringLiteral("*.qle"), QStringLiteral("novy?.qle")}));
-    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(stillOpen, refused);
+    ASSERT_EQ(boxes.boxes.size(), size_t(refused.size()));
     for (const auto& box : boxes.boxes)
-        EXPECT_TRUE(box.text.startsWith(QStringLiteral("Název souboru nesmí obsahovat znaky * a ?."))) << box.text.toStdString();
-    EXPECT_TRUE(QDir(dir.Path()).entryList(QDir::Files).isEmpty()) << "nothing was written";
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("Název souboru nesmí obsahovat znaky *, ? a \\.")))
+            << box.text.toStdString();
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList())
+        << "nothing was written";
 }
 
 TEST_F(PromptTest, APromptOverWaitPanelsStacksBelowTheLastOne)
