@@ -94,7 +94,7 @@ if [ "$(id -u)" = 0 ] && [ "$owner" != 0 ]; then
   chown -R -- "+$owner" "$stage"
   as_owner=(setpriv --reuid="$owner" --regid="$(stat -c %g -- "$target")" --clear-groups --)
 fi
-"${as_owner[@]}" cp -rn "$stage/." "$target" </dev/null || warn "some of the installation's files could not be copied into $target (see above)."
+"${as_owner[@]}" cp -rn "$stage/." "$target" || warn "some of the installation's files could not be copied into $target (see above)."
 
 # the group's rights to the folders the installation holds; a file that
 # names programs to run or the installation's folders ("*.mnu",
@@ -102,7 +102,7 @@ fi
 # written is never closed afterwards, only named: each line a warning
 # the walk is the setup program placed in this run, never what stood there
 if program_placed mivopath; then
-  rights="$("${target}mivopath" --prava "$target" ${moved:+"$moved"} 2>&1 >/dev/null </dev/null)" \
+  rights="$("${target}mivopath" --prava "$target" ${moved:+"$moved"} 2>&1 >/dev/null)" \
     || warn "the group's rights could not be set up."
   while IFS= read -r line; do
     [ -z "$line" ] || warn "$line"

@@ -56,7 +56,7 @@ remove_private_copies() {
   local entry
   for entry in "$1".mvquelo.?????????? "$1".mivopath.??????????; do
     if [ -d "$entry" ] && [ ! -L "$entry" ] && [ "$(stat -c %u -- "$entry")" = "$(id -u)" ]; then
-      rm -rf -- "$entry" </dev/null
+      rm -rf -- "$entry"
     fi
   done
 }
@@ -98,7 +98,8 @@ program_placed() {
 # mode, one name) counts as placed (programs_placed, program_placed). False
 # when a program could not be put in place (each said why). Private folders
 # of the runner's that a killed run left are removed first; one left by a
-# script that was ended meanwhile is removed on its way out.
+# script that was ended meanwhile is removed on its way out. Nothing in it
+# reads the terminal.
 install_programs() {
   local build="$1" folder="$2" group="$3" owner program private copy made path failed=0
   programs_placed=""
@@ -121,13 +122,13 @@ install_programs() {
     fi
     program_copy="$private"
     copy="$private/$program"
-    if ! { (umask 077 && cp -- "$build/$program" "$copy" </dev/null) \
+    if ! { (umask 077 && cp -- "$build/$program" "$copy") \
              && chown -- "+$owner:$group" "$copy" && chmod 0750 "$copy"; }; then
       echo "Program \"$program\" nelze připravit k instalaci (viz výše); nic nebylo spuštěno. Odstraňte příčinu a spusťte scripts/run.sh znovu." >&2
       failed=1
     else
       made="$(stat -c '%d %i %u %g %h %a %F' -- "$copy")"
-      if mv -fT -- "$copy" "$path" </dev/null && [ "$(stat -c '%d %i %u %g %h %a %F' -- "$path")" = "$made" ]; then
+      if mv -fT -- "$copy" "$path" && [ "$(stat -c '%d %i %u %g %h %a %F' -- "$path")" = "$made" ]; then
         programs_placed="$programs_placed $program"
       elif [ -d "$path" ] && [ ! -L "$path" ]; then
         # a folder made at the name meanwhile
@@ -138,9 +139,9 @@ install_programs() {
         failed=1
       fi
     fi
-    rm -rf -- "$private" </dev/null
+    rm -rf -- "$private"
     program_copy=""
   done
   trap - EXIT INT TERM
   return "$failed"
-}
+} </dev/null
