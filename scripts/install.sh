@@ -59,7 +59,7 @@ mkdir -p "$target"
 # nobody but the installer adds to the program folder while it is filled;
 # what is made in it takes the group (set-group-ID)
 if ! chgrp -- "$group" "$target"; then
-  echo "Složce programu \"$target\" nelze dát skupinu \"${group#+}\" (viz výše); nic nebylo změněno. Spusťte instalaci jako vlastník složky ($(user_name "$(stat -c %u -- "$target")")), je-li členem skupiny, nebo jako root." >&2
+  echo "Složce programu \"$target\" nelze dát skupinu \"${group#+}\" (viz výše); nic nebylo nainstalováno. Spusťte instalaci jako vlastník složky ($(user_name "$(stat -c %u -- "$target")")), je-li členem skupiny, nebo jako root." >&2
   exit 1
 fi
 chmod 2750 "$target"
