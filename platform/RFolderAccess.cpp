@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +44,8 @@ struct TBounds {
     dev_t device = 0;
     std::vector<TIdentity> keepOut;
     QList<TLeftAlone> left;
+    gid_t formerGroup = gid_t(-1); // entries of it move to group
+    gid_t group = gid_t(-1);
 
     bool Excludes(const struct stat& st) const
     {
@@ -65,11 +68,48 @@ mode_t GroupMode(const struct stat& st)
     return mode;
 }
 
-void Grant(int opened, const struct stat& st, TBounds& bounds)
+// An entry of the former group takes the new one when the process may
+// change it; false (and named) when it was left in the former group.
+bool MoveGroup(int opened, struct stat& st, TBounds& bounds)
 {
+    if (bounds.formerGroup == gid_t(-1) || st.st_gid != bounds.formerGroup)
+        return true;
+    const uid_t self = ::geteuid();
+    const int error = self != 0 && st.st_uid != self ? EPERM
+                      : ChangeGroupOf(opened, bounds.group) ? 0
+                                                            : errno;
+    if (error == 0)
+        return ::fstat(opened, &st) == 0;
+    bounds.left.append({CurrentPathOf(opened), error, error == EMLINK ? gid_t(-1) : st.st_gid, st.st_uid});
+    return false;
+}
+
+void Grant(int opened, struct stat& st, TBounds& bounds)
+{
+    if (!MoveGroup(opened, st, bounds))
+        return;
     if (const mode_t mode = GroupMode(st); mode != (st.st_mode & 07777))
         if (!ChangeModeOf(opened, mode) && errno == EMLINK)
             bounds.left.append({CurrentPathOf(opened), EMLINK});
+}
+
+// The entry of the name, judged without following a link and opened
+// (O_PATH) as judged: nothing swapped in since; -1 when it is gone, swapped
+// or not wanted.
+int OpenJudgedAt(int folder, const QByteArray& name, const std::function<bool(const struct stat&)>& wanted,
+                 struct stat& st)
+{
+    struct stat judged {};
+    if (::fstatat(folder, name.constData(), &judged, AT_SYMLINK_NOFOLLOW) != 0 || !wanted(judged))
+        return -1;
+    const int entry = ::openat(folder, name.constData(),
+                               O_PATH | O_NOFOLLOW | O_CLOEXEC | (S_ISDIR(judged.st_mode) ? O_DIRECTORY : 0));
+    if (entry >= 0 && ::fstat(entry, &st) == 0 && IdentityOf(st) == IdentityOf(judged)
+        && (st.st_mode & S_IFMT) == (judged.st_mode & S_IFMT))
+        return entry;
+    if (entry >= 0)
+        ::close(entry);
+    return -1;
 }
 
 void GrantFolder(int folder, TBounds& bounds, int depth)
@@ -81,27 +121,22 @@ void GrantFolder(int folder, TBounds& bounds, int depth)
     }
     if (const auto& hook = WalkHook())
         hook(CurrentPathOf(folder));
+    const auto wanted = [&](const struct stat& judged) {
+        // no links, pipes, devices, sockets
+        return !bounds.Excludes(judged)
+               && (S_ISREG(judged.st_mode) || (S_ISDIR(judged.st_mode) && depth < MaxGrantDepth));
+    };
     for (const QByteArray& name : names) {
         if (name.startsWith('.'))
             continue;
-        struct stat judged {};
-        if (::fstatat(folder, name.constData(), &judged, AT_SYMLINK_NOFOLLOW) != 0 || bounds.Excludes(judged))
-            continue;
-        const bool isFolder = S_ISDIR(judged.st_mode);
-        if (!S_ISREG(judged.st_mode) && !(isFolder && depth < MaxGrantDepth))
-            continue; // links, pipes, devices, sockets
-        const int entry
-            = ::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0));
         struct stat st {};
-        // what was opened must be what was judged: nothing swapped in since
-        if (entry >= 0 && ::fstat(entry, &st) == 0 && IdentityOf(st) == IdentityOf(judged)
-            && (st.st_mode & S_IFMT) == (judged.st_mode & S_IFMT)) {
-            Grant(entry, st, bounds);
-            if (isFolder)
-                GrantFolder(entry, bounds, depth + 1);
-        }
-        if (entry >= 0)
-            ::close(entry);
+        const int entry = OpenJudgedAt(folder, name, wanted, st);
+        if (entry < 0)
+            continue;
+        Grant(entry, st, bounds);
+        if (S_ISDIR(st.st_mode))
+            GrantFolder(entry, bounds, depth + 1);
+        ::close(entry);
     }
 }
 
@@ -139,7 +174,8 @@ void SetGrantWalkHook(std::function<void(const QByteArray& folder)> hook)
     WalkHook() = std::move(hook);
 }
 
-QList<TLeftAlone> GrantGroupAccessTree(const QString& folder, const QString& installation, const QStringList& keepOut)
+QList<TLeftAlone> GrantGroupAccessTree(const QString& folder, const QString& installation, const QStringList& keepOut,
+                                       gid_t formerGroup)
 {
     if (folder.isEmpty() || installation.isEmpty())
         return {}; // never the current folder in their place
@@ -150,7 +186,10 @@ QList<TLeftAlone> GrantGroupAccessTree(const QString& folder, const QString& ins
     if (home >= 0)
         ::close(home);
     TBounds bounds;
-    bool outside = !judged || st.st_uid != homeSt.st_uid || st.st_gid != homeSt.st_gid;
+    bounds.formerGroup = formerGroup == homeSt.st_gid ? gid_t(-1) : formerGroup;
+    bounds.group = homeSt.st_gid;
+    bool outside = !judged || st.st_uid != homeSt.st_uid
+                   || (st.st_gid != homeSt.st_gid && (bounds.formerGroup == gid_t(-1) || st.st_gid != formerGroup));
     for (const QString& kept : keepOut) {
         const int keptFolder = kept.isEmpty() ? -1 : OpenFolderByRule(FolderPathBytes(kept));
         if (keptFolder < 0)
@@ -173,9 +212,44 @@ QList<TLeftAlone> GrantGroupAccessTree(const QString& folder, const QString& ins
     return bounds.left;
 }
 
+QList<TLeftAlone> MoveFilesToFolderGroup(const QString& folder, gid_t formerGroup)
+{
+    const int opened = folder.isEmpty() ? -1 : OpenFolderByRule(FolderPathBytes(folder));
+    struct stat st {};
+    TBounds bounds;
+    QList<QByteArray> names;
+    if (opened < 0 || ::fstat(opened, &st) != 0 || st.st_gid == formerGroup || ListEntriesAt(opened, names) != 0) {
+        if (opened >= 0)
+            ::close(opened);
+        return {};
+    }
+    bounds.formerGroup = formerGroup;
+    bounds.group = st.st_gid;
+    const auto wanted = [](const struct stat& judged) { return S_ISREG(judged.st_mode); };
+    for (const QByteArray& name : names) {
+        struct stat file {};
+        const int entry = name.startsWith('.') ? -1 : OpenJudgedAt(opened, name, wanted, file);
+        if (entry < 0)
+            continue;
+        MoveGroup(entry, file, bounds);
+        ::close(entry);
+    }
+    ::close(opened);
+    return bounds.left;
+}
+
 QString LeftAloneText(const TLeftAlone& entry)
 {
     const QString path = QFile::decodeName(entry.path);
+    if (entry.formerGroup != gid_t(-1)) {
+        const QString why = entry.error == EPERM
+                                ? QStringLiteral("skupinu jí smí změnit jen její vlastník (%1) nebo root.")
+                                      .arg(UserName(entry.owner))
+                                : SystemErrorText(WinErrorFromErrno(entry.error));
+        return QStringLiteral("Položka \"%1\" zůstala v dřívější skupině instalace \"%2\", členové nové skupiny k ní "
+                              "nemají přístup: %3")
+            .arg(path, GroupName(entry.formerGroup), why);
+    }
     if (entry.error == EMLINK)
         return QStringLiteral("Soubor \"%1\" má více pevných odkazů (může to být soubor jiného uživatele), "
                               "jeho práva zůstala beze změny.")
@@ -184,14 +258,30 @@ QString LeftAloneText(const TLeftAlone& entry)
         .arg(path, SystemErrorText(WinErrorFromErrno(entry.error)));
 }
 
-QString UserName(uid_t uid)
+namespace {
+
+// The name the user or group database gives the id, else the number.
+template <typename TEntry, typename TLookup, typename TNameOf>
+QString DatabaseName(TLookup lookup, unsigned id, TNameOf nameOf)
 {
     std::vector<char> buffer(16384);
-    passwd entry {};
-    passwd* user = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &user) == 0 && user)
-        return QString::fromLocal8Bit(user->pw_name);
-    return QString::number(uid);
+    TEntry entry {};
+    TEntry* found = nullptr;
+    if (lookup(id, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(nameOf(*found));
+    return QString::number(id);
+}
+
+} // namespace
+
+QString UserName(uid_t uid)
+{
+    return DatabaseName<passwd>(::getpwuid_r, uid, [](const passwd& user) { return user.pw_name; });
+}
+
+QString GroupName(gid_t gid)
+{
+    return DatabaseName<group>(::getgrgid_r, gid, [](const group& found) { return found.gr_name; });
 }
 
 QString OwnerNameOf(const QString& path, bool followLink)

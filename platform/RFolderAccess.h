@@ -33,14 +33,30 @@ namespace platform {
 // installation belongs with it) and that neither is nor holds a folder kept
 // out; nothing is changed when the installation's folder is missing.
 //
+// With a former group the installation moves to the group of its folder:
+// the walk starts at a folder of the former group too, and each entry of
+// that group it meets that the process may change (its own; any as root)
+// takes the new group, through its descriptor, before its mode; it goes on
+// into the folders so moved.
+//
 // Returns what the walk left as it was though it would have changed it:
-// files with more than one link (error EMLINK) and folders it could not
-// read (the error of their listing). Other failures are ignored.
+// files with more than one link (error EMLINK), folders it could not
+// read (the error of their listing) and entries of the former group it
+// could not move (EPERM another user's, else the error; formerGroup and
+// owner set). Other failures are ignored.
 struct TLeftAlone {
     QByteArray path;
     int error = 0;
+    gid_t formerGroup = gid_t(-1);
+    uid_t owner = uid_t(-1);
 };
-QList<TLeftAlone> GrantGroupAccessTree(const QString& folder, const QString& installation, const QStringList& keepOut);
+QList<TLeftAlone> GrantGroupAccessTree(const QString& folder, const QString& installation, const QStringList& keepOut,
+                                       gid_t formerGroup = gid_t(-1));
+
+// The files the folder holds (its own, not what its folders hold; no link,
+// no name beginning with ".") of the former group take the folder's group
+// as the walk moves them; their modes stay. What was left as it was.
+QList<TLeftAlone> MoveFilesToFolderGroup(const QString& folder, gid_t formerGroup);
 
 // The Czech line that names an entry the walk left alone, and why.
 QString LeftAloneText(const TLeftAlone& entry);
@@ -59,6 +75,8 @@ bool IsProgramsOwner(uid_t uid);
 uid_t ProgramsOwner();
 // The user's name as the user database says, else the number, for messages.
 QString UserName(uid_t uid);
+// The group's name as the group database says, else the number, for messages.
+QString GroupName(gid_t gid);
 // The name of the user who owns what stands at the path (a link itself
 // unless followLink), for messages; "?" when nothing can be looked at.
 QString OwnerNameOf(const QString& path, bool followLink);

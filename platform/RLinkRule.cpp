@@ -681,10 +681,12 @@ bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions)
     return true;
 }
 
-bool ChangeModeOf(int fd, mode_t mode)
+namespace {
+
+// A file with another name elsewhere may be anybody's, linked in by a
+// member: it keeps its mode and group (false, EMLINK).
+bool MayChangeAttributes(int fd)
 {
-    // a file with another name elsewhere may be anybody's, linked in by a
-    // member: it keeps its mode
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return false;
@@ -692,6 +694,15 @@ bool ChangeModeOf(int fd, mode_t mode)
         errno = EMLINK;
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool ChangeModeOf(int fd, mode_t mode)
+{
+    if (!MayChangeAttributes(fd))
+        return false;
     if (::fchmod(fd, mode) == 0)
         return true;
     if (errno != EBADF || fd < 0)
@@ -699,6 +710,11 @@ bool ChangeModeOf(int fd, mode_t mode)
     // an O_PATH descriptor: its entry in /proc stands for the file opened
     const QByteArray opened = QFile::encodeName(DescriptorPath(fd));
     return ::chmod(opened.constData(), mode) == 0;
+}
+
+bool ChangeGroupOf(int fd, gid_t group)
+{
+    return MayChangeAttributes(fd) && ::fchownat(fd, "", uid_t(-1), group, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool OnlyTrustedRenameIn(const struct stat& folder)

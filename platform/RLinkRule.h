@@ -216,6 +216,9 @@ int RemoveEntryAt(int folder, const QByteArray& name);
 // link keeps its mode (EMLINK): its other name may be another user's file
 // that a member linked in. False with errno set.
 bool ChangeModeOf(int fd, mode_t mode);
+// Gives what the descriptor opened (an O_PATH descriptor too) the group, by
+// the same rule. False with errno set.
+bool ChangeGroupOf(int fd, gid_t group);
 
 // Whether nobody but this process's user, root and the programs' owner may
 // rename or remove what the folder (its fstat) holds: it belongs to one of

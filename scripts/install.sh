@@ -18,18 +18,24 @@
 # "configp.txt", once the setup program made them) are 0640: the group reads
 # them but cannot change what the programs start nor where they work. The
 # programs are renamed into place over their names (never removed first,
-# where a member could take the name meanwhile); a folder at a program's
-# name is named with what to do, and the script ends with a failure once
-# the rest is installed.
+# where a member could take the name meanwhile, and never asking); a folder
+# at a program's name, or anything else found there afterwards, is named
+# with what to do, nothing of it is run, and the script ends with a failure
+# once the rest is installed. Naming another group moves every entry of the
+# former group that the installer may change (root: every one) by the
+# setup program's walk; root installing into another user's program folder
+# leaves the programs and what it makes that user's. A relative program
+# folder is taken from the current folder.
 # Usage: scripts/install.sh [program folder]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/program-folder.sh"
 require_home
 build="${MVQUELO_BUILD_DIR:-$root/build}"
-target="${1:-${MVQUELO_HOME:-$HOME/MVQuelo}}"
-target="${target%/}/"
+target="$(absolute_folder "${1:-${MVQUELO_HOME:-$HOME/MVQuelo}}")"
 company="${MVQUELO_COMPANY:-Pohřební služba}"
+former=""
+[ ! -d "$target" ] || former="$(installation_group "$target")"
 group="${MVQUELO_GROUP:-$(installation_group "$target")}"
 
 # the setup program takes program folders of at most 47 characters
@@ -52,8 +58,15 @@ warn() { echo "Warning: $*" >&2; warnings=$((warnings + 1)); }
 mkdir -p "$target"
 # nobody but the installer adds to the program folder while it is filled;
 # what is made in it takes the group (set-group-ID)
-chgrp "$group" "$target"
+if ! chgrp -- "$group" "$target"; then
+  echo "Složce programu \"$target\" nelze dát skupinu \"${group#+}\" (viz výše); nic nebylo nainstalováno. Spusťte instalaci jako vlastník složky ($(user_name "$(stat -c %u -- "$target")")), je-li členem skupiny, nebo jako root." >&2
+  exit 1
+fi
 chmod 2750 "$target"
+# the group the installation had, when it moves to another: the setup's
+# walk moves what has it
+moved=""
+[ -z "$former" ] || [ "$former" = "+$(stat -c %g -- "$target")" ] || moved="${former#+}"
 programs=1
 install_programs "$build" "$target" "$group" || programs=0
 
@@ -73,16 +86,30 @@ find "$stage" -type f -exec chmod 0660 {} +
 # files that name programs to run belong with the programs: the installer's,
 # read by the group only
 find "$stage" -maxdepth 1 -type f \( -iname '*.mnu' -o -iname 'vyrobce.ini' \) -exec chmod 0640 {} +
-cp -rn "$stage/." "$target" || warn "some of the installation's files could not be copied into $target (see above)."
+# what root makes in another user's program folder is that owner's, as the
+# programs are: the owner copies it
+as_owner=()
+owner="$(stat -c %u -- "$target")"
+if [ "$(id -u)" = 0 ] && [ "$owner" != 0 ]; then
+  chown -R -- "+$owner" "$stage"
+  as_owner=(setpriv --reuid="$owner" --regid="$(stat -c %g -- "$target")" --clear-groups --)
+fi
+"${as_owner[@]}" cp -rn "$stage/." "$target" || warn "some of the installation's files could not be copied into $target (see above)."
 
 # the group's rights to the folders the installation holds; a file that
 # names programs to run or the installation's folders ("*.mnu",
 # "vyrobce.ini", "config.txt", "configp.txt") that a member could have
 # written is never closed afterwards, only named: each line a warning
-"${target}mivopath" --prava "$target" 2> "$stage/rights" || warn "the group's rights could not be set up."
-while IFS= read -r line; do
-  warn "$line"
-done < "$stage/rights"
+# the walk is the setup program placed in this run, never what stood there
+if program_placed mivopath; then
+  rights="$("${target}mivopath" --prava "$target" ${moved:+"$moved"} 2>&1 >/dev/null)" \
+    || warn "the group's rights could not be set up."
+  while IFS= read -r line; do
+    [ -z "$line" ] || warn "$line"
+  done <<< "$rights"
+else
+  echo "Práva skupiny se nenastavila: program \"${target}mivopath\" nebyl nainstalován (viz výše) a nic z něj nebylo spuštěno. Odstraňte příčinu a spusťte instalaci znovu." >&2
+fi
 chmod 3770 "$target"
 
 # the installer key that the setup program reads and then deletes

@@ -38,25 +38,81 @@ folder_in_the_way() {
   echo "Program \"$(basename "$path")\" nelze nainstalovat: na jeho místě je složka \"$path\" (vlastník $(user_name "$(stat -c %u "$path")")). Přejmenujte ji (mv -T \"$path\" \"$path.stranou\") a spusťte scripts/run.sh znovu; co v ní je, zůstane." >&2
 }
 
+# The program folder named by the user ($1) as an absolute path ending in
+# "/": a relative one is taken from the current folder.
+absolute_folder() {
+  local folder="${1%/}/"
+  case "$folder" in
+    /*) ;;
+    *) folder="$PWD/${folder#./}" ;;
+  esac
+  printf '%s\n' "$folder"
+}
+
+# Removes the runner's own private folders of the programs ($1, ending in
+# "/") that a killed script left: only folders of that name (no link), the
+# runner's. The sticky program folder lets nobody else rename them.
+remove_private_copies() {
+  local entry
+  for entry in "$1".mvquelo.?????????? "$1".mivopath.??????????; do
+    if [ -d "$entry" ] && [ ! -L "$entry" ] && [ "$(stat -c %u -- "$entry")" = "$(id -u)" ]; then
+      rm -rf -- "$entry"
+    fi
+  done
+}
+
+# Gives the program folder back its 3770 when an install that was killed
+# left it closed to the group (2750); run by its owner inside it, so that
+# the mode is changed on the very folder, never on what stands at its name
+# ($1) meanwhile, and only when that name is this folder (no link).
+reopen_program_folder() {
+  local here name
+  here="$(stat -c '%d %i %u %a' .)"
+  name="$(stat -c '%d %i %u %a' -- "${1%/}")"
+  if [ "$here" = "$name" ] && [ "${here#* * }" = "$(id -u) 2750" ]; then
+    chmod 3770 .
+  fi
+}
+
+# Whether install_programs placed the program ($1) in this run and found it
+# at its name as it made it.
+program_placed() {
+  case " $programs_placed " in
+    *" $1 "*) return 0 ;;
+  esac
+  return 1
+}
+
 # Puts the programs mvquelo and mivopath of the build folder ($1) into the
 # program folder ($2, ending in "/") with mode 0750 and the group ($3). Each
 # is copied into a folder of the runner's own made new in the program
 # folder (mktemp -d: an unpredictable name, made exclusively, 0700, so
-# nobody else can open or link the copy), takes the group and then its
-# mode there, and is renamed over the program's name: the name is never
-# free, not even for a moment, in a folder where the group may add names.
-# Whatever stands at the name is replaced, but a folder, which a rename
-# cannot replace: that is named with what to do. False when a program
-# could not be put in place (each said why). A private folder left by a
-# script that was ended meanwhile is removed on its way out.
+# nobody else can open or link the copy), takes its owner (the runner; the
+# program folder's owner when root installs into another user's folder, so
+# that the programs stay that installer's), the group and then its mode
+# there, and is renamed over the program's name without a question: the
+# name is never free, not even for a moment, in a folder where the group
+# may add names. Whatever stands at the name is replaced, but a folder,
+# which a rename cannot replace: that is named with what to do. The name is
+# then looked at again: only the very file placed (same file, owner, group,
+# mode, one name) counts as placed (programs_placed, program_placed). False
+# when a program could not be put in place (each said why). Private folders
+# of the runner's that a killed run left are removed first; one left by a
+# script that was ended meanwhile is removed on its way out. Nothing in it
+# reads the terminal.
 install_programs() {
-  local build="$1" folder="$2" group="$3" program private failed=0
+  local build="$1" folder="$2" group="$3" owner program private copy made path failed=0
+  programs_placed=""
+  owner="$(id -u)"
+  [ "$owner" != 0 ] || owner="$(stat -c %u -- "$folder")"
+  remove_private_copies "$folder"
   program_copy=""
   trap '[ -z "$program_copy" ] || rm -rf -- "$program_copy"' EXIT
   trap '[ -z "$program_copy" ] || rm -rf -- "$program_copy"; exit 1' INT TERM
   for program in mvquelo mivopath; do
-    if [ -d "$folder$program" ] && [ ! -L "$folder$program" ]; then
-      folder_in_the_way "$folder$program"
+    path="$folder$program"
+    if [ -d "$path" ] && [ ! -L "$path" ]; then
+      folder_in_the_way "$path"
       failed=1
       continue
     fi
@@ -65,18 +121,27 @@ install_programs() {
       continue
     fi
     program_copy="$private"
-    if ! { (umask 077 && cp "$build/$program" "$private/$program") \
-             && chgrp "$group" "$private/$program" && chmod 0750 "$private/$program" \
-             && mv -T "$private/$program" "$folder$program"; }; then
-      # a folder made at the name meanwhile
-      if [ -d "$folder$program" ] && [ ! -L "$folder$program" ]; then
-        folder_in_the_way "$folder$program"
-      fi
+    copy="$private/$program"
+    if ! { (umask 077 && cp -- "$build/$program" "$copy") \
+             && chown -- "+$owner:$group" "$copy" && chmod 0750 "$copy"; }; then
+      echo "Program \"$program\" nelze připravit k instalaci (viz výše); nic nebylo spuštěno. Odstraňte příčinu a spusťte scripts/run.sh znovu." >&2
       failed=1
+    else
+      made="$(stat -c '%d %i %u %g %h %a %F' -- "$copy")"
+      if mv -fT -- "$copy" "$path" && [ "$(stat -c '%d %i %u %g %h %a %F' -- "$path")" = "$made" ]; then
+        programs_placed="$programs_placed $program"
+      elif [ -d "$path" ] && [ ! -L "$path" ]; then
+        # a folder made at the name meanwhile
+        folder_in_the_way "$path"
+        failed=1
+      else
+        echo "Program \"$program\" nelze nainstalovat: na jeho místě \"$path\" zůstalo něco jiného (vlastník $(user_name "$(stat -c %u -- "$path" 2>/dev/null)")), nic nebylo spuštěno. Odstraňte to (jako jeho vlastník nebo root) a spusťte scripts/run.sh znovu." >&2
+        failed=1
+      fi
     fi
     rm -rf -- "$private"
     program_copy=""
   done
   trap - EXIT INT TERM
   return "$failed"
-}
+} </dev/null

@@ -14,8 +14,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/program-folder.sh"
 build="${MVQUELO_BUILD_DIR:-$root/build}"
 [ -n "${MVQUELO_HOME:-}" ] || require_home
-target="${MVQUELO_HOME:-$HOME/MVQuelo}"
-target="${target%/}/"
+target="$(absolute_folder "${MVQUELO_HOME:-$HOME/MVQuelo}")"
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   export QT_QPA_PLATFORM=xcb
@@ -61,6 +60,9 @@ fi
 
 require_home
 "$root/scripts/build.sh" mvquelo mivopath mvquelo_data
+# The programs run below are those placed and found in place in this run,
+# by install.sh (which fails otherwise) or by install_programs; nothing
+# that stood at their names before is run.
 if [ ! -x "${target}mvquelo" ]; then
   "$root/scripts/install.sh" "$target"
 elif ! install_programs "$build" "$target" "$(installation_group "$target")"; then
@@ -70,6 +72,7 @@ elif ! install_programs "$build" "$target" "$(installation_group "$target")"; th
 fi
 
 cd "$target"
+reopen_program_folder "$target"
 # A configuration that is missing, empty, damaged or names no program
 # folder cannot start MVQuelo, nor can one that is not the installation's
 # (another user's, or one the group may write): the installation is brought

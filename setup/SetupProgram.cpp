@@ -5,6 +5,7 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
+#include "base/RaConfigFiles.h"
 #include "base/RaDates.h"
 #include "base/RaEngineError.h"
 #include "base/RaFields.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -343,7 +345,9 @@ QStringList GrantFolderRights(const QByteArray& config)
     return left;
 }
 
-QStringList GrantDirectoryAccess(const QString& folder, const QString& programFolder)
+namespace {
+
+QList<platform::TLeftAlone> WalkDirectory(const QString& folder, const QString& programFolder, gid_t formerGroup)
 {
     if (folder.isEmpty() || programFolder.isEmpty())
         return {};
@@ -354,11 +358,23 @@ QStringList GrantDirectoryAccess(const QString& folder, const QString& programFo
     // from folders closed to the group
     const QStringList keepOut{program, base::GetProgramFolder(), StationBackupFolder(program),
                               StationBackupFolder(base::GetProgramFolder())};
+    return platform::GrantGroupAccessTree(platform::ResolvePath(folder), program, keepOut, formerGroup);
+}
+
+QStringList LeftAloneLines(const QList<platform::TLeftAlone>& left)
+{
     QStringList lines;
-    for (const platform::TLeftAlone& entry :
-         platform::GrantGroupAccessTree(platform::ResolvePath(folder), program, keepOut))
+    for (const platform::TLeftAlone& entry : left)
         lines << platform::LeftAloneText(entry);
+    lines.removeDuplicates(); // folders walked twice
     return lines;
+}
+
+} // namespace
+
+QStringList GrantDirectoryAccess(const QString& folder, const QString& programFolder, gid_t formerGroup)
+{
+    return LeftAloneLines(WalkDirectory(folder, programFolder, formerGroup));
 }
 
 QStringList ForeignProgramFileLines(const QString& programFolder)
@@ -392,13 +408,13 @@ QString LeftAloneMessage(const QStringList& left)
            + lines.join(QChar(13));
 }
 
-QStringList GrantInstallationRights(const QString& programFolder)
+QStringList GrantInstallationRights(const QString& programFolder, gid_t formerGroup)
 {
     const QString program = platform::ResolvePath(programFolder);
-    QStringList left;
     const int folder = program.isEmpty() ? -1 : platform::OpenFolderByRule(QFile::encodeName(program), true);
     if (folder < 0)
         return {QStringLiteral("Složku programu \"%1\" nelze otevřít.").arg(programFolder)};
+    QList<platform::TLeftAlone> left;
     QList<QByteArray> names;
     platform::ListEntriesAt(folder, names);
     std::sort(names.begin(), names.end());
@@ -407,11 +423,29 @@ QStringList GrantInstallationRights(const QString& programFolder)
         if (name.startsWith('.') || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISDIR(st.st_mode))
             continue; // links are the walk's to judge only where it starts: none is followed here
-        left << GrantDirectoryAccess(QFile::decodeName(platform::CurrentPathOf(folder) + '/' + name), program);
+        left << WalkDirectory(QFile::decodeName(platform::CurrentPathOf(folder) + '/' + name), program, formerGroup);
     }
     ::close(folder);
-    left << ForeignProgramFileLines(program);
-    return left;
+    if (formerGroup != gid_t(-1)) {
+        // the record's folders, as the setup walks them, from the
+        // installation's own configuration only
+        const base::TConfigFile config =
+            base::ReadConfigFile(platform::WithTrailingSeparator(program) + ConfigFileName);
+        QByteArray record;
+        if (config.result == base::TConfigRead::Read && base::ConfigRecordOfBytes(config.bytes, record))
+            for (std::size_t i = 1; i < FolderOffsets.size(); ++i)
+                left << WalkDirectory(FolderText(record, FolderOffsets[i]), program, formerGroup);
+        left << platform::MoveFilesToFolderGroup(program, formerGroup);
+    }
+    QStringList lines = LeftAloneLines(left);
+    if (std::any_of(left.begin(), left.end(), [](const platform::TLeftAlone& entry) {
+            return entry.formerGroup != gid_t(-1) && entry.error == EPERM;
+        }))
+        lines << QStringLiteral("Položky jiných uživatelů převede do skupiny instalace root: "
+                                "sudo \"%1mivopath\" --prava \"%1\" %2")
+                     .arg(platform::WithTrailingSeparator(program))
+                     .arg(formerGroup);
+    return lines << ForeignProgramFileLines(program);
 }
 
 void WriteSetupMarker(const QString& baseName)

@@ -132,7 +132,10 @@ void DeleteFirstRunShortcuts(const QString& folder);
 // installation's folders but is not the installation's own
 // (ForeignProgramFileLines).
 QStringList GrantFolderRights(const QByteArray& config);
-QStringList GrantDirectoryAccess(const QString& folder, const QString& programFolder);
+// With a former group, entries of it move to the program folder's group as
+// platform::GrantGroupAccessTree moves them.
+QStringList GrantDirectoryAccess(const QString& folder, const QString& programFolder,
+                                 gid_t formerGroup = gid_t(-1));
 // The program folder's files that name programs to run or the
 // installation's folders and that a member could have written or placed
 // (ui::ForeignProgramStartingFiles), each named with why and what the
@@ -146,8 +149,13 @@ QStringList ForeignProgramFileLines(const QString& programFolder);
 // station's backup folder) opened to the group by the same walk, and the
 // files that name programs or folders but are not the installation's named;
 // the lines of what was left as it was. For
-// "mivopath --prava <program folder>".
-QStringList GrantInstallationRights(const QString& programFolder);
+// "mivopath --prava <program folder> [<former group>]".
+// With a former group (the script moved the installation to the program
+// folder's group) the walk moves what has it, in those folders, in the
+// data, report, work and error folders of the installation's own
+// "config.txt" as the setup walks them, and among the program folder's own
+// files; a last line says how root moves what this user could not.
+QStringList GrantInstallationRights(const QString& programFolder, gid_t formerGroup = gid_t(-1));
 inline const QString RightsOption = QStringLiteral("--prava");
 
 // The setup's message about what it left as it was.

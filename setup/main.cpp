@@ -26,13 +26,18 @@ int main(int argc, char** argv)
         args.append(QString::fromLocal8Bit(argv[i]));
     if (args.value(0) == setup::RightsOption) {
         // the install script's re-install: the group's rights by the setup's
-        // own walk, and what was left alone named
-        if (args.size() != 2) {
-            std::fprintf(stderr, "%s\n", "Použití: mivopath --prava <složka programu>");
+        // own walk, and what was left alone named; the group the installation
+        // had when the script moved it to another
+        bool groupOk = args.size() == 2;
+        const uint former = args.size() == 3 ? args.at(2).toUInt(&groupOk) : uint(-1);
+        if (args.size() == 3 && former == uint(-1))
+            groupOk = false;
+        if (!groupOk) {
+            std::fprintf(stderr, "%s\n", "Použití: mivopath --prava <složka programu> [<číslo dřívější skupiny>]");
             return 2;
         }
         QCoreApplication app(argc, argv);
-        for (const QString& line : setup::GrantInstallationRights(args.at(1)))
+        for (const QString& line : setup::GrantInstallationRights(args.at(1), gid_t(former)))
             std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         return 0;
     }

@@ -5,10 +5,13 @@
 // and the script always finishes, naming what it left as it was.
 #include "setup/SetupRecords.h"
 
+#include "base/RaFields.h"
+
 #include "support/GroupUsers.h"
 #include "support/ScriptRun.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -200,6 +203,158 @@ TEST_F(InstallScriptTest, InstallingAgainKeepsTheInstallationsGroupUnlessToldAno
             EXPECT_NE(member.status, 0);
             EXPECT_TRUE(member.said.contains(QStringLiteral("do složky programu nemáte přístup")));
         }
+    }
+}
+
+// Naming another group moves every entry the installation gave its group,
+// in the program folder and in the record's data folder outside it: each
+// the installer owns (as root: each but a file with another name, which may
+// be anyone's), so that the new group's members start and the old group's
+// do not; what the installer cannot move is named with how root moves it.
+// Root's re-install leaves the programs and what it makes the installer's,
+// so that the installation stays the installer's own and its members start.
+TEST_F(InstallScriptTest, AnotherGroupMovesTheWholeInstallationAndRootsReinstallKeepsItTheInstallers)
+{
+    constexpr gid_t NewGroup = 4323;
+    constexpr uid_t NewMember = 4323; // of the new group alone
+    constexpr uid_t Outsider = 4322;
+    Folder(build + "data", 0, 0755, 0);
+    Put(build + "mvquelo", "#!/bin/sh\necho \"MVQuelo started\"\n", 0, 0755, 0);
+    Put(build + "data/mvquelo.mnu", "[Menu]\r\n", 0, 0644, 0);
+    Put(build + "data/vyrobce.ini", "[Vyrobce]\r\n", 0, 0644, 0);
+    Folder(build + "data/FORMULAR", 0, 0755, 0);
+    Put(build + "data/FORMULAR/MVQuelo.pts", "template", 0, 0644, 0);
+    const QString home = root + "home/";
+    Folder(home, Installer, 0700, InstallerOwnGroup);
+    const QString program = root + "MVQ/";
+    const QString outside = root + "venku/"; // the record's data folder
+    const QString outsider = root + "cizi/";
+
+    const struct {
+        const char* what;
+        uid_t runner;
+        const char* groupVariable;
+        gid_t group; // the installation's afterwards
+    } rows[] = {
+        {"the installer names another group", Installer, "4323", NewGroup},
+        {"root names another group", 0, "4323", NewGroup},
+        {"root installs again", 0, nullptr, Group},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // the installer's installation as its group left it
+        QDir(program).removeRecursively();
+        QDir(outside).removeRecursively();
+        QDir(outsider).removeRecursively();
+        Folder(program, Installer, 03770);
+        Put(program + "mvquelo", "old", Installer, 0750);
+        Put(program + "mivopath", "old", Installer, 0750);
+        Put(program + "mvquelo.mnu", "[Menu]\r\n", Installer, 0640);
+        Put(program + "vyrobce.ini", "[Vyrobce]\r\n", Installer, 0640);
+        Put(program + "mivo.sys", "users", Installer, 0660);
+        QByteArray config = setup::NewConfigRecord();
+        setup::PutField(config, base::CfProgramDir, 60, program);
+        setup::PutField(config, base::CfDataDir, 60, outside);
+        Put(program + "config.txt", config, Installer, 0640);
+        Put(program + "configp.txt", QByteArray(231, ' ') + "\r\n", Installer, 0640);
+        for (const char* folder : {"Data/stara", "Sestavy", "FONTS", "OBRAZKY"})
+            Folder(program + folder, Installer, 02770);
+        Own(program + "Data", Installer, 02770);
+        Put(program + "Data/a.qle", "notice", Installer, 0660);
+        Put(program + "Data/stara/b.qle", "older", Installer, 0660);
+        Put(program + "Data/novak.qle", "member's", Member, 0660);
+        Folder(outside, Installer, 02770);
+        Put(outside + "c.qle", "notice", Installer, 0660);
+        // an outsider's file of the old group that a member linked in
+        Folder(outsider, Outsider, 0755, Outsider);
+        Put(outsider + "soubor.txt", "outsider", Outsider, 0640);
+        HardLink(outsider + "soubor.txt", program + "Data/cizi.qle");
+
+        QStringList environment = {"HOME=" + home, "MVQUELO_BUILD_DIR=" + build};
+        if (row.groupVariable)
+            environment << "MVQUELO_GROUP=" + QString::fromLatin1(row.groupVariable);
+        const TScriptRun install = RunScriptAs(row.runner, NewGroup, scripts + "install.sh", environment, {program});
+        SCOPED_TRACE(install.said.toStdString());
+        EXPECT_EQ(install.status, 0);
+        EXPECT_FALSE(install.said.contains(QStringLiteral("není souborem instalace")))
+            << "the installer's files stay the installation's own";
+
+        // the programs and what root made new are the installer's
+        for (const char* entry : {"mvquelo", "mivopath", "FORMULAR", "FORMULAR/MVQuelo.pts"})
+            EXPECT_EQ(OwnerOf(program + entry), Installer) << entry;
+        // every entry the installer owns has the installation's group
+        QStringList entries;
+        for (const QString& folder : {program, outside}) {
+            entries << folder;
+            for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                 QDirIterator::Subdirectories);
+                 it.hasNext();)
+                entries << it.next();
+        }
+        QStringList otherGroup;
+        for (const QString& entry : entries)
+            if (OwnerOf(entry) == Installer && GroupOf(entry) != row.group)
+                otherGroup << entry;
+        EXPECT_EQ(otherGroup, QStringList());
+        EXPECT_EQ(GroupOf(outsider + "soubor.txt"), Group) << "a file with another name is left as it is";
+        // the member's notice: moved by root, else named with how root moves it
+        EXPECT_EQ(GroupOf(program + "Data/novak.qle"), row.runner == 0 ? row.group : Group);
+        EXPECT_EQ(install.said.contains(program + "Data/novak.qle"), row.runner != 0);
+        EXPECT_EQ(install.said.contains(QStringLiteral("sudo \"%1mivopath\" --prava \"%1\" %2").arg(program).arg(Group)),
+                  row.runner != 0);
+
+        // who starts it
+        const TScriptRun member =
+            RunScriptAs(Member, Group, scripts + "run.sh", {"HOME=/nonexistent", "MVQUELO_HOME=" + program});
+        const TScriptRun newMember = RunScriptAs(NewMember, NewGroup, scripts + "run.sh",
+                                                 {"HOME=/nonexistent", "MVQUELO_HOME=" + program}, {}, {{}, true});
+        for (const auto& [started, run] : {std::pair{row.group == Group, member}, {row.group == NewGroup, newMember}}) {
+            SCOPED_TRACE(run.said.toStdString());
+            EXPECT_EQ(run.status == 0, started);
+            EXPECT_EQ(run.said.contains("MVQuelo started"), started);
+        }
+    }
+}
+
+// A relative program folder is taken from the current folder: the key and
+// the start-menu entry name it in full, and the setup program's limit of 47
+// characters holds for the full path.
+TEST_F(InstallScriptTest, ARelativeProgramFolderIsRecordedInFull)
+{
+    Folder(build + "data", 0, 0755, 0);
+    Put(build + "mvquelo", "#!/bin/sh\n", 0, 0755, 0);
+    const QString home = root + "home/";
+    Folder(home, Installer, 0700, InstallerOwnGroup);
+    const QString work = root + "prace/";
+    Folder(work, Installer, 0750, InstallerOwnGroup);
+    Put(root + "from.sh", "cd \"$1\" && shift && exec bash \"$@\"\n", 0, 0644, 0);
+    const QString key = home + ".config/mvquelo/registry/HKEY_LOCAL_MACHINE/Software/Mivo COMPUTERS s.r.o. "
+                               "Hradov/Mivo Quelo/ 5.40/.values";
+    const QString entry = home + ".local/share/applications/Mivo QUELO/" + QStringLiteral("První spuštění.desktop");
+    const QString tooLong = QString(47 - 1, QLatin1Char('a')); // at most 47 with its "/", not in full
+    ASSERT_GT(work.size() + tooLong.size() + 1, 47);
+    for (const QString& name : {QStringLiteral("M3"), tooLong}) {
+        SCOPED_TRACE(name.toStdString());
+        const bool fits = name == QStringLiteral("M3");
+        QFile::remove(key);
+        const TScriptRun run = RunScriptAs(Installer, Group, root + "from.sh",
+                                           {"HOME=" + home, "MVQUELO_BUILD_DIR=" + build},
+                                           {work, scripts + "install.sh", name});
+        SCOPED_TRACE(run.said.toStdString());
+        EXPECT_EQ(run.status == 0, fits);
+        EXPECT_EQ(QFileInfo::exists(work + name), fits);
+        if (!fits) {
+            EXPECT_TRUE(run.said.contains(work + name + "/")) << "named in full";
+            continue;
+        }
+        QFile values(key);
+        ASSERT_TRUE(values.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(values.readAll().contains("Path=" + QFile::encodeName(work) + "M3/\n"));
+        QFile desktop(entry);
+        ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+        const QByteArray lines = desktop.readAll();
+        EXPECT_TRUE(lines.contains("Exec=\"" + QFile::encodeName(work) + "M3/mivopath\" A\n"));
+        EXPECT_TRUE(lines.contains("Path=" + QFile::encodeName(work) + "M3/\n"));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "setup/SetupRecords.h"
 
 #include "support/GroupUsers.h"
+#include "support/Pty.h"
 #include "support/ScriptRun.h"
 
 #include <QDir>
@@ -45,6 +46,21 @@ QStringList Snapshot(const QString& folder)
                        .arg(QString::fromLatin1(ReadBytes(folder + name).toHex()));
     }
     return entries;
+}
+
+// The installer's shared installation with older programs and its
+// configuration, in a folder of the given mode.
+QString PutInstallersInstallation(const QString& root, mode_t mode = 03770)
+{
+    const QString program = root + "MVQ/";
+    Folder(root + "home", Installer, 0700, InstallerOwnGroup);
+    Folder(program, Installer, mode);
+    Put(program + "mvquelo", "old", Installer, 0750);
+    Put(program + "mivopath", "old", Installer, 0750);
+    QByteArray config = setup::NewConfigRecord();
+    config.replace(50, program.size(), QFile::encodeName(program));
+    Put(program + "config.txt", config, Installer, 0640);
+    return program;
 }
 
 class StartScriptTest : public TScriptTreeTest
@@ -164,7 +180,6 @@ TEST_F(StartScriptTest, AMemberStartsTheInstalledProgramAndIsToldWhomToAskWhenIt
 TEST_F(StartScriptTest, TheInstallersStartRenamesNewProgramsIntoPlaceAndNamesAFolderInTheWay)
 {
     Folder(build + "data", 0, 0755, 0);
-    Folder(root + "home", Installer, 0700, InstallerOwnGroup);
     Put(build + "mvquelo", "#!/bin/sh\necho \"Newer MVQuelo started\"\n", 0, 0755, 0);
 
     // without HOME, and so without a program folder, one line says so
@@ -174,13 +189,7 @@ TEST_F(StartScriptTest, TheInstallersStartRenamesNewProgramsIntoPlaceAndNamesAFo
     EXPECT_EQ(homeless.said.count(QLatin1Char('\n')), 1) << homeless.said.toStdString();
 
     // the installer's shared installation, its programs older
-    const QString program = root + "MVQ/";
-    Folder(program, Installer, 03770);
-    Put(program + "mvquelo", "old", Installer, 0750);
-    Put(program + "mivopath", "old", Installer, 0750);
-    QByteArray config = setup::NewConfigRecord();
-    config.replace(50, program.size(), QFile::encodeName(program));
-    Put(program + "config.txt", config, Installer, 0640);
+    const QString program = PutInstallersInstallation(root);
     const auto installerStarts = [&] {
         return RunScriptAs(Installer, InstallerOwnGroup, scripts + "run.sh",
                            {"HOME=" + root + "home", "MVQUELO_BUILD_DIR=" + build, "MVQUELO_HOME=" + program});
@@ -244,6 +253,76 @@ TEST_F(StartScriptTest, TheInstallersStartRenamesNewProgramsIntoPlaceAndNamesAFo
     const TScriptRun mended = installerStarts();
     EXPECT_EQ(mended.status, 0) << mended.said.toStdString();
     EXPECT_TRUE(mended.said.contains("Newer MVQuelo started")) << mended.said.toStdString();
+}
+
+// Once the name a folder in the way stood at is free (the installer
+// followed the advice), a member may put a file at it: on a terminal,
+// where a rename over a file the installer cannot write could ask, the
+// scripts put the program in its place without a question, and the
+// member's file never runs.
+TEST_F(StartScriptTest, OnATerminalAMembersFileAtAProgramsNameIsReplacedWithoutAQuestionNeverRun)
+{
+    Folder(build + "data", 0, 0755, 0);
+    Put(build + "mvquelo", "#!/bin/sh\necho \"Newer MVQuelo started\"\n", 0, 0755, 0);
+    const QString marker = root + "marker/";
+    Folder(marker, 0, 0777, 0);
+    const struct {
+        const char* script;
+        const char* name;  // the program whose name the member took
+        const char* says;  // what the script says when it finished
+    } rows[] = {
+        {"run.sh", "mivopath", "Newer MVQuelo started"},
+        {"run.sh", "mvquelo", "Newer MVQuelo started"},
+        {"install.sh", "mivopath", "Installed into"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.script) + ", " + row.name);
+        QDir(root + "MVQ").removeRecursively();
+        QFile::remove(marker + "ran");
+        const QString program = PutInstallersInstallation(root);
+        QFile::remove(program + row.name);
+        Put(program + row.name, "#!/bin/sh\necho ran > " + QFile::encodeName(marker) + "ran\n", Member, 0555);
+        TPty terminal;
+        ASSERT_TRUE(terminal.Ok());
+        ASSERT_TRUE(terminal.Write("n\nn\nn\n")); // whatever a question would read: no
+        const TScriptRun run =
+            RunScriptAs(Installer, InstallerOwnGroup, scripts + row.script,
+                        {"HOME=" + root + "home", "MVQUELO_BUILD_DIR=" + build, "MVQUELO_HOME=" + program}, {},
+                        {terminal.Device()});
+        SCOPED_TRACE(run.said.toStdString());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(run.said.contains(row.says));
+        EXPECT_FALSE(run.said.contains("mv:")) << "no question, no refusal";
+        EXPECT_FALSE(QFile::exists(marker + "ran")) << "the member's file ran";
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(program + row.name).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, Installer);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0750));
+    }
+}
+
+// A killed update leaves its private copy in the program folder, a killed
+// install the program folder closed to the group (2750): the installer's
+// next start removes the installer's copies (a member's folder of such a
+// name stays) and gives the folder back its 3770.
+TEST_F(StartScriptTest, TheInstallersStartMendsWhatAKilledRunLeft)
+{
+    Folder(build + "data", 0, 0755, 0);
+    Put(build + "mvquelo", "#!/bin/sh\necho \"Newer MVQuelo started\"\n", 0, 0755, 0);
+    const QString program = PutInstallersInstallation(root, 02750);
+    for (const char* left : {".mvquelo.Ab3dEf6hIj", ".mivopath.0123456789"}) {
+        Folder(program + left, Installer, 0700);
+        Put(program + left + "/" + QString::fromLatin1(left).section('.', 1, 1), "copy", Installer, 0750);
+    }
+    Folder(program + ".mvquelo.ClenuvAdrs", Member, 0700);
+    const TScriptRun run = RunScriptAs(Installer, InstallerOwnGroup, scripts + "run.sh",
+                                       {"HOME=" + root + "home", "MVQUELO_BUILD_DIR=" + build, "MVQUELO_HOME=" + program});
+    SCOPED_TRACE(run.said.toStdString());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.said.contains("Newer MVQuelo started"));
+    EXPECT_EQ(ModeOf(program), mode_t(03770));
+    EXPECT_EQ(QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{".mvquelo.ClenuvAdrs", "config.txt", "mivopath", "mvquelo"}));
 }
 
 } // namespace

@@ -24,14 +24,16 @@ constexpr gid_t Group = 65534;
 constexpr gid_t InstallerOwnGroup = 4321; // the installer's private group
 
 // Becomes the user, a member of the installation's group only, with the
-// primary group (the installation's unless told); root (0) stays as it is.
-// False when the system refused.
-inline bool BecomeGroupUser(uid_t uid, gid_t primary = Group)
+// primary group (the installation's unless told), or of the primary group
+// alone when not alsoGroup; root (0) stays as it is. False when the system
+// refused.
+inline bool BecomeGroupUser(uid_t uid, gid_t primary = Group, bool alsoGroup = true)
 {
     if (uid == 0)
         return true;
-    const gid_t groups[] = {Group, primary};
-    return ::setgroups(primary == Group ? 1 : 2, groups) == 0 && ::setgid(primary) == 0 && ::setuid(uid) == 0;
+    const gid_t groups[] = {primary, Group};
+    return ::setgroups(primary == Group || !alsoGroup ? 1 : 2, groups) == 0 && ::setgid(primary) == 0
+           && ::setuid(uid) == 0;
 }
 
 // Gives the entry (a link itself, not what it names) its owner and group,

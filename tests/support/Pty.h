@@ -1,5 +1,6 @@
-// A pseudo terminal standing in for a serial port: the program writes to the
-// line's device, the test reads what arrives at the other end.
+// A pseudo terminal standing in for a serial port or an operator's
+// terminal: the program writes to the line's device, the test reads what
+// arrives at the other end and types what the program reads.
 #pragma once
 
 #include <QByteArray>
@@ -34,6 +35,8 @@ public:
     bool Ok() const { return !m_device.isEmpty(); }
     // The line's device ("/dev/pts/N").
     const QString& Device() const { return m_device; }
+    // Types the bytes at the line, for what reads the device.
+    bool Write(const QByteArray& bytes) { return ::write(m_master, bytes.constData(), bytes.size()) == bytes.size(); }
     // What arrived, waiting up to the timeout for the first byte.
     QByteArray ReadArrived(int timeoutMs = 2000)
     {

@@ -20,23 +20,29 @@ namespace testing_support {
 namespace {
 
 // args: the uid, the primary group, the output file, the script, the
+// terminal for standard input or "-", "1" for the primary group alone, the
 // number of environment entries, the entries, the script's arguments.
 const TChildEntryRegistrar scriptAsUser("script-as-user", [](const QStringList& args) {
     const int output = ::open(QFile::encodeName(args.value(2)).constData(), O_WRONLY | O_TRUNC);
     if (output < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0)
         return 101;
-    if (!BecomeGroupUser(uid_t(args.value(0).toUInt()), gid_t(args.value(1).toUInt())))
+    if (args.value(4) != "-") {
+        const int terminal = ::open(QFile::encodeName(args.value(4)).constData(), O_RDWR | O_NOCTTY);
+        if (terminal < 0 || ::dup2(terminal, 0) < 0)
+            return 104;
+    }
+    if (!BecomeGroupUser(uid_t(args.value(0).toUInt()), gid_t(args.value(1).toUInt()), args.value(5) != "1"))
         return 102;
-    const qsizetype variables = args.value(4).toInt();
+    const qsizetype variables = args.value(6).toInt();
     std::vector<QByteArray> bytes = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "QT_QPA_PLATFORM=offscreen"};
     for (qsizetype i = 0; i < variables; ++i)
-        bytes.push_back(QFile::encodeName(args.value(5 + i)));
+        bytes.push_back(QFile::encodeName(args.value(7 + i)));
     std::vector<char*> env;
     for (QByteArray& variable : bytes)
         env.push_back(variable.data());
     env.push_back(nullptr);
     std::vector<QByteArray> words = {"bash", QFile::encodeName(args.value(3))};
-    for (qsizetype i = 5 + variables; i < args.size(); ++i)
+    for (qsizetype i = 7 + variables; i < args.size(); ++i)
         words.push_back(QFile::encodeName(args.at(i)));
     std::vector<char*> argv;
     for (QByteArray& word : words)
@@ -49,7 +55,7 @@ const TChildEntryRegistrar scriptAsUser("script-as-user", [](const QStringList& 
 } // namespace
 
 TScriptRun RunScriptAs(uid_t user, gid_t primary, const QString& script, const QStringList& environment,
-                       const QStringList& args)
+                       const QStringList& args, const TScriptStart& start)
 {
     QTemporaryFile output;
     TScriptRun run;
@@ -57,6 +63,7 @@ TScriptRun RunScriptAs(uid_t user, gid_t primary, const QString& script, const Q
         return run;
     run.status = RunChild(QStringLiteral("script-as-user"),
                           QStringList{QString::number(user), QString::number(primary), output.fileName(), script,
+                                      start.terminal.isEmpty() ? "-" : start.terminal, start.primaryGroupOnly ? "1" : "0",
                                       QString::number(environment.size())}
                               + environment + args,
                           120000);

@@ -17,11 +17,19 @@ struct TScriptRun {
     QString said;    // its output and errors together
 };
 
+// How a script is started besides: its standard input from a terminal's
+// device (else the test's), and its user a member of the primary group
+// alone, not of the installation's group too.
+struct TScriptStart {
+    QString terminal;
+    bool primaryGroupOnly = false;
+};
+
 // Runs bash with the script as the user (a member of the installation's
 // group, with the primary group: BecomeGroupUser), with PATH, the offscreen
 // Qt platform and the environment given ("NAME=value" each) only.
 TScriptRun RunScriptAs(uid_t user, gid_t primary, const QString& script, const QStringList& environment,
-                       const QStringList& args = {});
+                       const QStringList& args = {}, const TScriptStart& start = {});
 
 // Copies the built setup program to the path (0755), with the owner and group.
 void PutSetupProgram(const QString& path, uid_t owner, gid_t group);
