@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <deque>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -333,8 +335,9 @@ bool IsFolderKind(TOwnKind kind)
 }
 
 // Why the entry (fstat of its own descriptor, a link not followed) is not
-// the programs' own as the kind asks, in Czech; empty when it is.
-QString NotProgramsOwn(const struct stat& st, TOwnKind kind)
+// the programs' own as the kind asks, in Czech; empty when it is. A file
+// must have one name unless told otherwise.
+QString NotProgramsOwn(const struct stat& st, TOwnKind kind, bool oneName = true)
 {
     const bool folder = IsFolderKind(kind);
     if (S_ISLNK(st.st_mode))
@@ -355,7 +358,7 @@ QString NotProgramsOwn(const struct stat& st, TOwnKind kind)
         return folder ? QStringLiteral("Do složky smí zapisovat skupina nebo ostatní (mohou v ní přejmenovávat "
                                        "a přidávat soubory).")
                       : QStringLiteral("Do souboru smí zapisovat skupina nebo ostatní.");
-    if (!folder && st.st_nlink != 1)
+    if (!folder && oneName && st.st_nlink != 1)
         return QStringLiteral("Soubor má ještě další jméno (pevný odkaz).");
     // what the programs save is never executable by its owner: such a file
     // of the programs' owner was put here by the installation
@@ -405,24 +408,7 @@ int KeepJudged(int fd, TOwnKind kind, int flags, QString* reason)
     return opened >= 0 ? opened : Failed(reason);
 }
 
-// Why the folder (fstat of the descriptor the entry was opened from) lets
-// another user rename the entry away or put another in its place, in Czech;
-// empty when nobody but the trusted users renames in it.
-QString OthersRenameIn(const struct stat& folder, int fd)
-{
-    if (OnlyTrustedRenameIn(folder))
-        return QString();
-    const QString path = QFile::decodeName(CurrentPathOf(fd));
-    if (folder.st_uid != ::geteuid() && !OfProgramsOwner(folder))
-        return QStringLiteral("Složka \"%1\", ve které soubor stojí, patří jinému uživateli (%2), než kterému "
-                              "patří programy.")
-            .arg(path, UserName(folder.st_uid));
-    return QStringLiteral("Do složky \"%1\", ve které soubor stojí, smí zapisovat skupina nebo ostatní (mohou v ní "
-                          "soubor přejmenovat a na jeho místo dát jiný).")
-        .arg(path);
-}
-
-int OpenProgramsEntry(const QString& path, TOwnKind kind, int flags, QString* reason, bool keepsName = false)
+int OpenProgramsEntry(const QString& path, TOwnKind kind, int flags, QString* reason)
 {
     TPlace place;
     if (!place.Find(path))
@@ -447,21 +433,7 @@ int OpenProgramsEntry(const QString& path, TOwnKind kind, int flags, QString* re
         return Failed(reason);
     // a second name could stand for any file of its owner's, placed here by
     // another user where hard links are not protected
-    const int judged = KeepJudged(fd, kind, flags, reason);
-    if (judged < 0 || !keepsName)
-        return judged;
-    struct stat folder {};
-    if (::fstat(place.Folder(), &folder) != 0) {
-        const int error = errno;
-        ::close(judged);
-        errno = error;
-        return Failed(reason);
-    }
-    if (const QString why = OthersRenameIn(folder, place.Folder()); !why.isEmpty()) {
-        ::close(judged);
-        return Refuse(EPERM, why, reason);
-    }
-    return judged;
+    return KeepJudged(fd, kind, flags, reason);
 }
 
 } // namespace
@@ -476,9 +448,201 @@ int OpenProgramToRun(const QString& path, QString* reason)
     return OpenProgramsEntry(path, TOwnKind::Program, O_PATH, reason);
 }
 
-int OpenProgramToRunByPath(const QString& path, QString* reason)
+namespace {
+
+// Links a program's path may go through, as the system allows.
+constexpr int MaxLinksOnPath = 40;
+
+// The folders walked down to the entry judged, the root first: ".." goes
+// back to the one above, as the system goes.
+class TFolderChain
 {
-    return OpenProgramsEntry(path, TOwnKind::Program, O_PATH, reason, true);
+public:
+    TFolderChain() = default;
+    ~TFolderChain()
+    {
+        for (const int fd : m_folders)
+            ::close(fd);
+    }
+    TFolderChain(const TFolderChain&) = delete;
+    TFolderChain& operator=(const TFolderChain&) = delete;
+
+    int Top() const { return m_folders.back(); }
+    void Push(int fd) { m_folders.push_back(fd); }
+    void Up()
+    {
+        if (m_folders.size() > 1) {
+            ::close(m_folders.back());
+            m_folders.pop_back();
+        }
+    }
+    void ToRoot()
+    {
+        while (m_folders.size() > 1)
+            Up();
+    }
+
+private:
+    std::vector<int> m_folders;
+};
+
+QString PathOfFolder(int fd)
+{
+    return QFile::decodeName(CurrentPathOf(fd));
+}
+
+// Why a folder on a program's path is not the programs' (fstat of it).
+QString ForeignFolder(const struct stat& st, int fd)
+{
+    if (OfProgramsOwner(st))
+        return QString();
+    return QStringLiteral("Složka \"%1\" patří jinému uživateli (%2), než kterému patří programy.")
+        .arg(PathOfFolder(fd), UserName(st.st_uid));
+}
+
+// Why another user may rename the entry (its fstat) in the folder (its fstat
+// and descriptor) away or put another in its place; empty when only root
+// and the programs' owner may.
+QString OthersMayReplace(const struct stat& folder, int folderFd, const struct stat& entry, const QByteArray& name)
+{
+    const mode_t open = folder.st_mode & (S_IWGRP | S_IWOTH);
+    if (!open || ((folder.st_mode & S_ISVTX) && OfProgramsOwner(entry)))
+        return QString();
+    if (folder.st_mode & S_ISVTX)
+        return QStringLiteral("\"%1\" ve složce \"%2\", do které smí zapisovat i jiní, patří jinému uživateli (%3), "
+                              "než kterému patří programy.")
+            .arg(QFile::decodeName(name), PathOfFolder(folderFd), UserName(entry.st_uid));
+    const QString who = open == S_IWGRP   ? QStringLiteral("skupina (může")
+                        : open == S_IWOTH ? QStringLiteral("ostatní (mohou")
+                                          : QStringLiteral("skupina i ostatní (mohou");
+    return QStringLiteral("Do složky \"%1\" smí zapisovat %2 v ní přejmenovat \"%3\" a dát na jeho místo jiný "
+                          "obsah).")
+        .arg(PathOfFolder(folderFd), who, QFile::decodeName(name));
+}
+
+// What a link (an O_PATH descriptor of it) leads to; empty with errno set.
+QByteArray LinkTarget(int fd)
+{
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t length = ::readlinkat(fd, "", target.data(), target.size());
+    if (length < 0)
+        return QByteArray();
+    if (length >= target.size()) {
+        errno = ENAMETOOLONG;
+        return QByteArray();
+    }
+    target.truncate(length);
+    if (target.isEmpty())
+        errno = ENOENT;
+    return target;
+}
+
+void PutInFront(std::deque<QByteArray>& parts, const QByteArray& path)
+{
+    const QList<QByteArray> names = path.split('/');
+    for (auto name = names.crbegin(); name != names.crend(); ++name)
+        if (!name->isEmpty())
+            parts.push_front(*name);
+}
+
+int RefuseEntry(int fd, int error, const QString& why, uid_t owner, QString* reason, uid_t* ownerOut)
+{
+    if (fd >= 0)
+        ::close(fd);
+    if (ownerOut)
+        *ownerOut = owner;
+    return Refuse(error, why, reason);
+}
+
+int FailedEntry(int fd, QString* reason)
+{
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    errno = error;
+    return Failed(reason);
+}
+
+} // namespace
+
+int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, uid_t* owner)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    if (!bytes.startsWith('/'))
+        return Refuse(EINVAL, QStringLiteral("Cesta k programu není úplná."), reason);
+    TFolderChain chain;
+    const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat folder {};
+    if (root < 0 || ::fstat(root, &folder) != 0)
+        return FailedEntry(root, reason);
+    chain.Push(root);
+    if (const QString why = ForeignFolder(folder, root); !why.isEmpty())
+        return RefuseEntry(-1, EPERM, why, folder.st_uid, reason, owner);
+    std::deque<QByteArray> parts;
+    PutInFront(parts, bytes);
+    int links = 0;
+    while (!parts.empty()) {
+        const QByteArray name = parts.front();
+        parts.pop_front();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            chain.Up();
+            continue;
+        }
+        const int entry = ::openat(chain.Top(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (entry < 0 || ::fstat(chain.Top(), &folder) != 0 || ::fstat(entry, &st) != 0)
+            return FailedEntry(entry, reason);
+        if (S_ISLNK(st.st_mode) && !OfProgramsOwner(st))
+            return RefuseEntry(entry, ELOOP,
+                               QStringLiteral("Odkaz \"%1\" ve složce \"%2\" patří jinému uživateli (%3), než "
+                                              "kterému patří programy.")
+                                   .arg(QFile::decodeName(name), PathOfFolder(chain.Top()), UserName(st.st_uid)),
+                               st.st_uid, reason, owner);
+        if (const QString why = OthersMayReplace(folder, chain.Top(), st, name); !why.isEmpty())
+            return RefuseEntry(entry, EPERM, why, (folder.st_mode & S_ISVTX) ? st.st_uid : folder.st_uid, reason,
+                               owner);
+        if (S_ISLNK(st.st_mode)) {
+            if (++links > MaxLinksOnPath)
+                return RefuseEntry(entry, ELOOP, QStringLiteral("Cesta vede přes příliš mnoho symbolických odkazů."),
+                                   st.st_uid, reason, owner);
+            const QByteArray target = LinkTarget(entry);
+            if (target.isEmpty())
+                return FailedEntry(entry, reason);
+            ::close(entry);
+            if (target.startsWith('/'))
+                chain.ToRoot();
+            PutInFront(parts, target);
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            chain.Push(entry);
+            if (const QString why = ForeignFolder(st, entry); !why.isEmpty())
+                return RefuseEntry(-1, EPERM, why, st.st_uid, reason, owner);
+            continue;
+        }
+        if (!parts.empty()) {
+            ::close(entry);
+            errno = ENOTDIR;
+            return Failed(reason);
+        }
+        if (!S_ISREG(st.st_mode))
+            return RefuseEntry(entry, EINVAL,
+                               QStringLiteral("Na místě programu je roura, zařízení nebo soket, ne program."),
+                               st.st_uid, reason, owner);
+        // a second name matters only where others may add names
+        const bool othersWrite = folder.st_mode & (S_IWGRP | S_IWOTH);
+        const QString why
+            = NotProgramsOwn(st, use == TRunUse::Program ? TOwnKind::Program : TOwnKind::File, othersWrite);
+        if (!why.isEmpty())
+            return RefuseEntry(entry, EPERM, why, st.st_uid, reason, owner);
+        return entry;
+    }
+    struct stat last {};
+    ::fstat(chain.Top(), &last);
+    return RefuseEntry(-1, EISDIR, QStringLiteral("Na místě programu je složka, ne program."), last.st_uid, reason,
+                       owner);
 }
 
 int OpenProgramsFolder(const QString& programFolder, const QList<QByteArray>& below, QString* refused,

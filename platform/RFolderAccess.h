@@ -101,14 +101,32 @@ bool BelongsWithPrograms(const QString& file);
 // the reason in Czech when asked for.
 int OpenProgramToRun(const QString& path, QString* reason = nullptr);
 
-// A program the programs run by its path: judged as OpenProgramToRun judges
-// it, in a folder (the one the file stands in, a link at its name followed)
-// where nobody but this process's user, root and the programs' owner
-// renames or removes an entry (OnlyTrustedRenameIn), judged on the
-// descriptor the file was opened from. Until it is run, the file's own path
-// (CurrentPathOf) leads to the file judged. An O_PATH descriptor; -1 with
-// errno (EPERM also another folder) and the reason in Czech when asked for.
-int OpenProgramToRunByPath(const QString& path, QString* reason = nullptr);
+// How the programs use a file they run by its path.
+enum class TRunUse {
+    Program, // started: its owner may run it
+    Script,  // read by a shell as its script: no execute bit asked
+};
+
+// A program the programs run by its absolute path as written. Walked from
+// the root on descriptors, each level opened from the one above: every
+// folder on the way belongs to root or the programs' owner, and nobody else
+// may rename or replace its entry there (the folder is closed to the
+// writing of its group and others, or sticky with the entry root's or the
+// owner's); a symbolic link on the way or at the end is such an entry of
+// root's or the owner's, and its target is walked the same way (from the
+// root, or from the link's folder), at most 40 links; ".." goes back to the
+// folder above. The file is a regular file of root or the owner that
+// neither its group nor others may write, executable by its owner (use
+// Program), and without a second name where others may write in its folder.
+// Nobody but root and the programs' owner can then change what the path
+// leads to, so the program runs by the path itself, keeping its name. An
+// O_PATH descriptor of the file; -1 with errno (ENOENT, ENOTDIR nothing
+// there; EPERM another owner or a place others rename in; ELOOP a link of
+// another user or too many links; EISDIR a folder, EINVAL no regular file),
+// the reason in Czech naming the folder or entry that failed, and the owner
+// of that entry, when asked for.
+int OpenProgramToRunByPath(const QString& path, TRunUse use = TRunUse::Program, QString* reason = nullptr,
+                           uid_t* owner = nullptr);
 
 // The folder the names lead to below the program folder when nobody but root
 // and the programs' owner could have placed or renamed anything on the way:

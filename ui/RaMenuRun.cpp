@@ -15,6 +15,7 @@
 #include "ui/RaKeys.h"
 #include "ui/RaMenuKeys.h"
 #include "ui/RaProgramFiles.h"
+#include "ui/RaShellLine.h"
 #include "ui/RaWMenu.h"
 
 #include <QPointer>
@@ -29,7 +30,10 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ui {
 
@@ -66,12 +70,6 @@ QString KeywordOf(const QString& line)
 bool IsNeverRunLine(const QString& keyword)
 {
     return keyword == KwTst || keyword == KwTstm || keyword == KwNmext || keyword == KwAdrm || keyword == KwAdrp;
-}
-
-QString ShellQuote(QString text)
-{
-    text.replace(QLatin1Char('\''), QLatin1String("'\\''"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
 bool IsAddress(const QString& file)
@@ -299,16 +297,50 @@ TOpenFailed ErrorBoxFor(const QString& file, bool showError)
     };
 }
 
+// The document a menu names as it is found, or nothing when a case variant
+// another user owns stands for a missing name on its way (named in a box
+// and in the error log): only the runner's, root's or the installer's
+// variant stands in for it.
+std::optional<QString> MenuDocument(const QString& document)
+{
+    if (IsAddress(document))
+        return document;
+    const QString resolved = platform::ResolvePath(document);
+    const QStringList written = platform::MapDrive(document).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList found = resolved.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path = resolved.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    for (qsizetype i = 0; i < found.size() && found.size() == written.size(); ++i) {
+        path += found.at(i);
+        struct stat st {};
+        if (found.at(i) != written.at(i) && ::lstat(QFile::encodeName(path).constData(), &st) == 0
+            && st.st_uid != ::geteuid() && !platform::IsProgramsOwner(st.st_uid)) {
+            NameRefused(QStringLiteral("Dokument \"%1\" z menu nebyl otevřen: chybí a místo něj je tu \"%2\" "
+                                       "jiného uživatele (vlastník %3).")
+                            .arg(document, QFileInfo(path).absoluteFilePath(), platform::UserName(st.st_uid)),
+                        QStringLiteral("Dokument umístěte pod přesně tímto jménem jako uživatel %1, který program "
+                                       "nainstaloval, nebo jméno opravte v menu.")
+                            .arg(base::ProgramsOwnerName()));
+            return std::nullopt;
+        }
+        path += QLatin1Char('/');
+    }
+    return resolved.isEmpty() ? document : resolved;
+}
+
 // Opens the first of the documents that goes to its opener: a failure,
 // told in its box, goes on with the next one, also when the opener ends
-// with it later. True when one went to its opener.
+// with it later; a document refused counts as missing. True when one went
+// to its opener.
 bool OpenDocumentsInTurn(QStringList documents)
 {
     while (!documents.isEmpty()) {
         const QString document = documents.takeFirst();
+        const std::optional<QString> found = MenuDocument(document);
+        if (!found)
+            continue;
         const auto returned = std::make_shared<bool>(false);
         const TOpenFailed box = ErrorBoxFor(document, true);
-        const int result = ShellOpenFile(document, QString(), [box, documents, returned](int error) {
+        const int result = ShellOpenFile(*found, QString(), [box, documents, returned](int error) {
             box(error);
             if (*returned)
                 OpenDocumentsInTurn(documents);
@@ -406,85 +438,132 @@ TItemPlan PlanItemLines(const QStringList& lines, const QString& adrProg)
 
 namespace {
 
-// A word the shell takes as it stands: no quotes, escapes, expansions,
-// patterns, redirections, assignments or separators.
-bool IsPlainShellWord(const QString& word)
+// The absolute folders of the runner's PATH, in order: an empty or relative
+// one would look in whatever folder the program runs in.
+QStringList AbsolutePathFolders()
 {
-    static const QString syntax = QStringLiteral("\"'\\$`*?[]{}()<>|;&~=#");
-    for (const QChar c : word)
-        if (syntax.contains(c))
-            return false;
-    return true;
+    QStringList folders;
+    for (const QString& folder : QString::fromLocal8Bit(qgetenv("PATH")).split(QLatin1Char(':')))
+        if (folder.startsWith(QLatin1Char('/')))
+            folders << folder;
+    return folders;
 }
 
-// The command with its first word judged when the shell would run it as a
-// file (a plain word with a folder, taken in the folder the script is in)
-// and written as the path of the file judged.
-QString JudgedShellCommand(const QString& command, const QString& folder, TJudgedProgram& program)
+// The file the name runs as the shell finds it in PATH's absolute folders:
+// the first regular file the runner may run; empty when there is none.
+QString ProgramInPath(const QString& name)
 {
-    program = TJudgedProgram();
-    const QString word = MenuLineFirstWord(command);
-    program.Program = word;
-    if (!word.contains(QLatin1Char('/')) || !IsPlainShellWord(word))
-        return command;
-    program = JudgeMenuProgram(platform::ResolvePath(QDir(folder).absoluteFilePath(word)));
-    return ShellQuote(program.Program) + command.mid(word.size());
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return QString();
+    for (const QString& folder : AbsolutePathFolders()) {
+        const QString path = QDir::cleanPath(folder + QLatin1Char('/') + name);
+        const QByteArray bytes = QFile::encodeName(path);
+        struct stat st {};
+        if (::stat(bytes.constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && ::faccessat(AT_FDCWD, bytes.constData(), X_OK, AT_EACCESS) == 0)
+            return path;
+    }
+    return QString();
+}
+
+// Judges the words of a script's lines that run something, in the folder the
+// script is in there; keeps the first verdict that stops the item.
+struct TScriptJudge {
+    QString Folder;
+    QString AdrProg;
+    TJudgedProgram NotRun;
+
+    std::optional<QString> operator()(const TShellCommandWord& word)
+    {
+        TJudgedProgram judged;
+        if (word.Use == TShellWordUse::Program && !word.Text.contains(QLatin1Char('/'))) {
+            const QString found = ProgramInPath(word.Text);
+            // a name the menu would find in its folder as no program (a pipe, a folder) is told
+            const QString named = found.isEmpty() ? platform::ResolvePath(AdrProg + word.Text) : QString();
+            struct stat st {};
+            if (found.isEmpty()
+                && (named.isEmpty() || ::stat(QFile::encodeName(named).constData(), &st) != 0 || S_ISREG(st.st_mode)))
+                return word.Written; // the shell tells it is not found
+            judged = JudgeMenuProgram(found.isEmpty() ? named : found);
+        } else {
+            const QString path = QDir::cleanPath(QDir(Folder).absoluteFilePath(word.Text));
+            judged = JudgeMenuProgram(platform::ResolvePath(path), word.Use == TShellWordUse::Script
+                                                                       ? platform::TRunUse::Script
+                                                                       : platform::TRunUse::Program);
+        }
+        if (judged.Verdict != TProgramVerdict::Runs) {
+            NotRun = judged;
+            return std::nullopt;
+        }
+        return ShellQuote(judged.Program);
+    }
+};
+
+// The shell command with every word that runs something judged in the
+// folder and written as the path judged; a name PATH does not find is told
+// when the program folder holds something else at it.
+QString JudgedShellCommand(const QString& command, const QString& adrProg, const QString& folder,
+                           TShellScriptState& state, TJudgedProgram& program)
+{
+    TScriptJudge judge{folder, adrProg, TJudgedProgram()};
+    QString why;
+    const std::optional<QString> judged
+        = RewriteShellLine(command, state, [&judge](const TShellCommandWord& word) { return judge(word); }, &why);
+    program = judge.NotRun;
+    if (!judged && program.Verdict == TProgramVerdict::Runs) {
+        program.Verdict = TProgramVerdict::Untellable;
+        program.Reason = why;
+    }
+    return judged.value_or(command);
 }
 
 } // namespace
 
-TJudgedProgram JudgeMenuProgram(const QString& path)
+TJudgedProgram JudgeMenuProgram(const QString& path, platform::TRunUse use)
 {
     TJudgedProgram judged;
-    judged.Program = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath(); // named in full
+    // named in full, and run by that very path
+    judged.Program = path.isEmpty() ? path : QDir::cleanPath(QDir::current().absoluteFilePath(path));
     QString reason;
-    const int fd = judged.Program.isEmpty() ? (errno = ENOENT, -1)
-                                            : platform::OpenProgramToRunByPath(judged.Program, &reason);
-    if (fd < 0) {
-        const int error = errno;
-        judged.Reason = reason.isEmpty() ? platform::SystemErrorText(platform::WinErrorFromErrno(error)) : reason;
-        if (error != ELOOP && error != EINVAL && error != EPERM) {
-            judged.Verdict = TProgramVerdict::Fails;
-            return judged;
-        }
+    uid_t owner = uid_t(-1);
+    const int fd = judged.Program.isEmpty()
+                       ? (errno = ENOENT, -1)
+                       : platform::OpenProgramToRunByPath(judged.Program, use, &reason, &owner);
+    if (fd >= 0) {
+        ::close(fd);
+        return judged;
+    }
+    const int error = errno;
+    judged.Reason = reason.isEmpty() ? platform::SystemErrorText(platform::WinErrorFromErrno(error)) : reason;
+    if (error == ELOOP || error == EPERM) {
         // whoever placed it, it is not run; its owner only names it
         judged.Verdict = TProgramVerdict::Refused;
-        judged.Owner = platform::OwnerNameOf(judged.Program, error != ELOOP);
+        judged.Owner = owner != uid_t(-1) ? platform::UserName(owner) : platform::OwnerNameOf(judged.Program, false);
         return judged;
     }
-    // run by its own path: in a folder only trusted users rename in, the name stays the judged file
-    const QByteArray own = platform::CurrentPathOf(fd);
-    struct stat opened {};
-    struct stat there {};
-    const bool same = !own.isEmpty() && ::fstat(fd, &opened) == 0 && ::lstat(own.constData(), &there) == 0
-                      && opened.st_dev == there.st_dev && opened.st_ino == there.st_ino;
-    ::close(fd);
-    if (!same) {
-        judged.Verdict = TProgramVerdict::Fails;
-        judged.Reason = platform::SystemErrorText(platform::ErrFileNotFound);
-        return judged;
-    }
-    judged.Program = QFile::decodeName(own);
+    judged.Verdict = TProgramVerdict::Fails;
+    judged.Missing = error == ENOENT || error == ENOTDIR;
     return judged;
 }
 
-QString ShellCommandLine(const QString& line, const QString& adrProg, const QString& folder,
+QString ShellCommandLine(const QString& line, const QString& adrProg, const QString& folder, TShellScriptState& state,
                          TJudgedProgram& program)
 {
     static const QLatin1String ifExist("IF EXIST ");
-    if (!line.startsWith(ifExist, Qt::CaseInsensitive))
-        return JudgedShellCommand(line, folder, program);
-    const QString rest = line.mid(ifExist.size()).trimmed();
-    const QString word = MenuLineFirstWord(rest);
-    QString command = AfterFirstWord(rest).trimmed();
+    const bool conditional = line.startsWith(ifExist, Qt::CaseInsensitive);
+    const QString rest = conditional ? line.mid(ifExist.size()).trimmed() : QString();
     // only a condition: what runs is the command, judged as any line
-    program = TJudgedProgram();
-    if (!command.isEmpty())
-        command = JudgedShellCommand(command, folder, program);
-    if (command.isEmpty() || program.Verdict == TProgramVerdict::Fails) {
+    QString command
+        = JudgedShellCommand(conditional ? AfterFirstWord(rest).trimmed() : line, adrProg, folder, state, program);
+    if (program.Verdict == TProgramVerdict::Untellable)
+        program.Program = line;
+    if (!conditional)
+        return command;
+    if (command.trimmed().isEmpty() || program.Missing) {
         program = TJudgedProgram(); // a program that is missing is not run, as when the check finds no file
         command = QStringLiteral(":");
     }
+    const QString word = MenuLineFirstWord(rest);
     const QString file = platform::ResolvePath(CommandFolder(word, adrProg) + CommandFileName(word));
     return QStringLiteral("if [ -e ") + ShellQuote(file) + QStringLiteral(" ]; then ") + command
            + QStringLiteral("; fi");
@@ -493,19 +572,26 @@ QString ShellCommandLine(const QString& line, const QString& adrProg, const QStr
 QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, TJudgedProgram& notRun)
 {
     notRun = TJudgedProgram();
-    QStringList script;
+    // a name is never looked up in the folder the script is in; without an
+    // absolute folder nothing is found ("/dev/null" holds nothing)
+    const QStringList folders = AbsolutePathFolders();
+    QStringList script{QStringLiteral("PATH=")
+                       + ShellQuote(folders.isEmpty() ? QStringLiteral("/dev/null") : folders.join(QLatin1Char(':')))
+                       + QStringLiteral("; export PATH")};
     QString folder = QDir::currentPath(); // where the script runs
+    TShellScriptState state;
     for (const QString& line : lines) {
         const QString keyword = KeywordOf(line);
         if (keyword == KwAdrm) {
             folder = QDir::current().absoluteFilePath(platform::ResolvePath(TakeLineArgument(line)));
             script.append(QStringLiteral("cd -- ") + ShellQuote(folder) + QStringLiteral(" || exit 1"));
+            state.FolderChanged = false;
             continue;
         }
         if (IsInternalLine(line) || IsTableKeyword(keyword))
             continue;
         TJudgedProgram program;
-        script.append(ShellCommandLine(line, adrProg, folder, program));
+        script.append(ShellCommandLine(line, adrProg, folder, state, program));
         if (program.Verdict != TProgramVerdict::Runs) {
             notRun = program;
             break;
@@ -521,7 +607,9 @@ TExternalCommand ExternalCommand(const QString& line, const QString& adrProg)
     QString file = CommandProgramFile(line, adrProg);
     if (file.isEmpty() && !folder.isEmpty())
         file = platform::ResolvePath(folder + CommandFileName(line));
-    // a file runs only as judged; a name found nowhere is left to PATH
+    // a name found nowhere is looked up as the shell would look it up
+    if (file.isEmpty())
+        file = ProgramInPath(CommandFileName(line));
     if (file.isEmpty())
         command.Program = CommandFileName(line);
     else
@@ -686,9 +774,9 @@ QList<TCommandLine> CommandLinesOf(const QStringList& lines)
     return commands;
 }
 
-// Tells why a program of the item (title) is not run: a refusal with what
-// the administrator does, also in the error log; a program that cannot be
-// judged as a start that failed.
+// Tells why a program of the item (title) is not run: a refusal, or a line
+// whose programs cannot be told, with what the administrator does, also in
+// the error log; a program that cannot be judged as a start that failed.
 void TellProgramNotRun(const TJudgedProgram& judged, const QString& title)
 {
     if (judged.Verdict == TProgramVerdict::Fails) {
@@ -697,11 +785,22 @@ void TellProgramNotRun(const TJudgedProgram& judged, const QString& title)
                        title, false);
         return;
     }
+    if (judged.Verdict == TProgramVerdict::Untellable) {
+        NameRefused(QStringLiteral("Řádek menu \"%1\" nebyl spuštěn: nelze předem určit, který program spustí (%2).")
+                        .arg(judged.Program, judged.Reason),
+                    QStringLiteral("Upravte jej jako uživatel %1, který program nainstaloval: program uveďte jeho "
+                                   "jménem nebo cestou bez proměnných a vzorů, relativní cestu ne po změně složky "
+                                   "(cd); co se má rozhodnout až za běhu, dejte do skriptu, který menu spustí.")
+                        .arg(base::ProgramsOwnerName()));
+        return;
+    }
     NameRefused(QStringLiteral("Program \"%1\" z menu nebyl spuštěn: nepatří instalaci (vlastník %2): %3")
                     .arg(judged.Program, judged.Owner, judged.Reason),
                 QStringLiteral("Zkontrolujte jej. Program, který menu spouští, umístěte jako uživatel %1, který "
-                               "program nainstaloval: spustitelný, uzavřený zápisu skupiny, bez dalších pevných "
-                               "odkazů, do složky programu nebo do složky uzavřené zápisu skupiny.")
+                               "program nainstaloval: spustitelný, uzavřený zápisu skupiny a ostatních, do složky "
+                               "programu (bez dalšího pevného odkazu) nebo do složky, která je i se všemi složkami "
+                               "nad ní až ke kořeni uživatele root nebo %1 a do žádné z nich nesmí zapisovat skupina "
+                               "ani ostatní.")
                     .arg(base::ProgramsOwnerName()));
 }
 
@@ -772,6 +871,9 @@ void TRMainMenu::RunLinesOneByOne(const QStringList& lines, const QString& title
             return;
         }
         try {
+            if (!QDir::isAbsolutePath(command.Program))
+                throw EExecuteError(QStringLiteral("Selhání spuštění programu. ")
+                                    + platform::FileErrorReason(platform::ErrFileNotFound));
             RunProcessArgs(command.Program, command.Arguments, line.Folder, true);
         } catch (const EExecuteError& error) {
             throw EExecuteError(error.Message() + QStringLiteral(" (") + command.Program + QLatin1Char(')'));

@@ -6,6 +6,9 @@
 // the process helpers other parts use.
 #pragma once
 
+#include "platform/RFolderAccess.h"
+#include "ui/RaShellLine.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -94,27 +97,27 @@ QString CommandProgramFile(const QString& line, const QString& adrProg);
 
 // Whether the program of a menu line runs.
 enum class TProgramVerdict {
-    Runs,    // the file judged, or a bare name left to PATH, whose folders are the system's
-    Fails,   // it cannot be judged: missing, or a folder on the way cannot be read
-    Refused, // not the installation's own program in a folder that keeps its name
+    Runs,       // the file judged, or a name found nowhere, which the shell and the start tell as missing
+    Fails,      // it cannot be judged: missing, no program (a folder, a pipe), or a folder on the way cannot be read
+    Refused,    // not the installation's own program on a path that only the installation changes
+    Untellable, // a shell line whose programs cannot be told before it runs
 };
 
 // The program of a menu line as judged before it runs.
 struct TJudgedProgram {
     TProgramVerdict Verdict = TProgramVerdict::Runs;
-    QString Program; // Runs: the path of the file judged, or the bare name; else the path named
-    QString Owner;   // Refused: the user it belongs to (a name, else the number)
-    QString Reason;  // Fails, Refused: why, in Czech
+    QString Program; // Runs: the path judged (as run), or the name; Untellable: the menu line; else the path named
+    QString Owner;   // Refused: the owner of the entry that failed (a name, else the number)
+    QString Reason;  // Fails, Refused, Untellable: why, in Czech
+    bool Missing = false; // Fails: nothing at the path
 };
 
 // The one judge of every file a menu runs (a path the menu resolved, not a
-// bare name): it runs only when it is the installation's own program
-// (platform::OpenProgramToRunByPath: root's or the programs' owner's,
-// closed to the writing of the group and others, one link, executable by
-// its owner) in a folder where nobody else renames or replaces an entry,
-// judged on the very file the path resolves to; the path is then that
-// file's own.
-TJudgedProgram JudgeMenuProgram(const QString& path);
+// bare name): it runs only when it is the installation's own program on a
+// path that only root and the installer change, from the root down
+// (platform::OpenProgramToRunByPath); the path, made absolute, is then the
+// one it runs by, with the names of its links.
+TJudgedProgram JudgeMenuProgram(const QString& path, platform::TRunUse use = platform::TRunUse::Program);
 
 // The line must run through a shell script: a line for the shell, an
 // internal or a document line; false for a program that exists as an
@@ -137,22 +140,26 @@ TItemPlan PlanItemLines(const QStringList& lines, const QString& adrProg);
 // One external line as a line of the shell script that runs in the folder:
 // "IF EXIST name command" runs the command only when the file exists (own
 // folder, else the program folder); other lines are the administrator's own
-// shell commands. A command whose first word the shell would run as a file
-// (a path with a folder, in no shell syntax) has it judged
-// (JudgeMenuProgram, found in the folder whatever its case) and written as
-// the path of the file judged; a name without a folder is left to PATH.
-// program tells the verdict; a command of "IF EXIST" whose program is
-// missing is left out, as when the check finds no file.
-QString ShellCommandLine(const QString& line, const QString& adrProg, const QString& folder,
+// shell commands. Every word that runs something (RewriteShellLine) is
+// judged and written as the absolute path judged: a path taken in the
+// folder (found whatever its case), a name as PATH's absolute folders give
+// it; a name found nowhere and the shell's builtins stay as written.
+// program tells the first verdict that stops the item (Untellable: why the
+// line's programs cannot be told); a command of "IF EXIST" whose program is
+// missing is left out, as when the check finds no file. state carries what
+// the script's earlier lines did.
+QString ShellCommandLine(const QString& line, const QString& adrProg, const QString& folder, TShellScriptState& state,
                          TJudgedProgram& program);
-// The script of an item's lines, run in the current folder: ".ADRM"
-// changes the folder of the lines after it; lines that are not commands are
-// left out. notRun is the first program not to be run (a verdict other than
-// Runs): then nothing of the script may run.
+// The script of an item's lines, run in the current folder: it first sets
+// PATH to the runner's absolute folders only, ".ADRM" changes the folder of
+// the lines after it; lines that are not commands are left out. notRun is
+// the first program not to be run (a verdict other than Runs): then nothing
+// of the script may run.
 QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, TJudgedProgram& notRun);
 
-// The program of an external line run by itself, as judged, and its
-// arguments.
+// The program of an external line run by itself, as judged (a name found
+// neither in its folder nor in PATH's absolute folders stays a name, which
+// fails to start), and its arguments.
 struct TExternalCommand : TJudgedProgram {
     QStringList Arguments;
 };

@@ -3,6 +3,7 @@
 
 #include "platform/RFolderAccess.h"
 #include "support/ChildProcess.h"
+#include "support/EnvGuard.h"
 #include "support/GroupUsers.h"
 #include "support/LogLines.h"
 #include "ui/RaMenuRun.h"
@@ -30,6 +31,15 @@ QString WriteScript(const testing_support::TTempDir& dir, const QString& name, c
     const QString path = dir.Write(name, (QStringLiteral("#!/bin/sh\n") + body + QLatin1Char('\n')).toUtf8());
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
+}
+
+// A folder closed to the writing of its group and others, whatever the
+// creation mask: programs in it are judged by their own mode only.
+void ClosedFolder(const QString& path)
+{
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
 }
 
 QString ReadText(const QString& path)
@@ -85,38 +95,58 @@ TEST(MenuRunTest, ClassifyingTheLinesOfAnItem)
 
 TEST(MenuRunTest, ScriptLines)
 {
+    testing_support::TEnvGuard path("PATH");
+    qputenv("PATH", "rel:/usr/bin::/bin");
     testing_support::TTempDir dir(false);
     const QString adrProg = dir.Path() + QStringLiteral("it's/");
-    QDir(dir.Path()).mkpath(QStringLiteral("it's"));
+    ASSERT_NO_FATAL_FAILURE(ClosedFolder(adrProg));
     dir.Write(QStringLiteral("it's/Hlaseni.TXT"), "x");
+    TShellScriptState state;
     TJudgedProgram program;
-    EXPECT_EQ(ShellCommandLine(QStringLiteral("if exist hlaseni.txt cat hlaseni.txt"), adrProg, dir.Path(), program),
-              QStringLiteral("if [ -e '") + dir.Path() + QStringLiteral("it'\\''s/Hlaseni.TXT' ]; then cat hlaseni.txt; fi"))
-        << "the file is found in the program folder whatever its case, and quoted";
-    EXPECT_EQ(ShellCommandLine(QStringLiteral("IF EXIST /tmp/x"), adrProg, dir.Path(), program),
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("if exist hlaseni.txt cat hlaseni.txt"), adrProg, dir.Path(), state,
+                               program),
+              QStringLiteral("if [ -e '") + dir.Path()
+                  + QStringLiteral("it'\\''s/Hlaseni.TXT' ]; then '/usr/bin/cat' hlaseni.txt; fi"))
+        << "the file is found in the program folder whatever its case, and quoted; the program by PATH's absolute "
+           "folders";
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("IF EXIST /tmp/x"), adrProg, dir.Path(), state, program),
               QStringLiteral("if [ -e '/tmp/x' ]; then :; fi"));
-    EXPECT_EQ(ShellCommandLine(QStringLiteral("echo $HOME > a"), adrProg, dir.Path(), program),
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("echo $HOME > a"), adrProg, dir.Path(), state, program),
               QStringLiteral("echo $HOME > a"));
     EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
     // a program the shell would run as a file is the file judged, found whatever its case
     QString own = WriteScript(dir, QStringLiteral("it's/Nastroj"), QStringLiteral("exit 0"));
-    EXPECT_EQ(ShellCommandLine(QStringLiteral("./nastroj a > b"), adrProg, adrProg, program),
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("\"./nastroj\" a > b"), adrProg, adrProg, state, program),
               QStringLiteral("'") + dir.Path() + QStringLiteral("it'\\''s/Nastroj' a > b"));
     EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
-    EXPECT_EQ(ShellCommandLine(QStringLiteral("IF EXIST nastroj ./chybi x"), adrProg, adrProg, program),
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("IF EXIST nastroj ./chybi x"), adrProg, adrProg, state, program),
               QStringLiteral("if [ -e '") + own.replace(QLatin1Char('\''), QLatin1String("'\\''"))
                   + QStringLiteral("' ]; then :; fi"))
         << "a missing program is not run, as when the check finds no file";
     EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
+    const QString untold = QStringLiteral("IF EXIST nastroj \"$PWD\"/nastroj");
+    EXPECT_EQ(ShellCommandLine(untold, adrProg, adrProg, state, program), QStringLiteral("if [ -e '")
+                                                                             + own + QStringLiteral("' ]; then \"$PWD\"/nastroj; fi"));
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Untellable);
+    EXPECT_EQ(program.Program, untold) << "the box names the menu's line";
+    EXPECT_TRUE(program.Reason.contains(QStringLiteral("proměnná"))) << program.Reason.toStdString();
 
-    QDir(dir.Path()).mkpath(QStringLiteral("Prace"));
+    ASSERT_NO_FATAL_FAILURE(ClosedFolder(dir.Path() + QStringLiteral("Prace")));
+    WriteScript(dir, QStringLiteral("Prace/nastroj"), QStringLiteral("exit 0"));
     EXPECT_EQ(BatchScriptLines({QStringLiteral(".INT A"), QStringLiteral(".NMEXT B"), QStringLiteral(".TST c"),
-                                QStringLiteral(".ADRM ") + dir.Path() + QStringLiteral("prace/"), QStringLiteral("echo x"),
-                                QStringLiteral(".ADRP p/"), QStringLiteral(".XYZ y")},
+                                QStringLiteral("cd /"), QStringLiteral(".ADRM ") + dir.Path() + QStringLiteral("prace/"),
+                                QStringLiteral("./nastroj x"), QStringLiteral(".ADRP p/"), QStringLiteral(".XYZ y")},
                                adrProg, program),
-              (QStringList{QStringLiteral("cd -- '") + dir.Path() + QStringLiteral("Prace/' || exit 1"),
-                           QStringLiteral("echo x"), QStringLiteral(".XYZ y")}));
+              (QStringList{QStringLiteral("PATH='/usr/bin:/bin'; export PATH"), QStringLiteral("cd /"),
+                           QStringLiteral("cd -- '") + dir.Path() + QStringLiteral("Prace/' || exit 1"),
+                           QStringLiteral("'") + dir.Path() + QStringLiteral("Prace/nastroj' x"),
+                           QStringLiteral(".XYZ y")}))
+        << "a name is never looked up in a relative folder of PATH; \".ADRM\" tells the folder again after a cd";
     EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
+    BatchScriptLines({QStringLiteral("cd /"), QStringLiteral("./nastroj x"), QStringLiteral("echo x")}, adrProg,
+                     program);
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Untellable) << "the folder after a cd cannot be told";
+    EXPECT_EQ(program.Program, QStringLiteral("./nastroj x"));
 
     const TExternalCommand command = ExternalCommand(QStringLiteral("prog \"a b\" c"), adrProg);
     EXPECT_EQ(command.Program, adrProg + QStringLiteral("prog"));
@@ -480,32 +510,48 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
 
 namespace {
 
+// A folder of the test's own for the installer's copy of the test program,
+// which the children run as the programs' owner, as on an installed system.
+struct TInstallersCopy {
+    TInstallersCopy() { testing_support::PutInstallersProgram(program); }
+    testing_support::TTempDir dir{false};
+    QString program = dir.File(QStringLiteral("mvquelo"));
+};
+
 // The user (uid) starts the menu "m.mnu" of the program folder and chooses
-// its item "A"; the boxes shown go into the result file, one a line.
+// its items in turn (the captions after the result file, else "A"); the
+// boxes each shows go into the result file, a line an item, the boxes
+// apart by tabs.
 const testing_support::TChildEntryRegistrar menuItemAs("menu-item-as", [](const QStringList& args) {
     if (!testing_support::BecomeGroupUser(uid_t(args.value(0).toUInt())))
         return 100;
     const QString folder = args.value(1);
     // the item's script goes where the user may write
     qputenv("TMPDIR", QFile::encodeName(folder));
+    const QStringList captions = args.size() > 3 ? args.mid(3) : QStringList{QStringLiteral("A")};
     testing_support::TScriptedUi ui;
+    QStringList lines;
     {
         TRForm form;
         TRMainMenu* menu = testing_support::PutMenuOn(form, folder, QStringLiteral("m.mnu"));
-        TMenuNode* item = testing_support::FindItem(menu->Root(), QStringLiteral("A"));
-        if (!item)
-            return 102;
-        menu->ItemClick(item);
-        if (!menu->Loaded() || menu->Level != 0 || !testing_support::FindItem(menu->Root(), QStringLiteral("A")))
-            return 103; // the menu stays as it was
+        for (const QString& caption : captions) {
+            TMenuNode* item = testing_support::FindItem(menu->Root(), caption);
+            if (!item)
+                return 102;
+            const size_t before = ui.boxes.size();
+            menu->ItemClick(item);
+            if (!menu->Loaded() || menu->Level != 0 || !testing_support::FindItem(menu->Root(), caption))
+                return 103; // the menu stays as it was
+            QStringList boxes;
+            for (size_t i = before; i < ui.boxes.size(); ++i)
+                boxes << QString(ui.boxes.at(i).text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            lines << boxes.join(QLatin1Char('\t'));
+        }
     }
-    QStringList boxes;
-    for (const testing_support::TShownBox& box : ui.boxes)
-        boxes << QString(box.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
     QFile out(args.value(2));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 101;
-    out.write(boxes.join(QLatin1Char('\n')).toUtf8());
+    out.write(lines.join(QLatin1Char('\n')).toUtf8());
     return 0;
 });
 
@@ -524,10 +570,9 @@ TEST(MenuRunTest, OnlyTheInstallationsOwnProgramRunsWhoeverStarts)
     using namespace testing_support;
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to play the installer and a member";
-    TTempDir dir(false);
-    const QString program = dir.File(QStringLiteral("mvquelo"));
-    ASSERT_NO_FATAL_FAILURE(PutInstallersProgram(program));
-    ASSERT_NO_FATAL_FAILURE(Folder(dir.File(QStringLiteral("jinde")), Installer, 0700));
+    const TInstallersCopy copy;
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(Folder(copy.dir.File(QStringLiteral("jinde")), Installer, 0700));
     const QByteArray standIn = "#!/bin/sh\necho ran >> \"$1\"\n";
     const QString failed = QStringLiteral("Selhání spuštění programu.");
     const struct {
@@ -552,7 +597,7 @@ TEST(MenuRunTest, OnlyTheInstallationsOwnProgramRunsWhoeverStarts)
         {"the installer's with a second hard link", "tool %1", "tool", Installer, 0750, 03770, true,
          "další jméno (pevný odkaz)"},
         {"the installer's in a group-writable folder that is not sticky", "tool %1", "tool", Installer, 0750, 02770,
-         false, "ve které soubor stojí, smí zapisovat skupina"},
+         false, "smí zapisovat skupina (může v ní přejmenovat \"tool\""},
         {"a member's in the folder of \".ADRM\", through the shell", ".ADRM data/\nbin/tool %1", "data/bin/tool", Member,
          0755, 03770, false, "patří jinému uživateli"},
         {"a member's in the folder of \".ADRM\", missing in the program folder", ".ADRM data/\nbin/tool.exe %1",
@@ -562,10 +607,10 @@ TEST(MenuRunTest, OnlyTheInstallationsOwnProgramRunsWhoeverStarts)
     for (const auto& row : rows) {
         for (const uid_t as : {Installer, uid_t(0)}) {
             SCOPED_TRACE(std::string(row.what) + (as == 0 ? ", as root" : ", as the installer"));
-            const QString folder = dir.File(QStringLiteral("MVQuelo%1/").arg(++run));
+            const QString folder = copy.dir.File(QStringLiteral("MVQuelo%1/").arg(++run));
             ASSERT_NO_FATAL_FAILURE(Folder(folder, Installer, row.folderMode));
-            ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("data/bin"), Installer, 02770));
-            ASSERT_NO_FATAL_FAILURE(Own(folder + QStringLiteral("data"), Installer, 02770));
+            ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("data/bin"), Installer, 03770));
+            ASSERT_NO_FATAL_FAILURE(Own(folder + QStringLiteral("data"), Installer, 0750));
             const QString mark = folder + QStringLiteral("ran");
             QString menu = QStringLiteral("@0 &A\n.HIDEAPP 0\n%1\n").arg(QString::fromLatin1(row.lines).arg(mark));
             ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("m.mnu"),
@@ -575,13 +620,13 @@ TEST(MenuRunTest, OnlyTheInstallationsOwnProgramRunsWhoeverStarts)
             ASSERT_NO_FATAL_FAILURE(Put(placed, standIn, row.owner, row.mode));
             if (row.secondLink) {
                 ASSERT_EQ(::link(QFile::encodeName(placed).constData(),
-                                 QFile::encodeName(dir.File(QStringLiteral("jinde/tool%1").arg(run))).constData()),
+                                 QFile::encodeName(copy.dir.File(QStringLiteral("jinde/tool%1").arg(run))).constData()),
                           0);
             }
-            const QString resultFile = dir.File(QStringLiteral("result%1.txt").arg(run));
+            const QString resultFile = copy.dir.File(QStringLiteral("result%1.txt").arg(run));
             ASSERT_NO_FATAL_FAILURE(Put(resultFile, QByteArray(), as, 0600));
             ASSERT_EQ(RunChild(QStringLiteral("menu-item-as"), {QString::number(as), folder, resultFile}, 60000,
-                               program),
+                               copy.program),
                       0);
             QFile file(resultFile);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -593,7 +638,7 @@ TEST(MenuRunTest, OnlyTheInstallationsOwnProgramRunsWhoeverStarts)
             }
             EXPECT_FALSE(QFile::exists(mark)) << "nothing ran";
             ASSERT_FALSE(boxes.isEmpty());
-            EXPECT_FALSE(boxes.contains(QLatin1Char('\n'))) << "one box: " << boxes.toStdString();
+            EXPECT_FALSE(boxes.contains(QLatin1Char('\t'))) << "one box: " << boxes.toStdString();
             EXPECT_TRUE(boxes.contains(QString::fromUtf8(row.why))) << boxes.toStdString();
             if (QString::fromUtf8(row.why) == failed) {
                 EXPECT_TRUE(boxes.contains(folder + QStringLiteral("bin/tool.exe")))
@@ -612,4 +657,180 @@ TEST(MenuRunTest, OnlyTheInstallationsOwnProgramRunsWhoeverStarts)
                 << log.join(QLatin1Char('\n')).toStdString();
         }
     }
+}
+
+namespace {
+
+// What a menu item is expected to do, run by the installer and by root.
+struct TItemRun {
+    QString lines; // the item's lines; %1 its mark, %2 a mark of a line before
+    const char* box; // in the one box it shows; nullptr: it runs and shows none
+    bool untellable = false; // the box tells a line whose programs cannot be told
+};
+
+// The item's lines with its marks.
+QString LinesWithMarks(const TItemRun& item, const QString& mark, const QString& before)
+{
+    return QString(item.lines).replace(QLatin1String("%1"), mark).replace(QLatin1String("%2"), before);
+}
+
+// Runs the items of the menu of the program folder in a child as the user,
+// with the installer's copy of the test program, and checks each.
+void RunItemsAs(uid_t as, const QString& program, const QString& folder, const QList<TItemRun>& items,
+                const QString& resultFile)
+{
+    using namespace testing_support;
+    QStringList captions;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        captions << QStringLiteral("K%1").arg(i);
+    ASSERT_NO_FATAL_FAILURE(Put(resultFile, QByteArray(), as, 0600));
+    ASSERT_EQ(RunChild(QStringLiteral("menu-item-as"), QStringList{QString::number(as), folder, resultFile} + captions,
+                       120000, program),
+              0);
+    QFile file(resultFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList shown = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    ASSERT_EQ(shown.size(), items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const TItemRun& item = items.at(i);
+        SCOPED_TRACE(item.lines.toStdString() + (as == 0 ? ", as root" : ", as the installer"));
+        const QString mark = folder + QStringLiteral("mark%1").arg(i);
+        const QString before = folder + QStringLiteral("before%1").arg(i);
+        const QString& boxes = shown.at(i);
+        EXPECT_FALSE(QFile::exists(before)) << "nothing of the item ran before the program was judged";
+        if (!item.box) {
+            EXPECT_TRUE(QFile::exists(mark)) << "the program ran";
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(QFile::exists(mark)) << "nothing ran";
+        EXPECT_FALSE(boxes.contains(QLatin1Char('\t'))) << "one box: " << boxes.toStdString();
+        EXPECT_TRUE(boxes.contains(QString::fromUtf8(item.box))) << boxes.toStdString();
+        if (item.untellable) {
+            EXPECT_TRUE(boxes.startsWith(QStringLiteral("Řádek menu \"")
+                                         + LinesWithMarks(item, mark, before).section(QLatin1Char('\n'), -1)
+                                         + QStringLiteral("\" nebyl spuštěn: nelze předem určit, který program spustí")))
+                << boxes.toStdString();
+        }
+    }
+}
+
+} // namespace
+
+// Every program a line runs is judged along its whole path, in every
+// command position and whatever its quoting: a member's program in the
+// sticky program folder (the installer's own missing) is refused in every
+// form, and the installer's own program runs in every form, by the
+// installer and by root; a line whose program cannot be told runs nothing.
+// A folder above a program that the group may rename in refuses it before
+// any line runs; a link runs by its own name; two names of a file in a
+// closed folder are fine; a pipe or a folder at a program's path is told.
+TEST(MenuRunTest, EveryProgramALineRunsIsJudgedAlongItsWholePath)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play the installer and a member";
+    const TInstallersCopy copy;
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const QString folder = copy.dir.File(QStringLiteral("MVQuelo/"));
+    ASSERT_NO_FATAL_FAILURE(Folder(folder, Installer, 03770));
+    const QByteArray standIn = "#!/bin/sh\necho ran >> \"$1\"\n";
+    ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("nastroj"), standIn, Member, 0755));
+    ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("tool"), standIn, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("Data/Nastroje"), Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(Own(folder + QStringLiteral("Data"), Installer, 02770));
+    ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("Data/Nastroje/tool"), standIn, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("Skripty"), Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(
+        Put(folder + QStringLiteral("Skripty/jmeno"), "#!/bin/sh\necho \"$0\" >> \"$1\"\n", Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(PutLink(folder + QStringLiteral("odkaz"), QStringLiteral("Skripty/jmeno"), Installer));
+    ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("Skripty/dva"), standIn, Installer, 0750));
+    ASSERT_EQ(::link(QFile::encodeName(folder + QStringLiteral("Skripty/dva")).constData(),
+                     QFile::encodeName(folder + QStringLiteral("Skripty/dva2")).constData()),
+              0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("roura")).constData(), 0750), 0);
+    ASSERT_NO_FATAL_FAILURE(Own(folder + QStringLiteral("roura"), Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("slozka"), Installer, 0750));
+
+    const char* const forms[] = {
+        "./%3 %1",           "\"./%3\" %1",     "'./%3' %1",          "./%3 %1;",           "true; ./%3 %1",
+        "false || ./%3 %1",  "true | ./%3 %1",  "VAR=1 ./%3 %1",      "exec ./%3 %1",       "IF EXIST %3 \"./%3\" %1",
+        "./\"%3\" %1",       "env ./%3 %1",     "sh -c './%3 %1'",
+    };
+    QList<TItemRun> items;
+    for (const char* form : forms) {
+        const QString line = QString::fromLatin1(form);
+        items.append({QString(line).replace(QLatin1String("%3"), QLatin1String("nastroj")), "patří jinému uživateli"});
+        items.append({QString(line).replace(QLatin1String("%3"), QLatin1String("tool")), nullptr});
+    }
+    for (const char* name : {"nastroj", "tool"}) {
+        items.append({QStringLiteral("\"$PWD\"/%1 %2").arg(QLatin1String(name), QStringLiteral("%1")),
+                      "(proměnná v názvu programu \"$PWD\"/", true});
+        items.append({QStringLiteral("cd . ; ./%1 %2").arg(QLatin1String(name), QStringLiteral("%1")),
+                      "(relativní cesta ./", true});
+    }
+    const QString dataRefused = QStringLiteral("Do složky \"%1Data\" smí zapisovat skupina (může v ní přejmenovat "
+                                               "\"Nastroje\" a dát na jeho místo jiný obsah).")
+                                    .arg(folder);
+    const QByteArray dataBox = dataRefused.toUtf8();
+    items.append({QStringLiteral("echo x >> %2\nData/Nastroje/tool %1"), dataBox.constData()});
+    items.append({QStringLiteral("Data/Nastroje/tool %1"), dataBox.constData()});
+    items.append({QStringLiteral("./odkaz %1"), nullptr});
+    items.append({QStringLiteral("odkaz %1"), nullptr});
+    items.append({QStringLiteral("Skripty/dva %1"), nullptr});
+    items.append({QStringLiteral("./roura %1"), "Na místě programu je roura, zařízení nebo soket, ne program."});
+    items.append({QStringLiteral("roura %1"), "Na místě programu je roura, zařízení nebo soket, ne program."});
+    items.append({QStringLiteral("./slozka %1"), "Na místě programu je složka, ne program."});
+
+    QString menu;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        menu += QStringLiteral("@0 &K%1\n.HIDEAPP 0\n%2\n")
+                    .arg(i)
+                    .arg(LinesWithMarks(items.at(i), folder + QStringLiteral("mark%1").arg(i),
+                                        folder + QStringLiteral("before%1").arg(i)));
+    ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("m.mnu"),
+                                menu.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toLatin1(), Installer, 0640));
+    for (const uid_t as : {Installer, uid_t(0)}) {
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QFile::remove(folder + QStringLiteral("mark%1").arg(i));
+            QFile::remove(folder + QStringLiteral("before%1").arg(i));
+        }
+        ASSERT_NO_FATAL_FAILURE(
+            RunItemsAs(as, copy.program, folder, items, copy.dir.File(QStringLiteral("result%1.txt").arg(as))));
+        const qsizetype link = items.size() - 6;
+        EXPECT_EQ(ReadText(folder + QStringLiteral("mark%1").arg(link)), folder + QStringLiteral("odkaz\n"))
+            << "through the shell, the link runs by its own name";
+        EXPECT_EQ(ReadText(folder + QStringLiteral("mark%1").arg(link + 1)), folder + QStringLiteral("odkaz\n"))
+            << "by itself, the link runs by its own name";
+    }
+}
+
+// A document found only by a case variant of its missing name is opened
+// only when the variant is the runner's, root's or the installer's: another
+// user's counts as missing, is named with its owner, and the next document
+// is tried.
+TEST(MenuRunTest, AnotherUsersCaseVariantNeverStandsInForADocument)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to a member";
+    TMenuFixture f;
+    const QString log = f.dir.File(QStringLiteral("opened.log"));
+    const QString savedOpener = ShellOpenProgram;
+    ShellOpenProgram = WriteScript(f.dir, QStringLiteral("opener"), QStringLiteral("echo \"$1\" >> '") + log + QLatin1Char('\''));
+    ASSERT_NO_FATAL_FAILURE(Put(f.dir.File(QStringLiteral("NAVOD.HTML")), "cizi", Member, 0644));
+    f.dir.Write(QStringLiteral("Druhy.txt"), "vlastni");
+    f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\n.ASOC navod.html\n.ASOC druhy.txt\n"));
+    f.Load(QStringLiteral("m.mnu"));
+    f.menu->ItemClick(f.Item(QStringLiteral("A")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadText(log).endsWith(QLatin1Char('\n')); }, 30000));
+    ShellOpenProgram = savedOpener;
+    EXPECT_EQ(ReadText(log), f.dir.File(QStringLiteral("Druhy.txt")) + QLatin1Char('\n'))
+        << "the member's variant is not opened; the root's variant of the next one is";
+    ASSERT_EQ(f.ui.boxes.size(), 1u);
+    EXPECT_TRUE(f.ui.boxes.at(0).text.startsWith(
+        QStringLiteral("Dokument \"navod.html\" z menu nebyl otevřen: chybí a místo něj je tu \"%1\" jiného "
+                       "uživatele (vlastník %2).")
+            .arg(f.dir.File(QStringLiteral("NAVOD.HTML")), platform::UserName(Member))))
+        << f.ui.boxes.at(0).text.toStdString();
 }

@@ -1,0 +1,110 @@
+// A program run by its path is judged on every folder and link of the path.
+#include "platform/RFolderAccess.h"
+#include "support/GroupUsers.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+// The tests run as root, the programs' owner of their own program file;
+// the member plays another user.
+TEST(ProgramPathTest, EveryFolderAndLinkOnThePathIsJudgedFromTheRoot)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries to another user";
+    TTempDir dir(false);
+    const QString base = dir.Path();
+    ASSERT_NO_FATAL_FAILURE(Own(base, 0, 0755));
+    const QByteArray program = "#!/bin/sh\nexit 0\n";
+    const auto link = [&](const char* target, const char* name, uid_t owner) {
+        PutLink(base + QLatin1String(name), QLatin1String(target), owner);
+    };
+    const auto hardLink = [&](const char* from, const char* to) {
+        ASSERT_EQ(::link(QFile::encodeName(base + QLatin1String(from)).constData(),
+                         QFile::encodeName(base + QLatin1String(to)).constData()),
+                  0);
+    };
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("zavrena/vnitrni"), 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("zavrena/prog"), program, 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("zavrena/dva"), program, 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(hardLink("zavrena/dva", "zavrena/dva2"));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("zavrena/data"), program, 0, 0644));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("zavrena/psatelny"), program, 0, 0775));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("sdilena/Nastroje"), 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Own(base + QStringLiteral("sdilena"), 0, 02770));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("sdilena/Nastroje/prog"), program, 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("lepkava/cizi"), Member, 0755));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("lepkava/cizi/prog"), program, 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Own(base + QStringLiteral("lepkava"), 0, 03777));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("lepkava/prog"), program, 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("lepkava/clenuv"), program, Member, 0755));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("lepkava/dva"), program, 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(hardLink("lepkava/dva", "zavrena/dva3"));
+    ASSERT_NO_FATAL_FAILURE(link("zavrena/prog", "odkaz", 0));
+    ASSERT_NO_FATAL_FAILURE(link("../zavrena/prog", "lepkava/clenuv-odkaz", Member));
+    ASSERT_NO_FATAL_FAILURE(link("sdilena/Nastroje", "pres", 0));
+    ASSERT_NO_FATAL_FAILURE(link("zavrena/vnitrni", "nahoru", 0));
+    ASSERT_NO_FATAL_FAILURE(link("smycka", "smycka", 0));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(base + QStringLiteral("roura")).constData(), 0755), 0);
+    struct Row {
+        const char* path; // below the test's folder
+        TRunUse use;
+        int error; // 0: judged
+        const char* reason;
+        uid_t owner; // of the entry that failed
+        const char* why;
+    } rows[] = {
+        {"zavrena/prog", TRunUse::Program, 0, "", 0, "closed folders up from the root"},
+        {"zavrena/dva", TRunUse::Program, 0, "", 0, "two names in a closed folder (perl)"},
+        {"lepkava/prog", TRunUse::Program, 0, "", 0, "root's entry in a sticky folder"},
+        {"odkaz", TRunUse::Program, 0, "", 0, "a link of root's to a program it judges"},
+        {"nahoru/../prog", TRunUse::Program, 0, "", 0, "\"..\" goes up from the link's target, as the system goes"},
+        {"zavrena/data", TRunUse::Script, 0, "", 0, "a script a shell reads needs no execute bit"},
+        {"lepkava/clenuv", TRunUse::Program, EPERM, "\"clenuv\" ve složce", Member, "a member's in a sticky folder"},
+        {"lepkava/cizi/prog", TRunUse::Program, EPERM, "\"cizi\" ve složce", Member,
+         "a member's folder in a sticky folder"},
+        {"lepkava/dva", TRunUse::Program, EPERM, "další jméno", 0, "a second name where others add names"},
+        {"sdilena/Nastroje/prog", TRunUse::Program, EPERM, "sdilena\" smí zapisovat skupina (může v ní přejmenovat "
+                                                           "\"Nastroje\"", 0, "a folder above that the group renames in"},
+        {"pres/prog", TRunUse::Program, EPERM, "smí zapisovat skupina", 0, "a link's target is judged as any path"},
+        {"lepkava/clenuv-odkaz", TRunUse::Program, ELOOP, "Odkaz \"clenuv-odkaz\"", Member, "a member's link"},
+        {"smycka", TRunUse::Program, ELOOP, "příliš mnoho", 0, "a link to itself"},
+        {"roura", TRunUse::Program, EINVAL, "roura", 0, "a pipe is no program"},
+        {"zavrena", TRunUse::Program, EISDIR, "složka", 0, "a folder is no program"},
+        {"zavrena/data", TRunUse::Program, EPERM, "není spustitelný", 0, "not executable"},
+        {"zavrena/psatelny", TRunUse::Program, EPERM, "Do souboru smí zapisovat", 0, "the group may write it"},
+        {"zavrena/chybi", TRunUse::Program, ENOENT, "", 0, "missing"},
+        {"zavrena/prog/x", TRunUse::Program, ENOTDIR, "", 0, "a file on the way"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        QString reason;
+        uid_t owner = uid_t(-1);
+        errno = 0;
+        const int fd = OpenProgramToRunByPath(base + QLatin1String(row.path), row.use, &reason, &owner);
+        if (row.error == 0) {
+            ASSERT_GE(fd, 0) << reason.toStdString();
+            struct stat opened {}, meant {};
+            ASSERT_EQ(::fstat(fd, &opened), 0);
+            ::close(fd);
+            ASSERT_EQ(::stat(QFile::encodeName(base + QLatin1String(row.path)).constData(), &meant), 0);
+            EXPECT_EQ(opened.st_ino, meant.st_ino) << "the file the path leads to";
+            continue;
+        }
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(errno, row.error);
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(row.reason))) << reason.toStdString();
+        if (row.error != ENOENT && row.error != ENOTDIR) {
+            EXPECT_EQ(owner, row.owner);
+        }
+    }
+    EXPECT_EQ(OpenProgramToRunByPath(QStringLiteral("zavrena/prog")), -1) << "only an absolute path";
+}

@@ -1,0 +1,58 @@
+// Reading one line of a shell script as /bin/sh reads it, far enough to tell
+// every program it runs before it runs: the line is split into its simple
+// commands (";", "&", "&&", "||", "|", "!"), quotes, backslashes, comments
+// and redirections are taken as the shell takes them, and every word in a
+// command position is found: after assignments, after "exec" and
+// "command", the program a wrapper runs (env, nohup, setsid, time, nice,
+// timeout, xargs), the string of a shell's "-c" (read as a line of its
+// own) and the script a shell reads. What the shell could decide only
+// while it runs (an expansion or a pattern in a program's name, a relative
+// path after a change of folder, a name looked up in a PATH the script
+// changed, a subshell, a compound command, eval and the like) makes the
+// line not tellable.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace ui {
+
+// What the shell does with a word in a command position.
+enum class TShellWordUse {
+    Program, // runs it: a name looked up in PATH, or a path
+    Script,  // reads it as a script (a shell's operand): a path, relative to the current folder
+};
+
+// A word in a command position that runs something.
+struct TShellCommandWord {
+    TShellWordUse Use = TShellWordUse::Program;
+    QString Text;    // the word as the shell passes it: quotes and escapes removed
+    QString Written; // the word as the line writes it
+};
+
+// What the lines of a script before this one did that later lines depend on.
+struct TShellScriptState {
+    bool FolderChanged = false; // a cd, pushd or popd: a relative path no longer tells its folder
+    bool PathChanged = false;   // PATH assigned: a name no longer tells its program
+};
+
+// What stands for a word that runs something in the line written: the text
+// to write in its place, or nothing when the line must not run (the judge
+// keeps why).
+using TShellWordJudge = std::function<std::optional<QString>(const TShellCommandWord& word)>;
+
+// The line with every word that runs something replaced by what the judge
+// gives for it, every other word as written; the string of a shell's "-c"
+// is written back quoted, with its own words replaced. Builtins of the
+// shell that run nothing stay as they are. Nothing when the judge refused
+// a word, or when the line is not tellable: then untellable says why, in
+// Czech. The state is carried to the next line of the script.
+std::optional<QString> RewriteShellLine(const QString& line, TShellScriptState& state, const TShellWordJudge& judge,
+                                        QString* untellable);
+
+// The text quoted for the shell: taken as it stands, whatever it holds.
+QString ShellQuote(QString text);
+
+} // namespace ui
