@@ -217,6 +217,22 @@ void ScanRecordEnds(TDataFile& file, qint64 size, TEngineBlock& block, TRecordEn
 constexpr int kRereads = 20;
 constexpr int kRereadMaxMs = 20;
 
+namespace {
+
+thread_local bool t_inUseRaises = false;
+
+} // namespace
+
+TInUseRaises::TInUseRaises() : m_before(t_inUseRaises)
+{
+    t_inUseRaises = true;
+}
+
+TInUseRaises::~TInUseRaises()
+{
+    t_inUseRaises = m_before;
+}
+
 static void ReservedFileFatal(const QString& name, const QString& shortName)
 {
     RemoveKeyHook();
@@ -242,6 +258,8 @@ void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode
         const int e = file.Reset(recordSize);
         if (e == 0)
             return true;
+        if (e == platform::ErrSharingViolation && t_inUseRaises)
+            RaiseInOutError(e, FileRecName(file)); // never waited for: no panel yet
         if (e == platform::ErrSharingViolation) {
             if (!WaitForReservedFile(panel, counter, QStringLiteral("Soubor ") + shortName,
                                      QStringLiteral("rezervován.")))

@@ -106,6 +106,25 @@ TRecordJudgement JudgeRecordLength(const TRecordEnds& ends, qint64 size, qint64 
 // they are a record file.
 bool RecordLengthOfBytes(const QByteArray& bytes, quint32 presetLength, TDataFileInfo& info);
 
+// While it lives, this thread's openings of record files do not wait for
+// a file that another program or station holds (the engine's wait for a
+// reserved file, which the operator ends only by ending the program): the
+// file in use is raised at once (EInOutError, code 32; base::IsFileInUse)
+// after the short wait for a lease. For the programs' own files read at the
+// start and around every command (the help lines, the station file), which
+// a file in use must neither hold up nor end.
+class TInUseRaises
+{
+public:
+    TInUseRaises();
+    ~TInUseRaises();
+    TInUseRaises(const TInUseRaises&) = delete;
+    TInUseRaises& operator=(const TInUseRaises&) = delete;
+
+private:
+    bool m_before;
+};
+
 // Opening.
 void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode);
 void TxOpenEx(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode);
