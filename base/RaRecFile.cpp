@@ -233,12 +233,13 @@ TInUseRaises::~TInUseRaises()
     t_inUseRaises = m_before;
 }
 
-static void ReservedFileFatal(const QString& name, const QString& shortName)
+// The operator stopped waiting for a file another station holds: the file
+// in use is raised (IsFileInUse), which is told and never ends the program.
+[[noreturn]] static void ReservedFileRefused(const QString& name, int& panel)
 {
     RemoveKeyHook();
-    SetConcernedFile(name);
-    FatalErrorBox(QStringLiteral("Soubor \"") + shortName + QStringLiteral("\" - zakázaný přístup"),
-                  QStringLiteral("TxInit"), platform::ErrSharingViolation);
+    CloseInfoPanel(panel);
+    RaiseInOutError(platform::ErrSharingViolation, name);
 }
 
 void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode)
@@ -263,7 +264,7 @@ void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode
         if (e == platform::ErrSharingViolation) {
             if (!WaitForReservedFile(panel, counter, QStringLiteral("Soubor ") + shortName,
                                      QStringLiteral("rezervován.")))
-                ReservedFileFatal(FileRecName(file), shortName);
+                ReservedFileRefused(FileRecName(file), panel);
             return false;
         }
         SetConcernedFile(FileRecName(file));

@@ -108,9 +108,9 @@ bool RecordLengthOfBytes(const QByteArray& bytes, quint32 presetLength, TDataFil
 
 // While it lives, this thread's openings of record files do not wait for
 // a file that another program or station holds (the engine's wait for a
-// reserved file, which the operator ends only by ending the program): the
-// file in use is raised at once (EInOutError, code 32; base::IsFileInUse)
-// after the short wait for a lease. For the programs' own files read at the
+// reserved file, in steps until the operator stops it, after which the
+// file in use is raised): the file in use is raised at once (EInOutError,
+// code 32; base::IsFileInUse) after the short wait for a lease. For the programs' own files read at the
 // start and around every command (the help lines, the station file), which
 // a file in use must neither hold up nor end.
 class TInUseRaises
@@ -125,7 +125,9 @@ private:
     bool m_before;
 };
 
-// Opening.
+// Opening. A file another station holds is waited for in steps with a
+// panel (WaitForReservedFile); when the operator stops waiting, the file in
+// use is raised (EInOutError, code 32), which never ends the program.
 void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode);
 void TxOpenEx(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode);
 void TxOpen(TDataFile& file, const QString& name, TDataFileInfo& info);
