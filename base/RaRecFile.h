@@ -108,11 +108,11 @@ bool RecordLengthOfBytes(const QByteArray& bytes, quint32 presetLength, TDataFil
 
 // While it lives, this thread's openings of record files do not wait for
 // a file that another program or station holds (the engine's wait for a
-// reserved file, in steps until the operator stops it, after which the
-// file in use is raised): the file in use is raised at once (EInOutError,
-// code 32; base::IsFileInUse) after the short wait for a lease. For the programs' own files read at the
-// start and around every command (the help lines, the station file), which
-// a file in use must neither hold up nor end.
+// reserved file, in steps until the operator stops it): the file in use is
+// raised at once (EInOutError, code 32; base::IsFileInUse) after the short
+// wait for a lease. For the programs' own files read at the start and
+// around every command (the help lines, the station file), which a file in
+// use must neither hold up nor end.
 class TInUseRaises
 {
 public:

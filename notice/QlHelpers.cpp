@@ -157,9 +157,9 @@ int StoredRecordLength(const QString& fileName, quint16 expected)
         return mode == -1 ? -1 : int(info.length);
     } catch (const base::ERalunError&) {
         return -1;
-    } catch (const base::EInOutError& e) {
-        if (e.ErrorCode() == platform::ErrSharingViolation)
-            throw; // in use: the caller tells it so
+    } catch (const base::EInOutError&) {
+        if (base::IsFileInUse(std::current_exception()))
+            throw; // the caller tells it so
         return -1;
     }
 }
@@ -245,7 +245,7 @@ bool OpenHelpLinesFile(const QString& fileName)
             reason = e.Message();
         } catch (const base::EInOutError& e) {
             HelpLinesFile.Close();
-            if (e.ErrorCode() == platform::ErrSharingViolation)
+            if (base::IsFileInUse(std::current_exception()))
                 throw;
             reason = e.Message();
         }

@@ -453,8 +453,8 @@ std::unique_ptr<base::TRMemIniFile> OpenGuardedLanguageFile()
     const auto read = [&] {
         try {
             ini = std::make_unique<base::TRMemIniFile>(LanguageFilePath());
-        } catch (const base::EIniFileException& e) {
-            if (e.Code() == platform::ErrSharingViolation)
+        } catch (const base::EIniFileException&) {
+            if (base::IsFileInUse(std::current_exception()))
                 throw;
         }
     };
