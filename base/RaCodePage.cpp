@@ -2,6 +2,7 @@
 
 #include "base/RaCommon.h"
 #include "base/RaEngineError.h"
+#include "base/RaExcept.h"
 #include "base/RaSettings.h"
 #include "base/RaWinVer.h"
 
@@ -203,8 +204,11 @@ void LoadConversionTable(TConversionTable& table)
     std::memcpy(table.rows.data(), rows.constData(), rows.size());
     // marked read first: a broken file is reported once, then the built-in rows serve
     table.read = true;
-    ReadAllRecords(QStringLiteral("racnv.fnt"), rows, 9, 128);
-    std::memcpy(table.rows.data(), rows.constData(), table.rows.size());
+    // conversions run everywhere (the error log's lines too): one in use is
+    // told once and the built-in rows serve
+    if (RunUnlessInUse([&] { ReadAllRecords(QStringLiteral("racnv.fnt"), rows, 9, 128); },
+                       QStringLiteral("Znaky se převádějí podle tabulky vestavěné v programu."), true))
+        std::memcpy(table.rows.data(), rows.constData(), table.rows.size());
 }
 
 QString ProgramFolderPath(const QString& fileName)
@@ -511,10 +515,20 @@ void LoadCollation(bool force)
     if (collation.loaded && !force)
         return;
     const std::array<quint8, 257>& builtIn = BuiltInCollation();
+    QByteArray record(reinterpret_cast<const char*>(builtIn.data()), 257);
+    qint32 records = 0;
+    // read again with the configuration before and after every command: in
+    // use it is told once, and the order read before (else the built-in) stays
+    if (!RunUnlessInUse([&] { records = ReadOneRecord(QStringLiteral("racmp.fnt"), record, 2, 257); },
+                        QStringLiteral("Řadí se podle dosud platné tabulky."), true)) {
+        if (!collation.loaded)
+            collation.weights = builtIn;
+        collation.loaded = true;
+        return;
+    }
     collation.weights = builtIn;
     collation.loaded = true;
-    QByteArray record(reinterpret_cast<const char*>(builtIn.data()), 257);
-    if (ReadOneRecord(QStringLiteral("racmp.fnt"), record, 2, 257) >= 3)
+    if (records >= 3)
         std::memcpy(collation.weights.data(), record.constData(), 257);
 }
 

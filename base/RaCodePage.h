@@ -23,7 +23,8 @@ using TCodePageConversion = quint8;
 // Replaces every byte of 128 or more through the table of the conversion;
 // true when the buffer held such a byte. Conversion 0 (and any unknown one)
 // changes nothing and gives false. The first conversion reads "racnv.fnt"
-// (current folder, else the program folder) over the built-in rows.
+// (current folder, else the program folder) over the built-in rows; one in
+// use is told once in a run and the built-in rows serve.
 bool ConvertCodePage(char* bytes, qint64 length, TCodePageConversion conversion);
 // The conversion that undoes the given one; 0 when there is none.
 TCodePageConversion InverseConversion(TCodePageConversion conversion);
@@ -75,7 +76,8 @@ QByteArray BuiltInCollationFile();
 constexpr quint8 CollationWeightCH = 93;
 
 // Reads the third 257-byte record of "racmp.fnt" over the built-in table
-// when forced or not read yet.
+// when forced or not read yet. One in use is told once in a run, and the
+// order read before (at first the built-in one) stays.
 void LoadCollation(bool force);
 quint8 CollationWeight(quint8 byte);
 // National order of two 1250 byte strings of the given length; with

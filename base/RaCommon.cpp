@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTime>
 
 #include <array>
@@ -119,6 +120,25 @@ int ErrorBox2(const QString& line1, const QString& line2)
 int ErrorBox1(const QString& line1)
 {
     return ErrorBoxCore(line1, QString(), false, {}, nullptr);
+}
+
+namespace {
+
+QSet<QString> g_toldRefusals;
+
+} // namespace
+
+void TellRefusalOnce(const QString& line1, const QString& line2)
+{
+    if (!g_toldRefusals.contains(line1)) {
+        g_toldRefusals.insert(line1);
+        ErrorBox(line1, line2, false);
+    }
+}
+
+void ForgetToldRefusals()
+{
+    g_toldRefusals.clear();
 }
 
 int InfoBoxCaption(const QString& caption, const QString& line1, const QString& line2,

@@ -40,6 +40,13 @@ int ErrorBoxFull(const QString& line1, const QString& line2, bool terminate, con
 int ErrorBoxTimed(const QString& line1, const QString& line2, bool terminate);
 int ErrorBox2(const QString& line1, const QString& line2);
 int ErrorBox1(const QString& line1);
+// An error box that never ends the program, shown once in a run for its
+// first line however often it is met again (a refusal of a file read again
+// before and after every command).
+void TellRefusalOnce(const QString& line1, const QString& line2 = QString());
+// The refusals told in this run are told again (the next run's state, for
+// tests).
+void ForgetToldRefusals();
 int InfoBoxCaption(const QString& caption, const QString& line1, const QString& line2,
                    const QStringList& checkCaptions = {}, QVector<bool>* checkValues = nullptr);
 int InfoBox(const QString& line1, const QString& line2 = QString());

@@ -23,7 +23,6 @@
 #include "platform/RPath.h"
 
 #include <QFile>
-#include <QSet>
 
 namespace base {
 
@@ -33,20 +32,6 @@ namespace {
 constexpr qint64 PrinterControlFileMaxBytes = 64 * 1024;
 // The settings are a record of 233 bytes: anything far larger is none either.
 constexpr qint64 PrinterSettingsFileMaxBytes = 64 * 1024;
-
-// A refusal of the configuration's files (a printer file that cannot be
-// read, a station folder that cannot be used) is told once in a run, however
-// often they are read again: the start reads the printer settings twice, and
-// the configuration is read again before and after every command.
-QSet<QString> g_toldRefusals;
-
-void TellRefusalOnce(const QString& line1, const QString& line2 = QString())
-{
-    if (!g_toldRefusals.contains(line1)) {
-        g_toldRefusals.insert(line1);
-        ErrorBox(line1, line2, false);
-    }
-}
 
 const QString ConfigFileName = QStringLiteral("config.txt");
 QChar g_stationLetter = QLatin1Char(' ');
@@ -161,6 +146,8 @@ namespace {
 
 // Record 1 of the installation's "config.txt"; a file at its name or at
 // "configp.txt" that is not the installation's ends the program, naming it.
+// One in use raises the file in use (base::IsFileInUse) before anything of
+// the configuration is changed.
 QByteArray ReadInstallationConfig()
 {
     const TConfigFile product = ReadConfigFile(ProductFileName);
@@ -175,6 +162,9 @@ QByteArray ReadInstallationConfig()
         }
     if (file.result == TConfigRead::Missing)
         ShowFileNotFound(ConfigFileName);
+    // in use just now: the caller goes on with what it has, nothing is taken
+    if (file.result == TConfigRead::Failed && file.code == platform::ErrSharingViolation)
+        RaiseInOutError(file.code, file.path);
     if (file.result == TConfigRead::Failed)
         RalunError(QStringLiteral("TxInit"), ConfigFileName, file.code);
     QByteArray record;
@@ -370,11 +360,6 @@ void InstallFontsArchive()
     } catch (...) {
         // installing fonts never reports to the operator
     }
-}
-
-void ForgetToldRefusals()
-{
-    g_toldRefusals.clear();
 }
 
 void ResetFontsArchiveFlag()

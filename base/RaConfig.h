@@ -39,6 +39,11 @@ constexpr int PrVersion = 28;     // 5 characters, right-aligned
 constexpr int DisplayNameWidth = 25;
 constexpr int VersionWidth = 5;
 
+// Reads the configuration again (ConfigLoad) with the printer settings. A
+// "config.txt" in use raises the file in use (IsFileInUse) before anything
+// is changed, a station file in use too; the callers go on with what was
+// read before and say so:
+inline const QString KeptConfigurationText = QStringLiteral("Pokračuje se s dosavadní konfigurací.");
 void ReloadConfiguration();
 void LoadPrinterConfiguration();
 void PrinterConfigLoad(bool reload, const QString& fileName);
@@ -53,9 +58,6 @@ bool IsBareFileName(const QString& name);
 void InstallFontsArchive();
 // The fonts archive is looked for again (the next run's state, for tests).
 void ResetFontsArchiveFlag();
-// The refusals of the configuration's files told in this run are told
-// again (the next run's state, for tests).
-void ForgetToldRefusals();
 
 // Unit start: graphic printing when "config.txt" is missing, shared file mode.
 void InitializeConfiguration();

@@ -3,6 +3,7 @@
 #include "base/RaCommon.h"
 #include "base/RaEngineError.h"
 #include "base/RaExitLog.h"
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 #include "base/RaShared.h"
 #include "base/RaWinVer.h"
@@ -10,10 +11,12 @@
 #include "platform/RFile.h"
 #include "platform/RLinkRule.h"
 #include "platform/RPath.h"
+#include "platform/RSharedFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSysInfo>
 
@@ -197,8 +200,58 @@ void HndProc(const QString& title, QObject* sender, std::exception_ptr error, bo
     }
 }
 
+QString FileInUseText(const QString& fileName)
+{
+    return QStringLiteral("Soubor \"%1\" právě používá jiný program nebo jiná stanice (%2)")
+        .arg(QFileInfo(fileName).absoluteFilePath(), platform::FileErrorReason(platform::ErrSharingViolation));
+}
+
+bool IsFileInUse(std::exception_ptr error, QString* line)
+{
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const EInOutError& e) {
+        if (e.ErrorCode() != platform::ErrSharingViolation)
+            return false;
+        text = e.FileName().isEmpty() ? e.Message() : FileInUseText(e.FileName());
+    } catch (const EIniFileException& e) {
+        if (e.Code() != platform::ErrSharingViolation)
+            return false;
+        text = e.Message(); // names the file and why
+    } catch (...) {
+        return false;
+    }
+    if (line)
+        *line = text;
+    return true;
+}
+
+bool RunUnlessInUse(const std::function<void()>& step, const QString& consequence, bool once)
+{
+    QString line;
+    try {
+        step();
+        return true;
+    } catch (...) {
+        if (!IsFileInUse(std::current_exception(), &line))
+            throw;
+    }
+    // told once the failure is over: the box runs no loop inside a handler
+    if (once)
+        TellRefusalOnce(line, consequence);
+    else
+        ErrorBox(line, consequence, false);
+    return false;
+}
+
 void HandleApplicationException(QObject* sender, std::exception_ptr error)
 {
+    // a file in use ends nothing: what needed it is not done
+    if (QString line; IsFileInUse(error, &line)) {
+        ErrorBox(line, CommandNotDoneText, false);
+        return;
+    }
     bool terminate = true;
     HndProc(QString(), sender, error, terminate);
 }

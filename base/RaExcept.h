@@ -37,10 +37,29 @@ struct TExceptionFacts {
 };
 TExceptionFacts DescribeException(std::exception_ptr error);
 
+// A file in use: another program or station holds it just now (a lease,
+// or share marks that refuse the open; result code 32). Whether the failure
+// is one (EInOutError, EIniFileException), and *line, when asked for, the
+// Czech line that names the file. A file in use never ends the program:
+// the event loop's handler tells it and what needed it is not done, and
+// the callers that can go on with what they have run through
+// RunUnlessInUse.
+bool IsFileInUse(std::exception_ptr error, QString* line = nullptr);
+// The Czech line of a file in use: which file, that another program or
+// station uses it, and the system's text.
+QString FileInUseText(const QString& fileName);
+// What follows when a file in use stops a command.
+inline const QString CommandNotDoneText = QStringLiteral("Příkaz se neprovede. Zkuste to znovu, až soubor uvolní.");
+// Runs the step; a file in use that stops it is told in a box with what
+// follows (consequence; with once, once in a run: TellRefusalOnce), and
+// false is returned. Any other failure passes on.
+bool RunUnlessInUse(const std::function<void()>& step, const QString& consequence, bool once = false);
+
 // Logs an exception and, with terminate, shows the final box (which ends
 // the program). Never raises from its own logging.
 void HndProc(const QString& title, QObject* sender, std::exception_ptr error, bool& terminate, QString* detail = nullptr);
-// The handler the application's event loop calls.
+// The handler the application's event loop calls: a file in use is told,
+// anything else ends the program.
 void HandleApplicationException(QObject* sender, std::exception_ptr error);
 // Logs with the title, then with a title shows a box of its own: the title,
 // the exception's text and the run-time error text.

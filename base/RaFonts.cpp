@@ -29,10 +29,6 @@ QSet<QByteArray> g_registeredFonts;
 std::vector<platform::TSealedBytes> g_fontBytes;
 qint64 g_heldBytes = 0;
 
-// Skipped fonts are written in the error log as one entry of a start: at
-// most this many named, then how many more.
-constexpr int MaxLoggedFonts = 20;
-
 // Where the tables of the font or collection the descriptor opened end
 // (past FontFileMaxBytes: larger); -1 when it is none, or a damaged one,
 // with why.
@@ -71,6 +67,8 @@ QString RegisterFontBytes(const QByteArray& bytes)
                             .arg(QString::number(taken), QString::number(faces.size()));
 }
 
+// Skipped fonts are written in the error log as one entry of a start, one
+// line for each file.
 class TSkippedFonts
 {
 public:
@@ -82,22 +80,13 @@ public:
         ExitLog(QString(), QStringLiteral("Písma ze složky \"%1\" vynechána:").arg(m_folder));
         for (const QString& line : m_lines)
             ExitLog(QStringLiteral("  "), line);
-        if (m_more > 0)
-            ExitLog(QStringLiteral("  "), QStringLiteral("a dalších %1 písem.").arg(m_more));
     }
     void Refused(const QString& path, const QString& why) { Add(QStringLiteral("\"%1\": %2").arg(path, why)); }
-    void Add(const QString& line)
-    {
-        if (m_lines.size() < MaxLoggedFonts)
-            m_lines << line;
-        else
-            ++m_more;
-    }
+    void Add(const QString& line) { m_lines << line; }
 
 private:
     QString m_folder;
     QStringList m_lines;
-    int m_more = 0;
 };
 
 // The file's name as the log shows it, on the one line of the file: a

@@ -217,12 +217,29 @@ void ScanRecordEnds(TDataFile& file, qint64 size, TEngineBlock& block, TRecordEn
 constexpr int kRereads = 20;
 constexpr int kRereadMaxMs = 20;
 
-static void ReservedFileFatal(const QString& name, const QString& shortName)
+namespace {
+
+thread_local bool t_inUseRaises = false;
+
+} // namespace
+
+TInUseRaises::TInUseRaises() : m_before(t_inUseRaises)
+{
+    t_inUseRaises = true;
+}
+
+TInUseRaises::~TInUseRaises()
+{
+    t_inUseRaises = m_before;
+}
+
+// The operator stopped waiting for a file another station holds: the file
+// in use is raised (IsFileInUse), which is told and never ends the program.
+[[noreturn]] static void ReservedFileRefused(const QString& name, int& panel)
 {
     RemoveKeyHook();
-    SetConcernedFile(name);
-    FatalErrorBox(QStringLiteral("Soubor \"") + shortName + QStringLiteral("\" - zakázaný přístup"),
-                  QStringLiteral("TxInit"), platform::ErrSharingViolation);
+    CloseInfoPanel(panel);
+    RaiseInOutError(platform::ErrSharingViolation, name);
 }
 
 void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode)
@@ -242,10 +259,12 @@ void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode
         const int e = file.Reset(recordSize);
         if (e == 0)
             return true;
+        if (e == platform::ErrSharingViolation && t_inUseRaises)
+            RaiseInOutError(e, FileRecName(file)); // never waited for: no panel yet
         if (e == platform::ErrSharingViolation) {
             if (!WaitForReservedFile(panel, counter, QStringLiteral("Soubor ") + shortName,
                                      QStringLiteral("rezervován.")))
-                ReservedFileFatal(FileRecName(file), shortName);
+                ReservedFileRefused(FileRecName(file), panel);
             return false;
         }
         SetConcernedFile(FileRecName(file));

@@ -106,7 +106,28 @@ TRecordJudgement JudgeRecordLength(const TRecordEnds& ends, qint64 size, qint64 
 // they are a record file.
 bool RecordLengthOfBytes(const QByteArray& bytes, quint32 presetLength, TDataFileInfo& info);
 
-// Opening.
+// While it lives, this thread's openings of record files do not wait for
+// a file that another program or station holds (the engine's wait for a
+// reserved file, in steps until the operator stops it): the file in use is
+// raised at once (EInOutError, code 32; base::IsFileInUse) after the short
+// wait for a lease. For the programs' own files read at the start and
+// around every command (the help lines, the station file), which a file in
+// use must neither hold up nor end.
+class TInUseRaises
+{
+public:
+    TInUseRaises();
+    ~TInUseRaises();
+    TInUseRaises(const TInUseRaises&) = delete;
+    TInUseRaises& operator=(const TInUseRaises&) = delete;
+
+private:
+    bool m_before;
+};
+
+// Opening. A file another station holds is waited for in steps with a
+// panel (WaitForReservedFile); when the operator stops waiting, the file in
+// use is raised (EInOutError, code 32), which never ends the program.
 void TxInit(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode);
 void TxOpenEx(TDataFile& file, const QString& name, TDataFileInfo& info, int& mode);
 void TxOpen(TDataFile& file, const QString& name, TDataFileInfo& info);

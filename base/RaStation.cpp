@@ -108,6 +108,8 @@ quint32 FindStationRecord(QByteArray& record)
     const QString address = GetStationAddressText();
     if (IsZeroOrBlank(address) || GetFileSize64(StationFileName) == 0)
         return 0;
+    // read around every command: in use it raises at once (IsFileInUse)
+    const TInUseRaises inUse;
     UpgradeStationFile(StationFileName);
     TDataFile file;
     TDataFileInfo info;

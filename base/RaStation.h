@@ -43,7 +43,8 @@ enum TStationField : int {
 // Number of this station's record in the station file (the first record
 // whose first 12 characters equal the station address), 0 when there is
 // none; the record gets its 383 bytes. Old files are widened first; a file
-// that could not be widened is read widened record by record.
+// that could not be widened is read widened record by record. A station
+// file in use raises the file in use at once (TInUseRaises).
 quint32 FindStationRecord(QByteArray& record);
 // Widens records of 233 bytes or less to 383 bytes, the five folder fields
 // from 30 to 60 characters.

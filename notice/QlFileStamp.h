@@ -16,6 +16,7 @@ namespace notice {
 struct TFileStamp {
     bool Known = false;  // taken at all
     bool Exists = false; // the file was there
+    bool InUse = false;  // another program or station held it: not read
     QByteArray Digest;   // of its bytes
 
     bool operator==(const TFileStamp& other) const = default;
@@ -26,7 +27,8 @@ TFileStamp FileStampOf(const QString& fileName);
 
 // True when the save may go on: nothing is known of the file, it is as it
 // was, it is gone, or the operator answers Yes to "Soubor … byl mezitím
-// změněn jinde. Přepsat?" (the default is No).
+// změněn jinde. Přepsat?" (the default is No). A file in use just now was
+// not changed: it is told as in use, and nothing is saved.
 bool MayOverwriteChangedFile(const QString& fileName, const TFileStamp& known);
 
 } // namespace notice

@@ -18,6 +18,7 @@
 #include "base/RaKeySearch.h"
 #include "base/RaNumbers.h"
 #include "base/RaEngineError.h"
+#include "base/RaExcept.h"
 #include "base/RaExitLog.h"
 #include "base/RaRecFile.h"
 #include "base/RaShared.h"
@@ -25,6 +26,7 @@
 #include "base/RaVersionText.h"
 #include "base/RaWinVer.h"
 
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 #include "platform/RSharedFile.h"
 
@@ -156,14 +158,18 @@ int StoredRecordLength(const QString& fileName, quint16 expected)
     } catch (const base::ERalunError&) {
         return -1;
     } catch (const base::EInOutError&) {
+        if (base::IsFileInUse(std::current_exception()))
+            throw; // the caller tells it so
         return -1;
     }
 }
 
-long double ProgramVersionNumber()
+namespace {
+
+// The version of the product file read (raised in it when this user may
+// and it is below the minimum).
+long double VersionOfProductFile(const base::TConfigFile& file)
 {
-    // the installation's own file, read once by the configuration's reader
-    const base::TConfigFile file = base::ReadConfigFile(ProductFile);
     QList<QByteArray> records;
     bool scrambled = false;
     if (file.result != base::TConfigRead::Read
@@ -190,6 +196,23 @@ long double ProgramVersionNumber()
     return MinimumProgramVersion;
 }
 
+} // namespace
+
+long double ProgramVersionNumber()
+{
+    // the installation's own file, read once by the configuration's reader;
+    // in use just now, it is told once and the version read before serves
+    static long double lastRead = MinimumProgramVersion;
+    const base::TConfigFile file = base::ReadConfigFile(ProductFile);
+    if (file.result == base::TConfigRead::Failed && file.code == platform::ErrSharingViolation) {
+        base::TellRefusalOnce(base::FileInUseText(file.path),
+                              QStringLiteral("Verze programu se bere z jeho posledního čtení."));
+        return lastRead;
+    }
+    lastRead = VersionOfProductFile(file);
+    return lastRead;
+}
+
 bool MayLeaveUnsaved(bool modified, const QString& question, const std::function<bool()>& save)
 {
     if (!modified)
@@ -200,7 +223,11 @@ bool MayLeaveUnsaved(bool modified, const QString& question, const std::function
     return answer == QLatin1Char('N') || save();
 }
 
-bool OpenHelpLines(const QString& fileName)
+namespace {
+
+const QString NoHelpLinesText = QStringLiteral("Program poběží bez nápovědy ve stavovém řádku.");
+
+bool OpenHelpLinesFile(const QString& fileName)
 {
     const bool exists = base::FileExistsS(fileName);
     const int length = exists ? StoredRecordLength(fileName, HelpRecordLength) : HelpRecordLength;
@@ -217,13 +244,29 @@ bool OpenHelpLines(const QString& fileName)
         } catch (const base::ERalunError& e) {
             reason = e.Message();
         } catch (const base::EInOutError& e) {
+            HelpLinesFile.Close();
+            if (base::IsFileInUse(std::current_exception()))
+                throw;
             reason = e.Message();
         }
         HelpLinesFile.Close();
     }
     base::ErrorBox(QStringLiteral("Soubor nápovědy \"") + fileName + QStringLiteral("\" nelze použít. ") + reason,
-                   QStringLiteral("Program poběží bez nápovědy ve stavovém řádku."), false);
+                   NoHelpLinesText, false);
     return false;
+}
+
+} // namespace
+
+bool OpenHelpLines(const QString& fileName)
+{
+    // the programs' own file: in use it is told at once, never waited on
+    // as a reserved data file
+    const base::TInUseRaises inUse;
+    const platform::TFileInUseAction action;
+    bool opened = false;
+    base::RunUnlessInUse([&] { opened = OpenHelpLinesFile(fileName); }, NoHelpLinesText);
+    return opened;
 }
 
 QString ProgramVersionText()

@@ -30,7 +30,8 @@ extern base::TKeyedFile HelpLinesKey;
 // Opens the help-lines file into HelpLinesFile and HelpLinesKey (an existing
 // file for reading only; a missing one is created empty). A file of another
 // record length, or one that cannot be opened, is reported with a warning
-// and left closed: false, and the forms show no help lines.
+// and left closed: false, and the forms show no help lines. One in use is
+// told as in use at once, never waited on.
 bool OpenHelpLines(const QString& fileName);
 // Before leaving unsaved changes: the question "A"/"N"; "A" saves. True when
 // the window may be left (nothing changed, not saved on purpose, or saved).
@@ -38,7 +39,8 @@ bool MayLeaveUnsaved(bool modified, const QString& question, const std::function
 
 // The record length of an existing record file, found without writing to it
 // and without ending the program: the expected length for an empty file, -1
-// when the file cannot be read or holds no records.
+// when the file cannot be read or holds no records. A file in use raises
+// (base::IsFileInUse).
 int StoredRecordLength(const QString& fileName, quint16 expected);
 
 constexpr long double MinimumProgramVersion = 2011.017L;

@@ -967,7 +967,6 @@ void TfrmQlInfo::ChoosePicture(TNoticeImage* image, bool withPreview)
 {
     const QString folder = (base::CfgProgramDir + QStringLiteral("OBRAZKY/")).left(PictureFolderLength);
     const QString caption = QStringLiteral("Vyberte obrázek");
-    const platform::TFileInUseAction action; // the dialog and the picture read from it
     QString chosen;
     if (withPreview) {
         chosen = OpenDialog(caption, m_pictureDialogFile.isEmpty() ? folder : m_pictureDialogFile,
@@ -978,6 +977,8 @@ void TfrmQlInfo::ChoosePicture(TNoticeImage* image, bool withPreview)
         chosen = ChooseFile(folder, QStringLiteral("*.*"), caption);
     }
     if (!chosen.isEmpty()) {
+        // the choice is an action of its own, as each preview in the dialog
+        const platform::TFileInUseAction action;
         // a picture folder is the group's: what a member placed there (a
         // link, a pipe, a device) is never read
         TNoticePicture picture;

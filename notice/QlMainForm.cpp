@@ -21,6 +21,7 @@
 
 #include "platform/RFileSizeSignal.h"
 #include "platform/RFolderAccess.h"
+#include "platform/RLinkRule.h"
 #include "platform/RMutex.h"
 #include "platform/RUiService.h"
 #include "platform/RPath.h"
@@ -150,12 +151,18 @@ void TfrmMivoQuelo::FormActivate()
     if (FirstActivation) {
         // a box shown from here activates the window again when it closes
         FirstActivation = false;
-        RefreshLabels();
-        base::RemoveStaleTemporariesAtStart(); // the folders are known now
+        // a configuration in use leaves the program running with its menu:
+        // every command reads it again
+        const bool configured = RefreshLabels(
+            QStringLiteral("Program běží dál bez ní a každý příkaz z menu ji načte znovu. Zkuste příkaz, až soubor "
+                           "uvolní."));
+        if (configured)
+            base::RemoveStaleTemporariesAtStart(); // the folders are known now
         setEnabled(true);
         if (OpenHelpLines(QStringLiteral("MVQuelo.hlw")))
             ui::AssignHelpContext(this, &HelpLinesFile, &HelpLinesKey, HlpStatusBar);
-        DeleteOldNotices();
+        if (configured)
+            DeleteOldNotices();
         repaint();
         base::ProcessMessages();
         if (isVisible() && isActiveWindow() && !isMinimized()) {
@@ -169,9 +176,12 @@ void TfrmMivoQuelo::FormActivate()
     setEnabled(true);
 }
 
-void TfrmMivoQuelo::RefreshLabels()
+bool TfrmMivoQuelo::RefreshLabels(const QString& inUse)
 {
-    base::ReloadConfiguration();
+    // the configuration's files wait once for a file in use
+    const platform::TFileInUseAction action;
+    if (!base::RunUnlessInUse([] { base::ReloadConfiguration(); }, inUse))
+        return false;
     // labels here show "&" as it is: no doubling against an accelerator
     rlVlast->setText(base::CfgCompanyName.trimmed());
     rlVlast->adjustSize();
@@ -184,6 +194,7 @@ void TfrmMivoQuelo::RefreshLabels()
     update();
     base::GraphicTextPrinting = true;
     base::CfgGraphicPrinting = true;
+    return true;
 }
 
 void TfrmMivoQuelo::UpdateTitle()
@@ -242,11 +253,13 @@ bool TfrmMivoQuelo::eventFilter(QObject* watched, QEvent* e)
 bool TfrmMivoQuelo::RaMencCallInt(QObject*, const QString& command)
 {
     base::ProcessMessages();
-    RefreshLabels();
-    const auto it = Commands.constFind(command.toUpper().left(255));
-    if (it != Commands.constEnd())
-        it.value()();
-    RefreshLabels();
+    // a configuration that cannot be read just now leaves the command undone
+    if (RefreshLabels(base::CommandNotDoneText)) {
+        const auto it = Commands.constFind(command.toUpper().left(255));
+        if (it != Commands.constEnd())
+            it.value()();
+        RefreshLabels(base::KeptConfigurationText);
+    }
     base::ProcessMessages();
     return true;
 }

@@ -45,7 +45,10 @@ public:
     void FormActivate() override;
     void FormResize() override;
 
-    void RefreshLabels();
+    // Reads the configuration again and shows what it says; a file of it in
+    // use is told with what follows (inUse) and false returned: what was
+    // read before stays.
+    bool RefreshLabels(const QString& inUse);
     void UpdateTitle();
     void CreateDesktopShortcut();
     // Old notice files of the data folder, by the age limit of the notice parameters.

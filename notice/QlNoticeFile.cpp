@@ -1,6 +1,7 @@
 #include "notice/QlNoticeFile.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaExcept.h"
 #include "base/RaIniFile.h"
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
@@ -448,11 +449,17 @@ QString LanguageFilePath()
 std::unique_ptr<base::TRMemIniFile> OpenGuardedLanguageFile()
 {
     std::unique_ptr<base::TRMemIniFile> ini;
-    try {
-        ini = std::make_unique<base::TRMemIniFile>(LanguageFilePath());
-    } catch (const base::EIniFileException&) {
+    // in use just now: told once, and the notice is printed in Czech alone
+    const auto read = [&] {
+        try {
+            ini = std::make_unique<base::TRMemIniFile>(LanguageFilePath());
+        } catch (const base::EIniFileException&) {
+            if (base::IsFileInUse(std::current_exception()))
+                throw;
+        }
+    };
+    if (!base::RunUnlessInUse(read, QStringLiteral("Oznámení se zatím tiskne jen česky."), true) || !ini)
         return nullptr;
-    }
     ini->SetCaseSensitive(true);
     QString size, crc;
     NoticeTextSizeCrc(ini.get(), size, crc);

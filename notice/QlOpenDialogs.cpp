@@ -125,6 +125,9 @@ TPicturePreview::TPicturePreview(QWidget* parent) : QWidget(parent)
 
 void TPicturePreview::ShowFile(const QString& fileName)
 {
+    // each preview is an action of its own: a file in use waits once, and a
+    // file given back meanwhile is shown when highlighted again
+    const platform::TFileInUseAction action;
     QImage image;
     const QFileInfo info(fileName);
     QByteArray bytes;
@@ -144,10 +147,6 @@ void TPicturePreview::ShowFile(const QString& fileName)
 QString RunOpenDialog(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
                       bool preview)
 {
-    // the dialog is one action: the previews of the files highlighted in it
-    // wait once for files in use, and a file refused is refused at once when
-    // highlighted again
-    const platform::TFileInUseAction action;
     const QString current = QDir::currentPath();
     const QString path = platform::ResolvePath(start);
     const QFileInfo info(path);

@@ -6,6 +6,7 @@
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaConfig.h"
+#include "base/RaExcept.h"
 #include "base/RaEngineError.h"
 #include "base/RaFields.h"
 #include "base/RaFiles.h"
@@ -562,7 +563,8 @@ void TfrmZvCnfTisk::CloseFiles()
 void TfrmZvCnfTisk::closeEvent(QCloseEvent* e)
 {
     CloseFiles();
-    base::ReloadConfiguration();
+    // the window closes all the same when the configuration is in use
+    base::RunUnlessInUse([] { base::ReloadConfiguration(); }, base::KeptConfigurationText);
     if (base::IsZeroOrBlank(base::EngineSwapDir))
         base::EngineSwapDir = base::CfgWorkDir;
     ui::TRForm::closeEvent(e);

@@ -309,12 +309,26 @@ static_assert([] {
     return sum;
 }() == LeaseAllowanceMs);
 
+// A file refused as in use, by what tells it from any file that comes
+// later at its inode: made or changed since, it has another change time.
+struct TRefusedFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    long long changedNs = 0;
+    bool operator==(const TRefusedFile&) const = default;
+};
+
+TRefusedFile RefusedFileOf(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino, st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+}
+
 // The action this thread is in (TFileInUseAction): how deep, what its opens
 // have paused so far, and the files refused in it as in use.
 struct TAction {
     int depth = 0;
     int pausedMs = 0;
-    std::vector<std::pair<dev_t, ino_t>> refused;
+    std::vector<TRefusedFile> refused;
 };
 thread_local TAction g_action;
 
@@ -336,8 +350,7 @@ bool RefusedInAction(int folder, const char* name, int flags)
 {
     struct stat st {};
     return !g_action.refused.empty() && RegularFileAt(folder, name, flags, st)
-           && std::find(g_action.refused.begin(), g_action.refused.end(), std::pair(st.st_dev, st.st_ino))
-                  != g_action.refused.end();
+           && std::find(g_action.refused.begin(), g_action.refused.end(), RefusedFileOf(st)) != g_action.refused.end();
 }
 
 } // namespace
@@ -390,7 +403,7 @@ int OpenAtWithoutWaiting(int folder, const char* name, int flags, mode_t mode)
         const int left = LeaseAllowanceMs - pausedMs;
         if (pauses == std::size(LeasePausesMs) || left <= 0) {
             if (inAction)
-                g_action.refused.emplace_back(st.st_dev, st.st_ino);
+                g_action.refused.push_back(RefusedFileOf(st));
             ++g_refusedOpens;
             errno = EWOULDBLOCK;
             return -1;

@@ -133,9 +133,12 @@ int OpenAtWithoutWaiting(int folder, const char* name, int flags, mode_t mode = 
 // on one allowance, the second that one open alone may pause; once it is
 // spent, a file held by a lease is refused at once, and a file refused as
 // in use is refused again within the action without being opened at all
-// (a report's picture is refused once for the run, not once per row). An
-// action begun inside another joins it. The mark is the thread's own:
-// other threads' opens wait as before.
+// (a report's picture is refused once for the run, not once per row), as
+// long as it is that very file: one made or changed since (another change
+// time, also at the same inode) is tried. An action begun inside another
+// joins it, so an action is one request of the operator's, never a whole
+// window's life. The mark is the thread's own: other threads' opens wait as
+// before.
 class TFileInUseAction
 {
 public:

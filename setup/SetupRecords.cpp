@@ -10,6 +10,7 @@
 #include "base/RaScramble.h"
 
 #include "platform/RFile.h"
+#include "platform/RLinkRule.h"
 
 #include <QDir>
 
@@ -150,6 +151,8 @@ void ReplaceConfigFile(const QByteArray& record)
 TConfigState ConfigurationState(QString& reason)
 {
     reason.clear();
+    // both files wait once for a file in use
+    const platform::TFileInUseAction action;
     const base::TConfigFile config = base::ReadConfigFile(ConfigFileName);
     const base::TConfigFile product = base::ReadConfigFile(ProductFileName);
     for (const base::TConfigFile* file : {&product, &config})

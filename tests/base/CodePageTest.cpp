@@ -1,9 +1,12 @@
 #include "base/RaCodePage.h"
 
+#include "base/RaCommon.h"
 #include "base/RaEngineError.h"
+#include "base/RaExcept.h"
 #include "base/RaSettings.h"
 #include "base/RaWinVer.h"
 
+#include "support/LeaseHolder.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -14,6 +17,7 @@
 
 #include <array>
 #include <iconv.h>
+#include <memory>
 #include <optional>
 
 using namespace base;
@@ -334,6 +338,49 @@ TEST_F(CodePageTest, UnreadableTableFileRaisesTheIoError)
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.ErrorCode(), 5);
     }
+}
+
+// The code-page tables in use (another program or station holds them just
+// now) ended the program through the engine's input/output error when the
+// configuration was read again before a command: each is told once in a
+// run, the collation keeps the order read before, the conversions take the
+// built-in rows; once given back the files are read again.
+TEST_F(CodePageTest, TablesInUseAreToldOnceAndWhatTheProgramHasServes)
+{
+    TScriptedUi ui;
+    ForgetToldRefusals();
+    QByteArray weights(257, '\0');
+    for (int i = 0; i < 256; ++i)
+        weights[i] = char(i);
+    weights['B'] = 1; // B before everything
+    const QString collation = m_dir.Write(QStringLiteral("racmp.fnt"), QByteArray(2 * 257, 'x') + weights);
+    const QString conversions = m_dir.Write(QStringLiteral("racnv.fnt"), QByteArray(9 * 128, 'Z'));
+    LoadCollation(true);
+    ASSERT_TRUE(CollatedLess("B", "A", 1, false));
+    ResetConversionTable();
+
+    auto holder = std::make_unique<testing_support::TLeaseHolder>(testing_support::TLeaseHolder::Keeps,
+                                                                  QStringList{collation, conversions});
+    ASSERT_TRUE(holder->Holds());
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_NO_THROW(LoadCollation(true));
+        EXPECT_TRUE(CollatedLess("B", "A", 1, false)) << "the order read before";
+    }
+    EXPECT_NO_THROW(EXPECT_EQ(Convert(5, 0x80), 0xC8)) << "the built-in row: Č";
+    ASSERT_EQ(ui.boxes.size(), 2u) << "each told once";
+    EXPECT_EQ(ui.boxes[0].text, TypographyDashes(FileInUseText(collation)
+                                                 + QStringLiteral("\nŘadí se podle dosud platné tabulky.")));
+    EXPECT_EQ(ui.boxes[1].text,
+              TypographyDashes(FileInUseText(conversions)
+                               + QStringLiteral("\nZnaky se převádějí podle tabulky vestavěné v programu.")));
+
+    holder.reset();
+    m_dir.Write(QStringLiteral("racmp.fnt"), QByteArray(3 * 257, 'x'));
+    LoadCollation(true);
+    EXPECT_EQ(CollationWeight('H'), 'x');
+    ResetConversionTable();
+    EXPECT_EQ(Convert(5, 0x80), 'Z');
+    EXPECT_EQ(ui.boxes.size(), 2u);
 }
 
 // ---- Characters -----------------------------------------------------------

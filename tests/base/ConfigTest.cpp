@@ -1,4 +1,5 @@
 #include "base/RaCodePage.h"
+#include "base/RaCommon.h"
 #include "base/RaConfig.h"
 #include "base/RaFields.h"
 #include "base/RaKey.h"

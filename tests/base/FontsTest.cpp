@@ -234,6 +234,24 @@ TEST_F(FontsTest, PaddingBehindTheTablesCostsNothing)
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("Raexitw.err"))));
 }
 
+// The error log named the first 20 files refused and then only how many
+// more: each is named, one line for each.
+TEST_F(FontsTest, EveryRefusedFileIsNamedInTheLog)
+{
+    QStringList refused;
+    for (int i = 0; i < 30; ++i) {
+        refused << Font(QStringLiteral("x%1.ttf").arg(i, 2, 10, QLatin1Char('0')));
+        WriteFont(refused.last(), QByteArray("no font here"), 12);
+    }
+    RegisterFontFolder(dir.File(QStringLiteral("FONTS/")));
+    const QString folder = Font(QString());
+    const QStringList told = Log().filter(folder);
+    ASSERT_EQ(told.size(), 1 + refused.size()) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(told[0], QStringLiteral("  Písma ze složky \"%1\" vynechána:").arg(folder));
+    for (int i = 0; i < refused.size(); ++i)
+        EXPECT_TRUE(told[i + 1].startsWith(QStringLiteral("  \"%1\": ").arg(refused[i]))) << told[i + 1].toStdString();
+}
+
 // More fonts than a start registers: the first ones in the order of their
 // names, and the one where it stopped told.
 TEST_F(FontsTest, FontsPastTheCountAreLeftAndLogged)

@@ -1,4 +1,6 @@
 #include "base/RaCodePage.h"
+#include "base/RaEngineError.h"
+#include "base/RaExcept.h"
 #include "base/RaRecFile.h"
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
@@ -306,7 +308,10 @@ protected:
     platform::TFileHandle station;
 };
 
-TEST_F(RecFileReservedTest, ReservedFileAnsweredNoEndsTheProgram)
+// The operator who stops waiting ended the program ("zakázaný přístup"): the
+// file in use is raised, which is told and ends nothing, and the wait's
+// panel goes.
+TEST_F(RecFileReservedTest, ReservedFileAnsweredNoRaisesTheFileInUse)
 {
     ui.onSleep = [&](int n) {
         if (n == 2)
@@ -315,12 +320,19 @@ TEST_F(RecFileReservedTest, ReservedFileAnsweredNoEndsTheProgram)
     ui.answers = {platform::IdNo};
     TDataFile f;
     TDataFileInfo info;
-    EXPECT_THROW(TxOpen(f, path, info), TProgramEnded);
-    ASSERT_EQ(ui.boxes.size(), 2u);
+    try {
+        TxOpen(f, path, info);
+        FAIL() << "opened";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), int(platform::ErrSharingViolation));
+        EXPECT_EQ(e.FileName(), path);
+        EXPECT_TRUE(base::IsFileInUse(std::current_exception()));
+    }
+    ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Pokračovat v čekání? "));
-    EXPECT_TRUE(ui.boxes[1].text.contains(QStringLiteral("\u2013 zakázaný přístup"))); // caption typography
-    EXPECT_TRUE(ui.boxes[1].text.contains(QStringLiteral("TxInit")));
     EXPECT_TRUE(ui.panelsShown[0].endsWith(QStringLiteral("|rezervován.")));
+    EXPECT_EQ(ui.openPanels, 0);
+    EXPECT_FALSE(f.IsOpen());
 }
 
 TEST_F(RecFileReservedTest, ReservedFileOpensOnceReleased)

@@ -12,6 +12,7 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
+#include "base/RaExcept.h"
 #include "base/RaIniFile.h"
 #include "base/RaKey.h"
 #include "base/RaSettings.h"
@@ -31,6 +32,7 @@
 #include "support/TypeText.h"
 #include "ui/ModalHelper.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -741,6 +743,49 @@ TEST_F(EditorTest, ThePictureDialogPreviewsPictures)
     ASSERT_EQ(filters.size(), 7);
     EXPECT_EQ(filters[0], QStringLiteral("Všechny soubory (*.png *.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"));
     EXPECT_EQ(filters[6], QStringLiteral("WMF - Windows & Aldus Metafile (*.wmf)"));
+}
+
+// A picture that another station held while it was highlighted in the
+// picture dialog stayed refused, once given back, until the dialog was
+// opened again: each preview is the operator's request of its own, and the
+// picture is shown when it is highlighted again.
+TEST_F(EditorTest, APictureGivenBackIsShownAtTheNextPreviewInTheSameDialog)
+{
+    const QString held = dir.Write(QStringLiteral("drzeny.png"), PngBytes(Qt::red));
+    dir.Write(QStringLiteral("volny.png"), PngBytes(Qt::blue));
+    auto holder = std::make_unique<testing_support::TLeaseHolder>(testing_support::TLeaseHolder::Keeps,
+                                                                  QStringList{held});
+    ASSERT_TRUE(holder->Holds());
+    // what the pane showed for each file highlighted, in turn
+    QStringList shown;
+    testing_support::OnModal([&](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_TRUE(files);
+        auto* pane = files->findChild<TPicturePreview*>();
+        ASSERT_TRUE(pane);
+        QObject::connect(files, &QFileDialog::currentChanged, pane, [&, pane](const QString& path) {
+            shown << QFileInfo(path).fileName() + QLatin1Char('|')
+                         + (pane->PaintPanel->pixmap().isNull() ? QStringLiteral("(Není)") : pane->PictureLabel->text());
+        });
+        QAbstractItemView* view = files->findChild<QAbstractItemView*>(
+            files->viewMode() == QFileDialog::List ? QStringLiteral("listView") : QStringLiteral("treeView"));
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) == 2; }, 30000));
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Home);
+        QTest::keyClick(view, Qt::Key_End);
+        holder.reset(); // given back while the dialog is open
+        QTest::keyClick(view, Qt::Key_Home);
+        QTest::keyClick(view, Qt::Key_End);
+        files->reject();
+    });
+    RunOpenDialog(nullptr, QStringLiteral("Vyberte obrázek"), dir.Path(), PictureDialogFilter(), true);
+    const QStringList heldShown = shown.filter(QStringLiteral("drzeny.png|"));
+    ASSERT_EQ(heldShown.size(), 2) << shown.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(heldShown[0], QStringLiteral("drzeny.png|(Není)")) << "refused while it is held";
+    EXPECT_EQ(heldShown[1], QStringLiteral("drzeny.png|Obrázek: drzeny.png"));
+    EXPECT_EQ(shown.filter(QStringLiteral("volny.png|Obrázek: volny.png")).size(), 2)
+        << shown.join(QLatin1Char(' ')).toStdString();
 }
 
 // At the nine-line limit of a mourner column Enter is refused aloud, and the
@@ -1633,17 +1678,8 @@ TEST_F(EditorTest, TheParametersInUseAreToldAndNeverEndTheProgram)
          QStringLiteral("Pokračuje se s výchozím nastavením parametrů.")},
         {"the parameters' window",
          [&] {
-             bool shown = false;
-             QTimer watch;
-             QObject::connect(&watch, &QTimer::timeout, [&] {
-                 if (QWidget* window = QApplication::activeModalWidget()) {
-                     shown = true;
-                     window->close();
-                 }
-             });
-             watch.start(5);
-             ShowNoticeParameters();
-             EXPECT_FALSE(shown) << "the window was opened with what it could not read";
+             EXPECT_FALSE(testing_support::ShowsModal([] { ShowNoticeParameters(); }))
+                 << "the window was opened with what it could not read";
              EXPECT_FALSE(frmQlParam);
          },
          QStringLiteral("Nastavení parametrů se neotevře. Zkuste to znovu, až soubor uvolní.")},
@@ -1663,28 +1699,45 @@ TEST_F(EditorTest, TheParametersInUseAreToldAndNeverEndTheProgram)
 
 // A notice that another process holds and never gives back waited a second
 // for its stamp and another for its load, the window frozen: the open and
-// the save each wait once, and the open tells the file in use.
+// the save each wait once, and both tell the file in use. The save asked
+// whether to overwrite a notice "changed elsewhere", which it was not: it
+// is told as in use, nothing is saved, and the notice stays in the editor.
 TEST_F(EditorTest, ANoticeInUseCostsItsOpenAndItsSaveOneWait)
 {
     TfrmQlInfo& f = Editor(true);
     f.reJmeno->SetText(QStringLiteral("Jan Novák"));
     const QString file = dir.File(QStringLiteral("jan.qle"));
     ASSERT_TRUE(f.SaveNoticeFile(file));
-    testing_support::TLeaseHolder holder(testing_support::TLeaseHolder::Keeps, {file});
-    ASSERT_TRUE(holder.Holds());
+    const QByteArray stored = dir.Read(QStringLiteral("jan.qle"));
+    auto holder = std::make_unique<testing_support::TLeaseHolder>(testing_support::TLeaseHolder::Keeps,
+                                                                  QStringList{file});
+    ASSERT_TRUE(holder->Holds());
 
     ui.boxes.clear();
     platform::TLeaseWaits before = platform::LeaseWaitsSoFar();
     EXPECT_FALSE(f.OpenNoticeFile(file));
+
     platform::TLeaseWaits after = platform::LeaseWaitsSoFar();
     EXPECT_EQ(after.Refused - before.Refused, 1) << "the file is tried once for its stamp and its load";
     EXPECT_LE(after.PausedMs - before.PausedMs, platform::LeaseAllowanceMs);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(ui.boxes[0].text.contains(platform::SystemErrorText(platform::ErrSharingViolation))) << ui.boxes[0].text;
 
-    ui.answers.push_back(platform::IdYes); // overwritten, though its stamp could not be taken
+    f.reJmeno->SetText(QStringLiteral("Jan Nový"));
+    ui.boxes.clear();
+    ui.answers.push_back(platform::IdYes); // were it asked whether to overwrite
     before = platform::LeaseWaitsSoFar();
-    f.SaveNoticeFile(file);
+    EXPECT_FALSE(f.SaveNoticeFile(file));
     after = platform::LeaseWaitsSoFar();
     EXPECT_LE(after.PausedMs - before.PausedMs, platform::LeaseAllowanceMs);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));
+    EXPECT_EQ(ui.boxes[0].text,
+              base::TypographyDashes(base::FileInUseText(file)
+                                     + QStringLiteral("\nNic se neuložilo; co je zadáno, zůstává v okně neuložené. "
+                                                      "Zkuste to znovu, až soubor uvolní.")));
+    EXPECT_EQ(f.reJmeno->Text(), QStringLiteral("Jan Nový"));
+    holder.reset(); // read once given back
+    EXPECT_EQ(dir.Read(QStringLiteral("jan.qle")), stored);
+    EXPECT_TRUE(f.Modified());
 }

@@ -4,7 +4,9 @@
 #include "notice/QlParam.h"
 
 #include "base/RaCodePage.h"
+#include "base/RaCommon.h"
 #include "base/RaConfig.h"
+#include "base/RaExcept.h"
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
 
@@ -14,6 +16,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/GroupCreationMask.h"
+#include "support/LeaseHolder.h"
 #include "support/Restore.h"
 #include "ui/ModalHelper.h"
 #include "support/ScriptedUi.h"
@@ -26,6 +29,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -320,4 +324,72 @@ TEST_F(MainFormTest, AgeLimitComesFromTheNoticeParameters)
     EXPECT_EQ(NoticeAgeLimit(), 14);
     dir.Write(QStringLiteral("MVQuelo.ini"), "[Main]\r\nreSmazat=abc\r\n");
     EXPECT_EQ(NoticeAgeLimit(), 0);
+}
+
+// "config.txt", the collation "racmp.fnt" or the help lines held by another
+// program or station just now ended the program, at the start and at the
+// first menu item (the notice editor), with the data engine's fatal box.
+// Each is told as in use and the program runs on with its menu: a command
+// that cannot read the configuration is not done, the collation and a start
+// without help lines go on with what they have; once the file is given back
+// the command works.
+TEST_F(MainFormTest, AFileInUseIsToldAndTheProgramRunsOnWithItsMenu)
+{
+    dir.WriteClosed(QStringLiteral("mvquelo.mnu"), "@0 &Menu\r\n&a: Oznámení\r\n.INT OPTINFOMAN\r\n");
+    dir.Write(QStringLiteral("racmp.fnt"), base::BuiltInCollationFile());
+    dir.Write(QStringLiteral("MVQuelo.hlw"), QByteArray());
+    const QString startGoesOn = QStringLiteral("Program běží dál bez ní a každý příkaz z menu ji načte znovu. Zkuste "
+                                               "příkaz, až soubor uvolní.");
+    const struct {
+        const char* file;
+        bool atStart;     // else at the command, after a start without it
+        bool commandDone; // the command, while the file is in use
+        QString consequence;
+    } rows[] = {
+        {"config.txt", true, false, startGoesOn},
+        {"config.txt", false, false, base::CommandNotDoneText},
+        {"racmp.fnt", true, true, QStringLiteral("Řadí se podle dosud platné tabulky.")},
+        {"racmp.fnt", false, true, QStringLiteral("Řadí se podle dosud platné tabulky.")},
+        {"MVQuelo.hlw", true, true, QStringLiteral("Program poběží bez nápovědy ve stavovém řádku.")},
+    };
+    const auto editorOpens = [](TfrmMivoQuelo& form) {
+        return testing_support::ShowsModal([&form] { form.RaMencCallInt(nullptr, QStringLiteral("OPTINFOMAN")); });
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.file) + (row.atStart ? " at the start" : " at the command"));
+        const QString file = dir.File(QString::fromLatin1(row.file));
+        base::ForgetToldRefusals();
+        ui.boxes.clear();
+        // the engine's wait for a reserved file ended by the operator
+        ui.answers = {platform::IdNo};
+        ui.onSleep = [&](int n) {
+            if (n == 3)
+                ui.PressKey();
+        };
+        TfrmMivoQuelo form;
+        if (!row.atStart) {
+            form.OnActivate();
+            ASSERT_TRUE(ui.boxes.empty());
+        }
+        auto holder = std::make_unique<testing_support::TLeaseHolder>(testing_support::TLeaseHolder::Keeps,
+                                                                      QStringList{file});
+        ASSERT_TRUE(holder->Holds());
+        EXPECT_NO_THROW({
+            if (row.atStart)
+                form.OnActivate();
+            else
+                EXPECT_EQ(editorOpens(form), row.commandDone);
+        }) << "the program ended";
+        EXPECT_TRUE(form.RaMenc->Loaded()) << "the menu is there";
+        ASSERT_FALSE(ui.boxes.empty());
+        EXPECT_EQ(ui.boxes[0].text,
+                  base::TypographyDashes(base::FileInUseText(file) + QLatin1Char('\n') + row.consequence));
+        EXPECT_EQ(ui.boxes.size(), 1u) << "told once";
+
+        holder.reset(); // given back
+        ui.boxes.clear();
+        EXPECT_TRUE(editorOpens(form));
+        EXPECT_TRUE(ui.boxes.empty());
+        EXPECT_EQ(form.rlVlast->text(), QStringLiteral("Novák & syn"));
+    }
 }

@@ -296,3 +296,38 @@ TEST(PlacedEntryTest, ALeaseGivenBackWhenAskedLetsASaveAndAnOpenHaveTheFile)
     EXPECT_EQ(ReadWholeFile(read, bytes, &code), TReadResult::Read) << code;
     EXPECT_EQ(bytes, QByteArray("[Tiskarna]\r\nPort=LPT2\r\n"));
 }
+
+// A file refused as in use was refused again in the action by its inode
+// alone, so a file written anew there (or a new file that reused the inode)
+// stayed refused. The very file refused is not tried again in the action;
+// one changed since is read.
+TEST(PlacedEntryTest, AFileChangedSinceItWasRefusedInAnActionIsRead)
+{
+    using namespace testing_support;
+    TTempDir dir(false);
+    const QString path = dir.File(QStringLiteral("obrazek.png"));
+    dir.Write(QStringLiteral("obrazek.png"), "stary");
+    struct stat refused {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &refused), 0);
+    const TFileInUseAction action;
+    QByteArray bytes;
+    int code = 0;
+    {
+        TLeaseHolder holder(TLeaseHolder::Keeps, {path});
+        ASSERT_TRUE(holder.Holds());
+        EXPECT_EQ(ReadWholeFile(path, bytes, &code), TReadResult::Failed);
+        EXPECT_EQ(code, int(ErrSharingViolation));
+    }
+    // given back, the very file stays refused in the action, never opened
+    const TLeaseWaits before = LeaseWaitsSoFar();
+    EXPECT_EQ(ReadWholeFile(path, bytes, &code), TReadResult::Failed);
+    EXPECT_EQ(code, int(ErrSharingViolation));
+    EXPECT_EQ(LeaseWaitsSoFar().Refused, before.Refused);
+
+    dir.Write(QStringLiteral("obrazek.png"), "novy"); // in place: the same inode
+    struct stat written {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &written), 0);
+    ASSERT_EQ(written.st_ino, refused.st_ino);
+    EXPECT_EQ(ReadWholeFile(path, bytes, &code), TReadResult::Read) << code;
+    EXPECT_EQ(bytes, QByteArray("novy"));
+}

@@ -4,6 +4,8 @@
 
 #include "base/RaScramble.h"
 
+#include "platform/RLinkRule.h"
+
 #include "support/ChildProcess.h"
 #include "support/GroupUsers.h"
 #include "support/LeaseHolder.h"
@@ -331,6 +333,30 @@ TEST_F(RecordsTest, TheStartScriptLearnsWhetherMVQueloCanStartHereAndWhyNot)
             EXPECT_FALSE(reason.contains(QLatin1Char('\n'))) << reason.toStdString();
         }
     }
+}
+
+// The start script's question waited a second for each configuration file
+// another process held: both files wait once, and the answer is the file in
+// use.
+TEST_F(RecordsTest, BothConfigurationFilesInUseCostTheStartScriptsQuestionOneWait)
+{
+    QByteArray named = GoldenNewConfig();
+    named.replace(50, 10, "/srv/mivo/");
+    dir.Write(ConfigFileName, named);
+    dir.Write(ProductFileName, ProductRecord("   ", "Mivo QUELO", " 5.40", ' '));
+    for (const QString& name : {ConfigFileName, ProductFileName})
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.File(name)).constData(), 0640), 0);
+    testing_support::TLeaseHolder holder(testing_support::TLeaseHolder::Keeps,
+                                         {dir.File(ConfigFileName), dir.File(ProductFileName)});
+    ASSERT_TRUE(holder.Holds());
+    const platform::TLeaseWaits before = platform::LeaseWaitsSoFar();
+    QString reason;
+    EXPECT_EQ(ConfigurationState(reason), TConfigState::InUse);
+    const platform::TLeaseWaits after = platform::LeaseWaitsSoFar();
+    EXPECT_EQ(after.Refused - before.Refused, 2) << "both files are tried";
+    EXPECT_LE(after.PausedMs - before.PausedMs, platform::LeaseAllowanceMs) << "one wait for both";
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("Konfiguraci \"%1\"").arg(dir.File(ConfigFileName))))
+        << reason.toStdString();
 }
 
 TEST(SetupFields, PutFieldBlankFillsAndCuts)

@@ -4,6 +4,7 @@
 #include "base/RaCommon.h"
 #include "base/RaEngineError.h"
 #include "base/RaExcept.h"
+#include "base/RaIniFile.h"
 #include "base/RaSettings.h"
 
 #include "platform/RFile.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <stdexcept>
 
 using testing_support::TProgramEnded;
@@ -94,6 +96,48 @@ TEST_F(ApplicationTest, ExceptionInAHandlerIsLoggedReportedAndEndsTheProgram)
                                                            "Omlouváme se za způsobené nepříjemnosti\n"
                                                            "Dle ErrorCode: 201 \u2013 Chyba rozsahu"))) // caption typography
         << qPrintable(ui.boxes[0].text);
+}
+
+// A file that another program or station holds just now ended the program
+// when its failure reached the event loop: it is told as in use and the
+// program goes on, what needed it not done. Any other failure still ends it.
+TEST_F(ApplicationTest, AFileInUseThatEscapesAHandlerIsToldAndNeverEndsTheProgram)
+{
+    const QString file = dir.File(QStringLiteral("racmp.fnt"));
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        QString told; // empty: the program ends
+    } rows[] = {
+        {"the engine's file in use", [&] { base::RaiseInOutError(platform::ErrSharingViolation, file); },
+         base::FileInUseText(file)},
+        {"a settings file in use",
+         [&] {
+             throw base::EIniFileException(QStringLiteral("Nelze přečíst soubor \"%1\"").arg(file),
+                                           platform::ErrSharingViolation);
+         },
+         QStringLiteral("Nelze přečíst soubor \"%1\"").arg(file)},
+        {"a locked record", [&] { base::RaiseInOutError(platform::ErrLockViolation, file); }, QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ui.boxes.clear();
+        QObject receiver;
+        const auto deliver = [&] {
+            return ui::TRApplication::GuardedDelivery(&receiver, [&]() -> bool {
+                row.fail();
+                return true;
+            });
+        };
+        if (row.told.isEmpty()) {
+            EXPECT_THROW(deliver(), TProgramEnded);
+            continue;
+        }
+        EXPECT_NO_THROW(EXPECT_FALSE(deliver()));
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));
+        EXPECT_EQ(ui.boxes[0].text, base::TypographyDashes(row.told + QLatin1Char('\n') + base::CommandNotDoneText));
+    }
 }
 
 TEST_F(ApplicationTest, CallbackMayLetTheProgramGoOn)

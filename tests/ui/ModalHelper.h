@@ -63,6 +63,23 @@ void OnModalOf(std::function<void(T* dialog)> act, const QWidget* except = nullp
                  [act](QWidget* dialog) { act(dynamic_cast<T*>(dialog)); });
 }
 
+// Runs the step and tells whether it showed a modal window: each is closed
+// as soon as it shows.
+inline bool ShowsModal(const std::function<void()>& step)
+{
+    bool shown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&shown] {
+        if (QWidget* window = QApplication::activeModalWidget()) {
+            shown = true;
+            window->close();
+        }
+    });
+    watch.start(5);
+    step();
+    return shown;
+}
+
 // The widget a key typed into the dialog goes to.
 inline QWidget* KeyTarget(QWidget* dialog)
 {
