@@ -68,27 +68,91 @@ enum class TWrapperOptions {
     Timeout, // none, then a duration
 };
 
-// The programs that run the program their operands name, and the shells.
-struct TRunner {
-    const char* Name;
-    bool Shell;
-    TWrapperOptions Options;
-};
-constexpr TRunner Runners[] = {
-    {"env", false, TWrapperOptions::Env},      {"nohup", false, TWrapperOptions::None},
-    {"setsid", false, TWrapperOptions::None},  {"time", false, TWrapperOptions::None},
-    {"nice", false, TWrapperOptions::Nice},    {"timeout", false, TWrapperOptions::Timeout},
-    {"xargs", false, TWrapperOptions::None},   {"sh", true, TWrapperOptions::None},
-    {"dash", true, TWrapperOptions::None},     {"bash", true, TWrapperOptions::None},
-    {"rbash", true, TWrapperOptions::None},
+// What a program that runs another program makes of its operands.
+enum class TRunnerKind {
+    Wrapper,     // runs the program its operands name (TWrapperOptions)
+    Shell,       // reads a script, or the string of "-c" as a line
+    Interpreter, // reads the script its first operand names; options are not modelled
+    RunsByOption, // runs what the options named in Options give it (find -exec, xterm -e)
+    Unmodelled,  // runs a program in a way not told here
 };
 
+// The programs that run another program, and the shells and interpreters.
+struct TRunner {
+    const char* Name;
+    TRunnerKind Kind;
+    TWrapperOptions Options = TWrapperOptions::None;
+    const char* RunningOptions = ""; // RunsByOption: the options that run something, between blanks
+};
+const TRunner Runners[] = {
+    {"env", TRunnerKind::Wrapper, TWrapperOptions::Env},
+    {"nohup", TRunnerKind::Wrapper},
+    {"setsid", TRunnerKind::Wrapper},
+    {"time", TRunnerKind::Wrapper},
+    {"nice", TRunnerKind::Wrapper, TWrapperOptions::Nice},
+    {"timeout", TRunnerKind::Wrapper, TWrapperOptions::Timeout},
+    {"xargs", TRunnerKind::Wrapper},
+    {"sh", TRunnerKind::Shell},
+    {"dash", TRunnerKind::Shell},
+    {"bash", TRunnerKind::Shell},
+    {"rbash", TRunnerKind::Shell},
+    {"python", TRunnerKind::Interpreter},
+    {"perl", TRunnerKind::Interpreter},
+    {"ruby", TRunnerKind::Interpreter},
+    {"php", TRunnerKind::Interpreter},
+    {"node", TRunnerKind::Interpreter},
+    {"nodejs", TRunnerKind::Interpreter},
+    {"lua", TRunnerKind::Interpreter},
+    {"tclsh", TRunnerKind::Interpreter},
+    {"wish", TRunnerKind::Interpreter},
+    {"Rscript", TRunnerKind::Interpreter},
+    {"awk", TRunnerKind::RunsByOption, TWrapperOptions::None, " -f --file -E --exec "},
+    {"gawk", TRunnerKind::RunsByOption, TWrapperOptions::None, " -f --file -E --exec "},
+    {"mawk", TRunnerKind::RunsByOption, TWrapperOptions::None, " -f --file -E --exec "},
+    {"find", TRunnerKind::RunsByOption, TWrapperOptions::None, " -exec -execdir -ok -okdir "},
+    {"xterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
+    {"uxterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
+    {"x-terminal-emulator", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e -x -- "},
+    {"sudo", TRunnerKind::Unmodelled},
+    {"doas", TRunnerKind::Unmodelled},
+    {"pkexec", TRunnerKind::Unmodelled},
+    {"su", TRunnerKind::Unmodelled},
+    {"runuser", TRunnerKind::Unmodelled},
+    {"setpriv", TRunnerKind::Unmodelled},
+    {"flock", TRunnerKind::Unmodelled},
+    {"watch", TRunnerKind::Unmodelled},
+    {"chroot", TRunnerKind::Unmodelled},
+    {"unshare", TRunnerKind::Unmodelled},
+    {"nsenter", TRunnerKind::Unmodelled},
+    {"ionice", TRunnerKind::Unmodelled},
+    {"chrt", TRunnerKind::Unmodelled},
+    {"taskset", TRunnerKind::Unmodelled},
+    {"stdbuf", TRunnerKind::Unmodelled},
+    {"strace", TRunnerKind::Unmodelled},
+    {"ltrace", TRunnerKind::Unmodelled},
+    {"gdb", TRunnerKind::Unmodelled},
+    {"valgrind", TRunnerKind::Unmodelled},
+    {"busybox", TRunnerKind::Unmodelled},
+    {"systemd-run", TRunnerKind::Unmodelled},
+    {"script", TRunnerKind::Unmodelled},
+    {"fakeroot", TRunnerKind::Unmodelled},
+    {"parallel", TRunnerKind::Unmodelled},
+    {"expect", TRunnerKind::Unmodelled},
+};
+
+// The runner a program's name is, a version after the name too
+// ("python3.11", "perl5.36.0", "tclsh8.6").
 const TRunner* RunnerOf(const QString& program)
 {
     const QString name = program.mid(program.lastIndexOf(QLatin1Char('/')) + 1);
-    for (const TRunner& runner : Runners)
-        if (name == QLatin1String(runner.Name))
+    for (const TRunner& runner : Runners) {
+        const QLatin1String base(runner.Name);
+        if (!name.startsWith(base))
+            continue;
+        const QString version = name.mid(base.size());
+        if (std::all_of(version.begin(), version.end(), [](QChar c) { return c.isDigit() || c == QLatin1Char('.'); }))
             return &runner;
+    }
     return nullptr;
 }
 
@@ -274,6 +338,8 @@ private:
     bool Command(const QList<TToken>& words, qsizetype at, bool shell, bool pathHere);
     bool Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOptions options, bool pathHere);
     bool Shell(const QList<TToken>& words, qsizetype at, bool pathHere);
+    bool Interpreter(const QList<TToken>& words, qsizetype at);
+    bool Script(const TToken& operand);
     bool Judge(const TToken& word, TShellWordUse use);
     bool PlainWord(const TToken& word, const QString& what);
     bool Untellable(const QString& why);
@@ -420,7 +486,40 @@ bool TLineReader::Command(const QList<TToken>& words, qsizetype at, bool shell, 
     const TRunner* runner = RunnerOf(name);
     if (!runner)
         return true;
-    return runner->Shell ? Shell(words, at, pathHere) : Wrapper(words, at, runner->Options, pathHere);
+    switch (runner->Kind) {
+    case TRunnerKind::Wrapper: return Wrapper(words, at, runner->Options, pathHere);
+    case TRunnerKind::Shell: return Shell(words, at, pathHere);
+    case TRunnerKind::Interpreter: return Interpreter(words, at);
+    case TRunnerKind::RunsByOption:
+        for (qsizetype i = at + 1; i < words.size(); ++i) {
+            // a short option may hold its value ("-fprogram.awk")
+            const QString& text = words.at(i).Text;
+            const QString options = QLatin1String(runner->RunningOptions);
+            if (options.contains(QLatin1Char(' ') + text + QLatin1Char(' '))
+                || (text.size() > 2 && text.at(1) != QLatin1Char('-')
+                    && options.contains(QLatin1Char(' ') + text.left(2) + QLatin1Char(' '))))
+                return Untellable(QStringLiteral("program %1 s volbou %2 spouští, co se určí až za běhu")
+                                      .arg(name, Written(words.at(i))));
+        }
+        return true;
+    case TRunnerKind::Unmodelled:
+        return Untellable(QStringLiteral("program %1 spouští jiný program způsobem, který nelze předem posoudit")
+                              .arg(name));
+    }
+    return true;
+}
+
+// The script an interpreter at "at" reads: its first operand, with no
+// option before it (an option may say where the program comes from).
+bool TLineReader::Interpreter(const QList<TToken>& words, qsizetype at)
+{
+    const QString interpreter = words.at(at).Text;
+    if (at + 1 >= words.size())
+        return Untellable(QStringLiteral("program %1 by četl příkazy ze vstupu").arg(interpreter));
+    const TToken& operand = words.at(at + 1);
+    if (operand.Text.startsWith(QLatin1Char('-')))
+        return Untellable(QStringLiteral("volba %1 programu %2").arg(Written(operand), interpreter));
+    return Script(operand);
 }
 
 // The program a wrapper at "at" runs, after its options.
@@ -469,6 +568,16 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
     return i >= words.size() || Command(words, i, false, pathHere);
 }
 
+// The script a shell or an interpreter reads, judged as the file it is.
+bool TLineReader::Script(const TToken& operand)
+{
+    if (!PlainWord(operand, QStringLiteral("názvu skriptu")))
+        return false;
+    if (!operand.Text.startsWith(QLatin1Char('/')) && m_state.FolderChanged)
+        return Untellable(QStringLiteral("relativní cesta %1 po změně složky (cd)").arg(operand.Text));
+    return Judge(operand, TShellWordUse::Script);
+}
+
 // What a shell at "at" runs: the string of "-c" read as a line of its own,
 // or the script it reads.
 bool TLineReader::Shell(const QList<TToken>& words, qsizetype at, bool pathHere)
@@ -500,13 +609,8 @@ bool TLineReader::Shell(const QList<TToken>& words, qsizetype at, bool pathHere)
         return Untellable(QStringLiteral("shell %1 by četl příkazy ze vstupu").arg(shell));
     }
     const TToken& operand = words.at(i);
-    if (!string) {
-        if (!PlainWord(operand, QStringLiteral("názvu skriptu")))
-            return false;
-        if (!operand.Text.startsWith(QLatin1Char('/')) && m_state.FolderChanged)
-            return Untellable(QStringLiteral("relativní cesta %1 po změně složky (cd)").arg(operand.Text));
-        return Judge(operand, TShellWordUse::Script);
-    }
+    if (!string)
+        return Script(operand);
     if (operand.Expansion)
         return Untellable(QStringLiteral("proměnná v příkazu shellu %1").arg(Written(operand)));
     // the other shell starts where this one is, with its PATH

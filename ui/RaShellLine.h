@@ -5,11 +5,13 @@
 // command position is found: after assignments, after "exec" and
 // "command", the program a wrapper runs (env, nohup, setsid, time, nice,
 // timeout, xargs), the string of a shell's "-c" (read as a line of its
-// own) and the script a shell reads. What the shell could decide only
-// while it runs (an expansion or a pattern in a program's name, a relative
-// path after a change of folder, a name looked up in a PATH the script
-// changed, a subshell, a compound command, eval and the like) makes the
-// line not tellable.
+// own) and the script a shell or an interpreter (python, perl, ...) reads.
+// What the shell could decide only while it runs (an expansion or a
+// pattern in a program's name, a relative path after a change of folder, a
+// name looked up in a PATH the script changed, a subshell, a compound
+// command, eval and the like), and a program that runs another in a way
+// not told here (sudo, su, flock, ...; find -exec, xterm -e, awk -f), make
+// the line not tellable.
 #pragma once
 
 #include <QString>

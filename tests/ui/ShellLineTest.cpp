@@ -74,6 +74,11 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"env sh -c ./x"}, "<P:env> <P:sh> -c '<P:./x>'", nullptr},
         // what earlier lines did
         {{"cd /tmp", "/abs/x; cat y"}, "<P:/abs/x>; <P:cat> y", nullptr},
+        {{"python3 ./nastroj.py a"}, "<P:python3> <S:./nastroj.py> a", nullptr},
+        {{"/usr/bin/perl5.36.0 x.pl"}, "<P:/usr/bin/perl5.36.0> <S:x.pl>", nullptr},
+        {{"ls | awk '{print $1}'"}, "<P:ls> | <P:awk> '{print $1}'", nullptr},
+        {{"find . -name x"}, "<P:find> . -name x", nullptr},
+        {{"shred x; sudoku"}, "<P:shred> x; <P:sudoku>", nullptr},
         {{"sh -c 'cd /'", "./x"}, "<P:./x>", nullptr},
         {{"PATH=/x", "echo hi"}, "echo hi", nullptr},
         {{"export A=1", "cat x"}, "<P:cat> x", nullptr},
@@ -119,6 +124,15 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"echo 'a"}, nullptr, "uvozovky"},
         {{"echo a \\"}, nullptr, "zpětné lomítko"},
         {{"echo >"}, nullptr, "přesměrování bez cíle"},
+        {{"python3 -c 'import x'"}, nullptr, "volba -c programu python3"},
+        {{"cat x | perl"}, nullptr, "program perl by četl příkazy ze vstupu"},
+        {{"gawk -f ./x.awk data"}, nullptr, "program gawk s volbou -f"},
+        {{"awk -f./x.awk data"}, nullptr, "program awk s volbou -f./x.awk"},
+        {{"find . -exec ./x {} ;"}, nullptr, "program find s volbou -exec"},
+        {{"xterm -e ./x"}, nullptr, "program xterm s volbou -e"},
+        {{"sudo ./x"}, nullptr, "program sudo spouští jiný program"},
+        {{"flock /tmp/z ./x"}, nullptr, "program flock spouští jiný program"},
+        {{"env su -c ./x"}, nullptr, "program su spouští jiný program"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.lines.join(QLatin1String(" // ")).toStdString());
