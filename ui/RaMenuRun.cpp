@@ -995,12 +995,21 @@ void TRMainMenu::GoBack()
             SetEndItemShortcut(true);
             return;
         }
+        // the menu above is read before anything changes: one that cannot be
+        // read now (in use, say; its box said why) leaves this level as it was
+        const std::optional<QStringList> lines = ReadMenuFile(LevelMenuDirs.value(Level - 1) + LevelFiles.value(Level - 1));
+        if (!lines) {
+            EnterFolder(LevelCurDirs.value(Level));
+            SetEndItemShortcut(true);
+            OpenMenuBar();
+            return;
+        }
         --Level;
         FileMnu = LevelFiles.value(Level);
         AdrMen = LevelMenuDirs.value(Level);
         AdrProg = LevelProgDirs.value(Level);
         SelectedItem = nullptr;
-        RebuildLevel();
+        RebuildLevel(&*lines);
         SelectedItem = ComponentAt(m_root, LevelOpeners.value(Level));
     }
     OpenMenuBar();

@@ -4,6 +4,7 @@
 #include "base/RaCodePage.h"
 #include "base/RaConfigFiles.h"
 #include "base/RaEngineError.h"
+#include "base/RaExcept.h"
 #include "base/RaFields.h"
 #include "base/RaSysUtil.h"
 #include "platform/RFile.h"
@@ -627,7 +628,20 @@ void TRMainMenu::LoadFirstMenu()
         ChangeCurrentFolder(AdrMen);
     LevelCurDirs[0] = QDir::currentPath();
     m_navigator->WatchOwner(m_owner);
-    if (!BuildMenu(true)) {
+    // a menu in use is asked for again while the operator wants it
+    const QString fileName = LevelMenuDirs.value(Level) + LevelFiles.value(Level);
+    std::optional<QStringList> lines;
+    for (bool inUse = true; !lines && inUse;) {
+        lines = ReadMenuFile(fileName, &inUse);
+        QChar answer = QLatin1Char('A');
+        if (!lines && inUse)
+            base::ConfirmYesNo(base::FileInUseText(platform::ResolvePath(fileName))
+                                   + QStringLiteral(".\nMenu zatím nelze načíst. Zkusit to znovu? (Ne: program skončí.)"),
+                               QStringLiteral("AN"), answer);
+        inUse = inUse && answer == QLatin1Char('A'); // Esc keeps Ano: only Ne ends
+    }
+    BuildMenuFrom(true, lines.value_or(QStringList()));
+    if (!lines) {
         // no menu of a file that was not read: the box said why
         if (m_owner)
             m_owner->close();
@@ -697,10 +711,14 @@ void TRMainMenu::BuildMenuFrom(bool rebuild, const QStringList& lines)
     guard.Done();
 }
 
-std::optional<QStringList> TRMainMenu::ReadMenuFile(const QString& fileName)
+std::optional<QStringList> TRMainMenu::ReadMenuFile(const QString& fileName, bool* inUse)
 {
     // its lines start programs: the installation's own file only
     const base::TConfigFile file = base::ReadProgramsFile(fileName, MenuFileMaxBytes);
+    if (inUse)
+        *inUse = file.result == base::TConfigRead::Failed && file.code == platform::ErrSharingViolation;
+    if (inUse && *inUse)
+        return std::nullopt; // the caller tells it
     switch (file.result) {
     case base::TConfigRead::Read: return SplitLines(base::FromCp1250(file.bytes));
     case base::TConfigRead::Missing: MenuFileNotFound(fileName); break;

@@ -307,8 +307,9 @@ private:
     // judged on the very file its name resolves to, whatever the case of the
     // name, and read once, at most MenuFileMaxBytes. Anything else is named
     // in a box (a file that is not the installation's also in the error
-    // log, with what the administrator does): no lines.
-    std::optional<QStringList> ReadMenuFile(const QString& fileName);
+    // log, with what the administrator does): no lines. With inUse, a file
+    // that another process holds just now is not told but said there.
+    std::optional<QStringList> ReadMenuFile(const QString& fileName, bool* inUse = nullptr);
     void BuildMenuFrom(bool rebuild, const QStringList& lines);
     void ParseMenuLines(const QStringList& lines);
     void SetTitle(const QString& title);

@@ -5,6 +5,7 @@
 #include "support/ChildProcess.h"
 #include "support/EnvGuard.h"
 #include "support/GroupUsers.h"
+#include "support/LeaseHolder.h"
 #include "support/LogLines.h"
 #include "ui/RaMenuRun.h"
 #include "ui/RaWMenu.h"
@@ -384,6 +385,73 @@ TEST(MenuRunTest, SubmenuLevelsAndBack)
     f.menu->OnExitMenu = {};
     f.menu->ExitProgram();
     EXPECT_FALSE(f.form.isVisible());
+}
+
+// A menu in use never ends the program by itself: the first one is named
+// and asked for again as long as the operator answers Ano, and read once it
+// is given back; Ne ends the program. A menu above that is in use on the
+// way back from a submenu leaves the submenu as it was.
+TEST(MenuRunTest, AMenuInUseEndsTheProgramOnlyWhenTheOperatorSaysSo)
+{
+    struct TAnsweringUi : testing_support::TScriptedUi {
+        std::function<void()> onBox;
+        int MessageBox(const QString& caption, const QString& text, unsigned style, const QStringList& checkCaptions,
+                       QVector<bool>& checkValues) override
+        {
+            const int answer = TScriptedUi::MessageBox(caption, text, style, checkCaptions, checkValues);
+            if (onBox)
+                onBox();
+            return answer;
+        }
+    };
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "tried again" : "given up");
+        TMenuFixture f;
+        TAnsweringUi ui;
+        const QString main = f.WriteMenu(QStringLiteral("main.mnu"),
+                                         QStringLiteral("@0 &Soubor\nb: Dalsi\n.MNU sub.mnu\n"));
+        f.WriteMenu(QStringLiteral("sub.mnu"), QStringLiteral("@0 &Druhe\n.INT X\n"));
+        auto holder = std::make_unique<testing_support::TLeaseHolder>(testing_support::TLeaseHolder::Keeps,
+                                                                      QStringList{main});
+        ASSERT_TRUE(holder->Holds());
+        ui.answers = {platform::IdYes, retry ? platform::IdYes : platform::IdNo};
+        ui.onBox = [&] {
+            if (ui.boxes.size() == 2)
+                holder.reset(); // given back while the second question is open
+        };
+        f.form.show();
+        f.Load(QStringLiteral("main.mnu"));
+        ASSERT_EQ(ui.boxes.size(), 2u) << "asked again after the first Ano";
+        for (const auto& box : ui.boxes) {
+            EXPECT_EQ(box.caption, QStringLiteral("Potvrzení"));
+            EXPECT_TRUE(box.text.contains(QStringLiteral("main.mnu\" právě používá jiný program nebo jiná stanice")))
+                << box.text.toStdString();
+            EXPECT_TRUE(box.text.contains(QStringLiteral("Zkusit to znovu?")));
+        }
+        EXPECT_EQ(f.menu->Loaded(), retry);
+        EXPECT_EQ(f.form.isVisible(), retry) << "Ne ends the program, Ano reads the menu given back";
+        if (!retry)
+            continue;
+
+        f.menu->ItemClick(f.Item(QStringLiteral("B: Dalsi")));
+        ASSERT_EQ(f.menu->Level, 1);
+        const QString below = QDir::currentPath();
+        holder = std::make_unique<testing_support::TLeaseHolder>(testing_support::TLeaseHolder::Keeps,
+                                                                 QStringList{main});
+        ASSERT_TRUE(holder->Holds());
+        ui.boxes.clear();
+        ui.onBox = nullptr;
+        f.menu->GoBack();
+        EXPECT_EQ(f.menu->Level, 1) << "the submenu stays";
+        EXPECT_NE(f.Item(QStringLiteral("Druhe")), nullptr);
+        EXPECT_EQ(QDir::currentPath(), below);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("32"))) << ui.boxes[0].text.toStdString();
+        holder.reset();
+        f.menu->GoBack();
+        EXPECT_EQ(f.menu->Level, 0) << "back once it is given back";
+        EXPECT_NE(f.Item(QStringLiteral("B: Dalsi")), nullptr);
+    }
 }
 
 // The program of a line is the one its check found: a "/" in an argument
