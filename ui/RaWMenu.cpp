@@ -636,7 +636,7 @@ void TRMainMenu::LoadFirstMenu()
         QChar answer = QLatin1Char('A');
         if (!lines && inUse)
             base::ConfirmYesNo(base::FileInUseText(platform::ResolvePath(fileName))
-                                   + QStringLiteral(".\nMenu zatím nelze načíst. Zkusit to znovu? (Ne: program skončí.)"),
+                                   + QStringLiteral("\nMenu zatím nelze načíst. Zkusit to znovu? (Ne: program skončí.)"),
                                QStringLiteral("AN"), answer);
         inUse = inUse && answer == QLatin1Char('A'); // Esc keeps Ano: only Ne ends
     }
