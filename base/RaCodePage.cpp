@@ -519,16 +519,13 @@ void LoadCollation(bool force)
     qint32 records = 0;
     // read again with the configuration before and after every command: in
     // use it is told once, and the order read before (else the built-in) stays
-    if (!RunUnlessInUse([&] { records = ReadOneRecord(QStringLiteral("racmp.fnt"), record, 2, 257); },
-                        QStringLiteral("Řadí se podle dosud platné tabulky."), true)) {
-        if (!collation.loaded)
-            collation.weights = builtIn;
-        collation.loaded = true;
+    const bool read = RunUnlessInUse([&] { records = ReadOneRecord(QStringLiteral("racmp.fnt"), record, 2, 257); },
+                                     QStringLiteral("Řadí se podle dosud platné tabulky."), true);
+    if (!read && collation.loaded)
         return;
-    }
     collation.weights = builtIn;
     collation.loaded = true;
-    if (records >= 3)
+    if (read && records >= 3)
         std::memcpy(collation.weights.data(), record.constData(), 257);
 }
 

@@ -163,7 +163,7 @@ QByteArray ReadInstallationConfig()
     if (file.result == TConfigRead::Missing)
         ShowFileNotFound(ConfigFileName);
     // in use just now: the caller goes on with what it has, nothing is taken
-    if (file.result == TConfigRead::Failed && file.code == platform::ErrSharingViolation)
+    if (file.InUse())
         RaiseInOutError(file.code, file.path);
     if (file.result == TConfigRead::Failed)
         RalunError(QStringLiteral("TxInit"), ConfigFileName, file.code);

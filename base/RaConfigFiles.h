@@ -10,6 +10,8 @@
 // an entry that stood there, so they belong to whoever wrote them.
 #pragma once
 
+#include "platform/RFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -31,6 +33,9 @@ struct TConfigFile {
     QString reason;    // Foreign, Failed: why, in Czech
     int code = 0;      // Failed: the result code
     bool mayReplace = false; // Read: the file is this user's, or root reads it
+
+    // Failed only because another program or station holds it just now.
+    bool InUse() const { return result == TConfigRead::Failed && code == platform::ErrSharingViolation; }
 };
 
 // Judges the file of the name (through the path layer) and reads it.

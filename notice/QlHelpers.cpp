@@ -204,7 +204,7 @@ long double ProgramVersionNumber()
     // in use just now, it is told once and the version read before serves
     static long double lastRead = MinimumProgramVersion;
     const base::TConfigFile file = base::ReadConfigFile(ProductFile);
-    if (file.result == base::TConfigRead::Failed && file.code == platform::ErrSharingViolation) {
+    if (file.InUse()) {
         base::TellRefusalOnce(base::FileInUseText(file.path),
                               QStringLiteral("Verze programu se bere z jeho posledního čtení."));
         return lastRead;
@@ -244,9 +244,10 @@ bool OpenHelpLinesFile(const QString& fileName)
         } catch (const base::ERalunError& e) {
             reason = e.Message();
         } catch (const base::EInOutError& e) {
-            HelpLinesFile.Close();
-            if (base::IsFileInUse(std::current_exception()))
+            if (base::IsFileInUse(std::current_exception())) {
+                HelpLinesFile.Close();
                 throw;
+            }
             reason = e.Message();
         }
         HelpLinesFile.Close();

@@ -372,9 +372,9 @@ QStringList LeftAloneLines(const QList<platform::TLeftAlone>& left)
 
 } // namespace
 
-QStringList GrantDirectoryAccess(const QString& folder, const QString& programFolder, gid_t formerGroup)
+QStringList GrantDirectoryAccess(const QString& folder, const QString& programFolder)
 {
-    return LeftAloneLines(WalkDirectory(folder, programFolder, formerGroup));
+    return LeftAloneLines(WalkDirectory(folder, programFolder, gid_t(-1)));
 }
 
 QStringList ForeignProgramFileLines(const QString& programFolder)

@@ -132,10 +132,7 @@ void DeleteFirstRunShortcuts(const QString& folder);
 // installation's folders but is not the installation's own
 // (ForeignProgramFileLines).
 QStringList GrantFolderRights(const QByteArray& config);
-// With a former group, entries of it move to the program folder's group as
-// platform::GrantGroupAccessTree moves them.
-QStringList GrantDirectoryAccess(const QString& folder, const QString& programFolder,
-                                 gid_t formerGroup = gid_t(-1));
+QStringList GrantDirectoryAccess(const QString& folder, const QString& programFolder);
 // The program folder's files that name programs to run or the
 // installation's folders and that a member could have written or placed
 // (ui::ForeignProgramStartingFiles), each named with why and what the

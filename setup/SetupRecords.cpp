@@ -161,7 +161,7 @@ TConfigState ConfigurationState(QString& reason)
             return TConfigState::Foreign;
         }
     for (const base::TConfigFile* file : {&config, &product})
-        if (file->result == base::TConfigRead::Failed && file->code == platform::ErrSharingViolation) {
+        if (file->InUse()) {
             reason = QStringLiteral("Konfiguraci \"%1\" nelze přečíst: %2 Spusťte MVQuelo znovu, až ji uvolní.")
                          .arg(file->path, file->reason);
             return TConfigState::InUse;

@@ -716,7 +716,7 @@ std::optional<QStringList> TRMainMenu::ReadMenuFile(const QString& fileName, boo
     // its lines start programs: the installation's own file only
     const base::TConfigFile file = base::ReadProgramsFile(fileName, MenuFileMaxBytes);
     if (inUse)
-        *inUse = file.result == base::TConfigRead::Failed && file.code == platform::ErrSharingViolation;
+        *inUse = file.InUse();
     if (inUse && *inUse)
         return std::nullopt; // the caller tells it
     switch (file.result) {
