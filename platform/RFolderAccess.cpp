@@ -622,7 +622,7 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
                 return RefuseEntry(-1, EPERM, why, st.st_uid, reason, owner);
             continue;
         }
-        if (!parts.empty()) {
+        if (!parts.empty() || use == TRunUse::Folder) {
             ::close(entry);
             errno = ENOTDIR;
             return Failed(reason);
@@ -638,6 +638,18 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
         if (!why.isEmpty())
             return RefuseEntry(entry, EPERM, why, st.st_uid, reason, owner);
         return entry;
+    }
+    if (use == TRunUse::Folder) {
+        // a name looked up there may be added by whoever may write in it, sticky or not
+        struct stat last {};
+        if (::fstat(chain.Top(), &last) != 0)
+            return Failed(reason);
+        if (last.st_mode & (S_IWGRP | S_IWOTH))
+            return RefuseEntry(-1, EPERM,
+                               QStringLiteral("Do složky \"%1\" smí přidávat soubory i jiní uživatelé.")
+                                   .arg(PathOfFolder(chain.Top())),
+                               last.st_uid, reason, owner);
+        return ::fcntl(chain.Top(), F_DUPFD_CLOEXEC, 0);
     }
     struct stat last {};
     ::fstat(chain.Top(), &last);

@@ -105,6 +105,7 @@ int OpenProgramToRun(const QString& path, QString* reason = nullptr);
 enum class TRunUse {
     Program, // started: its owner may run it
     Script,  // read by a shell as its script: no execute bit asked
+    Folder,  // a folder programs are looked up in: the path ends at a folder
 };
 
 // A program the programs run by its absolute path as written. Walked from
@@ -122,7 +123,8 @@ enum class TRunUse {
 // leads to, so the program runs by the path itself, keeping its name. An
 // O_PATH descriptor of the file; -1 with errno (ENOENT, ENOTDIR nothing
 // there; EPERM another owner or a place others rename in; ELOOP a link of
-// another user or too many links; EISDIR a folder, EINVAL no regular file),
+// another user or too many links; EISDIR a folder, EINVAL no regular file;
+// with Folder the path ends at a folder, else ENOTDIR),
 // the reason in Czech naming the folder or entry that failed, and the owner
 // of that entry, when asked for.
 int OpenProgramToRunByPath(const QString& path, TRunUse use = TRunUse::Program, QString* reason = nullptr,

@@ -475,6 +475,8 @@ struct TScriptJudge {
 
     std::optional<QString> operator()(const TShellCommandWord& word)
     {
+        if (word.Use == TShellWordUse::Argument)
+            return word.Written;
         TJudgedProgram judged;
         if (word.Use == TShellWordUse::Program && !word.Text.contains(QLatin1Char('/'))) {
             const QString found = ProgramInPath(word.Text);

@@ -25,6 +25,7 @@ namespace ui {
 enum class TShellWordUse {
     Program, // runs it: a name looked up in PATH, or a path
     Script,  // reads it as a script (a shell's operand): a path, relative to the current folder
+    Argument, // handed to the program as an argument: judged as a program when it names one
 };
 
 // A word in a command position that runs something.

@@ -1,5 +1,6 @@
 // A program run by its path is judged on every folder and link of the path.
 #include "platform/RFolderAccess.h"
+#include "platform/RJudgedPath.h"
 #include "support/GroupUsers.h"
 #include "support/TempDir.h"
 
@@ -107,4 +108,65 @@ TEST(ProgramPathTest, EveryFolderAndLinkOnThePathIsJudgedFromTheRoot)
         }
     }
     EXPECT_EQ(OpenProgramToRunByPath(QStringLiteral("zavrena/prog")), -1) << "only an absolute path";
+}
+
+// A program started by its name is looked up only in the folders of PATH
+// that nobody but root and the programs' owner can change.
+TEST(ProgramPathTest, ANameIsLookedUpOnlyInJudgedFoldersOfPath)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries to another user";
+    TTempDir dir(false);
+    const QString base = dir.Path();
+    ASSERT_NO_FATAL_FAILURE(Own(base, 0, 0755));
+    const QByteArray program = "#!/bin/sh\nexit 0\n";
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("sdilena"), 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Own(base + QStringLiteral("sdilena"), 0, 02770));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("sdilena/otevri"), program, Member, 0755));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("bin"), 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("bin/otevri"), program, 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("bin/data"), program, 0, 0644));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("bin/psatelny"), program, 0, 0775));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("cizi"), Member, 0755));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("cizi/jen-tady"), program, Member, 0755));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("lepkava"), 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Own(base + QStringLiteral("lepkava"), 0, 03777));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("lepkava/clenuv"), program, Member, 0755));
+
+    const QByteArray oldPath = qgetenv("PATH");
+    const QByteArray path = QFile::encodeName(QStringList{base + QStringLiteral("sdilena"), QStringLiteral("."),
+                                                          QStringLiteral("bin"), base + QStringLiteral("cizi"),
+                                                          base + QStringLiteral("lepkava"), base + QStringLiteral("bin"),
+                                                          QString(), base + QStringLiteral("bin")}
+                                                  .join(QLatin1Char(':')));
+    qputenv("PATH", path);
+    EXPECT_EQ(JudgedPathFolders(), QStringList{base + QStringLiteral("bin")})
+        << "a folder others may add names to (sticky too), a member's, a relative one and an empty one are left "
+           "out; each once";
+    EXPECT_EQ(JudgedPathValue(), QFile::encodeName(base + QStringLiteral("bin")));
+
+    QString reason;
+    EXPECT_EQ(FindProgramToRun(QStringLiteral("otevri"), &reason), base + QStringLiteral("bin/otevri"))
+        << "the member's at the name in a folder the group writes is never found";
+    errno = 0;
+    uid_t owner = uid_t(-1);
+    EXPECT_TRUE(FindProgramToRun(QStringLiteral("psatelny"), &reason, &owner).isEmpty());
+    EXPECT_EQ(errno, EPERM) << "the first found is the one the shell would run: refused, not passed over";
+    EXPECT_TRUE(reason.contains(QStringLiteral("smí zapisovat"))) << reason.toStdString();
+    for (const char* name : {"jen-tady", "clenuv", "data", "nikde"}) {
+        SCOPED_TRACE(name);
+        errno = 0;
+        reason.clear();
+        EXPECT_TRUE(FindProgramToRun(QLatin1String(name), &reason).isEmpty());
+        EXPECT_EQ(errno, ENOENT);
+        EXPECT_TRUE(reason.contains(QStringLiteral("nebyl nalezen"))) << reason.toStdString();
+    }
+    errno = 0;
+    EXPECT_TRUE(FindProgramToRun(QStringLiteral("bin/otevri")).isEmpty());
+    EXPECT_EQ(errno, EINVAL) << "a path is no name to look up";
+
+    qputenv("PATH", QByteArrayLiteral(".:relativni"));
+    EXPECT_EQ(JudgedPathValue(), QByteArrayLiteral("/nonexistent"));
+    qputenv("PATH", oldPath);
 }

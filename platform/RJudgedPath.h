@@ -1,0 +1,34 @@
+// Where the programs look up a program they start by its name: only in the
+// folders of PATH that nobody but root and the programs' owner can change,
+// so that nobody else's file can stand at the name (a member's "xdg-open"
+// in a folder the group may write, "." on root's PATH).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+namespace platform {
+
+// The absolute folders of the PATH value each judged from the root as the
+// folders on a program's way are judged (OpenProgramToRunByPath); in
+// order, each once. An empty, relative or refused folder is left out.
+QStringList JudgedPathFolders(const QByteArray& pathValue);
+// The same of the process's PATH.
+QStringList JudgedPathFolders();
+
+// The PATH a program or script the programs start gets: the judged folders
+// of the process's PATH joined, or "/nonexistent" when there are none.
+QByteArray JudgedPathValue();
+
+// The program a name runs, looked up as the shell looks it up but in the
+// judged folders only: the first of them with an entry at the name that
+// the runner may execute, that path judged with OpenProgramToRunByPath.
+// Its full path; empty with errno (ENOENT: found in none of them, else the
+// judge's) and the reason in Czech when asked for, and the owner of what
+// was refused. A name with a "/" is no name to look up (EINVAL).
+QString FindProgramToRun(const QString& name, QString* reason = nullptr, uid_t* owner = nullptr);
+
+} // namespace platform
