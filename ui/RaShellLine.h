@@ -33,6 +33,7 @@ struct TShellCommandWord {
     TShellWordUse Use = TShellWordUse::Program;
     QString Text;    // the word as the shell passes it: quotes and escapes removed
     QString Written; // the word as the line writes it
+    bool Pattern = false; // an Argument with "*", "?" or "[" unquoted: the judge takes every name it matches
 };
 
 // What the lines of a script before this one did that later lines depend on.
