@@ -3,6 +3,7 @@
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
 #include "base/RaEngineError.h"
+#include "base/RaExcept.h"
 #include "base/RaRecFile.h"
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
@@ -568,10 +569,12 @@ bool TPasswordDialog::Guarded(TTransfer&& transfer, const char* failure, const c
         transfer();
         return true;
     } catch (const EInOutError& e) {
-        m_routines.errorBox(QStringLiteral("Soubor uživatelů \"") + UserFileName() + QStringLiteral("\" ")
-                                + QString::fromUtf8(failure) + QStringLiteral(": ")
-                                + platform::SystemErrorText(e.ErrorCode()),
-                            QString::fromUtf8(consequence), false);
+        // a file in use is told as such: nothing is wrong with it
+        QString line;
+        if (!IsFileInUse(std::current_exception(), &line))
+            line = QStringLiteral("Soubor uživatelů \"") + UserFileName() + QStringLiteral("\" ")
+                   + QString::fromUtf8(failure) + QStringLiteral(": ") + platform::SystemErrorText(e.ErrorCode());
+        m_routines.errorBox(line, QString::fromUtf8(consequence), false);
     }
     return false;
 }
@@ -612,9 +615,10 @@ bool TPasswordDialog::Run(int attempts, bool endOnFailure)
             }
         }
         if (!cancelled) {
+            // a file that cannot be read blames no password: the box said why
             if (!Guarded([&] { last = CheckAnswer(answer, m_name, m_group, m_admin, m_upperCase, m_default); },
                          "nelze přečíst", "Heslo nelze ověřit."))
-                last = TVerdict{};
+                return false;
             checked = true;
             lastAdmin = m_admin;
             if (!last.fault.isEmpty()) {

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QKeySequence>
+#include <QScopedValueRollback>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QRegularExpression>
@@ -610,8 +611,9 @@ QString AbsoluteMenuFolder(const QString& folder)
 
 void TRMainMenu::LoadFirstMenu()
 {
-    if (m_loaded)
+    if (m_loaded || m_loadingFirst)
         return;
+    const QScopedValueRollback loading(m_loadingFirst, true);
     m_owner = window();
     QString file = FileMnu, menuDir = AdrMen, progDir = AdrProg;
     if (!DoBfLoadMenu(file, menuDir, progDir)) {

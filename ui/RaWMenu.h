@@ -347,6 +347,7 @@ private:
     QList<QPointer<QObject>> m_topWidgets;
     QPointer<QAction> m_rebuildPlaceholder;
     bool m_loaded = false;
+    bool m_loadingFirst = false; // the window activates again while a box of the first load is open
     bool m_goingBack = false;
     bool m_itemQueued = false;
 };

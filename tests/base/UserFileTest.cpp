@@ -6,6 +6,7 @@
 #include "platform/RFile.h"
 
 #include "support/ChildProcess.h"
+#include "support/LeaseHolder.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -265,6 +266,34 @@ TEST_F(UserFileTest, AMissingOrDamagedFileIsNamedAndStaysAsItIs)
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+// The user file held by another station when a password is confirmed is
+// told as in use, once; the password, right or wrong, is never blamed and
+// no refusal is counted.
+TEST_F(UserFileTest, AFileInUseIsToldAsInUseAndBlamesNoPassword)
+{
+    WriteUserFile({Entry("", "", "SPRAVCE"), Entry("TISK", "", "HESLO")});
+    const QByteArray before = RawFile();
+    for (const char* password : {"HESLO", "JINE"}) {
+        SCOPED_TRACE(password);
+        testing_support::TLeaseHolder holder(testing_support::TLeaseHolder::Keeps,
+                                             {dir.File(QStringLiteral("mivo.sys"))});
+        ASSERT_TRUE(holder.Holds());
+        ui.boxes.clear();
+        ui.promptsShown.clear();
+        EXPECT_FALSE(Login("TISK", {{IdOk, password}, {IdOk, password}, {IdOk, password}}));
+        EXPECT_EQ(ui.promptsShown.size(), 1) << "nothing asked again";
+        ASSERT_EQ(ui.boxes.size(), 1u) << BoxTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("právě používá jiný program nebo jiná stanice")))
+            << ui.boxes[0].text.toStdString();
+        EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("Heslo nelze ověřit.")));
+        EXPECT_FALSE(ui.boxes[0].text.contains(Refused));
+    }
+    EXPECT_EQ(RawFile(), before) << "no refusal recorded";
+    ui.boxes.clear();
+    EXPECT_TRUE(Login("TISK", {{IdOk, "HESLO"}})) << "given back, the same password passes";
+    EXPECT_TRUE(ui.boxes.empty()) << BoxTexts().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(UserFileTest, PasswordChangeAsksAgainUntilTwoEqualNewPasswords)
 {
     WriteUserFile({Entry("", "", "SPRAVCE"), Entry("TISK", "", "STARE")});
@@ -344,8 +373,9 @@ TEST_F(UserFileTest, AFileThatCannotBeWrittenStillChecksAndSaysWhy)
 
     EXPECT_FALSE(Login("TISK", {{IdOk, "A"}, {IdOk, "B"}, {IdOk, "C"}}));
     ASSERT_EQ(ui.boxes.size(), 4u);
-    EXPECT_TRUE(ui.boxes[2].text.startsWith(QStringLiteral("Soubor uživatelů \"") + dir.File(QStringLiteral("mivo.sys"))
-                                            + QStringLiteral("\" nelze zapsat: ")))
+    // another station holds it: told as in use
+    EXPECT_TRUE(ui.boxes[2].text.startsWith(QStringLiteral("Soubor \"") + dir.File(QStringLiteral("mivo.sys"))
+                                            + QStringLiteral("\" právě používá jiný program nebo jiná stanice")))
         << ui.boxes[2].text;
     EXPECT_TRUE(ui.boxes[2].text.contains(QStringLiteral("Neoprávněný přístup nebyl zaznamenán.")));
 

@@ -2,11 +2,13 @@
 #include "MenuFixture.h"
 #include "ModalHelper.h"
 
+#include "support/LeaseHolder.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 #include "ui/RaButtons.h"
 #include "ui/RaFrmMnu.h"
 #include "ui/RaMenuKeys.h"
+#include "ui/RaMsgForms.h"
 #include "ui/RaPanels.h"
 #include "ui/RaTextExtent.h"
 #include "ui/RaWMenu.h"
@@ -632,4 +634,67 @@ TEST(FrmMnuTest, TheMenuOpensAgainAfterABoxThatTookItsKeyboard)
     });
     EXPECT_TRUE(ranOn);
     EXPECT_TRUE(exits.isEmpty());
+}
+
+// The first menu in use at the start is asked for in the program's own box:
+// Ne, however it is given by keys, ends the program after that one
+// question; Esc and Ano ask again while the file stays in use.
+TEST(FrmMnuTest, NeAtTheQuestionForAFirstMenuInUseEndsTheProgram)
+{
+    enum class TAct { LetterN, AltN, TabSpace, Esc, Enter };
+    const struct {
+        const char* why;
+        std::vector<TAct> acts; // one for each box shown, in turn
+        bool ends;
+    } rows[] = {
+        {"the letter n", {TAct::LetterN}, true},
+        {"Alt+N", {TAct::AltN}, true},
+        {"Tab to Ne and Space", {TAct::TabSpace}, true},
+        {"Esc asks again, then n ends", {TAct::Esc, TAct::LetterN}, true},
+        {"Enter takes Ano and asks again, then n ends", {TAct::Enter, TAct::LetterN}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        testing_support::TTempDir dir;
+        dir.WriteClosed(QStringLiteral("m.mnu"), "@0 &Soubor\r\na: Jedna\r\n.INT 1\r\n");
+        testing_support::TLeaseHolder holder(testing_support::TLeaseHolder::Keeps, {dir.File(QStringLiteral("m.mnu"))});
+        ASSERT_TRUE(holder.Holds());
+        TFormsUserInterface forms;
+        forms.OnEndProgram = [](int code) { throw testing_support::TProgramEnded(code); };
+        platform::SetUi(&forms);
+        TFrmMnu form;
+        form.RaMenc->FileMnu = QStringLiteral("m.mnu");
+        form.RaMenc->AdrMen = dir.Path();
+        form.RaMenc->AutoOpenBar = false;
+        size_t next = 0;
+        std::function<void()> answerNext = [&] {
+            testing_support::OnModalOf<TRaMsgDialog>([&](TRaMsgDialog* box) {
+                const TAct act = row.acts.at(next++);
+                if (next < row.acts.size())
+                    answerNext(); // the question that follows
+                QWidget* target = testing_support::KeyTarget(box);
+                switch (act) {
+                case TAct::LetterN: QTest::keyClick(target, Qt::Key_N); break;
+                case TAct::AltN: QTest::keyClick(target, Qt::Key_N, Qt::AltModifier); break;
+                case TAct::TabSpace:
+                    QTest::keyClick(target, Qt::Key_Tab);
+                    QTest::keyClick(testing_support::KeyTarget(box), Qt::Key_Space);
+                    break;
+                case TAct::Esc: QTest::keyClick(target, Qt::Key_Escape); break;
+                case TAct::Enter: QTest::keyClick(target, Qt::Key_Return); break;
+                }
+            });
+        };
+        answerNext();
+        form.show();
+        QApplication::setActiveWindow(&form);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return next >= row.acts.size() && !form.isVisible(); }, 30000))
+            << "the program ended";
+        EXPECT_EQ(next, row.acts.size()) << "one question for each answer, none after Ne";
+        EXPECT_FALSE(form.RaMenc->Loaded());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no question left open";
+        if (QWidget* left = QApplication::activeModalWidget())
+            QTest::keyClick(testing_support::KeyTarget(left), Qt::Key_N);
+        platform::SetUi(nullptr);
+    }
 }
