@@ -101,7 +101,8 @@ bool MoveGroup(int opened, struct stat& st, TBounds& bounds)
     if (error == 0)
         return true;
     TLeftAlone left{CurrentPathOf(opened), error, error == EMLINK ? gid_t(-1) : st.st_gid, st.st_uid};
-    left.unmoved = true;
+    // a file with another name may be anyone's: no later move takes it either
+    left.unmoved = error != EMLINK;
     bounds.left.append(left);
     return false;
 }
@@ -322,9 +323,8 @@ QString LeftAloneText(const TLeftAlone& entry)
     if (entry.tooDeep)
         return QStringLiteral("Složka \"%1\" je hlouběji než %2 složek, její obsah zůstal beze změny%3. Přesuňte ji "
                               "výš a spusťte instalaci znovu.")
-            .arg(path)
-            .arg(MaxGrantDepth)
-            .arg(entry.unmoved ? QStringLiteral(" (i v dřívější skupině instalace)") : QString());
+            .arg(path, QString::number(MaxGrantDepth),
+                 entry.unmoved ? QStringLiteral(" (i v dřívější skupině instalace)") : QString());
     if (entry.formerGroup != gid_t(-1)) {
         const QString why = entry.error == EPERM
                                 ? QStringLiteral("skupinu jí smí změnit jen její vlastník (%1) nebo root.")

@@ -49,7 +49,8 @@ namespace platform {
 // read (the error of their listing), folders deeper than it goes (tooDeep)
 // and entries of the former group it could not move (EPERM another user's,
 // else the error; formerGroup and owner set). Unmoved marks each that may
-// keep or hold an entry of the former group. Other failures are ignored.
+// keep or hold an entry of the former group that a later move could take
+// (not a file with more than one link). Other failures are ignored.
 struct TLeftAlone {
     QByteArray path;
     int error = 0;

@@ -502,8 +502,7 @@ QStringList GrantInstallationRights(const QString& programFolder, gid_t formerGr
         lines << QStringLiteral("Přesun instalace ze skupiny \"%1\" není dokončen (viz výše); dokončí jej další "
                                 "instalace nebo spuštění správcem instalace (scripts/run.sh), položky jiných "
                                 "uživatelů převede do skupiny instalace root: sudo \"%2mivopath\" --prava \"%2\" %3")
-                     .arg(platform::GroupName(former), folderPath)
-                     .arg(former);
+                     .arg(platform::GroupName(former), folderPath, QString::number(former));
     }
     // a record is removed only when its move left nothing of the group
     for (const gid_t former : recorded) {
