@@ -371,8 +371,9 @@ TEST(RightsWalkTest, TheStationsClosedBackupFolderStaysClosed)
                 Own(backups, Installer, 0750);
                 Put(backups + "zaloha/test.___", "zip", Installer, 0640);
                 Put(backups + "zaloha/test1.___", "zip", Installer, 0640);
-                const QStringList walk = script ? QStringList{in.program, setup::RightsOption, "-"}
-                                                : QStringList{in.program, in.data, backups};
+                QStringList walk{in.program, in.data, backups};
+                if (script)
+                    walk = QStringList{in.program, setup::RightsOption, "-"};
                 EXPECT_EQ(testing_support::RunChild("grant-walk", QStringList{QString::number(as)} + walk), 0) << what;
                 EXPECT_EQ(ModeOf(backups), mode_t(0750)) << what;
                 EXPECT_EQ(ModeOf(backups + "zaloha"), mode_t(0750)) << what;
