@@ -49,14 +49,20 @@ struct TBounds {
     gid_t formerGroup = gid_t(-1); // entries of it move to group
     gid_t group = gid_t(-1);
 
+    bool Moving() const { return formerGroup != gid_t(-1); }
+
     bool Excludes(const struct stat& st) const
     {
         return st.st_dev != device || std::find(keepOut.begin(), keepOut.end(), IdentityOf(st)) != keepOut.end();
     }
 };
 
+// A regular file that runs with its owner or group: a member's program that
+// took the installation's group would run with it.
+constexpr mode_t SetIdBits = S_ISUID | S_ISGID;
+
 // The mode an entry gets: folders and regular files the process may change,
-// others as they are.
+// others as they are; a regular file never keeps a set-ID bit.
 mode_t GroupMode(const struct stat& st)
 {
     const mode_t mode = st.st_mode & 07777;
@@ -66,23 +72,38 @@ mode_t GroupMode(const struct stat& st)
     if (S_ISDIR(st.st_mode))
         return (mode | S_IRGRP | S_IWGRP | S_IXGRP | S_ISGID) & ~mode_t(S_IRWXO);
     if (S_ISREG(st.st_mode))
-        return (mode | S_IRGRP | S_IWGRP | ((mode & S_IXUSR) ? S_IXGRP : 0)) & ~mode_t(S_IRWXO);
+        return (mode | S_IRGRP | S_IWGRP | ((mode & S_IXUSR) ? S_IXGRP : 0)) & ~mode_t(S_IRWXO | SetIdBits);
     return mode;
+}
+
+// Takes the set-ID bits off a regular file through its descriptor; st is
+// what it is afterwards. False with errno set.
+bool DropSetId(int opened, struct stat& st)
+{
+    if (!S_ISREG(st.st_mode) || !(st.st_mode & SetIdBits))
+        return true;
+    return ChangeModeOf(opened, st.st_mode & 07777 & ~SetIdBits) && ::fstat(opened, &st) == 0;
 }
 
 // An entry of the former group takes the new one when the process may
 // change it; false (and named) when it was left in the former group.
 bool MoveGroup(int opened, struct stat& st, TBounds& bounds)
 {
-    if (bounds.formerGroup == gid_t(-1) || st.st_gid != bounds.formerGroup)
+    if (!bounds.Moving() || st.st_gid != bounds.formerGroup)
         return true;
     const uid_t self = ::geteuid();
-    const int error = self != 0 && st.st_uid != self ? EPERM
-                      : ChangeGroupOf(opened, bounds.group) ? 0
-                                                            : errno;
+    // the bits go first: the kernel keeps a set-group-ID bit without the
+    // group's execute bit on chown, and the mode given afterwards adds that
+    int error = self != 0 && st.st_uid != self ? EPERM : 0;
+    if (error == 0 && !(DropSetId(opened, st) && ChangeGroupOf(opened, bounds.group) && ::fstat(opened, &st) == 0
+                        && DropSetId(opened, st)))
+        error = errno;
     if (error == 0)
-        return ::fstat(opened, &st) == 0;
-    bounds.left.append({CurrentPathOf(opened), error, error == EMLINK ? gid_t(-1) : st.st_gid, st.st_uid});
+        return true;
+    TLeftAlone left{CurrentPathOf(opened), error, error == EMLINK ? gid_t(-1) : st.st_gid, st.st_uid};
+    // a file with another name may be anyone's: no later move takes it either
+    left.unmoved = error != EMLINK;
+    bounds.left.append(left);
     return false;
 }
 
@@ -114,30 +135,44 @@ int OpenJudgedAt(int folder, const QByteArray& name, const std::function<bool(co
     return -1;
 }
 
-void GrantFolder(int folder, TBounds& bounds, int depth)
+// Walks what the folder holds; with grant unset (below a name beginning
+// with ".") only the former group's entries are moved.
+void GrantFolder(int folder, TBounds& bounds, int depth, bool grant)
 {
     QList<QByteArray> names;
     if (const int error = ListEntriesAt(folder, names); error != 0) {
-        bounds.left.append({CurrentPathOf(folder), error});
+        TLeftAlone left{CurrentPathOf(folder), error};
+        left.unmoved = bounds.Moving();
+        bounds.left.append(left);
         return;
     }
     if (const auto& hook = WalkHook())
         hook(CurrentPathOf(folder));
     const auto wanted = [&](const struct stat& judged) {
         // no links, pipes, devices, sockets
-        return !bounds.Excludes(judged)
-               && (S_ISREG(judged.st_mode) || (S_ISDIR(judged.st_mode) && depth < MaxGrantDepth));
+        return !bounds.Excludes(judged) && (S_ISREG(judged.st_mode) || S_ISDIR(judged.st_mode));
     };
     for (const QByteArray& name : names) {
-        if (name.startsWith('.'))
+        // hidden entries are nothing the group is given, but a move leaves none behind
+        const bool granted = grant && !name.startsWith('.');
+        if (!granted && !bounds.Moving())
             continue;
         struct stat st {};
         const int entry = OpenJudgedAt(folder, name, wanted, st);
         if (entry < 0)
             continue;
-        Grant(entry, st, bounds);
-        if (S_ISDIR(st.st_mode))
-            GrantFolder(entry, bounds, depth + 1);
+        if (granted)
+            Grant(entry, st, bounds);
+        else
+            MoveGroup(entry, st, bounds);
+        if (S_ISDIR(st.st_mode) && depth < MaxGrantDepth) {
+            GrantFolder(entry, bounds, depth + 1, granted);
+        } else if (S_ISDIR(st.st_mode)) {
+            TLeftAlone left{CurrentPathOf(entry)};
+            left.tooDeep = true;
+            left.unmoved = bounds.Moving();
+            bounds.left.append(left);
+        }
         ::close(entry);
     }
 }
@@ -176,8 +211,10 @@ void SetGrantWalkHook(std::function<void(const QByteArray& folder)> hook)
     WalkHook() = std::move(hook);
 }
 
-QList<TLeftAlone> GrantGroupAccessTree(const QString& folder, const QString& installation, const QStringList& keepOut,
-                                       gid_t formerGroup)
+namespace {
+
+QList<TLeftAlone> WalkTree(const QString& folder, const QString& installation, const QStringList& keepOut,
+                           gid_t formerGroup, bool grant)
 {
     if (folder.isEmpty() || installation.isEmpty())
         return {}; // never the current folder in their place
@@ -190,8 +227,13 @@ QList<TLeftAlone> GrantGroupAccessTree(const QString& folder, const QString& ins
     TBounds bounds;
     bounds.formerGroup = formerGroup == homeSt.st_gid ? gid_t(-1) : formerGroup;
     bounds.group = homeSt.st_gid;
-    bool outside = !judged || st.st_uid != homeSt.st_uid
-                   || (st.st_gid != homeSt.st_gid && (bounds.formerGroup == gid_t(-1) || st.st_gid != formerGroup));
+    const bool ofFormer = bounds.Moving() && st.st_gid == formerGroup;
+    // another user's folder of the former group right in the installation's
+    // folder is the installation's to move: the walk names what it may not
+    const std::vector<TIdentity> above = judged && ofFormer ? FolderAndAbove(root) : std::vector<TIdentity>();
+    const bool inInstallation = above.size() > 1 && above[1] == IdentityOf(homeSt);
+    bool outside = !judged || (st.st_uid != homeSt.st_uid && !inInstallation)
+                   || (st.st_gid != homeSt.st_gid && !ofFormer);
     for (const QString& kept : keepOut) {
         const int keptFolder = kept.isEmpty() ? -1 : OpenFolderByRule(FolderPathBytes(kept));
         if (keptFolder < 0)
@@ -206,12 +248,29 @@ QList<TLeftAlone> GrantGroupAccessTree(const QString& folder, const QString& ins
     }
     if (!outside) {
         bounds.device = st.st_dev;
-        Grant(root, st, bounds);
-        GrantFolder(root, bounds, 0);
+        if (grant)
+            Grant(root, st, bounds);
+        else
+            MoveGroup(root, st, bounds);
+        GrantFolder(root, bounds, 0, grant);
     }
     if (root >= 0)
         ::close(root);
     return bounds.left;
+}
+
+} // namespace
+
+QList<TLeftAlone> GrantGroupAccessTree(const QString& folder, const QString& installation, const QStringList& keepOut,
+                                       gid_t formerGroup)
+{
+    return WalkTree(folder, installation, keepOut, formerGroup, true);
+}
+
+QList<TLeftAlone> MoveGroupTree(const QString& folder, const QString& installation, const QStringList& keepOut,
+                                gid_t formerGroup)
+{
+    return formerGroup == gid_t(-1) ? QList<TLeftAlone>() : WalkTree(folder, installation, keepOut, formerGroup, false);
 }
 
 QList<TLeftAlone> MoveFilesToFolderGroup(const QString& folder, gid_t formerGroup)
@@ -230,7 +289,7 @@ QList<TLeftAlone> MoveFilesToFolderGroup(const QString& folder, gid_t formerGrou
     const auto wanted = [](const struct stat& judged) { return S_ISREG(judged.st_mode); };
     for (const QByteArray& name : names) {
         struct stat file {};
-        const int entry = name.startsWith('.') ? -1 : OpenJudgedAt(opened, name, wanted, file);
+        const int entry = OpenJudgedAt(opened, name, wanted, file);
         if (entry < 0)
             continue;
         MoveGroup(entry, file, bounds);
@@ -240,9 +299,32 @@ QList<TLeftAlone> MoveFilesToFolderGroup(const QString& folder, gid_t formerGrou
     return bounds.left;
 }
 
+QString LinePath(const QByteArray& path)
+{
+    QString line;
+    for (const QChar c : QFile::decodeName(path)) {
+        if (c == QLatin1Char('\\'))
+            line += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n'))
+            line += QLatin1String("\\n");
+        else if (c == QLatin1Char('\t'))
+            line += QLatin1String("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            line += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            line += c;
+    }
+    return line;
+}
+
 QString LeftAloneText(const TLeftAlone& entry)
 {
-    const QString path = QFile::decodeName(entry.path);
+    const QString path = LinePath(entry.path);
+    if (entry.tooDeep)
+        return QStringLiteral("Složka \"%1\" je hlouběji než %2 složek, její obsah zůstal beze změny%3. Přesuňte ji "
+                              "výš a spusťte instalaci znovu.")
+            .arg(path, QString::number(MaxGrantDepth),
+                 entry.unmoved ? QStringLiteral(" (i v dřívější skupině instalace)") : QString());
     if (entry.formerGroup != gid_t(-1)) {
         const QString why = entry.error == EPERM
                                 ? QStringLiteral("skupinu jí smí změnit jen její vlastník (%1) nebo root.")
@@ -256,8 +338,9 @@ QString LeftAloneText(const TLeftAlone& entry)
         return QStringLiteral("Soubor \"%1\" má více pevných odkazů (může to být soubor jiného uživatele), "
                               "jeho práva zůstala beze změny.")
             .arg(path);
-    return QStringLiteral("Složku \"%1\" nelze přečíst (%2), její obsah zůstal beze změny.")
-        .arg(path, SystemErrorText(WinErrorFromErrno(entry.error)));
+    return QStringLiteral("Složku \"%1\" nelze přečíst (%2), její obsah zůstal beze změny%3.")
+        .arg(path, SystemErrorText(WinErrorFromErrno(entry.error)),
+             entry.unmoved ? QStringLiteral(" (může v ní zůstat i dřívější skupina instalace)") : QString());
 }
 
 namespace {

@@ -34,32 +34,49 @@ namespace platform {
 // out; nothing is changed when the installation's folder is missing.
 //
 // With a former group the installation moves to the group of its folder:
-// the walk starts at a folder of the former group too, and each entry of
-// that group it meets that the process may change (its own; any as root)
-// takes the new group, through its descriptor, before its mode; it goes on
-// into the folders so moved.
+// the walk starts at a folder of the former group too (one of another owner
+// only right in the installation's folder), and each entry of that group it
+// meets that the process may change (its own; any as root) takes the new
+// group, through its descriptor, before its mode; it goes on into the
+// folders so moved. Entries whose names begin with "." and all they hold
+// are moved too, their modes kept. A regular file the walk moves or whose
+// mode it changes never keeps a set-user-ID or set-group-ID bit: a member's
+// program would run with the new group. The bits go before the group
+// changes, so not even for a moment.
 //
 // Returns what the walk left as it was though it would have changed it:
 // files with more than one link (error EMLINK), folders it could not
-// read (the error of their listing) and entries of the former group it
-// could not move (EPERM another user's, else the error; formerGroup and
-// owner set). Other failures are ignored.
+// read (the error of their listing), folders deeper than it goes (tooDeep)
+// and entries of the former group it could not move (EPERM another user's,
+// else the error; formerGroup and owner set). Unmoved marks each that may
+// keep or hold an entry of the former group that a later move could take
+// (not a file with more than one link). Other failures are ignored.
 struct TLeftAlone {
     QByteArray path;
     int error = 0;
     gid_t formerGroup = gid_t(-1);
     uid_t owner = uid_t(-1);
+    bool tooDeep = false;
+    bool unmoved = false;
 };
 QList<TLeftAlone> GrantGroupAccessTree(const QString& folder, const QString& installation, const QStringList& keepOut,
                                        gid_t formerGroup = gid_t(-1));
+// The same walk over a folder whose name begins with ".": only the former
+// group's entries are moved, no mode is opened to the group.
+QList<TLeftAlone> MoveGroupTree(const QString& folder, const QString& installation, const QStringList& keepOut,
+                                gid_t formerGroup);
 
-// The files the folder holds (its own, not what its folders hold; no link,
-// no name beginning with ".") of the former group take the folder's group
-// as the walk moves them; their modes stay. What was left as it was.
+// The files the folder holds (its own, not what its folders hold; no link)
+// of the former group take the folder's group as the walk moves them; their
+// modes stay, but set-ID bits. What was left as it was.
 QList<TLeftAlone> MoveFilesToFolderGroup(const QString& folder, gid_t formerGroup);
 
 // The Czech line that names an entry the walk left alone, and why.
 QString LeftAloneText(const TLeftAlone& entry);
+
+// The path for a line of its own: a control character is written as "\n",
+// "\t" or "\xNN" (and a backslash doubled), so that no name splits a line.
+QString LinePath(const QByteArray& path);
 
 // Called with a folder's path after the walk listed what it holds and before
 // it changes any of it; for tests.

@@ -23,7 +23,10 @@
 # with what to do, nothing of it is run, and the script ends with a failure
 # once the rest is installed. Naming another group moves every entry of the
 # former group that the installer may change (root: every one) by the
-# setup program's walk; root installing into another user's program folder
+# setup program's walk; the former group is recorded in the program folder
+# first, so that a run killed meanwhile is finished by the next install or
+# by the installer's start (scripts/run.sh), and what is left in it is
+# named with how root moves it; root installing into another user's program folder
 # leaves the programs and what it makes that user's. A relative program
 # folder is taken from the current folder.
 # Usage: scripts/install.sh [program folder]
@@ -56,9 +59,25 @@ umask 007
 warnings=0
 warn() { echo "Warning: $*" >&2; warnings=$((warnings + 1)); }
 mkdir -p "$target"
+# the group the installation moves from stays known until the setup's walk
+# left nothing of it, however this run ends
+new_group="$(getent group "${group#+}" | cut -d: -f3 | head -n 1)" || true
+case "${group#+}" in
+  '' | *[!0-9]*) ;;
+  *) [ -n "$new_group" ] || new_group="${group#+}" ;;
+esac
+recorded=""
+if [ -n "$former" ] && [ -n "$new_group" ] && [ "${former#+}" != "$new_group" ]; then
+  if record_group_move "$target" "${former#+}"; then
+    recorded="$target$group_move_record${former#+}"
+  else
+    warn "the move from group ${former#+} could not be recorded; should this run be cut off, run it again with MVQUELO_GROUP=$new_group."
+  fi
+fi
 # nobody but the installer adds to the program folder while it is filled;
 # what is made in it takes the group (set-group-ID)
 if ! chgrp -- "$group" "$target"; then
+  [ -z "$recorded" ] || rm -f -- "$recorded"
   echo "Složce programu \"$target\" nelze dát skupinu \"${group#+}\" (viz výše); nic nebylo nainstalováno. Spusťte instalaci jako vlastník složky ($(user_name "$(stat -c %u -- "$target")")), je-li členem skupiny, nebo jako root." >&2
   exit 1
 fi
@@ -69,6 +88,7 @@ moved=""
 [ -z "$former" ] || [ "$former" = "+$(stat -c %g -- "$target")" ] || moved="${former#+}"
 programs=1
 install_programs "$build" "$target" "$group" || programs=0
+warnings=$((warnings + copies_left))
 
 # the installation's files and folders, each with its mode, in a private
 # copy first: copied from it, a new file is made with that mode (the
@@ -101,13 +121,18 @@ fi
 # "vyrobce.ini", "config.txt", "configp.txt") that a member could have
 # written is never closed afterwards, only named: each line a warning
 # the walk is the setup program placed in this run, never what stood there
+unfinished=0
 if program_placed mivopath; then
-  rights="$("${target}mivopath" --prava "$target" ${moved:+"$moved"} 2>&1 >/dev/null)" \
-    || warn "the group's rights could not be set up."
-  while IFS= read -r line; do
-    [ -z "$line" ] || warn "$line"
-  done <<< "$rights"
+  state=0
+  grant_rights "$target" "$moved" || state=$?
+  warnings=$((warnings + rights_left))
+  if [ "$state" = 3 ]; then
+    unfinished=1
+  elif [ "$state" != 0 ]; then
+    warn "the group's rights could not be set up."
+  fi
 else
+  group_move_pending "$target" && unfinished=1
   echo "Práva skupiny se nenastavila: program \"${target}mivopath\" nebyl nainstalován (viz výše) a nic z něj nebylo spuštěno. Odstraňte příčinu a spusťte instalaci znovu." >&2
 fi
 chmod 3770 "$target"
@@ -138,6 +163,8 @@ chmod +x "$menu/První spuštění.desktop"
 if [ "$programs" = 0 ]; then
   echo "The programs could not be installed into $target (see above); its files were installed." >&2
   exit 1
+elif [ "$unfinished" = 1 ]; then
+  echo "Installed into $target, but its move to group ${group#+} is not finished: entries are left in the former group (see the warnings above)."
 elif [ "$warnings" -gt 0 ]; then
   echo "Installed into $target; $warnings entries were left as they were (see the warnings above)."
 else

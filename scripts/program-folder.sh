@@ -39,24 +39,69 @@ folder_in_the_way() {
 }
 
 # The program folder named by the user ($1) as an absolute path ending in
-# "/": a relative one is taken from the current folder.
+# "/": a relative one is taken from the current folder; "." and ".." are
+# taken off as written, a link the user named stays a link.
 absolute_folder() {
-  local folder="${1%/}/"
+  local folder="$1"
   case "$folder" in
     /*) ;;
-    *) folder="$PWD/${folder#./}" ;;
+    *) folder="$PWD/$folder" ;;
   esac
-  printf '%s\n' "$folder"
+  folder="$(realpath -m -s -- "$folder")"
+  printf '%s\n' "${folder%/}/"
+}
+
+# The record of a move to another group that the install script begins and
+# the setup's walk ("mivopath --prava") removes once nothing of the former
+# group is left (setup::GroupMoveRecord); followed by the group's number.
+group_move_record=".presun-ze-skupiny."
+
+# Records in the program folder ($1, ending in "/") that its entries are
+# moving from the group ($2, a number): made new under a name of the
+# runner's own (mktemp: exclusively, 0600) and renamed over the record's
+# name, never asking. Nobody else renames it in the sticky program folder.
+record_group_move() {
+  local made
+  made="$(mktemp "$1$group_move_record$2.XXXXXXXXXX")" || return 1
+  mv -fT -- "$made" "$1$group_move_record$2" || { rm -f -- "$made"; return 1; }
+}
+
+# Whether the program folder ($1) holds a record of a move not finished.
+group_move_pending() {
+  compgen -G "$1$group_move_record*" >/dev/null
+}
+
+# The group's rights by the setup's walk placed in this run ("mivopath
+# --prava" of the program folder $1, moving also what has the former group
+# $2 when given, and finishing every move recorded): each line it says a
+# warning, counted in rights_left. Status 3 while a move is not finished.
+grant_rights() {
+  local said line state=0
+  rights_left=0
+  said="$("$1mivopath" --prava "$1" ${2:+"$2"} 2>&1 >/dev/null)" || state=$?
+  while IFS= read -r line; do
+    [ -z "$line" ] || { echo "Warning: $line" >&2; rights_left=$((rights_left + 1)); }
+  done <<< "$said"
+  return "$state"
 }
 
 # Removes the runner's own private folders of the programs ($1, ending in
 # "/") that a killed script left: only folders of that name (no link), the
-# runner's. The sticky program folder lets nobody else rename them.
+# runner's. The sticky program folder lets nobody else rename them. Another
+# user's (root's, of a root install killed) cannot be removed: each is
+# named with the command, counted in copies_left.
 remove_private_copies() {
-  local entry
+  local entry owner
+  copies_left=0
   for entry in "$1".mvquelo.?????????? "$1".mivopath.??????????; do
-    if [ -d "$entry" ] && [ ! -L "$entry" ] && [ "$(stat -c %u -- "$entry")" = "$(id -u)" ]; then
+    [ -e "$entry" ] || [ -L "$entry" ] || continue
+    owner="$(stat -c %u -- "$entry")"
+    if [ -d "$entry" ] && [ ! -L "$entry" ] && [ "$owner" = "$(id -u)" ]; then
       rm -rf -- "$entry"
+    else
+      printf 'Warning: Ve složce programu zůstala soukromá kopie programu %q, kterou zanechala přerušená instalace uživatele %s; odstraňte ji jako on nebo root: sudo rm -rf -- %q\n' \
+        "$entry" "$(user_name "$owner")" "$entry" >&2
+      copies_left=$((copies_left + 1))
     fi
   done
 }

@@ -8,7 +8,8 @@
 # (confirm it with OK) and starts MVQuelo. Any other user (a member of the
 # installation's group) starts the installed MVQuelo as it is, without
 # building nor changing anything; when the installation cannot start, the
-# script names the user who can mend it.
+# script names the user who can mend it. The owner's start finishes a move
+# of the installation to another group that a killed install left.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/program-folder.sh"
@@ -69,6 +70,10 @@ elif ! install_programs "$build" "$target" "$(installation_group "$target")"; th
   # newer programs for an existing installation, in its group; its files stay
   echo "MVQuelo v $target nelze spustit: programy nelze aktualizovat (viz výše)." >&2
   exit 1
+elif group_move_pending "$target"; then
+  # a move to another group that a killed install left is finished first;
+  # what it cannot move is named, and MVQuelo starts all the same
+  grant_rights "$target" || echo "Přesun instalace $target do skupiny \"$(stat -c %G -- "$target")\" není dokončen (viz výše)." >&2
 fi
 
 cd "$target"

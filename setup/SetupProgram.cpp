@@ -347,7 +347,10 @@ QStringList GrantFolderRights(const QByteArray& config)
 
 namespace {
 
-QList<platform::TLeftAlone> WalkDirectory(const QString& folder, const QString& programFolder, gid_t formerGroup)
+// The walk over the folder; with grant unset only the former group's
+// entries move.
+QList<platform::TLeftAlone> WalkDirectory(const QString& folder, const QString& programFolder, gid_t formerGroup,
+                                          bool grant = true)
 {
     if (folder.isEmpty() || programFolder.isEmpty())
         return {};
@@ -358,7 +361,9 @@ QList<platform::TLeftAlone> WalkDirectory(const QString& folder, const QString& 
     // from folders closed to the group
     const QStringList keepOut{program, base::GetProgramFolder(), StationBackupFolder(program),
                               StationBackupFolder(base::GetProgramFolder())};
-    return platform::GrantGroupAccessTree(platform::ResolvePath(folder), program, keepOut, formerGroup);
+    const QString start = platform::ResolvePath(folder);
+    return grant ? platform::GrantGroupAccessTree(start, program, keepOut, formerGroup)
+                 : platform::MoveGroupTree(start, program, keepOut, formerGroup);
 }
 
 QStringList LeftAloneLines(const QList<platform::TLeftAlone>& left)
@@ -408,43 +413,105 @@ QString LeftAloneMessage(const QStringList& left)
            + lines.join(QChar(13));
 }
 
-QStringList GrantInstallationRights(const QString& programFolder, gid_t formerGroup)
+namespace {
+
+// The former groups of moves the install script began (its records in the
+// program folder): only a record nobody but the installer or root could
+// have made or renamed there counts.
+QList<gid_t> RecordedGroupMoves(int folder)
 {
-    const QString program = platform::ResolvePath(programFolder);
-    const int folder = program.isEmpty() ? -1 : platform::OpenFolderByRule(QFile::encodeName(program), true);
-    if (folder < 0)
-        return {QStringLiteral("Složku programu \"%1\" nelze otevřít.").arg(programFolder)};
+    QList<gid_t> groups;
+    QList<QByteArray> names;
+    platform::ListEntriesAt(folder, names);
+    for (const QByteArray& name : names) {
+        if (!name.startsWith(GroupMoveRecord))
+            continue;
+        bool ok = false;
+        const uint group = name.mid(GroupMoveRecord.size()).toUInt(&ok);
+        struct stat st {};
+        if (ok && group != uint(-1) && ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+            && platform::BelongsWithPrograms(st) && st.st_nlink == 1)
+            groups << gid_t(group);
+    }
+    return groups;
+}
+
+// Every entry of the installation that has the former group takes the
+// program folder's: the folders the program folder holds (those whose
+// names begin with "." only moved), the record's folders as the setup
+// walks them, from the installation's own configuration only, and the
+// program folder's own files.
+QList<platform::TLeftAlone> MoveInstallation(int folder, const QString& program, gid_t formerGroup)
+{
     QList<platform::TLeftAlone> left;
     QList<QByteArray> names;
     platform::ListEntriesAt(folder, names);
     std::sort(names.begin(), names.end());
     for (const QByteArray& name : names) {
         struct stat st {};
-        if (name.startsWith('.') || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
-            || !S_ISDIR(st.st_mode))
+        if ((name.startsWith('.') && formerGroup == gid_t(-1))
+            || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
             continue; // links are the walk's to judge only where it starts: none is followed here
-        left << WalkDirectory(QFile::decodeName(platform::CurrentPathOf(folder) + '/' + name), program, formerGroup);
+        const QString path = QFile::decodeName(platform::CurrentPathOf(folder) + '/' + name);
+        left << WalkDirectory(path, program, formerGroup, !name.startsWith('.'));
+    }
+    if (formerGroup == gid_t(-1))
+        return left;
+    const base::TConfigFile config = base::ReadConfigFile(platform::WithTrailingSeparator(program) + ConfigFileName);
+    QByteArray record;
+    if (config.result == base::TConfigRead::Read && base::ConfigRecordOfBytes(config.bytes, record))
+        for (std::size_t i = 1; i < FolderOffsets.size(); ++i)
+            left << WalkDirectory(FolderText(record, FolderOffsets[i]), program, formerGroup);
+    return left << platform::MoveFilesToFolderGroup(program, formerGroup);
+}
+
+} // namespace
+
+QStringList GrantInstallationRights(const QString& programFolder, gid_t formerGroup, bool* unfinished)
+{
+    if (unfinished)
+        *unfinished = false;
+    const QString program = platform::ResolvePath(programFolder);
+    const int folder = program.isEmpty() ? -1 : platform::OpenFolderByRule(QFile::encodeName(program), true);
+    struct stat st {};
+    if (folder < 0 || ::fstat(folder, &st) != 0) {
+        if (folder >= 0)
+            ::close(folder);
+        return {QStringLiteral("Složku programu \"%1\" nelze otevřít.").arg(programFolder)};
+    }
+    const QList<gid_t> recorded = RecordedGroupMoves(folder);
+    QList<gid_t> formerGroups = recorded;
+    if (formerGroup != gid_t(-1) && !formerGroups.contains(formerGroup))
+        formerGroups << formerGroup;
+    // a record of the folder's own group: the move never began
+    formerGroups.removeAll(st.st_gid);
+    QStringList lines;
+    if (formerGroups.isEmpty())
+        lines << LeftAloneLines(MoveInstallation(folder, program, gid_t(-1)));
+    QList<gid_t> finished;
+    for (const gid_t former : formerGroups) {
+        const QList<platform::TLeftAlone> left = MoveInstallation(folder, program, former);
+        lines << LeftAloneLines(left);
+        if (std::none_of(left.begin(), left.end(), [](const platform::TLeftAlone& entry) { return entry.unmoved; })) {
+            finished << former;
+            continue;
+        }
+        if (unfinished)
+            *unfinished = true;
+        const QString folderPath = platform::LinePath(QFile::encodeName(platform::WithTrailingSeparator(program)));
+        lines << QStringLiteral("Přesun instalace ze skupiny \"%1\" není dokončen (viz výše); dokončí jej další "
+                                "instalace nebo spuštění správcem instalace (scripts/run.sh), položky jiných "
+                                "uživatelů převede do skupiny instalace root: sudo \"%2mivopath\" --prava \"%2\" %3")
+                     .arg(platform::GroupName(former), folderPath, QString::number(former));
+    }
+    // a record is removed only when its move left nothing of the group
+    for (const gid_t former : recorded) {
+        if (formerGroups.contains(former) && !finished.contains(former))
+            continue;
+        ::unlinkat(folder, (GroupMoveRecord + QByteArray::number(former)).constData(), 0);
     }
     ::close(folder);
-    if (formerGroup != gid_t(-1)) {
-        // the record's folders, as the setup walks them, from the
-        // installation's own configuration only
-        const base::TConfigFile config =
-            base::ReadConfigFile(platform::WithTrailingSeparator(program) + ConfigFileName);
-        QByteArray record;
-        if (config.result == base::TConfigRead::Read && base::ConfigRecordOfBytes(config.bytes, record))
-            for (std::size_t i = 1; i < FolderOffsets.size(); ++i)
-                left << WalkDirectory(FolderText(record, FolderOffsets[i]), program, formerGroup);
-        left << platform::MoveFilesToFolderGroup(program, formerGroup);
-    }
-    QStringList lines = LeftAloneLines(left);
-    if (std::any_of(left.begin(), left.end(), [](const platform::TLeftAlone& entry) {
-            return entry.formerGroup != gid_t(-1) && entry.error == EPERM;
-        }))
-        lines << QStringLiteral("Položky jiných uživatelů převede do skupiny instalace root: "
-                                "sudo \"%1mivopath\" --prava \"%1\" %2")
-                     .arg(platform::WithTrailingSeparator(program))
-                     .arg(formerGroup);
+    lines.removeDuplicates();
     return lines << ForeignProgramFileLines(program);
 }
 

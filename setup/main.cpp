@@ -37,9 +37,10 @@ int main(int argc, char** argv)
             return 2;
         }
         QCoreApplication app(argc, argv);
-        for (const QString& line : setup::GrantInstallationRights(args.at(1), gid_t(former)))
+        bool unfinished = false;
+        for (const QString& line : setup::GrantInstallationRights(args.at(1), gid_t(former), &unfinished))
             std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-        return 0;
+        return unfinished ? setup::MoveUnfinishedStatus : 0;
     }
     if (args.value(0) == setup::ConfigStateOption) {
         // the start script asks whether MVQuelo can start from the configuration here

@@ -263,6 +263,13 @@ TEST_F(InstallScriptTest, AnotherGroupMovesTheWholeInstallationAndRootsReinstall
         Put(program + "Data/a.qle", "notice", Installer, 0660);
         Put(program + "Data/stara/b.qle", "older", Installer, 0660);
         Put(program + "Data/novak.qle", "member's", Member, 0660);
+        // a member's copy of a program that would run with the group, a
+        // hidden file, and the private copy of a root install killed
+        Put(program + "Data/cat", "program", Member, 02740);
+        Put(program + "Data/.skryty", "hidden", Installer, 0600);
+        const QString rootsCopy = program + ".mvquelo.ABCDEFGHIJ";
+        Folder(rootsCopy, 0, 0700);
+        Put(rootsCopy + "/mvquelo", "program", 0, 0750);
         Folder(outside, Installer, 02770);
         Put(outside + "c.qle", "notice", Installer, 0660);
         // an outsider's file of the old group that a member linked in
@@ -302,6 +309,16 @@ TEST_F(InstallScriptTest, AnotherGroupMovesTheWholeInstallationAndRootsReinstall
         EXPECT_EQ(install.said.contains(program + "Data/novak.qle"), row.runner != 0);
         EXPECT_EQ(install.said.contains(QStringLiteral("sudo \"%1mivopath\" --prava \"%1\" %2").arg(program).arg(Group)),
                   row.runner != 0);
+        // root's walk leaves no set-ID bit; the installer's names the file
+        EXPECT_EQ(ModeOf(program + "Data/cat"), row.runner == 0 ? mode_t(0770) : mode_t(02740));
+        EXPECT_EQ(install.said.contains(program + "Data/cat"), row.runner != 0);
+        EXPECT_EQ(ModeOf(program + "Data/.skryty"), mode_t(0600));
+        // root removes its own private copy; the installer names it with root's command
+        EXPECT_EQ(QFileInfo::exists(rootsCopy), row.runner != 0);
+        EXPECT_EQ(install.said.contains("sudo rm -rf -- " + rootsCopy), row.runner != 0);
+        // a move left unfinished says so in its last line, and stays recorded
+        EXPECT_EQ(install.said.contains(QStringLiteral("is not finished")), row.runner != 0);
+        EXPECT_EQ(QFileInfo::exists(program + ".presun-ze-skupiny." + QString::number(Group)), row.runner != 0);
 
         // who starts it
         const TScriptRun member =
@@ -333,9 +350,10 @@ TEST_F(InstallScriptTest, ARelativeProgramFolderIsRecordedInFull)
     const QString entry = home + ".local/share/applications/Mivo QUELO/" + QStringLiteral("První spuštění.desktop");
     const QString tooLong = QString(47 - 1, QLatin1Char('a')); // at most 47 with its "/", not in full
     ASSERT_GT(work.size() + tooLong.size() + 1, 47);
-    for (const QString& name : {QStringLiteral("M3"), tooLong}) {
+    // the path as written is tidied, never resolved
+    for (const QString& name : {QStringLiteral("M3"), QStringLiteral("../prace/./M3"), tooLong}) {
         SCOPED_TRACE(name.toStdString());
-        const bool fits = name == QStringLiteral("M3");
+        const bool fits = name != tooLong;
         QFile::remove(key);
         const TScriptRun run = RunScriptAs(Installer, Group, root + "from.sh",
                                            {"HOME=" + home, "MVQUELO_BUILD_DIR=" + build},
@@ -355,6 +373,68 @@ TEST_F(InstallScriptTest, ARelativeProgramFolderIsRecordedInFull)
         const QByteArray lines = desktop.readAll();
         EXPECT_TRUE(lines.contains("Exec=\"" + QFile::encodeName(work) + "M3/mivopath\" A\n"));
         EXPECT_TRUE(lines.contains("Path=" + QFile::encodeName(work) + "M3/\n"));
+    }
+}
+
+// A move to another group killed midway (its walk killed with the script)
+// is finished by the next install naming the same group and by the
+// installer's start, from the record the script made before it gave the
+// program folder the new group: every entry of the installer's takes it
+// and the record goes.
+TEST_F(InstallScriptTest, AMoveCutOffIsFinishedByTheNextInstallOrStart)
+{
+    constexpr gid_t NewGroup = 4323;
+    Folder(build + "data", 0, 0755, 0);
+    Put(build + "mvquelo", "#!/bin/sh\necho \"MVQuelo started\"\n", 0, 0755, 0);
+    Put(build + "data/mvquelo.mnu", "[Menu]\r\n", 0, 0644, 0);
+    const QString home = root + "home/";
+    Folder(home, Installer, 0700, InstallerOwnGroup);
+    const QString program = root + "MVQ/";
+    const QString record = program + ".presun-ze-skupiny." + QString::number(Group);
+    const QStringList environment = {"HOME=" + home, "MVQUELO_BUILD_DIR=" + build, "MVQUELO_HOME=" + program,
+                                     "MVQUELO_GROUP=" + QString::number(NewGroup)};
+    for (const char* script : {"install.sh", "run.sh"}) {
+        SCOPED_TRACE(script);
+        QDir(program).removeRecursively();
+        Folder(program, Installer, 03770);
+        Put(program + "mvquelo", "old", Installer, 0750);
+        Put(program + "mivopath", "old", Installer, 0750);
+        QByteArray config = setup::NewConfigRecord();
+        setup::PutField(config, base::CfProgramDir, 60, program);
+        setup::PutField(config, base::CfDataDir, 60, program + "Data/");
+        Put(program + "config.txt", config, Installer, 0640);
+        Put(program + "configp.txt", QByteArray(231, ' ') + "\r\n", Installer, 0640);
+        Folder(program + "Data/stara", Installer, 02770);
+        Own(program + "Data", Installer, 02770);
+        Put(program + "Data/a.qle", "notice", Installer, 0660);
+        Put(program + "Data/stara/b.qle", "older", Installer, 0660);
+        Put(program + "mivo.sys", "users", Installer, 0660);
+
+        // the setup's walk killed with the install script that started it
+        // (each of its shells up the parents, never the test)
+        Put(build + "mivopath",
+            "#!/bin/sh\n[ \"$1\" = --prava ] || exit 0\np=$PPID\nwhile [ \"$p\" -gt 1 ]; do\n"
+            "  up=$(cut -d' ' -f4 /proc/$p/stat)\n"
+            "  tr '\\0' ' ' < /proc/$p/cmdline | grep -q 'scripts/install\\.sh' && kill -KILL $p\n"
+            "  p=$up\ndone\nkill -KILL $$\n",
+            0, 0755, 0);
+        const TScriptRun killed = RunScriptAs(Installer, NewGroup, scripts + "install.sh", environment, {program});
+        SCOPED_TRACE(killed.said.toStdString());
+        ASSERT_EQ(killed.status, -1);
+        ASSERT_EQ(GroupOf(program), NewGroup);
+        ASSERT_EQ(GroupOf(program + "Data/a.qle"), Group);
+        ASSERT_TRUE(QFileInfo::exists(record));
+
+        PutSetupProgram(build + "mivopath", 0, 0);
+        const TScriptRun next = RunScriptAs(Installer, NewGroup, scripts + script, environment, {program});
+        SCOPED_TRACE(next.said.toStdString());
+        EXPECT_EQ(next.status, 0);
+        for (const char* entry : {"Data", "Data/a.qle", "Data/stara", "Data/stara/b.qle", "mivo.sys", "config.txt",
+                                  "configp.txt"})
+            EXPECT_EQ(GroupOf(program + entry), NewGroup) << entry;
+        EXPECT_FALSE(QFileInfo::exists(record));
+        EXPECT_FALSE(next.said.contains(QStringLiteral("not finished")));
+        EXPECT_FALSE(next.said.contains(QStringLiteral("není dokončen")));
     }
 }
 

@@ -371,8 +371,9 @@ TEST(RightsWalkTest, TheStationsClosedBackupFolderStaysClosed)
                 Own(backups, Installer, 0750);
                 Put(backups + "zaloha/test.___", "zip", Installer, 0640);
                 Put(backups + "zaloha/test1.___", "zip", Installer, 0640);
-                const QStringList walk = script ? QStringList{in.program, setup::RightsOption, "-"}
-                                                : QStringList{in.program, in.data, backups};
+                QStringList walk{in.program, in.data, backups};
+                if (script)
+                    walk = QStringList{in.program, setup::RightsOption, "-"};
                 EXPECT_EQ(testing_support::RunChild("grant-walk", QStringList{QString::number(as)} + walk), 0) << what;
                 EXPECT_EQ(ModeOf(backups), mode_t(0750)) << what;
                 EXPECT_EQ(ModeOf(backups + "zaloha"), mode_t(0750)) << what;
@@ -387,3 +388,172 @@ TEST(RightsWalkTest, TheStationsClosedBackupFolderStaysClosed)
 }
 
 } // namespace
+
+namespace {
+
+constexpr gid_t NewGroup = 4323;
+
+gid_t GroupOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_gid : gid_t(-1);
+}
+
+// The install script's walk after it gave the program folder a new group,
+// as the user given, of both groups (args: uid, program folder, the former group or "-",
+// the file its lines go to, and optionally the folder at whose listing the
+// walk is killed). The exit status of "mivopath --prava"; 104 killed.
+const testing_support::TChildEntryRegistrar moveRights("move-rights", [](const QStringList& args) {
+    if (!testing_support::BecomeGroupUser(args.value(0).toUInt(), NewGroup))
+        return 101;
+    qputenv("MIVOPRAC_DIR", QFile::encodeName(args.value(1) + "neni-pracovni/"));
+    const QByteArray killedAt = QFile::encodeName(args.value(4));
+    platform::SetGrantWalkHook([&](const QByteArray& folder) {
+        if (!killedAt.isEmpty() && folder == killedAt)
+            ::_exit(104);
+    });
+    bool unfinished = false;
+    const QStringList left = setup::GrantInstallationRights(
+        args.value(1), args.value(2) == "-" ? gid_t(-1) : gid_t(args.value(2).toUInt()), &unfinished);
+    QFile out(args.value(3));
+    if (!out.open(QIODevice::WriteOnly))
+        return 102;
+    out.write(left.join(QLatin1Char('\n')).toUtf8());
+    return unfinished ? setup::MoveUnfinishedStatus : 0;
+});
+
+// An installation of the former group (Group) in a program folder the
+// install script gave the new group.
+struct TMovedInstallation {
+    QTemporaryDir base;
+    QString program, data, lines;
+
+    TMovedInstallation()
+    {
+        const QString root = QFileInfo(base.path()).canonicalFilePath();
+        testing_support::LetOthersPass(root);
+        program = root + "/MVQ/";
+        data = program + "Data/";
+        lines = root + "/lines.txt";
+        Folder(program, Installer, 03770, NewGroup);
+        Put(program + "mvquelo", "program", Installer, 0750, NewGroup);
+        Put(program + "mivo.sys", "users", Installer, 0660);
+        Folder(data, Installer, 02770);
+        Put(data + "a.qle", "notice", Installer, 0660);
+        // a member's folder right in the program folder
+        Folder(program + "novak", Member, 02770);
+        Put(program + "novak/n.qle", "member's", Member, 0660);
+        Put(lines, QByteArray(), 0, 0666, 0);
+    }
+
+    // Runs the walk as the user; its status, and its lines in said.
+    int Run(uid_t as, const QString& former, QString& said, const QString& killedAt = QString()) const
+    {
+        const int status = testing_support::RunChild("move-rights", {QString::number(as), program, former, lines,
+                                                                      killedAt});
+        QFile file(lines);
+        said = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        return status;
+    }
+};
+
+} // namespace
+
+// A move leaves nothing of the former group unnamed: a set-ID program of a
+// member's comes out without its bits (as root) or stays the former group's
+// and is named; hidden entries are moved, their modes kept; a member's
+// folder in the program folder is moved by root and named otherwise; a
+// folder deeper than the walk goes is named, and the move is unfinished.
+TEST(RightsWalkTest, AMoveLeavesNoSetIdBitAndNamesWhatItLeft)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries other owners";
+    for (const uid_t as : {Installer, uid_t(0)}) {
+        const bool root = as == 0;
+        SCOPED_TRACE(root ? "as root" : "as the installer");
+        TMovedInstallation in;
+        // a member's copy of a program that would run with the group, and set-ID files of the installer's
+        Put(in.data + "cat", "program", Member, 02740);
+        Put(in.data + "suid", "program", Installer, 04750);
+        Put(in.data + "oboji", "program", Installer, 06770);
+        Put(in.data + ".skryty", "hidden", Installer, 0600);
+        Folder(in.program + ".skryty2", Installer, 02750);
+        Put(in.program + ".skryty2/x", "hidden", Installer, 0640);
+        Put(in.program + ".skryty3", "hidden", Installer, 0600);
+        Put(in.data + "a\nb.qle", "newline", Member, 0660);
+        QString deep = in.data;
+        for (int level = 0; level < 131; ++level)
+            deep += "d/";
+        ASSERT_TRUE(QDir().mkpath(deep));
+        Put(deep + "dole.qle", "deep", Installer, 0660);
+
+        QString said;
+        EXPECT_EQ(in.Run(as, QString::number(Group), said), setup::MoveUnfinishedStatus);
+        SCOPED_TRACE(said.toStdString());
+
+        // no set-ID bit on what the move touched
+        EXPECT_EQ(GroupOf(in.data + "cat"), root ? NewGroup : Group);
+        EXPECT_EQ(ModeOf(in.data + "cat"), root ? mode_t(0770) : mode_t(02740));
+        EXPECT_EQ(ModeOf(in.data + "suid"), mode_t(0770));
+        EXPECT_EQ(ModeOf(in.data + "oboji"), mode_t(0770));
+        EXPECT_EQ(GroupOf(in.data + "suid"), NewGroup);
+        EXPECT_EQ(GroupOf(in.data + "a.qle"), NewGroup);
+        // hidden entries moved, their modes kept
+        for (const char* hidden : {"Data/.skryty", ".skryty2", ".skryty2/x", ".skryty3"})
+            EXPECT_EQ(GroupOf(in.program + hidden), NewGroup) << hidden;
+        EXPECT_EQ(ModeOf(in.data + ".skryty"), mode_t(0600));
+        EXPECT_EQ(ModeOf(in.program + ".skryty2"), mode_t(02750));
+        EXPECT_EQ(ModeOf(in.program + ".skryty2/x"), mode_t(0640));
+        // the member's entries: moved by root, else named one per line with root's command
+        for (const char* entry : {"novak", "novak/n.qle"}) {
+            EXPECT_EQ(GroupOf(in.program + entry), root ? NewGroup : Group) << entry;
+            EXPECT_EQ(said.contains("\"" + in.program + entry + "\""), !root) << entry;
+        }
+        EXPECT_EQ(said.contains("\"" + in.data + "cat\""), !root);
+        EXPECT_EQ(said.contains("\"" + in.data + "a\\nb.qle\""), !root) << "a name with a newline on one line";
+        EXPECT_EQ(said.contains(QStringLiteral("sudo \"%1mivopath\" --prava \"%1\" %2").arg(in.program).arg(Group)),
+                  true);
+        // too deep: named, what it holds left as it was
+        EXPECT_EQ(GroupOf(deep + "dole.qle"), Group);
+        EXPECT_TRUE(said.contains(QStringLiteral("je hlouběji než 128 složek")));
+    }
+}
+
+// A move cut off is finished by the next walk from the record the install
+// script made before it gave the program folder the new group: killed
+// midway, the record stays; a walk that cannot move a member's entries
+// keeps it and says so; root's walk finishes the move and removes it. A
+// record a member placed moves nothing.
+TEST(RightsWalkTest, AMoveCutOffIsFinishedFromItsRecord)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries other owners";
+    TMovedInstallation in;
+    Folder(in.data + "stara", Installer, 02770);
+    Put(in.data + "stara/b.qle", "older", Installer, 0660);
+    const QString record = in.program + QString::fromLatin1(setup::GroupMoveRecord) + QString::number(Group);
+    Put(record, QByteArray(), 0, 0600, 0);
+    const QString foreign = in.program + QString::fromLatin1(setup::GroupMoveRecord) + QString::number(InstallerOwnGroup);
+    Put(foreign, QByteArray(), Member, 0600);
+    Put(in.data + "vlastni.qle", "installer's own group", Installer, 0660, InstallerOwnGroup);
+
+    QString said;
+    EXPECT_EQ(in.Run(Installer, "-", said, in.data + "stara"), 104);
+    EXPECT_EQ(GroupOf(in.data + "stara/b.qle"), Group) << "killed before it got there";
+    EXPECT_TRUE(QFileInfo::exists(record));
+
+    EXPECT_EQ(in.Run(Installer, "-", said), setup::MoveUnfinishedStatus);
+    EXPECT_EQ(GroupOf(in.data + "stara/b.qle"), NewGroup);
+    EXPECT_EQ(GroupOf(in.data + "a.qle"), NewGroup);
+    EXPECT_EQ(GroupOf(in.program + "mivo.sys"), NewGroup);
+    EXPECT_EQ(GroupOf(in.program + "novak/n.qle"), Group);
+    EXPECT_TRUE(said.contains(in.program + "novak/n.qle")) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("není dokončen"))) << said.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(record));
+
+    EXPECT_EQ(in.Run(0, "-", said), 0) << said.toStdString();
+    EXPECT_EQ(GroupOf(in.program + "novak/n.qle"), NewGroup);
+    EXPECT_FALSE(QFileInfo::exists(record));
+    EXPECT_FALSE(said.contains(QStringLiteral("není dokončen"))) << said.toStdString();
+    EXPECT_EQ(GroupOf(in.data + "vlastni.qle"), InstallerOwnGroup) << "a member's record moves nothing";
+}
