@@ -8,6 +8,7 @@
 #include "base/RaTempFiles.h"
 #include "platform/RFile.h"
 #include "platform/RFolderAccess.h"
+#include "platform/RJudgedPath.h"
 #include "platform/RPath.h"
 #include "platform/RSharedFile.h"
 #include "platform/RLinkRule.h"
@@ -362,15 +363,15 @@ bool LoadGhostscript()
         return gs.ready;
     for (const QString& candidate : GhostscriptLibraryCandidates()) {
         // a name with a folder must exist there and belong with the programs
-        // (the program folder takes the group's files), and the file judged
-        // is the one loaded; a bare name is the system's library
-        int judged = -1;
-        if (candidate.contains(QLatin1Char('/')) && (judged = platform::OpenProgramsFile(candidate)) < 0)
+        // (the program folder takes the group's files); a bare name is the
+        // system's library, judged along its whole path where the loader
+        // would find it; the file judged is the one loaded
+        const int judged = candidate.contains(QLatin1Char('/')) ? platform::OpenProgramsFile(candidate)
+                                                                : platform::OpenSystemLibrary(candidate);
+        if (judged < 0)
             continue;
-        const QString loaded = judged >= 0 ? platform::DescriptorPath(judged) : candidate;
-        gs.handle = ::dlopen(QFile::encodeName(loaded).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (judged >= 0)
-            ::close(judged);
+        gs.handle = ::dlopen(QFile::encodeName(platform::DescriptorPath(judged)).constData(), RTLD_NOW | RTLD_LOCAL);
+        ::close(judged);
         if (gs.handle) {
             gs.path = candidate;
             break;
