@@ -144,7 +144,10 @@ TEST(MenuRunTest, ScriptLines)
                            QStringLiteral(".XYZ y")}))
         << "a name is looked up only in the judged folders of PATH; \".ADRM\" tells the folder again after a cd, "
            "entered as the judge walks it";
-    EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Fails) << "\".XYZ\" is a name found nowhere: nothing runs";
+    EXPECT_TRUE(program.Missing);
+    EXPECT_TRUE(program.Reason.contains(QStringLiteral("nebyl nalezen v žádné složce PATH")))
+        << program.Reason.toStdString();
     BatchScriptLines({QStringLiteral("cd /"), QStringLiteral("./nastroj x"), QStringLiteral("echo x")}, adrProg,
                      program);
     EXPECT_EQ(program.Verdict, TProgramVerdict::Untellable) << "the folder after a cd cannot be told";
@@ -284,7 +287,7 @@ TEST(MenuRunTest, TheOpenerIsStartedByItsJudgedPath)
     EXPECT_EQ(ShellOpenFile(document, QString(), true), 32);
     ShellOpenProgram = savedOpener;
     ASSERT_EQ(f.ui.boxes.size(), 1u);
-    EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("32 - Program pro otevření souboru (xdg-open) nebyl "
+    EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("\n32 – Program pro otevření souboru (xdg-open) nebyl "
                                                            "nalezen v žádné složce PATH")))
         << f.ui.boxes[0].text.toStdString();
     try {
