@@ -93,11 +93,11 @@ QString LoadedLibraryFolder(const char* soname)
 
 } // namespace
 
-int OpenSystemLibrary(const QString& name, QString* found)
+QString FindSystemLibrary(const QString& name)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/'))) {
         errno = EINVAL;
-        return -1;
+        return QString();
     }
     QStringList folders = JudgedPathFolders(qgetenv("LD_LIBRARY_PATH"));
     for (const char* loaded : {"libc.so.6", "libQt6Core.so.6"}) {
@@ -111,12 +111,13 @@ int OpenSystemLibrary(const QString& name, QString* found)
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
             continue;
         const int fd = OpenProgramToRunByPath(path, TRunUse::Script);
-        if (fd >= 0 && found)
-            *found = path;
-        return fd;
+        if (fd < 0)
+            return QString();
+        ::close(fd);
+        return path;
     }
     errno = ENOENT;
-    return -1;
+    return QString();
 }
 
 } // namespace platform

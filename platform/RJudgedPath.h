@@ -40,10 +40,11 @@ QProcessEnvironment EnvironmentWithJudgedPath();
 // A library the programs load by its name (libgs.so.10), looked up where
 // the loader would find the system's copy: the judged folders of
 // LD_LIBRARY_PATH, then the folders the system's C and Qt libraries were
-// loaded from; the first entry at the name judged as a file a program reads
-// (OpenProgramToRunByPath, TRunUse::Script). An O_PATH descriptor of the
-// file (load it through DescriptorPath, never by the name again) and its
-// path in found; -1 with errno (ENOENT: in none of them, else the judge's).
-int OpenSystemLibrary(const QString& name, QString* found = nullptr);
+// loaded from; the first entry at the name judged along its whole path as a
+// file a program reads (OpenProgramToRunByPath, TRunUse::Script), so that
+// nobody but root and the programs' owner can change what the path leads
+// to: load it by that path. Empty with errno (ENOENT: in none of them,
+// else the judge's).
+QString FindSystemLibrary(const QString& name);
 
 } // namespace platform

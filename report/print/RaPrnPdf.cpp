@@ -363,15 +363,22 @@ bool LoadGhostscript()
         return gs.ready;
     for (const QString& candidate : GhostscriptLibraryCandidates()) {
         // a name with a folder must exist there and belong with the programs
-        // (the program folder takes the group's files); a bare name is the
-        // system's library, judged along its whole path where the loader
-        // would find it; the file judged is the one loaded
-        const int judged = candidate.contains(QLatin1Char('/')) ? platform::OpenProgramsFile(candidate)
-                                                                : platform::OpenSystemLibrary(candidate);
-        if (judged < 0)
+        // (the program folder takes the group's files), and the file judged
+        // is the one loaded; a bare name is the system's library, judged
+        // along its whole path where the loader would find it and loaded by
+        // that path, which nobody else can change
+        QString loaded;
+        int judged = -1;
+        if (candidate.contains(QLatin1Char('/'))) {
+            if ((judged = platform::OpenProgramsFile(candidate)) < 0)
+                continue;
+            loaded = platform::DescriptorPath(judged);
+        } else if ((loaded = platform::FindSystemLibrary(candidate)).isEmpty()) {
             continue;
-        gs.handle = ::dlopen(QFile::encodeName(platform::DescriptorPath(judged)).constData(), RTLD_NOW | RTLD_LOCAL);
-        ::close(judged);
+        }
+        gs.handle = ::dlopen(QFile::encodeName(loaded).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (judged >= 0)
+            ::close(judged);
         if (gs.handle) {
             gs.path = candidate;
             break;

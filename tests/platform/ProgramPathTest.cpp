@@ -200,15 +200,12 @@ TEST(ProgramPathTest, ALibraryByItsNameIsTheSystemsJudgedCopy)
     ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("sdilena/libz.so.1"), "cizi", Member, 0755));
     const QByteArray oldPath = qgetenv("LD_LIBRARY_PATH");
     qputenv("LD_LIBRARY_PATH", QFile::encodeName(QStringLiteral(".:") + base + QStringLiteral("sdilena")));
-    QString found;
-    const int fd = OpenSystemLibrary(QStringLiteral("libz.so.1"), &found);
-    EXPECT_GE(fd, 0);
-    if (fd >= 0)
-        ::close(fd);
-    EXPECT_TRUE(found.startsWith(QLatin1Char('/')) && found.endsWith(QStringLiteral("/libz.so.1")) && !found.startsWith(base))
+    const QString found = FindSystemLibrary(QStringLiteral("libz.so.1"));
+    EXPECT_TRUE(found.startsWith(QLatin1Char('/')) && found.endsWith(QStringLiteral("/libz.so.1"))
+                && !found.startsWith(base))
         << found.toStdString();
     errno = 0;
-    EXPECT_EQ(OpenSystemLibrary(QStringLiteral("libnikde-neni.so.1")), -1);
+    EXPECT_TRUE(FindSystemLibrary(QStringLiteral("libnikde-neni.so.1")).isEmpty());
     EXPECT_EQ(errno, ENOENT);
     if (oldPath.isNull())
         qunsetenv("LD_LIBRARY_PATH");
