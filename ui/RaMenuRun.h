@@ -101,8 +101,9 @@ QString CommandProgramFile(const QString& line, const QString& adrProg);
 
 // Whether the program of a menu line runs.
 enum class TProgramVerdict {
-    Runs,       // the file judged, or a name found nowhere, which the shell and the start tell as missing
-    Fails,      // it cannot be judged: missing, no program (a folder, a pipe), or a folder on the way cannot be read
+    Runs,       // the file judged
+    Fails,      // it cannot be judged: missing (a name too, found in none of the judged folders of PATH), no
+                // program (a folder, a pipe), a path through /proc, or a folder on the way cannot be read
     Refused,    // not the installation's own program on a path that only the installation changes
     Untellable, // a shell line whose programs cannot be told before it runs
 };
@@ -110,7 +111,7 @@ enum class TProgramVerdict {
 // The program of a menu line as judged before it runs.
 struct TJudgedProgram {
     TProgramVerdict Verdict = TProgramVerdict::Runs;
-    QString Program; // Runs: the path judged (as run), or the name; Untellable: the menu line; else the path named
+    QString Program; // Runs: the path judged (as run); Untellable: the menu line; else the path or name named
     QString Owner;   // Refused: the owner of the entry that failed (a name, else the number)
     QString Reason;  // Fails, Refused, Untellable: why, in Czech
     bool Missing = false; // Fails: nothing at the path
