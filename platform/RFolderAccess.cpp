@@ -11,8 +11,10 @@
 #include <deque>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/magic.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -620,6 +622,14 @@ QByteArray LinkTarget(int fd)
     return target;
 }
 
+// Whether the entry (a descriptor) lies on /proc, whose links ("self",
+// "cwd", "fd/3") lead elsewhere for each process that reads them.
+bool OnProcFileSystem(int fd)
+{
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
 void PutInFront(std::deque<QByteArray>& parts, const QByteArray& path)
 {
     const QList<QByteArray> names = path.split('/');
@@ -677,6 +687,13 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
         struct stat st {};
         if (entry < 0 || ::fstat(chain.Top(), &folder) != 0 || ::fstat(entry, &st) != 0)
             return FailedEntry(entry, reason);
+        if (OnProcFileSystem(entry))
+            return RefuseEntry(entry, EXDEV,
+                               QStringLiteral("Cesta \"%1\" vede do systému souborů /proc (\"%2\" ve složce \"%3\"): "
+                                              "jeho odkazy vedou podle procesu, který je čte, jinam, proto se "
+                                              "nic touto cestou nespouští.")
+                                   .arg(path, QFile::decodeName(name), PathOfFolder(chain.Top())),
+                               st.st_uid, reason, owner);
         if (S_ISLNK(st.st_mode) && !OfProgramsOwner(st))
             return RefuseEntry(entry, ELOOP,
                                QStringLiteral("Odkaz \"%1\" ve složce \"%2\" patří jinému uživateli (%3), než "

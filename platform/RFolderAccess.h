@@ -133,14 +133,17 @@ enum class TRunUse {
 // owner's); a symbolic link on the way or at the end is such an entry of
 // root's or the owner's, and its target is walked the same way (from the
 // root, or from the link's folder), at most 40 links; ".." goes back to the
-// folder above. The file is a regular file of root or the owner that
+// folder above. Nothing on /proc is passed: its links lead elsewhere for
+// each process, so a path through them names another file for the one that
+// runs it. The file is a regular file of root or the owner that
 // neither its group nor others may write, executable by its owner (use
 // Program), and without a second name where others may write in its folder.
 // Nobody but root and the programs' owner can then change what the path
 // leads to, so the program runs by the path itself, keeping its name. An
 // O_PATH descriptor of the file; -1 with errno (ENOENT, ENOTDIR nothing
 // there; EPERM another owner or a place others rename in; ELOOP a link of
-// another user or too many links; EISDIR a folder, EINVAL no regular file;
+// another user or too many links; EXDEV an entry on /proc; EISDIR a folder,
+// EINVAL no regular file;
 // with Folder the path ends at a folder, else ENOTDIR),
 // the reason in Czech naming the folder or entry that failed, and the owner
 // of that entry, when asked for.

@@ -5,7 +5,10 @@
 #include <QFile>
 
 #include <cerrno>
+#include <dlfcn.h>
+#include <climits>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -62,6 +65,57 @@ QString FindProgramToRun(const QString& name, QString* reason, uid_t* owner)
     }
     if (reason)
         *reason = QStringLiteral("Program \"%1\" nebyl nalezen v žádné složce PATH, které lze věřit.").arg(name);
+    errno = ENOENT;
+    return QString();
+}
+
+QProcessEnvironment EnvironmentWithJudgedPath()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), QFile::decodeName(JudgedPathValue()));
+    return environment;
+}
+
+namespace {
+
+// The folder a library already loaded (by its soname) came from; empty when
+// it is not loaded.
+QString LoadedLibraryFolder(const char* soname)
+{
+    void* handle = ::dlopen(soname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle)
+        return QString();
+    char origin[PATH_MAX] = {};
+    const bool told = ::dlinfo(handle, RTLD_DI_ORIGIN, origin) == 0;
+    ::dlclose(handle);
+    return told ? QFile::decodeName(origin) : QString();
+}
+
+} // namespace
+
+QString FindSystemLibrary(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/'))) {
+        errno = EINVAL;
+        return QString();
+    }
+    QStringList folders = JudgedPathFolders(qgetenv("LD_LIBRARY_PATH"));
+    for (const char* loaded : {"libc.so.6", "libQt6Core.so.6"}) {
+        const QString folder = LoadedLibraryFolder(loaded);
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders << folder;
+    }
+    for (const QString& folder : folders) {
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        const int fd = OpenProgramToRunByPath(path, TRunUse::Script);
+        if (fd < 0)
+            return QString();
+        ::close(fd);
+        return path;
+    }
     errno = ENOENT;
     return QString();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -30,5 +31,20 @@ QByteArray JudgedPathValue();
 // judge's) and the reason in Czech when asked for, and the owner of what
 // was refused. A name with a "/" is no name to look up (EINVAL).
 QString FindProgramToRun(const QString& name, QString* reason = nullptr, uid_t* owner = nullptr);
+
+// The process's environment with PATH as JudgedPathValue gives it: what
+// every program the programs start gets, so that it and what it starts by
+// name look only where nobody else adds names.
+QProcessEnvironment EnvironmentWithJudgedPath();
+
+// A library the programs load by its name (libgs.so.10), looked up where
+// the loader would find the system's copy: the judged folders of
+// LD_LIBRARY_PATH, then the folders the system's C and Qt libraries were
+// loaded from; the first entry at the name judged along its whole path as a
+// file a program reads (OpenProgramToRunByPath, TRunUse::Script), so that
+// nobody but root and the programs' owner can change what the path leads
+// to: load it by that path. Empty with errno (ENOENT: in none of them,
+// else the judge's).
+QString FindSystemLibrary(const QString& name);
 
 } // namespace platform

@@ -12,6 +12,7 @@
 #include "platform/RPath.h"
 #include "platform/RFolderAccess.h"
 #include "platform/RLinkRule.h"
+#include "platform/RJudgedPath.h"
 
 #include "ui/RaProgramFiles.h"
 
@@ -179,6 +180,8 @@ int RunAndWait(int program, const QStringList& arguments)
     // the child runs the file judged through its own copy of the descriptor
     process.setProgram(platform::DescriptorPath(program));
     process.setArguments(arguments);
+    // what it starts by name is looked up only where nobody else adds names
+    process.setProcessEnvironment(platform::EnvironmentWithJudgedPath());
     process.setChildProcessModifier([program] { ::fcntl(program, F_SETFD, 0); });
     process.start();
     if (!process.waitForStarted())

@@ -70,7 +70,8 @@ int RestoreBackupArchiveAt(int archive, const QString& archivePath, const QStrin
 mode_t ProgramFolderMemberMode(const QList<QByteArray>& parts);
 
 // The station's programs run by the setup: the program (a descriptor of the
-// file judged, which is what runs) and its arguments; the exit code.
+// file judged, which is what runs) and its arguments; the exit code. It
+// gets PATH with the judged folders only (platform::JudgedPathValue).
 using TRunProgram = std::function<int(int program, const QStringList& arguments)>;
 int RunAndWait(int program, const QStringList& arguments);
 

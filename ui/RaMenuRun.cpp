@@ -7,6 +7,7 @@
 #include "base/RaTempFiles.h"
 #include "platform/RFile.h"
 #include "platform/RFolderAccess.h"
+#include "platform/RJudgedPath.h"
 #include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 #include "platform/RSharedFile.h"
@@ -25,12 +26,14 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QTemporaryFile>
 #include <QTextStream>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +57,7 @@ const QLatin1String KwIntBrow(".INTBROW");
 constexpr int ShellOpened = 42;    // any result above 32 means success
 constexpr int ErrNoAssociation = 31;
 constexpr int ErrOpenerFailed = 27;
+constexpr int ErrOpenerMissing = 32;
 
 QString AfterFirstWord(const QString& line)
 {
@@ -141,10 +145,26 @@ EExecuteError::EExecuteError(const QString& message) : std::runtime_error(messag
 
 // ---- Processes ----
 
+namespace {
+
+// The program a process is started with: a path as it is, a name looked up
+// in the judged folders of PATH only; empty with the reason when not found.
+QString ProgramToStart(const QString& program, QString* reason)
+{
+    return program.contains(QLatin1Char('/')) ? program : platform::FindProgramToRun(program, reason);
+}
+
+} // namespace
+
 int RunProcessArgs(const QString& program, const QStringList& arguments, const QString& workingFolder, bool wait)
 {
+    QString reason;
+    const QString path = ProgramToStart(program, &reason);
+    if (path.isEmpty())
+        throw EExecuteError(QStringLiteral("Selhání spuštění programu. ") + reason);
     QProcess process;
-    process.setProgram(program);
+    process.setProgram(path);
+    process.setProcessEnvironment(platform::EnvironmentWithJudgedPath());
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -223,8 +243,12 @@ private:
 
 bool StartDesktopTool(const QString& program, const QStringList& arguments, TDesktopToolEnded ended)
 {
+    const QString path = ProgramToStart(program, nullptr);
+    if (path.isEmpty())
+        return false;
     auto* process = new QProcess(&TDesktopTools::Instance());
-    process->setProgram(program);
+    process->setProgram(path);
+    process->setProcessEnvironment(platform::EnvironmentWithJudgedPath());
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -247,6 +271,10 @@ QString ShellOpenErrorText(int code)
     switch (code) {
     case ErrNoAssociation: return QStringLiteral("K otevření souboru není přidružen žádný program.");
     case ErrOpenerFailed: return QStringLiteral("Program pro otevření souboru ohlásil chybu.");
+    case ErrOpenerMissing:
+        return QStringLiteral("Program pro otevření souboru (%1) nebyl nalezen v žádné složce PATH, do které smí "
+                              "přidávat soubory jen root a uživatel, který program nainstaloval.")
+            .arg(ShellOpenProgram);
     default: return platform::SystemErrorText(code);
     }
 }
@@ -278,7 +306,7 @@ int ShellOpenFile(const QString& file, const QString& parameters, const TOpenFai
         };
         if (StartDesktopTool(ShellOpenProgram, arguments, ended))
             return ShellOpened;
-        error = ErrNoAssociation;
+        error = ProgramToStart(ShellOpenProgram, nullptr).isEmpty() ? ErrOpenerMissing : ErrNoAssociation;
     }
     if (failed)
         failed(error);
@@ -394,7 +422,7 @@ QString CommandProgramFile(const QString& line, const QString& adrProg)
     // a separator in the program's own word gives its folder; one in an
     // argument says nothing about the program
     const QFileInfo info(platform::ResolvePath(CommandFolder(line, adrProg) + CommandFileName(line)));
-    return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+    return info.isFile() && info.isExecutable() ? PathAsWalked(QDir::currentPath(), info.filePath()) : QString();
 }
 
 bool NeedsBatchFile(const QString& line, const QString& adrProg)
@@ -438,32 +466,36 @@ TItemPlan PlanItemLines(const QStringList& lines, const QString& adrProg)
 
 namespace {
 
-// The absolute folders of the runner's PATH, in order: an empty or relative
-// one would look in whatever folder the program runs in.
-QStringList AbsolutePathFolders()
+// The verdict on a program the judge refused or could not judge (errno).
+TJudgedProgram FailedVerdict(const QString& program, int error, const QString& reason, uid_t owner)
 {
-    QStringList folders;
-    for (const QString& folder : QString::fromLocal8Bit(qgetenv("PATH")).split(QLatin1Char(':')))
-        if (folder.startsWith(QLatin1Char('/')))
-            folders << folder;
-    return folders;
+    TJudgedProgram judged;
+    judged.Program = program;
+    judged.Reason = reason.isEmpty() ? platform::SystemErrorText(platform::WinErrorFromErrno(error)) : reason;
+    if (error == ELOOP || error == EPERM) {
+        // whoever placed it, it is not run; its owner only names it
+        judged.Verdict = TProgramVerdict::Refused;
+        judged.Owner = owner != uid_t(-1) ? platform::UserName(owner) : platform::OwnerNameOf(program, false);
+        return judged;
+    }
+    judged.Verdict = TProgramVerdict::Fails;
+    judged.Missing = error == ENOENT || error == ENOTDIR;
+    return judged;
 }
 
-// The file the name runs as the shell finds it in PATH's absolute folders:
-// the first regular file the runner may run; empty when there is none.
-QString ProgramInPath(const QString& name)
+// What a program the name runs tells: the path judged in the judged folders
+// of PATH (FindProgramToRun), or why it does not run.
+TJudgedProgram JudgeProgramName(const QString& name)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')))
-        return QString();
-    for (const QString& folder : AbsolutePathFolders()) {
-        const QString path = QDir::cleanPath(folder + QLatin1Char('/') + name);
-        const QByteArray bytes = QFile::encodeName(path);
-        struct stat st {};
-        if (::stat(bytes.constData(), &st) == 0 && S_ISREG(st.st_mode)
-            && ::faccessat(AT_FDCWD, bytes.constData(), X_OK, AT_EACCESS) == 0)
-            return path;
+    QString reason;
+    uid_t owner = uid_t(-1);
+    const QString found = platform::FindProgramToRun(name, &reason, &owner);
+    if (!found.isEmpty()) {
+        TJudgedProgram judged;
+        judged.Program = found;
+        return judged;
     }
-    return QString();
+    return FailedVerdict(name, errno, reason, owner);
 }
 
 // Judges the words of a script's lines that run something, in the folder the
@@ -475,29 +507,26 @@ struct TScriptJudge {
 
     std::optional<QString> operator()(const TShellCommandWord& word)
     {
-        if (word.Use == TShellWordUse::Argument)
-            return word.Written;
         TJudgedProgram judged;
-        if (word.Use == TShellWordUse::Program && !word.Text.contains(QLatin1Char('/'))) {
-            const QString found = ProgramInPath(word.Text);
-            // a name the menu would find in its folder as no program (a pipe, a folder) is told
-            const QString named = found.isEmpty() ? platform::ResolvePath(AdrProg + word.Text) : QString();
+        if (word.Use == TShellWordUse::Argument) {
+            judged = JudgeArgument(word.Text, word.Pattern, Folder);
+        } else if (word.Use == TShellWordUse::Program && !word.Text.contains(QLatin1Char('/'))) {
+            judged = JudgeProgramName(word.Text);
+            // a name the menu would find in its folder as no program (a pipe, a folder) is told so
+            const QString named = judged.Missing ? platform::ResolvePath(AdrProg + word.Text) : QString();
             struct stat st {};
-            if (found.isEmpty()
-                && (named.isEmpty() || ::stat(QFile::encodeName(named).constData(), &st) != 0 || S_ISREG(st.st_mode)))
-                return word.Written; // the shell tells it is not found
-            judged = JudgeMenuProgram(found.isEmpty() ? named : found);
+            if (!named.isEmpty() && ::stat(QFile::encodeName(named).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+                judged = JudgeMenuProgram(named);
         } else {
-            const QString path = QDir::cleanPath(QDir(Folder).absoluteFilePath(word.Text));
-            judged = JudgeMenuProgram(platform::ResolvePath(path), word.Use == TShellWordUse::Script
-                                                                       ? platform::TRunUse::Script
-                                                                       : platform::TRunUse::Program);
+            judged = JudgeMenuProgram(platform::ResolvePath(PathAsWalked(Folder, word.Text)),
+                                      word.Use == TShellWordUse::Script ? platform::TRunUse::Script
+                                                                        : platform::TRunUse::Program);
         }
         if (judged.Verdict != TProgramVerdict::Runs) {
             NotRun = judged;
             return std::nullopt;
         }
-        return ShellQuote(judged.Program);
+        return word.Use == TShellWordUse::Argument ? word.Written : ShellQuote(judged.Program);
     }
 };
 
@@ -521,31 +550,87 @@ QString JudgedShellCommand(const QString& command, const QString& adrProg, const
 
 } // namespace
 
+QString PathAsWalked(const QString& folder, const QString& path)
+{
+    const QString whole = path.startsWith(QLatin1Char('/')) || folder.isEmpty()
+                              ? path
+                              : folder + QLatin1Char('/') + path;
+    // "." and doubled separators lead nowhere else; ".." is kept, since after
+    // a link it goes up from the link's target
+    const QStringList parts = whole.split(QLatin1Char('/'));
+    QStringList kept;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        if (!last && (parts.at(i).isEmpty() || parts.at(i) == QLatin1String(".")))
+            continue;
+        kept << parts.at(i);
+    }
+    const QString walked = kept.join(QLatin1Char('/'));
+    return whole.startsWith(QLatin1Char('/')) ? QLatin1Char('/') + walked : walked;
+}
+
 TJudgedProgram JudgeMenuProgram(const QString& path, platform::TRunUse use)
 {
-    TJudgedProgram judged;
     // named in full, and run by that very path
-    judged.Program = path.isEmpty() ? path : QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    const QString program = path.isEmpty() ? path : PathAsWalked(QDir::currentPath(), path);
     QString reason;
     uid_t owner = uid_t(-1);
-    const int fd = judged.Program.isEmpty()
-                       ? (errno = ENOENT, -1)
-                       : platform::OpenProgramToRunByPath(judged.Program, use, &reason, &owner);
+    const int fd = program.isEmpty() ? (errno = ENOENT, -1)
+                                     : platform::OpenProgramToRunByPath(program, use, &reason, &owner);
     if (fd >= 0) {
         ::close(fd);
+        TJudgedProgram judged;
+        judged.Program = program;
         return judged;
     }
-    const int error = errno;
-    judged.Reason = reason.isEmpty() ? platform::SystemErrorText(platform::WinErrorFromErrno(error)) : reason;
-    if (error == ELOOP || error == EPERM) {
-        // whoever placed it, it is not run; its owner only names it
-        judged.Verdict = TProgramVerdict::Refused;
-        judged.Owner = owner != uid_t(-1) ? platform::UserName(owner) : platform::OwnerNameOf(judged.Program, false);
+    return FailedVerdict(program, errno, reason, owner);
+}
+
+namespace {
+
+// An argument that names an executable regular file is judged as a program:
+// the program it is handed to may run it.
+TJudgedProgram JudgeArgumentFile(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+        || !(st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
+        return TJudgedProgram();
+    return JudgeMenuProgram(path);
+}
+
+} // namespace
+
+TJudgedProgram JudgeArgument(const QString& text, bool pattern, const QString& folder)
+{
+    if (text.isEmpty())
+        return TJudgedProgram();
+    const QString path = PathAsWalked(folder, text);
+    TJudgedProgram judged = JudgeArgumentFile(path); // a pattern that matches nothing is handed on as written
+    if (!pattern || judged.Verdict != TProgramVerdict::Runs)
+        return judged;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString inFolder = path.left(slash + 1);
+    const QString last = path.mid(slash + 1);
+    static const QRegularExpression special(QStringLiteral("[*?\\[]"));
+    if (text.left(text.lastIndexOf(QLatin1Char('/')) + 1).contains(special)) {
+        judged.Verdict = TProgramVerdict::Untellable;
+        judged.Program = text;
+        judged.Reason = QStringLiteral("vzor ve složce argumentu \"%1\"").arg(text);
         return judged;
     }
-    judged.Verdict = TProgramVerdict::Fails;
-    judged.Missing = error == ENOENT || error == ENOTDIR;
-    return judged;
+    const QByteArray mask = QFile::encodeName(last);
+    const QStringList names = QDir(inFolder.isEmpty() ? QStringLiteral("/") : inFolder)
+                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        // as the shell matches: case-sensitive, a leading "." only when written
+        if (::fnmatch(mask.constData(), QFile::encodeName(name).constData(), FNM_PERIOD) != 0)
+            continue;
+        judged = JudgeArgumentFile(inFolder + name);
+        if (judged.Verdict != TProgramVerdict::Runs)
+            return judged;
+    }
+    return TJudgedProgram();
 }
 
 QString ShellCommandLine(const QString& line, const QString& adrProg, const QString& folder, TShellScriptState& state,
@@ -574,11 +659,8 @@ QString ShellCommandLine(const QString& line, const QString& adrProg, const QStr
 QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, TJudgedProgram& notRun)
 {
     notRun = TJudgedProgram();
-    // a name is never looked up in the folder the script is in; without an
-    // absolute folder nothing is found ("/dev/null" holds nothing)
-    const QStringList folders = AbsolutePathFolders();
-    QStringList script{QStringLiteral("PATH=")
-                       + ShellQuote(folders.isEmpty() ? QStringLiteral("/dev/null") : folders.join(QLatin1Char(':')))
+    // a name is looked up only where nobody else adds names, as the judge looked it up
+    QStringList script{QStringLiteral("PATH=") + ShellQuote(QFile::decodeName(platform::JudgedPathValue()))
                        + QStringLiteral("; export PATH")};
     QString folder = QDir::currentPath(); // where the script runs
     TShellScriptState state;
@@ -586,7 +668,8 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, T
         const QString keyword = KeywordOf(line);
         if (keyword == KwAdrm) {
             folder = QDir::current().absoluteFilePath(platform::ResolvePath(TakeLineArgument(line)));
-            script.append(QStringLiteral("cd -- ") + ShellQuote(folder) + QStringLiteral(" || exit 1"));
+            // entered as the system walks it (a link's "..": up from its target), as the judge walks it
+            script.append(QStringLiteral("cd -P -- ") + ShellQuote(folder) + QStringLiteral(" || exit 1"));
             state.FolderChanged = false;
             continue;
         }
@@ -602,7 +685,7 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, T
     return script;
 }
 
-TExternalCommand ExternalCommand(const QString& line, const QString& adrProg)
+TExternalCommand ExternalCommand(const QString& line, const QString& adrProg, const QString& workingFolder)
 {
     TExternalCommand command;
     const QString folder = CommandFolder(line, adrProg);
@@ -610,13 +693,16 @@ TExternalCommand ExternalCommand(const QString& line, const QString& adrProg)
     if (file.isEmpty() && !folder.isEmpty())
         file = platform::ResolvePath(folder + CommandFileName(line));
     // a name found nowhere is looked up as the shell would look it up
-    if (file.isEmpty())
-        file = ProgramInPath(CommandFileName(line));
-    if (file.isEmpty())
-        command.Program = CommandFileName(line);
-    else
-        static_cast<TJudgedProgram&>(command) = JudgeMenuProgram(file);
+    static_cast<TJudgedProgram&>(command)
+        = file.isEmpty() ? JudgeProgramName(CommandFileName(line)) : JudgeMenuProgram(file);
     command.Arguments = QProcess::splitCommand(AfterFirstWord(line));
+    // the arguments name files in the folder the program runs in
+    const QString runsIn = PathAsWalked(QDir::currentPath(), platform::ResolvePath(workingFolder));
+    for (qsizetype i = 0; i < command.Arguments.size() && command.Verdict == TProgramVerdict::Runs; ++i) {
+        const TJudgedProgram argument = JudgeArgument(command.Arguments.at(i), false, runsIn);
+        if (argument.Verdict != TProgramVerdict::Runs)
+            static_cast<TJudgedProgram&>(command) = argument;
+    }
     return command;
 }
 
@@ -818,7 +904,7 @@ void TRMainMenu::RunExternalLines(TMenuNode* item)
     const bool batch = PlanItemLines(lines, AdrProg).Batch;
     const QStringList scriptLines = batch ? BatchScriptLines(lines, AdrProg, notRun) : QStringList();
     for (const TCommandLine& command : batch ? QList<TCommandLine>() : CommandLinesOf(lines)) {
-        notRun = ExternalCommand(command.Line, AdrProg);
+        notRun = ExternalCommand(command.Line, AdrProg, command.Folder);
         if (notRun.Verdict != TProgramVerdict::Runs)
             break;
     }
@@ -867,15 +953,12 @@ void TRMainMenu::RunLinesOneByOne(const QStringList& lines, const QString& title
         QString commandLine = line.Line;
         DoExecExt(commandLine);
         // judged again as the hook left the line, right before it runs
-        const TExternalCommand command = ExternalCommand(commandLine, AdrProg);
+        const TExternalCommand command = ExternalCommand(commandLine, AdrProg, line.Folder);
         if (command.Verdict != TProgramVerdict::Runs) {
             notRun = command;
             return;
         }
         try {
-            if (!QDir::isAbsolutePath(command.Program))
-                throw EExecuteError(QStringLiteral("Selhání spuštění programu. ")
-                                    + platform::FileErrorReason(platform::ErrFileNotFound));
             RunProcessArgs(command.Program, command.Arguments, line.Folder, true);
         } catch (const EExecuteError& error) {
             throw EExecuteError(error.Message() + QStringLiteral(" (") + command.Program + QLatin1Char(')'));

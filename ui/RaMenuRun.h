@@ -32,8 +32,10 @@ private:
 };
 
 // Starts a program with its arguments (an empty working folder keeps the
-// current one) and, with wait, waits for its end: its exit code, -1 when it
-// crashed; 0 without wait. The window keeps repainting meanwhile, but takes
+// current one): a name is looked up in the judged folders of PATH only
+// (platform::FindProgramToRun), and the program gets PATH so judged; with
+// wait, waits for its end: its exit code, -1 when it crashed; 0 without
+// wait. The window keeps repainting meanwhile, but takes
 // no input. Raises EExecuteError when the program cannot start.
 int RunProcessArgs(const QString& program, const QStringList& arguments, const QString& workingFolder, bool wait);
 // The same from a command line whose words are split at blanks (double
@@ -51,7 +53,8 @@ struct TDesktopToolEnd {
 };
 using TDesktopToolEnded = std::function<void(const TDesktopToolEnd&)>;
 // Starts a desktop tool with an argument list (never through a shell) and
-// returns at once, false when it cannot start. The program goes on
+// returns at once, false when it cannot start or its name is found in none
+// of the judged folders of PATH (it gets that PATH, as RunProcessArgs). The program goes on
 // meanwhile; ended is called from the event loop when the tool ends,
 // however long it runs (the desktop's opener may run as long as the program
 // it started). The process belongs to the application until then; a tool
@@ -63,7 +66,8 @@ bool StartDesktopTool(const QString& program, const QStringList& arguments, TDes
 using TOpenFailed = std::function<void(int error)>;
 // Opens a file, document or address with its associated program: greater
 // than 32 when it went to the opener, else an error code (2: no such file,
-// 31: nothing opens it, 27: the opener failed). The opener's own failure
+// 31: nothing opens it, 27: the opener failed, 32: the opener is found in
+// none of the judged folders of PATH). The opener's own failure
 // comes when it ends, however long that takes: failed is told of every
 // failure, at once or then.
 int ShellOpenFile(const QString& file, const QString& parameters, const TOpenFailed& failed);
@@ -97,8 +101,9 @@ QString CommandProgramFile(const QString& line, const QString& adrProg);
 
 // Whether the program of a menu line runs.
 enum class TProgramVerdict {
-    Runs,       // the file judged, or a name found nowhere, which the shell and the start tell as missing
-    Fails,      // it cannot be judged: missing, no program (a folder, a pipe), or a folder on the way cannot be read
+    Runs,       // the file judged
+    Fails,      // it cannot be judged: missing (a name too, found in none of the judged folders of PATH), no
+                // program (a folder, a pipe), a path through /proc, or a folder on the way cannot be read
     Refused,    // not the installation's own program on a path that only the installation changes
     Untellable, // a shell line whose programs cannot be told before it runs
 };
@@ -106,18 +111,32 @@ enum class TProgramVerdict {
 // The program of a menu line as judged before it runs.
 struct TJudgedProgram {
     TProgramVerdict Verdict = TProgramVerdict::Runs;
-    QString Program; // Runs: the path judged (as run), or the name; Untellable: the menu line; else the path named
+    QString Program; // Runs: the path judged (as run); Untellable: the menu line; else the path or name named
     QString Owner;   // Refused: the owner of the entry that failed (a name, else the number)
     QString Reason;  // Fails, Refused, Untellable: why, in Czech
     bool Missing = false; // Fails: nothing at the path
 };
 
+// The path as the system walks it: a relative one in the folder (prefixed,
+// nothing else changed), "." and doubled separators left out; ".." is kept,
+// since after a link it goes up from the link's target, not from the link.
+QString PathAsWalked(const QString& folder, const QString& path);
+
 // The one judge of every file a menu runs (a path the menu resolved, not a
 // bare name): it runs only when it is the installation's own program on a
 // path that only root and the installer change, from the root down
-// (platform::OpenProgramToRunByPath); the path, made absolute, is then the
-// one it runs by, with the names of its links.
+// (platform::OpenProgramToRunByPath); the path, made absolute
+// (PathAsWalked), is then the one it runs by, with the names of its links.
+// A path through /proc never runs.
 TJudgedProgram JudgeMenuProgram(const QString& path, platform::TRunUse use = platform::TRunUse::Program);
+
+// An argument of a program a menu line runs, taken in the folder the program
+// runs in: a word that names an executable regular file is judged as a
+// program (JudgeMenuProgram), since the program may run it; any other word
+// (a document, an option) passes. A pattern (the shell's "*", "?", "[") is
+// every name it matches in its folder, a leading "." only when written; a
+// pattern in a folder of the word cannot be told (Untellable).
+TJudgedProgram JudgeArgument(const QString& text, bool pattern, const QString& folder);
 
 // The line must run through a shell script: a line for the shell, an
 // internal or a document line; false for a program that exists as an
@@ -142,8 +161,10 @@ TItemPlan PlanItemLines(const QStringList& lines, const QString& adrProg);
 // folder, else the program folder); other lines are the administrator's own
 // shell commands. Every word that runs something (RewriteShellLine) is
 // judged and written as the absolute path judged: a path taken in the
-// folder (found whatever its case), a name as PATH's absolute folders give
-// it; a name found nowhere and the shell's builtins stay as written.
+// folder (found whatever its case), a name as the judged folders of PATH
+// give it (platform::FindProgramToRun); a name found in none of them does
+// not run (Fails, Missing). The shell's builtins stay as written, and so do
+// arguments, each judged (JudgeArgument).
 // program tells the first verdict that stops the item (Untellable: why the
 // line's programs cannot be told); a command of "IF EXIST" whose program is
 // missing is left out, as when the check finds no file. state carries what
@@ -151,19 +172,23 @@ TItemPlan PlanItemLines(const QStringList& lines, const QString& adrProg);
 QString ShellCommandLine(const QString& line, const QString& adrProg, const QString& folder, TShellScriptState& state,
                          TJudgedProgram& program);
 // The script of an item's lines, run in the current folder: it first sets
-// PATH to the runner's absolute folders only, ".ADRM" changes the folder of
+// PATH to the judged folders only (platform::JudgedPathValue), ".ADRM"
+// changes the folder of
 // the lines after it; lines that are not commands are left out. notRun is
 // the first program not to be run (a verdict other than Runs): then nothing
 // of the script may run.
 QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, TJudgedProgram& notRun);
 
 // The program of an external line run by itself, as judged (a name found
-// neither in its folder nor in PATH's absolute folders stays a name, which
-// fails to start), and its arguments.
+// neither in its folder nor in the judged folders of PATH does not run),
+// and its arguments, each judged in the working folder the line runs in
+// (JudgeArgument; empty: the current one): the first that does not pass is
+// the verdict.
 struct TExternalCommand : TJudgedProgram {
     QStringList Arguments;
 };
-TExternalCommand ExternalCommand(const QString& line, const QString& adrProg);
+TExternalCommand ExternalCommand(const QString& line, const QString& adrProg,
+                                 const QString& workingFolder = QString());
 
 // The temporary shell script of an item: a file only its user can read,
 // in the temporary folder, removed when the object goes.

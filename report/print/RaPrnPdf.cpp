@@ -8,6 +8,7 @@
 #include "base/RaTempFiles.h"
 #include "platform/RFile.h"
 #include "platform/RFolderAccess.h"
+#include "platform/RJudgedPath.h"
 #include "platform/RPath.h"
 #include "platform/RSharedFile.h"
 #include "platform/RLinkRule.h"
@@ -363,11 +364,18 @@ bool LoadGhostscript()
     for (const QString& candidate : GhostscriptLibraryCandidates()) {
         // a name with a folder must exist there and belong with the programs
         // (the program folder takes the group's files), and the file judged
-        // is the one loaded; a bare name is the system's library
+        // is the one loaded; a bare name is the system's library, judged
+        // along its whole path where the loader would find it and loaded by
+        // that path, which nobody else can change
+        QString loaded;
         int judged = -1;
-        if (candidate.contains(QLatin1Char('/')) && (judged = platform::OpenProgramsFile(candidate)) < 0)
+        if (candidate.contains(QLatin1Char('/'))) {
+            if ((judged = platform::OpenProgramsFile(candidate)) < 0)
+                continue;
+            loaded = platform::DescriptorPath(judged);
+        } else if ((loaded = platform::FindSystemLibrary(candidate)).isEmpty()) {
             continue;
-        const QString loaded = judged >= 0 ? platform::DescriptorPath(judged) : candidate;
+        }
         gs.handle = ::dlopen(QFile::encodeName(loaded).constData(), RTLD_NOW | RTLD_LOCAL);
         if (judged >= 0)
             ::close(judged);

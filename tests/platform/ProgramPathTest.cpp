@@ -54,6 +54,8 @@ TEST(ProgramPathTest, EveryFolderAndLinkOnThePathIsJudgedFromTheRoot)
     ASSERT_NO_FATAL_FAILURE(link("sdilena/Nastroje", "pres", 0));
     ASSERT_NO_FATAL_FAILURE(link("zavrena/vnitrni", "nahoru", 0));
     ASSERT_NO_FATAL_FAILURE(link("smycka", "smycka", 0));
+    // /proc/self/root is "/" for the one who walks, not for whoever runs it later
+    ASSERT_NO_FATAL_FAILURE(link(QFile::encodeName(QStringLiteral("/proc/self/root") + base + QStringLiteral("zavrena/prog")).constData(), "doproc", 0));
     ASSERT_EQ(::mkfifo(QFile::encodeName(base + QStringLiteral("roura")).constData(), 0755), 0);
     struct Row {
         const char* path; // below the test's folder
@@ -78,6 +80,7 @@ TEST(ProgramPathTest, EveryFolderAndLinkOnThePathIsJudgedFromTheRoot)
         {"pres/prog", TRunUse::Program, EPERM, "smí zapisovat skupina", 0, "a link's target is judged as any path"},
         {"lepkava/clenuv-odkaz", TRunUse::Program, ELOOP, "Odkaz \"clenuv-odkaz\"", Member, "a member's link"},
         {"smycka", TRunUse::Program, ELOOP, "příliš mnoho", 0, "a link to itself"},
+        {"doproc", TRunUse::Program, EXDEV, "vede do systému souborů /proc", 0, "a link into /proc"},
         {"roura", TRunUse::Program, EINVAL, "roura", 0, "a pipe is no program"},
         {"zavrena", TRunUse::Program, EISDIR, "složka", 0, "a folder is no program"},
         {"zavrena/data", TRunUse::Program, EPERM, "není spustitelný", 0, "not executable"},
@@ -108,6 +111,15 @@ TEST(ProgramPathTest, EveryFolderAndLinkOnThePathIsJudgedFromTheRoot)
         }
     }
     EXPECT_EQ(OpenProgramToRunByPath(QStringLiteral("zavrena/prog")), -1) << "only an absolute path";
+    for (const QString& path : {QStringLiteral("/proc/self/cwd/prog"), QStringLiteral("/proc/self/exe"),
+                                QStringLiteral("/dev/fd/0"), QStringLiteral("/proc")}) {
+        SCOPED_TRACE(path.toStdString());
+        QString reason;
+        errno = 0;
+        EXPECT_EQ(OpenProgramToRunByPath(path, TRunUse::Program, &reason), -1);
+        EXPECT_EQ(errno, EXDEV) << "whatever the link leads to for the one who walks it";
+        EXPECT_TRUE(reason.contains(QStringLiteral("/proc"))) << reason.toStdString();
+    }
 }
 
 // A program started by its name is looked up only in the folders of PATH
@@ -136,14 +148,15 @@ TEST(ProgramPathTest, ANameIsLookedUpOnlyInJudgedFoldersOfPath)
 
     const QByteArray oldPath = qgetenv("PATH");
     const QByteArray path = QFile::encodeName(QStringList{base + QStringLiteral("sdilena"), QStringLiteral("."),
+                                                          QStringLiteral("/proc/self/root") + base + QStringLiteral("bin"),
                                                           QStringLiteral("bin"), base + QStringLiteral("cizi"),
                                                           base + QStringLiteral("lepkava"), base + QStringLiteral("bin"),
                                                           QString(), base + QStringLiteral("bin")}
                                                   .join(QLatin1Char(':')));
     qputenv("PATH", path);
     EXPECT_EQ(JudgedPathFolders(), QStringList{base + QStringLiteral("bin")})
-        << "a folder others may add names to (sticky too), a member's, a relative one and an empty one are left "
-           "out; each once";
+        << "a folder others may add names to (sticky too), a member's, one through /proc, a relative one and an "
+           "empty one are left out; each once";
     EXPECT_EQ(JudgedPathValue(), QFile::encodeName(base + QStringLiteral("bin")));
 
     QString reason;
@@ -169,4 +182,33 @@ TEST(ProgramPathTest, ANameIsLookedUpOnlyInJudgedFoldersOfPath)
     qputenv("PATH", QByteArrayLiteral(".:relativni"));
     EXPECT_EQ(JudgedPathValue(), QByteArrayLiteral("/nonexistent"));
     qputenv("PATH", oldPath);
+}
+
+// A library loaded by its name is the system's, judged where the loader
+// would find it: a folder of LD_LIBRARY_PATH that others may add names to
+// is passed over.
+TEST(ProgramPathTest, ALibraryByItsNameIsTheSystemsJudgedCopy)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries to another user";
+    TTempDir dir(false);
+    const QString base = dir.Path();
+    ASSERT_NO_FATAL_FAILURE(Own(base, 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("sdilena"), 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Own(base + QStringLiteral("sdilena"), 0, 02770));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("sdilena/libz.so.1"), "cizi", Member, 0755));
+    const QByteArray oldPath = qgetenv("LD_LIBRARY_PATH");
+    qputenv("LD_LIBRARY_PATH", QFile::encodeName(QStringLiteral(".:") + base + QStringLiteral("sdilena")));
+    const QString found = FindSystemLibrary(QStringLiteral("libz.so.1"));
+    EXPECT_TRUE(found.startsWith(QLatin1Char('/')) && found.endsWith(QStringLiteral("/libz.so.1"))
+                && !found.startsWith(base))
+        << found.toStdString();
+    errno = 0;
+    EXPECT_TRUE(FindSystemLibrary(QStringLiteral("libnikde-neni.so.1")).isEmpty());
+    EXPECT_EQ(errno, ENOENT);
+    if (oldPath.isNull())
+        qunsetenv("LD_LIBRARY_PATH");
+    else
+        qputenv("LD_LIBRARY_PATH", oldPath);
 }

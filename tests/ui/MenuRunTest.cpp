@@ -108,8 +108,8 @@ TEST(MenuRunTest, ScriptLines)
                                program),
               QStringLiteral("if [ -e '") + dir.Path()
                   + QStringLiteral("it'\\''s/Hlaseni.TXT' ]; then '/usr/bin/cat' hlaseni.txt; fi"))
-        << "the file is found in the program folder whatever its case, and quoted; the program by PATH's absolute "
-           "folders";
+        << "the file is found in the program folder whatever its case, and quoted; the program by the judged "
+           "folders of PATH";
     EXPECT_EQ(ShellCommandLine(QStringLiteral("IF EXIST /tmp/x"), adrProg, dir.Path(), state, program),
               QStringLiteral("if [ -e '/tmp/x' ]; then :; fi"));
     EXPECT_EQ(ShellCommandLine(QStringLiteral("echo $HOME > a"), adrProg, dir.Path(), state, program),
@@ -139,11 +139,15 @@ TEST(MenuRunTest, ScriptLines)
                                 QStringLiteral("./nastroj x"), QStringLiteral(".ADRP p/"), QStringLiteral(".XYZ y")},
                                adrProg, program),
               (QStringList{QStringLiteral("PATH='/usr/bin:/bin'; export PATH"), QStringLiteral("cd /"),
-                           QStringLiteral("cd -- '") + dir.Path() + QStringLiteral("Prace/' || exit 1"),
+                           QStringLiteral("cd -P -- '") + dir.Path() + QStringLiteral("Prace/' || exit 1"),
                            QStringLiteral("'") + dir.Path() + QStringLiteral("Prace/nastroj' x"),
                            QStringLiteral(".XYZ y")}))
-        << "a name is never looked up in a relative folder of PATH; \".ADRM\" tells the folder again after a cd";
-    EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
+        << "a name is looked up only in the judged folders of PATH; \".ADRM\" tells the folder again after a cd, "
+           "entered as the judge walks it";
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Fails) << "\".XYZ\" is a name found nowhere: nothing runs";
+    EXPECT_TRUE(program.Missing);
+    EXPECT_TRUE(program.Reason.contains(QStringLiteral("nebyl nalezen v žádné složce PATH")))
+        << program.Reason.toStdString();
     BatchScriptLines({QStringLiteral("cd /"), QStringLiteral("./nastroj x"), QStringLiteral("echo x")}, adrProg,
                      program);
     EXPECT_EQ(program.Verdict, TProgramVerdict::Untellable) << "the folder after a cd cannot be told";
@@ -152,6 +156,147 @@ TEST(MenuRunTest, ScriptLines)
     const TExternalCommand command = ExternalCommand(QStringLiteral("prog \"a b\" c"), adrProg);
     EXPECT_EQ(command.Program, adrProg + QStringLiteral("prog"));
     EXPECT_EQ(command.Arguments, (QStringList{QStringLiteral("a b"), QStringLiteral("c")}));
+}
+
+// A path runs as the system walks it: made absolute by its folder only,
+// and ".." after a link goes up from the link's target.
+TEST(MenuRunTest, APathIsKeptAsTheSystemWalksIt)
+{
+    const struct {
+        const char* folder;
+        const char* path;
+        const char* walked;
+    } rows[] = {
+        {"/a/b", "prog", "/a/b/prog"},
+        {"/a/b/", "./prog", "/a/b/prog"},
+        {"/a/b", "odkaz/../prog", "/a/b/odkaz/../prog"},
+        {"/a", "/c//./d/../e", "/c/d/../e"},
+        {"/a", "x/.", "/a/x/."},
+        {"/a", "x/", "/a/x/"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(PathAsWalked(QLatin1String(row.folder), QLatin1String(row.path)), QLatin1String(row.walked))
+            << row.path;
+
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play a member";
+    TTempDir dir(false);
+    const QString base = dir.Path();
+    ASSERT_NO_FATAL_FAILURE(Own(base, 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("Skripty/vnitrni"), 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("Skripty/prog"), "#!/bin/sh\n", 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(PutLink(base + QStringLiteral("nahoru"), QStringLiteral("Skripty/vnitrni"), 0));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("prog"), "#!/bin/sh\n", Member, 0755));
+    const TJudgedProgram judged = JudgeMenuProgram(base + QStringLiteral("nahoru/../prog"));
+    EXPECT_EQ(judged.Verdict, TProgramVerdict::Runs) << judged.Reason.toStdString();
+    EXPECT_EQ(judged.Program, base + QStringLiteral("nahoru/../prog"))
+        << "the file walked (Skripty/prog), never the member's one that tidying the path would name";
+}
+
+// An argument that names an executable file is judged as a program; a
+// document, a folder or an option is handed on as written.
+TEST(MenuRunTest, AnArgumentThatNamesAProgramIsJudged)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play a member";
+    TTempDir dir(false);
+    const QString base = dir.Path();
+    ASSERT_NO_FATAL_FAILURE(Own(base, 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("Data/podslozka"), Member, 0755));
+    ASSERT_NO_FATAL_FAILURE(Own(base + QStringLiteral("Data"), 0, 03770));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("Data/vlastni"), "#!/bin/sh\n", Member, 0750));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("Data/.skryty"), "#!/bin/sh\n", Member, 0700));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("Data/oznameni.odt"), "doc", Member, 0660));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("Data/nastroj"), "#!/bin/sh\n", 0, 0755));
+    const QString data = base + QStringLiteral("Data");
+    const struct {
+        const char* text;
+        bool pattern;
+        TProgramVerdict verdict;
+        const char* why;
+    } rows[] = {
+        {"vlastni", false, TProgramVerdict::Refused, "a member's executable file"},
+        {"./vlastni", false, TProgramVerdict::Refused, "the same by a relative path"},
+        {"oznameni.odt", false, TProgramVerdict::Runs, "a member's document"},
+        {"podslozka", false, TProgramVerdict::Runs, "a folder"},
+        {"nastroj", false, TProgramVerdict::Runs, "root's program where the member cannot replace it (sticky)"},
+        {"-l", false, TProgramVerdict::Runs, "an option"},
+        {"chybi", false, TProgramVerdict::Runs, "nothing at the name"},
+        {"vl*", true, TProgramVerdict::Refused, "a pattern that matches a member's executable"},
+        {"*.odt", true, TProgramVerdict::Runs, "a pattern that matches documents only"},
+        {"V*", true, TProgramVerdict::Runs, "a pattern matches case-sensitively"},
+        {"*ry*", true, TProgramVerdict::Runs, "\"*\" never matches a leading \".\""},
+        {".s*", true, TProgramVerdict::Refused, "a leading \".\" written"},
+        {"vl*", false, TProgramVerdict::Runs, "quoted, the text itself"},
+        {"*/vlastni", true, TProgramVerdict::Untellable, "a pattern in a folder"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        const TJudgedProgram judged = JudgeArgument(QLatin1String(row.text), row.pattern, data);
+        EXPECT_EQ(judged.Verdict, row.verdict) << judged.Reason.toStdString();
+    }
+    EXPECT_EQ(JudgeArgument(data + QStringLiteral("/vlastni"), false, QStringLiteral("/")).Program,
+              data + QStringLiteral("/vlastni"))
+        << "the box names the file";
+    const TExternalCommand command
+        = ExternalCommand(QStringLiteral("/bin/cat oznameni.odt vlastni"), QString(), data);
+    EXPECT_EQ(command.Verdict, TProgramVerdict::Refused) << "a line run by itself judges its arguments alike";
+    EXPECT_EQ(command.Program, data + QStringLiteral("/vlastni"));
+    EXPECT_EQ(ExternalCommand(QStringLiteral("/bin/cat oznameni.odt"), QString(), data).Verdict,
+              TProgramVerdict::Runs);
+}
+
+// The opener of documents is started by the path judged in the judged
+// folders of PATH, and gets that PATH: a member's "xdg-open" in the current
+// folder or in a folder the group may write is never started; none found is
+// told and nothing is started.
+TEST(MenuRunTest, TheOpenerIsStartedByItsJudgedPath)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play a member";
+    TMenuFixture f;
+    TTempDir tools(false);
+    const QString base = tools.Path();
+    ASSERT_NO_FATAL_FAILURE(Own(base, 0, 0755));
+    const QString log = base + QStringLiteral("opened.log");
+    const QString wrong = base + QStringLiteral("wrong.log");
+    const QByteArray member = "#!/bin/sh\necho \"$0\" >> '" + QFile::encodeName(wrong) + "'\n";
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("bin"), 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("bin/xdg-open"),
+                                "#!/bin/sh\necho \"$0|$PATH|$1\" >> '" + QFile::encodeName(log) + "'\n", 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("skupina"), 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Own(base + QStringLiteral("skupina"), 0, 02770));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("skupina/xdg-open"), member, Member, 0755));
+    ASSERT_NO_FATAL_FAILURE(Put(f.dir.File(QStringLiteral("xdg-open")), member, Member, 0755));
+    const QString document = f.dir.File(QStringLiteral("oznameni.txt"));
+    f.dir.Write(QStringLiteral("oznameni.txt"), "x");
+    TEnvGuard path("PATH");
+    const QString savedOpener = ShellOpenProgram;
+    ShellOpenProgram = QStringLiteral("xdg-open");
+    qputenv("PATH", QFile::encodeName(QStringLiteral(".:") + base + QStringLiteral("skupina:") + base
+                                      + QStringLiteral("bin")));
+    EXPECT_GT(ShellOpenFile(document, QString(), true), 32);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadText(log).endsWith(QLatin1Char('\n')); }, 30000));
+    EXPECT_EQ(ReadText(log), base + QStringLiteral("bin/xdg-open|") + base + QStringLiteral("bin|") + document
+                                 + QLatin1Char('\n'));
+
+    qputenv("PATH", QFile::encodeName(QStringLiteral(".:") + base + QStringLiteral("skupina")));
+    EXPECT_EQ(ShellOpenFile(document, QString(), true), 32);
+    ShellOpenProgram = savedOpener;
+    ASSERT_EQ(f.ui.boxes.size(), 1u);
+    EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("\n32 – Program pro otevření souboru (xdg-open) nebyl "
+                                                           "nalezen v žádné složce PATH")))
+        << f.ui.boxes[0].text.toStdString();
+    try {
+        RunProcessArgs(QStringLiteral("xdg-open"), {document}, QString(), true);
+        ADD_FAILURE() << "started";
+    } catch (const EExecuteError& error) {
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("nebyl nalezen"))) << error.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(wrong)) << "no member's opener ran";
 }
 
 TEST(MenuRunTest, TheScriptIsPrivateAndGoesAway)
@@ -819,8 +964,26 @@ TEST(MenuRunTest, EveryProgramALineRunsIsJudgedAlongItsWholePath)
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("roura")).constData(), 0750), 0);
     ASSERT_NO_FATAL_FAILURE(Own(folder + QStringLiteral("roura"), Installer, 0750));
     ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("slozka"), Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("s mezerou"), standIn, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("dokument.odt"), "doc", Member, 0644));
+    // "nahoru/../jmeno" is Skripty/jmeno as the system walks it; tidied, the member's
+    ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("Skripty/vnitrni"), Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(PutLink(folder + QStringLiteral("nahoru"), QStringLiteral("Skripty/vnitrni"), Installer));
+    ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("jmeno"), standIn, Member, 0755));
+    ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("Skripty/spoust"),
+                                "#!/bin/sh\nexec \"$(dirname \"$0\")/dva\" \"$1\"\n", Installer, 0750));
+    // PATH: a folder the group may add names to, and one of the installer's
+    ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("Sdilena"), Installer, 02770));
+    ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("Sdilena/zaloha"), standIn, Member, 0755));
+    ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("Bin"), Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("Bin/zaloha2"), standIn, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("Bin/xdg-open"), standIn, Installer, 0750));
+    TEnvGuard path("PATH");
+    qputenv("PATH", QFile::encodeName(folder + QStringLiteral("Sdilena:") + folder + QStringLiteral("Bin:"))
+                        + qgetenv("PATH"));
 
     const char* const forms[] = {
+        "LANG=C ./%3 %1",    "nice ./%3 %1",    "timeout 60 ./%3 %1", "bash -c './%3 %1'",
         "./%3 %1",           "\"./%3\" %1",     "'./%3' %1",          "./%3 %1;",           "true; ./%3 %1",
         "false || ./%3 %1",  "true | ./%3 %1",  "VAR=1 ./%3 %1",      "exec ./%3 %1",       "IF EXIST %3 \"./%3\" %1",
         "./\"%3\" %1",       "env ./%3 %1",     "sh -c './%3 %1'",
@@ -849,6 +1012,23 @@ TEST(MenuRunTest, EveryProgramALineRunsIsJudgedAlongItsWholePath)
     items.append({QStringLiteral("./roura %1"), "Na místě programu je roura, zařízení nebo soket, ne program."});
     items.append({QStringLiteral("roura %1"), "Na místě programu je roura, zařízení nebo soket, ne program."});
     items.append({QStringLiteral("./slozka %1"), "Na místě programu je složka, ne program."});
+    const QByteArray procBox = "vede do systému souborů /proc";
+    items.append({QStringLiteral("/proc/self/cwd/tool %1"), procBox.constData()});
+    items.append({QStringLiteral(".ADRM Data\ntrue; /proc/self/cwd/tool %1"), procBox.constData()});
+    const qsizetype walked = items.size();
+    items.append({QStringLiteral("./nahoru/../jmeno %1"), nullptr});
+    items.append({QStringLiteral(".ADRM Skripty\n../nahoru/../jmeno %1"), nullptr});
+    const QByteArray notFound = "nebyl nalezen v žádné složce PATH";
+    items.append({QStringLiteral("nikde-neni-program %1"), notFound.constData()});
+    items.append({QStringLiteral("zaloha %1"), notFound.constData()});
+    items.append({QStringLiteral("zaloha2 %1"), nullptr});
+    items.append({QStringLiteral("tool %1 nastroj"), "patří jinému uživateli"});
+    items.append({QStringLiteral("tool %1 dokument.odt"), nullptr});
+    items.append({QStringLiteral("xdg-open %1 dokument.odt"), nullptr});
+    items.append({QStringLiteral("\"./s mezerou\" %1"), nullptr});
+    items.append({QStringLiteral("sh -c 'echo ran >> %1'"), nullptr});
+    items.append({QStringLiteral("/bin/sh -c \"echo ran >> %1\""), nullptr});
+    items.append({QStringLiteral("Skripty/spoust %1"), nullptr});
 
     QString menu;
     for (qsizetype i = 0; i < items.size(); ++i)
@@ -865,11 +1045,16 @@ TEST(MenuRunTest, EveryProgramALineRunsIsJudgedAlongItsWholePath)
         }
         ASSERT_NO_FATAL_FAILURE(
             RunItemsAs(as, copy.program, folder, items, copy.dir.File(QStringLiteral("result%1.txt").arg(as))));
-        const qsizetype link = items.size() - 6;
+        const qsizetype link = walked - 8;
         EXPECT_EQ(ReadText(folder + QStringLiteral("mark%1").arg(link)), folder + QStringLiteral("odkaz\n"))
             << "through the shell, the link runs by its own name";
         EXPECT_EQ(ReadText(folder + QStringLiteral("mark%1").arg(link + 1)), folder + QStringLiteral("odkaz\n"))
             << "by itself, the link runs by its own name";
+        EXPECT_EQ(ReadText(folder + QStringLiteral("mark%1").arg(walked)), folder + QStringLiteral("nahoru/../jmeno\n"))
+            << "the path as the judge walked it runs";
+        EXPECT_EQ(ReadText(folder + QStringLiteral("mark%1").arg(walked + 1)),
+                  folder + QStringLiteral("Skripty/../nahoru/../jmeno\n"))
+            << "in the folder of \".ADRM\", entered as the judge walks it";
     }
 }
 
