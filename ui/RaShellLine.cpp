@@ -795,7 +795,8 @@ bool TLineReader::Options(const TBuiltin& builtin, const QList<TToken>& words, q
                 return Untellable(QStringLiteral("volba %1 příkazu %2").arg(Written(word), name));
             if (!values.contains(letter))
                 continue;
-            const QString value = k + 1 < text.size() ? text.mid(k + 1) : (++i < words.size() ? words.at(i).Text : QString());
+            const QString value
+                = k + 1 < text.size() ? text.mid(k + 1) : (++i < words.size() ? words.at(i).Text : QString());
             if (builtin.Rule == TBuiltinRule::Set && !value.isEmpty() && !IsPlainShellOption(value))
                 return Untellable(QStringLiteral("volba -o %1 příkazu set").arg(value));
             break;
@@ -836,6 +837,9 @@ bool TLineReader::Builtin(const TBuiltin& builtin, const QList<TToken>& words, q
     case TBuiltinRule::Unset:
         if (!Options(builtin, words, i))
             return false;
+        if (builtin.Rule == TBuiltinRule::Read && i >= words.size()
+            && !m_state.ReadVariables.contains(QLatin1String("REPLY")))
+            m_state.ReadVariables << QStringLiteral("REPLY"); // bash's read with no name
         for (; i < words.size(); ++i) {
             if (!Variable(words.at(i).Text, words.at(i)))
                 return false;
@@ -901,8 +905,8 @@ bool TLineReader::Awk(const TRunner& runner, const QList<TToken>& words, qsizety
                                       .arg(name, Written(word)));
             if (IsOneOf(written, {"-v", "-F"}))
                 ++i; // its value
-            else if (written == QLatin1String("--"))
-                text = false;
+            else if (written != QLatin1String("--") && !written.startsWith(QLatin1String("-F")))
+                return Untellable(QStringLiteral("volba %1 programu %2").arg(Written(word), name));
             continue;
         }
         if (!text) {

@@ -192,6 +192,7 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"echo ./nastroj | xargs"}, nullptr, "xargs bez příkazu"},
         {{"awk 'BEGIN { system(\"./nastroj\") }'"}, nullptr, "program awk s textem, který spouští"},
         {{"ls | awk '{ print | \"./nastroj\" }'"}, nullptr, "program awk s textem, který spouští"},
+        {{"gawk -e 1 -e 'BEGIN { system(\"./nastroj\") }'"}, nullptr, "volba -e programu gawk"},
         // a bash string read as bash reads it; its builtins only in forms that run nothing
         {{"bash -c \"mapfile -C ./nastroj -c 1 a < /etc/hostname\""}, nullptr, "příkaz shellu mapfile"},
         {{"bash -c \"PS4='\\$(./nastroj)'; set -x; true\""}, nullptr, "proměnná PS4"},
@@ -225,6 +226,7 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"export $X"}, nullptr, "název proměnné $X"},
         // what a word handed on names is decided only while the line runs
         {{"read X < seznam", "xdg-open \"$X\""}, nullptr, "proměnná X načtená příkazem read"},
+        {{"bash -c 'read; Y=$REPLY'"}, nullptr, "proměnná REPLY načtená příkazem read"},
         {{"xdg-open \"$PWD\"/nastroj"}, nullptr, "proměnná PWD"},
         {{"xdg-open ~clen/nastroj"}, nullptr, "vlnovka"},
         {{"xdg-open ${X:-./nastroj}"}, nullptr, "složené dosazení proměnné"},
