@@ -25,7 +25,8 @@ struct TToken {
     bool Glob = false;      // "*", "?" or "[" outside quotes: a pattern of names
     bool Brace = false;     // "{" or "}" outside quotes
     bool QuotedGlob = false; // "*", "?", "[" or "]" quoted: the pattern's text does not say which it is
-    bool Tilde = false;      // "~" first, or after "=" or ":", outside quotes
+    bool Tilde = false;      // "~" first, outside quotes
+    bool AssignedTilde = false; // "~" after "=" or ":", outside quotes: a home in an assignment's value
     bool OtherHome = false;  // such a "~" with a name or "+"/"-" after it: another folder than the runner's home
     bool Complex = false;    // "${...}" with more than a name: a word of its own may stand in it
     QStringList Names;       // the variables it expands
@@ -319,6 +320,7 @@ TToken AssignedValue(const TToken& word, const QString& line)
     const qsizetype written = line.indexOf(QLatin1Char('='), word.Begin) + 1;
     value.Begin = written;
     value.Text = word.Text.mid(word.Text.indexOf(QLatin1Char('=')) + 1);
+    value.Tilde = word.AssignedTilde;
     return value;
 }
 
@@ -395,7 +397,7 @@ bool SplitLine(const QString& line, QList<TToken>& tokens, bool& pathAssigned, Q
     };
     // an unquoted "~" at i where the shell puts a home folder in
     const auto tilde = [&](qsizetype i) {
-        word.Tilde = true;
+        (i == word.Begin ? word.Tilde : word.AssignedTilde) = true;
         const QChar next = i + 1 < n ? line.at(i + 1) : QChar();
         if (!endsWord(i + 1) && next != QLatin1Char('/') && next != QLatin1Char(':'))
             word.OtherHome = true;

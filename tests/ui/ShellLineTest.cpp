@@ -103,6 +103,8 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"printf '%s' ./nastroj > out; cat < ./nastroj"}, "printf '%s' ./nastroj > out; <P:cat> < ./nastroj",
          nullptr},
         {{"xdg-open ./{a,b}"}, "<P:xdg-open> <A:./{a,b}>", nullptr}, // dash has no braces
+        // "~" after "=" or ":" is a home only in an assignment
+        {{"D=~/dopisy:~/x xdg-open a:~/x"}, "D=~/dopisy:~/x <P:xdg-open> <A:a:~/x>", nullptr},
         // what ordinary items keep doing
         {{"LANG=C ./vlastni"}, "LANG=<A:C> <P:./vlastni>", nullptr},
         {{"MOJE=1 LC_ALL=cs_CZ.UTF-8 TZ=UTC env DISPLAY=:0 ./vlastni"},
