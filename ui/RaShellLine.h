@@ -1,20 +1,26 @@
-// Reading one line of a shell script as /bin/sh reads it, far enough to tell
-// every program it runs before it runs: the line is split into its simple
-// commands (";", "&", "&&", "||", "|", "!"), quotes, backslashes, comments
-// and redirections are taken as the shell takes them, and every word in a
-// command position is found: after assignments, after "exec" and
+// Reading one line of a shell script as /bin/sh (dash) reads it, far enough
+// to tell every program it runs before it runs: the line is split into its
+// simple commands (";", "&", "&&", "||", "|", "!"), quotes, backslashes,
+// comments and redirections are taken as the shell takes them, and every
+// word in a command position is found: after assignments, after "exec" and
 // "command", the program a wrapper runs (env, nohup, setsid, time, nice,
-// timeout, xargs), the string of a shell's "-c" (read as a line of its
-// own) and the script a shell or an interpreter (python, perl, ...) reads.
-// What the shell could decide only while it runs (an expansion or a
-// pattern in a program's name, a relative path after a change of folder, a
-// name looked up in a PATH the script changed, a subshell, a compound
-// command, eval and the like), and a program that runs another in a way
-// not told here (sudo, su, flock, ...; find -exec, xterm -e, awk -f), make
-// the line not tellable.
+// timeout, xargs), the string of a shell's "-c" (read as a line of its own,
+// in bash's grammar for bash) and the script a shell or an interpreter
+// (python, perl, ...) reads. Every other word handed to a program, and the
+// value of every variable set, goes to the judge as an argument. A builtin
+// stays as written only in the forms known to run nothing; a name that is a
+// builtin of bash alone is a program to dash. What the shell could decide
+// only while it runs (an expansion or a pattern in a program's name, a
+// relative path after a change of folder, a name looked up in a PATH the
+// script changed, a subshell, a compound command, eval and the like), a
+// variable that makes a shell, the loader or an interpreter load a file,
+// and a program that runs another in a way not told here (sudo, prlimit,
+// tmux, run-parts, ...; find -exec, xterm -e, awk's system) make the line
+// not tellable.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -40,6 +46,7 @@ struct TShellCommandWord {
 struct TShellScriptState {
     bool FolderChanged = false; // a cd, pushd or popd: a relative path no longer tells its folder
     bool PathChanged = false;   // PATH assigned: a name no longer tells its program
+    QStringList ReadVariables;  // set by read from what the script was given: their value names no judged file
 };
 
 // What stands for a word that runs something in the line written: the text

@@ -9,15 +9,21 @@ using namespace ui;
 
 namespace {
 
-// Marks every word that runs something with its use and text as the shell
-// passes it; "zakazano" is refused.
+// Marks every word handed to the judge with its use and text as the shell
+// passes it ("A*" a pattern; an option is given back as written);
+// "zakazano" is refused.
 std::optional<QString> MarkingJudge(const TShellCommandWord& word, QStringList& judged)
 {
     judged << word.Text;
     if (word.Text == QLatin1String("zakazano"))
         return std::nullopt;
-    return QStringLiteral("<%1:%2>").arg(word.Use == TShellWordUse::Script ? QStringLiteral("S") : QStringLiteral("P"),
-                                         word.Text);
+    if (word.Use == TShellWordUse::Argument && word.Text.startsWith(QLatin1Char('-')))
+        return word.Written;
+    const char* use = word.Use == TShellWordUse::Script ? "S"
+                      : word.Use == TShellWordUse::Program ? "P"
+                      : word.Pattern                       ? "A*"
+                                                           : "A";
+    return QStringLiteral("<%1:%2>").arg(QLatin1String(use), word.Text);
 }
 
 } // namespace
@@ -32,13 +38,13 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         const char* reason;    // a part of why it is not tellable
     } rows[] = {
         // the forms a member's program slipped through as
-        {{"./nastroj a"}, "<P:./nastroj> a", nullptr},
-        {{"\"./nastroj\" a"}, "<P:./nastroj> a", nullptr},
-        {{"'./nastroj' x"}, "<P:./nastroj> x", nullptr},
+        {{"./nastroj a"}, "<P:./nastroj> <A:a>", nullptr},
+        {{"\"./nastroj\" a"}, "<P:./nastroj> <A:a>", nullptr},
+        {{"'./nastroj' x"}, "<P:./nastroj> <A:x>", nullptr},
         {{"./nastroj;"}, "<P:./nastroj>;", nullptr},
         {{"./\"nastroj\""}, "<P:./nastroj>", nullptr},
         {{"./nas\\ troj"}, "<P:./nas troj>", nullptr},
-        {{"VAR=1 ./nastroj"}, "VAR=1 <P:./nastroj>", nullptr},
+        {{"VAR=1 ./nastroj"}, "VAR=<A:1> <P:./nastroj>", nullptr},
         {{"exec ./nastroj"}, "exec <P:./nastroj>", nullptr},
         {{"true; ./nastroj"}, "true; <P:./nastroj>", nullptr},
         {{"true | ./nastroj"}, "true | <P:./nastroj>", nullptr},
@@ -47,19 +53,19 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         // redirections, comments and quoted operators are no commands
         {{"echo a > out 2>&1; cat <in"}, "echo a > out 2>&1; <P:cat> <in", nullptr},
         {{">out 2>err ./x"}, ">out 2>err <P:./x>", nullptr},
-        {{"./x a#b # ; ./y"}, "<P:./x> a#b # ; ./y", nullptr},
+        {{"./x a#b # ; ./y"}, "<P:./x> <A:a#b> # ; ./y", nullptr},
         {{"echo 'a;b' \"c|d\" e\\;f"}, "echo 'a;b' \"c|d\" e\\;f", nullptr},
         {{"echo $HOME \"$1\" ${X:-a} * ~"}, "echo $HOME \"$1\" ${X:-a} * ~", nullptr},
         {{"[ -e x ] && ./y"}, "[ -e x ] && <P:./y>", nullptr},
         // builtins, and what runs after exec and command
         {{"command -v cat"}, "command -v cat", nullptr},
-        {{"command cat x"}, "command <P:cat> x", nullptr},
+        {{"command cat x"}, "command <P:cat> <A:x>", nullptr},
         {{"command echo x"}, "command echo x", nullptr},
-        {{"exec echo x"}, "exec <P:echo> x", nullptr},
+        {{"exec echo x"}, "exec <P:echo> <A:x>", nullptr},
         {{"exec >log"}, "exec >log", nullptr},
         // wrappers run their operand, by name or path
-        {{"env -i A=1 ./x"}, "<P:env> -i A=1 <P:./x>", nullptr},
-        {{"env echo hi"}, "<P:env> <P:echo> hi", nullptr},
+        {{"env -i A=1 ./x"}, "<P:env> -i A=<A:1> <P:./x>", nullptr},
+        {{"env echo hi"}, "<P:env> <P:echo> <A:hi>", nullptr},
         {{"/usr/bin/env -- ./x"}, "<P:/usr/bin/env> -- <P:./x>", nullptr},
         {{"nohup ./x &"}, "<P:nohup> <P:./x> &", nullptr},
         {{"nice -n 5 setsid ./x"}, "<P:nice> -n 5 <P:setsid> <P:./x>", nullptr},
@@ -67,21 +73,57 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"timeout 10 time ./x"}, "<P:timeout> 10 <P:time> <P:./x>", nullptr},
         {{"ls | xargs ./x"}, "<P:ls> | <P:xargs> <P:./x>", nullptr},
         // shells: the string of -c as a line of its own, a script they read
-        {{"sh -c './x a; cat b' jmeno"}, "<P:sh> -c '<P:./x> a; <P:cat> b' jmeno", nullptr},
-        {{"bash -ec \"./x 'a b'\""}, "<P:bash> -ec '<P:./x> '\\''a b'\\'''", nullptr},
+        {{"sh -c './x a; cat b' jmeno"}, "<P:sh> -c '<P:./x> <A:a>; <P:cat> <A:b>' <A:jmeno>", nullptr},
+        {{"bash -ec \"./x 'a b'\""}, "<P:bash> -ec '<P:./x> <A:a b>'", nullptr},
         {{"sh -c 'echo hi'"}, "<P:sh> -c 'echo hi'", nullptr},
-        {{"sh skript.sh a"}, "<P:sh> <S:skript.sh> a", nullptr},
+        {{"sh skript.sh a"}, "<P:sh> <S:skript.sh> <A:a>", nullptr},
         {{"env sh -c ./x"}, "<P:env> <P:sh> -c '<P:./x>'", nullptr},
         // what earlier lines did
-        {{"cd /tmp", "/abs/x; cat y"}, "<P:/abs/x>; <P:cat> y", nullptr},
-        {{"python3 ./nastroj.py a"}, "<P:python3> <S:./nastroj.py> a", nullptr},
+        {{"cd /tmp", "/abs/x; cat y"}, "<P:/abs/x>; <P:cat> <A:y>", nullptr},
+        {{"python3 ./nastroj.py a"}, "<P:python3> <S:./nastroj.py> <A:a>", nullptr},
         {{"/usr/bin/perl5.36.0 x.pl"}, "<P:/usr/bin/perl5.36.0> <S:x.pl>", nullptr},
         {{"ls | awk '{print $1}'"}, "<P:ls> | <P:awk> '{print $1}'", nullptr},
-        {{"find . -name x"}, "<P:find> . -name x", nullptr},
-        {{"shred x; sudoku"}, "<P:shred> x; <P:sudoku>", nullptr},
+        {{"find . -name x"}, "<P:find> <A:.> -name <A:x>", nullptr},
+        {{"shred x; sudoku"}, "<P:shred> <A:x>; <P:sudoku>", nullptr},
         {{"sh -c 'cd /'", "./x"}, "<P:./x>", nullptr},
         {{"PATH=/x", "echo hi"}, "echo hi", nullptr},
-        {{"export A=1", "cat x"}, "<P:cat> x", nullptr},
+        {{"export A=1", "cat x"}, "<P:cat> <A:x>", nullptr},
+
+        // every word handed to a program names what the judge sees, the value of a variable too
+        {{"xdg-open ./nastroj"}, "<P:xdg-open> <A:./nastroj>", nullptr},
+        {{"libreoffice \"Dopis pro rodinu.odt\" -p"}, "<P:libreoffice> <A:Dopis pro rodinu.odt> -p", nullptr},
+        {{"\"/opt/moje programy/nastroj\" a"}, "<P:/opt/moje programy/nastroj> <A:a>", nullptr},
+        {{"xdg-open ./*.odt './*'"}, "<P:xdg-open> <A*:./*.odt> <A:./*>", nullptr},
+        {{"X=./nastroj; xdg-open \"$X\""}, "X=<A:./nastroj>; <P:xdg-open> \"$X\"", nullptr},
+        {{"export X=./nastroj"}, "export X=<A:./nastroj>", nullptr},
+        {{"set -e -- ./nastroj; xdg-open \"$1\""}, "set -e -- <A:./nastroj>; <P:xdg-open> \"$1\"", nullptr},
+        {{"sh -c 'xdg-open \"$1\"' jmeno ./nastroj"}, "<P:sh> -c '<P:xdg-open> \"$1\"' <A:jmeno> <A:./nastroj>",
+         nullptr},
+        {{"xdg-open \"$HOME\"/dopis.odt ~/dopis.odt"}, "<P:xdg-open> \"$HOME\"/dopis.odt ~/dopis.odt", nullptr},
+        {{"printf '%s' ./nastroj > out; cat < ./nastroj"}, "printf '%s' ./nastroj > out; <P:cat> < ./nastroj",
+         nullptr},
+        {{"xdg-open ./{a,b}"}, "<P:xdg-open> <A:./{a,b}>", nullptr}, // dash has no braces
+        // "~" after "=" or ":" is a home only in an assignment
+        {{"D=~/dopisy:~/x xdg-open a:~/x"}, "D=~/dopisy:~/x <P:xdg-open> <A:a:~/x>", nullptr},
+        // what ordinary items keep doing
+        {{"LANG=C ./vlastni"}, "LANG=<A:C> <P:./vlastni>", nullptr},
+        {{"MOJE=1 LC_ALL=cs_CZ.UTF-8 TZ=UTC env DISPLAY=:0 ./vlastni"},
+         "MOJE=<A:1> LC_ALL=<A:cs_CZ.UTF-8> TZ=<A:UTC> <P:env> DISPLAY=<A::0> <P:./vlastni>", nullptr},
+        {{"timeout 60 bash -c './export && ./tisk dopis.odt'"},
+         "<P:timeout> 60 <P:bash> -c '<P:./export> && <P:./tisk> <A:dopis.odt>'", nullptr},
+        {{"./spust.sh; sh ./spust.sh"}, "<P:./spust.sh>; <P:sh> <S:./spust.sh>", nullptr},
+        {{"read -r -p 'Enter' odpoved; [ -e x ] && echo ok"}, "read -r -p 'Enter' odpoved; [ -e x ] && echo ok",
+         nullptr},
+        {{"ls | xargs -0 -n 1 ./x"}, "<P:ls> | <P:xargs> -0 -n 1 <P:./x>", nullptr},
+        {{"bash -c './x & wait $!; declare -r A=1; local b; test -e x'"},
+         "<P:bash> -c '<P:./x> & wait $!; declare -r A=<A:1>; local b; test -e x'", nullptr},
+        // a builtin of bash alone is a program to dash, one of dash alone a program to bash
+        {{"declare x=1"}, "<P:declare> <A:x=1>", nullptr},
+        {{"typeset -x a; mapfile a"}, "<P:typeset> -x <A:a>; <P:mapfile> <A:a>", nullptr},
+        {{"pushd /tmp; sh skript"}, "<P:pushd> <A:/tmp>; <P:sh> <S:skript>", nullptr},
+        {{"bash -c 'chdir /tmp'"}, "<P:bash> -c '<P:chdir> <A:/tmp>'", nullptr},
+        // "! !": dash runs nothing, bash the program
+        {{"bash -c '! ! ./nastroj'"}, "<P:bash> -c '! ! <P:./nastroj>'", nullptr},
 
         // what the shell decides only while it runs
         {{"\"$PWD\"/nastroj"}, nullptr, "proměnná v názvu programu \"$PWD\"/nastroj"},
@@ -103,7 +145,7 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"trap ./x EXIT"}, nullptr, "příkaz trap"},
         {{"cd . && ./nastroj"}, nullptr, "relativní cesta ./nastroj po změně složky"},
         {{"cd /tmp", "bin/x"}, nullptr, "po změně složky"},
-        {{"pushd /tmp; sh skript"}, nullptr, "po změně složky"},
+        {{"bash -c 'pushd /tmp; sh skript'"}, nullptr, "po změně složky"},
         {{"sh -c 'cd /; ./x'"}, nullptr, "po změně složky"},
         {{"PATH=.:$PATH cat"}, nullptr, "PATH"},
         {{"PATH=/x", "cat"}, nullptr, "PATH"},
@@ -133,6 +175,66 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"sudo ./x"}, nullptr, "program sudo spouští jiný program"},
         {{"flock /tmp/z ./x"}, nullptr, "program flock spouští jiný program"},
         {{"env su -c ./x"}, nullptr, "program su spouští jiný program"},
+        // programs that run what their words or their input name, not modelled
+        {{"prlimit ./nastroj"}, nullptr, "program prlimit spouští jiný program"},
+        {{"setarch x86_64 ./nastroj"}, nullptr, "program setarch spouští jiný program"},
+        {{"linux64 ./nastroj"}, nullptr, "program linux64 spouští jiný program"},
+        {{"sg skupina ./nastroj"}, nullptr, "program sg spouští jiný program"},
+        {{"xvfb-run -a ./nastroj"}, nullptr, "program xvfb-run spouští jiný program"},
+        {{"run-parts ./slozka"}, nullptr, "program run-parts spouští jiný program"},
+        {{"tmux new-session -d ./nastroj"}, nullptr, "program tmux spouští jiný program"},
+        {{"dbus-run-session -- ./nastroj"}, nullptr, "program dbus-run-session spouští jiný program"},
+        {{"start-stop-daemon --start --exec ./nastroj"}, nullptr, "program start-stop-daemon spouští"},
+        {{"env java -jar x.jar"}, nullptr, "program java spouští jiný program"},
+        {{"echo ./nastroj | xargs env"}, nullptr, "xargs by doplnil program env"},
+        {{"echo ./nastroj | xargs -r nohup"}, nullptr, "xargs by doplnil program nohup"},
+        {{"echo ./nastroj | xargs timeout 5"}, nullptr, "xargs by doplnil program timeout"},
+        {{"echo Trida | xargs java"}, nullptr, "xargs by doplnil program java"},
+        {{"echo ./nastroj | xargs sh"}, nullptr, "xargs by doplnil program sh"},
+        {{"echo ./nastroj | xargs"}, nullptr, "xargs bez příkazu"},
+        {{"awk 'BEGIN { system(\"./nastroj\") }'"}, nullptr, "program awk s textem, který spouští"},
+        {{"ls | awk '{ print | \"./nastroj\" }'"}, nullptr, "program awk s textem, který spouští"},
+        {{"gawk -e 1 -e 'BEGIN { system(\"./nastroj\") }'"}, nullptr, "volba -e programu gawk"},
+        // a bash string read as bash reads it; its builtins only in forms that run nothing
+        {{"bash -c \"mapfile -C ./nastroj -c 1 a < /etc/hostname\""}, nullptr, "příkaz shellu mapfile"},
+        {{"bash -c \"PS4='\\$(./nastroj)'; set -x; true\""}, nullptr, "proměnná PS4"},
+        {{"bash -c \"[ -v 'a[\\$(./nastroj)]' ]\""}, nullptr, "volba -v příkazu ["},
+        {{"bash -c \"test -R x\""}, nullptr, "volba -R příkazu test"},
+        {{"bash -c \"printf -v 'a[\\$(./nastroj)]' x\""}, nullptr, "volba -v příkazu printf"},
+        {{"bash -c \"read 'a[\\$(./nastroj)]'\""}, nullptr, "název proměnné"},
+        {{"bash -c 'read -a a'"}, nullptr, "volba -a příkazu read"},
+        {{"bash -c 'declare -i n=1'"}, nullptr, "volba -i příkazu declare"},
+        {{"bash -c 'unset \"a[1]\"'"}, nullptr, "název proměnné"},
+        {{"bash -c 'shopt -s extglob'"}, nullptr, "příkaz shellu shopt"},
+        {{"bash -c 'set -o history'"}, nullptr, "volba -o history příkazu set"},
+        {{"bash -c 'wait -p a'"}, nullptr, "volba -p příkazu wait"},
+        {{"bash -c \"true \\$'\\'' ; ./nastroj ; true \\'\""}, nullptr, "řetězec $'"},
+        {{"echo $\"a\""}, nullptr, "řetězec $\""},
+        {{"bash -c 'xdg-open ./{nastroj,x}'"}, nullptr, "složené závorky v argumentu"},
+        {{"bash -c \"echo \\${a['\\$(./nastroj)']}\""}, nullptr, "složené dosazení proměnné"},
+        {{"bash -c 'printf \"$F\" x'"}, nullptr, "proměnná v místě volby příkazu printf"},
+        {{"echo $((1+2))"}, nullptr, "aritmetické dosazení"},
+        // variables that make a shell, the loader or an interpreter load a file
+        {{"LD_PRELOAD=./lib.so /bin/true"}, nullptr, "proměnná LD_PRELOAD"},
+        {{"env LD_PRELOAD=./lib.so date"}, nullptr, "proměnná LD_PRELOAD"},
+        {{"BASH_ENV=./src.sh bash -c true"}, nullptr, "proměnná BASH_ENV"},
+        {{"export BASH_ENV=./src.sh"}, nullptr, "proměnná BASH_ENV"},
+        {{"export ENV"}, nullptr, "proměnná ENV"},
+        {{"readonly PYTHONPATH=."}, nullptr, "proměnná PYTHONPATH"},
+        {{"HOME=./domov libreoffice"}, nullptr, "proměnná HOME"},
+        {{"read GCONV_PATH < soubor"}, nullptr, "proměnná GCONV_PATH"},
+        {{"bash -c 'local NODE_OPTIONS=x'"}, nullptr, "proměnná NODE_OPTIONS"},
+        {{"env 'BASH_FUNC_f%%=() { ./nastroj; }' bash -c f"}, nullptr, "název proměnné"},
+        {{"export $X"}, nullptr, "název proměnné $X"},
+        // what a word handed on names is decided only while the line runs
+        {{"read X < seznam", "xdg-open \"$X\""}, nullptr, "proměnná X načtená příkazem read"},
+        {{"bash -c 'read; Y=$REPLY'"}, nullptr, "proměnná REPLY načtená příkazem read"},
+        {{"xdg-open \"$PWD\"/nastroj"}, nullptr, "proměnná PWD"},
+        {{"xdg-open ~clen/nastroj"}, nullptr, "vlnovka"},
+        {{"xdg-open ${X:-./nastroj}"}, nullptr, "složené dosazení proměnné"},
+        {{"X=${Y:-./nastroj}"}, nullptr, "složené dosazení proměnné"},
+        {{"xdg-open \"$HOME\"/*"}, nullptr, "vzor ve složce určené proměnnou"},
+        {{"xdg-open '['*.odt"}, nullptr, "vzor s doslovnými znaky vzoru"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.lines.join(QLatin1String(" // ")).toStdString());
