@@ -507,9 +507,20 @@ struct TScriptJudge {
 
     std::optional<QString> operator()(const TShellCommandWord& word)
     {
+        // where a cd may have left the script: an argument names a file in
+        // each; a path that runs is written as judged in the first
+        QStringList folders;
+        for (const QString& folder : word.Folders)
+            folders << (folder.isEmpty() ? Folder : PathAsWalked(Folder, folder));
+        if (folders.isEmpty())
+            folders << Folder;
         TJudgedProgram judged;
         if (word.Use == TShellWordUse::Argument) {
-            judged = JudgeArgument(word.Text, word.Pattern, Folder);
+            for (const QString& folder : folders) {
+                judged = JudgeArgument(word.Text, word.Pattern, folder);
+                if (judged.Verdict != TProgramVerdict::Runs)
+                    break;
+            }
         } else if (word.Use == TShellWordUse::Program && !word.Text.contains(QLatin1Char('/'))) {
             judged = JudgeProgramName(word.Text);
             // a name the menu would find in its folder as no program (a pipe, a folder) is told so
@@ -518,7 +529,7 @@ struct TScriptJudge {
             if (!named.isEmpty() && ::stat(QFile::encodeName(named).constData(), &st) == 0 && !S_ISREG(st.st_mode))
                 judged = JudgeMenuProgram(named);
         } else {
-            judged = JudgeMenuProgram(platform::ResolvePath(PathAsWalked(Folder, word.Text)),
+            judged = JudgeMenuProgram(platform::ResolvePath(PathAsWalked(folders.first(), word.Text)),
                                       word.Use == TShellWordUse::Script ? platform::TRunUse::Script
                                                                         : platform::TRunUse::Program);
         }
@@ -659,9 +670,10 @@ QString ShellCommandLine(const QString& line, const QString& adrProg, const QStr
 QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, TJudgedProgram& notRun)
 {
     notRun = TJudgedProgram();
-    // a name is looked up only where nobody else adds names, as the judge looked it up
+    // a name is looked up only where nobody else adds names, as the judge looked it up; a
+    // relative cd goes where the line says, never along CDPATH
     QStringList script{QStringLiteral("PATH=") + ShellQuote(QFile::decodeName(platform::JudgedPathValue()))
-                       + QStringLiteral("; export PATH")};
+                       + QStringLiteral("; export PATH; unset CDPATH")};
     QString folder = QDir::currentPath(); // where the script runs
     TShellScriptState state;
     for (const QString& line : lines) {
@@ -670,7 +682,7 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, T
             folder = QDir::current().absoluteFilePath(platform::ResolvePath(TakeLineArgument(line)));
             // entered as the system walks it (a link's "..": up from its target), as the judge walks it
             script.append(QStringLiteral("cd -P -- ") + ShellQuote(folder) + QStringLiteral(" || exit 1"));
-            state.FolderChanged = false;
+            EnterJudgesFolder(state);
             continue;
         }
         if (IsInternalLine(line) || IsTableKeyword(keyword))

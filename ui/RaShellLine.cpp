@@ -521,6 +521,18 @@ bool SplitLine(const QString& line, QList<TToken>& tokens, bool& pathAssigned, Q
     return true;
 }
 
+// The script leaves its folder: what its variables and the arguments of a
+// shell hold was judged in the folder before.
+void VariablesGoStale(TShellScriptState& state)
+{
+    for (const QString& name : state.SetVariables)
+        if (!state.StaleVariables.contains(name))
+            state.StaleVariables << name;
+    for (const char* name : {"@", "*", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"})
+        if (!state.StaleVariables.contains(QLatin1String(name)))
+            state.StaleVariables << QLatin1String(name);
+}
+
 // A replacement of a word of the line.
 struct TReplaced {
     qsizetype Begin;
@@ -550,6 +562,8 @@ private:
     bool Interpreter(const QList<TToken>& words, qsizetype at);
     bool Awk(const TRunner& runner, const QList<TToken>& words, qsizetype at);
     bool Script(const TToken& operand);
+    bool ChangeFolder(const QList<TToken>& words, qsizetype at);
+    bool FolderNotFollowed();
     bool Assignment(const TToken& word, bool& pathHere, bool lasting = true);
     bool Variable(const QString& name, const TToken& word, bool lasting = true);
     bool Argument(const TToken& word);
@@ -588,8 +602,12 @@ bool TLineReader::PlainWord(const TToken& word, const QString& what)
 
 bool TLineReader::Judge(const TToken& word, TShellWordUse use)
 {
+    // a name PATH finds is in no folder
+    const bool inFolder = !word.Text.startsWith(QLatin1Char('/'))
+                          && (use != TShellWordUse::Program || word.Text.contains(QLatin1Char('/')));
+    const QStringList folders = inFolder ? m_state.Folders : QStringList();
     const std::optional<QString> judged
-        = m_judge({use, word.Text, Written(word), use == TShellWordUse::Argument && word.Glob});
+        = m_judge({use, word.Text, Written(word), use == TShellWordUse::Argument && word.Glob, folders});
     if (!judged)
         return false;
     if (*judged != Written(word))
@@ -613,6 +631,9 @@ bool TLineReader::Argument(const TToken& word)
         if (IsOneOf(name, {"PWD", "OLDPWD"}))
             return Untellable(QStringLiteral("proměnná %1 se složkou určenou až za běhu v argumentu %2")
                                   .arg(name, written));
+        if (m_state.StaleVariables.contains(name))
+            return Untellable(QStringLiteral("proměnná %1 nastavená před změnou složky v argumentu %2")
+                                  .arg(name, written));
     }
     if (m_grammar == TGrammar::Bash && word.Brace && word.Text != QLatin1String("{}"))
         return Untellable(QStringLiteral("složené závorky v argumentu %1").arg(written));
@@ -622,6 +643,10 @@ bool TLineReader::Argument(const TToken& word)
         return Untellable(QStringLiteral("vzor s doslovnými znaky vzoru v argumentu %1").arg(written));
     if (word.Expansion || word.Tilde)
         return true;
+    const QString& text = word.Text;
+    if (m_state.FolderChanged && !text.isEmpty() && !text.startsWith(QLatin1Char('/'))
+        && !text.startsWith(QLatin1Char('-')))
+        return Untellable(QStringLiteral("relativní cesta %1 po změně složky (cd)").arg(written));
     return Judge(word, TShellWordUse::Argument);
 }
 
@@ -655,7 +680,15 @@ bool TLineReader::Assignment(const TToken& word, bool& pathHere, bool lasting)
     if (!Variable(name, word, lasting))
         return false;
     pathHere = pathHere || name == QLatin1String("PATH");
-    return Argument(AssignedValue(word, m_line));
+    const TToken value = AssignedValue(word, m_line);
+    if (!Argument(value))
+        return false;
+    // a value that names the same file in any folder stays good after a cd
+    m_state.StaleVariables.removeAll(name);
+    m_state.SetVariables.removeAll(name);
+    if (lasting && !(value.Text.startsWith(QLatin1Char('/')) && !value.Expansion))
+        m_state.SetVariables << name;
+    return true;
 }
 
 std::optional<QString> TLineReader::Rewrite(QString* untellable)
@@ -853,7 +886,7 @@ bool TLineReader::Builtin(const TBuiltin& builtin, const QList<TToken>& words, q
         if (i + 1 < words.size() && !Variable(words.at(i + 1).Text, words.at(i + 1)))
             return false;
         return Arguments(words, i + 2);
-    case TBuiltinRule::Folder: m_state.FolderChanged = true; return true;
+    case TBuiltinRule::Folder: return ChangeFolder(words, at);
     case TBuiltinRule::Exec:
     case TBuiltinRule::Command: {
         if (i >= words.size())
@@ -1004,6 +1037,61 @@ bool TLineReader::Script(const TToken& operand)
     return Judge(operand, TShellWordUse::Script);
 }
 
+// A cd to a folder the line writes is followed: later relative words are
+// judged there and where the script was before, since the cd may fail or
+// run in a pipeline's shell of its own. Logically, the shell drops ".." by
+// the text, while the system goes up from a link's target: only a physical
+// cd is followed through "..". pushd, popd, "cd -", a cd home, an
+// expansion and an option not known here are not followed.
+bool TLineReader::ChangeFolder(const QList<TToken>& words, qsizetype at)
+{
+    VariablesGoStale(m_state);
+    const QString name = words.at(at).Text;
+    bool physical = false;
+    qsizetype i = at + 1;
+    for (; i < words.size(); ++i) {
+        const TToken& word = words.at(i);
+        const QString& text = word.Text;
+        if (word.Expansion || text == QLatin1String("-") || !text.startsWith(QLatin1Char('-')))
+            break;
+        if (text == QLatin1String("--")) {
+            ++i;
+            break;
+        }
+        const auto logicalOrPhysical = [](QChar c) { return c == QLatin1Char('L') || c == QLatin1Char('P'); };
+        if (!std::all_of(text.begin() + 1, text.end(), logicalOrPhysical))
+            return FolderNotFollowed();
+        physical = text.back() == QLatin1Char('P'); // the last one counts
+    }
+    if (IsOneOf(name, {"pushd", "popd"}) || i + 1 != words.size())
+        return FolderNotFollowed();
+    const TToken& operand = words.at(i);
+    const QString& path = operand.Text;
+    if (operand.Expansion || operand.Pattern || operand.Tilde || path.isEmpty() || path == QLatin1String("-")
+        || (!physical && path.split(QLatin1Char('/')).contains(QLatin1String(".."))))
+        return FolderNotFollowed();
+    if (m_state.FolderChanged)
+        return true;
+    const QStringList before = m_state.Folders.isEmpty() ? QStringList{QString()} : m_state.Folders;
+    QStringList folders;
+    for (const QString& folder : before)
+        folders << (path.startsWith(QLatin1Char('/')) || folder.isEmpty() ? path : folder + QLatin1Char('/') + path);
+    folders += before;
+    folders.removeDuplicates();
+    constexpr qsizetype mostFolders = 8;
+    if (folders.size() > mostFolders)
+        return FolderNotFollowed();
+    m_state.Folders = folders;
+    return true;
+}
+
+bool TLineReader::FolderNotFollowed()
+{
+    m_state.FolderChanged = true;
+    m_state.Folders.clear();
+    return true;
+}
+
 // What a shell at "at" runs: the string of "-c" read as a line of its own
 // in that shell's grammar, or the script it reads; the words after it are
 // its "$0", "$1", ...
@@ -1061,6 +1149,13 @@ std::optional<QString> RewriteShellLine(const QString& line, TShellScriptState& 
     if (untellable)
         untellable->clear();
     return TLineReader(line, state, judge, TGrammar::Sh).Rewrite(untellable);
+}
+
+void EnterJudgesFolder(TShellScriptState& state)
+{
+    VariablesGoStale(state);
+    state.FolderChanged = false;
+    state.Folders.clear();
 }
 
 QString ShellQuote(QString text)

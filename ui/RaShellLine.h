@@ -11,8 +11,8 @@
 // stays as written only in the forms known to run nothing; a name that is a
 // builtin of bash alone is a program to dash. What the shell could decide
 // only while it runs (an expansion or a pattern in a program's name, a
-// relative path after a change of folder, a name looked up in a PATH the
-// script changed, a subshell, a compound command, eval and the like), a
+// relative path after a change of folder the reader cannot follow, a name
+// looked up in a PATH the script changed, a subshell, a compound command, eval and the like), a
 // variable that makes a shell, the loader or an interpreter load a file,
 // and a program that runs another in a way not told here (sudo, prlimit,
 // tmux, run-parts, ...; find -exec, xterm -e, awk's system) make the line
@@ -40,11 +40,19 @@ struct TShellCommandWord {
     QString Text;    // the word as the shell passes it: quotes and escapes removed
     QString Written; // the word as the line writes it
     bool Pattern = false; // an Argument with "*", "?" or "[" unquoted: the judge takes every name it matches
+    // The folders the script may be in at the word after a cd it followed,
+    // the one the cd leads to first (a cd may fail or not run): each a path
+    // relative to the judge's folder ("" that folder) or absolute. Empty:
+    // the judge's folder.
+    QStringList Folders;
 };
 
 // What the lines of a script before this one did that later lines depend on.
 struct TShellScriptState {
-    bool FolderChanged = false; // a cd, pushd or popd: a relative path no longer tells its folder
+    bool FolderChanged = false; // a cd, pushd or popd not followed: a relative path no longer tells its folder
+    QStringList Folders;        // the folders a cd followed may have left the script in (TShellCommandWord)
+    QStringList SetVariables;   // set by the script: their value was judged in the folder it was set in
+    QStringList StaleVariables; // set before a change of folder: a relative value names another file there
     bool PathChanged = false;   // PATH assigned: a name no longer tells its program
     QStringList ReadVariables;  // set by read from what the script was given: their value names no judged file
 };
@@ -62,6 +70,10 @@ using TShellWordJudge = std::function<std::optional<QString>(const TShellCommand
 // Czech. The state is carried to the next line of the script.
 std::optional<QString> RewriteShellLine(const QString& line, TShellScriptState& state, const TShellWordJudge& judge,
                                         QString* untellable);
+
+// The script enters the judge's folder (".ADRM"): relative paths are told
+// again; what its variables hold was judged in the folder before.
+void EnterJudgesFolder(TShellScriptState& state);
 
 // The text quoted for the shell: taken as it stands, whatever it holds.
 QString ShellQuote(QString text);

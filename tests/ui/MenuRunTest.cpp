@@ -138,7 +138,7 @@ TEST(MenuRunTest, ScriptLines)
                                 QStringLiteral("cd /"), QStringLiteral(".ADRM ") + dir.Path() + QStringLiteral("prace/"),
                                 QStringLiteral("./nastroj x"), QStringLiteral(".ADRP p/"), QStringLiteral(".XYZ y")},
                                adrProg, program),
-              (QStringList{QStringLiteral("PATH='/usr/bin:/bin'; export PATH"), QStringLiteral("cd /"),
+              (QStringList{QStringLiteral("PATH='/usr/bin:/bin'; export PATH; unset CDPATH"), QStringLiteral("cd /"),
                            QStringLiteral("cd -P -- '") + dir.Path() + QStringLiteral("Prace/' || exit 1"),
                            QStringLiteral("'") + dir.Path() + QStringLiteral("Prace/nastroj' x"),
                            QStringLiteral(".XYZ y")}))
@@ -148,10 +148,24 @@ TEST(MenuRunTest, ScriptLines)
     EXPECT_TRUE(program.Missing);
     EXPECT_TRUE(program.Reason.contains(QStringLiteral("nebyl nalezen v žádné složce PATH")))
         << program.Reason.toStdString();
-    BatchScriptLines({QStringLiteral("cd /"), QStringLiteral("./nastroj x"), QStringLiteral("echo x")}, adrProg,
-                     program);
-    EXPECT_EQ(program.Verdict, TProgramVerdict::Untellable) << "the folder after a cd cannot be told";
+    BatchScriptLines({QStringLiteral("cd \"$HOME\""), QStringLiteral("./nastroj x"), QStringLiteral("echo x")},
+                     adrProg, program);
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Untellable) << "the folder after a cd to a variable cannot be told";
     EXPECT_EQ(program.Program, QStringLiteral("./nastroj x"));
+    EXPECT_EQ(BatchScriptLines({QStringLiteral("cd \"$HOME\""), QStringLiteral(".ADRM ") + dir.Path()
+                                + QStringLiteral("prace/"), QStringLiteral("./nastroj x")},
+                               adrProg, program)
+                  .last(),
+              QStringLiteral("'") + dir.Path() + QStringLiteral("Prace/nastroj' x"))
+        << "\".ADRM\" tells the folder again";
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Runs) << program.Reason.toStdString();
+    EXPECT_EQ(BatchScriptLines({QStringLiteral("cd ") + dir.Path() + QStringLiteral("Prace && ./nastroj x")}, adrProg,
+                               program)
+                  .last(),
+              QStringLiteral("cd ") + dir.Path() + QStringLiteral("Prace && '") + dir.Path()
+                  + QStringLiteral("Prace/nastroj' x"))
+        << "a cd the line writes is followed";
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Runs) << program.Reason.toStdString();
 
     const TExternalCommand command = ExternalCommand(QStringLiteral("prog \"a b\" c"), adrProg);
     EXPECT_EQ(command.Program, adrProg + QStringLiteral("prog"));
@@ -997,9 +1011,52 @@ TEST(MenuRunTest, EveryProgramALineRunsIsJudgedAlongItsWholePath)
     for (const char* name : {"nastroj", "tool"}) {
         items.append({QStringLiteral("\"$PWD\"/%1 %2").arg(QLatin1String(name), QStringLiteral("%1")),
                       "(proměnná v názvu programu \"$PWD\"/", true});
-        items.append({QStringLiteral("cd . ; ./%1 %2").arg(QLatin1String(name), QStringLiteral("%1")),
+        items.append({QStringLiteral("cd ~ ; ./%1 %2").arg(QLatin1String(name), QStringLiteral("%1")),
                       "(relativní cesta ./", true});
     }
+    // an argument handed to an ordinary program through the script (a menu
+    // line holds no "&"): the member's program is refused, the installation's
+    // own and a document pass
+    const char* const argumentForms[] = {
+        "true; /bin/echo ./%3 > /dev/null; ./tool %1",
+        "cat ./%3 > /dev/null; ./tool %1",
+        "true; /bin/echo %3 > /dev/null || false; ./tool %1",
+        "bash -c 'cat ./%3 > /dev/null'; ./tool %1",
+        "sh -c 'cat \"$1\" > /dev/null' nazev ./%3; ./tool %1",
+        "X=./%3; /bin/echo \"$X\" > /dev/null; ./tool %1",
+    };
+    for (const char* form : argumentForms) {
+        const QString line = QString::fromLatin1(form);
+        items.append({QString(line).replace(QLatin1String("%3"), QLatin1String("nastroj")), "patří jinému uživateli"});
+        items.append({QString(line).replace(QLatin1String("%3"), QLatin1String("tool")), nullptr});
+        items.append({QString(line).replace(QLatin1String("%3"), QLatin1String("dokument.odt")), nullptr});
+    }
+    items.append({QStringLiteral("echo x >> %2\n./tool %1 ./nastroj"), "patří jinému uživateli"});
+    items.append({QStringLiteral("./tool %1 ./nas*"), "patří jinému uživateli"});
+    items.append({QStringLiteral("./tool %1 ./n?stroj"), "patří jinému uživateli"});
+    items.append({QStringLiteral("./tool %1 ./dok*"), nullptr});
+    // after a cd the line writes, a relative word is judged where the cd leads and
+    // where the script was (the cd may fail); a cd not followed tells no relative word
+    const QString tool = folder + QStringLiteral("tool");
+    const auto withTool = [&](const char* line) {
+        return QString::fromLatin1(line).replace(QLatin1String("%4"), tool);
+    };
+    items.append({withTool("cd Skripty; ./dva %1"), nullptr});
+    items.append({withTool("cd Bin; cat zaloha2 > /dev/null; ./zaloha2 %1"), nullptr});
+    const QByteArray sharedBox = "Sdilena/zaloha\" z menu nebyl spuštěn";
+    items.append({withTool("cd Sdilena; cat zaloha > /dev/null; %4 %1"), sharedBox.constData()});
+    items.append({withTool("cd Sdilena\n./zaloha %1"), sharedBox.constData()});
+    items.append({withTool("cd Chybi; cat nastroj > /dev/null; %4 %1"), "patří jinému uživateli"});
+    items.append({withTool("cd Skripty; cat ../nastroj > /dev/null; %4 %1"), "patří jinému uživateli"});
+    items.append({withTool(".ADRM Skripty\ncd -P ..; ./tool %1"), nullptr});
+    items.append({withTool(".ADRM Skripty\ncd -P ..; cat nastroj > /dev/null; %4 %1"), "patří jinému uživateli"});
+    items.append({withTool(".ADRM Skripty\ncd ..; ./tool %1"), "(relativní cesta ./tool po změně složky", true});
+    items.append({withTool("cd \"$HOME\"; cat dokument.odt; %4 %1"), "(relativní cesta dokument.odt po změně složky",
+                  true});
+    items.append({withTool("cd \"$HOME\"; %4 %1 -x"), nullptr});
+    items.append({withTool("X=./zaloha; cd Sdilena; /bin/echo \"$X\" > /dev/null; %4 %1"),
+                  "(proměnná X nastavená před změnou složky", true});
+    items.append({withTool(".ADRM Skripty\ncd vnitrni; ../dva %1"), nullptr});
     const QString dataRefused = QStringLiteral("Do složky \"%1Data\" smí zapisovat skupina (může v ní přejmenovat "
                                                "\"Nastroje\" a dát na jeho místo jiný obsah).")
                                     .arg(folder);

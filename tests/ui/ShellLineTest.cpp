@@ -10,8 +10,9 @@ using namespace ui;
 namespace {
 
 // Marks every word handed to the judge with its use and text as the shell
-// passes it ("A*" a pattern; an option is given back as written);
-// "zakazano" is refused.
+// passes it ("A*" a pattern; an option is given back as written) and,
+// after a cd followed, "@" and the folders it may be in ("" the judge's
+// own); "zakazano" is refused.
 std::optional<QString> MarkingJudge(const TShellCommandWord& word, QStringList& judged)
 {
     judged << word.Text;
@@ -23,7 +24,8 @@ std::optional<QString> MarkingJudge(const TShellCommandWord& word, QStringList& 
                       : word.Use == TShellWordUse::Program ? "P"
                       : word.Pattern                       ? "A*"
                                                            : "A";
-    return QStringLiteral("<%1:%2>").arg(QLatin1String(use), word.Text);
+    const QString folders = word.Folders.isEmpty() ? QString() : QLatin1Char('@') + word.Folders.join(QLatin1Char('|'));
+    return QStringLiteral("<%1:%2%3>").arg(QLatin1String(use), word.Text, folders);
 }
 
 } // namespace
@@ -79,7 +81,7 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"sh skript.sh a"}, "<P:sh> <S:skript.sh> <A:a>", nullptr},
         {{"env sh -c ./x"}, "<P:env> <P:sh> -c '<P:./x>'", nullptr},
         // what earlier lines did
-        {{"cd /tmp", "/abs/x; cat y"}, "<P:/abs/x>; <P:cat> <A:y>", nullptr},
+        {{"cd /tmp", "/abs/x; cat y"}, "<P:/abs/x>; <P:cat> <A:y@/tmp|>", nullptr},
         {{"python3 ./nastroj.py a"}, "<P:python3> <S:./nastroj.py> <A:a>", nullptr},
         {{"/usr/bin/perl5.36.0 x.pl"}, "<P:/usr/bin/perl5.36.0> <S:x.pl>", nullptr},
         {{"ls | awk '{print $1}'"}, "<P:ls> | <P:awk> '{print $1}'", nullptr},
@@ -122,6 +124,20 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"typeset -x a; mapfile a"}, "<P:typeset> -x <A:a>; <P:mapfile> <A:a>", nullptr},
         {{"pushd /tmp; sh skript"}, "<P:pushd> <A:/tmp>; <P:sh> <S:skript>", nullptr},
         {{"bash -c 'chdir /tmp'"}, "<P:bash> -c '<P:chdir> <A:/tmp>'", nullptr},
+        // a cd to a folder the line writes is followed: a relative word is judged where
+        // it leads and where the script was (the cd may fail); ".." only physically
+        {{"cd /srv/x && tar xf archiv.tar"}, "cd /srv/x && <P:tar> <A:xf@/srv/x|> <A:archiv.tar@/srv/x|>", nullptr},
+        {{"cd Data", "./vlastni a"}, "<P:./vlastni@Data|> <A:a@Data|>", nullptr},
+        {{"cd . && ./nastroj"}, "cd . && <P:./nastroj@.|>", nullptr},
+        {{"cd Data; chdir Archiv; cat x"}, "cd Data; chdir Archiv; <P:cat> <A:x@Data/Archiv|Archiv|Data|>", nullptr},
+        {{"cd /a", "cd b; xdg-open *.odt"}, "cd b; <P:xdg-open> <A*:*.odt@/a/b|b|/a|>", nullptr},
+        {{"cd -P .. && cat x /etc/y"}, "cd -P .. && <P:cat> <A:x@..|> <A:/etc/y>", nullptr},
+        {{"cd -L -P -- ../x; sh s"}, "cd -L -P -- ../x; <P:sh> <S:s@../x|>", nullptr},
+        {{"sh -c 'cd /; ./x'"}, "<P:sh> -c 'cd /; <P:./x@/|>'", nullptr},
+        {{"sh -c 'cd /tmp'", "cat y"}, "<P:cat> <A:y>", nullptr},
+        {{"cd \"$D\"; cat -n /etc/x -"}, "cd \"$D\"; <P:cat> -n <A:/etc/x> -", nullptr},
+        {{"X=/opt/x; cd /tmp; cat \"$X\""}, "X=<A:/opt/x>; cd /tmp; <P:cat> \"$X\"", nullptr},
+        {{"cd /tmp; X=./x; cat \"$X\""}, "cd /tmp; X=<A:./x@/tmp|>; <P:cat> \"$X\"", nullptr},
         // "! !": dash runs nothing, bash the program
         {{"bash -c '! ! ./nastroj'"}, "<P:bash> -c '! ! <P:./nastroj>'", nullptr},
 
@@ -143,10 +159,27 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"eval ./x"}, nullptr, "příkaz eval"},
         {{". ./x"}, nullptr, "příkaz ."},
         {{"trap ./x EXIT"}, nullptr, "příkaz trap"},
-        {{"cd . && ./nastroj"}, nullptr, "relativní cesta ./nastroj po změně složky"},
-        {{"cd /tmp", "bin/x"}, nullptr, "po změně složky"},
+        {{"cd \"$D\" && ./nastroj"}, nullptr, "relativní cesta ./nastroj po změně složky"},
+        {{"cd", "bin/x"}, nullptr, "po změně složky"},
         {{"bash -c 'pushd /tmp; sh skript'"}, nullptr, "po změně složky"},
-        {{"sh -c 'cd /; ./x'"}, nullptr, "po změně složky"},
+        // a cd not followed: every later relative path but an option
+        {{"cd ..", "./x"}, nullptr, "relativní cesta ./x po změně složky"},
+        {{"cd -P -L ..; cat x"}, nullptr, "relativní cesta x po změně složky"},
+        {{"cd a/../b; cat x"}, nullptr, "relativní cesta x po změně složky"},
+        {{"cd -; cat -n x"}, nullptr, "relativní cesta x po změně složky"},
+        {{"cd ~/x; cat x"}, nullptr, "relativní cesta x po změně složky"},
+        {{"cd /a /b; cat x"}, nullptr, "relativní cesta x po změně složky"},
+        {{"cd -e /a; cat x"}, nullptr, "relativní cesta x po změně složky"},
+        {{"cd /a*; cat x"}, nullptr, "relativní cesta x po změně složky"},
+        {{"cd \"$D\"; cd /tmp; cat x"}, nullptr, "relativní cesta x po změně složky"},
+        {{"cd \"$D\"", "xdg-open *.odt"}, nullptr, "relativní cesta *.odt po změně složky"},
+        {{"cd \"$D\"; X=a"}, nullptr, "relativní cesta a po změně složky"},
+        {{"bash -c 'cd /a; pushd /b; cat x'"}, nullptr, "relativní cesta x po změně složky"},
+        {{"cd /a; cd b; cd c; cd d; cat x"}, nullptr, "relativní cesta x po změně složky"},
+        // a value set before a cd was judged in the folder before
+        {{"X=./nastroj; cd /tmp; cat \"$X\""}, nullptr, "proměnná X nastavená před změnou složky"},
+        {{"X=./nastroj", "cd /tmp", "cat $X"}, nullptr, "proměnná X nastavená před změnou složky"},
+        {{"sh -c 'cd /tmp && cat \"$1\"' jmeno ./nastroj"}, nullptr, "proměnná 1 nastavená před změnou složky"},
         {{"PATH=.:$PATH cat"}, nullptr, "PATH"},
         {{"PATH=/x", "cat"}, nullptr, "PATH"},
         {{"export PATH=.", "true; cat"}, nullptr, "PATH"},
