@@ -154,6 +154,17 @@ QString ProgramToStart(const QString& program, QString* reason)
     return program.contains(QLatin1Char('/')) ? program : platform::FindProgramToRun(program, reason);
 }
 
+// A process of the program found, with the judged PATH, no input and the
+// program's output where the programs' goes.
+void PrepareProcess(QProcess& process, const QString& path, const QStringList& arguments)
+{
+    process.setProgram(path);
+    process.setProcessEnvironment(platform::EnvironmentWithJudgedPath());
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+}
+
 } // namespace
 
 int RunProcessArgs(const QString& program, const QStringList& arguments, const QString& workingFolder, bool wait)
@@ -163,11 +174,7 @@ int RunProcessArgs(const QString& program, const QStringList& arguments, const Q
     if (path.isEmpty())
         throw EExecuteError(QStringLiteral("Selhání spuštění programu. ") + reason);
     QProcess process;
-    process.setProgram(path);
-    process.setProcessEnvironment(platform::EnvironmentWithJudgedPath());
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    PrepareProcess(process, path, arguments);
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(platform::ResolvePath(workingFolder));
     if (!wait) {
@@ -247,11 +254,7 @@ bool StartDesktopTool(const QString& program, const QStringList& arguments, TDes
     if (path.isEmpty())
         return false;
     auto* process = new QProcess(&TDesktopTools::Instance());
-    process->setProgram(path);
-    process->setProcessEnvironment(platform::EnvironmentWithJudgedPath());
-    process->setArguments(arguments);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    PrepareProcess(*process, path, arguments);
     process->start();
     if (!process->waitForStarted(-1)) {
         delete process;
