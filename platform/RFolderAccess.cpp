@@ -576,27 +576,42 @@ QString PathOfFolder(int fd)
     return QFile::decodeName(CurrentPathOf(fd));
 }
 
-// Why a folder on a program's path is not the programs' (fstat of it).
-QString ForeignFolder(const struct stat& st, int fd)
+// Whose entries a path the programs use may go through: root's and the
+// programs' owner's, and for a file they write the runner's too.
+bool OfTrusted(const struct stat& st, TRunUse use)
 {
-    if (OfProgramsOwner(st))
+    return OfProgramsOwner(st) || (use == TRunUse::Output && st.st_uid == ::geteuid());
+}
+
+// Who else the path's entries may belong to, for the reasons.
+QString TrustedOwners(TRunUse use)
+{
+    return use == TRunUse::Output ? QStringLiteral("než kterému patří programy nebo který je spustil")
+                                  : QStringLiteral("než kterému patří programy");
+}
+
+// Why a folder on a program's path is not the programs' (fstat of it).
+QString ForeignFolder(const struct stat& st, int fd, TRunUse use)
+{
+    if (OfTrusted(st, use))
         return QString();
-    return QStringLiteral("Složka \"%1\" patří jinému uživateli (%2), než kterému patří programy.")
-        .arg(PathOfFolder(fd), UserName(st.st_uid));
+    return QStringLiteral("Složka \"%1\" patří jinému uživateli (%2), %3.")
+        .arg(PathOfFolder(fd), UserName(st.st_uid), TrustedOwners(use));
 }
 
 // Why another user may rename the entry (its fstat) in the folder (its fstat
 // and descriptor) away or put another in its place; empty when only root
-// and the programs' owner may.
-QString OthersMayReplace(const struct stat& folder, int folderFd, const struct stat& entry, const QByteArray& name)
+// and the programs' owner (and the runner, as the use allows) may.
+QString OthersMayReplace(const struct stat& folder, int folderFd, const struct stat& entry, const QByteArray& name,
+                         TRunUse use)
 {
     const mode_t open = folder.st_mode & (S_IWGRP | S_IWOTH);
-    if (!open || ((folder.st_mode & S_ISVTX) && OfProgramsOwner(entry)))
+    if (!open || ((folder.st_mode & S_ISVTX) && OfTrusted(entry, use)))
         return QString();
     if (folder.st_mode & S_ISVTX)
         return QStringLiteral("\"%1\" ve složce \"%2\", do které smí zapisovat i jiní, patří jinému uživateli (%3), "
-                              "než kterému patří programy.")
-            .arg(QFile::decodeName(name), PathOfFolder(folderFd), UserName(entry.st_uid));
+                              "%4.")
+            .arg(QFile::decodeName(name), PathOfFolder(folderFd), UserName(entry.st_uid), TrustedOwners(use));
     const QString who = open == S_IWGRP   ? QStringLiteral("skupina (může")
                         : open == S_IWOTH ? QStringLiteral("ostatní (mohou")
                                           : QStringLiteral("skupina i ostatní (mohou");
@@ -663,13 +678,14 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
     const QByteArray bytes = QFile::encodeName(path);
     if (!bytes.startsWith('/'))
         return Refuse(EINVAL, QStringLiteral("Cesta k programu není úplná."), reason);
+    const bool output = use == TRunUse::Output;
     TFolderChain chain;
     const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat folder {};
     if (root < 0 || ::fstat(root, &folder) != 0)
         return FailedEntry(root, reason);
     chain.Push(root);
-    if (const QString why = ForeignFolder(folder, root); !why.isEmpty())
+    if (const QString why = ForeignFolder(folder, root, use); !why.isEmpty())
         return RefuseEntry(-1, EPERM, why, folder.st_uid, reason, owner);
     std::deque<QByteArray> parts;
     PutInFront(parts, bytes);
@@ -685,6 +701,16 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
         }
         const int entry = ::openat(chain.Top(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         struct stat st {};
+        if (entry < 0 && errno == ENOENT && output && ::fstat(chain.Top(), &folder) == 0) {
+            // the shell would make it here: only where nobody else may put a name first
+            if (folder.st_mode & (S_IWGRP | S_IWOTH))
+                return RefuseEntry(-1, EPERM,
+                                   QStringLiteral("\"%1\" ve složce \"%2\" zatím není a do složky smí zapisovat i "
+                                                  "jiní: mohou jej předem vytvořit, i jako odkaz jinam.")
+                                       .arg(QFile::decodeName(name), PathOfFolder(chain.Top())),
+                                   folder.st_uid, reason, owner);
+            return ::fcntl(chain.Top(), F_DUPFD_CLOEXEC, 0);
+        }
         if (entry < 0 || ::fstat(chain.Top(), &folder) != 0 || ::fstat(entry, &st) != 0)
             return FailedEntry(entry, reason);
         if (OnProcFileSystem(entry))
@@ -694,13 +720,13 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
                                               "nic touto cestou nespouští.")
                                    .arg(path, QFile::decodeName(name), PathOfFolder(chain.Top())),
                                st.st_uid, reason, owner);
-        if (S_ISLNK(st.st_mode) && !OfProgramsOwner(st))
+        if (S_ISLNK(st.st_mode) && !OfTrusted(st, use))
             return RefuseEntry(entry, ELOOP,
-                               QStringLiteral("Odkaz \"%1\" ve složce \"%2\" patří jinému uživateli (%3), než "
-                                              "kterému patří programy.")
-                                   .arg(QFile::decodeName(name), PathOfFolder(chain.Top()), UserName(st.st_uid)),
+                               QStringLiteral("Odkaz \"%1\" ve složce \"%2\" patří jinému uživateli (%3), %4.")
+                                   .arg(QFile::decodeName(name), PathOfFolder(chain.Top()), UserName(st.st_uid),
+                                        TrustedOwners(use)),
                                st.st_uid, reason, owner);
-        if (const QString why = OthersMayReplace(folder, chain.Top(), st, name); !why.isEmpty())
+        if (const QString why = OthersMayReplace(folder, chain.Top(), st, name, use); !why.isEmpty())
             return RefuseEntry(entry, EPERM, why, (folder.st_mode & S_ISVTX) ? st.st_uid : folder.st_uid, reason,
                                owner);
         if (S_ISLNK(st.st_mode)) {
@@ -718,7 +744,7 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
         }
         if (S_ISDIR(st.st_mode)) {
             chain.Push(entry);
-            if (const QString why = ForeignFolder(st, entry); !why.isEmpty())
+            if (const QString why = ForeignFolder(st, entry, use); !why.isEmpty())
                 return RefuseEntry(-1, EPERM, why, st.st_uid, reason, owner);
             continue;
         }
@@ -727,12 +753,31 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
             errno = ENOTDIR;
             return Failed(reason);
         }
+        // a second name matters only where others may add names
+        const bool othersWrite = folder.st_mode & (S_IWGRP | S_IWOTH);
+        if (output) {
+            // what is written is data: the file only must be the one meant
+            if (S_ISCHR(st.st_mode) && st.st_uid == 0)
+                return entry;
+            if (!S_ISREG(st.st_mode))
+                return RefuseEntry(entry, EINVAL,
+                                   QStringLiteral("Na místě souboru je roura, zařízení nebo soket, ne obyčejný "
+                                                  "soubor."),
+                                   st.st_uid, reason, owner);
+            if (!OfTrusted(st, use))
+                return RefuseEntry(entry, EPERM,
+                                   QStringLiteral("Soubor patří jinému uživateli (%1), %2.")
+                                       .arg(UserName(st.st_uid), TrustedOwners(use)),
+                                   st.st_uid, reason, owner);
+            if (othersWrite && st.st_nlink != 1)
+                return RefuseEntry(entry, EPERM, QStringLiteral("Soubor má ještě další jméno (pevný odkaz)."),
+                                   st.st_uid, reason, owner);
+            return entry;
+        }
         if (!S_ISREG(st.st_mode))
             return RefuseEntry(entry, EINVAL,
                                QStringLiteral("Na místě programu je roura, zařízení nebo soket, ne program."),
                                st.st_uid, reason, owner);
-        // a second name matters only where others may add names
-        const bool othersWrite = folder.st_mode & (S_IWGRP | S_IWOTH);
         const QString why
             = NotProgramsOwn(st, use == TRunUse::Program ? TOwnKind::Program : TOwnKind::File, othersWrite);
         if (!why.isEmpty())
@@ -753,8 +798,59 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
     }
     struct stat last {};
     ::fstat(chain.Top(), &last);
-    return RefuseEntry(-1, EISDIR, QStringLiteral("Na místě programu je složka, ne program."), last.st_uid, reason,
-                       owner);
+    return RefuseEntry(-1, EISDIR,
+                       output ? QStringLiteral("Na místě souboru je složka.")
+                              : QStringLiteral("Na místě programu je složka, ne program."),
+                       last.st_uid, reason, owner);
+}
+
+bool PathLeadsThroughProc(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    if (!bytes.startsWith('/'))
+        return false;
+    TFolderChain chain;
+    const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        return false;
+    chain.Push(root);
+    std::deque<QByteArray> parts;
+    PutInFront(parts, bytes);
+    int links = 0;
+    while (!parts.empty()) {
+        const QByteArray name = parts.front();
+        parts.pop_front();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            chain.Up();
+            continue;
+        }
+        const int entry = ::openat(chain.Top(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (entry < 0)
+            return false; // nothing there (yet): what is placed later is no link the walk saw
+        if (OnProcFileSystem(entry)) {
+            ::close(entry);
+            return true;
+        }
+        struct stat st {};
+        if (::fstat(entry, &st) != 0 || !(S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode))) {
+            ::close(entry);
+            return false;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            chain.Push(entry);
+            continue;
+        }
+        const QByteArray target = ++links > MaxLinksOnPath ? QByteArray() : LinkTarget(entry);
+        ::close(entry);
+        if (target.isEmpty())
+            return false;
+        if (target.startsWith('/'))
+            chain.ToRoot();
+        PutInFront(parts, target);
+    }
+    return false;
 }
 
 int OpenProgramsFolder(const QString& programFolder, const QList<QByteArray>& below, QString* refused,

@@ -123,6 +123,10 @@ enum class TRunUse {
     Program, // started: its owner may run it
     Script,  // read by a shell as its script: no execute bit asked
     Folder,  // a folder programs are looked up in: the path ends at a folder
+    Output,  // a file written by its path (a shell's redirection): the runner's entries count as
+             // root's, an entry on the way may be missing where only they may make it (the
+             // descriptor is then the folder's), a character device of root's passes, and a
+             // file's mode is not asked
 };
 
 // A program the programs run by its absolute path as written. Walked from
@@ -149,6 +153,12 @@ enum class TRunUse {
 // of that entry, when asked for.
 int OpenProgramToRunByPath(const QString& path, TRunUse use = TRunUse::Program, QString* reason = nullptr,
                            uid_t* owner = nullptr);
+
+// Whether the absolute path, walked as the system walks it as far as it
+// leads now (links followed, ".." from a link's target), goes through /proc,
+// whose links lead elsewhere for each process: "/dev/stdin", "/dev/fd/3" or
+// a link to "/proc/self/cwd" too.
+bool PathLeadsThroughProc(const QString& path);
 
 // The folder the names lead to below the program folder when nobody but root
 // and the programs' owner could have placed or renamed anything on the way:

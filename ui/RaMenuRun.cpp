@@ -501,6 +501,22 @@ TJudgedProgram JudgeProgramName(const QString& name)
     return FailedVerdict(name, errno, reason, owner);
 }
 
+// A path that leads through /proc now (a link to /proc/self/cwd, /dev/stdin,
+// /dev/fd/3) names another file for each process that takes it: it is
+// never handed on; Runs for any other path.
+TJudgedProgram ProcVerdict(const QString& text, const QString& path)
+{
+    TJudgedProgram judged;
+    if (!platform::PathLeadsThroughProc(PathAsWalked(QDir::currentPath(), path)))
+        return judged;
+    judged.Verdict = TProgramVerdict::Fails;
+    judged.Program = text;
+    judged.Reason = QStringLiteral("Cesta \"%1\" vede do systému souborů /proc: jeho odkazy vedou podle procesu, "
+                                   "který je čte, jinam, proto se taková cesta programu nepředává.")
+                        .arg(text);
+    return judged;
+}
+
 // Judges the words of a script's lines that run something, in the folder the
 // script is in there; keeps the first verdict that stops the item.
 struct TScriptJudge {
@@ -518,9 +534,13 @@ struct TScriptJudge {
         if (folders.isEmpty())
             folders << Folder;
         TJudgedProgram judged;
-        if (word.Use == TShellWordUse::Argument) {
+        if (word.Use == TShellWordUse::Argument || word.Use == TShellWordUse::Output
+            || word.Use == TShellWordUse::Input) {
             for (const QString& folder : folders) {
-                judged = JudgeArgument(word.Text, word.Pattern, folder);
+                const QString path = PathAsWalked(folder, word.Text);
+                judged = word.Use == TShellWordUse::Argument ? JudgeArgument(word.Text, word.Pattern, folder)
+                         : word.Use == TShellWordUse::Output ? JudgeOutputFile(path)
+                                                             : ProcVerdict(word.Text, path);
                 if (judged.Verdict != TProgramVerdict::Runs)
                     break;
             }
@@ -540,7 +560,9 @@ struct TScriptJudge {
             NotRun = judged;
             return std::nullopt;
         }
-        return word.Use == TShellWordUse::Argument ? word.Written : ShellQuote(judged.Program);
+        const bool asWritten = word.Use == TShellWordUse::Argument || word.Use == TShellWordUse::Output
+                               || word.Use == TShellWordUse::Input;
+        return asWritten ? word.Written : ShellQuote(judged.Program);
     }
 };
 
@@ -619,6 +641,17 @@ TJudgedProgram JudgeArgument(const QString& text, bool pattern, const QString& f
 {
     if (text.isEmpty())
         return TJudgedProgram();
+    // a path may stand in an option's value or a list too
+    static const QRegularExpression separators(QStringLiteral("[=:,]"));
+    QStringList pieces = text.split(separators, Qt::SkipEmptyParts);
+    if (text.size() > 2 && text.startsWith(QLatin1Char('-')) && text.at(1) != QLatin1Char('-'))
+        pieces << text.mid(2).split(separators, Qt::SkipEmptyParts);
+    pieces.prepend(text);
+    for (const QString& piece : pieces) {
+        const TJudgedProgram proc = ProcVerdict(text, PathAsWalked(folder, piece));
+        if (proc.Verdict != TProgramVerdict::Runs)
+            return proc;
+    }
     const QString path = PathAsWalked(folder, text);
     TJudgedProgram judged = JudgeArgumentFile(path); // a pattern that matches nothing is handed on as written
     if (!pattern || judged.Verdict != TProgramVerdict::Runs)
@@ -647,6 +680,23 @@ TJudgedProgram JudgeArgument(const QString& text, bool pattern, const QString& f
     return TJudgedProgram();
 }
 
+TJudgedProgram JudgeOutputFile(const QString& path)
+{
+    const QString file = PathAsWalked(QDir::currentPath(), path);
+    QString reason;
+    uid_t owner = uid_t(-1);
+    const int fd = platform::OpenProgramToRunByPath(file, platform::TRunUse::Output, &reason, &owner);
+    if (fd >= 0) {
+        ::close(fd);
+        TJudgedProgram judged;
+        judged.Program = file;
+        return judged;
+    }
+    TJudgedProgram judged = FailedVerdict(file, errno, reason, owner);
+    judged.Output = true;
+    return judged;
+}
+
 QString ShellCommandLine(const QString& line, const QString& adrProg, const QString& folder, TShellScriptState& state,
                          TJudgedProgram& program)
 {
@@ -658,6 +708,8 @@ QString ShellCommandLine(const QString& line, const QString& adrProg, const QStr
         = JudgedShellCommand(conditional ? AfterFirstWord(rest).trimmed() : line, adrProg, folder, state, program);
     if (program.Verdict == TProgramVerdict::Untellable)
         program.Program = line;
+    if (program.Verdict != TProgramVerdict::Runs)
+        program.Line = line;
     if (!conditional)
         return command;
     if (command.trimmed().isEmpty() || program.Missing) {
@@ -679,6 +731,9 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, T
                        + QStringLiteral("; export PATH; unset CDPATH")};
     QString folder = QDir::currentPath(); // where the script runs
     TShellScriptState state;
+    state.Values.insert(QStringLiteral("PATH"), QFile::decodeName(platform::JudgedPathValue()));
+    state.Exported << QStringLiteral("PATH");
+    state.Unset << QStringLiteral("CDPATH");
     for (const QString& line : lines) {
         const QString keyword = KeywordOf(line);
         if (keyword == KwAdrm) {
@@ -711,13 +766,23 @@ TExternalCommand ExternalCommand(const QString& line, const QString& adrProg, co
     static_cast<TJudgedProgram&>(command)
         = file.isEmpty() ? JudgeProgramName(CommandFileName(line)) : JudgeMenuProgram(file);
     command.Arguments = QProcess::splitCommand(AfterFirstWord(line));
-    // the arguments name files in the folder the program runs in
-    const QString runsIn = PathAsWalked(QDir::currentPath(), platform::ResolvePath(workingFolder));
-    for (qsizetype i = 0; i < command.Arguments.size() && command.Verdict == TProgramVerdict::Runs; ++i) {
-        const TJudgedProgram argument = JudgeArgument(command.Arguments.at(i), false, runsIn);
-        if (argument.Verdict != TProgramVerdict::Runs)
-            static_cast<TJudgedProgram&>(command) = argument;
+    if (command.Verdict != TProgramVerdict::Runs)
+        return command;
+    // the words are read as the shell's road reads a line: they name files in the folder the program runs in
+    TScriptJudge judge{PathAsWalked(QDir::currentPath(), platform::ResolvePath(workingFolder)), adrProg,
+                       TJudgedProgram()};
+    TShellScriptState state;
+    QString why;
+    if (ReadProgramWords(QStringList{command.Program} + command.Arguments, state,
+                         [&judge](const TShellCommandWord& word) { return judge(word); }, &why))
+        return command;
+    static_cast<TJudgedProgram&>(command) = judge.NotRun;
+    if (command.Verdict == TProgramVerdict::Runs) {
+        command.Verdict = TProgramVerdict::Untellable;
+        command.Program = line;
+        command.Reason = why;
     }
+    command.Line = line;
     return command;
 }
 
@@ -894,6 +959,17 @@ void TellProgramNotRun(const TJudgedProgram& judged, const QString& title)
                     QStringLiteral("Upravte jej jako uživatel %1, který program nainstaloval: program uveďte jeho "
                                    "jménem nebo cestou bez proměnných a vzorů, relativní cestu po změně složky (cd) "
                                    "jen na složku vypsanou bez proměnných, \"-\" a \"..\" (leda s cd -P); co se má rozhodnout až za běhu, dejte do skriptu, který menu spustí.")
+                        .arg(base::ProgramsOwnerName()));
+        return;
+    }
+    if (judged.Output) {
+        NameRefused(QStringLiteral("Řádek menu \"%1\" nebyl spuštěn: zapisuje do souboru \"%2\", který může "
+                                   "změnit nebo podstrčit jiný uživatel: %3")
+                        .arg(judged.Line, judged.Program, judged.Reason),
+                    QStringLiteral("Upravte jej jako uživatel %1, který program nainstaloval: výstup řádku menu "
+                                   "směrujte jen do souboru uživatele root, %1 nebo toho, kdo menu spouští, ve složce, "
+                                   "která je i se všemi složkami nad ní jen jejich a do které nesmí zapisovat skupina "
+                                   "ani ostatní; do složky programu jen do souboru, který tam již je.")
                         .arg(base::ProgramsOwnerName()));
         return;
     }

@@ -104,7 +104,8 @@ enum class TProgramVerdict {
     Runs,       // the file judged
     Fails,      // it cannot be judged: missing (a name too, found in none of the judged folders of PATH), no
                 // program (a folder, a pipe), a path through /proc, or a folder on the way cannot be read
-    Refused,    // not the installation's own program on a path that only the installation changes
+    Refused,    // not the installation's own program on a path that only the installation changes; a file
+                // the line writes where another user may change what it is (Output)
     Untellable, // a shell line whose programs cannot be told before it runs
 };
 
@@ -115,6 +116,8 @@ struct TJudgedProgram {
     QString Owner;   // Refused: the owner of the entry that failed (a name, else the number)
     QString Reason;  // Fails, Refused, Untellable: why, in Czech
     bool Missing = false; // Fails: nothing at the path
+    bool Output = false;  // Refused: a file the shell opens for writing, not a program
+    QString Line;         // Refused: the menu line
 };
 
 // The path as the system walks it: a relative one in the folder (prefixed,
@@ -132,11 +135,22 @@ TJudgedProgram JudgeMenuProgram(const QString& path, platform::TRunUse use = pla
 
 // An argument of a program a menu line runs, taken in the folder the program
 // runs in: a word that names an executable regular file is judged as a
-// program (JudgeMenuProgram), since the program may run it; any other word
-// (a document, an option) passes. A pattern (the shell's "*", "?", "[") is
-// every name it matches in its folder, a leading "." only when written; a
-// pattern in a folder of the word cannot be told (Untellable).
+// program (JudgeMenuProgram), since the program may run it; a word that is,
+// or holds after "=", ":", "," or a short option, a path that leads through
+// /proc (or /dev/fd, /dev/stdin and the like) now is never handed on
+// (Fails); any other word (a document, an option) passes. A pattern (the
+// shell's "*", "?", "[") is every name it matches in its folder, a leading
+// "." only when written; a pattern in a folder of the word cannot be told
+// (Untellable).
 TJudgedProgram JudgeArgument(const QString& text, bool pattern, const QString& folder);
+
+// A file the shell of a menu line opens for writing (a redirection), taken
+// in the folder the line runs in: judged along its whole path as a program
+// is, but root's, the runner's and the installer's entries count alike
+// (platform::TRunUse::Output); where another user could change what it is
+// (a folder the group or others may write, another user's file or link) it
+// is Refused, with Output set.
+TJudgedProgram JudgeOutputFile(const QString& path);
 
 // The line must run through a shell script: a line for the shell, an
 // internal or a document line; false for a program that exists as an
@@ -164,7 +178,9 @@ TItemPlan PlanItemLines(const QStringList& lines, const QString& adrProg);
 // folder (found whatever its case), a name as the judged folders of PATH
 // give it (platform::FindProgramToRun); a name found in none of them does
 // not run (Fails, Missing). The shell's builtins stay as written, and so do
-// arguments, each judged (JudgeArgument).
+// arguments, each judged by its value (JudgeArgument), and the files of
+// redirections: one written is judged (JudgeOutputFile), one read must not
+// lead through /proc.
 // program tells the first verdict that stops the item (Untellable: why the
 // line's programs cannot be told); a command of "IF EXIST" whose program is
 // missing is left out, as when the check finds no file. state carries what
@@ -181,9 +197,11 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, T
 
 // The program of an external line run by itself, as judged (a name found
 // neither in its folder nor in the judged folders of PATH does not run),
-// and its arguments, each judged in the working folder the line runs in
-// (JudgeArgument; empty: the current one): the first that does not pass is
-// the verdict.
+// and its arguments, read with the program as the words of a simple command
+// (ReadProgramWords) and judged as ShellCommandLine judges them, in the
+// working folder the line runs in (empty: the current one): a shell's,
+// an interpreter's or the loader's program, the program of a wrapper; the
+// first that does not pass is the verdict.
 struct TExternalCommand : TJudgedProgram {
     QStringList Arguments;
 };

@@ -1,6 +1,7 @@
 #include "ui/RaShellLine.h"
 
 #include <QList>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <initializer_list>
@@ -12,6 +13,20 @@ namespace {
 // The shell that reads the line: the script's lines run under /bin/sh
 // (dash); the string of "bash -c" is read as bash reads it.
 enum class TGrammar { Sh, Bash };
+
+// A piece of a word as the shell expands it.
+struct TPart {
+    enum class Kind {
+        Text,     // written out
+        Variable, // "$name", "${name}", "$1", "$@", ...
+        Home,     // an unquoted "~" with "/", ":" or the word's end after it
+    };
+    Kind What = Kind::Text;
+    QString Text;          // Text: the text; Variable: the name
+    bool Quoted = false;   // in quotes or after a backslash: neither split nor taken as a pattern
+    bool Length = false;   // Variable: "${#name}", the length of its value
+    bool Assigned = false; // Home: after "=" or ":", a home only in an assignment's value
+};
 
 // A word or an operator of the line, as the shell splits it.
 struct TToken {
@@ -28,8 +43,8 @@ struct TToken {
     bool Tilde = false;      // "~" first, outside quotes
     bool AssignedTilde = false; // "~" after "=" or ":", outside quotes: a home in an assignment's value
     bool OtherHome = false;  // such a "~" with a name or "+"/"-" after it: another folder than the runner's home
-    bool Complex = false;    // "${...}" with more than a name: a word of its own may stand in it
     QStringList Names;       // the variables it expands
+    QList<TPart> Parts;      // what its value is made of
 };
 
 bool IsOneOf(const QString& text, std::initializer_list<const char*> names)
@@ -50,6 +65,7 @@ enum class TBuiltinRule {
     Test,     // test and "[": no "-v"/"-R", whose operand bash evaluates as a variable with its subscript
     Options,  // only the options given, its operands are data
     Set,      // "set": its options, and the operands that become "$1", "$2", ...
+    Shift,    // "shift": the positional parameters move by a number
     Assign,   // export, readonly, local, declare: sets the variables its operands name
     Read,     // read: sets the variables it names from what it reads
     Unset,    // unset: removes the variables it names
@@ -79,7 +95,6 @@ const TBuiltin Builtins[] = {
     {"pwd", TBuiltinRule::Inert, "*", "*"},
     {"exit", TBuiltinRule::Inert, "*", "*"},
     {"return", TBuiltinRule::Inert, "*", "*"},
-    {"shift", TBuiltinRule::Inert, "*", "*"},
     {"break", TBuiltinRule::Inert, "*", "*"},
     {"continue", TBuiltinRule::Inert, "*", "*"},
     {"times", TBuiltinRule::Inert, "*", "*"},
@@ -87,16 +102,17 @@ const TBuiltin Builtins[] = {
     {"ulimit", TBuiltinRule::Inert, "*", "*"},
     {"kill", TBuiltinRule::Inert, "*", "*"},
     {"type", TBuiltinRule::Inert, "*", "*"},
-    {"jobs", TBuiltinRule::Inert, "*", "*"},
     {"fg", TBuiltinRule::Inert, "*", "*"},
     {"bg", TBuiltinRule::Inert, "*", "*"},
     {"unalias", TBuiltinRule::Inert, "*", "*"},
     {"test", TBuiltinRule::Test, "*", "*"},
     {"[", TBuiltinRule::Test, "*", "*"},
     {"wait", TBuiltinRule::Options, "", "nf"},
+    {"jobs", TBuiltinRule::Options, "lp", "lnprs"}, // bash's "-x" runs its operands
+    {"shift", TBuiltinRule::Shift, "", ""},
     {"printf", TBuiltinRule::Options, "", ""},
     {"set", TBuiltinRule::Set, "eufvxnCabo", "eufvxnCabBo", "o"},
-    {"export", TBuiltinRule::Assign, "p", "pn"},
+    {"export", TBuiltinRule::Assign, "p", "p"},
     {"readonly", TBuiltinRule::Assign, "p", "p"},
     {"local", TBuiltinRule::Assign, "", ""},
     {"declare", TBuiltinRule::Assign, nullptr, "prxgF"},
@@ -154,32 +170,47 @@ bool IsPlainShellOption(const QString& name)
 
 // Variables some shell, the loader, an interpreter or a library reads as
 // a file to load or read, a command to run or a folder to take such files
-// from, and the shell's own that change how it reads a line; any other
-// name is the administrator's own.
+// from, and the shell's own that change how it reads a line: the names they
+// read, and a prefix only where its program reads every name with it; any
+// other name is the administrator's own.
 bool IsVariableThatRuns(const QString& name)
 {
-    if (IsOneOf(name, {"LANG", "LANGUAGE", "TZ", "DISPLAY", "TERM", "COLUMNS", "LINES", "TMPDIR", "USER",
-                       "LOGNAME", "NO_COLOR"})
-        || name.startsWith(QLatin1String("LC_")))
-        return false;
     static const char* const prefixes[] = {
-        "LD_",   "BASH",   "GCONV_", "PYTHON", "PERL",  "RUBY",  "NODE_",  "NPM_",   "JAVA",     "_JAVA",
-        "JDK_",  "GIT_",   "MALLOC", "GLIBC_", "LUA_",  "TCL",   "TK_",    "PHP",    "R_",       "GEM_",
-        "BUNDLE", "QT_",   "QML",    "GTK",    "GDK_",  "GIO_",  "GST_",   "GSETTINGS", "XDG_",    "DBUS_",
-        "KDE",   "LIBGL_", "MESA_",  "VK_",    "__GL",  "__EGL", "OPENSSL_", "SSL_",  "P11_KIT", "PKCS11",
-        "SASL_", "KRB5",   "GNUTLS_", "ALSA_", "PULSE_", "SDL_", "MOZ_",   "ELECTRON_", "FONTCONFIG", "PANGO",
-        "MAKE",  "LESS",   "MAN",    "SUDO_",  "SSH_",  "GPG",   "GNUPG",  "LIBVA_", "VDPAU_",   "CLASSPATH",
+        "LD_",      "BASH_",     "PYTHON",    "NPM_CONFIG_", "npm_config_", "GIT_",     "LUA_INIT", "LUA_PATH",
+        "LUA_CPATH", "BUNDLE_",  "QT_",       "QML_",       "QML2_",       "GTK_",     "GTK2_",    "GTK3_",
+        "GDK_",     "GIO_",      "GST_",      "GSETTINGS_", "XDG_",        "DBUS_",    "KDE_",     "LIBGL_",
+        "MESA_",    "VK_",       "__GL",      "__EGL",      "OPENSSL_",    "P11_KIT_", "KRB5",     "GNUTLS_",
+        "ALSA_",    "PULSE_",    "SDL_",      "MOZ_",       "ELECTRON_",   "FONTCONFIG_", "LIBVA_", "VDPAU_",
+        "LESSKEY",  "SSH_ASKPASS",
     };
     if (std::any_of(std::begin(prefixes), std::end(prefixes),
                     [&](const char* prefix) { return name.startsWith(QLatin1String(prefix)); }))
         return true;
-    return IsOneOf(name, {"ENV",      "PS1",       "PS2",        "PS3",       "PS4",       "PROMPT_COMMAND",
-                          "SHELLOPTS", "IFS",      "CDPATH",     "HOME",      "GLOBIGNORE", "EXECIGNORE",
-                          "FUNCNEST", "INPUTRC",   "HISTFILE",   "HOSTFILE",  "MAIL",      "MAILPATH",
-                          "POSIXLY_CORRECT", "SHELL", "EDITOR",   "VISUAL",    "PAGER",     "BROWSER",
-                          "TERMINAL", "LOCPATH",   "NLSPATH",    "HOSTALIASES", "RESOLV_HOST_CONF", "RES_OPTIONS",
-                          "LOCALDOMAIN", "TERMINFO", "TERMINFO_DIRS", "TERMCAP", "XAUTHORITY", "XMODIFIERS",
-                          "CC", "CXX", "CPP", "LIBRARY_PATH", "CPATH", "OPTIND", "TMOUT", "OLDPWD", "PWD"});
+    return IsOneOf(name, {
+        // the shells
+        "ENV", "PS1", "PS2", "PS3", "PS4", "PROMPT_COMMAND", "SHELLOPTS", "BASHOPTS", "IFS", "CDPATH", "HOME",
+        "GLOBIGNORE", "EXECIGNORE", "FUNCNEST", "INPUTRC", "HISTFILE", "HOSTFILE", "MAIL", "MAILPATH",
+        "POSIXLY_CORRECT", "SHELL", "OPTIND", "TMOUT", "OLDPWD", "PWD",
+        // the C library
+        "GCONV_PATH", "GLIBC_TUNABLES", "LOCPATH", "NLSPATH", "HOSTALIASES", "RESOLV_HOST_CONF", "RES_OPTIONS",
+        "LOCALDOMAIN", "TZDIR", "MALLOC_TRACE",
+        // programs that run an editor, a pager, a browser, a terminal, an opener
+        "EDITOR", "VISUAL", "PAGER", "BROWSER", "TERMINAL", "MANPAGER", "MANPATH", "MANOPT", "MANROFFSEQ",
+        "SYSTEMD_PAGER", "SYSTEMD_EDITOR", "SUDO_ASKPASS", "SUDO_EDITOR", "LESS", "LESSOPEN", "LESSCLOSE",
+        "LESSEDIT", "LESSSECURE", "LESSHISTFILE", "TERMINFO", "TERMINFO_DIRS", "TERMCAP", "XAUTHORITY",
+        "XMODIFIERS", "SSH_AUTH_SOCK", "GNUPGHOME", "GPG_AGENT_INFO", "KDEDIRS", "KDEHOME",
+        // interpreters and their libraries
+        "PERL5LIB", "PERL5OPT", "PERLLIB", "PERL5DB", "PERLDB_OPTS", "PERLIO", "PERL5SHELL", "PERL_MM_OPT",
+        "PERL_MB_OPT", "PERL_LOCAL_LIB_ROOT", "RUBYOPT", "RUBYLIB", "RUBYPATH", "RUBYSHELL", "GEM_HOME",
+        "GEM_PATH", "GEMRC", "NODE_OPTIONS", "NODE_PATH", "NODE_REPL_EXTERNAL_MODULE", "PHPRC", "PHP_INI_SCAN_DIR",
+        "R_PROFILE", "R_PROFILE_USER", "R_ENVIRON", "R_ENVIRON_USER", "R_LIBS", "R_LIBS_USER", "R_LIBS_SITE",
+        "R_HOME", "TCLLIBPATH", "TCL_LIBRARY", "TK_LIBRARY", "JAVA_HOME", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS",
+        "JDK_JAVA_OPTIONS", "JAVA_OPTS", "CLASSPATH", "MONO_PATH", "MONO_CONFIG", "MONO_ENV_OPTIONS", "WINEPREFIX",
+        "WINEDLLPATH", "WINEDLLOVERRIDES", "WINELOADER", "WINESERVER", "QEMU_LD_PREFIX", "QEMU_SET_ENV",
+        "QEMU_STRACE", "SASL_PATH", "SASL_CONF_PATH", "SSL_CERT_FILE", "SSL_CERT_DIR",
+        // builders
+        "MAKEFLAGS", "MAKEFILES", "MFLAGS", "MAKELEVEL", "MAKE", "CC", "CXX", "CPP", "LIBRARY_PATH", "CPATH",
+    });
 }
 
 // How the programs that run another program take their options.
@@ -195,7 +226,9 @@ enum class TWrapperOptions {
 enum class TRunnerKind {
     Wrapper,     // runs the program its operands name (TWrapperOptions)
     Shell,       // reads a script, or the string of "-c" as a line
-    Interpreter, // reads the script its first operand names; options are not modelled
+    Interpreter, // runs the program its first operand names (a script, for the loader or an emulator a
+                 // binary too); options are not modelled
+    Java,        // "java -jar": runs the archive named
     Awk,         // runs its program text, which may start programs (system, "|")
     RunsByOption, // runs what the options named in Options give it (find -exec, xterm -e)
     Unmodelled,  // runs a program in a way not told here
@@ -231,6 +264,33 @@ const TRunner Runners[] = {
     {"tclsh", TRunnerKind::Interpreter},
     {"wish", TRunnerKind::Interpreter},
     {"Rscript", TRunnerKind::Interpreter},
+    {"pypy", TRunnerKind::Interpreter},
+    {"luajit", TRunnerKind::Interpreter},
+    {"texlua", TRunnerKind::Interpreter},
+    {"julia", TRunnerKind::Interpreter},
+    {"guile", TRunnerKind::Interpreter},
+    {"gjs", TRunnerKind::Interpreter},
+    {"ocaml", TRunnerKind::Interpreter},
+    {"racket", TRunnerKind::Interpreter},
+    {"raku", TRunnerKind::Interpreter},
+    {"perl6", TRunnerKind::Interpreter},
+    {"pwsh", TRunnerKind::Interpreter},
+    {"escript", TRunnerKind::Interpreter},
+    {"elixir", TRunnerKind::Interpreter},
+    {"swipl", TRunnerKind::Interpreter},
+    {"octave", TRunnerKind::Interpreter},
+    {"php-cgi", TRunnerKind::Interpreter},
+    {"jython", TRunnerKind::Interpreter},
+    {"jruby", TRunnerKind::Interpreter},
+    // emulators and virtual machines run the program they are given
+    {"wine", TRunnerKind::Interpreter},
+    {"wine64", TRunnerKind::Interpreter},
+    {"wine-stable", TRunnerKind::Interpreter},
+    {"wine-development", TRunnerKind::Interpreter},
+    {"mono", TRunnerKind::Interpreter},
+    {"box64", TRunnerKind::Interpreter},
+    {"box86", TRunnerKind::Interpreter},
+    {"java", TRunnerKind::Java},
     {"awk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
     {"gawk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
     {"mawk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
@@ -261,7 +321,8 @@ bool IsUnmodelledRunner(const QString& name)
          "faketime",  "torsocks",   "proxychains", "proxychains4", "catchsegv", "unbuffer",    "rlwrap",
          "chronic",   "ifne",       "vipe",        "at",         "batch",       "strace",      "ltrace",
          "gdb",       "valgrind",   "busybox",     "toybox",     "script",      "fakeroot",    "fakechroot",
-         "parallel",  "expect",     "make",        "gmake",      "ninja",       "java",        "jshell",
+         "parallel",  "expect",     "make",        "gmake",      "ninja",       "jshell",      "dotnet",
+         "deno",      "bun",        "R",           "dosbox",     "qemu-system", "wineconsole", "winedbg",
          "groovy",    "scala",      "kotlin",      "zsh",        "ksh",         "ksh93",       "mksh",
          "pdksh",     "csh",        "tcsh",        "fish",       "ash",         "posh",        "yash",
          "ssh",       "xdotool",    "sem",         "konsole",     "gnome-terminal",
@@ -274,7 +335,21 @@ bool IsUnmodelledRunner(const QString& name)
 const TRunner* RunnerOf(const QString& program)
 {
     static const TRunner unmodelled{"", TRunnerKind::Unmodelled};
+    static const TRunner runsItsOperand{"", TRunnerKind::Interpreter};
     const QString name = program.mid(program.lastIndexOf(QLatin1Char('/')) + 1);
+    // the loader runs the binary it is given, whatever its mode: ld-linux-x86-64.so.2, ld.so, ld-2.31.so
+    if (name.startsWith(QLatin1String("ld.so")) || name.startsWith(QLatin1String("ld64.so"))
+        || (name.startsWith(QLatin1String("ld-")) && name.contains(QLatin1String(".so"))))
+        return &runsItsOperand;
+    // qemu's user emulators, one an architecture, run the binary they are given; a machine runs its own
+    if (name.startsWith(QLatin1String("qemu-"))) {
+        if (name.startsWith(QLatin1String("qemu-system-")))
+            return &unmodelled;
+        if (IsOneOf(name, {"qemu-img", "qemu-io", "qemu-nbd", "qemu-storage-daemon", "qemu-pr-helper", "qemu-edid",
+                           "qemu-ga", "qemu-keymap"}))
+            return nullptr;
+        return &runsItsOperand;
+    }
     const auto isVersion = [](const QString& text) {
         return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() || c == QLatin1Char('.'); });
     };
@@ -287,6 +362,18 @@ const TRunner* RunnerOf(const QString& program)
     while (!base.isEmpty() && (base.back().isDigit() || base.back() == QLatin1Char('.')))
         base.chop(1);
     return IsUnmodelledRunner(name) || IsUnmodelledRunner(base) ? &unmodelled : nullptr;
+}
+
+// Programs none of whose options or operands runs anything, so that words
+// they are given only while the line runs (xargs, find -exec) start no
+// other program. Not sort (--compress-program), tar (--to-command), file
+// (its decompressors), sed ("e") and the like.
+bool RunsNothing(const QString& program)
+{
+    const QString name = program.mid(program.lastIndexOf(QLatin1Char('/')) + 1);
+    return IsOneOf(name, {"echo", "printf", "true", "false", "cat", "ls", "wc", "head", "tail", "rm", "rmdir",
+                          "mkdir", "touch", "cp", "mv", "ln", "basename", "dirname", "stat", "du", "md5sum",
+                          "sha1sum", "sha256sum", "sha512sum", "cksum", "grep"});
 }
 
 bool IsName(const QString& text)
@@ -321,6 +408,16 @@ TToken AssignedValue(const TToken& word, const QString& line)
     value.Begin = written;
     value.Text = word.Text.mid(word.Text.indexOf(QLatin1Char('=')) + 1);
     value.Tilde = word.AssignedTilde;
+    // the name and "=" are written out, unquoted, in the first part
+    qsizetype name = written - word.Begin;
+    while (!value.Parts.isEmpty() && name > 0) {
+        TPart& first = value.Parts.first();
+        const qsizetype taken = qMin(name, first.Text.size());
+        first.Text.remove(0, taken);
+        name -= taken;
+        if (first.Text.isEmpty() && first.What == TPart::Kind::Text && (name > 0 || value.Parts.size() > 1))
+            value.Parts.removeFirst();
+    }
     return value;
 }
 
@@ -332,7 +429,7 @@ bool IsNameChar(QChar c)
 
 // Splits the line as the shell does; false with why when the shell would
 // read past the line or the line holds what is never tellable.
-bool SplitLine(const QString& line, QList<TToken>& tokens, bool& pathAssigned, QString& why)
+bool SplitLine(const QString& line, QList<TToken>& tokens, QString& why)
 {
     TToken word;
     bool inWord = false;
@@ -352,55 +449,69 @@ bool SplitLine(const QString& line, QList<TToken>& tokens, bool& pathAssigned, Q
     const auto endsWord = [&](qsizetype i) {
         return i >= n || QStringLiteral(" \t;&|()<>").contains(line.at(i));
     };
-    // "$" at i (outside single quotes); false for a command's output put in
-    // and for quotes the shells read differently
-    const auto dollar = [&](qsizetype i) {
+    const auto text = [&](const QString& piece, bool quoted) {
+        word.Text += piece;
+        if (!word.Parts.isEmpty() && word.Parts.last().What == TPart::Kind::Text && word.Parts.last().Quoted == quoted)
+            word.Parts.last().Text += piece;
+        else
+            word.Parts.append({TPart::Kind::Text, piece, quoted});
+    };
+    // "$" at i (outside single quotes): how much of the line it expands, 0
+    // for a "$" as it is; -1 for a command's output put in, for quotes the
+    // shells read differently and for "${...}" with more than a name, whose
+    // value is decided only while the line runs
+    const auto dollar = [&](qsizetype i, bool quoted) -> qsizetype {
         const QChar next = i + 1 < n ? line.at(i + 1) : QChar();
         if (next == QLatin1Char('(')) {
             why = line.mid(i + 1, 2) == QLatin1String("((") ? QStringLiteral("aritmetické dosazení $(( ))")
                                                           : QStringLiteral("dosazení výstupu příkazu $( )");
-            return false;
+            return -1;
         }
         if (next == QLatin1Char('\'') || next == QLatin1Char('"')) {
             why = QStringLiteral("řetězec $%1…%1, který každý shell čte jinak").arg(next);
-            return false;
+            return -1;
         }
         if (next == QLatin1Char('[')) {
             why = QStringLiteral("aritmetické dosazení $[ ]");
-            return false;
+            return -1;
         }
-        word.Expansion = true;
+        TPart part{TPart::Kind::Variable, QString(), quoted};
+        qsizetype length = 0;
+        const QString specials = QStringLiteral("@*#?$!-");
         if (next == QLatin1Char('{')) {
             const qsizetype close = line.indexOf(QLatin1Char('}'), i + 2);
-            const QString inner = close < 0 ? line.mid(i + 2) : line.mid(i + 2, close - i - 2);
-            const QString name = inner.startsWith(QLatin1Char('#')) && inner.size() > 1 ? inner.mid(1) : inner;
-            if (IsName(name) || (name.size() == 1 && QStringLiteral("@*#?$!-0123456789").contains(name.at(0)))) {
-                word.Names << name;
-            } else {
-                word.Complex = true;
-                qsizetype length = 0;
-                while (length < inner.size() && IsNameChar(inner.at(length)))
-                    ++length;
-                word.Names << inner.left(length);
+            QString inner = close < 0 ? line.mid(i + 2) : line.mid(i + 2, close - i - 2);
+            const QString written = inner;
+            if (inner.size() > 1 && inner.startsWith(QLatin1Char('#'))) {
+                part.Length = true;
+                inner = inner.mid(1);
             }
-            if (inner.startsWith(QLatin1String("PATH=")) || inner.startsWith(QLatin1String("PATH:=")))
-                pathAssigned = true;
+            const bool positional = !inner.isEmpty() && std::all_of(inner.begin(), inner.end(), [](QChar d) {
+                return d.isDigit() && d.unicode() < 128;
+            });
+            if (close < 0 || !(IsName(inner) || positional || (inner.size() == 1 && specials.contains(inner.at(0))))) {
+                why = QStringLiteral("složené dosazení proměnné ${%1}, jehož hodnota se určí až za běhu").arg(written);
+                return -1;
+            }
+            part.Text = inner;
+            length = close + 1 - i;
         } else if (!next.isNull() && IsNameChar(next) && !next.isDigit()) {
             qsizetype end = i + 1;
             while (end < n && IsNameChar(line.at(end)))
                 ++end;
-            word.Names << line.mid(i + 1, end - i - 1);
-        } else if (!next.isNull() && QStringLiteral("@*#?$!-0123456789").contains(next)) {
-            word.Names << QString(next);
+            part.Text = line.mid(i + 1, end - i - 1);
+            length = end - i;
+        } else if (!next.isNull() && (specials.contains(next) || (next.isDigit() && next.unicode() < 128))) {
+            part.Text = next;
+            length = 2;
+        } else {
+            return 0;
         }
-        return true;
-    };
-    // an unquoted "~" at i where the shell puts a home folder in
-    const auto tilde = [&](qsizetype i) {
-        (i == word.Begin ? word.Tilde : word.AssignedTilde) = true;
-        const QChar next = i + 1 < n ? line.at(i + 1) : QChar();
-        if (!endsWord(i + 1) && next != QLatin1Char('/') && next != QLatin1Char(':'))
-            word.OtherHome = true;
+        word.Expansion = true;
+        word.Names << part.Text;
+        word.Text += line.mid(i, length);
+        word.Parts.append(part);
+        return length;
     };
     for (qsizetype i = 0; i < n;) {
         const QChar c = line.at(i);
@@ -415,6 +526,13 @@ bool SplitLine(const QString& line, QList<TToken>& tokens, bool& pathAssigned, Q
             const bool redirection = c == QLatin1Char('<') || c == QLatin1Char('>');
             const bool ioNumber = redirection && inWord && !word.Quoted && !word.Text.isEmpty()
                                   && std::all_of(word.Text.begin(), word.Text.end(), [](QChar d) { return d.isDigit(); });
+            // bash puts a descriptor of its own choosing in the variable, evaluating a subscript
+            if (redirection && inWord && !word.Quoted && word.Text.size() > 2 && word.Text.startsWith(QLatin1Char('{'))
+                && word.Text.endsWith(QLatin1Char('}'))) {
+                why = QStringLiteral("přesměrování %1%2, jehož číslo vybere a do proměnné uloží až bash za běhu")
+                          .arg(word.Text, c);
+                return false;
+            }
             if (ioNumber) {
                 word = TToken();
                 inWord = false;
@@ -458,11 +576,13 @@ bool SplitLine(const QString& line, QList<TToken>& tokens, bool& pathAssigned, Q
             word.QuotedGlob = word.QuotedGlob || std::any_of(quoted.begin(), quoted.end(), [](QChar d) {
                                      return QStringLiteral("*?[]").contains(d);
                                  });
-            word.Text += quoted;
+            text(quoted, true);
             word.Quoted = true;
             i = close + 1;
         } else if (c == QLatin1Char('"')) {
             word.Quoted = true;
+            if (word.Parts.isEmpty() || word.Parts.last().What != TPart::Kind::Text || !word.Parts.last().Quoted)
+                word.Parts.append({TPart::Kind::Text, QString(), true}); // "" is a word, empty as it is
             ++i;
             for (;;) {
                 if (i >= n) {
@@ -476,16 +596,23 @@ bool SplitLine(const QString& line, QList<TToken>& tokens, bool& pathAssigned, Q
                     why = QStringLiteral("dosazení výstupu příkazu ` `");
                     return false;
                 }
-                if (d == QLatin1Char('$') && !dollar(i))
-                    return false;
+                if (d == QLatin1Char('$')) {
+                    const qsizetype length = dollar(i, true);
+                    if (length < 0)
+                        return false;
+                    if (length > 0) {
+                        i += length;
+                        continue;
+                    }
+                }
                 if (d == QLatin1Char('\\') && i + 1 < n && QStringLiteral("$`\"\\").contains(line.at(i + 1))) {
-                    word.Text += line.at(i + 1);
+                    text(line.at(i + 1), true);
                     i += 2;
                     continue;
                 }
                 if (QStringLiteral("*?[]").contains(d))
                     word.QuotedGlob = true;
-                word.Text += d;
+                text(d, true);
                 ++i;
             }
             ++i;
@@ -496,24 +623,43 @@ bool SplitLine(const QString& line, QList<TToken>& tokens, bool& pathAssigned, Q
             }
             if (QStringLiteral("*?[]").contains(line.at(i + 1)))
                 word.QuotedGlob = true;
-            word.Text += line.at(i + 1);
+            text(line.at(i + 1), true);
             word.Quoted = true;
             i += 2;
         } else if (c == QLatin1Char('`')) {
             why = QStringLiteral("dosazení výstupu příkazu ` `");
             return false;
         } else {
-            if (c == QLatin1Char('$') && !dollar(i))
-                return false;
+            if (c == QLatin1Char('$')) {
+                const qsizetype length = dollar(i, false);
+                if (length < 0)
+                    return false;
+                if (length > 0) {
+                    i += length;
+                    continue;
+                }
+            }
             if (c == QLatin1Char('~')
-                && (i == word.Begin || line.at(i - 1) == QLatin1Char('=') || line.at(i - 1) == QLatin1Char(':')))
-                tilde(i);
+                && (i == word.Begin || line.at(i - 1) == QLatin1Char('=') || line.at(i - 1) == QLatin1Char(':'))) {
+                // an unquoted "~" where the shell puts a home folder in
+                const bool assigned = i != word.Begin;
+                (assigned ? word.AssignedTilde : word.Tilde) = true;
+                const QChar next = i + 1 < n ? line.at(i + 1) : QChar();
+                if (!endsWord(i + 1) && next != QLatin1Char('/') && next != QLatin1Char(':'))
+                    word.OtherHome = true;
+                word.Text += c;
+                TPart home{TPart::Kind::Home, QStringLiteral("~"), false};
+                home.Assigned = assigned;
+                word.Parts.append(home);
+                ++i;
+                continue;
+            }
             if (QStringLiteral("*?[").contains(c))
                 word.Glob = true;
             if (QStringLiteral("{}").contains(c))
                 word.Brace = true;
             word.Pattern = word.Glob || word.Brace;
-            word.Text += c;
+            text(c, false);
             ++i;
         }
     }
@@ -533,6 +679,42 @@ void VariablesGoStale(TShellScriptState& state)
             state.StaleVariables << QLatin1String(name);
 }
 
+// Variables whose value the shell itself sets while it runs.
+bool IsShellsOwnVariable(const QString& name)
+{
+    return name.startsWith(QLatin1String("BASH"))
+           || IsOneOf(name, {"_", "OPTARG", "OPTIND", "PWD", "OLDPWD", "PPID", "LINENO", "RANDOM", "SRANDOM",
+                             "SECONDS", "EPOCHSECONDS", "EPOCHREALTIME", "REPLY", "IFS", "HISTCMD", "PIPESTATUS",
+                             "GROUPS", "FUNCNAME", "DIRSTACK", "MAPFILE", "UID", "EUID", "HOSTNAME", "HOSTTYPE",
+                             "OSTYPE", "MACHTYPE", "SHLVL", "SHELLOPTS", "PS1", "PS2", "PS3", "PS4", "COMP_WORDS",
+                             "COMP_CWORD", "COMP_LINE", "COMP_POINT", "READLINE_LINE", "READLINE_POINT"});
+}
+
+bool IsNumber(const QString& text)
+{
+    return !text.isEmpty()
+           && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+}
+
+// A word's value as the shell makes it.
+struct TValue {
+    bool Known = true;
+    bool Special = false;  // "$?", "$!", "$$", "$-" in it: a status, a process, the options, told only while it runs
+    QString Why;           // not known: why, in Czech
+    QString Text;
+    bool Split = false;    // an expansion out of quotes that the shell would split into words or take as a pattern
+    bool Vanishes = false; // only expansions out of quotes, all empty: no word at all
+};
+
+TValue Unknown(const QString& why, bool special = false)
+{
+    TValue value;
+    value.Known = false;
+    value.Special = special;
+    value.Why = why;
+    return value;
+}
+
 // A replacement of a word of the line.
 struct TReplaced {
     qsizetype Begin;
@@ -540,37 +722,61 @@ struct TReplaced {
     QString Text;
 };
 
+// A redirection of a simple command: its operator and its file or descriptor.
+struct TRedirection {
+    TToken Operator;
+    TToken Target;
+};
+
+// How long a variable set keeps its value.
+enum class TAssigned {
+    Lasting, // for the script's later commands
+    Prefix,  // before a command: for that command (dash keeps it after a special builtin, bash does not)
+    Env,     // env's NAME=VALUE: for the program env runs only
+};
+
 // Reads the simple commands of one line and judges every word that runs
 // something or names a file.
 class TLineReader
 {
 public:
-    TLineReader(const QString& line, TShellScriptState& state, const TShellWordJudge& judge, TGrammar grammar)
-        : m_line(line), m_state(state), m_judge(judge), m_grammar(grammar)
+    TLineReader(const QString& line, TShellScriptState& state, const TShellWordJudge& judge, TGrammar grammar,
+                bool literal = false)
+        : m_line(line), m_state(state), m_judge(judge), m_grammar(grammar), m_literal(literal)
     {
     }
 
     std::optional<QString> Rewrite(QString* untellable);
 
 private:
-    bool SimpleCommand(const QList<TToken>& words);
+    bool SimpleCommand(const QList<TToken>& words, const QList<TRedirection>& redirections);
     bool Command(const QList<TToken>& words, qsizetype at, bool shell, bool pathHere);
     bool Builtin(const TBuiltin& builtin, const QList<TToken>& words, qsizetype at, bool pathHere);
     bool Options(const TBuiltin& builtin, const QList<TToken>& words, qsizetype& i);
     bool Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOptions options, bool pathHere);
     bool Shell(const QList<TToken>& words, qsizetype at, bool pathHere);
     bool Interpreter(const QList<TToken>& words, qsizetype at);
+    bool Java(const QList<TToken>& words, qsizetype at);
     bool Awk(const TRunner& runner, const QList<TToken>& words, qsizetype at);
+    bool RunsByOption(const TRunner& runner, const QList<TToken>& words, qsizetype at);
     bool Script(const TToken& operand);
     bool ChangeFolder(const QList<TToken>& words, qsizetype at);
     bool FolderNotFollowed();
-    bool Assignment(const TToken& word, bool& pathHere, bool lasting = true);
+    bool Assignment(const TToken& word, bool& pathHere, TAssigned how);
     bool Variable(const QString& name, const TToken& word, bool lasting = true);
     bool Argument(const TToken& word);
     bool Arguments(const QList<TToken>& words, qsizetype from);
+    bool Redirection(const TRedirection& redirection);
+    bool NotStale(const TToken& word, const QString& where);
+    bool JudgeValue(const TToken& word, const QString& value, TShellWordUse use, bool pattern);
     bool Judge(const TToken& word, TShellWordUse use);
     bool PlainWord(const TToken& word, const QString& what);
     bool Untellable(const QString& why);
+    TValue ValueOf(const TToken& word, bool assignment) const;
+    TValue VariableValue(const QString& name) const;
+    QString Value(const TToken& word) const;
+    bool IsExported(const QString& name) const;
+    std::optional<QStringList> Values(const QList<TToken>& words, qsizetype from);
 
     QString Written(const TToken& token) const { return m_line.mid(token.Begin, token.End - token.Begin); }
 
@@ -578,8 +784,13 @@ private:
     TShellScriptState& m_state;
     const TShellWordJudge& m_judge;
     TGrammar m_grammar;
+    bool m_literal; // words of a program run by itself: no shell reads them
     QList<TReplaced> m_replaced;
     QString m_why;
+    // what the command's program gets besides the exported variables
+    QHash<QString, QString> m_commandEnvironment;
+    bool m_environmentCleared = false; // env -i
+    bool m_assigning = false; // the assignments before a command: each sees the ones before it
 };
 
 bool TLineReader::Untellable(const QString& why)
@@ -600,14 +811,140 @@ bool TLineReader::PlainWord(const TToken& word, const QString& what)
     return true;
 }
 
+bool TLineReader::IsExported(const QString& name) const
+{
+    return m_state.Exported.contains(name)
+           || (!m_state.NoEnvironment && !m_state.Unset.contains(name) && qEnvironmentVariableIsSet(name.toLatin1()));
+}
+
+// What "$name" gives before the line runs.
+TValue TLineReader::VariableValue(const QString& name) const
+{
+    if (name.size() == 1 && QStringLiteral("?!$-").contains(name.at(0)))
+        return Unknown(QStringLiteral("proměnná $%1, jejíž hodnota se určí až za běhu").arg(name), true);
+    const std::optional<QStringList>& positional = m_state.Positional;
+    if (IsOneOf(name, {"#", "@", "*"}) || IsNumber(name)) {
+        if (name == QLatin1String("0")) {
+            if (!m_state.Zero)
+                return Unknown(QStringLiteral("proměnná $0 s názvem skriptu, který se určí až za běhu"));
+            TValue value;
+            value.Text = *m_state.Zero;
+            return value;
+        }
+        if (!positional)
+            return Unknown(QStringLiteral("parametr $%1, jehož hodnotu nelze předem určit").arg(name));
+        TValue value;
+        if (name == QLatin1String("#")) {
+            value.Text = QString::number(positional->size());
+        } else if (IsNumber(name)) {
+            value.Text = positional->value(name.toInt() - 1);
+        } else if (positional->size() > 1) {
+            return Unknown(QStringLiteral("proměnná $%1 s více parametry").arg(name));
+        } else {
+            value.Text = positional->value(0);
+        }
+        return value;
+    }
+    if (m_assigning && m_commandEnvironment.contains(name)) {
+        TValue value;
+        value.Text = m_commandEnvironment.value(name);
+        return value;
+    }
+    if (m_state.ReadVariables.contains(name))
+        return Unknown(QStringLiteral("proměnná %1 s hodnotou, která se určí až za běhu (read, getopts, local, "
+                                      "přiřazení před příkazem)")
+                           .arg(name));
+    if (IsShellsOwnVariable(name))
+        return Unknown(QStringLiteral("proměnná %1, kterou shell nastavuje až za běhu").arg(name));
+    TValue value;
+    if (m_state.Values.contains(name))
+        value.Text = m_state.Values.value(name);
+    else if (!m_state.NoEnvironment && !m_state.Unset.contains(name))
+        value.Text = qEnvironmentVariable(name.toLatin1().constData());
+    return value;
+}
+
+// The word's value as the shell makes it before the line runs: in an
+// assignment's value nothing is split or taken as a pattern, and "~" after
+// ":" is a home too.
+TValue TLineReader::ValueOf(const TToken& word, bool assignment) const
+{
+    TValue value;
+    bool quoted = false;
+    static const QRegularExpression splitOrPattern(QStringLiteral("[ \\t\\n*?\\[]"));
+    for (const TPart& part : word.Parts) {
+        if (part.What == TPart::Kind::Text) {
+            value.Text += part.Text;
+            quoted = quoted || part.Quoted || !part.Text.isEmpty();
+            continue;
+        }
+        if (part.What == TPart::Kind::Home) {
+            if (part.Assigned && !assignment) {
+                value.Text += part.Text;
+                quoted = true;
+                continue;
+            }
+            if (word.OtherHome)
+                return Unknown(QStringLiteral("vlnovka s názvem za ní"));
+            const TValue home = VariableValue(QStringLiteral("HOME"));
+            if (!home.Known || home.Text.isEmpty())
+                return Unknown(QStringLiteral("vlnovka bez známé domovské složky (HOME)"));
+            value.Text += home.Text;
+            quoted = true; // a home is never split
+            continue;
+        }
+        TValue variable = VariableValue(part.Text);
+        if (!variable.Known)
+            return variable;
+        if (part.Length)
+            variable.Text = QString::number(variable.Text.size());
+        if (part.Quoted)
+            quoted = true;
+        else if (!assignment && variable.Text.contains(splitOrPattern))
+            value.Split = true;
+        value.Text += variable.Text;
+    }
+    value.Vanishes = !assignment && !quoted && value.Text.isEmpty() && !word.Parts.isEmpty();
+    return value;
+}
+
+// The value of a word whose value is known (every word of a simple command
+// is, but for a status or a process number), else the word as written.
+QString TLineReader::Value(const TToken& word) const
+{
+    if (!word.Expansion && !word.Tilde)
+        return word.Text;
+    const TValue value = ValueOf(word, false);
+    return value.Known ? value.Text : word.Text;
+}
+
+// The values of the words from "from" on as the program gets them, each
+// judged as an argument; nothing when one is not tellable.
+std::optional<QStringList> TLineReader::Values(const QList<TToken>& words, qsizetype from)
+{
+    QStringList values;
+    for (qsizetype i = from; i < words.size(); ++i) {
+        if (!Argument(words.at(i)))
+            return std::nullopt;
+        const TValue value = ValueOf(words.at(i), false);
+        if (!value.Vanishes)
+            values << value.Text;
+    }
+    return values;
+}
+
 bool TLineReader::Judge(const TToken& word, TShellWordUse use)
 {
+    return JudgeValue(word, word.Text, use, false);
+}
+
+bool TLineReader::JudgeValue(const TToken& word, const QString& value, TShellWordUse use, bool pattern)
+{
     // a name PATH finds is in no folder
-    const bool inFolder = !word.Text.startsWith(QLatin1Char('/'))
-                          && (use != TShellWordUse::Program || word.Text.contains(QLatin1Char('/')));
+    const bool inFolder = !value.startsWith(QLatin1Char('/'))
+                          && (use != TShellWordUse::Program || value.contains(QLatin1Char('/')));
     const QStringList folders = inFolder ? m_state.Folders : QStringList();
-    const std::optional<QString> judged
-        = m_judge({use, word.Text, Written(word), use == TShellWordUse::Argument && word.Glob, folders});
+    const std::optional<QString> judged = m_judge({use, value, Written(word), pattern, folders});
     if (!judged)
         return false;
     if (*judged != Written(word))
@@ -615,39 +952,46 @@ bool TLineReader::Judge(const TToken& word, TShellWordUse use)
     return true;
 }
 
+// A variable of the word set before a change of folder names a file of the
+// folder before.
+bool TLineReader::NotStale(const TToken& word, const QString& where)
+{
+    for (const QString& name : word.Names)
+        if (m_state.StaleVariables.contains(name))
+            return Untellable(QStringLiteral("proměnná %1 nastavená před změnou složky v %2 %3")
+                                  .arg(name, where, Written(word)));
+    return true;
+}
+
 // A word handed to a program (or set in a variable): the judge sees the
-// file it names, or the pattern of the names it matches. An expansion of
-// the runner's own variables is taken as it stands: nobody else sets them.
+// file its value names, or the pattern of the names it matches.
 bool TLineReader::Argument(const TToken& word)
 {
     const QString written = Written(word);
     if (word.OtherHome)
         return Untellable(QStringLiteral("vlnovka s názvem za ní v argumentu %1").arg(written));
-    if (word.Complex)
-        return Untellable(QStringLiteral("složené dosazení proměnné ${…} v argumentu %1").arg(written));
-    for (const QString& name : word.Names) {
-        if (m_state.ReadVariables.contains(name))
-            return Untellable(QStringLiteral("proměnná %1 načtená příkazem read v argumentu %2").arg(name, written));
-        if (IsOneOf(name, {"PWD", "OLDPWD"}))
-            return Untellable(QStringLiteral("proměnná %1 se složkou určenou až za běhu v argumentu %2")
-                                  .arg(name, written));
-        if (m_state.StaleVariables.contains(name))
-            return Untellable(QStringLiteral("proměnná %1 nastavená před změnou složky v argumentu %2")
-                                  .arg(name, written));
-    }
+    if (!NotStale(word, QStringLiteral("argumentu")))
+        return false;
     if (m_grammar == TGrammar::Bash && word.Brace && word.Text != QLatin1String("{}"))
         return Untellable(QStringLiteral("složené závorky v argumentu %1").arg(written));
     if (word.Glob && (word.Expansion || word.Tilde))
         return Untellable(QStringLiteral("vzor ve složce určené proměnnou v argumentu %1").arg(written));
     if (word.Glob && word.QuotedGlob)
         return Untellable(QStringLiteral("vzor s doslovnými znaky vzoru v argumentu %1").arg(written));
-    if (word.Expansion || word.Tilde)
+    const TValue value = ValueOf(word, false);
+    if (!value.Known)
+        return Untellable(QStringLiteral("%1 v argumentu %2").arg(value.Why, written));
+    if (value.Split)
+        return Untellable(QStringLiteral("hodnota proměnné bez uvozovek v argumentu %1, kterou by shell rozdělil na "
+                                         "slova nebo rozvinul jako vzor")
+                              .arg(written));
+    if (value.Vanishes)
         return true;
-    const QString& text = word.Text;
+    const QString& text = value.Text;
     if (m_state.FolderChanged && !text.isEmpty() && !text.startsWith(QLatin1Char('/'))
         && !text.startsWith(QLatin1Char('-')))
-        return Untellable(QStringLiteral("relativní cesta %1 po změně složky (cd)").arg(written));
-    return Judge(word, TShellWordUse::Argument);
+        return Untellable(QStringLiteral("relativní cesta %1 po změně složky (cd)").arg(text));
+    return JudgeValue(word, text, TShellWordUse::Argument, word.Glob);
 }
 
 bool TLineReader::Arguments(const QList<TToken>& words, qsizetype from)
@@ -658,7 +1002,36 @@ bool TLineReader::Arguments(const QList<TToken>& words, qsizetype from)
     return true;
 }
 
-// A variable the line sets: none that makes a program load or run a file.
+// The file the shell opens for a redirection, or the descriptor it copies.
+bool TLineReader::Redirection(const TRedirection& redirection)
+{
+    const QString& op = redirection.Operator.Text;
+    const TToken& target = redirection.Target;
+    const QString written = Written(target);
+    if (!NotStale(target, QStringLiteral("cíli přesměrování")))
+        return false;
+    if (target.Glob || (m_grammar == TGrammar::Bash && target.Brace))
+        return Untellable(QStringLiteral("vzor v cíli přesměrování %1").arg(written));
+    const TValue value = ValueOf(target, false);
+    if (!value.Known)
+        return Untellable(QStringLiteral("%1 v cíli přesměrování %2").arg(value.Why, written));
+    if (value.Split || value.Vanishes)
+        return Untellable(
+            QStringLiteral("hodnota proměnné bez uvozovek v cíli přesměrování %1, kterou by shell rozdělil").arg(written));
+    const QString& text = value.Text;
+    if (op == QLatin1String(">&") || op == QLatin1String("<&")) {
+        if (text == QLatin1String("-") || IsNumber(text))
+            return true; // a descriptor copied or closed
+        if (op == QLatin1String("<&"))
+            return Untellable(QStringLiteral("přesměrování <& na %1, které není číslo popisovače").arg(written));
+    }
+    if (m_state.FolderChanged && !text.startsWith(QLatin1Char('/')))
+        return Untellable(QStringLiteral("relativní cesta %1 po změně složky (cd)").arg(text));
+    return JudgeValue(target, text, op == QLatin1String("<") ? TShellWordUse::Input : TShellWordUse::Output, false);
+}
+
+// A variable the line sets: none that makes a program load or run a file,
+// none made read-only.
 bool TLineReader::Variable(const QString& name, const TToken& word, bool lasting)
 {
     if (!IsName(name))
@@ -667,42 +1040,61 @@ bool TLineReader::Variable(const QString& name, const TToken& word, bool lasting
         return Untellable(
             QStringLiteral("proměnná %1, podle které shell, zavaděč nebo jiný program načte soubor nebo spustí příkaz")
                 .arg(name));
+    if (m_state.Readonly.contains(name))
+        return Untellable(QStringLiteral("proměnná %1 jen pro čtení, kterou shell znovu nenastaví").arg(name));
     if (lasting && name == QLatin1String("PATH"))
         m_state.PathChanged = true;
     return true;
 }
 
-// "NAME=value": the name allowed, the value a word handed on; lasting: it
-// stays for the script's later commands (env's does not).
-bool TLineReader::Assignment(const TToken& word, bool& pathHere, bool lasting)
+// "NAME=value": the name allowed, the value a word handed on.
+bool TLineReader::Assignment(const TToken& word, bool& pathHere, TAssigned how)
 {
     const QString name = AssignedName(Written(word));
-    if (!Variable(name, word, lasting))
+    // a PATH given to a command stays for the script after a special builtin
+    if (!Variable(name, word, how != TAssigned::Env))
         return false;
     pathHere = pathHere || name == QLatin1String("PATH");
-    const TToken value = AssignedValue(word, m_line);
-    if (!Argument(value))
+    const TToken assigned = AssignedValue(word, m_line);
+    if (!NotStale(assigned, QStringLiteral("přiřazení")))
         return false;
+    TValue value = ValueOf(assigned, true);
+    if (value.Known && Written(word).at(name.size()) == QLatin1Char('+')) {
+        // bash's "+=" appends
+        const TValue before = VariableValue(name);
+        value = before.Known ? TValue{true, false, QString(), before.Text + value.Text} : before;
+    }
+    if (!value.Known)
+        return Untellable(QStringLiteral("%1 v přiřazení %2").arg(value.Why, Written(word)));
+    const QString& text = value.Text;
+    if (m_state.FolderChanged && !text.isEmpty() && !text.startsWith(QLatin1Char('/'))
+        && !text.startsWith(QLatin1Char('-')))
+        return Untellable(QStringLiteral("relativní cesta %1 po změně složky (cd)").arg(text));
+    // no pattern in an assignment: the text itself
+    if (!text.isEmpty() && !JudgeValue(assigned, text, TShellWordUse::Argument, false))
+        return false;
+    if (how != TAssigned::Lasting) {
+        m_commandEnvironment.insert(name, text);
+        return true;
+    }
     // a value that names the same file in any folder stays good after a cd
     m_state.StaleVariables.removeAll(name);
     m_state.SetVariables.removeAll(name);
-    if (lasting && !(value.Text.startsWith(QLatin1Char('/')) && !value.Expansion))
+    if (!text.startsWith(QLatin1Char('/')))
         m_state.SetVariables << name;
+    m_state.Values.insert(name, text);
+    m_state.ReadVariables.removeAll(name);
+    if (m_state.AllExport && !m_state.Exported.contains(name))
+        m_state.Exported << name;
     return true;
 }
 
 std::optional<QString> TLineReader::Rewrite(QString* untellable)
 {
     QList<TToken> tokens;
-    bool pathAssigned = false;
-    bool told = SplitLine(m_line, tokens, pathAssigned, m_why);
-    if (pathAssigned)
-        m_state.PathChanged = true;
-    // bash evaluates a subscript in "${...}" as arithmetic, which runs what "$( )" in it holds
-    const auto complex = std::find_if(tokens.begin(), tokens.end(), [](const TToken& token) { return token.Complex; });
-    if (told && m_grammar == TGrammar::Bash && complex != tokens.end())
-        told = Untellable(QStringLiteral("složené dosazení proměnné ${…} v %1").arg(Written(*complex)));
+    bool told = SplitLine(m_line, tokens, m_why);
     QList<TToken> words;
+    QList<TRedirection> redirections;
     for (qsizetype i = 0; told && i < tokens.size(); ++i) {
         const TToken& token = tokens.at(i);
         if (!token.IsOperator) {
@@ -714,15 +1106,18 @@ std::optional<QString> TLineReader::Rewrite(QString* untellable)
             if (i + 1 >= tokens.size() || tokens.at(i + 1).IsOperator) {
                 m_why = QStringLiteral("přesměrování bez cíle");
                 told = false;
+                break;
             }
+            redirections.append({token, tokens.at(i + 1)});
             ++i;
             continue;
         }
-        told = SimpleCommand(words);
+        told = SimpleCommand(words, redirections);
         words.clear();
+        redirections.clear();
     }
     if (told)
-        told = SimpleCommand(words);
+        told = SimpleCommand(words, redirections);
     if (!told) {
         if (untellable)
             *untellable = m_why;
@@ -736,17 +1131,53 @@ std::optional<QString> TLineReader::Rewrite(QString* untellable)
     return line;
 }
 
-bool TLineReader::SimpleCommand(const QList<TToken>& words)
+bool TLineReader::SimpleCommand(const QList<TToken>& words, const QList<TRedirection>& redirections)
 {
+    m_commandEnvironment.clear();
+    m_environmentCleared = false;
+    m_assigning = false;
+    if (m_literal)
+        return words.isEmpty() || Command(words, 0, false, false);
     qsizetype at = 0;
     // bash takes "! !" for two negations, dash for none: what follows is judged either way
     while (at < words.size() && !words.at(at).Quoted && words.at(at).Text == QLatin1String("!"))
         ++at;
-    bool pathHere = false;
-    for (; at < words.size() && IsAssignment(words.at(at), m_line); ++at)
-        if (!Assignment(words.at(at), pathHere)) // a prefix of a special builtin stays too
+    qsizetype command = at;
+    while (command < words.size() && IsAssignment(words.at(command), m_line))
+        ++command;
+    const bool runs = command < words.size();
+    // every word has its value before the line runs, but for a status or a
+    // process number, which only a builtin that runs nothing may take (the
+    // program's name is told as such)
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const TValue value = ValueOf(words.at(i), false);
+        if (i != command && !value.Known && !value.Special)
+            return Untellable(QStringLiteral("%1 v %2").arg(value.Why, Written(words.at(i))));
+    }
+    for (const TRedirection& redirection : redirections)
+        if (!Redirection(redirection))
             return false;
-    return at >= words.size() || Command(words, at, true, pathHere);
+    bool pathHere = false;
+    QStringList given;
+    // the words were expanded first; then each assignment sees the ones before it
+    m_assigning = runs;
+    for (; at < command; ++at) {
+        if (!Assignment(words.at(at), pathHere, runs ? TAssigned::Prefix : TAssigned::Lasting))
+            return false;
+        given << AssignedName(Written(words.at(at)));
+    }
+    m_assigning = false;
+    if (!runs)
+        return true;
+    if (!Command(words, at, true, pathHere))
+        return false;
+    // what such a variable holds afterwards depends on the shell and the command
+    for (const QString& name : given) {
+        m_state.Values.remove(name);
+        if (!m_state.ReadVariables.contains(name))
+            m_state.ReadVariables << name;
+    }
+    return true;
 }
 
 // The word at in a command position; shell: the shell's builtins and
@@ -780,22 +1211,41 @@ bool TLineReader::Command(const QList<TToken>& words, qsizetype at, bool shell, 
     case TRunnerKind::Wrapper: return Wrapper(words, at, runner->Options, pathHere);
     case TRunnerKind::Shell: return Shell(words, at, pathHere);
     case TRunnerKind::Interpreter: return Interpreter(words, at);
+    case TRunnerKind::Java: return Java(words, at);
     case TRunnerKind::Awk: return Awk(*runner, words, at);
-    case TRunnerKind::RunsByOption:
-        for (qsizetype i = at + 1; i < words.size(); ++i) {
-            // a short option may hold its value ("-fprogram.awk")
-            const QString& text = words.at(i).Text;
-            const QString options = QLatin1String(runner->RunningOptions);
-            if (options.contains(QLatin1Char(' ') + text + QLatin1Char(' '))
-                || (text.size() > 2 && text.at(1) != QLatin1Char('-')
-                    && options.contains(QLatin1Char(' ') + text.left(2) + QLatin1Char(' '))))
-                return Untellable(QStringLiteral("program %1 s volbou %2 spouští, co se určí až za běhu")
-                                      .arg(name, Written(words.at(i))));
-        }
-        return Arguments(words, at + 1);
+    case TRunnerKind::RunsByOption: return RunsByOption(*runner, words, at);
     case TRunnerKind::Unmodelled:
         return Untellable(QStringLiteral("program %1 spouští jiný program způsobem, který nelze předem posoudit")
                               .arg(name));
+    }
+    return true;
+}
+
+// A program that runs what an option names (find -exec, xterm -e): find
+// only a program that runs nothing, whatever words it is given.
+bool TLineReader::RunsByOption(const TRunner& runner, const QList<TToken>& words, qsizetype at)
+{
+    const QString name = words.at(at).Text;
+    const QString options = QLatin1String(runner.RunningOptions);
+    for (qsizetype i = at + 1; i < words.size(); ++i) {
+        // a short option may hold its value ("-fprogram.awk")
+        const QString text = Value(words.at(i));
+        if (!options.contains(QLatin1Char(' ') + text + QLatin1Char(' '))
+            && !(text.size() > 2 && text.at(1) != QLatin1Char('-')
+                 && options.contains(QLatin1Char(' ') + text.left(2) + QLatin1Char(' ')))) {
+            if (!Argument(words.at(i)))
+                return false;
+            continue;
+        }
+        const bool known = QLatin1String(runner.Name) == QLatin1String("find") && i + 1 < words.size()
+                           && !words.at(i + 1).Expansion && !words.at(i + 1).Pattern && !words.at(i + 1).Tilde
+                           && RunsNothing(words.at(i + 1).Text);
+        if (!known)
+            return Untellable(QStringLiteral("program %1 s volbou %2 spouští, co se určí až za běhu")
+                                  .arg(name, Written(words.at(i))));
+        ++i;
+        if (!Judge(words.at(i), TShellWordUse::Program))
+            return false;
     }
     return true;
 }
@@ -809,7 +1259,7 @@ bool TLineReader::Options(const TBuiltin& builtin, const QList<TToken>& words, q
     const QString values = QLatin1String(builtin.ValueOptions);
     for (; i < words.size(); ++i) {
         const TToken& word = words.at(i);
-        const QString& text = word.Text;
+        const QString text = Value(word);
         if (text == QLatin1String("--")) {
             ++i;
             return true;
@@ -822,16 +1272,16 @@ bool TLineReader::Options(const TBuiltin& builtin, const QList<TToken>& words, q
         });
         if (word.Expansion && !special && m_grammar == TGrammar::Bash)
             return Untellable(QStringLiteral("proměnná v místě volby příkazu %1: %2").arg(name, Written(word)));
-        if (!option || word.Expansion)
+        if (!option)
             return true;
         for (qsizetype k = 1; k < text.size(); ++k) {
             const QChar letter = text.at(k);
-            if (!allowed.contains(letter))
+            if (!allowed.contains(letter) && allowed != QLatin1String("*"))
                 return Untellable(QStringLiteral("volba %1 příkazu %2").arg(Written(word), name));
             if (!values.contains(letter))
                 continue;
             const QString value
-                = k + 1 < text.size() ? text.mid(k + 1) : (++i < words.size() ? words.at(i).Text : QString());
+                = k + 1 < text.size() ? text.mid(k + 1) : (++i < words.size() ? Value(words.at(i)) : QString());
             if (builtin.Rule == TBuiltinRule::Set && !value.isEmpty() && !IsPlainShellOption(value))
                 return Untellable(QStringLiteral("volba -o %1 příkazu set").arg(value));
             break;
@@ -845,47 +1295,132 @@ bool TLineReader::Builtin(const TBuiltin& builtin, const QList<TToken>& words, q
 {
     const QString name = words.at(at).Text;
     qsizetype i = at + 1;
+    // the options given, for the rules that heed them
+    const auto given = [&](QChar letter) {
+        for (qsizetype k = at + 1; k < i; ++k) {
+            const QString text = Value(words.at(k));
+            if (text.startsWith(QLatin1Char('-')) && text.mid(1).contains(letter))
+                return true;
+        }
+        return false;
+    };
     switch (builtin.Rule) {
     case TBuiltinRule::Inert: return true;
     case TBuiltinRule::Test:
         for (; i < words.size(); ++i)
-            if (IsOneOf(words.at(i).Text, {"-v", "-R"}))
+            if (IsOneOf(Value(words.at(i)), {"-v", "-R"}))
                 return Untellable(QStringLiteral("volba %1 příkazu %2, která vyhodnotí název proměnné")
                                       .arg(Written(words.at(i)), name));
         return true;
     case TBuiltinRule::Options: return Options(builtin, words, i);
-    case TBuiltinRule::Set: return Options(builtin, words, i) && Arguments(words, i);
-    case TBuiltinRule::Assign:
+    case TBuiltinRule::Set: {
+        // "-a" or "-o allexport" exports every variable set after it, "+a" no longer
+        for (qsizetype k = i; k < words.size(); ++k) {
+            const QString text = Value(words.at(k));
+            if (text.size() < 2 || text == QLatin1String("--")
+                || !(text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'))))
+                break;
+            const bool on = text.startsWith(QLatin1Char('-'));
+            if (text.mid(1).contains(QLatin1Char('a')))
+                m_state.AllExport = on;
+            if (text.mid(1).contains(QLatin1Char('o')) && ++k < words.size()
+                && Value(words.at(k)) == QLatin1String("allexport"))
+                m_state.AllExport = on;
+        }
         if (!Options(builtin, words, i))
             return false;
+        const bool operands = i < words.size() || (i > at + 1 && Value(words.at(i - 1)) == QLatin1String("--"));
+        const std::optional<QStringList> values = Values(words, i);
+        if (!values)
+            return false;
+        if (operands)
+            m_state.Positional = *values;
+        return true;
+    }
+    case TBuiltinRule::Shift: {
+        if (i + 1 < words.size())
+            return Untellable(QStringLiteral("příkaz shift s více operandy"));
+        const QString count = i < words.size() ? Value(words.at(i)) : QStringLiteral("1");
+        if (!IsNumber(count))
+            return Untellable(QStringLiteral("příkaz shift o počet %1, který se určí až za běhu")
+                                  .arg(Written(words.at(i))));
+        const qsizetype by = count.size() > 6 ? qsizetype(1) << 30 : count.toInt();
+        if (m_state.Positional && by <= m_state.Positional->size())
+            m_state.Positional->remove(0, by);
+        else
+            m_state.Positional.reset(); // the shell fails: what it holds then is not told
+        return true;
+    }
+    case TBuiltinRule::Assign: {
+        if (!Options(builtin, words, i))
+            return false;
+        const bool exports = name == QLatin1String("export") || given(QLatin1Char('x'));
+        const bool readonly = name == QLatin1String("readonly") || given(QLatin1Char('r'));
+        // dash and bash refuse local outside a function: the variable keeps what it held
+        const bool local = name == QLatin1String("local");
         for (; i < words.size(); ++i) {
             const TToken& word = words.at(i);
+            QString variable = word.Text;
             if (IsAssignment(word, m_line)) {
-                if (!Assignment(word, pathHere))
+                if (!Assignment(word, pathHere, TAssigned::Lasting))
                     return false;
+                variable = AssignedName(Written(word));
             } else if (!Variable(word.Text, word)) {
                 return false;
             }
+            if (exports && !m_state.Exported.contains(variable))
+                m_state.Exported << variable;
+            if (readonly && !m_state.Readonly.contains(variable))
+                m_state.Readonly << variable;
+            if (local) {
+                m_state.Values.remove(variable);
+                if (!m_state.ReadVariables.contains(variable))
+                    m_state.ReadVariables << variable;
+            }
         }
         return true;
+    }
     case TBuiltinRule::Read:
-    case TBuiltinRule::Unset:
+    case TBuiltinRule::Unset: {
         if (!Options(builtin, words, i))
             return false;
-        if (builtin.Rule == TBuiltinRule::Read && i >= words.size()
-            && !m_state.ReadVariables.contains(QLatin1String("REPLY")))
+        const bool read = builtin.Rule == TBuiltinRule::Read;
+        if (read && i >= words.size() && !m_state.ReadVariables.contains(QLatin1String("REPLY")))
             m_state.ReadVariables << QStringLiteral("REPLY"); // bash's read with no name
+        const bool functions = !read && given(QLatin1Char('f'));
         for (; i < words.size(); ++i) {
-            if (!Variable(words.at(i).Text, words.at(i)))
+            const QString variable = words.at(i).Text;
+            if (!Variable(variable, words.at(i)))
                 return false;
-            if (builtin.Rule == TBuiltinRule::Read && !m_state.ReadVariables.contains(words.at(i).Text))
-                m_state.ReadVariables << words.at(i).Text;
+            if (functions)
+                continue;
+            m_state.Values.remove(variable);
+            m_state.SetVariables.removeAll(variable);
+            m_state.StaleVariables.removeAll(variable);
+            if (read) {
+                if (!m_state.ReadVariables.contains(variable))
+                    m_state.ReadVariables << variable;
+                continue;
+            }
+            m_state.ReadVariables.removeAll(variable);
+            m_state.Exported.removeAll(variable);
+            if (!m_state.Unset.contains(variable))
+                m_state.Unset << variable;
         }
         return true;
-    case TBuiltinRule::Getopts:
-        if (i + 1 < words.size() && !Variable(words.at(i + 1).Text, words.at(i + 1)))
-            return false;
+    }
+    case TBuiltinRule::Getopts: {
+        if (i + 1 < words.size()) {
+            const QString variable = words.at(i + 1).Text;
+            if (!Variable(variable, words.at(i + 1)))
+                return false;
+            m_state.Values.remove(variable);
+            for (const QString& set : {variable, QStringLiteral("OPTARG")})
+                if (!m_state.ReadVariables.contains(set))
+                    m_state.ReadVariables << set;
+        }
         return Arguments(words, i + 2);
+    }
     case TBuiltinRule::Folder: return ChangeFolder(words, at);
     case TBuiltinRule::Exec:
     case TBuiltinRule::Command: {
@@ -909,19 +1444,35 @@ bool TLineReader::Builtin(const TBuiltin& builtin, const QList<TToken>& words, q
     return true;
 }
 
-// The script an interpreter at "at" reads: its first operand, with no
-// option before it (an option may say where the program comes from).
+// The program an interpreter, the loader or an emulator at "at" runs: its
+// first operand, with no option before it (an option may say where the
+// program comes from or what else to load).
 bool TLineReader::Interpreter(const QList<TToken>& words, qsizetype at)
 {
     const QString interpreter = words.at(at).Text;
     if (at + 1 >= words.size())
         return Untellable(QStringLiteral("program %1 by četl příkazy ze vstupu").arg(interpreter));
     const TToken& operand = words.at(at + 1);
-    if (operand.Text.startsWith(QLatin1Char('-')))
+    if (Value(operand).startsWith(QLatin1Char('-')))
         return Untellable(QStringLiteral("volba %1 programu %2").arg(Written(operand), interpreter));
     return Script(operand) && Arguments(words, at + 2);
 }
 
+// java runs the archive of "-jar", after options that only size its memory;
+// any other form loads classes or agents from places not told here.
+bool TLineReader::Java(const QList<TToken>& words, qsizetype at)
+{
+    const QString java = words.at(at).Text;
+    static const QRegularExpression memory(QStringLiteral("^-X(mx|ms|ss)[0-9]+[kKmMgG]?$"));
+    qsizetype i = at + 1;
+    while (i < words.size() && !words.at(i).Expansion && memory.match(words.at(i).Text).hasMatch())
+        ++i;
+    if (i + 1 >= words.size() || words.at(i).Expansion || words.at(i).Text != QLatin1String("-jar"))
+        return Untellable(QStringLiteral("program %1 bez volby -jar nebo s volbou %2, podle které může načíst další "
+                                         "kód")
+                              .arg(java, i < words.size() ? Written(words.at(i)) : QString()));
+    return Script(words.at(i + 1)) && Arguments(words, i + 2);
+}
 // awk runs its program text: a text that starts no program ("system",
 // a pipe, an extension) is data, and no option may name a file to run.
 bool TLineReader::Awk(const TRunner& runner, const QList<TToken>& words, qsizetype at)
@@ -978,12 +1529,16 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
             break;
         }
         if (options == TWrapperOptions::Env) {
-            if (IsOneOf(text, {"-i", "-", "--ignore-environment"}))
+            if (IsOneOf(text, {"-i", "-", "--ignore-environment"})) {
+                // the program gets env's variables alone
+                m_environmentCleared = true;
+                m_commandEnvironment.clear();
                 continue;
+            }
             if (!text.startsWith(QLatin1Char('-')) && text.contains(QLatin1Char('='))) {
                 if (!IsAssignment(word, m_line))
                     return Untellable(QStringLiteral("název proměnné v uvozovkách v %1").arg(Written(word)));
-                if (!Assignment(word, pathHere, false))
+                if (!Assignment(word, pathHere, TAssigned::Env))
                     return false;
                 continue;
             }
@@ -991,7 +1546,7 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
         if (options == TWrapperOptions::Xargs) {
             if (IsOneOf(text, {"-0", "-r", "-t", "-x", "--null", "--no-run-if-empty", "--verbose", "--exit"}))
                 continue;
-            if (text.size() >= 2 && text.at(0) == QLatin1Char('-') && QStringLiteral("nLsPd").contains(text.at(1))) {
+            if (text.size() >= 2 && text.at(0) == QLatin1Char('-') && QStringLiteral("nLsPdI").contains(text.at(1))) {
                 if (text.size() == 2)
                     ++i; // its value
                 continue;
@@ -1016,12 +1571,14 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
         ++i; // the duration
     }
     if (options == TWrapperOptions::Xargs) {
-        // what it reads may name a program to a wrapper, a shell, an interpreter
+        // the words it reads, options too, go to its program: only one that runs nothing whatever they say
         if (i >= words.size())
             return Untellable(QStringLiteral("program xargs bez příkazu"));
-        if (PlainWord(words.at(i), QStringLiteral("příkazu")) && RunnerOf(words.at(i).Text))
+        if (!PlainWord(words.at(i), QStringLiteral("příkazu")))
+            return false;
+        if (!RunsNothing(words.at(i).Text))
             return Untellable(QStringLiteral("program xargs by doplnil program %1 slovy ze vstupu, "
-                                             "nelze předem určit, který program spustí")
+                                             "nelze předem určit, co spustí")
                                   .arg(words.at(i).Text));
     }
     return i >= words.size() || Command(words, i, false, pathHere);
@@ -1130,15 +1687,34 @@ bool TLineReader::Shell(const QList<TToken>& words, qsizetype at, bool pathHere)
         return Script(operand) && Arguments(words, i + 1);
     if (operand.Expansion)
         return Untellable(QStringLiteral("proměnná v příkazu shellu %1").arg(Written(operand)));
-    // the other shell starts where this one is, with its PATH
+    // the words after the string are its "$0", "$1", ...
+    std::optional<QStringList> parameters = Values(words, i + 1);
+    if (!parameters)
+        return false;
+    // the other shell starts where this one is, with the variables exported and given to it
     TShellScriptState inner = m_state;
-    inner.PathChanged = inner.PathChanged || pathHere;
+    inner.PathChanged = inner.PathChanged || pathHere || m_environmentCleared;
+    inner.NoEnvironment = m_state.NoEnvironment || m_environmentCleared;
+    inner.Values.clear();
+    for (auto value = m_state.Values.cbegin(); value != m_state.Values.cend(); ++value) {
+        if (!m_environmentCleared && IsExported(value.key()))
+            inner.Values.insert(value.key(), value.value());
+        else if (!inner.Unset.contains(value.key()))
+            inner.Unset << value.key(); // set here only: not in the other shell's environment
+    }
+    for (auto value = m_commandEnvironment.cbegin(); value != m_commandEnvironment.cend(); ++value)
+        inner.Values.insert(value.key(), value.value());
+    inner.Exported = inner.Values.keys();
+    inner.Readonly.clear();
+    inner.AllExport = false;
+    inner.Zero = parameters->isEmpty() ? std::nullopt : std::optional<QString>(parameters->takeFirst());
+    inner.Positional = *parameters;
     const std::optional<QString> rewritten = TLineReader(operand.Text, inner, m_judge, grammar).Rewrite(&m_why);
     if (!rewritten)
         return false;
     if (*rewritten != operand.Text)
         m_replaced.append({operand.Begin, operand.End, ShellQuote(*rewritten)});
-    return Arguments(words, i + 1);
+    return true;
 }
 
 } // namespace
@@ -1149,6 +1725,18 @@ std::optional<QString> RewriteShellLine(const QString& line, TShellScriptState& 
     if (untellable)
         untellable->clear();
     return TLineReader(line, state, judge, TGrammar::Sh).Rewrite(untellable);
+}
+
+bool ReadProgramWords(const QStringList& words, TShellScriptState& state, const TShellWordJudge& judge,
+                      QString* untellable)
+{
+    if (untellable)
+        untellable->clear();
+    QStringList quoted;
+    for (const QString& word : words)
+        quoted << ShellQuote(word);
+    const QString line = quoted.join(QLatin1Char(' '));
+    return TLineReader(line, state, judge, TGrammar::Sh, true).Rewrite(untellable).has_value();
 }
 
 void EnterJudgesFolder(TShellScriptState& state)

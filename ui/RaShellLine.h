@@ -1,24 +1,31 @@
 // Reading one line of a shell script as /bin/sh (dash) reads it, far enough
-// to tell every program it runs before it runs: the line is split into its
-// simple commands (";", "&", "&&", "||", "|", "!"), quotes, backslashes,
-// comments and redirections are taken as the shell takes them, and every
-// word in a command position is found: after assignments, after "exec" and
-// "command", the program a wrapper runs (env, nohup, setsid, time, nice,
-// timeout, xargs), the string of a shell's "-c" (read as a line of its own,
-// in bash's grammar for bash) and the script a shell or an interpreter
-// (python, perl, ...) reads. Every other word handed to a program, and the
-// value of every variable set, goes to the judge as an argument. A builtin
-// stays as written only in the forms known to run nothing; a name that is a
-// builtin of bash alone is a program to dash. What the shell could decide
-// only while it runs (an expansion or a pattern in a program's name, a
-// relative path after a change of folder the reader cannot follow, a name
-// looked up in a PATH the script changed, a subshell, a compound command, eval and the like), a
-// variable that makes a shell, the loader or an interpreter load a file,
+// to tell everything the shell itself does with a path before it runs: the
+// line is split into its simple commands (";", "&", "&&", "||", "|", "!"),
+// quotes, backslashes, comments and redirections are taken as the shell
+// takes them, and every word in a command position is found: after
+// assignments, after "exec" and "command", the program a wrapper runs (env,
+// nohup, setsid, time, nice, timeout), the string of a shell's "-c" (read as
+// a line of its own, in bash's grammar for bash) and the file a shell, an
+// interpreter (python, perl, ...), the loader or an emulator (wine, mono,
+// java -jar, qemu) reads as its program. Every word has its exact value: the
+// text written, with the values the script set from such text, its
+// positional parameters and the environment put in; every other word handed
+// to a program, and the value of every variable set, goes to the judge as an
+// argument, and the file of every redirection as what the shell opens. A
+// builtin stays as written only in the forms known to run nothing; a name
+// that is a builtin of bash alone is a program to dash. What the shell could
+// decide only while it runs (an expansion or a pattern in a program's name, a
+// value not known before (read, "${...}" with an operator, "$_", a command's
+// output), a relative path after a change of folder the reader cannot
+// follow, a name looked up in a PATH the script changed, a subshell, a
+// compound command, eval and the like), a variable that makes a shell, the
+// loader or an interpreter load a file, a program that takes the program it
+// runs from its input (xargs, find -exec) unless that program runs nothing,
 // and a program that runs another in a way not told here (sudo, prlimit,
-// tmux, run-parts, ...; find -exec, xterm -e, awk's system) make the line
-// not tellable.
+// tmux, run-parts, ...; xterm -e, awk's system) make the line not tellable.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -30,14 +37,17 @@ namespace ui {
 // What the shell does with a word in a command position.
 enum class TShellWordUse {
     Program, // runs it: a name looked up in PATH, or a path
-    Script,  // reads it as a script (a shell's operand): a path, relative to the current folder
+    Script,  // the program a shell, an interpreter, the loader or an emulator reads and runs: a path,
+             // relative to the current folder, judged as a program whatever its mode
     Argument, // handed to the program as an argument: judged as a program when it names one
+    Output,  // the file of a redirection the shell opens for writing
+    Input,   // the file of a redirection the shell opens for reading
 };
 
 // A word in a command position that runs something.
 struct TShellCommandWord {
     TShellWordUse Use = TShellWordUse::Program;
-    QString Text;    // the word as the shell passes it: quotes and escapes removed
+    QString Text;    // the word as the shell passes it: its exact value, quotes and escapes removed
     QString Written; // the word as the line writes it
     bool Pattern = false; // an Argument with "*", "?" or "[" unquoted: the judge takes every name it matches
     // The folders the script may be in at the word after a cd it followed,
@@ -54,7 +64,16 @@ struct TShellScriptState {
     QStringList SetVariables;   // set by the script: their value was judged in the folder it was set in
     QStringList StaleVariables; // set before a change of folder: a relative value names another file there
     bool PathChanged = false;   // PATH assigned: a name no longer tells its program
-    QStringList ReadVariables;  // set by read from what the script was given: their value names no judged file
+    QStringList ReadVariables;  // known only while the script runs (read, getopts, local, an assignment before a
+                                // command that may or may not keep it): their value names no judged file
+    QHash<QString, QString> Values; // set by the script to a value known before it runs
+    QStringList Unset;          // unset by the script: empty, and out of the environment of what it starts
+    QStringList Exported;       // exported by the script (besides the names of the environment)
+    QStringList Readonly;       // made read-only: setting one again fails
+    bool AllExport = false;     // "set -a": every variable set is exported
+    bool NoEnvironment = false; // started with an empty environment (env -i): no name comes from it
+    std::optional<QStringList> Positional = QStringList(); // "$1", "$2", ...; nothing when not known
+    std::optional<QString> Zero; // "$0" when known
 };
 
 // What stands for a word that runs something in the line written: the text
@@ -70,6 +89,16 @@ using TShellWordJudge = std::function<std::optional<QString>(const TShellCommand
 // Czech. The state is carried to the next line of the script.
 std::optional<QString> RewriteShellLine(const QString& line, TShellScriptState& state, const TShellWordJudge& judge,
                                         QString* untellable);
+
+// The words of a program run by itself, with no shell (each taken as it
+// stands, the first the program), read as RewriteShellLine reads a simple
+// command whose words are quoted: the same judge sees every word that runs
+// something or names a file, and a shell's string, an interpreter's script,
+// a wrapper's program are found alike. False when the judge refused a word
+// (the judge keeps why) or the words are not tellable (untellable says why,
+// in Czech).
+bool ReadProgramWords(const QStringList& words, TShellScriptState& state, const TShellWordJudge& judge,
+                      QString* untellable);
 
 // The script enters the judge's folder (".ADRM"): relative paths are told
 // again; what its variables hold was judged in the folder before.

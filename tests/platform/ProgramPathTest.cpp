@@ -4,6 +4,7 @@
 #include "support/GroupUsers.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -120,6 +121,108 @@ TEST(ProgramPathTest, EveryFolderAndLinkOnThePathIsJudgedFromTheRoot)
         EXPECT_EQ(errno, EXDEV) << "whatever the link leads to for the one who walks it";
         EXPECT_TRUE(reason.contains(QStringLiteral("/proc"))) << reason.toStdString();
     }
+}
+
+// A file the programs write by its path (a shell's redirection) is judged
+// as a program's path is, but the runner's entries count too, it may be
+// missing where only they could make it, its mode is not asked and root's
+// character devices pass: where another user could change what the path
+// leads to, it is refused.
+TEST(ProgramPathTest, AFileWrittenIsJudgedAlongItsPathToo)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries to another user";
+    TTempDir dir(false);
+    const QString base = dir.Path();
+    ASSERT_NO_FATAL_FAILURE(Own(base, 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("zavrena"), 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("zavrena/data"), "x", 0, 0644));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("zavrena/psatelny"), "x", 0, 0664));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("zavrena/clenuv"), "x", Member, 0644));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("sdilena"), 0, 02770));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("sdilena/data"), "x", 0, 0644));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("lepkava"), 0, 03777));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("lepkava/data"), "x", 0, 0644));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("lepkava/clenuv"), "x", Member, 0644));
+    ASSERT_NO_FATAL_FAILURE(PutLink(base + QStringLiteral("lepkava/odkaz"), base + QStringLiteral("zavrena/data"), Member));
+    ASSERT_NO_FATAL_FAILURE(PutLink(base + QStringLiteral("zavrena/odkaz"), QStringLiteral("data"), 0));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("lepkava/dva"), "x", 0, 0644));
+    ASSERT_EQ(::link(QFile::encodeName(base + QStringLiteral("lepkava/dva")).constData(),
+                     QFile::encodeName(base + QStringLiteral("zavrena/dva")).constData()),
+              0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(base + QStringLiteral("zavrena/roura")).constData(), 0644), 0);
+    ASSERT_NO_FATAL_FAILURE(
+        PutLink(base + QStringLiteral("doproc"), QStringLiteral("/proc/self/root") + base + QStringLiteral("zavrena"), 0));
+    const struct {
+        QString path;
+        int error; // 0: it may be written
+        const char* reason;
+        const char* why;
+    } rows[] = {
+        {base + QStringLiteral("zavrena/data"), 0, "", "root's file in a closed folder"},
+        {base + QStringLiteral("zavrena/psatelny"), 0, "", "what is written is data: the file's mode is not asked"},
+        {base + QStringLiteral("zavrena/novy"), 0, "", "missing where nobody else may make it"},
+        {base + QStringLiteral("zavrena/chybi/novy"), 0, "", "a folder missing where nobody else may make it"},
+        {base + QStringLiteral("zavrena/odkaz"), 0, "", "root's link in a closed folder"},
+        {base + QStringLiteral("lepkava/data"), 0, "", "root's file in a sticky folder"},
+        {QStringLiteral("/dev/null"), 0, "", "root's character device"},
+        {base + QStringLiteral("zavrena/clenuv"), EPERM, "Soubor patří jinému uživateli", "a member's file"},
+        {base + QStringLiteral("sdilena/data"), EPERM, "smí zapisovat skupina", "a folder the group renames in"},
+        {base + QStringLiteral("sdilena/novy"), EPERM, "\"novy\" ve složce", "missing where the group may make it"},
+        {base + QStringLiteral("lepkava/novy"), EPERM, "\"novy\" ve složce", "missing in a sticky folder"},
+        {base + QStringLiteral("lepkava/clenuv"), EPERM, "\"clenuv\" ve složce", "a member's file in a sticky folder"},
+        {base + QStringLiteral("lepkava/odkaz"), ELOOP, "Odkaz \"odkaz\"", "a member's link"},
+        {base + QStringLiteral("lepkava/dva"), EPERM, "další jméno", "a second name where others add names"},
+        {base + QStringLiteral("zavrena/roura"), EINVAL, "roura", "a pipe"},
+        {base + QStringLiteral("zavrena"), EISDIR, "složka", "a folder"},
+        {base + QStringLiteral("doproc/data"), EXDEV, "/proc", "through /proc"},
+        {QStringLiteral("/dev/stderr"), EXDEV, "/proc", "a link into /proc"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        QString reason;
+        errno = 0;
+        const int fd = OpenProgramToRunByPath(row.path, TRunUse::Output, &reason);
+        if (fd >= 0)
+            ::close(fd);
+        if (row.error == 0) {
+            EXPECT_GE(fd, 0) << reason.toStdString();
+            continue;
+        }
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(errno, row.error);
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(row.reason))) << reason.toStdString();
+    }
+}
+
+// A path leads through /proc when any entry on its way, links followed as
+// the system follows them, is on /proc.
+TEST(ProgramPathTest, APathThroughProcIsToldWhereverItsLinksLead)
+{
+    using namespace testing_support;
+    TTempDir dir(false);
+    const QString base = dir.Path();
+    QDir().mkpath(base + QStringLiteral("slozka/vnitrni"));
+    ASSERT_EQ(::symlink("/proc/self/cwd", QFile::encodeName(base + QStringLiteral("cwd")).constData()), 0);
+    ASSERT_EQ(::symlink("slozka/vnitrni", QFile::encodeName(base + QStringLiteral("dolu")).constData()), 0);
+    const struct {
+        QString path;
+        bool proc;
+    } rows[] = {
+        {QStringLiteral("/proc/self/cwd/nastroj"), true},
+        {QStringLiteral("/proc"), true},
+        {QStringLiteral("/dev/stdin"), true},
+        {QStringLiteral("/dev/fd/0"), true},
+        {base + QStringLiteral("cwd/nastroj"), true},
+        {base + QStringLiteral("dolu/../../cwd/x"), true},
+        {base + QStringLiteral("slozka/vnitrni/x"), false},
+        {base + QStringLiteral("dolu/../proc/x"), false},
+        {QStringLiteral("/nikde/proc/x"), false},
+        {QStringLiteral("/dev/null"), false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(PathLeadsThroughProc(row.path), row.proc) << row.path.toStdString();
 }
 
 // A program started by its name is looked up only in the folders of PATH

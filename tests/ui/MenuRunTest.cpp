@@ -901,10 +901,23 @@ QString LinesWithMarks(const TItemRun& item, const QString& mark, const QString&
     return QString(item.lines).replace(QLatin1String("%1"), mark).replace(QLatin1String("%2"), before);
 }
 
+// The marks of the item i, in the folder of marks: one of the runner's or
+// the installer's that nobody else may write, where a line may write them
+// too.
+QString MarkOf(const QString& marks, qsizetype i)
+{
+    return marks + QStringLiteral("mark%1").arg(i);
+}
+QString BeforeOf(const QString& marks, qsizetype i)
+{
+    return marks + QStringLiteral("before%1").arg(i);
+}
+
 // Runs the items of the menu of the program folder in a child as the user,
-// with the installer's copy of the test program, and checks each.
+// with the installer's copy of the test program, and checks each by its
+// marks in the folder of marks.
 void RunItemsAs(uid_t as, const QString& program, const QString& folder, const QList<TItemRun>& items,
-                const QString& resultFile)
+                const QString& resultFile, const QString& marks)
 {
     using namespace testing_support;
     QStringList captions;
@@ -921,8 +934,8 @@ void RunItemsAs(uid_t as, const QString& program, const QString& folder, const Q
     for (qsizetype i = 0; i < items.size(); ++i) {
         const TItemRun& item = items.at(i);
         SCOPED_TRACE(item.lines.toStdString() + (as == 0 ? ", as root" : ", as the installer"));
-        const QString mark = folder + QStringLiteral("mark%1").arg(i);
-        const QString before = folder + QStringLiteral("before%1").arg(i);
+        const QString mark = MarkOf(marks, i);
+        const QString before = BeforeOf(marks, i);
         const QString& boxes = shown.at(i);
         EXPECT_FALSE(QFile::exists(before)) << "nothing of the item ran before the program was judged";
         if (!item.box) {
@@ -961,6 +974,7 @@ TEST(MenuRunTest, EveryProgramALineRunsIsJudgedAlongItsWholePath)
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     const QString folder = copy.dir.File(QStringLiteral("MVQuelo/"));
     ASSERT_NO_FATAL_FAILURE(Folder(folder, Installer, 03770));
+    ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("Znacky"), Installer, 0750));
     const QByteArray standIn = "#!/bin/sh\necho ran >> \"$1\"\n";
     ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("nastroj"), standIn, Member, 0755));
     ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("tool"), standIn, Installer, 0750));
@@ -1087,31 +1101,287 @@ TEST(MenuRunTest, EveryProgramALineRunsIsJudgedAlongItsWholePath)
     items.append({QStringLiteral("/bin/sh -c \"echo ran >> %1\""), nullptr});
     items.append({QStringLiteral("Skripty/spoust %1"), nullptr});
 
+    const QString marks = folder + QStringLiteral("Znacky/");
     QString menu;
     for (qsizetype i = 0; i < items.size(); ++i)
         menu += QStringLiteral("@0 &K%1\n.HIDEAPP 0\n%2\n")
                     .arg(i)
-                    .arg(LinesWithMarks(items.at(i), folder + QStringLiteral("mark%1").arg(i),
-                                        folder + QStringLiteral("before%1").arg(i)));
+                    .arg(LinesWithMarks(items.at(i), MarkOf(marks, i), BeforeOf(marks, i)));
     ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("m.mnu"),
                                 menu.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toLatin1(), Installer, 0640));
     for (const uid_t as : {Installer, uid_t(0)}) {
         for (qsizetype i = 0; i < items.size(); ++i) {
-            QFile::remove(folder + QStringLiteral("mark%1").arg(i));
-            QFile::remove(folder + QStringLiteral("before%1").arg(i));
+            QFile::remove(MarkOf(marks, i));
+            QFile::remove(BeforeOf(marks, i));
         }
         ASSERT_NO_FATAL_FAILURE(
-            RunItemsAs(as, copy.program, folder, items, copy.dir.File(QStringLiteral("result%1.txt").arg(as))));
+            RunItemsAs(as, copy.program, folder, items, copy.dir.File(QStringLiteral("result%1.txt").arg(as)), marks));
         const qsizetype link = walked - 8;
-        EXPECT_EQ(ReadText(folder + QStringLiteral("mark%1").arg(link)), folder + QStringLiteral("odkaz\n"))
+        EXPECT_EQ(ReadText(MarkOf(marks, link)), folder + QStringLiteral("odkaz\n"))
             << "through the shell, the link runs by its own name";
-        EXPECT_EQ(ReadText(folder + QStringLiteral("mark%1").arg(link + 1)), folder + QStringLiteral("odkaz\n"))
+        EXPECT_EQ(ReadText(MarkOf(marks, link + 1)), folder + QStringLiteral("odkaz\n"))
             << "by itself, the link runs by its own name";
-        EXPECT_EQ(ReadText(folder + QStringLiteral("mark%1").arg(walked)), folder + QStringLiteral("nahoru/../jmeno\n"))
+        EXPECT_EQ(ReadText(MarkOf(marks, walked)), folder + QStringLiteral("nahoru/../jmeno\n"))
             << "the path as the judge walked it runs";
-        EXPECT_EQ(ReadText(folder + QStringLiteral("mark%1").arg(walked + 1)),
+        EXPECT_EQ(ReadText(MarkOf(marks, walked + 1)),
                   folder + QStringLiteral("Skripty/../nahoru/../jmeno\n"))
             << "in the folder of \".ADRM\", entered as the judge walks it";
+    }
+}
+
+namespace {
+
+// The user (uid, with the home folder given) judges each item (an argument
+// after the home, its lines apart by line ends) as the menu of the program
+// folder does before it runs one: through the script, and one by one where
+// every line runs by itself. A result line an item: "<script>\t<by itself>"
+// ("-" when a line needs the script), each the verdict's number, "w" for a
+// file written, a blank and why.
+const testing_support::TChildEntryRegistrar judgeLinesAs("judge-lines-as", [](const QStringList& args) {
+    if (!testing_support::BecomeGroupUser(uid_t(args.value(0).toUInt())))
+        return 100;
+    const QString folder = args.value(1);
+    qputenv("HOME", QFile::encodeName(args.value(3)));
+    if (!QDir::setCurrent(folder))
+        return 101;
+    const auto told = [](const TJudgedProgram& judged) {
+        return QString::number(int(judged.Verdict)) + (judged.Output ? QStringLiteral("w") : QString())
+               + QLatin1Char(' ') + judged.Reason;
+    };
+    QStringList results;
+    for (const QString& item : args.mid(4)) {
+        const QStringList lines = item.split(QLatin1Char('\n'));
+        TJudgedProgram script;
+        BatchScriptLines(lines, folder, script);
+        QString byItself = QStringLiteral("-");
+        if (!PlanItemLines(lines, folder).Batch) {
+            TJudgedProgram first;
+            QString working;
+            for (const QString& line : lines) {
+                if (line.startsWith(QLatin1String(".ADRM "))) {
+                    working = line.mid(6);
+                    continue;
+                }
+                const TExternalCommand command = ExternalCommand(line, folder, working);
+                if (command.Verdict != TProgramVerdict::Runs) {
+                    first = command;
+                    break;
+                }
+            }
+            byItself = told(first);
+        }
+        results << told(script) + QLatin1Char('\t') + byItself;
+    }
+    QFile out(args.value(2));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 102;
+    out.write(results.join(QLatin1Char('\n')).toUtf8());
+    return 0;
+});
+
+// A shared installation as a tester found it: the program folder is the
+// installer's and sticky, "Data" the group's to write in, with a member's
+// scripts of mode 0644, a member's program, a copy of a binary, a document
+// and a link to a file of root's; "Skripty" and "Bin" hold the installer's
+// own scripts and programs, "Znacky" folders of marks for each runner,
+// "Domov" their homes.
+struct TSharedInstallation {
+    TSharedInstallation() { Make(); }
+
+    void Make() const
+    {
+        using namespace testing_support;
+        ASSERT_NO_FATAL_FAILURE(Folder(folder, Installer, 03770));
+        ASSERT_NO_FATAL_FAILURE(Folder(data, Installer, 02770));
+        const QByteArray standIn = "#!/bin/sh\necho ran >> \"$1\"\n";
+        const QByteArray perl = "open(my $f, '>>', $ARGV[0]); print $f \"ran\\n\";\n";
+        const QByteArray python = "import sys\nopen(sys.argv[1], 'a').write('ran\\n')\n";
+        ASSERT_NO_FATAL_FAILURE(Put(data + QStringLiteral("zprava.sh"), standIn, Member, 0644));
+        ASSERT_NO_FATAL_FAILURE(Put(data + QStringLiteral("skript.pl"), perl, Member, 0644));
+        ASSERT_NO_FATAL_FAILURE(Put(data + QStringLiteral("skript.py"), python, Member, 0644));
+        ASSERT_NO_FATAL_FAILURE(Put(data + QStringLiteral("nastroj"), standIn, Member, 0755));
+        ASSERT_NO_FATAL_FAILURE(Put(data + QStringLiteral("dopis.odt"), "doc", Member, 0660));
+        QFile touch(QStringLiteral("/usr/bin/touch"));
+        ASSERT_TRUE(touch.open(QIODevice::ReadOnly));
+        ASSERT_NO_FATAL_FAILURE(Put(data + QStringLiteral("nastroj.bin"), touch.readAll(), Member, 0644));
+        ASSERT_NO_FATAL_FAILURE(Put(rootsFile, "puvodni\n", 0, 0644));
+        ASSERT_NO_FATAL_FAILURE(PutLink(data + QStringLiteral("vystup.txt"), rootsFile, Member));
+        ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("konfig.txt"), "x", Installer, 0640));
+        ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("Skripty"), Installer, 0750));
+        ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("Skripty/zaloha.sh"), standIn, Installer, 0640));
+        ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("Skripty/skript.pl"), perl, Installer, 0640));
+        ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("Skripty/skript.py"), python, Installer, 0640));
+        ASSERT_NO_FATAL_FAILURE(
+            Put(folder + QStringLiteral("Skripty/spust"), "#!/bin/sh\nexec \"$2\" \"$1\"\n", Installer, 0750));
+        ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("Bin"), Installer, 0750));
+        ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("Bin/xdg-open"), standIn, Installer, 0750));
+        ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("Bin/libreoffice"), standIn, Installer, 0750));
+        ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("Znacky"), Installer, 0711));
+        ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("Domov"), 0, 0711));
+        for (const uid_t as : Runners) {
+            ASSERT_NO_FATAL_FAILURE(Folder(MarksOf(as), as, 0700));
+            ASSERT_NO_FATAL_FAILURE(Folder(HomeOf(as), as, 0700));
+        }
+    }
+
+    // The lines with "%P" the program folder, "%D" the folder "Data".
+    QString Lines(const char* lines) const
+    {
+        return QString::fromUtf8(lines).replace(QLatin1String("%P"), folder).replace(QLatin1String("%D"), data);
+    }
+    QString MarksOf(uid_t as) const { return folder + QStringLiteral("Znacky/%1/").arg(as); }
+    QString HomeOf(uid_t as) const { return folder + QStringLiteral("Domov/%1").arg(as); }
+
+    static constexpr uid_t Runners[] = {testing_support::Installer, testing_support::Member, 0};
+    const TInstallersCopy copy;
+    const QString folder = copy.dir.File(QStringLiteral("MVQuelo/"));
+    const QString data = folder + QStringLiteral("Data/");
+    const QString rootsFile = copy.dir.File(QStringLiteral("korenovy.txt"));
+};
+
+QString RunnerName(uid_t as)
+{
+    return as == 0 ? QStringLiteral("root") : as == testing_support::Installer ? QStringLiteral("the installer")
+                                                                               : QStringLiteral("a member");
+}
+
+} // namespace
+
+// What the shell itself does with a path is judged alike whether a line runs
+// through the item's script or by itself, whoever starts the menu: the
+// program a shell, an interpreter or the loader is given is a program
+// whatever its mode; every word by its exact value; a path through /proc in
+// any word never; a file written only where nobody else may change what it
+// is; a program that runs words it reads only when that program runs
+// nothing. The installation's own scripts, members' documents and a copy
+// into the installer's folder keep running.
+TEST(MenuRunTest, WhatTheShellDoesWithAPathIsJudgedAlikeOnBothRoads)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play the installer and a member";
+    const TSharedInstallation shared;
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const TProgramVerdict runs = TProgramVerdict::Runs, fails = TProgramVerdict::Fails,
+                          refused = TProgramVerdict::Refused, untellable = TProgramVerdict::Untellable;
+    struct Row {
+        const char* lines; // "%1" a file the line may write
+        TProgramVerdict verdict;
+        const char* why; // a part of why it does not run
+        bool output;     // refused as a file written
+    };
+    QList<Row> rows = {
+        // a shell's, an interpreter's or the loader's program, whatever its mode
+        {"/bin/sh %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false},
+        {"/usr/bin/perl %Dskript.pl %1", refused, "\"%PData\" smí zapisovat skupina", false},
+        {".ADRM Data\n/bin/bash zprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false},
+        {".ADRM Data\n/usr/bin/env /bin/sh ./zprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false},
+        {".ADRM Data\n/lib64/ld-linux-x86-64.so.2 ./nastroj.bin %1", refused, "\"%PData\" smí zapisovat skupina", false},
+        {".ADRM Data\nsh ./zprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false},
+        {"/bin/sh %PSkripty/zaloha.sh %1", runs, "", false},
+        {"/usr/bin/perl %PSkripty/skript.pl %1", runs, "", false},
+        {"/lib64/ld-linux-x86-64.so.2 /usr/bin/touch %1", runs, "", false},
+        // members' documents go to the programs chosen for them
+        {"%PBin/xdg-open %Ddopis.odt", runs, "", false},
+        {".ADRM Data\n%PBin/libreoffice dopis.odt", runs, "", false},
+        {"/bin/cp %Ddopis.odt %PZnacky/kopie.odt", runs, "", false},
+        {"/bin/tar cf %PZnacky/z.tar -C %PData dopis.odt", runs, "", false},
+        {"cat %Ddopis.odt > %1", runs, "", false},
+        // a file the shell writes
+        {"date > \"$HOME/vypis.txt\"", runs, "", false},
+        {"date > /dev/null 2>&1; date >> %Pkonfig.txt", runs, "", false},
+        {".ADRM Data\ndate > vystup.txt", refused, "\"vystup.txt\"", true},
+        {".ADRM Data\ndate >> vystup.txt", refused, "\"vystup.txt\"", true},
+        {".ADRM Data\ndate > novy.txt", refused, "\"novy.txt\" ve složce", true},
+        {"date > %Pnovy.txt", refused, "\"novy.txt\" ve složce", true},
+        // /proc in any word, taken where the line runs
+        {".ADRM Data\n%PSkripty/spust %1 /proc/self/cwd/nastroj", fails, "vede do systému souborů /proc", false},
+        {".ADRM Data\ntrue; %PSkripty/spust %1 /proc/self/cwd/nastroj", fails, "vede do systému souborů /proc",
+         false},
+        {"%PSkripty/spust %1 --program=/dev/stdin", fails, "vede do systému souborů /proc", false},
+        // every word by its value; words read only while the line runs
+        {"d=Data; %PSkripty/spust %1 \"$d/nastroj\"", refused, "\"%PData\" smí zapisovat skupina", false},
+        {": ${X:=Data/nastroj}; %PSkripty/spust %1 \"$X\"", untellable, "složené dosazení proměnné", false},
+        {"echo Data/nastroj | xargs %PSkripty/spust %1", untellable, "xargs by doplnil program", false},
+        {"/usr/bin/xargs %PSkripty/spust %1", untellable, "xargs by doplnil program", false},
+    };
+    if (QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable()) {
+        rows.append({"/usr/bin/python3 %PSkripty/skript.py %1", runs, "", false});
+        rows.append({"/usr/bin/python3 %Dskript.py %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    }
+    for (const uid_t as : TSharedInstallation::Runners) {
+        SCOPED_TRACE(RunnerName(as).toStdString());
+        QStringList items;
+        for (const Row& row : rows)
+            items << shared.Lines(row.lines).replace(QLatin1String("%1"), shared.MarksOf(as) + QStringLiteral("x"));
+        const QString resultFile = shared.copy.dir.File(QStringLiteral("judged%1.txt").arg(as));
+        ASSERT_NO_FATAL_FAILURE(Put(resultFile, QByteArray(), as, 0600));
+        ASSERT_EQ(RunChild(QStringLiteral("judge-lines-as"),
+                           QStringList{QString::number(as), shared.folder, resultFile, shared.HomeOf(as)} + items,
+                           60000, shared.copy.program),
+                  0);
+        const QStringList results = ReadText(resultFile).split(QLatin1Char('\n'));
+        ASSERT_EQ(results.size(), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const Row& row = rows.at(i);
+            SCOPED_TRACE(row.lines);
+            const QString expected = QString::number(int(row.verdict)) + (row.output ? QStringLiteral("w") : QString())
+                                     + QLatin1Char(' ');
+            const QStringList roads = results.at(i).split(QLatin1Char('\t'));
+            ASSERT_EQ(roads.size(), 2);
+            for (const QString& road : roads) {
+                if (road == QLatin1String("-"))
+                    continue;
+                EXPECT_TRUE(road.startsWith(expected) && road.contains(shared.Lines(row.why)))
+                    << road.toStdString();
+            }
+        }
+    }
+}
+
+// A line run by itself runs nothing a member made, as through the script:
+// an interpreter's script of mode 0644, the loader's binary; a file root's
+// line would write through a member's link in the group's folder is not
+// written; a path through /proc after ".ADRM" is not handed on. The
+// installation's own scripts run. Whoever starts the menu; the box says why.
+TEST(MenuRunTest, AMembersFileNeverRunsNorIsWrittenThrough)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play the installer and a member";
+    const TSharedInstallation shared;
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const QByteArray notTheirs = "z menu nebyl spuštěn: nepatří instalaci";
+    const QByteArray written = "zapisuje do souboru";
+    const QByteArray proc = "vede do systému souborů /proc";
+    const QList<TItemRun> items = {
+        {shared.Lines("/bin/sh %Dzprava.sh %1"), notTheirs.constData()},
+        {shared.Lines(".ADRM Data\n/usr/bin/perl skript.pl %1"), notTheirs.constData()},
+        {shared.Lines(".ADRM Data\n/usr/bin/env /bin/sh ./zprava.sh %1"), notTheirs.constData()},
+        {shared.Lines(".ADRM Data\n/lib64/ld-linux-x86-64.so.2 ./nastroj.bin %1"), notTheirs.constData()},
+        {shared.Lines("/bin/sh %PSkripty/zaloha.sh %1"), nullptr},
+        {shared.Lines("/usr/bin/perl %PSkripty/skript.pl %1"), nullptr},
+        {shared.Lines("/bin/cp %Ddopis.odt %1"), nullptr},
+        {shared.Lines(".ADRM Data\ndate > vystup.txt"), written.constData()},
+        {shared.Lines(".ADRM Data\ndate >> vystup.txt; echo ran > %1"), written.constData()},
+        {shared.Lines(".ADRM Data\n%PSkripty/spust %1 /proc/self/cwd/nastroj"), proc.constData()},
+        {shared.Lines(".ADRM Data\ntrue; %PSkripty/spust %1 /proc/self/cwd/nastroj"), proc.constData()},
+    };
+    for (const uid_t as : TSharedInstallation::Runners) {
+        SCOPED_TRACE(RunnerName(as).toStdString());
+        QString menu;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            menu += QStringLiteral("@0 &K%1\n.HIDEAPP 0\n%2\n")
+                        .arg(i)
+                        .arg(LinesWithMarks(items.at(i), MarkOf(shared.MarksOf(as), i), BeforeOf(shared.MarksOf(as), i)));
+        QFile::remove(shared.folder + QStringLiteral("m.mnu"));
+        ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("m.mnu"),
+                                    menu.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8(), Installer,
+                                    0640));
+        ASSERT_NO_FATAL_FAILURE(RunItemsAs(as, shared.copy.program, shared.folder, items,
+                                           shared.copy.dir.File(QStringLiteral("result%1.txt").arg(as)),
+                                           shared.MarksOf(as)));
+        EXPECT_EQ(ReadText(shared.rootsFile), QStringLiteral("puvodni\n")) << "root's file was not written";
     }
 }
 

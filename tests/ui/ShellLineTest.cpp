@@ -1,4 +1,5 @@
 // Reading a shell line far enough to tell every program it runs.
+#include "support/EnvGuard.h"
 #include "ui/RaShellLine.h"
 
 #include <QStringList>
@@ -9,8 +10,9 @@ using namespace ui;
 
 namespace {
 
-// Marks every word handed to the judge with its use and text as the shell
-// passes it ("A*" a pattern; an option is given back as written) and,
+// Marks every word handed to the judge with its use and its value as the
+// shell passes it ("A*" a pattern, "W" a file written, "R" one read; an
+// option is given back as written) and,
 // after a cd followed, "@" and the folders it may be in ("" the judge's
 // own); "zakazano" is refused.
 std::optional<QString> MarkingJudge(const TShellCommandWord& word, QStringList& judged)
@@ -22,6 +24,8 @@ std::optional<QString> MarkingJudge(const TShellCommandWord& word, QStringList& 
         return word.Written;
     const char* use = word.Use == TShellWordUse::Script ? "S"
                       : word.Use == TShellWordUse::Program ? "P"
+                      : word.Use == TShellWordUse::Output  ? "W"
+                      : word.Use == TShellWordUse::Input   ? "R"
                       : word.Pattern                       ? "A*"
                                                            : "A";
     const QString folders = word.Folders.isEmpty() ? QString() : QLatin1Char('@') + word.Folders.join(QLatin1Char('|'));
@@ -53,18 +57,18 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"a && b || c & d"}, "<P:a> && <P:b> || <P:c> & <P:d>", nullptr},
         {{"! ./x"}, "! <P:./x>", nullptr},
         // redirections, comments and quoted operators are no commands
-        {{"echo a > out 2>&1; cat <in"}, "echo a > out 2>&1; <P:cat> <in", nullptr},
-        {{">out 2>err ./x"}, ">out 2>err <P:./x>", nullptr},
+        {{"echo a > out 2>&1; cat <in"}, "echo a > <W:out> 2>&1; <P:cat> <<R:in>", nullptr},
+        {{">out 2>err ./x"}, "><W:out> 2><W:err> <P:./x>", nullptr},
         {{"./x a#b # ; ./y"}, "<P:./x> <A:a#b> # ; ./y", nullptr},
         {{"echo 'a;b' \"c|d\" e\\;f"}, "echo 'a;b' \"c|d\" e\\;f", nullptr},
-        {{"echo $HOME \"$1\" ${X:-a} * ~"}, "echo $HOME \"$1\" ${X:-a} * ~", nullptr},
+        {{"echo $HOME \"$1\" * ~ $? $#"}, "echo $HOME \"$1\" * ~ $? $#", nullptr},
         {{"[ -e x ] && ./y"}, "[ -e x ] && <P:./y>", nullptr},
         // builtins, and what runs after exec and command
         {{"command -v cat"}, "command -v cat", nullptr},
         {{"command cat x"}, "command <P:cat> <A:x>", nullptr},
         {{"command echo x"}, "command echo x", nullptr},
         {{"exec echo x"}, "exec <P:echo> <A:x>", nullptr},
-        {{"exec >log"}, "exec >log", nullptr},
+        {{"exec >log"}, "exec ><W:log>", nullptr},
         // wrappers run their operand, by name or path
         {{"env -i A=1 ./x"}, "<P:env> -i A=<A:1> <P:./x>", nullptr},
         {{"env echo hi"}, "<P:env> <P:echo> <A:hi>", nullptr},
@@ -73,7 +77,7 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"nice -n 5 setsid ./x"}, "<P:nice> -n 5 <P:setsid> <P:./x>", nullptr},
         {{"nice -5 ./x"}, "<P:nice> -5 <P:./x>", nullptr},
         {{"timeout 10 time ./x"}, "<P:timeout> 10 <P:time> <P:./x>", nullptr},
-        {{"ls | xargs ./x"}, "<P:ls> | <P:xargs> <P:./x>", nullptr},
+        {{"ls | xargs rm"}, "<P:ls> | <P:xargs> <P:rm>", nullptr},
         // shells: the string of -c as a line of its own, a script they read
         {{"sh -c './x a; cat b' jmeno"}, "<P:sh> -c '<P:./x> <A:a>; <P:cat> <A:b>' <A:jmeno>", nullptr},
         {{"bash -ec \"./x 'a b'\""}, "<P:bash> -ec '<P:./x> <A:a b>'", nullptr},
@@ -96,17 +100,19 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"libreoffice \"Dopis pro rodinu.odt\" -p"}, "<P:libreoffice> <A:Dopis pro rodinu.odt> -p", nullptr},
         {{"\"/opt/moje programy/nastroj\" a"}, "<P:/opt/moje programy/nastroj> <A:a>", nullptr},
         {{"xdg-open ./*.odt './*'"}, "<P:xdg-open> <A*:./*.odt> <A:./*>", nullptr},
-        {{"X=./nastroj; xdg-open \"$X\""}, "X=<A:./nastroj>; <P:xdg-open> \"$X\"", nullptr},
+        {{"X=./nastroj; xdg-open \"$X\""}, "X=<A:./nastroj>; <P:xdg-open> <A:./nastroj>", nullptr},
         {{"export X=./nastroj"}, "export X=<A:./nastroj>", nullptr},
-        {{"set -e -- ./nastroj; xdg-open \"$1\""}, "set -e -- <A:./nastroj>; <P:xdg-open> \"$1\"", nullptr},
-        {{"sh -c 'xdg-open \"$1\"' jmeno ./nastroj"}, "<P:sh> -c '<P:xdg-open> \"$1\"' <A:jmeno> <A:./nastroj>",
-         nullptr},
-        {{"xdg-open \"$HOME\"/dopis.odt ~/dopis.odt"}, "<P:xdg-open> \"$HOME\"/dopis.odt ~/dopis.odt", nullptr},
-        {{"printf '%s' ./nastroj > out; cat < ./nastroj"}, "printf '%s' ./nastroj > out; <P:cat> < ./nastroj",
+        {{"set -e -- ./nastroj; xdg-open \"$1\""}, "set -e -- <A:./nastroj>; <P:xdg-open> <A:./nastroj>", nullptr},
+        {{"sh -c 'xdg-open \"$1\"' jmeno ./nastroj"},
+         "<P:sh> -c '<P:xdg-open> <A:./nastroj>' <A:jmeno> <A:./nastroj>", nullptr},
+        {{"xdg-open \"$HOME\"/dopis.odt ~/dopis.odt"},
+         "<P:xdg-open> <A:/domov/spravce/dopis.odt> <A:/domov/spravce/dopis.odt>", nullptr},
+        {{"printf '%s' ./nastroj > out; cat < ./nastroj"}, "printf '%s' ./nastroj > <W:out>; <P:cat> < <R:./nastroj>",
          nullptr},
         {{"xdg-open ./{a,b}"}, "<P:xdg-open> <A:./{a,b}>", nullptr}, // dash has no braces
         // "~" after "=" or ":" is a home only in an assignment
-        {{"D=~/dopisy:~/x xdg-open a:~/x"}, "D=~/dopisy:~/x <P:xdg-open> <A:a:~/x>", nullptr},
+        {{"D=~/dopisy:~/x xdg-open a:~/x"},
+         "D=<A:/domov/spravce/dopisy:/domov/spravce/x> <P:xdg-open> <A:a:~/x>", nullptr},
         // what ordinary items keep doing
         {{"LANG=C ./vlastni"}, "LANG=<A:C> <P:./vlastni>", nullptr},
         {{"MOJE=1 LC_ALL=cs_CZ.UTF-8 TZ=UTC env DISPLAY=:0 ./vlastni"},
@@ -116,7 +122,9 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"./spust.sh; sh ./spust.sh"}, "<P:./spust.sh>; <P:sh> <S:./spust.sh>", nullptr},
         {{"read -r -p 'Enter' odpoved; [ -e x ] && echo ok"}, "read -r -p 'Enter' odpoved; [ -e x ] && echo ok",
          nullptr},
-        {{"ls | xargs -0 -n 1 ./x"}, "<P:ls> | <P:xargs> -0 -n 1 <P:./x>", nullptr},
+        {{"ls | xargs -0 -n 1 rm -f"}, "<P:ls> | <P:xargs> -0 -n 1 <P:rm> -f", nullptr},
+        {{"find Data -name '*.tmp' -exec rm {} +"}, "<P:find> <A:Data> -name <A:*.tmp> -exec <P:rm> <A:{}> <A:+>",
+         nullptr},
         {{"bash -c './x & wait $!; declare -r A=1; local b; test -e x'"},
          "<P:bash> -c '<P:./x> & wait $!; declare -r A=<A:1>; local b; test -e x'", nullptr},
         // a builtin of bash alone is a program to dash, one of dash alone a program to bash
@@ -136,8 +144,8 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"sh -c 'cd /; ./x'"}, "<P:sh> -c 'cd /; <P:./x@/|>'", nullptr},
         {{"sh -c 'cd /tmp'", "cat y"}, "<P:cat> <A:y>", nullptr},
         {{"cd \"$D\"; cat -n /etc/x -"}, "cd \"$D\"; <P:cat> -n <A:/etc/x> -", nullptr},
-        {{"X=/opt/x; cd /tmp; cat \"$X\""}, "X=<A:/opt/x>; cd /tmp; <P:cat> \"$X\"", nullptr},
-        {{"cd /tmp; X=./x; cat \"$X\""}, "cd /tmp; X=<A:./x@/tmp|>; <P:cat> \"$X\"", nullptr},
+        {{"X=/opt/x; cd /tmp; cat \"$X\""}, "X=<A:/opt/x>; cd /tmp; <P:cat> <A:/opt/x>", nullptr},
+        {{"cd /tmp; X=./x; cat \"$X\""}, "cd /tmp; X=<A:./x@/tmp|>; <P:cat> <A:./x@/tmp|>", nullptr},
         // "! !": dash runs nothing, bash the program
         {{"bash -c '! ! ./nastroj'"}, "<P:bash> -c '! ! <P:./nastroj>'", nullptr},
 
@@ -218,7 +226,7 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"tmux new-session -d ./nastroj"}, nullptr, "program tmux spouští jiný program"},
         {{"dbus-run-session -- ./nastroj"}, nullptr, "program dbus-run-session spouští jiný program"},
         {{"start-stop-daemon --start --exec ./nastroj"}, nullptr, "program start-stop-daemon spouští"},
-        {{"env java -jar x.jar"}, nullptr, "program java spouští jiný program"},
+
         {{"echo ./nastroj | xargs env"}, nullptr, "xargs by doplnil program env"},
         {{"echo ./nastroj | xargs -r nohup"}, nullptr, "xargs by doplnil program nohup"},
         {{"echo ./nastroj | xargs timeout 5"}, nullptr, "xargs by doplnil program timeout"},
@@ -260,15 +268,101 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"env 'BASH_FUNC_f%%=() { ./nastroj; }' bash -c f"}, nullptr, "název proměnné"},
         {{"export $X"}, nullptr, "název proměnné $X"},
         // what a word handed on names is decided only while the line runs
-        {{"read X < seznam", "xdg-open \"$X\""}, nullptr, "proměnná X načtená příkazem read"},
-        {{"bash -c 'read; Y=$REPLY'"}, nullptr, "proměnná REPLY načtená příkazem read"},
+        {{"read X < seznam", "xdg-open \"$X\""}, nullptr, "proměnná X s hodnotou, která se určí až za běhu (read"},
+        {{"bash -c 'read; Y=$REPLY'"}, nullptr, "proměnná REPLY s hodnotou, která se určí až za běhu (read"},
         {{"xdg-open \"$PWD\"/nastroj"}, nullptr, "proměnná PWD"},
         {{"xdg-open ~clen/nastroj"}, nullptr, "vlnovka"},
         {{"xdg-open ${X:-./nastroj}"}, nullptr, "složené dosazení proměnné"},
         {{"X=${Y:-./nastroj}"}, nullptr, "složené dosazení proměnné"},
         {{"xdg-open \"$HOME\"/*"}, nullptr, "vzor ve složce určené proměnnou"},
         {{"xdg-open '['*.odt"}, nullptr, "vzor s doslovnými znaky vzoru"},
+
+        // every word has its exact value: the text, what the script set, its parameters, the environment
+        {{"d=.; logsave /dev/null \"$d/nastroj\""}, "d=<A:.>; <P:logsave> <A:/dev/null> <A:./nastroj>", nullptr},
+        {{"cat \"$SLOZKA_DAT\"/seznam.txt ${SLOZKA_DAT}x"},
+         "<P:cat> <A:/srv/mvq/Data/seznam.txt> <A:/srv/mvq/Datax>", nullptr},
+        {{"set -- a ./nastroj; shift; logsave /dev/null \"$1\" \"$#\""},
+         "set -- <A:a> <A:./nastroj>; shift; <P:logsave> <A:/dev/null> <A:./nastroj> <A:1>", nullptr},
+        {{"unset NIC", "logsave /dev/null $NIC ./x"}, "<P:logsave> <A:/dev/null> $NIC <A:./x>", nullptr},
+        // a shell started gets the variables exported and given to it, nothing else
+        {{"X=/tmp; sh -c 'cat \"$X/n\"'"}, "X=<A:/tmp>; <P:sh> -c '<P:cat> <A:/n>'", nullptr},
+        {{"export X=/tmp; sh -c 'cat \"$X/n\"'"}, "export X=<A:/tmp>; <P:sh> -c '<P:cat> <A:/tmp/n>'", nullptr},
+        {{"set -a; X=/tmp; sh -c 'cat \"$X/n\"'"}, "set -a; X=<A:/tmp>; <P:sh> -c '<P:cat> <A:/tmp/n>'", nullptr},
+        {{"X=/tmp Y=$X/n sh -c 'cat \"$Y\"'"}, "X=<A:/tmp> Y=<A:/tmp/n> <P:sh> -c '<P:cat> <A:/tmp/n>'", nullptr},
+        {{"bash -c 'X=/tm; X+=p/n; cat \"$X\"'"}, "<P:bash> -c 'X=<A:/tm>; X+=<A:/tmp/n>; <P:cat> <A:/tmp/n>'",
+         nullptr},
+        // the files the shell opens, by their value: the ones written and the ones read
+        {{"date >> vystup.txt; date >| v; cat <> v"}, "<P:date> >> <W:vystup.txt>; <P:date> >| <W:v>; <P:cat> <> <W:v>",
+         nullptr},
+        {{"date &> v; date >&v; cat <&3 3<&-"}, "<P:date> &> <W:v>; <P:date> >&<W:v>; <P:cat> <&3 3<&-", nullptr},
+        {{"./vlastni > \"$HOME/vypis.txt\""}, "<P:./vlastni> > <W:/domov/spravce/vypis.txt>", nullptr},
+        {{"cd /tmp; date > v"}, "cd /tmp; <P:date> > <W:v@/tmp|>", nullptr},
+        {{"sh -c 'date > v' x"}, "<P:sh> -c '<P:date> > <W:v>' <A:x>", nullptr},
+        // the program the loader, an emulator or a virtual machine runs, whatever its mode
+        {{"/lib64/ld-linux-x86-64.so.2 ./nastroj.bin a"}, "<P:/lib64/ld-linux-x86-64.so.2> <S:./nastroj.bin> <A:a>",
+         nullptr},
+        {{"ld.so ./nastroj.bin"}, "<P:ld.so> <S:./nastroj.bin>", nullptr},
+        {{"wine64 ./nastroj.exe; mono x.exe; qemu-x86_64-static ./a"},
+         "<P:wine64> <S:./nastroj.exe>; <P:mono> <S:x.exe>; <P:qemu-x86_64-static> <S:./a>", nullptr},
+        {{"java -Xmx512m -jar /opt/a.jar x"}, "<P:java> -Xmx512m -jar <S:/opt/a.jar> <A:x>", nullptr},
+        {{"env java -jar x.jar"}, "<P:env> <P:java> -jar <S:x.jar>", nullptr},
+        {{"/usr/bin/env /bin/sh ./zprava.sh"}, "<P:/usr/bin/env> <P:/bin/sh> <S:./zprava.sh>", nullptr},
+        // names the administrator may give a variable: only those a program reads as a file or a command are refused
+        {{"MANZEL=1 MAKETA=2 PERLA=3 R_CISLO=4 PHPX=5 LESSONS=6 ./x"},
+         "MANZEL=<A:1> MAKETA=<A:2> PERLA=<A:3> R_CISLO=<A:4> PHPX=<A:5> LESSONS=<A:6> <P:./x>", nullptr},
+        {{"MAKEFLAGS=x ./x"}, nullptr, "proměnná MAKEFLAGS,"},
+        {{"export MANPAGER=./x"}, nullptr, "proměnná MANPAGER,"},
+        {{"PERL5OPT=-d ./x"}, nullptr, "proměnná PERL5OPT,"},
+        {{"PERL5LIB=. ./x"}, nullptr, "proměnná PERL5LIB,"},
+        {{"R_PROFILE=x ./x"}, nullptr, "proměnná R_PROFILE,"},
+        {{"PHPRC=. ./x"}, nullptr, "proměnná PHPRC,"},
+        {{"PYTHONSTARTUP=x ./x"}, nullptr, "proměnná PYTHONSTARTUP,"},
+        {{"LD_AUDIT=x ./x"}, nullptr, "proměnná LD_AUDIT,"},
+        // a value known only while the line runs, in any word, a builtin's too
+        {{": ${X:=./nastroj}; logsave /dev/null \"$X\""}, nullptr, "složené dosazení proměnné ${X:=./nastroj}"},
+        {{"set -a; : ${LD_PRELOAD:=./lib.so}; /bin/true"}, nullptr, "složené dosazení proměnné ${LD_PRELOAD:=./lib.so}"},
+        {{"[ -n \"${X=./nastroj}\" ]"}, nullptr, "složené dosazení proměnné ${X=./nastroj}"},
+        {{"echo ${X:-a}"}, nullptr, "složené dosazení proměnné ${X:-a}"},
+        {{"getopts a: o -a./nastroj; logsave /dev/null \"$OPTARG\""}, nullptr, "proměnná OPTARG"},
+        {{"true ./nastroj; logsave /dev/null \"$_\""}, nullptr, "proměnná _, kterou shell nastavuje až za běhu"},
+        {{"bash -c 'logsave /dev/null ./x; logsave /dev/null \"$_\"'"}, nullptr, "proměnná _,"},
+        {{"echo $_"}, nullptr, "proměnná _,"},
+        {{"bash -c \"x='a[\\$(./nastroj)]'; {a[x]}>/dev/null\""}, nullptr, "přesměrování {a[x]}>"},
+        {{"logsave /dev/null $? ./x"}, nullptr, "proměnná $?"},
+        {{"cat \"$0\""}, nullptr, "proměnná $0"},
+        {{"set -- a b; cat \"$@\""}, nullptr, "proměnná $@ s více parametry"},
+        {{"shift $?"}, nullptr, "příkaz shift o počet $?"},
+        {{"X=./a true; cat \"$X\""}, nullptr, "proměnná X s hodnotou, která se určí až za běhu"},
+        {{"local X=/a; cat \"$X\""}, nullptr, "proměnná X s hodnotou, která se určí až za běhu"},
+        {{"readonly X=/a; X=./b"}, nullptr, "proměnná X jen pro čtení"},
+        {{"V='a b'; logsave /dev/null $V"}, nullptr, "hodnota proměnné bez uvozovek v argumentu $V"},
+        {{"V='./n*'; cat $V"}, nullptr, "hodnota proměnné bez uvozovek v argumentu $V"},
+        {{"V='a b'; date > $V"}, nullptr, "hodnota proměnné bez uvozovek v cíli přesměrování $V"},
+        {{"date > *.txt"}, nullptr, "vzor v cíli přesměrování *.txt"},
+        {{"cat <&soubor"}, nullptr, "přesměrování <& na soubor"},
+        {{"cd \"$D\"; date > v"}, nullptr, "relativní cesta v po změně složky"},
+        {{"env -i X=/tmp sh -c 'cat \"$X\"'"}, nullptr, "PATH"},
+        {{"bash -c 'jobs -x ./nastroj'"}, nullptr, "volba -x příkazu jobs"},
+        // a program that takes what it runs from its input: only with a program that runs nothing
+        {{"echo ./nastroj | xargs logsave /dev/null"}, nullptr, "xargs by doplnil program logsave"},
+        {{"echo ./nastroj | xargs ssh-agent"}, nullptr, "xargs by doplnil program ssh-agent"},
+        {{"echo ./nastroj | xargs /lib64/ld-linux-x86-64.so.2"}, nullptr,
+         "xargs by doplnil program /lib64/ld-linux-x86-64.so.2"},
+        {{"ls | xargs ./x"}, nullptr, "xargs by doplnil program ./x"},
+        {{"ls | xargs -I % sort %"}, nullptr, "xargs by doplnil program sort"},
+        {{"find . -execdir logsave /dev/null {} +"}, nullptr, "program find s volbou -execdir"},
+        {{"find . -exec tar xf {} +"}, nullptr, "program find s volbou -exec"},
+        // the loader, an emulator or a virtual machine in a form not told
+        {{"/lib64/ld-linux-x86-64.so.2 --preload ./lib.so /bin/true"}, nullptr,
+         "volba --preload programu /lib64/ld-linux-x86-64.so.2"},
+        {{"cat x | /lib64/ld-linux-x86-64.so.2"}, nullptr, "by četl příkazy ze vstupu"},
+        {{"java -cp . Trida"}, nullptr, "program java bez volby -jar nebo s volbou -cp"},
+        {{"qemu-system-x86_64 -hda disk.img"}, nullptr, "program qemu-system-x86_64 spouští jiný program"},
     };
+    testing_support::TEnvGuard home("HOME");
+    testing_support::TEnvGuard data("SLOZKA_DAT");
+    qputenv("HOME", "/domov/spravce");
+    qputenv("SLOZKA_DAT", "/srv/mvq/Data");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.lines.join(QLatin1String(" // ")).toStdString());
         TShellScriptState state;
@@ -279,7 +373,9 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
             ASSERT_TRUE(RewriteShellLine(row.lines.at(i), state, judge, &why)) << why.toStdString();
         const std::optional<QString> rewritten = RewriteShellLine(row.lines.last(), state, judge, &why);
         if (row.rewritten) {
-            ASSERT_TRUE(rewritten) << why.toStdString();
+            EXPECT_TRUE(rewritten) << why.toStdString();
+            if (!rewritten)
+                continue;
             EXPECT_EQ(*rewritten, QString::fromUtf8(row.rewritten));
             EXPECT_TRUE(why.isEmpty());
         } else {
@@ -300,4 +396,52 @@ TEST(ShellLineTest, AWordTheJudgeRefusesStopsTheLine)
                                   [&](const TShellCommandWord& word) { return MarkingJudge(word, judged); }, &why));
     EXPECT_EQ(judged, (QStringList{QStringLiteral("./a"), QStringLiteral("zakazano")}));
     EXPECT_TRUE(why.isEmpty());
+}
+
+// A program run by itself, with no shell, has its words read as quoted words
+// of a simple command: taken as they stand (no builtin, expansion or
+// pattern), with the same programs found that run what they are given.
+TEST(ShellLineTest, TheWordsOfAProgramRunByItselfAreReadAlike)
+{
+    struct Row {
+        QStringList words;
+        const char* judged; // the words the judge saw, in turn; nullptr: not tellable
+        const char* reason;
+    } rows[] = {
+        {{"/bin/sh", "/srv/mvq/Data/zprava.sh"}, "<P:/bin/sh> <S:/srv/mvq/Data/zprava.sh>", nullptr},
+        {{"/usr/bin/perl", "skript.pl", "a b"}, "<P:/usr/bin/perl> <S:skript.pl> <A:a b>", nullptr},
+        {{"/bin/bash", "skript.sh"}, "<P:/bin/bash> <S:skript.sh>", nullptr},
+        {{"/usr/bin/env", "/bin/sh", "./zprava.sh"}, "<P:/usr/bin/env> <P:/bin/sh> <S:./zprava.sh>", nullptr},
+        {{"/lib64/ld-linux-x86-64.so.2", "./nastroj.bin"}, "<P:/lib64/ld-linux-x86-64.so.2> <S:./nastroj.bin>",
+         nullptr},
+        {{"/usr/bin/logsave", "/dev/null", "$HOME/x", "~", "*", "a'b"},
+         "<P:/usr/bin/logsave> <A:/dev/null> <A:$HOME/x> <A:~> <A:*> <A:a'b>", nullptr},
+        {{"echo", "a"}, "<P:echo> <A:a>", nullptr},
+        {{"/bin/sh", "-c", "./x \"$1\" > v", "jmeno", "./y"},
+         "<P:/bin/sh> <A:jmeno> <A:./y> <W:v> <P:./x> <A:./y>", nullptr},
+        {{"/usr/bin/xargs", "logsave"}, nullptr, "xargs by doplnil program logsave"},
+        {{"/usr/bin/python3", "-c", "x"}, nullptr, "volba '-c' programu /usr/bin/python3"},
+        {{"/usr/bin/sudo", "./x"}, nullptr, "program /usr/bin/sudo spouští jiný program"},
+        {{"/bin/sh"}, nullptr, "shell /bin/sh by četl příkazy ze vstupu"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.words.join(QLatin1Char(' ')).toStdString());
+        TShellScriptState state;
+        QStringList judged;
+        QStringList marks;
+        const TShellWordJudge judge = [&](const TShellCommandWord& word) {
+            const std::optional<QString> mark = MarkingJudge(word, judged);
+            marks << mark.value_or(QString());
+            return mark;
+        };
+        QString why;
+        const bool told = ReadProgramWords(row.words, state, judge, &why);
+        if (row.judged) {
+            EXPECT_TRUE(told) << why.toStdString();
+            EXPECT_EQ(marks.join(QLatin1Char(' ')), QString::fromUtf8(row.judged));
+        } else {
+            EXPECT_FALSE(told);
+            EXPECT_TRUE(why.contains(QString::fromUtf8(row.reason))) << why.toStdString();
+        }
+    }
 }
