@@ -552,6 +552,7 @@ public:
     TFolderChain(const TFolderChain&) = delete;
     TFolderChain& operator=(const TFolderChain&) = delete;
 
+    bool Started() const { return !m_folders.empty(); }
     int Top() const { return m_folders.back(); }
     void Push(int fd) { m_folders.push_back(fd); }
     void Up()
@@ -653,6 +654,65 @@ void PutInFront(std::deque<QByteArray>& parts, const QByteArray& path)
             parts.push_front(*name);
 }
 
+// An absolute path walked from the root as the system walks it: each entry
+// named from the folder reached, "." and ".." taken as the system takes
+// them, a link's target walked in its place.
+class TPathWalk
+{
+public:
+    explicit TPathWalk(const QByteArray& path)
+    {
+        const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0)
+            return;
+        m_chain.Push(root);
+        PutInFront(m_parts, path);
+    }
+
+    bool Started() const { return m_chain.Started(); }
+    int Folder() const { return m_chain.Top(); }
+    bool AtEnd() const { return m_parts.empty(); }
+
+    // The next name to open in Folder(); false at the path's end.
+    bool Next(QByteArray& name)
+    {
+        while (!m_parts.empty()) {
+            name = m_parts.front();
+            m_parts.pop_front();
+            if (name == "..")
+                m_chain.Up();
+            else if (name != ".")
+                return true;
+        }
+        return false;
+    }
+
+    // The folder entered (its descriptor, kept from now on).
+    void Enter(int folder) { m_chain.Push(folder); }
+
+    // The link (its descriptor) walked in its place, closed then: 0, or
+    // ELOOP past the system's number of links, else errno of reading it
+    // (the descriptor is left open then).
+    int Follow(int link)
+    {
+        if (++m_links > MaxLinksOnPath)
+            return ELOOP;
+        const QByteArray target = LinkTarget(link);
+        if (target.isEmpty())
+            return errno;
+        ::close(link);
+        if (target.startsWith('/'))
+            m_chain.ToRoot();
+        PutInFront(m_parts, target);
+        return 0;
+    }
+
+private:
+    TFolderChain m_chain;
+    std::deque<QByteArray> m_parts;
+    int m_links = 0;
+};
+
 int RefuseEntry(int fd, int error, const QString& why, uid_t owner, QString* reason, uid_t* ownerOut)
 {
     if (fd >= 0)
@@ -679,76 +739,60 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
     if (!bytes.startsWith('/'))
         return Refuse(EINVAL, QStringLiteral("Cesta k programu není úplná."), reason);
     const bool output = use == TRunUse::Output;
-    TFolderChain chain;
-    const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    TPathWalk walk(bytes);
     struct stat folder {};
-    if (root < 0 || ::fstat(root, &folder) != 0)
-        return FailedEntry(root, reason);
-    chain.Push(root);
-    if (const QString why = ForeignFolder(folder, root, use); !why.isEmpty())
+    if (!walk.Started() || ::fstat(walk.Folder(), &folder) != 0)
+        return Failed(reason);
+    if (const QString why = ForeignFolder(folder, walk.Folder(), use); !why.isEmpty())
         return RefuseEntry(-1, EPERM, why, folder.st_uid, reason, owner);
-    std::deque<QByteArray> parts;
-    PutInFront(parts, bytes);
-    int links = 0;
-    while (!parts.empty()) {
-        const QByteArray name = parts.front();
-        parts.pop_front();
-        if (name == ".")
-            continue;
-        if (name == "..") {
-            chain.Up();
-            continue;
-        }
-        const int entry = ::openat(chain.Top(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    QByteArray name;
+    while (walk.Next(name)) {
+        const int entry = ::openat(walk.Folder(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         struct stat st {};
-        if (entry < 0 && errno == ENOENT && output && ::fstat(chain.Top(), &folder) == 0) {
+        if (entry < 0 && errno == ENOENT && output && ::fstat(walk.Folder(), &folder) == 0) {
             // the shell would make it here: only where nobody else may put a name first
             if (folder.st_mode & (S_IWGRP | S_IWOTH))
                 return RefuseEntry(-1, EPERM,
                                    QStringLiteral("\"%1\" ve složce \"%2\" zatím není a do složky smí zapisovat i "
                                                   "jiní: mohou jej předem vytvořit, i jako odkaz jinam.")
-                                       .arg(QFile::decodeName(name), PathOfFolder(chain.Top())),
+                                       .arg(QFile::decodeName(name), PathOfFolder(walk.Folder())),
                                    folder.st_uid, reason, owner);
-            return ::fcntl(chain.Top(), F_DUPFD_CLOEXEC, 0);
+            return ::fcntl(walk.Folder(), F_DUPFD_CLOEXEC, 0);
         }
-        if (entry < 0 || ::fstat(chain.Top(), &folder) != 0 || ::fstat(entry, &st) != 0)
+        if (entry < 0 || ::fstat(walk.Folder(), &folder) != 0 || ::fstat(entry, &st) != 0)
             return FailedEntry(entry, reason);
         if (OnProcFileSystem(entry))
             return RefuseEntry(entry, EXDEV,
                                QStringLiteral("Cesta \"%1\" vede do systému souborů /proc (\"%2\" ve složce \"%3\"): "
                                               "jeho odkazy vedou podle procesu, který je čte, jinam, proto se "
                                               "nic touto cestou nespouští.")
-                                   .arg(path, QFile::decodeName(name), PathOfFolder(chain.Top())),
+                                   .arg(path, QFile::decodeName(name), PathOfFolder(walk.Folder())),
                                st.st_uid, reason, owner);
         if (S_ISLNK(st.st_mode) && !OfTrusted(st, use))
             return RefuseEntry(entry, ELOOP,
                                QStringLiteral("Odkaz \"%1\" ve složce \"%2\" patří jinému uživateli (%3), %4.")
-                                   .arg(QFile::decodeName(name), PathOfFolder(chain.Top()), UserName(st.st_uid),
+                                   .arg(QFile::decodeName(name), PathOfFolder(walk.Folder()), UserName(st.st_uid),
                                         TrustedOwners(use)),
                                st.st_uid, reason, owner);
-        if (const QString why = OthersMayReplace(folder, chain.Top(), st, name, use); !why.isEmpty())
+        if (const QString why = OthersMayReplace(folder, walk.Folder(), st, name, use); !why.isEmpty())
             return RefuseEntry(entry, EPERM, why, (folder.st_mode & S_ISVTX) ? st.st_uid : folder.st_uid, reason,
                                owner);
         if (S_ISLNK(st.st_mode)) {
-            if (++links > MaxLinksOnPath)
+            const int error = walk.Follow(entry);
+            if (error == ELOOP)
                 return RefuseEntry(entry, ELOOP, QStringLiteral("Cesta vede přes příliš mnoho symbolických odkazů."),
                                    st.st_uid, reason, owner);
-            const QByteArray target = LinkTarget(entry);
-            if (target.isEmpty())
+            if (error != 0)
                 return FailedEntry(entry, reason);
-            ::close(entry);
-            if (target.startsWith('/'))
-                chain.ToRoot();
-            PutInFront(parts, target);
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
-            chain.Push(entry);
+            walk.Enter(entry);
             if (const QString why = ForeignFolder(st, entry, use); !why.isEmpty())
                 return RefuseEntry(-1, EPERM, why, st.st_uid, reason, owner);
             continue;
         }
-        if (!parts.empty() || use == TRunUse::Folder) {
+        if (!walk.AtEnd() || use == TRunUse::Folder) {
             ::close(entry);
             errno = ENOTDIR;
             return Failed(reason);
@@ -787,17 +831,17 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
     if (use == TRunUse::Folder) {
         // a name looked up there may be added by whoever may write in it, sticky or not
         struct stat last {};
-        if (::fstat(chain.Top(), &last) != 0)
+        if (::fstat(walk.Folder(), &last) != 0)
             return Failed(reason);
         if (last.st_mode & (S_IWGRP | S_IWOTH))
             return RefuseEntry(-1, EPERM,
                                QStringLiteral("Do složky \"%1\" smí přidávat soubory i jiní uživatelé.")
-                                   .arg(PathOfFolder(chain.Top())),
+                                   .arg(PathOfFolder(walk.Folder())),
                                last.st_uid, reason, owner);
-        return ::fcntl(chain.Top(), F_DUPFD_CLOEXEC, 0);
+        return ::fcntl(walk.Folder(), F_DUPFD_CLOEXEC, 0);
     }
     struct stat last {};
-    ::fstat(chain.Top(), &last);
+    ::fstat(walk.Folder(), &last);
     return RefuseEntry(-1, EISDIR,
                        output ? QStringLiteral("Na místě souboru je složka.")
                               : QStringLiteral("Na místě programu je složka, ne program."),
@@ -809,46 +853,24 @@ bool PathLeadsThroughProc(const QString& path)
     const QByteArray bytes = QFile::encodeName(path);
     if (!bytes.startsWith('/'))
         return false;
-    TFolderChain chain;
-    const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0)
-        return false;
-    chain.Push(root);
-    std::deque<QByteArray> parts;
-    PutInFront(parts, bytes);
-    int links = 0;
-    while (!parts.empty()) {
-        const QByteArray name = parts.front();
-        parts.pop_front();
-        if (name == ".")
-            continue;
-        if (name == "..") {
-            chain.Up();
-            continue;
-        }
-        const int entry = ::openat(chain.Top(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    TPathWalk walk(bytes);
+    QByteArray name;
+    while (walk.Started() && walk.Next(name)) {
+        const int entry = ::openat(walk.Folder(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
         if (entry < 0)
             return false; // nothing there (yet): what is placed later is no link the walk saw
-        if (OnProcFileSystem(entry)) {
+        const bool proc = OnProcFileSystem(entry);
+        if (proc || ::fstat(entry, &st) != 0 || !(S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode))) {
             ::close(entry);
-            return true;
-        }
-        struct stat st {};
-        if (::fstat(entry, &st) != 0 || !(S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode))) {
-            ::close(entry);
-            return false;
+            return proc;
         }
         if (S_ISDIR(st.st_mode)) {
-            chain.Push(entry);
-            continue;
-        }
-        const QByteArray target = ++links > MaxLinksOnPath ? QByteArray() : LinkTarget(entry);
-        ::close(entry);
-        if (target.isEmpty())
+            walk.Enter(entry);
+        } else if (walk.Follow(entry) != 0) {
+            ::close(entry);
             return false;
-        if (target.startsWith('/'))
-            chain.ToRoot();
-        PutInFront(parts, target);
+        }
     }
     return false;
 }

@@ -933,7 +933,8 @@ void RunItemsAs(uid_t as, const QString& program, const QString& folder, const Q
     ASSERT_EQ(shown.size(), items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
         const TItemRun& item = items.at(i);
-        SCOPED_TRACE(item.lines.toStdString() + (as == 0 ? ", as root" : ", as the installer"));
+        SCOPED_TRACE(item.lines.toStdString()
+                     + (as == 0 ? ", as root" : as == Installer ? ", as the installer" : ", as a member"));
         const QString mark = MarkOf(marks, i);
         const QString before = BeforeOf(marks, i);
         const QString& boxes = shown.at(i);
