@@ -10,6 +10,7 @@
 
 #include "platform/RFileSizeSignal.h"
 #include "platform/RFolderAccess.h"
+#include "platform/RJudgedPath.h"
 
 #include "ui/RaApplication.h"
 #include "ui/RaProgramFiles.h"
@@ -21,6 +22,8 @@
 
 int main(int argc, char** argv)
 {
+    // before anything may start a program by its name
+    platform::UseJudgedPath();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
