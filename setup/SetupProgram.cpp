@@ -163,8 +163,6 @@ void TSetupRun::Prepare()
 {
     ReadInstallerKey();
     PrepareRecordFiles();
-    // spent only once the record files stand: a run that failed before may be repeated
-    DeleteInstallerKeyChain(installerKeyPath);
     LoadConfigRecord();
 }
 
@@ -259,6 +257,8 @@ bool TSetupRun::RunOk(const QString& printCompany)
     }
     PutField(config, CfPrintCompany, PrintCompanyWidth, base::IsBlank(printCompany) ? QString() : printCompany);
     ReplaceConfigFile(config);
+    // spent only once both files stand: a run ended before OK may be repeated
+    DeleteInstallerKeyChain(installerKeyPath);
     DeleteFirstRunShortcuts(programsFolder);
     const QStringList left = GrantFolderRights(config);
     const bool restored = !HasStep(StepStationDrive) || RunStationSteps(config, base::GetProgramFolder());

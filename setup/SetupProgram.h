@@ -82,8 +82,9 @@ public:
     // when no product is named.
     bool ReadArguments(const QStringList& args);
     // The create handler's reading and preparing, in this order: the
-    // installer's key, the record files, the key removed, the configuration
-    // record read. A run that ends at the key has changed nothing.
+    // installer's key, the record files, the configuration record read. A
+    // run that ends at the key has changed nothing; the key stays until OK
+    // has written the configuration (RunOk).
     void Prepare();
     // The product record, a new configuration file when there is none (or a
     // damaged one, or one not the installation's), and the steps of the
@@ -101,8 +102,11 @@ public:
     // The company name and the folders into the record in memory.
     void StoreFields(const TSetupFields& fields);
 
-    // Everything the OK button does before the window closes; false (after a
-    // message) when the printing name cannot be stored. I/O failures raise.
+    // Everything the OK button does before the window closes: the
+    // configuration written and only then the installer's key removed, the
+    // first-run shortcuts, the folders' rights, the marker and the messages;
+    // false (after a message) when the printing name cannot be stored. I/O
+    // failures raise.
     bool RunOk(const QString& printCompany);
 
     // The final message of the product; a station whose backups were not
