@@ -581,7 +581,8 @@ testing_support::TScriptRun SetupRun(const QString& program, uid_t as, const QSt
     const QString script = QFileInfo(program + "../exec.sh").absoluteFilePath();
     if (!QFileInfo::exists(script))
         Put(script, "exec \"$@\"\n", 0, 0644, 0);
-    return testing_support::RunScriptAs(as, NewGroup, script, {}, QStringList{program + "mivopath", option, program} + more);
+    return testing_support::RunScriptAs(as, NewGroup, script, {},
+                                        QStringList{program + "mivopath", option, program} + more);
 }
 
 } // namespace
@@ -633,7 +634,8 @@ TEST(RightsWalkTest, OnlyTheInstallersOrRootsRecordStartsAMove)
                        0);
          },
          false, "sudo rm -rf -- ", "má ještě jiné jméno"},
-        {"root's file of a number not as written", QString::fromLatin1(setup::GroupMoveRecord) + "0" + QString::number(Group),
+        {"root's file of a number not as written",
+         QString::fromLatin1(setup::GroupMoveRecord) + "0" + QString::number(Group),
          [](const QString& path, const QString&) { Put(path, {}, 0, 0600); }, false, "sudo rm -rf -- ",
          "dočasný soubor"},
         {"the installer's own temporary of a killed install", name + ".AbCdEfGhIj",

@@ -399,7 +399,8 @@ TEST_F(StartScriptTest, TheInstallersStartFinishesAMoveAndNamesAFolderTooDeepOnc
     EXPECT_TRUE(first.said.contains("Newer MVQuelo started"));
     EXPECT_EQ(first.said.count(QStringLiteral("je hlouběji než 128 složek")), 1);
     EXPECT_TRUE(first.said.contains(QStringLiteral("sudo \"%1mivopath\" --prava \"%1\" %2").arg(program).arg(Group)));
-    EXPECT_TRUE(first.said.contains(QStringLiteral("Přesun instalace %1 do skupiny \"%2\" je dokončen.").arg(program).arg(NewGroup)));
+    EXPECT_TRUE(first.said.contains(
+        QStringLiteral("Přesun instalace %1 do skupiny \"%2\" je dokončen.").arg(program).arg(NewGroup)));
     EXPECT_FALSE(QFileInfo::exists(record));
     struct stat st {};
     for (const QString& entry : {program + "Data/a.qle", program + "config.txt", program + "Data/d"}) {
