@@ -299,7 +299,7 @@ void RemoveStaleTemporariesAtStart()
                                   CfgProgramDir, CfgErrorDir})
         if (!folder.trimmed().isEmpty())
             RemoveStaleTemporariesOnce(folder.trimmed());
-    RemoveStaleTemporariesOnce(QDir::tempPath()); // scripts of the menu, jobs without a work folder
+    RemoveStaleTemporariesOnce(QDir::tempPath()); // jobs without a work folder
 }
 
 } // namespace base

@@ -27,6 +27,7 @@
 #include "ui/RaHelpLines.h"
 #include "ui/RaKeys.h"
 #include "ui/RaMemo.h"
+#include "ui/RaMonitor.h"
 #include "ui/RaPanels.h"
 #include "ui/RaPrompt.h"
 #include "ui/RaSmallComponents.h"
@@ -635,9 +636,7 @@ void TfrmQlInfo::FitToScreen(const QRect& workArea)
     const QMargins margins = layout->contentsMargins();
     const int rest = margins.top() + margins.bottom() + 2 * layout->spacing() + Actions->sizeHint().height()
                      + static_cast<QWidget*>(rsbHelp)->sizeHint().height();
-    // the title bar and border, as the window manager draws them once shown
-    const int frame = isVisible() && frameGeometry().height() > height() ? frameGeometry().height() - height()
-                                                                           : AssumedFrameHeight;
+    const int frame = ui::FrameHeightOf(this);
     const int room = std::max(FieldsMargin * 2, workArea.height() - frame - rest);
     const bool scrolls = full > room;
     FieldsArea->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);

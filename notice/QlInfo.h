@@ -10,6 +10,7 @@
 #include "notice/QlPictureCache.h"
 #include "report/template/SestModel.h"
 #include "ui/RaForm.h"
+#include "ui/RaMonitor.h"
 
 #include <QImage>
 #include <QWidget>
@@ -168,7 +169,7 @@ public:
 
     static constexpr int FormWidth = 760;
     // Room kept for the window's title bar and border before it is shown.
-    static constexpr int AssumedFrameHeight = 32;
+    static constexpr int AssumedFrameHeight = ui::AssumedFrameHeight;
     // Room kept visible below and above a field that takes the focus.
     static constexpr int FieldsMargin = 40;
     // The form as high as the work area allows, frame included: the fields

@@ -4,10 +4,13 @@
 #include "browse/RaExport.h"
 #include "designer/DesignerHook.h"
 #include "notice/QlMainForm.h"
+#include "platform/RJudgedPath.h"
 #include "report/view/SestViewServices.h"
 
 int main(int argc, char** argv)
 {
+    // before anything may start a program by its name
+    platform::UseJudgedPath();
     browse::InstallExportHooks();
     browse::InstallDbfExportHook();
     browse::InstallColumnChooserHook();

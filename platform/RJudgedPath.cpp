@@ -42,6 +42,11 @@ QByteArray JudgedPathValue()
     return folders.isEmpty() ? QByteArrayLiteral("/nonexistent") : QFile::encodeName(folders.join(QLatin1Char(':')));
 }
 
+void UseJudgedPath()
+{
+    qputenv("PATH", JudgedPathValue());
+}
+
 QString FindProgramToRun(const QString& name, QString* reason, uid_t* owner)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
@@ -54,8 +59,11 @@ QString FindProgramToRun(const QString& name, QString* reason, uid_t* owner)
     for (const QString& folder : JudgedPathFolders()) {
         const QString path = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
         const QByteArray pathBytes = QFile::encodeName(path);
-        // the shell passes over what the runner may not execute
-        if (::faccessat(AT_FDCWD, pathBytes.constData(), X_OK, AT_EACCESS) != 0)
+        // the shell passes over what the runner may not execute and what is
+        // no regular file (a folder at the name)
+        struct stat st {};
+        if (::stat(pathBytes.constData(), &st) != 0 || !S_ISREG(st.st_mode)
+            || ::faccessat(AT_FDCWD, pathBytes.constData(), X_OK, AT_EACCESS) != 0)
             continue;
         const int fd = OpenProgramToRunByPath(path, TRunUse::Program, reason, owner);
         if (fd < 0)

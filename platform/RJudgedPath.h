@@ -24,9 +24,16 @@ QStringList JudgedPathFolders();
 // of the process's PATH joined, or "/nonexistent" when there are none.
 QByteArray JudgedPathValue();
 
+// Sets the process's own PATH to JudgedPathValue. Both programs call it
+// first in main, before any library may start a program by its name (the
+// desktop bus's "dbus-launch" when no bus is given), so that whatever they
+// and their libraries start by name is found only in the judged folders.
+void UseJudgedPath();
+
 // The program a name runs, looked up as the shell looks it up but in the
-// judged folders only: the first of them with an entry at the name that
-// the runner may execute, that path judged with OpenProgramToRunByPath.
+// judged folders only: the first of them with a regular file at the name
+// that the runner may execute (a folder there is passed over, as the shell
+// does), that path judged with OpenProgramToRunByPath.
 // Its full path; empty with errno (ENOENT: found in none of them, else the
 // judge's) and the reason in Czech when asked for, and the owner of what
 // was refused. A name with a "/" is no name to look up (EINVAL).

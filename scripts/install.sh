@@ -23,10 +23,13 @@
 # with what to do, nothing of it is run, and the script ends with a failure
 # once the rest is installed. Naming another group moves every entry of the
 # former group that the installer may change (root: every one) by the
-# setup program's walk; the former group is recorded in the program folder
-# first, so that a run killed meanwhile is finished by the next install or
-# by the installer's start (scripts/run.sh), and what is left in it is
-# named with how root moves it; root installing into another user's program folder
+# setup program's walk; the setup program placed first records the former
+# group in the program folder, and the move starts only once the record is
+# in place (anything else at its name, or a full disk, stops it before
+# anything changes group, said with what to do), so that a run killed
+# meanwhile is finished by the next install or by the installer's start
+# (scripts/run.sh); what is left in it is named with how root moves it, and
+# a move finished is said so; root installing into another user's program folder
 # leaves the programs and what it makes that user's. A relative program
 # folder is taken from the current folder.
 # Usage: scripts/install.sh [program folder]
@@ -59,26 +62,49 @@ umask 007
 warnings=0
 warn() { echo "Warning: $*" >&2; warnings=$((warnings + 1)); }
 mkdir -p "$target"
-# the group the installation moves from stays known until the setup's walk
-# left nothing of it, however this run ends
 new_group="$(getent group "${group#+}" | cut -d: -f3 | head -n 1)" || true
 case "${group#+}" in
   '' | *[!0-9]*) ;;
   *) [ -n "$new_group" ] || new_group="${group#+}" ;;
 esac
-recorded=""
+# the group the installation moves from, when it moves to another
+moving=""
 if [ -n "$former" ] && [ -n "$new_group" ] && [ "${former#+}" != "$new_group" ]; then
-  if record_group_move "$target" "${former#+}"; then
-    recorded="$target$group_move_record${former#+}"
-  else
-    warn "the move from group ${former#+} could not be recorded; should this run be cut off, run it again with MVQUELO_GROUP=$new_group."
+  moving="${former#+}"
+fi
+programs=1
+pending=0
+records_left=0
+recorded=""
+if [ -n "$moving" ]; then
+  # the move starts only once its record is in place, so that it is finished
+  # however this run ends: the setup program placed here makes it. The
+  # programs come first, in the group the folder has, and move with the rest.
+  install_programs "$build" "$target" "$former" || programs=0
+  warnings=$((warnings + copies_left))
+  if ! program_placed mivopath; then
+    echo "Přesun instalace $target do skupiny \"${group#+}\" nezačal a nic se nezměnilo: program \"${target}mivopath\" nebyl nainstalován (viz výše). Odstraňte příčinu a spusťte instalaci znovu." >&2
+    exit 1
+  fi
+  record="$target$group_move_record$moving"
+  [ -e "$record" ] || [ -L "$record" ] || recorded="$record"
+  record_group_move "$target" "$moving" || exit 1
+  # a move an earlier run began is finished with this one
+  if group_move_pending "$target"; then
+    pending=1
   fi
 fi
 # nobody but the installer adds to the program folder while it is filled;
 # what is made in it takes the group (set-group-ID)
 if ! chgrp -- "$group" "$target"; then
+  # the record this run made of a move that never began
   [ -z "$recorded" ] || rm -f -- "$recorded"
-  echo "Složce programu \"$target\" nelze dát skupinu \"${group#+}\" (viz výše); nic nebylo nainstalováno. Spusťte instalaci jako vlastník složky ($(user_name "$(stat -c %u -- "$target")")), je-li členem skupiny, nebo jako root." >&2
+  if [ -n "$moving" ]; then
+    done_here="instalace se nepřesunula, nainstalovaly se jen její programy"
+  else
+    done_here="nic nebylo nainstalováno"
+  fi
+  echo "Složce programu \"$target\" nelze dát skupinu \"${group#+}\" (viz výše); $done_here. Spusťte instalaci jako vlastník složky ($(user_name "$(stat -c %u -- "$target")")), je-li členem skupiny, nebo jako root." >&2
   exit 1
 fi
 chmod 2750 "$target"
@@ -86,9 +112,15 @@ chmod 2750 "$target"
 # walk moves what has it
 moved=""
 [ -z "$former" ] || [ "$former" = "+$(stat -c %g -- "$target")" ] || moved="${former#+}"
-programs=1
-install_programs "$build" "$target" "$group" || programs=0
-warnings=$((warnings + copies_left))
+if [ -z "$moving" ]; then
+  install_programs "$build" "$target" "$group" || programs=0
+  warnings=$((warnings + copies_left))
+  # a move an earlier run began is finished below
+  if program_placed mivopath && group_move_pending "$target"; then
+    pending=1
+  fi
+fi
+warnings=$((warnings + records_left))
 
 # the installation's files and folders, each with its mode, in a private
 # copy first: copied from it, a new file is made with that mode (the
@@ -130,10 +162,11 @@ if program_placed mivopath; then
     unfinished=1
   elif [ "$state" != 0 ]; then
     warn "the group's rights could not be set up."
+  elif [ -n "$moved" ] || [ "$pending" = 1 ]; then
+    say_move_finished "$target"
   fi
 else
-  group_move_pending "$target" && unfinished=1
-  echo "Práva skupiny se nenastavila: program \"${target}mivopath\" nebyl nainstalován (viz výše) a nic z něj nebylo spuštěno. Odstraňte příčinu a spusťte instalaci znovu." >&2
+  echo "Práva skupiny se nenastavila a nedokončil se ani přesun do jiné skupiny, začala-li jej dřívější instalace: program \"${target}mivopath\" nebyl nainstalován (viz výše) a nic z něj nebylo spuštěno. Odstraňte příčinu a spusťte instalaci znovu." >&2
 fi
 chmod 3770 "$target"
 

@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2034 # what the routines set, the scripts that source them read
 # Routines of the program folder that scripts/install.sh and scripts/run.sh
 # share; sourced by them, not run.
 
@@ -51,24 +52,57 @@ absolute_folder() {
   printf '%s\n' "${folder%/}/"
 }
 
-# The record of a move to another group that the install script begins and
-# the setup's walk ("mivopath --prava") removes once nothing of the former
-# group is left (setup::GroupMoveRecord); followed by the group's number.
+# The record of a move to another group (setup::GroupMoveRecord): followed
+# by the former group's number. The setup program alone makes, judges and
+# removes it ("mivopath --presun", "mivopath --prava"): a member may add
+# names in the program folder, and only a record of the installer's or
+# root's counts.
 group_move_record=".presun-ze-skupiny."
 
-# Records in the program folder ($1, ending in "/") that its entries are
-# moving from the group ($2, a number): made new under a name of the
-# runner's own (mktemp: exclusively, 0600) and renamed over the record's
-# name, never asking. Nobody else renames it in the sticky program folder.
-record_group_move() {
-  local made
-  made="$(mktemp "$1$group_move_record$2.XXXXXXXXXX")" || return 1
-  mv -fT -- "$made" "$1$group_move_record$2" || { rm -f -- "$made"; return 1; }
+# Each line of what the setup program said ($1) as a warning; their number
+# in lines_said.
+warn_lines() {
+  local line
+  lines_said=0
+  while IFS= read -r line; do
+    [ -z "$line" ] || { echo "Warning: $line" >&2; lines_said=$((lines_said + 1)); }
+  done <<< "$1"
 }
 
-# Whether the program folder ($1) holds a record of a move not finished.
+# Has the setup program placed in this run make the record in the program
+# folder ($1, ending in "/") that its entries move from the group ($2, a
+# number), before the folder takes another group: new, never through a
+# link, on the disk; the record of that move already there counts. False
+# when it is not in place (anything else at its name, a full disk), said
+# with what to do: the move must not start.
+record_group_move() {
+  "$1mivopath" --presun "$1" "$2" </dev/null
+}
+
+# Whether the program folder ($1) holds the record of a move not finished,
+# as the setup program placed in this run judges it; what stands at a
+# record's name but is none is never acted on: each is a warning, counted
+# in records_left (the runner's own temporary of an older install is
+# removed).
 group_move_pending() {
-  compgen -G "$1$group_move_record*" >/dev/null
+  local said state=0
+  said="$("$1mivopath" --presun "$1" 2>&1 >/dev/null </dev/null)" || state=$?
+  warn_lines "$said"
+  records_left=$lines_said
+  [ "$state" = 3 ]
+}
+
+# The name of the group of the folder ($1), else its number.
+folder_group_name() {
+  local gid name
+  gid="$(stat -c %g -- "$1")"
+  name="$(getent group "$gid" | cut -d: -f1 | head -n 1)" || true
+  printf '%s\n' "${name:-$gid}"
+}
+
+# Says that the move of the installation ($1) to its folder's group is done.
+say_move_finished() {
+  echo "Přesun instalace $1 do skupiny \"$(folder_group_name "$1")\" je dokončen."
 }
 
 # The group's rights by the setup's walk placed in this run ("mivopath
@@ -76,12 +110,10 @@ group_move_pending() {
 # $2 when given, and finishing every move recorded): each line it says a
 # warning, counted in rights_left. Status 3 while a move is not finished.
 grant_rights() {
-  local said line state=0
-  rights_left=0
-  said="$("$1mivopath" --prava "$1" ${2:+"$2"} 2>&1 >/dev/null)" || state=$?
-  while IFS= read -r line; do
-    [ -z "$line" ] || { echo "Warning: $line" >&2; rights_left=$((rights_left + 1)); }
-  done <<< "$said"
+  local said state=0
+  said="$("$1mivopath" --prava "$1" ${2:+"$2"} 2>&1 >/dev/null </dev/null)" || state=$?
+  warn_lines "$said"
+  rights_left=$lines_said
   return "$state"
 }
 

@@ -73,7 +73,11 @@ elif ! install_programs "$build" "$target" "$(installation_group "$target")"; th
 elif group_move_pending "$target"; then
   # a move to another group that a killed install left is finished first;
   # what it cannot move is named, and MVQuelo starts all the same
-  grant_rights "$target" || echo "Přesun instalace $target do skupiny \"$(stat -c %G -- "$target")\" není dokončen (viz výše)." >&2
+  if grant_rights "$target"; then
+    say_move_finished "$target"
+  else
+    echo "Přesun instalace $target do skupiny \"$(folder_group_name "$target")\" není dokončen (viz výše)." >&2
+  fi
 fi
 
 cd "$target"

@@ -163,8 +163,6 @@ void TSetupRun::Prepare()
 {
     ReadInstallerKey();
     PrepareRecordFiles();
-    // spent only once the record files stand: a run that failed before may be repeated
-    DeleteInstallerKeyChain(installerKeyPath);
     LoadConfigRecord();
 }
 
@@ -259,6 +257,8 @@ bool TSetupRun::RunOk(const QString& printCompany)
     }
     PutField(config, CfPrintCompany, PrintCompanyWidth, base::IsBlank(printCompany) ? QString() : printCompany);
     ReplaceConfigFile(config);
+    // spent only once both files stand: a run ended before OK may be repeated
+    DeleteInstallerKeyChain(installerKeyPath);
     DeleteFirstRunShortcuts(programsFolder);
     const QStringList left = GrantFolderRights(config);
     const bool restored = !HasStep(StepStationDrive) || RunStationSteps(config, base::GetProgramFolder());
@@ -415,25 +415,16 @@ QString LeftAloneMessage(const QStringList& left)
 
 namespace {
 
-// The former groups of moves the install script began (its records in the
-// program folder): only a record nobody but the installer or root could
-// have made or renamed there counts.
-QList<gid_t> RecordedGroupMoves(int folder)
+// A folder deeper than the walk goes, met by a move: what it holds keeps
+// the former group, and no later walk reaches it where it is.
+QString TooDeepToMoveLine(const platform::TLeftAlone& entry, gid_t former, const QString& rootsMove)
 {
-    QList<gid_t> groups;
-    QList<QByteArray> names;
-    platform::ListEntriesAt(folder, names);
-    for (const QByteArray& name : names) {
-        if (!name.startsWith(GroupMoveRecord))
-            continue;
-        bool ok = false;
-        const uint group = name.mid(GroupMoveRecord.size()).toUInt(&ok);
-        struct stat st {};
-        if (ok && group != uint(-1) && ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-            && platform::BelongsWithPrograms(st) && st.st_nlink == 1)
-            groups << gid_t(group);
-    }
-    return groups;
+    platform::TLeftAlone grant = entry;
+    grant.unmoved = false;
+    return platform::LeftAloneText(grant)
+           + QStringLiteral(" Co v ní je, zůstalo i v dřívější skupině instalace \"%1\"; instalace ani spuštění to "
+                            "nepřevedou, po přesunutí výš to převede root: %2")
+                 .arg(platform::GroupName(former), rootsMove);
 }
 
 // Every entry of the installation that has the former group takes the
@@ -472,14 +463,13 @@ QStringList GrantInstallationRights(const QString& programFolder, gid_t formerGr
     if (unfinished)
         *unfinished = false;
     const QString program = platform::ResolvePath(programFolder);
-    const int folder = program.isEmpty() ? -1 : platform::OpenFolderByRule(QFile::encodeName(program), true);
+    QString refused;
+    const int folder = OpenProgramFolder(programFolder, refused);
+    if (folder < 0)
+        return {refused};
     struct stat st {};
-    if (folder < 0 || ::fstat(folder, &st) != 0) {
-        if (folder >= 0)
-            ::close(folder);
-        return {QStringLiteral("Složku programu \"%1\" nelze otevřít.").arg(programFolder)};
-    }
-    const QList<gid_t> recorded = RecordedGroupMoves(folder);
+    ::fstat(folder, &st);
+    const QList<gid_t> recorded = RecordedGroupMoves(folder).groups;
     QList<gid_t> formerGroups = recorded;
     if (formerGroup != gid_t(-1) && !formerGroups.contains(formerGroup))
         formerGroups << formerGroup;
@@ -489,20 +479,33 @@ QStringList GrantInstallationRights(const QString& programFolder, gid_t formerGr
     if (formerGroups.isEmpty())
         lines << LeftAloneLines(MoveInstallation(folder, program, gid_t(-1)));
     QList<gid_t> finished;
+    const QString folderPath = platform::LinePath(QFile::encodeName(platform::WithTrailingSeparator(program)));
+    // root's command that moves what this user could not
+    const auto rootsMove = [&](gid_t former) {
+        return QStringLiteral("sudo \"%1mivopath\" --prava \"%1\" %2").arg(folderPath, QString::number(former));
+    };
+    // the records are the move's own: one of root's keeps the former group
+    QList<QByteArray> records;
+    for (const gid_t former : recorded)
+        records << platform::CurrentPathOf(folder) + '/' + GroupMoveRecord + QByteArray::number(former);
     for (const gid_t former : formerGroups) {
-        const QList<platform::TLeftAlone> left = MoveInstallation(folder, program, former);
-        lines << LeftAloneLines(left);
-        if (std::none_of(left.begin(), left.end(), [](const platform::TLeftAlone& entry) { return entry.unmoved; })) {
+        QList<platform::TLeftAlone> left = MoveInstallation(folder, program, former);
+        left.removeIf([&](const platform::TLeftAlone& entry) { return records.contains(entry.path); });
+        for (const platform::TLeftAlone& entry : left)
+            lines << (entry.tooDeep && entry.unmoved ? TooDeepToMoveLine(entry, former, rootsMove(former))
+                                                     : platform::LeftAloneText(entry));
+        // a folder too deep stays out of every walk's reach: it keeps no move open
+        if (std::none_of(left.begin(), left.end(),
+                         [](const platform::TLeftAlone& entry) { return entry.unmoved && !entry.tooDeep; })) {
             finished << former;
             continue;
         }
         if (unfinished)
             *unfinished = true;
-        const QString folderPath = platform::LinePath(QFile::encodeName(platform::WithTrailingSeparator(program)));
         lines << QStringLiteral("Přesun instalace ze skupiny \"%1\" není dokončen (viz výše); dokončí jej další "
                                 "instalace nebo spuštění správcem instalace (scripts/run.sh), položky jiných "
-                                "uživatelů převede do skupiny instalace root: sudo \"%2mivopath\" --prava \"%2\" %3")
-                     .arg(platform::GroupName(former), folderPath, QString::number(former));
+                                "uživatelů převede do skupiny instalace root: %2")
+                     .arg(platform::GroupName(former), rootsMove(former));
     }
     // a record is removed only when its move left nothing of the group
     for (const gid_t former : recorded) {

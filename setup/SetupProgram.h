@@ -5,6 +5,8 @@
 // file. No widgets here: the setup form shows and edits what these prepare.
 #pragma once
 
+#include "setup/SetupGroupMove.h"
+
 #include <QByteArray>
 #include <QChar>
 #include <QString>
@@ -80,8 +82,9 @@ public:
     // when no product is named.
     bool ReadArguments(const QStringList& args);
     // The create handler's reading and preparing, in this order: the
-    // installer's key, the record files, the key removed, the configuration
-    // record read. A run that ends at the key has changed nothing.
+    // installer's key, the record files, the configuration record read. A
+    // run that ends at the key has changed nothing; the key stays until OK
+    // has written the configuration (RunOk).
     void Prepare();
     // The product record, a new configuration file when there is none (or a
     // damaged one, or one not the installation's), and the steps of the
@@ -99,8 +102,11 @@ public:
     // The company name and the folders into the record in memory.
     void StoreFields(const TSetupFields& fields);
 
-    // Everything the OK button does before the window closes; false (after a
-    // message) when the printing name cannot be stored. I/O failures raise.
+    // Everything the OK button does before the window closes: the
+    // configuration written and only then the installer's key removed, the
+    // first-run shortcuts, the folders' rights, the marker and the messages;
+    // false (after a message) when the printing name cannot be stored. I/O
+    // failures raise.
     bool RunOk(const QString& printCompany);
 
     // The final message of the product; a station whose backups were not
@@ -152,21 +158,17 @@ QStringList ForeignProgramFileLines(const QString& programFolder);
 // names begin with "." too), in the data, report, work and error folders of
 // the installation's own "config.txt" as the setup walks them, and among
 // the program folder's own files. So it does for each former group the
-// install script recorded in the program folder (GroupMoveRecord) before it
-// gave the folder its new group, so that a move cut off is finished by the
-// next run; the record goes only when its move left nothing of that group.
-// While something may keep a former group, a line says how the move is
-// finished and how root moves what this user could not, and *unfinished
-// is set.
+// install script recorded in the program folder (RecordedGroupMoves) before
+// it gave the folder its new group, so that a move cut off is finished by
+// the next run; the record goes only when its move left nothing of that
+// group that a walk reaches. While something may keep a former group, a line
+// says how the move is finished and how root moves what this user could
+// not, and *unfinished is set. A folder deeper than the walk goes keeps no
+// move unfinished: it is named, with how root moves what it holds, by the
+// walk that finishes the move.
 QStringList GrantInstallationRights(const QString& programFolder, gid_t formerGroup = gid_t(-1),
                                     bool* unfinished = nullptr);
 inline const QString RightsOption = QStringLiteral("--prava");
-// The record of a move begun: an empty file of the installer's or root's in
-// the program folder, closed to the group, named by this and the former
-// group's number.
-inline const QByteArray GroupMoveRecord = QByteArrayLiteral(".presun-ze-skupiny.");
-// What "mivopath --prava" ends with while a move is not finished.
-constexpr int MoveUnfinishedStatus = 3;
 
 // The setup's message about what it left as it was.
 inline const QString LeftAloneCaption = QStringLiteral("Práva ke složkám");

@@ -10,6 +10,7 @@
 
 #include "platform/RFileSizeSignal.h"
 #include "platform/RFolderAccess.h"
+#include "platform/RJudgedPath.h"
 
 #include "ui/RaApplication.h"
 #include "ui/RaProgramFiles.h"
@@ -19,8 +20,31 @@
 
 #include <cstdio>
 
+namespace {
+
+// The arguments of an option that takes the program folder and the number
+// of the installation's former group (gid_t(-1) when not given); false, the
+// usage said, when they are otherwise.
+bool FolderAndFormerGroup(const QStringList& args, gid_t& former)
+{
+    bool ok = args.size() == 2;
+    if (args.size() == 3) {
+        const uint group = args.at(2).toUInt(&ok);
+        ok = ok && group != uint(-1);
+        former = ok ? gid_t(group) : gid_t(-1);
+    }
+    if (!ok)
+        std::fprintf(stderr, "Použití: mivopath %s <složka programu> [<číslo dřívější skupiny>]\n",
+                     args.value(0).toLocal8Bit().constData());
+    return ok;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // before anything may start a program by its name
+    platform::UseJudgedPath();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
@@ -28,19 +52,30 @@ int main(int argc, char** argv)
         // the install script's re-install: the group's rights by the setup's
         // own walk, and what was left alone named; the group the installation
         // had when the script moved it to another
-        bool groupOk = args.size() == 2;
-        const uint former = args.size() == 3 ? args.at(2).toUInt(&groupOk) : uint(-1);
-        if (args.size() == 3 && former == uint(-1))
-            groupOk = false;
-        if (!groupOk) {
-            std::fprintf(stderr, "%s\n", "Použití: mivopath --prava <složka programu> [<číslo dřívější skupiny>]");
+        gid_t former = gid_t(-1);
+        if (!FolderAndFormerGroup(args, former))
             return 2;
-        }
         QCoreApplication app(argc, argv);
         bool unfinished = false;
-        for (const QString& line : setup::GrantInstallationRights(args.at(1), gid_t(former), &unfinished))
+        for (const QString& line : setup::GrantInstallationRights(args.at(1), former, &unfinished))
             std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         return unfinished ? setup::MoveUnfinishedStatus : 0;
+    }
+    if (args.value(0) == setup::MoveRecordOption) {
+        // the install script asks whether a move is recorded, or has the
+        // record of a move made before the program folder takes a new group
+        gid_t former = gid_t(-1);
+        if (!FolderAndFormerGroup(args, former))
+            return 2;
+        QCoreApplication app(argc, argv);
+        bool pending = false;
+        const QStringList lines = former != gid_t(-1) ? setup::RecordGroupMove(args.at(1), former)
+                                                      : setup::GroupMoveState(args.at(1), &pending);
+        for (const QString& line : lines)
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        if (former != gid_t(-1))
+            return lines.isEmpty() ? 0 : 1;
+        return pending ? setup::MoveUnfinishedStatus : 0;
     }
     if (args.value(0) == setup::ConfigStateOption) {
         // the start script asks whether MVQuelo can start from the configuration here

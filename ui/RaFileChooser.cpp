@@ -211,8 +211,9 @@ void TGnFilForm::ShowKeysHelp()
 void TGnFilForm::Fill(const QList<TChooserEntry>& entries)
 {
     ListFil->clear();
+    // shown upper-cased; what is chosen keeps the name the folder gives
     for (const TChooserEntry& entry : entries)
-        ListFil->addItem(QLatin1Char(' ') + entry.Text);
+        ListFil->addItem(QLatin1Char(' ') + entry.Text.toUpper());
 }
 
 void TGnFilForm::Place(int x, int y)
@@ -238,16 +239,20 @@ void TGnFilForm::Place(int x, int y)
     QWidget* active = ActiveOrMainForm();
     if (active == this || (active && !active->isVisible()))
         active = nullptr;
+    // the window, its title bar included, stays on the screen
+    const int frame = FrameHeightOf(this);
     if (x != 0 || y != 0) {
         const QPoint corner = active ? active->mapToGlobal(QPoint(0, 0)) : QPoint(9, 0);
         const QPoint at = corner + QPoint(x, y);
-        height = qMin(height, screen.height() - at.y() - 10);
+        height = qMax(1, qMin(height, screen.y() + screen.height() - at.y() - 10 - frame));
         setFixedSize(width, height);
         move(at);
     } else {
-        height = qMin(height, active ? active->height() : screen.height());
+        height = qMin(height, screen.height() - frame);
+        if (active)
+            height = qMin(height, active->height());
         setFixedSize(width, height);
-        move(screen.center() - QPoint(width / 2, height / 2));
+        move(screen.x() + (screen.width() - width) / 2, screen.y() + qMax(0, (screen.height() - height - frame) / 2));
     }
 }
 

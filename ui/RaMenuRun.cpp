@@ -9,6 +9,7 @@
 #include "platform/RFolderAccess.h"
 #include "platform/RJudgedPath.h"
 #include "platform/RLinkRule.h"
+#include "platform/ROwnFolder.h"
 #include "platform/RPath.h"
 #include "platform/RSharedFile.h"
 #include "ui/RaForm.h"
@@ -28,8 +29,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
-#include <QTemporaryFile>
-#include <QTextStream>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -786,33 +785,63 @@ TExternalCommand ExternalCommand(const QString& line, const QString& adrProg, co
     return command;
 }
 
+namespace {
+
+const QString ScriptName = QStringLiteral("mvquelo.sh");
+
+// Of the folders the scripts are made in: what their names end with.
+const QString ScriptFolderEnd = QStringLiteral(".sh.$$$");
+
+} // namespace
+
 TBatchScript::TBatchScript(const QStringList& lines)
-    : m_file(std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/mvquelo-XXXXXX")
-                                              + base::TempOwnerTag() + QStringLiteral(".sh")))
 {
-    if (!m_file->open()) {
-        m_file.reset();
+    const int parent = platform::OpenFolderForPrivateFolders();
+    if (parent < 0) {
+        m_failure = QStringLiteral("Skript položky menu není kam bezpečně zapsat: $XDG_RUNTIME_DIR není vaše "
+                                   "vlastní složka (0700), ~/.cache/mvquelo nelze použít a ve složce /tmp "
+                                   "smějí přejmenovávat jiní. Položka nebyla spuštěna.");
         return;
     }
-    // made 0600 at once (QTemporaryFile, O_EXCL): nobody else ever held it
-    QTextStream out(m_file.get());
-    out.setEncoding(QStringConverter::Utf8);
+    base::RemoveStaleTemporariesAt(parent, QLatin1Char('*') + ScriptFolderEnd);
+    auto folder = std::make_unique<base::TPrivateFolder>();
+    const bool made = folder->Make(parent, [] { return QFile::encodeName(base::TempName8() + ScriptFolderEnd); });
+    const int fd = made ? folder->MakeFile(ScriptName) : -1;
+    int code = fd < 0 ? platform::WinErrorFromErrno(errno) : 0;
+    const QString where = made ? folder->Shown() : QFile::decodeName(platform::CurrentPathOf(parent));
+    ::close(parent);
+    QByteArray bytes;
     for (const QString& line : lines)
-        out << line << '\n';
-    out.flush();
-    m_file->close();
+        bytes += line.toUtf8() + '\n';
+    bool written = fd >= 0 && platform::WriteAllAt(fd, bytes, code);
+    if (fd >= 0 && ::close(fd) != 0 && written) {
+        code = platform::WinErrorFromErrno(errno);
+        written = false;
+    }
+    if (!written) {
+        m_failure = QStringLiteral("Skript položky menu nelze zapsat do složky \"%1\": %2 - %3")
+                        .arg(where, QString::number(code), platform::SystemErrorText(code));
+        return; // the folder goes with what it holds
+    }
+    m_fileName = folder->Shown() + QLatin1Char('/') + ScriptName;
+    m_folder = std::move(folder);
 }
 
 TBatchScript::~TBatchScript() = default;
 
 bool TBatchScript::IsValid() const
 {
-    return m_file != nullptr;
+    return m_folder != nullptr;
 }
 
 QString TBatchScript::FileName() const
 {
-    return m_file ? m_file->fileName() : QString();
+    return m_fileName;
+}
+
+QString TBatchScript::Failure() const
+{
+    return m_failure;
 }
 
 // ---- The menu's routines ----
@@ -1007,7 +1036,7 @@ void TRMainMenu::RunExternalLines(TMenuNode* item)
     if (batch) {
         script = std::make_unique<TBatchScript>(scriptLines);
         if (!script->IsValid()) {
-            base::ErrorBox(QStringLiteral("Selhání spuštění programu. "), QDir::tempPath(), false);
+            base::ErrorBox(script->Failure(), title, false);
             return;
         }
     }

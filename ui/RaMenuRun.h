@@ -16,7 +16,9 @@
 #include <memory>
 #include <stdexcept>
 
-class QTemporaryFile;
+namespace base {
+class TPrivateFolder;
+}
 
 namespace ui {
 
@@ -208,8 +210,13 @@ struct TExternalCommand : TJudgedProgram {
 TExternalCommand ExternalCommand(const QString& line, const QString& adrProg,
                                  const QString& workingFolder = QString());
 
-// The temporary shell script of an item: a file only its user can read,
-// in the temporary folder, removed when the object goes.
+// The temporary shell script of an item, where nobody but its user can
+// change it whatever TMPDIR says: made new (O_EXCL, 0600) in a new folder
+// of the user's own (0700, an unpredictable name) in the folder
+// platform::OpenFolderForPrivateFolders gives, and run by that path, on
+// which nobody else can add, rename or change an entry. It goes with its
+// folder when the object does; the folders of a run that was killed go
+// when the next script is made.
 class TBatchScript
 {
 public:
@@ -220,9 +227,13 @@ public:
 
     bool IsValid() const;
     QString FileName() const;
+    // Why it could not be made, in Czech; empty when it is valid.
+    QString Failure() const;
 
 private:
-    std::unique_ptr<QTemporaryFile> m_file;
+    std::unique_ptr<base::TPrivateFolder> m_folder;
+    QString m_fileName;
+    QString m_failure;
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "ui/RaMonitor.h"
 
 #include "base/RaCmdLine.h"
+#include "ui/RaWaitPanel.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -107,6 +108,15 @@ QRect ScreenAreaNear(const QWidget* near)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+int FrameHeightOf(const QWidget* window)
+{
+    for (const QWidget* shown : {window, static_cast<const QWidget*>(ActiveOrMainForm())}) {
+        if (shown && shown->isWindow() && shown->isVisible() && shown->frameGeometry().height() > shown->height())
+            return shown->frameGeometry().height() - shown->height();
+    }
+    return AssumedFrameHeight;
 }
 
 bool IsFormInForeground(const QWidget* form)

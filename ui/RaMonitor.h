@@ -38,6 +38,14 @@ void GetActiveFormMonitorArea(TMonitorArea& area);
 // without a widget); 1024 x 768 when there is no screen.
 QRect ScreenAreaNear(const QWidget* near);
 
+// Room kept for a window's title bar and border before the window manager
+// has framed it.
+constexpr int AssumedFrameHeight = 32;
+// The height the window manager's frame adds to the window: as drawn on the
+// window once shown, else as drawn on the application's other window (the
+// same window manager frames both), else AssumedFrameHeight.
+int FrameHeightOf(const QWidget* window);
+
 // The form is shown, not minimised, and the active window of the active
 // application.
 bool IsFormInForeground(const QWidget* form);

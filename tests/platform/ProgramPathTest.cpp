@@ -239,8 +239,11 @@ TEST(ProgramPathTest, ANameIsLookedUpOnlyInJudgedFoldersOfPath)
     ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("sdilena"), 0, 0755));
     ASSERT_NO_FATAL_FAILURE(Own(base + QStringLiteral("sdilena"), 0, 02770));
     ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("sdilena/otevri"), program, Member, 0755));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("prvni/otevri"), 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(PutLink(base + QStringLiteral("prvni/zkratka"), QStringLiteral("otevri"), 0));
     ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("bin"), 0, 0755));
     ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("bin/otevri"), program, 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("bin/zkratka"), program, 0, 0755));
     ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("bin/data"), program, 0, 0644));
     ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("bin/psatelny"), program, 0, 0775));
     ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("cizi"), Member, 0755));
@@ -252,19 +255,23 @@ TEST(ProgramPathTest, ANameIsLookedUpOnlyInJudgedFoldersOfPath)
     const QByteArray oldPath = qgetenv("PATH");
     const QByteArray path = QFile::encodeName(QStringList{base + QStringLiteral("sdilena"), QStringLiteral("."),
                                                           QStringLiteral("/proc/self/root") + base + QStringLiteral("bin"),
+                                                          base + QStringLiteral("prvni"),
                                                           QStringLiteral("bin"), base + QStringLiteral("cizi"),
                                                           base + QStringLiteral("lepkava"), base + QStringLiteral("bin"),
                                                           QString(), base + QStringLiteral("bin")}
                                                   .join(QLatin1Char(':')));
     qputenv("PATH", path);
-    EXPECT_EQ(JudgedPathFolders(), QStringList{base + QStringLiteral("bin")})
+    EXPECT_EQ(JudgedPathFolders(), (QStringList{base + QStringLiteral("prvni"), base + QStringLiteral("bin")}))
         << "a folder others may add names to (sticky too), a member's, one through /proc, a relative one and an "
            "empty one are left out; each once";
-    EXPECT_EQ(JudgedPathValue(), QFile::encodeName(base + QStringLiteral("bin")));
+    EXPECT_EQ(JudgedPathValue(), QFile::encodeName(base + QStringLiteral("prvni:") + base + QStringLiteral("bin")));
 
     QString reason;
     EXPECT_EQ(FindProgramToRun(QStringLiteral("otevri"), &reason), base + QStringLiteral("bin/otevri"))
-        << "the member's at the name in a folder the group writes is never found";
+        << "the member's at the name in a folder the group writes is never found, and a folder at the name in an "
+           "earlier folder is passed over, as the shell passes it: " << reason.toStdString();
+    EXPECT_EQ(FindProgramToRun(QStringLiteral("zkratka"), &reason), base + QStringLiteral("bin/zkratka"))
+        << "so is a link to a folder: " << reason.toStdString();
     errno = 0;
     uid_t owner = uid_t(-1);
     EXPECT_TRUE(FindProgramToRun(QStringLiteral("psatelny"), &reason, &owner).isEmpty());
@@ -282,8 +289,14 @@ TEST(ProgramPathTest, ANameIsLookedUpOnlyInJudgedFoldersOfPath)
     EXPECT_TRUE(FindProgramToRun(QStringLiteral("bin/otevri")).isEmpty());
     EXPECT_EQ(errno, EINVAL) << "a path is no name to look up";
 
+    UseJudgedPath();
+    EXPECT_EQ(qgetenv("PATH"), QFile::encodeName(base + QStringLiteral("prvni:") + base + QStringLiteral("bin")))
+        << "the process's own PATH";
+
     qputenv("PATH", QByteArrayLiteral(".:relativni"));
     EXPECT_EQ(JudgedPathValue(), QByteArrayLiteral("/nonexistent"));
+    UseJudgedPath();
+    EXPECT_EQ(qgetenv("PATH"), QByteArrayLiteral("/nonexistent")) << "no folder at all rather than \".\"";
     qputenv("PATH", oldPath);
 }
 

@@ -7,8 +7,11 @@
 
 #include "base/RaFields.h"
 
+#include "platform/RFolderAccess.h"
+
 #include "support/GroupUsers.h"
 #include "support/ScriptRun.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,6 +19,8 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -376,26 +381,37 @@ TEST_F(InstallScriptTest, ARelativeProgramFolderIsRecordedInFull)
     }
 }
 
-// A move to another group killed midway (its walk killed with the script)
-// is finished by the next install naming the same group and by the
-// installer's start, from the record the script made before it gave the
-// program folder the new group: every entry of the installer's takes it
-// and the record goes.
-TEST_F(InstallScriptTest, AMoveCutOffIsFinishedByTheNextInstallOrStart)
+// The installer's installation moved to another group: a build with the
+// setup program, the installer's home, and a copy of the setup program of
+// the installer's for the stand-ins that run it.
+class InstallScriptMoveTest : public InstallScriptTest
 {
-    constexpr gid_t NewGroup = 4323;
-    Folder(build + "data", 0, 0755, 0);
-    Put(build + "mvquelo", "#!/bin/sh\necho \"MVQuelo started\"\n", 0, 0755, 0);
-    Put(build + "data/mvquelo.mnu", "[Menu]\r\n", 0, 0644, 0);
-    const QString home = root + "home/";
-    Folder(home, Installer, 0700, InstallerOwnGroup);
-    const QString program = root + "MVQ/";
-    const QString record = program + ".presun-ze-skupiny." + QString::number(Group);
-    const QStringList environment = {"HOME=" + home, "MVQUELO_BUILD_DIR=" + build, "MVQUELO_HOME=" + program,
-                                     "MVQUELO_GROUP=" + QString::number(NewGroup)};
-    for (const char* script : {"install.sh", "run.sh"}) {
-        SCOPED_TRACE(script);
-        QDir(program).removeRecursively();
+protected:
+    static constexpr gid_t NewGroup = 4323;
+
+    void SetUp() override
+    {
+        InstallScriptTest::SetUp();
+        if (IsSkipped())
+            return;
+        Folder(build + "data", 0, 0755, 0);
+        Put(build + "mvquelo", "#!/bin/sh\necho \"MVQuelo started\"\n", 0, 0755, 0);
+        Put(build + "data/mvquelo.mnu", "[Menu]\r\n", 0, 0644, 0);
+        home = root + "home/";
+        Folder(home, Installer, 0700, InstallerOwnGroup);
+        program = root + "MVQ/";
+        record = program + ".presun-ze-skupiny." + QString::number(Group);
+        environment = QStringList{"HOME=" + home, "MVQUELO_BUILD_DIR=" + build, "MVQUELO_HOME=" + program,
+                                  "MVQUELO_GROUP=" + QString::number(NewGroup)};
+        setupProgram = root + "setup/mivopath";
+        Folder(root + "setup", 0, 0755, 0);
+        PutSetupProgram(setupProgram, Installer, InstallerOwnGroup);
+    }
+
+    // The installation in the program folder (made before), in the group
+    // it moves from.
+    void PutInstallation()
+    {
         Folder(program, Installer, 03770);
         Put(program + "mvquelo", "old", Installer, 0750);
         Put(program + "mivopath", "old", Installer, 0750);
@@ -409,11 +425,45 @@ TEST_F(InstallScriptTest, AMoveCutOffIsFinishedByTheNextInstallOrStart)
         Put(program + "Data/a.qle", "notice", Installer, 0660);
         Put(program + "Data/stara/b.qle", "older", Installer, 0660);
         Put(program + "mivo.sys", "users", Installer, 0660);
+    }
+
+    // Every entry of the installation has the new group, the record is
+    // gone, and the script said the move was finished.
+    void ExpectMoved(const TScriptRun& run)
+    {
+        for (const char* entry : {"", "mvquelo", "mivopath", "Data", "Data/a.qle", "Data/stara", "Data/stara/b.qle",
+                                  "mivo.sys", "config.txt", "configp.txt"})
+            EXPECT_EQ(GroupOf(program + entry), NewGroup) << entry;
+        EXPECT_FALSE(QFileInfo::exists(record));
+        EXPECT_FALSE(run.said.contains(QStringLiteral("not finished")));
+        EXPECT_FALSE(run.said.contains(QStringLiteral("není dokončen")));
+        EXPECT_TRUE(run.said.contains(QStringLiteral("Přesun instalace %1 do skupiny \"%2\" je dokončen.")
+                                          .arg(program, platform::GroupName(NewGroup))))
+            << "the move finished is said so";
+    }
+
+    QString home, program, record, setupProgram;
+    QStringList environment;
+};
+
+// A move to another group killed midway (its walk killed with the script)
+// is finished by the next install naming the same group and by the
+// installer's start, from the record the script made before it gave the
+// program folder the new group: every entry of the installer's takes it,
+// the record goes, and the script says so.
+TEST_F(InstallScriptMoveTest, AMoveCutOffIsFinishedByTheNextInstallOrStart)
+{
+    for (const char* script : {"install.sh", "run.sh"}) {
+        SCOPED_TRACE(script);
+        QDir(program).removeRecursively();
+        PutInstallation();
 
         // the setup's walk killed with the install script that started it
-        // (each of its shells up the parents, never the test)
+        // (each of its shells up the parents, never the test); the record
+        // made by the setup program
         Put(build + "mivopath",
-            "#!/bin/sh\n[ \"$1\" = --prava ] || exit 0\np=$PPID\nwhile [ \"$p\" -gt 1 ]; do\n"
+            "#!/bin/sh\n[ \"$1\" = --prava ] || exec " + QFile::encodeName(setupProgram)
+                + " \"$@\"\np=$PPID\nwhile [ \"$p\" -gt 1 ]; do\n"
             "  up=$(cut -d' ' -f4 /proc/$p/stat)\n"
             "  tr '\\0' ' ' < /proc/$p/cmdline | grep -q 'scripts/install\\.sh' && kill -KILL $p\n"
             "  p=$up\ndone\nkill -KILL $$\n",
@@ -429,12 +479,85 @@ TEST_F(InstallScriptTest, AMoveCutOffIsFinishedByTheNextInstallOrStart)
         const TScriptRun next = RunScriptAs(Installer, NewGroup, scripts + script, environment, {program});
         SCOPED_TRACE(next.said.toStdString());
         EXPECT_EQ(next.status, 0);
-        for (const char* entry : {"Data", "Data/a.qle", "Data/stara", "Data/stara/b.qle", "mivo.sys", "config.txt",
-                                  "configp.txt"})
-            EXPECT_EQ(GroupOf(program + entry), NewGroup) << entry;
-        EXPECT_FALSE(QFileInfo::exists(record));
-        EXPECT_FALSE(next.said.contains(QStringLiteral("not finished")));
-        EXPECT_FALSE(next.said.contains(QStringLiteral("není dokončen")));
+        ExpectMoved(next);
+    }
+}
+
+// A move to another group starts only once its record is in place: a
+// member's folder, link or file at the record's name, another user's file
+// there, or a full disk stop the install before anything changes group,
+// said with what to do; done, the next install moves the installation and
+// says so.
+TEST_F(InstallScriptMoveTest, AMoveStartsOnlyOnceItsRecordIsInPlace)
+{
+    // a stand-in for the setup program that takes the disk's last inodes
+    // just before the record is made
+    const QByteArray fills = "#!/bin/sh\nif [ \"$1\" = --presun ] && [ $# = 3 ]; then\n"
+                             "  i=0; while printf '' > \"$2plno$i\"; do i=$((i + 1)); done 2>/dev/null\nfi\nexec "
+                             + QFile::encodeName(setupProgram) + " \"$@\"\n";
+    Put(root + "as-root.sh", "exec \"$@\"\n", 0, 0644, 0);
+
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        bool fullDisk;
+        const char* says;
+    } rows[] = {
+        {"a member's folder", [&] { Folder(record + "/x", Member, 0700); Own(record, Member, 0700); }, false,
+         "je to složka. Odstraňte ji (sudo rm -rf -- '%1')"},
+        {"a member's link", [&] { PutLink(record, home + "zaznam", Member); }, false,
+         "je to odkaz. Odstraňte ji (sudo rm -rf -- '%1')"},
+        {"a member's file", [&] { Put(record, {}, Member, 0600); }, false, "Odstraňte ji (sudo rm -rf -- '%1')"},
+        {"root's file with bytes", [&] { Put(record, "x", 0, 0600); }, false,
+         "není prázdný. Odstraňte ji (sudo rm -rf -- '%1')"},
+        {"a full disk", [] {}, true, "jeho záznam \"%1\" nelze vytvořit: Na disku není dostatek místa."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::unique_ptr<TSmallDisk> disk;
+        QDir(program).removeRecursively();
+        if (row.fullDisk) {
+            disk = std::make_unique<TSmallDisk>(program, "16m,nr_inodes=96");
+            if (!disk->Mounted())
+                GTEST_SKIP() << "no small disk: " << disk->Error();
+        }
+        PutInstallation();
+        row.plant();
+        PutSetupProgram(build + "mivopath", 0, 0);
+        if (row.fullDisk)
+            Put(build + "mivopath", fills, 0, 0755, 0);
+
+        const TScriptRun stopped = RunScriptAs(Installer, NewGroup, scripts + "install.sh", environment, {program});
+        SCOPED_TRACE(stopped.said.toStdString());
+        EXPECT_EQ(stopped.status, 1);
+        EXPECT_TRUE(stopped.said.contains(QStringLiteral("Přesun instalace \"%1\" ze skupiny \"%2\" nezačal a nic "
+                                                         "se nezměnilo")
+                                              .arg(program, platform::GroupName(Group))));
+        EXPECT_TRUE(stopped.said.contains(QString::fromUtf8(row.says).arg(record)));
+        EXPECT_FALSE(stopped.said.contains(QStringLiteral("Installed into")));
+        // nothing changed group, the folder is as it was
+        EXPECT_EQ(ModeOf(program), mode_t(03770));
+        for (QDirIterator it(program, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString entry = it.next();
+            EXPECT_EQ(GroupOf(entry), Group) << entry.toStdString();
+        }
+        EXPECT_EQ(GroupOf(program), Group);
+
+        // what it said done, by root: the next install moves the installation
+        if (row.fullDisk) {
+            for (const QString& name : QDir(program).entryList({"plno*"}, QDir::Files))
+                QFile::remove(program + name);
+            PutSetupProgram(build + "mivopath", 0, 0);
+        } else {
+            const TScriptRun removed = RunScriptAs(0, 0, root + "as-root.sh", {}, {"rm", "-rf", "--", record});
+            ASSERT_EQ(removed.status, 0) << removed.said.toStdString();
+        }
+        const TScriptRun moved = RunScriptAs(Installer, NewGroup, scripts + "install.sh", environment, {program});
+        SCOPED_TRACE(moved.said.toStdString());
+        EXPECT_EQ(moved.status, 0);
+        ExpectMoved(moved);
     }
 }
 

@@ -4,6 +4,7 @@
 // record names, the program folder's files keep their bytes and modes and
 // the installer's private folder stays closed; the real entries the walk
 // listed are opened to the group.
+#include "setup/SetupGroupMove.h"
 #include "setup/SetupProgram.h"
 #include "setup/SetupRecords.h"
 
@@ -13,6 +14,8 @@
 
 #include "support/ChildProcess.h"
 #include "support/GroupUsers.h"
+#include "support/ScriptRun.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +39,7 @@ using testing_support::Member;
 using testing_support::ModeOf;
 using testing_support::Own;
 using testing_support::Put;
+using testing_support::PutLink;
 
 
 bool IsLink(const QString& path)
@@ -487,9 +491,14 @@ TEST(RightsWalkTest, AMoveLeavesNoSetIdBitAndNamesWhatItLeft)
         ASSERT_TRUE(QDir().mkpath(deep));
         Put(deep + "dole.qle", "deep", Installer, 0660);
 
+        const QString record = in.program + QString::fromLatin1(setup::GroupMoveRecord) + QString::number(Group);
+        Put(record, QByteArray(), 0, 0600, NewGroup);
+
         QString said;
-        EXPECT_EQ(in.Run(as, QString::number(Group), said), setup::MoveUnfinishedStatus);
+        // the installer cannot move the member's entries; the folder too deep keeps no move open
+        EXPECT_EQ(in.Run(as, QString::number(Group), said), root ? 0 : setup::MoveUnfinishedStatus);
         SCOPED_TRACE(said.toStdString());
+        EXPECT_EQ(QFileInfo::exists(record), !root);
 
         // no set-ID bit on what the move touched
         EXPECT_EQ(GroupOf(in.data + "cat"), root ? NewGroup : Group);
@@ -513,9 +522,13 @@ TEST(RightsWalkTest, AMoveLeavesNoSetIdBitAndNamesWhatItLeft)
         EXPECT_EQ(said.contains("\"" + in.data + "a\\nb.qle\""), !root) << "a name with a newline on one line";
         EXPECT_EQ(said.contains(QStringLiteral("sudo \"%1mivopath\" --prava \"%1\" %2").arg(in.program).arg(Group)),
                   true);
-        // too deep: named, what it holds left as it was
+        // too deep: named with how root moves it, what it holds left as it was
         EXPECT_EQ(GroupOf(deep + "dole.qle"), Group);
-        EXPECT_TRUE(said.contains(QStringLiteral("je hlouběji než 128 složek")));
+        const qsizetype tooDeep = said.indexOf(QStringLiteral("je hlouběji než 128 složek"));
+        ASSERT_GE(tooDeep, 0);
+        const QString line = said.mid(tooDeep).section(QLatin1Char('\n'), 0, 0);
+        EXPECT_TRUE(line.contains(QStringLiteral("po přesunutí výš to převede root")));
+        EXPECT_TRUE(line.contains(QStringLiteral("sudo \"%1mivopath\" --prava \"%1\" %2").arg(in.program).arg(Group)));
     }
 }
 
@@ -556,4 +569,210 @@ TEST(RightsWalkTest, AMoveCutOffIsFinishedFromItsRecord)
     EXPECT_FALSE(QFileInfo::exists(record));
     EXPECT_FALSE(said.contains(QStringLiteral("není dokončen"))) << said.toStdString();
     EXPECT_EQ(GroupOf(in.data + "vlastni.qle"), InstallerOwnGroup) << "a member's record moves nothing";
+}
+
+namespace {
+
+// The program folder's setup program (the installer's) run as the user
+// given with the option and the program folder, and the arguments given.
+testing_support::TScriptRun SetupRun(const QString& program, uid_t as, const QString& option,
+                                     const QStringList& more = {})
+{
+    const QString script = QFileInfo(program + "../exec.sh").absoluteFilePath();
+    if (!QFileInfo::exists(script))
+        Put(script, "exec \"$@\"\n", 0, 0644, 0);
+    return testing_support::RunScriptAs(as, NewGroup, script, {},
+                                        QStringList{program + "mivopath", option, program} + more);
+}
+
+} // namespace
+
+// Only a record nobody but the installer or root could have made starts a
+// move: an empty file of theirs with one name, closed to others, at a
+// record's exact name. Whatever else a member or a killed run put at such a
+// name is named with the command that removes it (root's for another
+// user's) and never acted on: no move starts from it, the walk moves
+// nothing for it, and it stays; only the running user's own temporary of a
+// killed install goes.
+TEST(RightsWalkTest, OnlyTheInstallersOrRootsRecordStartsAMove)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play the installer and a member";
+    const QString name = QString::fromLatin1(setup::GroupMoveRecord) + QString::number(Group);
+    const struct {
+        const char* what;
+        QString entry; // its name in the program folder
+        std::function<void(const QString& path, const QString& outside)> plant;
+        bool record;         // a move starts from it
+        const char* removal; // the command said, nullptr when the entry goes or is a record
+        const char* because; // what the line says of it
+    } rows[] = {
+        {"the installer's record", name, [](const QString& path, const QString&) { Put(path, {}, Installer, 0600); },
+         true, nullptr, nullptr},
+        {"root's record", name, [](const QString& path, const QString&) { Put(path, {}, 0, 0600); }, true, nullptr,
+         nullptr},
+        {"a member's file", name, [](const QString& path, const QString&) { Put(path, {}, Member, 0600); }, false,
+         "sudo rm -rf -- ", "záznam dělá jen správce instalace"},
+        {"a member's folder", name, [](const QString& path, const QString&) { Folder(path, Member, 0700); }, false,
+         "sudo rm -rf -- ", "je to složka"},
+        {"a member's link to root's record", name,
+         [](const QString& path, const QString& outside) {
+             Put(outside + "zaznam", {}, 0, 0600);
+             PutLink(path, outside + "zaznam", Member);
+         },
+         false, "sudo rm -rf -- ", "je to odkaz"},
+        {"the installer's file the group may read", name,
+         [](const QString& path, const QString&) { Put(path, {}, Installer, 0640); }, false, "rm -rf -- ",
+         "je otevřen i dalším uživatelům"},
+        {"the installer's file with bytes", name,
+         [](const QString& path, const QString&) { Put(path, "x", Installer, 0600); }, false, "rm -rf -- ",
+         "není prázdný"},
+        {"root's record with a second name", name,
+         [](const QString& path, const QString& outside) {
+             Put(path, {}, 0, 0600);
+             ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(outside + "druhe").constData()),
+                       0);
+         },
+         false, "sudo rm -rf -- ", "má ještě jiné jméno"},
+        {"root's file of a number not as written",
+         QString::fromLatin1(setup::GroupMoveRecord) + "0" + QString::number(Group),
+         [](const QString& path, const QString&) { Put(path, {}, 0, 0600); }, false, "sudo rm -rf -- ",
+         "dočasný soubor"},
+        {"the installer's own temporary of a killed install", name + ".AbCdEfGhIj",
+         [](const QString& path, const QString&) { Put(path, {}, Installer, 0600); }, false, nullptr, nullptr},
+        {"root's temporary of a killed install", name + ".AbCdEfGhIj",
+         [](const QString& path, const QString&) { Put(path, {}, 0, 0600); }, false, "sudo rm -rf -- ",
+         "dočasný soubor"},
+        {"a member's temporary", name + ".AbCdEfGhIj",
+         [](const QString& path, const QString&) { Put(path, {}, Member, 0600); }, false, "sudo rm -rf -- ",
+         "dočasný soubor"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TMovedInstallation in;
+        testing_support::PutSetupProgram(in.program + "mivopath", Installer, NewGroup);
+        Own(in.program + "novak", Installer, 02770); // nothing the installer cannot move
+        Own(in.program + "novak/n.qle", Installer, 0660);
+        const QString path = in.program + row.entry;
+        row.plant(path, QFileInfo(in.lines).absolutePath() + "/");
+
+        const testing_support::TScriptRun state = SetupRun(in.program, Installer, setup::MoveRecordOption);
+        SCOPED_TRACE(state.said.toStdString());
+        EXPECT_EQ(state.status, row.record ? setup::MoveUnfinishedStatus : 0);
+        const bool named = row.removal != nullptr;
+        EXPECT_EQ(state.said.contains("\"" + path + "\""), named);
+        if (named) {
+            EXPECT_TRUE(state.said.contains(QString::fromLatin1(row.removal) + "'" + path + "'"));
+            EXPECT_TRUE(state.said.contains(QString::fromUtf8(row.because)));
+            EXPECT_EQ(state.said.contains("sudo "), QByteArray(row.removal).startsWith("sudo"));
+        }
+        // the runner's own temporary goes; nothing else is touched
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st) == 0, row.record || named);
+
+        // the walk moves the former group's entries only for a record, and removes only that
+        const testing_support::TScriptRun walk = SetupRun(in.program, Installer, setup::RightsOption);
+        EXPECT_EQ(walk.status, 0) << walk.said.toStdString();
+        EXPECT_EQ(GroupOf(in.data + "a.qle"), row.record ? NewGroup : Group);
+        EXPECT_EQ(GroupOf(in.program + "mivo.sys"), row.record ? NewGroup : Group);
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st) == 0, named);
+    }
+}
+
+// The record of a move is made before the program folder takes the new
+// group, new at its name, never through a link; the record of that move
+// already there counts. Anything else at its name stops the move: nothing
+// is made, and the line says what to do.
+TEST(RightsWalkTest, AMoveIsRecordedOnlyAtAFreeNameOrOverItsOwnRecord)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play the installer and a member";
+    const QString name = QString::fromLatin1(setup::GroupMoveRecord) + QString::number(Group);
+    const struct {
+        const char* what;
+        std::function<void(const QString& path)> plant;
+        const char* because; // nullptr: the record is in place
+    } rows[] = {
+        {"nothing at its name", [](const QString&) {}, nullptr},
+        {"the record of an earlier run of the move", [](const QString& path) { Put(path, {}, Installer, 0600); },
+         nullptr},
+        {"a member's folder",
+         [](const QString& path) {
+             Folder(path + "/x", Member, 0700);
+             Own(path, Member, 0700);
+         },
+         "je to složka"},
+        {"a member's link to nothing", [](const QString& path) { PutLink(path, path + "-nikde", Member); },
+         "je to odkaz"},
+        {"a member's file", [](const QString& path) { Put(path, {}, Member, 0600); },
+         "záznam dělá jen správce instalace"},
+        {"root's file with bytes", [](const QString& path) { Put(path, "x", 0, 0600); }, "není prázdný"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TMovedInstallation in;
+        Own(in.program, Installer, 03770, Group); // the folder has not taken the new group yet
+        testing_support::PutSetupProgram(in.program + "mivopath", Installer, Group);
+        const QString path = in.program + name;
+        row.plant(path);
+        struct stat before {};
+        ::lstat(QFile::encodeName(path).constData(), &before);
+
+        const testing_support::TScriptRun made =
+            SetupRun(in.program, Installer, setup::MoveRecordOption, {QString::number(Group)});
+        SCOPED_TRACE(made.said.toStdString());
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        if (row.because == nullptr) {
+            EXPECT_EQ(made.status, 0);
+            EXPECT_TRUE(made.said.isEmpty());
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_uid, Installer);
+            EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+            EXPECT_EQ(st.st_size, 0);
+            EXPECT_EQ(SetupRun(in.program, Installer, setup::MoveRecordOption).status, 0)
+                << "a record of the folder's own group: no move begun";
+            continue;
+        }
+        EXPECT_EQ(made.status, 1);
+        EXPECT_TRUE(made.said.contains(QStringLiteral("Přesun instalace \"%1\" ze skupiny \"%2\" nezačal a nic se "
+                                                      "nezměnilo: na místě jeho záznamu je položka \"%3\"")
+                                           .arg(in.program, platform::GroupName(Group), path)));
+        EXPECT_TRUE(made.said.contains(QString::fromUtf8(row.because)));
+        EXPECT_TRUE(made.said.contains("Odstraňte ji (sudo rm -rf -- '" + path + "') a spusťte instalaci znovu."));
+        EXPECT_EQ(st.st_ino, before.st_ino) << "what stood there stays";
+        EXPECT_EQ(st.st_uid, before.st_uid);
+    }
+}
+
+// On a full disk the record cannot be made, and the move does not start.
+TEST(RightsWalkTest, AFullDiskStopsTheMoveBeforeItsRecord)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small disk";
+    QTemporaryDir base;
+    const QString root = QFileInfo(base.path()).canonicalFilePath() + "/";
+    testing_support::LetOthersPass(root);
+    const QString program = root + "MVQ/";
+    // room for the setup program, and few inodes: an empty file takes an inode only
+    const testing_support::TSmallDisk disk(program, "16m,nr_inodes=16");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no small disk: " << disk.Error();
+    Own(program, Installer, 03770);
+    testing_support::PutSetupProgram(program + "mivopath", Installer, Group);
+    // every inode taken
+    for (int i = 0; i < 64; ++i) {
+        QFile fill(program + "plno" + QString::number(i));
+        if (!fill.open(QIODevice::WriteOnly))
+            break;
+    }
+    const testing_support::TScriptRun made =
+        SetupRun(program, Installer, setup::MoveRecordOption, {QString::number(Group)});
+    SCOPED_TRACE(made.said.toStdString());
+    EXPECT_EQ(made.status, 1);
+    EXPECT_TRUE(made.said.contains(QStringLiteral("nezačal a nic se nezměnilo: jeho záznam \"%1%2%3\" nelze "
+                                                  "vytvořit: Na disku není dostatek místa.")
+                                       .arg(program, QString::fromLatin1(setup::GroupMoveRecord))
+                                       .arg(Group)));
+    EXPECT_FALSE(QFileInfo::exists(program + QString::fromLatin1(setup::GroupMoveRecord) + QString::number(Group)));
 }

@@ -124,7 +124,7 @@ TEST_F(SetupFixture, InstallerPathLimitAndClosingSeparator)
         if (c.accepted) {
             run.Prepare();
             EXPECT_EQ(run.installerPath, c.taken);
-            EXPECT_FALSE(KeyExists(QueloKey));
+            EXPECT_TRUE(KeyExists(QueloKey)); // spent only at OK
         } else {
             EXPECT_THROW(run.Prepare(), TProgramEnded);
             ASSERT_EQ(ui.boxes.size(), 1u);
@@ -664,6 +664,46 @@ TEST_F(SetupFixture, OkThatCannotWriteNamesTheFileAndTheWindowMayClose)
     EXPECT_FALSE(text.contains(QStringLiteral("I/O error")));
     EXPECT_FALSE(form.Run().done);
     EXPECT_TRUE(form.close()) << "the operator may give up after a failed OK";
+}
+
+// The installer's key is spent only once OK has written the configuration:
+// a run that ends before OK (its window closed, the program killed) or
+// whose OK cannot write keeps it, and the next run sets the installation up
+// instead of saying that the installer did not install.
+TEST_F(SetupFixture, TheInstallerKeyStaysUntilOkHasWrittenTheConfiguration)
+{
+    WriteKey(QueloKey, QStringLiteral("/opt/Mivo"), QStringLiteral("ACME"));
+    {
+        TForm1 form({QStringLiteral("A")});
+        form.show();
+        EXPECT_EQ(dir.Read(ProductFileName).size(), 233) << "the product record is written before the window shows";
+        EXPECT_TRUE(KeyExists(QueloKey));
+    } // gone without OK
+    EXPECT_TRUE(KeyExists(QueloKey));
+
+    TForm1 form({QStringLiteral("A")});
+    EXPECT_TRUE(ui.boxes.empty()) << "the next run is told nothing";
+    EXPECT_EQ(form.ADat->Text(), QStringLiteral("/opt/Mivo/Data/"));
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    // an OK that cannot write the configuration
+    QFile::remove(dir.File(ConfigFileName));
+    ASSERT_TRUE(QDir(dir.Path()).mkpath(ConfigFileName + QStringLiteral("/busy")));
+    QTest::keyClick(form.FirTisk, Qt::Key_Return); // the last field's Enter presses OK
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Chyba!"));
+    EXPECT_FALSE(form.Run().done);
+    EXPECT_TRUE(KeyExists(QueloKey));
+    // OK again once it can, in the window shown again
+    ASSERT_TRUE(QDir(dir.File(ConfigFileName)).removeRecursively());
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.FirTisk->setFocus();
+    QTest::keyClick(form.FirTisk, Qt::Key_Return); // the last field's Enter presses OK
+    EXPECT_TRUE(form.Run().done);
+    EXPECT_EQ(dir.Read(ConfigFileName).size(), 383);
+    EXPECT_FALSE(KeyExists(QueloKey));
 }
 
 TEST_F(SetupFixture, LabelsFitBeforeTheirFieldsAndPathsShowTheirStart)

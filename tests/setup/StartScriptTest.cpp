@@ -325,4 +325,97 @@ TEST_F(StartScriptTest, TheInstallersStartMendsWhatAKilledRunLeft)
               (QStringList{".mvquelo.ClenuvAdrs", "config.txt", "mivopath", "mvquelo"}));
 }
 
+// What a member or a killed run put at a record's name never starts the
+// installer's walk of the installation, which would open the installer's
+// closed files to the group: each is named with the command that removes
+// it, every start, and stays; the installer's own temporary of a killed
+// install goes.
+TEST_F(StartScriptTest, ARecordTheInstallerDidNotMakeNeverStartsAWalk)
+{
+    Folder(build + "data", 0, 0755, 0);
+    Put(build + "mvquelo", "#!/bin/sh\necho \"Newer MVQuelo started\"\n", 0, 0755, 0);
+    const QString program = PutInstallersInstallation(root);
+    Folder(program + "Data", Installer, 02770);
+    Put(program + "Data/tajne.qle", "closed", Installer, 0600);
+    Put(program + "Data/stara.qle", "another group's", Installer, 0660, InstallerOwnGroup);
+    const QString record = program + ".presun-ze-skupiny." + QString::number(InstallerOwnGroup);
+    const QStringList planted = {record, record + ".AbCdEfGhIj", program + ".presun-ze-skupiny.1"};
+    Put(planted[0], {}, Member, 0600);
+    Put(planted[1], {}, 0, 0600); // root's install killed
+    Folder(planted[2], Member, 0700);
+    const QString ownTemporary = record + ".ZyXwVuTsRq";
+    Put(ownTemporary, {}, Installer, 0600);
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        const TScriptRun run =
+            RunScriptAs(Installer, InstallerOwnGroup, scripts + "run.sh",
+                        {"HOME=" + root + "home", "MVQUELO_BUILD_DIR=" + build, "MVQUELO_HOME=" + program});
+        SCOPED_TRACE(run.said.toStdString());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(run.said.contains("Newer MVQuelo started"));
+        EXPECT_FALSE(run.said.contains(QStringLiteral("Přesun instalace")));
+        EXPECT_EQ(ModeOf(program + "Data/tajne.qle"), mode_t(0600)) << "no walk opened it";
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(program + "Data/stara.qle").constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, InstallerOwnGroup) << "nothing moved";
+        for (const QString& entry : planted) {
+            EXPECT_TRUE(QFileInfo::exists(entry)) << entry.toStdString();
+            EXPECT_TRUE(run.said.contains("sudo rm -rf -- '" + entry + "'")) << entry.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(ownTemporary));
+    }
+}
+
+// A move that a killed install left is finished by the installer's start:
+// what the walk reaches takes the new group and the record goes, though a
+// folder deeper than the walk goes is left: it is named once, with how
+// root moves it, and the next start walks nothing.
+TEST_F(StartScriptTest, TheInstallersStartFinishesAMoveAndNamesAFolderTooDeepOnce)
+{
+    constexpr gid_t NewGroup = 4323;
+    Folder(build + "data", 0, 0755, 0);
+    Put(build + "mvquelo", "#!/bin/sh\necho \"Newer MVQuelo started\"\n", 0, 0755, 0);
+    const QString program = PutInstallersInstallation(root);
+    Own(program, Installer, 03770, NewGroup); // the killed install gave it the new group
+    Folder(program + "Data", Installer, 02770);
+    Put(program + "Data/a.qle", "notice", Installer, 0660);
+    QString deep = program + "Data/";
+    for (int level = 0; level < 131; ++level) {
+        deep += "d/";
+        Folder(deep, Installer, 02770);
+    }
+    Put(deep + "dole.qle", "deep", Installer, 0660);
+    const QString record = program + ".presun-ze-skupiny." + QString::number(Group);
+    Put(record, {}, Installer, 0600);
+
+    const auto installerStarts = [&] {
+        return RunScriptAs(Installer, NewGroup, scripts + "run.sh",
+                           {"HOME=" + root + "home", "MVQUELO_BUILD_DIR=" + build, "MVQUELO_HOME=" + program});
+    };
+    const TScriptRun first = installerStarts();
+    SCOPED_TRACE(first.said.toStdString());
+    EXPECT_EQ(first.status, 0);
+    EXPECT_TRUE(first.said.contains("Newer MVQuelo started"));
+    EXPECT_EQ(first.said.count(QStringLiteral("je hlouběji než 128 složek")), 1);
+    EXPECT_TRUE(first.said.contains(QStringLiteral("sudo \"%1mivopath\" --prava \"%1\" %2").arg(program).arg(Group)));
+    EXPECT_TRUE(first.said.contains(
+        QStringLiteral("Přesun instalace %1 do skupiny \"%2\" je dokončen.").arg(program).arg(NewGroup)));
+    EXPECT_FALSE(QFileInfo::exists(record));
+    struct stat st {};
+    for (const QString& entry : {program + "Data/a.qle", program + "config.txt", program + "Data/d"}) {
+        ASSERT_EQ(::lstat(QFile::encodeName(entry).constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, NewGroup) << entry.toStdString();
+    }
+    ASSERT_EQ(::lstat(QFile::encodeName(deep + "dole.qle").constData(), &st), 0);
+    EXPECT_EQ(st.st_gid, Group) << "out of the walk's reach";
+
+    const TScriptRun next = installerStarts();
+    SCOPED_TRACE(next.said.toStdString());
+    EXPECT_EQ(next.status, 0);
+    EXPECT_TRUE(next.said.contains("Newer MVQuelo started"));
+    EXPECT_FALSE(next.said.contains(QStringLiteral("hlouběji")));
+    EXPECT_FALSE(next.said.contains(QStringLiteral("Přesun instalace")));
+}
+
 } // namespace

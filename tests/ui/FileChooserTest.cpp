@@ -1,5 +1,6 @@
 #include "ui/RaFileChooser.h"
 
+#include "ui/RaMonitor.h"
 #include "ui/RaPanels.h"
 #include "ui/RaQuickHelp.h"
 #include "ModalHelper.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -96,10 +98,14 @@ TEST_F(FileChooserTest, EntriesAreAlignedOnTheDotAndKeepTheirRealNames)
               QStringLiteral("Dlouhý název souboru.txt"));
 }
 
-TEST_F(FileChooserTest, ReturnsTheRealMixedCaseLongName)
+TEST_F(FileChooserTest, ShowsUpperCaseAndReturnsTheRealMixedCaseLongName)
 {
     int position = 1;
-    Run({{{Qt::Key_Return}}}, dir.Path() + QStringLiteral("*.TXT"), false, &position);
+    const auto passes = Run({{{Qt::Key_Return}}}, dir.Path() + QStringLiteral("*.TXT"), false, &position);
+    EXPECT_EQ(passes->shown.at(0), QStringList({QStringLiteral(" DLOUHÝ NÁZEV SOUBORU.TXT"),
+                                                QStringLiteral(" MIXED.CASE.NAME     .TXT"),
+                                                QStringLiteral(" A                   .TXT")}));
+    // a name that differs from another one only in case is still the file chosen
     EXPECT_EQ(result, QStringList{QStringLiteral("Mixed.Case.Name.TXT")});
     EXPECT_EQ(count, 1);
     EXPECT_EQ(position, 1);
@@ -172,9 +178,9 @@ TEST_F(FileChooserTest, FolderEntriesListTheFolderWithTheSamePattern)
                              {{Qt::Key_Home}, {Qt::Key_Return}}},
                             dir.Path() + QStringLiteral("*.txt"), true);
     ASSERT_EQ(passes->shown.size(), 3u);
-    EXPECT_EQ(passes->shown[0].mid(3), QStringList({QStringLiteral(" Sub Folder/"), QStringLiteral(" ../")}));
+    EXPECT_EQ(passes->shown[0].mid(3), QStringList({QStringLiteral(" SUB FOLDER/"), QStringLiteral(" ../")}));
     EXPECT_EQ(passes->shown[1],
-              QStringList({QStringLiteral(" inner   .txt"), QStringLiteral(" ../")}));
+              QStringList({QStringLiteral(" INNER   .TXT"), QStringLiteral(" ../")}));
     EXPECT_EQ(passes->shown[2], passes->shown[0]);
     EXPECT_EQ(result, QStringList{dir.File(QStringLiteral("Dlouhý název souboru.txt"))});
 }
@@ -217,4 +223,31 @@ TEST_F(FileChooserTest, TheTitleShowsWhole)
     });
     ui::ShowFileChooser(0, 0, dir.Path() + QStringLiteral("*.png"), nullptr, count, false, result, title);
     EXPECT_GT(width, titleWidth + 60);
+}
+
+// However many files match, the window with its title bar and its buttons
+// stays on the screen, centred or placed at an offset.
+TEST_F(FileChooserTest, ALongListKeepsTheWindowAndItsButtonsOnTheScreen)
+{
+    for (int i = 0; i < 200; ++i)
+        dir.Write(QStringLiteral("zaloha%1.zal").arg(i, 3, 10, QLatin1Char('0')), "x");
+    const QRect screen = ui::ScreenAreaNear(nullptr);
+    for (const QPoint offset : {QPoint(0, 0), QPoint(5, 40)}) {
+        SCOPED_TRACE(offset.y());
+        QRect window;
+        int buttonsBottom = 0;
+        int frame = 0;
+        testing_support::OnModal([&](QWidget* dialog) {
+            frame = ui::FrameHeightOf(dialog);
+            window = QRect(dialog->pos(), QSize(dialog->width(), dialog->height() + frame));
+            const QWidget* ok = ui::FileChooserForm().ButtonOk;
+            buttonsBottom = ok->mapTo(dialog, QPoint(0, ok->height())).y() + dialog->pos().y() + frame;
+            QTest::keyClick(testing_support::KeyTarget(dialog), Qt::Key_Escape);
+        });
+        ui::ShowFileChooser(offset.x(), offset.y(), dir.Path() + QStringLiteral("*.zal"), nullptr, count, false, result,
+                            QStringLiteral("Nalezené soubory"));
+        EXPECT_GE(window.top(), screen.top());
+        EXPECT_LE(window.bottom(), screen.bottom());
+        EXPECT_LE(buttonsBottom, screen.bottom() + 1);
+    }
 }

@@ -313,22 +313,6 @@ TEST(MenuRunTest, TheOpenerIsStartedByItsJudgedPath)
     EXPECT_FALSE(QFile::exists(wrong)) << "no member's opener ran";
 }
 
-TEST(MenuRunTest, TheScriptIsPrivateAndGoesAway)
-{
-    QString name;
-    {
-        TBatchScript script({QStringLiteral("echo one"), QStringLiteral("echo two")});
-        ASSERT_TRUE(script.IsValid());
-        name = script.FileName();
-        EXPECT_TRUE(name.startsWith(QDir::tempPath() + QLatin1Char('/')));
-        EXPECT_EQ(QFile::permissions(name) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
-                                              | QFileDevice::WriteOther),
-                  QFileDevice::Permissions());
-        EXPECT_EQ(ReadText(name), QStringLiteral("echo one\necho two\n"));
-    }
-    EXPECT_FALSE(QFile::exists(name));
-}
-
 TEST(MenuRunTest, RunningProcesses)
 {
     testing_support::TTempDir dir;

@@ -1,0 +1,240 @@
+// The shell script of a menu item: written and run where nobody but its user
+// can change it, whatever TMPDIR says.
+#include "MenuFixture.h"
+
+#include "base/RaTempFiles.h"
+#include "support/ChildProcess.h"
+#include "support/EnvGuard.h"
+#include "support/GroupUsers.h"
+#include "ui/RaMenuRun.h"
+#include "ui/RaWMenu.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+using namespace testing_support;
+
+namespace {
+
+QString ReadText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+uid_t OwnerOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+}
+
+constexpr int NoMountNamespace = 77;
+
+// A member who may write in TMPDIR (args: the item's script, TMPDIR) puts
+// its own script in place of the item's: renames its own over it and over
+// everything in TMPDIR, writes into it, removes it, moves a folder on its
+// way aside and builds the way anew. 0 when nothing of that succeeded.
+const TChildEntryRegistrar replaceScriptAsMember("replace-script-as-member", [](const QStringList& args) {
+    if (!BecomeGroupUser(Member))
+        return 100;
+    const QByteArray script = QFile::encodeName(args.value(0));
+    const QString shared = args.value(1);
+    const QByteArray own = QFile::encodeName(shared + QStringLiteral("/clenuv.sh"));
+    const QByteArray line = "echo clen > clen.txt\n";
+    const auto putOwn = [&] {
+        QFile file(QFile::decodeName(own));
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(line) == line.size();
+    };
+    if (!putOwn())
+        return 101; // the member may write there
+    int done = 0;
+    if (::rename(own.constData(), script.constData()) == 0)
+        ++done;
+    if (const int fd = ::open(script.constData(), O_WRONLY | O_APPEND); fd >= 0) {
+        done += ::write(fd, line.constData(), size_t(line.size())) > 0 ? 1 : 0;
+        ::close(fd);
+    }
+    if (::unlink(script.constData()) == 0)
+        ++done;
+    for (QString folder = QFileInfo(args.value(0)).path(); folder.size() > 1; folder = QFileInfo(folder).path()) {
+        const QByteArray way = QFile::encodeName(folder);
+        if (::rename(way.constData(), (way + ".stranou").constData()) == 0) {
+            ++done;
+            if (QDir().mkpath(QFileInfo(args.value(0)).path()) && putOwn())
+                ::rename(own.constData(), script.constData());
+            break;
+        }
+    }
+    for (const QString& entry : QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
+                                                       | QDir::System))
+        if (entry != QLatin1String("clenuv.sh") && !entry.endsWith(QLatin1String(".stranou")) && putOwn()
+            && ::rename(own.constData(), QFile::encodeName(shared + QLatin1Char('/') + entry).constData()) == 0)
+            ++done;
+    return done == 0 ? 0 : 110 + done;
+});
+
+// A member without a home or a runtime folder of its own, with the system's
+// temporary folder one the group writes in (args: that folder, put at /tmp
+// for this process alone, the menu's folder, the result file) chooses the
+// item "A: Skript": the result file gets the boxes shown, and "spusteno" when the
+// item began to run.
+const TChildEntryRegistrar scriptWithoutPlace("menu-script-without-place", [](const QStringList& args) {
+    TScriptedUi ui;
+    TRForm form;
+    TRMainMenu* menu = PutMenuOn(form, args.value(1), QStringLiteral("m.mnu"));
+    TMenuNode* item = FindItem(menu->Root(), QStringLiteral("A: Skript"));
+    if (!item)
+        return 102;
+    QFile out(args.value(2));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 101;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return NoMountNamespace;
+    if (::mount(QFile::encodeName(args.value(0)).constData(), "/tmp", nullptr, MS_BIND, nullptr) != 0)
+        return 103;
+    if (::chdir("/") != 0)
+        return 104;
+    qunsetenv("XDG_RUNTIME_DIR");
+    if (!BecomeGroupUser(Member)) // nobody: its home is missing
+        return 100;
+    QStringList said;
+    menu->OnCallBExt = [&](QObject*, const QString&) {
+        said << QStringLiteral("spusteno");
+        return true;
+    };
+    menu->ItemClick(item);
+    for (const TShownBox& box : ui.boxes)
+        said << box.text;
+    out.write(said.join(QLatin1Char('\n')).toUtf8());
+    return 0;
+});
+
+} // namespace
+
+// With TMPDIR a folder the group writes in, the script is made elsewhere, in
+// a new folder of the user's own, and a member working between its writing
+// and its run can neither reach, replace nor change it: the item's own lines
+// run. It goes with its folder afterwards, and the folders of a run that was
+// killed go when the next script is made.
+TEST(MenuScriptTest, TheScriptIsPrivateAndGoesAway)
+{
+    const bool asRoot = ::geteuid() == 0;
+    TMenuFixture f;
+    f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\na: Skript\n.HIDEAPP 0\necho one > out.txt\n"
+                                                         "echo two >> out.txt\n"));
+    f.Load(QStringLiteral("m.mnu"));
+    const QString shared = f.dir.File(QStringLiteral("Pracovni"));
+    const QString own = f.dir.File(QStringLiteral("beh"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0700), 0);
+    if (asRoot) {
+        ASSERT_NO_FATAL_FAILURE(LetOthersPass(f.dir.Path()));
+        ASSERT_NO_FATAL_FAILURE(Own(shared, 0, 02770));
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0770), 0);
+    }
+    const TEnvGuard tmpdir("TMPDIR");
+    const TEnvGuard runtime("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(shared));
+    struct Row {
+        QString runtime; // empty: none
+        bool inOwn;
+        const char* why;
+    } rows[] = {
+        {own, true, "the user's own runtime folder"},
+        {shared, false, "a runtime folder others may write in is passed over"},
+        {QString(), false, "no runtime folder"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        if (row.runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(row.runtime));
+        QFile::remove(f.dir.File(QStringLiteral("out.txt")));
+        QString script;
+        QString text;
+        mode_t folderMode = 0;
+        mode_t fileMode = 0;
+        uid_t folderOwner = uid_t(-1);
+        int member = 0;
+        f.menu->OnCallBExt = [&](QObject*, const QString& name) {
+            script = name;
+            folderMode = ModeOf(QFileInfo(name).path()) & 0777;
+            fileMode = ModeOf(name) & 0777;
+            folderOwner = OwnerOf(QFileInfo(name).path());
+            // a member at work between the writing and the run
+            if (asRoot)
+                member = RunChild(QStringLiteral("replace-script-as-member"), {name, shared});
+            text = ReadText(name);
+            return true;
+        };
+        f.menu->ItemClick(f.Item(QStringLiteral("A: Skript")));
+        EXPECT_TRUE(f.ui.boxes.empty()) << f.ui.boxes.front().text.toStdString();
+        f.ui.boxes.clear();
+        EXPECT_EQ(ReadText(f.dir.File(QStringLiteral("out.txt"))), QStringLiteral("one\ntwo\n"));
+        EXPECT_EQ(member, 0) << "the member changed the script";
+        EXPECT_FALSE(QFile::exists(f.dir.File(QStringLiteral("clen.txt")))) << "the member's script ran";
+        EXPECT_TRUE(text.contains(QStringLiteral("out.txt"))) << text.toStdString();
+        EXPECT_FALSE(script.startsWith(shared + QLatin1Char('/'))) << script.toStdString();
+        if (row.inOwn) {
+            EXPECT_TRUE(script.startsWith(own + QLatin1Char('/'))) << script.toStdString();
+        }
+        EXPECT_EQ(folderMode, mode_t(0700));
+        EXPECT_EQ(folderOwner, ::geteuid());
+        EXPECT_EQ(fileMode, mode_t(0600));
+        EXPECT_FALSE(QFileInfo::exists(script));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(script).path())) << "its folder goes too";
+    }
+
+    // the folder of a run that was killed, and one of a run that goes on
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own));
+    const QString tag = base::TempOwnerTag();
+    const QString machine = tag.mid(tag.indexOf(QLatin1Char('@')));
+    const QString killed = own + QStringLiteral("/abcdefgh~4999999") + machine + QStringLiteral(".sh.$$$");
+    const QString running = own + QStringLiteral("/abcdefgh") + tag + QStringLiteral(".sh.$$$");
+    for (const QString& folder : {killed, running}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile(folder + QStringLiteral("/mvquelo.sh")).open(QIODevice::WriteOnly));
+    }
+    {
+        const TBatchScript script({QStringLiteral("echo one")});
+        ASSERT_TRUE(script.IsValid()) << script.Failure().toStdString();
+        EXPECT_EQ(ReadText(script.FileName()), QStringLiteral("echo one\n"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo::exists(running + QStringLiteral("/mvquelo.sh")));
+}
+
+// Where no folder of the user's own can be had (no runtime folder, no home,
+// and the system's temporary folder one others may write in), the item does
+// not run and the box says why.
+TEST(MenuScriptTest, WithoutAPlaceOfItsOwnTheItemDoesNotRun)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play a member and to put a folder at /tmp";
+    TMenuFixture f;
+    f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\na: Skript\n.HIDEAPP 0\necho one; echo two\n"));
+    const QString shared = f.dir.File(QStringLiteral("Pracovni"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_NO_FATAL_FAILURE(Own(shared, 0, 02770));
+    const QString result = f.dir.File(QStringLiteral("result.txt"));
+    const int status = RunChild(QStringLiteral("menu-script-without-place"), {shared, f.dir.Path(), result});
+    if (status == NoMountNamespace)
+        GTEST_SKIP() << "no mount namespace here";
+    ASSERT_EQ(status, 0);
+    const QString said = ReadText(result);
+    EXPECT_FALSE(said.contains(QStringLiteral("spusteno"))) << said.toStdString();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Skript položky menu není kam bezpečně zapsat"))) << said.toStdString();
+}
