@@ -119,7 +119,7 @@ struct TJudgedProgram {
     QString Reason;  // Fails, Refused, Untellable: why, in Czech
     bool Missing = false; // Fails: nothing at the path
     bool Output = false;  // Refused: a file the shell opens for writing, not a program
-    QString Line;         // Refused: the menu line
+    QString Line;         // any verdict but Runs: the menu line it stops
 };
 
 // The path as the system walks it: a relative one in the folder (prefixed,

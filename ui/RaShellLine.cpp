@@ -814,7 +814,8 @@ bool TLineReader::PlainWord(const TToken& word, const QString& what)
 bool TLineReader::IsExported(const QString& name) const
 {
     return m_state.Exported.contains(name)
-           || (!m_state.NoEnvironment && !m_state.Unset.contains(name) && qEnvironmentVariableIsSet(name.toLatin1()));
+           || (!m_state.NoEnvironment && !m_state.Unset.contains(name)
+               && qEnvironmentVariableIsSet(name.toLatin1().constData()));
 }
 
 // What "$name" gives before the line runs.
@@ -1016,8 +1017,9 @@ bool TLineReader::Redirection(const TRedirection& redirection)
     if (!value.Known)
         return Untellable(QStringLiteral("%1 v cíli přesměrování %2").arg(value.Why, written));
     if (value.Split || value.Vanishes)
-        return Untellable(
-            QStringLiteral("hodnota proměnné bez uvozovek v cíli přesměrování %1, kterou by shell rozdělil").arg(written));
+        return Untellable(QStringLiteral("hodnota proměnné bez uvozovek v cíli přesměrování %1, kterou by shell "
+                                         "rozdělil")
+                              .arg(written));
     const QString& text = value.Text;
     if (op == QLatin1String(">&") || op == QLatin1String("<&")) {
         if (text == QLatin1String("-") || IsNumber(text))

@@ -145,15 +145,16 @@ TEST(ProgramPathTest, AFileWrittenIsJudgedAlongItsPathToo)
     ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("lepkava"), 0, 03777));
     ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("lepkava/data"), "x", 0, 0644));
     ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("lepkava/clenuv"), "x", Member, 0644));
-    ASSERT_NO_FATAL_FAILURE(PutLink(base + QStringLiteral("lepkava/odkaz"), base + QStringLiteral("zavrena/data"), Member));
+    ASSERT_NO_FATAL_FAILURE(
+        PutLink(base + QStringLiteral("lepkava/odkaz"), base + QStringLiteral("zavrena/data"), Member));
     ASSERT_NO_FATAL_FAILURE(PutLink(base + QStringLiteral("zavrena/odkaz"), QStringLiteral("data"), 0));
     ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("lepkava/dva"), "x", 0, 0644));
     ASSERT_EQ(::link(QFile::encodeName(base + QStringLiteral("lepkava/dva")).constData(),
                      QFile::encodeName(base + QStringLiteral("zavrena/dva")).constData()),
               0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(base + QStringLiteral("zavrena/roura")).constData(), 0644), 0);
-    ASSERT_NO_FATAL_FAILURE(
-        PutLink(base + QStringLiteral("doproc"), QStringLiteral("/proc/self/root") + base + QStringLiteral("zavrena"), 0));
+    ASSERT_NO_FATAL_FAILURE(PutLink(base + QStringLiteral("doproc"),
+                                    QStringLiteral("/proc/self/root") + base + QStringLiteral("zavrena"), 0));
     const struct {
         QString path;
         int error; // 0: it may be written

@@ -1261,7 +1261,8 @@ TEST(MenuRunTest, WhatTheShellDoesWithAPathIsJudgedAlikeOnBothRoads)
         {"/usr/bin/perl %Dskript.pl %1", refused, "\"%PData\" smí zapisovat skupina", false},
         {".ADRM Data\n/bin/bash zprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false},
         {".ADRM Data\n/usr/bin/env /bin/sh ./zprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false},
-        {".ADRM Data\n/lib64/ld-linux-x86-64.so.2 ./nastroj.bin %1", refused, "\"%PData\" smí zapisovat skupina", false},
+        {".ADRM Data\n/lib64/ld-linux-x86-64.so.2 ./nastroj.bin %1", refused, "\"%PData\" smí zapisovat skupina",
+         false},
         {".ADRM Data\nsh ./zprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false},
         {"/bin/sh %PSkripty/zaloha.sh %1", runs, "", false},
         {"/usr/bin/perl %PSkripty/skript.pl %1", runs, "", false},
@@ -1354,11 +1355,12 @@ TEST(MenuRunTest, AMembersFileNeverRunsNorIsWrittenThrough)
     };
     for (const uid_t as : TSharedInstallation::Runners) {
         SCOPED_TRACE(RunnerName(as).toStdString());
+        const QString marks = shared.MarksOf(as);
         QString menu;
         for (qsizetype i = 0; i < items.size(); ++i)
             menu += QStringLiteral("@0 &K%1\n.HIDEAPP 0\n%2\n")
                         .arg(i)
-                        .arg(LinesWithMarks(items.at(i), MarkOf(shared.MarksOf(as), i), BeforeOf(shared.MarksOf(as), i)));
+                        .arg(LinesWithMarks(items.at(i), MarkOf(marks, i), BeforeOf(marks, i)));
         QFile::remove(shared.folder + QStringLiteral("m.mnu"));
         ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("m.mnu"),
                                     menu.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8(), Installer,

@@ -320,7 +320,8 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"LD_AUDIT=x ./x"}, nullptr, "proměnná LD_AUDIT,"},
         // a value known only while the line runs, in any word, a builtin's too
         {{": ${X:=./nastroj}; logsave /dev/null \"$X\""}, nullptr, "složené dosazení proměnné ${X:=./nastroj}"},
-        {{"set -a; : ${LD_PRELOAD:=./lib.so}; /bin/true"}, nullptr, "složené dosazení proměnné ${LD_PRELOAD:=./lib.so}"},
+        {{"set -a; : ${LD_PRELOAD:=./lib.so}; /bin/true"}, nullptr,
+         "složené dosazení proměnné ${LD_PRELOAD:=./lib.so}"},
         {{"[ -n \"${X=./nastroj}\" ]"}, nullptr, "složené dosazení proměnné ${X=./nastroj}"},
         {{"echo ${X:-a}"}, nullptr, "složené dosazení proměnné ${X:-a}"},
         {{"getopts a: o -a./nastroj; logsave /dev/null \"$OPTARG\""}, nullptr, "proměnná OPTARG"},
