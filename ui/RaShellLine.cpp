@@ -906,6 +906,14 @@ TValue TLineReader::ValueOf(const TToken& word, bool assignment) const
         value.Text += variable.Text;
     }
     value.Vanishes = !assignment && !quoted && value.Text.isEmpty() && !word.Parts.isEmpty();
+    // "$@" of no parameters is no word, quoted too
+    const bool onlyAll = std::all_of(word.Parts.begin(), word.Parts.end(), [](const TPart& part) {
+        return part.What == TPart::Kind::Variable ? part.Text == QLatin1String("@")
+                                                  : part.What == TPart::Kind::Text && part.Text.isEmpty();
+    });
+    if (!assignment && onlyAll && word.Names.contains(QLatin1String("@")) && m_state.Positional
+        && m_state.Positional->isEmpty())
+        value.Vanishes = true;
     return value;
 }
 

@@ -284,6 +284,8 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"set -- a ./nastroj; shift; logsave /dev/null \"$1\" \"$#\""},
          "set -- <A:a> <A:./nastroj>; shift; <P:logsave> <A:/dev/null> <A:./nastroj> <A:1>", nullptr},
         {{"unset NIC", "logsave /dev/null $NIC ./x"}, "<P:logsave> <A:/dev/null> $NIC <A:./x>", nullptr},
+        {{"set -- \"$@\" ./x; logsave /dev/null \"$1\""}, "set -- \"$@\" <A:./x>; <P:logsave> <A:/dev/null> <A:./x>",
+         nullptr},
         // a shell started gets the variables exported and given to it, nothing else
         {{"X=/tmp; sh -c 'cat \"$X/n\"'"}, "X=<A:/tmp>; <P:sh> -c '<P:cat> <A:/n>'", nullptr},
         {{"export X=/tmp; sh -c 'cat \"$X/n\"'"}, "export X=<A:/tmp>; <P:sh> -c '<P:cat> <A:/tmp/n>'", nullptr},
