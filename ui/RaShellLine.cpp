@@ -1286,7 +1286,7 @@ bool TLineReader::Options(const TBuiltin& builtin, const QList<TToken>& words, q
             return true;
         for (qsizetype k = 1; k < text.size(); ++k) {
             const QChar letter = text.at(k);
-            if (!allowed.contains(letter) && allowed != QLatin1String("*"))
+            if (!allowed.contains(letter))
                 return Untellable(QStringLiteral("volba %1 příkazu %2").arg(Written(word), name));
             if (!values.contains(letter))
                 continue;
