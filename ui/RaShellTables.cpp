@@ -1,0 +1,281 @@
+#include "ui/RaShellTables.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace ui {
+
+namespace {
+
+// The builtins BuiltinOf looks a name up in.
+const TBuiltin Builtins[] = {
+    {":", TBuiltinRule::Inert, "*", "*"},
+    {"true", TBuiltinRule::Inert, "*", "*"},
+    {"false", TBuiltinRule::Inert, "*", "*"},
+    {"echo", TBuiltinRule::Inert, "*", "*"},
+    {"pwd", TBuiltinRule::Inert, "*", "*"},
+    {"exit", TBuiltinRule::Inert, "*", "*"},
+    {"return", TBuiltinRule::Inert, "*", "*"},
+    {"break", TBuiltinRule::Inert, "*", "*"},
+    {"continue", TBuiltinRule::Inert, "*", "*"},
+    {"times", TBuiltinRule::Inert, "*", "*"},
+    {"umask", TBuiltinRule::Inert, "*", "*"},
+    {"ulimit", TBuiltinRule::Inert, "*", "*"},
+    {"kill", TBuiltinRule::Inert, "*", "*"},
+    {"type", TBuiltinRule::Inert, "*", "*"},
+    {"fg", TBuiltinRule::Inert, "*", "*"},
+    {"bg", TBuiltinRule::Inert, "*", "*"},
+    {"unalias", TBuiltinRule::Inert, "*", "*"},
+    {"test", TBuiltinRule::Test, "*", "*"},
+    {"[", TBuiltinRule::Test, "*", "*"},
+    {"wait", TBuiltinRule::Options, "", "nf"},
+    {"jobs", TBuiltinRule::Options, "lp", "lnprs"}, // bash's "-x" runs its operands
+    {"shift", TBuiltinRule::Shift, "", ""},
+    {"printf", TBuiltinRule::Options, "", ""},
+    {"set", TBuiltinRule::Set, "eufvxnCabo", "eufvxnCabBo", "o"},
+    {"export", TBuiltinRule::Assign, "p", "p"},
+    {"readonly", TBuiltinRule::Assign, "p", "p"},
+    {"local", TBuiltinRule::Assign, "", ""},
+    {"declare", TBuiltinRule::Assign, nullptr, "prxgF"},
+    {"typeset", TBuiltinRule::Assign, nullptr, "prxgF"},
+    {"read", TBuiltinRule::Read, "rp", "rsptnNdu", "ptnNdu"},
+    {"unset", TBuiltinRule::Unset, "fv", "fvn"},
+    {"getopts", TBuiltinRule::Getopts, "", ""},
+    {"cd", TBuiltinRule::Folder, "*", "*"},
+    {"chdir", TBuiltinRule::Folder, "*", nullptr},
+    {"pushd", TBuiltinRule::Folder, nullptr, "*"},
+    {"popd", TBuiltinRule::Folder, nullptr, "*"},
+    {"exec", TBuiltinRule::Exec, "*", "*"},
+    {"command", TBuiltinRule::Command, "*", "*"},
+    {"eval", TBuiltinRule::Runs, "*", "*"},
+    {".", TBuiltinRule::Runs, "*", "*"},
+    {"trap", TBuiltinRule::Runs, "*", "*"},
+    {"alias", TBuiltinRule::Runs, "*", "*"},
+    {"hash", TBuiltinRule::Runs, "*", "*"},
+    {"fc", TBuiltinRule::Runs, "*", "*"},
+    {"source", TBuiltinRule::Runs, nullptr, "*"},
+    {"builtin", TBuiltinRule::Runs, nullptr, "*"},
+    {"enable", TBuiltinRule::Runs, nullptr, "*"},
+    {"let", TBuiltinRule::Runs, nullptr, "*"},
+    {"mapfile", TBuiltinRule::Unjudged, nullptr, "*"},
+    {"readarray", TBuiltinRule::Unjudged, nullptr, "*"},
+    {"shopt", TBuiltinRule::Unjudged, nullptr, "*"},
+    {"bind", TBuiltinRule::Unjudged, nullptr, "*"},
+    {"caller", TBuiltinRule::Unjudged, nullptr, "*"},
+    {"compgen", TBuiltinRule::Unjudged, nullptr, "*"},
+    {"complete", TBuiltinRule::Unjudged, nullptr, "*"},
+    {"compopt", TBuiltinRule::Unjudged, nullptr, "*"},
+    {"dirs", TBuiltinRule::Unjudged, nullptr, "*"},
+    {"disown", TBuiltinRule::Unjudged, nullptr, "*"},
+    {"help", TBuiltinRule::Unjudged, nullptr, "*"},
+    {"history", TBuiltinRule::Unjudged, nullptr, "*"},
+    {"logout", TBuiltinRule::Unjudged, nullptr, "*"},
+    {"suspend", TBuiltinRule::Unjudged, nullptr, "*"},
+};
+
+// The runners RunnerOf looks a name up in.
+const char* const AwkRunningOptions = " -f --file -E --exec -l --load -i --include ";
+const TRunner Runners[] = {
+    {"env", TRunnerKind::Wrapper, TWrapperOptions::Env},
+    {"nohup", TRunnerKind::Wrapper},
+    {"setsid", TRunnerKind::Wrapper},
+    {"time", TRunnerKind::Wrapper},
+    {"nice", TRunnerKind::Wrapper, TWrapperOptions::Nice},
+    {"timeout", TRunnerKind::Wrapper, TWrapperOptions::Timeout},
+    {"xargs", TRunnerKind::Wrapper, TWrapperOptions::Xargs},
+    {"sh", TRunnerKind::Shell},
+    {"dash", TRunnerKind::Shell},
+    {"bash", TRunnerKind::Shell},
+    {"rbash", TRunnerKind::Shell},
+    {"python", TRunnerKind::Interpreter},
+    {"perl", TRunnerKind::Interpreter},
+    {"ruby", TRunnerKind::Interpreter},
+    {"php", TRunnerKind::Interpreter},
+    {"node", TRunnerKind::Interpreter},
+    {"nodejs", TRunnerKind::Interpreter},
+    {"lua", TRunnerKind::Interpreter},
+    {"tclsh", TRunnerKind::Interpreter},
+    {"wish", TRunnerKind::Interpreter},
+    {"Rscript", TRunnerKind::Interpreter},
+    {"pypy", TRunnerKind::Interpreter},
+    {"luajit", TRunnerKind::Interpreter},
+    {"texlua", TRunnerKind::Interpreter},
+    {"julia", TRunnerKind::Interpreter},
+    {"guile", TRunnerKind::Interpreter},
+    {"gjs", TRunnerKind::Interpreter},
+    {"ocaml", TRunnerKind::Interpreter},
+    {"racket", TRunnerKind::Interpreter},
+    {"raku", TRunnerKind::Interpreter},
+    {"perl6", TRunnerKind::Interpreter},
+    {"pwsh", TRunnerKind::Interpreter},
+    {"escript", TRunnerKind::Interpreter},
+    {"elixir", TRunnerKind::Interpreter},
+    {"swipl", TRunnerKind::Interpreter},
+    {"octave", TRunnerKind::Interpreter},
+    {"php-cgi", TRunnerKind::Interpreter},
+    {"jython", TRunnerKind::Interpreter},
+    {"jruby", TRunnerKind::Interpreter},
+    // emulators and virtual machines run the program they are given
+    {"wine", TRunnerKind::Interpreter},
+    {"wine64", TRunnerKind::Interpreter},
+    {"wine-stable", TRunnerKind::Interpreter},
+    {"wine-development", TRunnerKind::Interpreter},
+    {"mono", TRunnerKind::Interpreter},
+    {"box64", TRunnerKind::Interpreter},
+    {"box86", TRunnerKind::Interpreter},
+    {"java", TRunnerKind::Java},
+    {"awk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
+    {"gawk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
+    {"mawk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
+    {"nawk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
+    {"original-awk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
+    {"find", TRunnerKind::RunsByOption, TWrapperOptions::None, " -exec -execdir -ok -okdir "},
+    {"xterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
+    {"uxterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
+    {"x-terminal-emulator", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e -x -- "},
+};
+
+} // namespace
+
+bool IsOneOf(const QString& text, std::initializer_list<const char*> names)
+{
+    return std::any_of(names.begin(), names.end(), [&](const char* name) { return text == QLatin1String(name); });
+}
+
+bool IsReservedWord(const QString& word)
+{
+    return IsOneOf(word, {"if", "then", "else", "elif", "fi", "case", "esac", "for", "while", "until", "do", "done",
+                          "in", "function", "select", "[[", "]]", "{", "}", "coproc"});
+}
+
+const TBuiltin* BuiltinOf(const QString& name, TGrammar grammar)
+{
+    for (const TBuiltin& builtin : Builtins)
+        if (name == QLatin1String(builtin.Name))
+            return (grammar == TGrammar::Sh ? builtin.ShOptions : builtin.BashOptions) ? &builtin : nullptr;
+    return nullptr;
+}
+
+bool IsPlainShellOption(const QString& name)
+{
+    return IsOneOf(name, {"errexit", "nounset", "xtrace", "verbose", "noglob", "noclobber", "noexec", "allexport",
+                          "notify", "pipefail", "ignoreeof", "braceexpand"});
+}
+
+bool IsVariableThatRuns(const QString& name)
+{
+    static const char* const prefixes[] = {
+        "LD_",      "BASH_",     "PYTHON",    "NPM_CONFIG_", "npm_config_", "GIT_",     "LUA_INIT", "LUA_PATH",
+        "LUA_CPATH", "BUNDLE_",  "QT_",       "QML_",       "QML2_",       "GTK_",     "GTK2_",    "GTK3_",
+        "GDK_",     "GIO_",      "GST_",      "GSETTINGS_", "XDG_",        "DBUS_",    "KDE_",     "LIBGL_",
+        "MESA_",    "VK_",       "__GL",      "__EGL",      "OPENSSL_",    "P11_KIT_", "KRB5",     "GNUTLS_",
+        "ALSA_",    "PULSE_",    "SDL_",      "MOZ_",       "ELECTRON_",   "FONTCONFIG_", "LIBVA_", "VDPAU_",
+        "LESSKEY",  "SSH_ASKPASS",
+    };
+    if (std::any_of(std::begin(prefixes), std::end(prefixes),
+                    [&](const char* prefix) { return name.startsWith(QLatin1String(prefix)); }))
+        return true;
+    return IsOneOf(name, {
+        // the shells
+        "ENV", "PS1", "PS2", "PS3", "PS4", "PROMPT_COMMAND", "SHELLOPTS", "BASHOPTS", "IFS", "CDPATH", "HOME",
+        "GLOBIGNORE", "EXECIGNORE", "FUNCNEST", "INPUTRC", "HISTFILE", "HOSTFILE", "MAIL", "MAILPATH",
+        "POSIXLY_CORRECT", "SHELL", "OPTIND", "TMOUT", "OLDPWD", "PWD",
+        // the C library
+        "GCONV_PATH", "GLIBC_TUNABLES", "LOCPATH", "NLSPATH", "HOSTALIASES", "RESOLV_HOST_CONF", "RES_OPTIONS",
+        "LOCALDOMAIN", "TZDIR", "MALLOC_TRACE",
+        // programs that run an editor, a pager, a browser, a terminal, an opener
+        "EDITOR", "VISUAL", "PAGER", "BROWSER", "TERMINAL", "MANPAGER", "MANPATH", "MANOPT", "MANROFFSEQ",
+        "SYSTEMD_PAGER", "SYSTEMD_EDITOR", "SUDO_ASKPASS", "SUDO_EDITOR", "LESS", "LESSOPEN", "LESSCLOSE",
+        "LESSEDIT", "LESSSECURE", "LESSHISTFILE", "TERMINFO", "TERMINFO_DIRS", "TERMCAP", "XAUTHORITY",
+        "XMODIFIERS", "SSH_AUTH_SOCK", "GNUPGHOME", "GPG_AGENT_INFO", "KDEDIRS", "KDEHOME",
+        // interpreters and their libraries
+        "PERL5LIB", "PERL5OPT", "PERLLIB", "PERL5DB", "PERLDB_OPTS", "PERLIO", "PERL5SHELL", "PERL_MM_OPT",
+        "PERL_MB_OPT", "PERL_LOCAL_LIB_ROOT", "RUBYOPT", "RUBYLIB", "RUBYPATH", "RUBYSHELL", "GEM_HOME",
+        "GEM_PATH", "GEMRC", "NODE_OPTIONS", "NODE_PATH", "NODE_REPL_EXTERNAL_MODULE", "PHPRC", "PHP_INI_SCAN_DIR",
+        "R_PROFILE", "R_PROFILE_USER", "R_ENVIRON", "R_ENVIRON_USER", "R_LIBS", "R_LIBS_USER", "R_LIBS_SITE",
+        "R_HOME", "TCLLIBPATH", "TCL_LIBRARY", "TK_LIBRARY", "JAVA_HOME", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS",
+        "JDK_JAVA_OPTIONS", "JAVA_OPTS", "CLASSPATH", "MONO_PATH", "MONO_CONFIG", "MONO_ENV_OPTIONS", "WINEPREFIX",
+        "WINEDLLPATH", "WINEDLLOVERRIDES", "WINELOADER", "WINESERVER", "QEMU_LD_PREFIX", "QEMU_SET_ENV",
+        "QEMU_STRACE", "SASL_PATH", "SASL_CONF_PATH", "SSL_CERT_FILE", "SSL_CERT_DIR",
+        // builders
+        "MAKEFLAGS", "MAKEFILES", "MFLAGS", "MAKELEVEL", "MAKE", "CC", "CXX", "CPP", "LIBRARY_PATH", "CPATH",
+    });
+}
+
+bool IsShellsOwnVariable(const QString& name)
+{
+    return name.startsWith(QLatin1String("BASH"))
+           || IsOneOf(name, {"_", "OPTARG", "OPTIND", "PWD", "OLDPWD", "PPID", "LINENO", "RANDOM", "SRANDOM",
+                             "SECONDS", "EPOCHSECONDS", "EPOCHREALTIME", "REPLY", "IFS", "HISTCMD", "PIPESTATUS",
+                             "GROUPS", "FUNCNAME", "DIRSTACK", "MAPFILE", "UID", "EUID", "HOSTNAME", "HOSTTYPE",
+                             "OSTYPE", "MACHTYPE", "SHLVL", "SHELLOPTS", "PS1", "PS2", "PS3", "PS4", "COMP_WORDS",
+                             "COMP_CWORD", "COMP_LINE", "COMP_POINT", "READLINE_LINE", "READLINE_POINT"});
+}
+
+bool IsUnmodelledRunner(const QString& name)
+{
+    return IsOneOf(
+        name,
+        {"sudo",      "sudoedit",   "doas",        "pkexec",     "su",          "runuser",     "setpriv",
+         "capsh",     "sg",         "newgrp",      "flock",      "watch",       "chroot",      "unshare",
+         "nsenter",   "ionice",     "chrt",        "taskset",    "stdbuf",      "prlimit",     "numactl",
+         "cgexec",    "setarch",    "linux32",     "linux64",    "i386",        "i486",        "i586",
+         "i686",      "x86_64",     "ia64",        "uname26",    "arm",         "armv7l",      "armv8l",
+         "aarch64",   "ppc",        "ppc32",       "ppc64",      "ppc64le",     "s390",        "s390x",
+         "sparc",     "sparc32",    "sparc64",     "mips",       "mips64",      "parisc",      "parisc32",
+         "parisc64",  "xvfb-run",   "tmux",        "screen",     "byobu",       "dbus-run-session",
+         "dbus-launch", "start-stop-daemon", "daemon", "daemonize", "run-parts", "systemd-run", "systemd-nspawn",
+         "machinectl", "firejail",  "bwrap",       "flatpak",    "flatpak-spawn", "nocache",   "eatmydata",
+         "faketime",  "torsocks",   "proxychains", "proxychains4", "catchsegv", "unbuffer",    "rlwrap",
+         "chronic",   "ifne",       "vipe",        "at",         "batch",       "strace",      "ltrace",
+         "gdb",       "valgrind",   "busybox",     "toybox",     "script",      "fakeroot",    "fakechroot",
+         "parallel",  "expect",     "make",        "gmake",      "ninja",       "jshell",      "dotnet",
+         "deno",      "bun",        "R",           "dosbox",     "qemu-system", "wineconsole", "winedbg",
+         "groovy",    "scala",      "kotlin",      "zsh",        "ksh",         "ksh93",       "mksh",
+         "pdksh",     "csh",        "tcsh",        "fish",       "ash",         "posh",        "yash",
+         "ssh",       "xdotool",    "sem",         "konsole",     "gnome-terminal",
+         "xfce4-terminal", "mate-terminal", "lxterminal", "terminator", "tilix", "kitty", "alacritty", "urxvt",
+         "rxvt"});
+}
+
+const TRunner* RunnerOf(const QString& program)
+{
+    static const TRunner unmodelled{"", TRunnerKind::Unmodelled};
+    static const TRunner runsItsOperand{"", TRunnerKind::Interpreter};
+    const QString name = program.mid(program.lastIndexOf(QLatin1Char('/')) + 1);
+    // the loader runs the binary it is given, whatever its mode: ld-linux-x86-64.so.2, ld.so, ld-2.31.so
+    if (name.startsWith(QLatin1String("ld.so")) || name.startsWith(QLatin1String("ld64.so"))
+        || (name.startsWith(QLatin1String("ld-")) && name.contains(QLatin1String(".so"))))
+        return &runsItsOperand;
+    // qemu's user emulators, one an architecture, run the binary they are given; a machine runs its own
+    if (name.startsWith(QLatin1String("qemu-"))) {
+        if (name.startsWith(QLatin1String("qemu-system-")))
+            return &unmodelled;
+        if (IsOneOf(name, {"qemu-img", "qemu-io", "qemu-nbd", "qemu-storage-daemon", "qemu-pr-helper", "qemu-edid",
+                           "qemu-ga", "qemu-keymap"}))
+            return nullptr;
+        return &runsItsOperand;
+    }
+    const auto isVersion = [](const QString& text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() || c == QLatin1Char('.'); });
+    };
+    for (const TRunner& runner : Runners) {
+        const QLatin1String base(runner.Name);
+        if (name.startsWith(base) && isVersion(name.mid(base.size())))
+            return &runner;
+    }
+    QString base = name;
+    while (!base.isEmpty() && (base.back().isDigit() || base.back() == QLatin1Char('.')))
+        base.chop(1);
+    return IsUnmodelledRunner(name) || IsUnmodelledRunner(base) ? &unmodelled : nullptr;
+}
+
+bool RunsNothing(const QString& program)
+{
+    const QString name = program.mid(program.lastIndexOf(QLatin1Char('/')) + 1);
+    return IsOneOf(name, {"echo", "printf", "true", "false", "cat", "ls", "wc", "head", "tail", "rm", "rmdir",
+                          "mkdir", "touch", "cp", "mv", "ln", "basename", "dirname", "stat", "du", "md5sum",
+                          "sha1sum", "sha256sum", "sha512sum", "cksum", "grep"});
+}
+
+} // namespace ui
