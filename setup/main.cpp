@@ -39,6 +39,13 @@ bool FolderAndFormerGroup(const QStringList& args, gid_t& former)
     return ok;
 }
 
+// Tells the install script each line, one on its own line of the error output.
+void SayLines(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,8 +64,7 @@ int main(int argc, char** argv)
             return 2;
         QCoreApplication app(argc, argv);
         bool unfinished = false;
-        for (const QString& line : setup::GrantInstallationRights(args.at(1), former, &unfinished))
-            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        SayLines(setup::GrantInstallationRights(args.at(1), former, &unfinished));
         return unfinished ? setup::MoveUnfinishedStatus : 0;
     }
     if (args.value(0) == setup::MoveRecordOption) {
@@ -71,8 +77,7 @@ int main(int argc, char** argv)
         bool pending = false;
         const QStringList lines = former != gid_t(-1) ? setup::RecordGroupMove(args.at(1), former)
                                                       : setup::GroupMoveState(args.at(1), &pending);
-        for (const QString& line : lines)
-            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        SayLines(lines);
         if (former != gid_t(-1))
             return lines.isEmpty() ? 0 : 1;
         return pending ? setup::MoveUnfinishedStatus : 0;

@@ -532,9 +532,11 @@ struct TScriptJudge {
             folders << (folder.isEmpty() ? Folder : PathAsWalked(Folder, folder));
         if (folders.isEmpty())
             folders << Folder;
+        // a word handed on or a file the shell opens stays as written; what runs is written as judged
+        const bool data = word.Use == TShellWordUse::Argument || word.Use == TShellWordUse::Output
+                          || word.Use == TShellWordUse::Input;
         TJudgedProgram judged;
-        if (word.Use == TShellWordUse::Argument || word.Use == TShellWordUse::Output
-            || word.Use == TShellWordUse::Input) {
+        if (data) {
             for (const QString& folder : folders) {
                 const QString path = PathAsWalked(folder, word.Text);
                 judged = word.Use == TShellWordUse::Argument ? JudgeArgument(word.Text, word.Pattern, folder)
@@ -559,9 +561,7 @@ struct TScriptJudge {
             NotRun = judged;
             return std::nullopt;
         }
-        const bool asWritten = word.Use == TShellWordUse::Argument || word.Use == TShellWordUse::Output
-                               || word.Use == TShellWordUse::Input;
-        return asWritten ? word.Written : ShellQuote(judged.Program);
+        return data ? word.Written : ShellQuote(judged.Program);
     }
 };
 
@@ -681,18 +681,8 @@ TJudgedProgram JudgeArgument(const QString& text, bool pattern, const QString& f
 
 TJudgedProgram JudgeOutputFile(const QString& path)
 {
-    const QString file = PathAsWalked(QDir::currentPath(), path);
-    QString reason;
-    uid_t owner = uid_t(-1);
-    const int fd = platform::OpenProgramToRunByPath(file, platform::TRunUse::Output, &reason, &owner);
-    if (fd >= 0) {
-        ::close(fd);
-        TJudgedProgram judged;
-        judged.Program = file;
-        return judged;
-    }
-    TJudgedProgram judged = FailedVerdict(file, errno, reason, owner);
-    judged.Output = true;
+    TJudgedProgram judged = JudgeMenuProgram(path, platform::TRunUse::Output);
+    judged.Output = judged.Verdict != TProgramVerdict::Runs;
     return judged;
 }
 
@@ -726,11 +716,12 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, T
     notRun = TJudgedProgram();
     // a name is looked up only where nobody else adds names, as the judge looked it up; a
     // relative cd goes where the line says, never along CDPATH
-    QStringList script{QStringLiteral("PATH=") + ShellQuote(QFile::decodeName(platform::JudgedPathValue()))
+    const QString path = QFile::decodeName(platform::JudgedPathValue());
+    QStringList script{QStringLiteral("PATH=") + ShellQuote(path)
                        + QStringLiteral("; export PATH; unset CDPATH")};
     QString folder = QDir::currentPath(); // where the script runs
     TShellScriptState state;
-    state.Values.insert(QStringLiteral("PATH"), QFile::decodeName(platform::JudgedPathValue()));
+    state.Values.insert(QStringLiteral("PATH"), path);
     state.Exported << QStringLiteral("PATH");
     state.Unset << QStringLiteral("CDPATH");
     for (const QString& line : lines) {
