@@ -6,6 +6,7 @@
 
 #include "platform/RFile.h"
 #include "platform/RLinkRule.h"
+#include "platform/ROwnFolder.h"
 #include "platform/RPath.h"
 #include "platform/RProcessOwner.h"
 
@@ -181,17 +182,30 @@ void TPrivateFolder::Remove()
     m_shown.clear();
 }
 
+namespace {
+
+// Of the folders the copies for other programs are made in: what their names end with.
+const QString HandOffFolderEnd = QStringLiteral(".kopie.$$$");
+
+} // namespace
+
 QString HandOffCopy(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     const int source = name.isEmpty() ? -1 : platform::OpenRegularFileByRule(platform::ResolvePath(path));
     if (source < 0)
         return QString();
-    const QString temporary = QDir::tempPath();
-    const int parent = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // where nobody else may add, rename or change an entry on the way, whatever TMPDIR says
+    const int parent = platform::OpenFolderForPrivateFolders();
+    if (parent < 0) {
+        ::close(source);
+        errno = EACCES;
+        return QString();
+    }
+    const QString temporary = QFile::decodeName(platform::CurrentPathOf(parent));
     QByteArray folder;
-    const int inside = parent < 0 ? -1 : MakePrivateFolderAt(parent, [] {
-        return QFile::encodeName(TempName8() + QStringLiteral(".$$$"));
+    const int inside = MakePrivateFolderAt(parent, [] {
+        return QFile::encodeName(TempName8() + HandOffFolderEnd);
     }, folder);
     const int copy = inside < 0 ? -1
                                 : ::openat(inside, QFile::encodeName(name).constData(),
@@ -227,7 +241,7 @@ QString HandOffCopy(const QString& path)
     }
     if (!copied && inside >= 0) {
         ::unlinkat(inside, QFile::encodeName(name).constData(), 0);
-        // the folder is this user's in the sticky temporary folder: nobody else renames it
+        // the folder is this user's where nobody else renames it
         ::unlinkat(parent, folder.constData(), AT_REMOVEDIR);
     }
     ::close(source);
@@ -300,6 +314,12 @@ void RemoveStaleTemporariesAtStart()
         if (!folder.trimmed().isEmpty())
             RemoveStaleTemporariesOnce(folder.trimmed());
     RemoveStaleTemporariesOnce(QDir::tempPath()); // jobs without a work folder
+    // the copies handed to other programs by an earlier run
+    const int own = platform::OpenFolderForPrivateFolders();
+    if (own >= 0) {
+        RemoveStaleTemporariesAt(own, QLatin1Char('*') + HandOffFolderEnd);
+        ::close(own);
+    }
 }
 
 } // namespace base

@@ -76,11 +76,13 @@ private:
 // A copy of the file for another program (a viewer, the mail program),
 // which opens what it is given by name, later and following links: the file
 // is opened by the link rule (a regular file only) and copied into a new
-// folder of this user's own (0700, named as the temporaries, in the
-// system's temporary folder), under its own name. The program so reads what
-// was judged here, whatever another user renames or links in the file's
-// folder afterwards. The folder goes at the first start after this program
-// ended. The copy's path; empty with errno set.
+// folder of this user's own (0700, named as the temporaries) in the folder
+// platform::OpenFolderForPrivateFolders gives, where nobody else may add,
+// rename or change an entry on the whole path, whatever TMPDIR says, under
+// its own name. The program so reads what was judged here, whatever another
+// user renames or links in the file's folder afterwards. The folder goes at
+// the first start after this program ended. The copy's path; empty with
+// errno set (EACCES when there is no such place).
 QString HandOffCopy(const QString& path);
 
 // True when the file name (without folder) is a temporary of this machine
@@ -98,7 +100,8 @@ int RemoveStaleSiblings(const QString& target);
 // temporaries in one folder, as key building does).
 void RemoveStaleTemporariesOnce(const QString& folder);
 // At a program's start: the current folder, the work, swap, data, report,
-// program and error folders, and the system's temporary folder.
+// program and error folders, the system's temporary folder, and the
+// copies an earlier run handed to other programs (HandOffCopy).
 void RemoveStaleTemporariesAtStart();
 
 } // namespace base

@@ -73,6 +73,7 @@ if [ -n "$former" ] && [ -n "$new_group" ] && [ "${former#+}" != "$new_group" ];
   moving="${former#+}"
 fi
 programs=1
+step_failed=0
 pending=0
 records_left=0
 recorded=""
@@ -93,6 +94,7 @@ if [ -n "$moving" ]; then
   if group_move_pending "$target"; then
     pending=1
   fi
+  [ "$move_state_failed" = 0 ] || step_failed=1
 fi
 # nobody but the installer adds to the program folder while it is filled;
 # what is made in it takes the group (set-group-ID)
@@ -119,6 +121,7 @@ if [ -z "$moving" ]; then
   if program_placed mivopath && group_move_pending "$target"; then
     pending=1
   fi
+  [ "${move_state_failed:-0}" = 0 ] || step_failed=1
 fi
 warnings=$((warnings + records_left))
 
@@ -161,7 +164,7 @@ if program_placed mivopath; then
   if [ "$state" = 3 ]; then
     unfinished=1
   elif [ "$state" != 0 ]; then
-    warn "the group's rights could not be set up."
+    step_failed=1
   elif [ -n "$moved" ] || [ "$pending" = 1 ]; then
     say_move_finished "$target"
   fi
@@ -195,6 +198,9 @@ ENTRY
 chmod +x "$menu/První spuštění.desktop"
 if [ "$programs" = 0 ]; then
   echo "The programs could not be installed into $target (see above); its files were installed." >&2
+  exit 1
+elif [ "$step_failed" = 1 ]; then
+  echo "The installation in $target is not finished: the setup program could not set up the group's rights or finish a move to another group (see above). Remove the cause and run the installation again." >&2
   exit 1
 elif [ "$unfinished" = 1 ]; then
   echo "Installed into $target, but its move to group ${group#+} is not finished: entries are left in the former group (see the warnings above)."

@@ -83,12 +83,18 @@ record_group_move() {
 # as the setup program placed in this run judges it; what stands at a
 # record's name but is none is never acted on: each is a warning, counted
 # in records_left (the runner's own temporary of an older install is
-# removed).
+# removed). When the setup program could not tell (the folder cannot be
+# opened), move_state_failed is 1 and what it said is a warning.
 group_move_pending() {
   local said state=0
   said="$("$1mivopath" --presun "$1" 2>&1 >/dev/null </dev/null)" || state=$?
   warn_lines "$said"
   records_left=$lines_said
+  move_state_failed=0
+  case "$state" in
+    0 | 3) ;;
+    *) move_state_failed=1 ;;
+  esac
   [ "$state" = 3 ]
 }
 

@@ -120,11 +120,13 @@ TGroupMoves RecordedGroupMoves(int folder, bool tidy)
     return moves;
 }
 
-QStringList GroupMoveState(const QString& programFolder, bool* pending)
+QStringList GroupMoveState(const QString& programFolder, bool* pending, bool* failed)
 {
     *pending = false;
     QString line;
     const int folder = OpenProgramFolder(programFolder, line);
+    if (failed)
+        *failed = folder < 0;
     struct stat st {};
     if (folder < 0)
         return {line};

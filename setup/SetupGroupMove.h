@@ -22,6 +22,9 @@ inline const QString MoveRecordOption = QStringLiteral("--presun");
 // What "mivopath --prava" ends with while a move is not finished, and
 // "mivopath --presun" while one is recorded.
 constexpr int MoveUnfinishedStatus = 3;
+// What "mivopath --prava" and "mivopath --presun" end with when the program
+// folder cannot be opened (and when a move's record cannot be made).
+constexpr int FolderFailedStatus = 1;
 
 // The program folder opened by the link rule to be read (a descriptor), or
 // -1 and the line that says it cannot be opened.
@@ -43,8 +46,9 @@ TGroupMoves RecordedGroupMoves(int folder, bool tidy = false);
 
 // For "mivopath --presun <program folder>": the lines of RecordedGroupMoves
 // (tidy), and in *pending whether a move to the folder's group is recorded
-// and not finished (a record of another group than the folder's).
-QStringList GroupMoveState(const QString& programFolder, bool* pending);
+// and not finished (a record of another group than the folder's); *failed
+// (when given) is set when the program folder cannot be opened.
+QStringList GroupMoveState(const QString& programFolder, bool* pending, bool* failed = nullptr);
 
 // For "mivopath --presun <program folder> <former group>": makes the record
 // of a move from the former group, new (O_EXCL, never through a link) and

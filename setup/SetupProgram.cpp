@@ -458,13 +458,16 @@ QList<platform::TLeftAlone> MoveInstallation(int folder, const QString& program,
 
 } // namespace
 
-QStringList GrantInstallationRights(const QString& programFolder, gid_t formerGroup, bool* unfinished)
+QStringList GrantInstallationRights(const QString& programFolder, gid_t formerGroup, bool* unfinished,
+                                    bool* failed)
 {
     if (unfinished)
         *unfinished = false;
     const QString program = platform::ResolvePath(programFolder);
     QString refused;
     const int folder = OpenProgramFolder(programFolder, refused);
+    if (failed)
+        *failed = folder < 0;
     if (folder < 0)
         return {refused};
     struct stat st {};

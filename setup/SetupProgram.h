@@ -165,9 +165,10 @@ QStringList ForeignProgramFileLines(const QString& programFolder);
 // says how the move is finished and how root moves what this user could
 // not, and *unfinished is set. A folder deeper than the walk goes keeps no
 // move unfinished: it is named, with how root moves what it holds, by the
-// walk that finishes the move.
+// walk that finishes the move. *failed (when given) is set when the program
+// folder cannot be opened: nothing was walked.
 QStringList GrantInstallationRights(const QString& programFolder, gid_t formerGroup = gid_t(-1),
-                                    bool* unfinished = nullptr);
+                                    bool* unfinished = nullptr, bool* failed = nullptr);
 inline const QString RightsOption = QStringLiteral("--prava");
 
 // The setup's message about what it left as it was.

@@ -64,8 +64,9 @@ int main(int argc, char** argv)
             return 2;
         QCoreApplication app(argc, argv);
         bool unfinished = false;
-        SayLines(setup::GrantInstallationRights(args.at(1), former, &unfinished));
-        return unfinished ? setup::MoveUnfinishedStatus : 0;
+        bool failed = false;
+        SayLines(setup::GrantInstallationRights(args.at(1), former, &unfinished, &failed));
+        return failed ? setup::FolderFailedStatus : unfinished ? setup::MoveUnfinishedStatus : 0;
     }
     if (args.value(0) == setup::MoveRecordOption) {
         // the install script asks whether a move is recorded, or has the
@@ -75,12 +76,13 @@ int main(int argc, char** argv)
             return 2;
         QCoreApplication app(argc, argv);
         bool pending = false;
+        bool failed = false;
         const QStringList lines = former != gid_t(-1) ? setup::RecordGroupMove(args.at(1), former)
-                                                      : setup::GroupMoveState(args.at(1), &pending);
+                                                      : setup::GroupMoveState(args.at(1), &pending, &failed);
         SayLines(lines);
         if (former != gid_t(-1))
-            return lines.isEmpty() ? 0 : 1;
-        return pending ? setup::MoveUnfinishedStatus : 0;
+            return lines.isEmpty() ? 0 : setup::FolderFailedStatus;
+        return failed ? setup::FolderFailedStatus : pending ? setup::MoveUnfinishedStatus : 0;
     }
     if (args.value(0) == setup::ConfigStateOption) {
         // the start script asks whether MVQuelo can start from the configuration here

@@ -164,18 +164,14 @@ void PrepareProcess(QProcess& process, const QString& path, const QStringList& a
     process.setProcessChannelMode(QProcess::ForwardedChannels);
 }
 
-} // namespace
-
-int RunProcessArgs(const QString& program, const QStringList& arguments, const QString& workingFolder, bool wait)
+// Starts the program found (a path) in the folder as given (empty: the
+// current one); as RunProcessArgs.
+int StartProcess(const QString& path, const QStringList& arguments, const QString& folder, bool wait)
 {
-    QString reason;
-    const QString path = ProgramToStart(program, &reason);
-    if (path.isEmpty())
-        throw EExecuteError(QStringLiteral("Selhání spuštění programu. ") + reason);
     QProcess process;
     PrepareProcess(process, path, arguments);
-    if (!workingFolder.isEmpty())
-        process.setWorkingDirectory(platform::ResolvePath(workingFolder));
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
     if (!wait) {
         if (!process.startDetached())
             throw EExecuteError(StartFailure(process));
@@ -188,6 +184,23 @@ int RunProcessArgs(const QString& program, const QStringList& arguments, const Q
         if (!process.waitForFinished(100))
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace
+
+int RunProcessArgs(const QString& program, const QStringList& arguments, const QString& workingFolder, bool wait)
+{
+    QString reason;
+    const QString path = ProgramToStart(program, &reason);
+    if (path.isEmpty())
+        throw EExecuteError(QStringLiteral("Selhání spuštění programu. ") + reason);
+    return StartProcess(path, arguments, workingFolder.isEmpty() ? QString() : platform::ResolvePath(workingFolder),
+                        wait);
+}
+
+int RunJudgedCommand(const TExternalCommand& command)
+{
+    return StartProcess(command.Program, command.Arguments, command.Folder, true);
 }
 
 int RunProcess(const QString& commandLine, const QString& title, const QString& workingFolder, bool wait,
@@ -561,6 +574,8 @@ struct TScriptJudge {
             NotRun = judged;
             return std::nullopt;
         }
+        if (!data && word.Resolved)
+            *word.Resolved = judged.Program;
         return data ? word.Written : ShellQuote(judged.Program);
     }
 };
@@ -758,14 +773,23 @@ TExternalCommand ExternalCommand(const QString& line, const QString& adrProg, co
     command.Arguments = QProcess::splitCommand(AfterFirstWord(line));
     if (command.Verdict != TProgramVerdict::Runs)
         return command;
-    // the words are read as the shell's road reads a line: they name files in the folder the program runs in
-    TScriptJudge judge{PathAsWalked(QDir::currentPath(), platform::ResolvePath(workingFolder)), adrProg,
-                       TJudgedProgram()};
+    // the words are read as the shell's road reads a line: they name files in the folder the program runs
+    // in, found there once; it runs in that very folder
+    const QString working = PathAsWalked(QDir::currentPath(), platform::ResolvePath(workingFolder));
+    if (!workingFolder.isEmpty())
+        command.Folder = working;
+    TScriptJudge judge{working, adrProg, TJudgedProgram()};
     TShellScriptState state;
     QString why;
-    if (ReadProgramWords(QStringList{command.Program} + command.Arguments, state,
-                         [&judge](const TShellCommandWord& word) { return judge(word); }, &why))
+    // every word that runs something is handed on as the path judged, never looked up again
+    const std::optional<QStringList> words
+        = ReadProgramWords(QStringList{command.Program} + command.Arguments, state,
+                           [&judge](const TShellCommandWord& word) { return judge(word); }, &why);
+    if (words && !words->isEmpty()) {
+        command.Program = words->first();
+        command.Arguments = words->mid(1);
         return command;
+    }
     static_cast<TJudgedProgram&>(command) = judge.NotRun;
     if (command.Verdict == TProgramVerdict::Runs) {
         command.Verdict = TProgramVerdict::Untellable;
@@ -1070,7 +1094,7 @@ void TRMainMenu::RunLinesOneByOne(const QStringList& lines, const QString& title
             return;
         }
         try {
-            RunProcessArgs(command.Program, command.Arguments, line.Folder, true);
+            RunJudgedCommand(command);
         } catch (const EExecuteError& error) {
             throw EExecuteError(error.Message() + QStringLiteral(" (") + command.Program + QLatin1Char(')'));
         }

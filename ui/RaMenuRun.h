@@ -203,12 +203,20 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, T
 // (ReadProgramWords) and judged as ShellCommandLine judges them, in the
 // working folder the line runs in (empty: the current one): a shell's,
 // an interpreter's or the loader's program, the program of a wrapper; the
-// first that does not pass is the verdict.
+// first that does not pass is the verdict. When it runs, the program and
+// every word judged as one stand as the paths judged, and Folder is the
+// working folder as found when judged: what runs is what was judged,
+// nothing is looked up again, whatever the case of a name.
 struct TExternalCommand : TJudgedProgram {
     QStringList Arguments;
+    QString Folder; // empty: the current one
 };
 TExternalCommand ExternalCommand(const QString& line, const QString& adrProg,
                                  const QString& workingFolder = QString());
+// Runs a command ExternalCommand judged, and waits for its end, as
+// RunProcessArgs: its program and its words as they stand, in its folder as
+// it stands.
+int RunJudgedCommand(const TExternalCommand& command);
 
 // The temporary shell script of an item, where nobody but its user can
 // change it whatever TMPDIR says: made new (O_EXCL, 0600) in a new folder

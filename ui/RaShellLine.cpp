@@ -2,10 +2,20 @@
 
 #include "ui/RaShellTables.h"
 
+#include "platform/RJudgedPath.h"
+#include "platform/RLinkRule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ui {
 
@@ -407,11 +417,12 @@ public:
 
 private:
     bool SimpleCommand(const QList<TToken>& words, const QList<TRedirection>& redirections);
-    bool Command(const QList<TToken>& words, qsizetype at, bool shell, bool pathHere);
+    bool Command(const QList<TToken>& words, qsizetype at, bool shell, bool pathHere,
+                 const QString& runsNothingFor = QString());
     bool Builtin(const TBuiltin& builtin, const QList<TToken>& words, qsizetype at, bool pathHere);
     bool Options(const TBuiltin& builtin, const QList<TToken>& words, qsizetype& i);
     bool Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOptions options, bool pathHere);
-    bool Shell(const QList<TToken>& words, qsizetype at, bool pathHere);
+    bool Shell(const TRunner& runner, const QList<TToken>& words, qsizetype at, bool pathHere);
     bool Interpreter(const QList<TToken>& words, qsizetype at);
     bool Java(const QList<TToken>& words, qsizetype at);
     bool Awk(const TRunner& runner, const QList<TToken>& words, qsizetype at);
@@ -425,8 +436,9 @@ private:
     bool Arguments(const QList<TToken>& words, qsizetype from);
     bool Redirection(const TRedirection& redirection);
     bool NotStale(const TToken& word, const QString& where);
-    bool JudgeValue(const TToken& word, const QString& value, TShellWordUse use, bool pattern);
-    bool Judge(const TToken& word, TShellWordUse use);
+    bool JudgeValue(const TToken& word, const QString& value, TShellWordUse use, bool pattern,
+                    QString* resolved = nullptr);
+    bool Judge(const TToken& word, TShellWordUse use, QString* resolved = nullptr);
     bool PlainWord(const TToken& word, const QString& what);
     bool Untellable(const QString& why);
     TValue ValueOf(const TToken& word, bool assignment) const;
@@ -599,18 +611,19 @@ std::optional<QStringList> TLineReader::Values(const QList<TToken>& words, qsize
     return values;
 }
 
-bool TLineReader::Judge(const TToken& word, TShellWordUse use)
+bool TLineReader::Judge(const TToken& word, TShellWordUse use, QString* resolved)
 {
-    return JudgeValue(word, word.Text, use, false);
+    return JudgeValue(word, word.Text, use, false, resolved);
 }
 
-bool TLineReader::JudgeValue(const TToken& word, const QString& value, TShellWordUse use, bool pattern)
+bool TLineReader::JudgeValue(const TToken& word, const QString& value, TShellWordUse use, bool pattern,
+                             QString* resolved)
 {
     // a name PATH finds is in no folder
     const bool inFolder = !value.startsWith(QLatin1Char('/'))
                           && (use != TShellWordUse::Program || value.contains(QLatin1Char('/')));
     const QStringList folders = inFolder ? m_state.Folders : QStringList();
-    const std::optional<QString> judged = m_judge({use, value, Written(word), pattern, folders});
+    const std::optional<QString> judged = m_judge({use, value, Written(word), pattern, folders, resolved});
     if (!judged)
         return false;
     if (*judged != Written(word))
@@ -849,8 +862,11 @@ bool TLineReader::SimpleCommand(const QList<TToken>& words, const QList<TRedirec
 
 // The word at in a command position; shell: the shell's builtins and
 // reserved words count (not so after exec or a wrapper, which run a
-// program); pathHere: PATH was given for this command alone.
-bool TLineReader::Command(const QList<TToken>& words, qsizetype at, bool shell, bool pathHere)
+// program); pathHere: PATH was given for this command alone;
+// runsNothingFor: the program that hands it words it reads (xargs), which
+// only a program that runs nothing may take.
+bool TLineReader::Command(const QList<TToken>& words, qsizetype at, bool shell, bool pathHere,
+                          const QString& runsNothingFor)
 {
     const TToken& word = words.at(at);
     if (shell && !word.Quoted && IsReservedWord(word.Text))
@@ -869,14 +885,19 @@ bool TLineReader::Command(const QList<TToken>& words, qsizetype at, bool shell, 
         return Untellable(QStringLiteral("program %1 by se hledal v proměnné PATH, kterou skript změnil").arg(name));
     if (!bare && !name.startsWith(QLatin1Char('/')) && m_state.FolderChanged)
         return Untellable(QStringLiteral("relativní cesta %1 po změně složky (cd)").arg(name));
-    if (!Judge(word, TShellWordUse::Program))
+    QString file;
+    if (!Judge(word, TShellWordUse::Program, &file))
         return false;
-    const TRunner* runner = RunnerOf(name);
+    if (!runsNothingFor.isEmpty() && !RunsNothingProgram(name, file))
+        return Untellable(QStringLiteral("program %1 by doplnil program %2 slovy ze vstupu, "
+                                         "nelze předem určit, co spustí")
+                              .arg(runsNothingFor, name));
+    const TRunner* runner = RunnerOfProgram(name, file);
     if (!runner)
         return Arguments(words, at + 1);
     switch (runner->Kind) {
     case TRunnerKind::Wrapper: return Wrapper(words, at, runner->Options, pathHere);
-    case TRunnerKind::Shell: return Shell(words, at, pathHere);
+    case TRunnerKind::Shell: return Shell(*runner, words, at, pathHere);
     case TRunnerKind::Interpreter: return Interpreter(words, at);
     case TRunnerKind::Java: return Java(words, at);
     case TRunnerKind::Awk: return Awk(*runner, words, at);
@@ -907,12 +928,19 @@ bool TLineReader::RunsByOption(const TRunner& runner, const QList<TToken>& words
         const bool known = QLatin1String(runner.Name) == QLatin1String("find") && i + 1 < words.size()
                            && !words.at(i + 1).Expansion && !words.at(i + 1).Pattern && !words.at(i + 1).Tilde
                            && RunsNothing(words.at(i + 1).Text);
+        const QString option = Written(words.at(i));
+        const auto runsAtRunTime = [&] {
+            return Untellable(
+                QStringLiteral("program %1 s volbou %2 spouští, co se určí až za běhu").arg(name, option));
+        };
         if (!known)
-            return Untellable(QStringLiteral("program %1 s volbou %2 spouští, co se určí až za běhu")
-                                  .arg(name, Written(words.at(i))));
+            return runsAtRunTime();
         ++i;
-        if (!Judge(words.at(i), TShellWordUse::Program))
+        QString file;
+        if (!Judge(words.at(i), TShellWordUse::Program, &file))
             return false;
+        if (!RunsNothingProgram(words.at(i).Text, file))
+            return runsAtRunTime();
     }
     return true;
 }
@@ -1248,7 +1276,9 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
                                              "nelze předem určit, co spustí")
                                   .arg(words.at(i).Text));
     }
-    return i >= words.size() || Command(words, i, false, pathHere);
+    return i >= words.size()
+           || Command(words, i, false, pathHere,
+                      options == TWrapperOptions::Xargs ? QStringLiteral("xargs") : QString());
 }
 
 // The script a shell or an interpreter reads, judged as the file it is.
@@ -1319,11 +1349,10 @@ bool TLineReader::FolderNotFollowed()
 // What a shell at "at" runs: the string of "-c" read as a line of its own
 // in that shell's grammar, or the script it reads; the words after it are
 // its "$0", "$1", ...
-bool TLineReader::Shell(const QList<TToken>& words, qsizetype at, bool pathHere)
+bool TLineReader::Shell(const TRunner& runner, const QList<TToken>& words, qsizetype at, bool pathHere)
 {
     const QString shell = words.at(at).Text;
-    const TGrammar grammar
-        = IsOneOf(QLatin1String(RunnerOf(shell)->Name), {"bash", "rbash"}) ? TGrammar::Bash : TGrammar::Sh;
+    const TGrammar grammar = IsOneOf(QLatin1String(runner.Name), {"bash", "rbash"}) ? TGrammar::Bash : TGrammar::Sh;
     bool string = false;
     qsizetype i = at + 1;
     for (; i < words.size(); ++i) {
@@ -1384,7 +1413,124 @@ bool TLineReader::Shell(const QList<TToken>& words, qsizetype at, bool pathHere)
     return true;
 }
 
+// The words of a line made of words the shell takes whole: quoted ('...'),
+// escaped with a backslash or plain, between blanks.
+QStringList WordsOfQuotedLine(const QString& line)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char('\'') ) {
+            const qsizetype end = line.indexOf(QLatin1Char('\''), i + 1);
+            const qsizetype stop = end < 0 ? line.size() : end;
+            word += line.mid(i + 1, stop - i - 1);
+            i = stop;
+            inWord = true;
+        } else if (c == QLatin1Char('\\') && i + 1 < line.size()) {
+            word += line.at(++i);
+            inWord = true;
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
+}
+
+// The name of the file a path leads to through all its links; empty when
+// it leads nowhere.
+QString TargetName(const QString& file)
+{
+    if (file.isEmpty())
+        return QString();
+    char* real = ::realpath(QFile::encodeName(file).constData(), nullptr);
+    if (!real)
+        return QString();
+    const QString target = QFile::decodeName(real);
+    std::free(real);
+    return target;
+}
+
+// The folders programs are kept in: where a runner may have another name.
+QStringList ProgramFolders(const QString& target)
+{
+    QStringList folders{QFileInfo(target).path()};
+    folders << QFile::decodeName(platform::JudgedPathValue()).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const char* folder : {"/usr/local/bin", "/usr/bin", "/bin", "/usr/local/sbin", "/usr/sbin", "/sbin",
+                               "/usr/lib", "/lib", "/usr/lib64", "/lib64"})
+        folders << QLatin1String(folder);
+    // the loader's own folders, one an architecture
+    for (const char* parent : {"/usr/lib", "/lib"})
+        for (const QString& name : QDir(QLatin1String(parent)).entryList({QStringLiteral("*-linux-*")}, QDir::Dirs))
+            folders << QLatin1String(parent) + QLatin1Char('/') + name;
+    folders.removeDuplicates();
+    return folders;
+}
+
+// The runner the file is by another of its names (a hard link) in the
+// folders programs are kept in; nullptr when it has no other name or none
+// of them is a runner's.
+const TRunner* RunnerOfHardLink(const QString& target)
+{
+    struct stat file {};
+    if (::stat(QFile::encodeName(target).constData(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_nlink < 2)
+        return nullptr;
+    for (const QString& folder : ProgramFolders(target)) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0)
+            continue;
+        QList<QByteArray> names;
+        if (::fstat(fd, &st) == 0 && st.st_dev == file.st_dev)
+            platform::ListEntriesAt(fd, names);
+        const TRunner* found = nullptr;
+        for (const QByteArray& name : names) {
+            const TRunner* runner = RunnerOf(QFile::decodeName(name));
+            struct stat other {};
+            if (runner && ::fstatat(fd, name.constData(), &other, 0) == 0 && other.st_dev == file.st_dev
+                && other.st_ino == file.st_ino) {
+                found = runner;
+                break;
+            }
+        }
+        ::close(fd);
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+const TRunner* RunnerOfProgram(const QString& name, const QString& file)
+{
+    static const TRunner unmodelled{"", TRunnerKind::Unmodelled};
+    const TRunner* byName = RunnerOf(name);
+    const QString target = TargetName(file);
+    const TRunner* byTarget = target.isEmpty() ? nullptr : RunnerOf(target);
+    if (!byTarget && !target.isEmpty())
+        byTarget = RunnerOfHardLink(target);
+    if (byName && byTarget && byName->Kind != byTarget->Kind)
+        return &unmodelled;
+    return byName ? byName : byTarget;
+}
+
+bool RunsNothingProgram(const QString& name, const QString& file)
+{
+    if (!RunsNothing(name))
+        return false;
+    const QString target = TargetName(file);
+    return target.isEmpty() || (RunsNothing(target) && !RunnerOfProgram(target, target));
+}
 
 std::optional<QString> RewriteShellLine(const QString& line, TShellScriptState& state, const TShellWordJudge& judge,
                                         QString* untellable)
@@ -1394,8 +1540,8 @@ std::optional<QString> RewriteShellLine(const QString& line, TShellScriptState& 
     return TLineReader(line, state, judge, TGrammar::Sh).Rewrite(untellable);
 }
 
-bool ReadProgramWords(const QStringList& words, TShellScriptState& state, const TShellWordJudge& judge,
-                      QString* untellable)
+std::optional<QStringList> ReadProgramWords(const QStringList& words, TShellScriptState& state,
+                                            const TShellWordJudge& judge, QString* untellable)
 {
     if (untellable)
         untellable->clear();
@@ -1403,7 +1549,11 @@ bool ReadProgramWords(const QStringList& words, TShellScriptState& state, const 
     for (const QString& word : words)
         quoted << ShellQuote(word);
     const QString line = quoted.join(QLatin1Char(' '));
-    return TLineReader(line, state, judge, TGrammar::Sh, true).Rewrite(untellable).has_value();
+    const std::optional<QString> rewritten = TLineReader(line, state, judge, TGrammar::Sh, true).Rewrite(untellable);
+    if (!rewritten)
+        return std::nullopt;
+    // each word stands whole, quoted, and so does each text put in place of one
+    return WordsOfQuotedLine(*rewritten);
 }
 
 void EnterJudgesFolder(TShellScriptState& state)

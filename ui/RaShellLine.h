@@ -55,6 +55,10 @@ struct TShellCommandWord {
     // relative to the judge's folder ("" that folder) or absolute. Empty:
     // the judge's folder.
     QStringList Folders;
+    // Where the judge tells the file a Program or a Script word names, as
+    // judged (the path it runs by), when it runs: the reader knows a shell,
+    // an interpreter or a wrapper also by the file its links lead to.
+    QString* Resolved = nullptr;
 };
 
 // What the lines of a script before this one did that later lines depend on.
@@ -94,11 +98,25 @@ std::optional<QString> RewriteShellLine(const QString& line, TShellScriptState& 
 // stands, the first the program), read as RewriteShellLine reads a simple
 // command whose words are quoted: the same judge sees every word that runs
 // something or names a file, and a shell's string, an interpreter's script,
-// a wrapper's program are found alike. False when the judge refused a word
-// (the judge keeps why) or the words are not tellable (untellable says why,
-// in Czech).
-bool ReadProgramWords(const QStringList& words, TShellScriptState& state, const TShellWordJudge& judge,
-                      QString* untellable);
+// a wrapper's program are found alike. The words to run: each one the judge
+// gave a text for replaced by that text as the shell would take it (the
+// path judged), every other as it stands. Nothing when the judge refused a
+// word (the judge keeps why) or the words are not tellable (untellable says
+// why, in Czech).
+std::optional<QStringList> ReadProgramWords(const QStringList& words, TShellScriptState& state,
+                                            const TShellWordJudge& judge, QString* untellable);
+
+// The runner a program is (RunnerOf): by the name that starts it, by the
+// name of the file its links lead to and by another name of that file (a
+// hard link) in the folders programs are kept in; a runner of another kind
+// by each of them is none that can be told (TRunnerKind::Unmodelled).
+// file: the program as judged (a path), or empty when only its name is
+// known.
+struct TRunner;
+const TRunner* RunnerOfProgram(const QString& name, const QString& file);
+// The program runs nothing (RunsNothing) by its name and by the file its
+// links lead to, and that file is no runner by any of its names.
+bool RunsNothingProgram(const QString& name, const QString& file);
 
 // The script enters the judge's folder (".ADRM"): relative paths are told
 // again; what its variables hold was judged in the folder before.

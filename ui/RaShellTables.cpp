@@ -1,5 +1,7 @@
 #include "ui/RaShellTables.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <iterator>
 
@@ -170,7 +172,8 @@ bool IsVariableThatRuns(const QString& name)
         "GDK_",     "GIO_",      "GST_",      "GSETTINGS_", "XDG_",        "DBUS_",    "KDE_",     "LIBGL_",
         "MESA_",    "VK_",       "__GL",      "__EGL",      "OPENSSL_",    "P11_KIT_", "KRB5",     "GNUTLS_",
         "ALSA_",    "PULSE_",    "SDL_",      "MOZ_",       "ELECTRON_",   "FONTCONFIG_", "LIBVA_", "VDPAU_",
-        "LESSKEY",  "SSH_ASKPASS",
+        "LESSKEY",  "SSH_ASKPASS", "GUILE_",   "JULIA_",    "ERL_",       "BOX64_",      "BOX86_",   "GJS_",
+        "RAKUDO_",
     };
     if (std::any_of(std::begin(prefixes), std::end(prefixes),
                     [&](const char* prefix) { return name.startsWith(QLatin1String(prefix)); }))
@@ -189,6 +192,7 @@ bool IsVariableThatRuns(const QString& name)
         "LESSEDIT", "LESSSECURE", "LESSHISTFILE", "TERMINFO", "TERMINFO_DIRS", "TERMCAP", "XAUTHORITY",
         "XMODIFIERS", "SSH_AUTH_SOCK", "GNUPGHOME", "GPG_AGENT_INFO", "KDEDIRS", "KDEHOME",
         // interpreters and their libraries
+        "CAML_LD_LIBRARY_PATH", "OCAMLPATH", "OCAMLLIB", "OCAMLRUNPARAM", "OCAMLPARAM", "RAKULIB", "PERL6LIB",
         "PERL5LIB", "PERL5OPT", "PERLLIB", "PERL5DB", "PERLDB_OPTS", "PERLIO", "PERL5SHELL", "PERL_MM_OPT",
         "PERL_MB_OPT", "PERL_LOCAL_LIB_ROOT", "RUBYOPT", "RUBYLIB", "RUBYPATH", "RUBYSHELL", "GEM_HOME",
         "GEM_PATH", "GEMRC", "NODE_OPTIONS", "NODE_PATH", "NODE_REPL_EXTERNAL_MODULE", "PHPRC", "PHP_INI_SCAN_DIR",
@@ -256,12 +260,14 @@ const TRunner* RunnerOf(const QString& program)
             return nullptr;
         return &runsItsOperand;
     }
-    const auto isVersion = [](const QString& text) {
-        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() || c == QLatin1Char('.'); });
-    };
+    // a version, then the platform it is built for: perl5.36-x86_64-linux-gnu, python3.11-aarch64-linux-gnu
+    static const QRegularExpression versionAndPlatform(
+        QStringLiteral("^[0-9.]*(-(x86_64|x32|i[3-6]86|amd64|aarch64|arm[a-z0-9]*|powerpc[a-z0-9]*|ppc[a-z0-9]*|"
+                       "s390x?|mips[a-z0-9]*|riscv(32|64)|sparc(64)?|loongarch64|alpha|hppa|ia64|m68k|sh4)"
+                       "-[a-z0-9_]+(-[a-z0-9_]+)*)?$"));
     for (const TRunner& runner : Runners) {
         const QLatin1String base(runner.Name);
-        if (name.startsWith(base) && isVersion(name.mid(base.size())))
+        if (name.startsWith(base) && versionAndPlatform.match(name.mid(base.size())).hasMatch())
             return &runner;
     }
     QString base = name;

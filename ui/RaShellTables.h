@@ -103,7 +103,8 @@ struct TRunner {
 bool IsUnmodelledRunner(const QString& name);
 
 // The runner a program's name is, a version after the name too
-// ("python3.11", "perl5.36.0", "tclsh8.6").
+// ("python3.11", "perl5.36.0", "tclsh8.6"), and the platform it is built
+// for after that ("perl5.36-x86_64-linux-gnu").
 const TRunner* RunnerOf(const QString& program);
 
 // Programs none of whose options or operands runs anything, so that words

@@ -438,7 +438,7 @@ TEST(ShellLineTest, TheWordsOfAProgramRunByItselfAreReadAlike)
             return mark;
         };
         QString why;
-        const bool told = ReadProgramWords(row.words, state, judge, &why);
+        const bool told = ReadProgramWords(row.words, state, judge, &why).has_value();
         if (row.judged) {
             EXPECT_TRUE(told) << why.toStdString();
             EXPECT_EQ(marks.join(QLatin1Char(' ')), QString::fromUtf8(row.judged));
