@@ -165,7 +165,7 @@ if program_placed mivopath; then
     unfinished=1
   elif [ "$state" != 0 ]; then
     step_failed=1
-  elif [ -n "$moved" ] || [ "$pending" = 1 ]; then
+  elif [ "$step_failed" = 0 ] && { [ -n "$moved" ] || [ "$pending" = 1 ]; }; then
     say_move_finished "$target"
   fi
 else

@@ -561,4 +561,58 @@ TEST_F(InstallScriptMoveTest, AMoveStartsOnlyOnceItsRecordIsInPlace)
     }
 }
 
+
+// A step of the setup program that fails (the program folder it cannot
+// open) is never reported as done: the install ends with a status other
+// than 0 and says the installation is not finished, never "Installed
+// into" nor the move finished; a start, which only mends the move, goes on
+// with the warning and says the move is not finished.
+TEST_F(InstallScriptMoveTest, ASetupStepThatFailsIsNeverReportedDone)
+{
+    const auto failing = [&](const char* condition) {
+        return QByteArray("#!/bin/sh\nif ") + condition
+               + "; then echo \"Složku programu \\\"$2\\\" nelze otevřít.\" >&2; exit 1; fi\nexec "
+               + QFile::encodeName(setupProgram) + " \"$@\"\n";
+    };
+    const struct {
+        const char* what;
+        const char* script;
+        const char* condition; // when the stand-in of the setup program fails
+        bool pending;          // a move an earlier run began is recorded
+    } rows[] = {
+        {"the walk of an install", "install.sh", "[ \"$1\" = --prava ]", false},
+        {"the question of an install whether a move is recorded", "install.sh",
+         "[ \"$1\" = --presun ] && [ $# = 2 ]", false},
+        {"the walk of a start that finishes a move", "run.sh", "[ \"$1\" = --prava ]", true},
+        {"the question of a start", "run.sh", "[ \"$1\" = --presun ] && [ $# = 2 ]", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(program).removeRecursively();
+        PutInstallation();
+        if (row.pending) {
+            // moved to the new group by a run killed before its walk
+            Own(program, Installer, 03770, NewGroup);
+            Put(record, {}, Installer, 0600);
+        }
+        Put(build + "mivopath", failing(row.condition), 0, 0755, 0);
+        const TScriptRun run = RunScriptAs(Installer, NewGroup, scripts + row.script, environment, {program});
+        SCOPED_TRACE(run.said.toStdString());
+        EXPECT_TRUE(run.said.contains(QStringLiteral("Složku programu \"%1\" nelze otevřít.").arg(program)));
+        EXPECT_FALSE(run.said.contains(QStringLiteral("Installed into")));
+        EXPECT_FALSE(run.said.contains(QStringLiteral("je dokončen")));
+        if (QByteArray(row.script) == "install.sh") {
+            EXPECT_NE(run.status, 0);
+            EXPECT_TRUE(run.said.contains(QStringLiteral("The installation in %1 is not finished").arg(program)));
+        } else {
+            // the start goes on
+            EXPECT_EQ(run.status, 0);
+            EXPECT_TRUE(run.said.contains(QStringLiteral("MVQuelo started")));
+        }
+        if (QByteArray(row.condition).contains("--prava") && row.pending) {
+            EXPECT_TRUE(run.said.contains(QStringLiteral("není dokončen")));
+        }
+    }
+}
+
 } // namespace

@@ -17,9 +17,11 @@
 #include "support/ScriptRun.h"
 #include "support/SmallDisk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -775,4 +777,49 @@ TEST(RightsWalkTest, AFullDiskStopsTheMoveBeforeItsRecord)
                                        .arg(program, QString::fromLatin1(setup::GroupMoveRecord))
                                        .arg(Group)));
     EXPECT_FALSE(QFileInfo::exists(program + QString::fromLatin1(setup::GroupMoveRecord) + QString::number(Group)));
+}
+
+// A program folder the setup program cannot open is a failure the install
+// script sees by the exit status: the walk ("--prava", with a former group
+// too) and the question whether a move is recorded ("--presun") name the
+// folder and end with a status of their own, never 0 or the one of a move
+// not finished.
+TEST(RightsWalkTest, AProgramFolderThatCannotBeOpenedEndsTheWalkAsFailed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("chybi/"));
+    const QString file = dir.filePath(QStringLiteral("soubor"));
+    QFile made(file);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    const struct {
+        QString option;
+        QString folder;
+        QString former; // empty: none
+    } rows[] = {
+        {setup::RightsOption, missing, QString()},
+        {setup::RightsOption, missing, QStringLiteral("100")},
+        {setup::MoveRecordOption, missing, QString()},
+        {setup::MoveRecordOption, missing, QStringLiteral("100")},
+        {setup::RightsOption, file, QString()},
+        {setup::MoveRecordOption, file, QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE((row.option + QLatin1Char(' ') + row.folder + QLatin1Char(' ') + row.former).toStdString());
+        QProcess setupRun;
+        setupRun.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../mivopath"));
+        QStringList arguments{row.option, row.folder};
+        if (!row.former.isEmpty())
+            arguments << row.former;
+        setupRun.setArguments(arguments);
+        setupRun.setStandardInputFile(QProcess::nullDevice());
+        setupRun.start();
+        ASSERT_TRUE(setupRun.waitForFinished(60000));
+        const QString said = QString::fromLocal8Bit(setupRun.readAllStandardError());
+        EXPECT_EQ(setupRun.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(setupRun.exitCode(), setup::FolderFailedStatus) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Složku programu \"%1\" nelze otevřít.").arg(row.folder)))
+            << said.toStdString();
+    }
 }

@@ -1201,6 +1201,11 @@ struct TSharedInstallation {
         ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("Bin"), Installer, 0750));
         ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("Bin/xdg-open"), standIn, Installer, 0750));
         ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("Bin/libreoffice"), standIn, Installer, 0750));
+        // the installer's own names of a shell and an interpreter
+        ASSERT_NO_FATAL_FAILURE(
+            PutLink(folder + QStringLiteral("Bin/mujperl"), QStringLiteral("/usr/bin/perl"), Installer));
+        ASSERT_NO_FATAL_FAILURE(
+            PutLink(folder + QStringLiteral("Bin/mujsh"), QStringLiteral("/bin/dash"), Installer));
         ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("Znacky"), Installer, 0711));
         ASSERT_NO_FATAL_FAILURE(Folder(folder + QStringLiteral("Domov"), 0, 0711));
         for (const uid_t as : Runners) {
@@ -1267,6 +1272,12 @@ TEST(MenuRunTest, WhatTheShellDoesWithAPathIsJudgedAlikeOnBothRoads)
         {"/bin/sh %PSkripty/zaloha.sh %1", runs, "", false},
         {"/usr/bin/perl %PSkripty/skript.pl %1", runs, "", false},
         {"/lib64/ld-linux-x86-64.so.2 /usr/bin/touch %1", runs, "", false},
+        // whatever name starts them
+        {"%PBin/mujperl %Dskript.pl %1", refused, "\"%PData\" smí zapisovat skupina", false},
+        {".ADRM Data\n%PBin/mujsh zprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false},
+        {"%PBin/mujsh -c \"/bin/sh %Dzprava.sh %1\"", refused, "\"%PData\" smí zapisovat skupina", false},
+        {"%PBin/mujperl %PSkripty/skript.pl %1", runs, "", false},
+        {"%PBin/mujsh %PSkripty/zaloha.sh %1", runs, "", false},
         // members' documents go to the programs chosen for them
         {"%PBin/xdg-open %Ddopis.odt", runs, "", false},
         {".ADRM Data\n%PBin/libreoffice dopis.odt", runs, "", false},
@@ -1291,6 +1302,13 @@ TEST(MenuRunTest, WhatTheShellDoesWithAPathIsJudgedAlikeOnBothRoads)
         {"echo Data/nastroj | xargs %PSkripty/spust %1", untellable, "xargs by doplnil program", false},
         {"/usr/bin/xargs %PSkripty/spust %1", untellable, "xargs by doplnil program", false},
     };
+    // the interpreter of the platform's packages by its own name
+    const QFileInfoList platformPerls
+        = QDir(QStringLiteral("/usr/bin")).entryInfoList({QStringLiteral("perl5*-*-linux-*")}, QDir::Files);
+    const QByteArray platformPerlLine
+        = QFile::encodeName(platformPerls.value(0).filePath()) + QByteArrayLiteral(" %Dskript.pl %1");
+    if (!platformPerls.isEmpty())
+        rows.append({platformPerlLine.constData(), refused, "\"%PData\" smí zapisovat skupina", false});
     if (QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable()) {
         rows.append({"/usr/bin/python3 %PSkripty/skript.py %1", runs, "", false});
         rows.append({"/usr/bin/python3 %Dskript.py %1", refused, "\"%PData\" smí zapisovat skupina", false});
@@ -1325,6 +1343,128 @@ TEST(MenuRunTest, WhatTheShellDoesWithAPathIsJudgedAlikeOnBothRoads)
     }
 }
 
+namespace {
+
+// The user (uid, with the home folder given) judges each item (an argument
+// after the result file, its lines apart by line ends) as the menu of the
+// program folder does before a line runs by itself, says "judged" on its
+// output, and waits for a line on its input before it runs what it judged
+// (RunJudgedCommand): whatever was added meanwhile. A result line an item:
+// "ran", else the verdict's number and why.
+const testing_support::TChildEntryRegistrar judgeThenRunAs("judge-then-run-as", [](const QStringList& args) {
+    if (!testing_support::BecomeGroupUser(uid_t(args.value(0).toUInt())))
+        return 100;
+    const QString folder = args.value(1);
+    qputenv("HOME", QFile::encodeName(args.value(2)));
+    if (!QDir::setCurrent(folder))
+        return 101;
+    QList<QList<TExternalCommand>> items;
+    QStringList results;
+    for (const QString& item : args.mid(4)) {
+        QList<TExternalCommand> commands;
+        QString working;
+        QString verdict = QStringLiteral("ran");
+        for (const QString& line : item.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String(".ADRM "))) {
+                working = line.mid(6);
+                continue;
+            }
+            const TExternalCommand command = ExternalCommand(line, folder, working);
+            if (command.Verdict != TProgramVerdict::Runs) {
+                verdict = QString::number(int(command.Verdict)) + QLatin1Char(' ') + command.Reason;
+                commands.clear();
+                break;
+            }
+            commands << command;
+        }
+        items << commands;
+        results << verdict;
+    }
+    QFile output;
+    QFile input;
+    if (!output.open(stdout, QIODevice::WriteOnly) || !input.open(stdin, QIODevice::ReadOnly))
+        return 102;
+    output.write("judged\n");
+    output.flush();
+    input.readLine();
+    for (const QList<TExternalCommand>& commands : items)
+        for (const TExternalCommand& command : commands)
+            RunJudgedCommand(command);
+    QFile out(args.value(3));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 103;
+    out.write(results.join(QLatin1Char('\n')).toUtf8());
+    return 0;
+});
+
+} // namespace
+
+// A line run by itself runs exactly what was judged: the program, the script
+// a shell runs, a wrapper's program, each by the path judged, in the folder
+// of ".ADRM" as found then. What a member adds in the sticky program folder
+// after the judgement, at a name the line writes in another case (a script,
+// a program, a folder), never runs, by the installer's menu nor by root's:
+// the installation's own runs.
+TEST(MenuRunTest, ALineRunByItselfRunsWhatWasJudged)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play the installer and a member";
+    const TSharedInstallation shared;
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const QByteArray standIn = "#!/bin/sh\necho ran >> \"$1\"\n";
+    const QByteArray members = "#!/bin/sh\necho clen >> \"$1\"\n";
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("zaloha.sh"), standIn, Installer, 0640));
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("vlastni"), standIn, Installer, 0750));
+    const QStringList items = {
+        shared.Lines("/bin/sh ZALOHA.SH %1"),
+        shared.Lines("/usr/bin/env /bin/sh ZALOHA.SH %1"),
+        shared.Lines("/usr/bin/env ./VLASTNI %1"),
+        shared.Lines("/usr/bin/nice ./VLASTNI %1"),
+        shared.Lines(".ADRM %PSKRIPTY\n/bin/sh zaloha.sh %1"),
+        shared.Lines(".ADRM %PSKRIPTY\n/bin/sh ./zaloha.sh %1\n/usr/bin/env ../VLASTNI %1"),
+    };
+    for (const uid_t as : {Installer, uid_t(0)}) {
+        SCOPED_TRACE(RunnerName(as).toStdString());
+        QStringList lines;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            lines << QString(items.at(i))
+                         .replace(QLatin1String("%1"), shared.MarksOf(as) + QStringLiteral("x%1").arg(i));
+        const QString resultFile = shared.copy.dir.File(QStringLiteral("run%1.txt").arg(as));
+        ASSERT_NO_FATAL_FAILURE(Put(resultFile, QByteArray(), as, 0600));
+        const std::unique_ptr<QProcess> child
+            = StartChild(QStringLiteral("judge-then-run-as"),
+                         QStringList{QString::number(as), shared.folder, shared.HomeOf(as), resultFile} + lines,
+                         shared.copy.program);
+        ASSERT_TRUE(child->waitForStarted(60000));
+        while (!child->canReadLine() && child->state() == QProcess::Running)
+            child->waitForReadyRead(60000);
+        ASSERT_EQ(child->readLine(), QByteArray("judged\n"));
+        // the member, between the judgement and the run
+        ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("ZALOHA.SH"), members, Member, 0644));
+        ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("VLASTNI"), members, Member, 0755));
+        ASSERT_NO_FATAL_FAILURE(Folder(shared.folder + QStringLiteral("SKRIPTY"), Member, 0755));
+        ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("SKRIPTY/zaloha.sh"), members, Member, 0755));
+        child->write("\n");
+        child->closeWriteChannel();
+        ASSERT_TRUE(child->waitForFinished(60000));
+        ASSERT_EQ(child->exitCode(), 0);
+        const QStringList results = ReadText(resultFile).split(QLatin1Char('\n'));
+        ASSERT_EQ(results.size(), items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(items.at(i).toStdString());
+            EXPECT_EQ(results.at(i), QStringLiteral("ran"));
+            const int lineCount = items.at(i).count(QLatin1Char('\n')) + (items.at(i).startsWith('.') ? 0 : 1);
+            EXPECT_EQ(ReadText(shared.MarksOf(as) + QStringLiteral("x%1").arg(i)),
+                      QStringLiteral("ran\n").repeated(lineCount))
+                << "the installation's own ran, the member's never";
+        }
+        for (const char* entry : {"ZALOHA.SH", "VLASTNI"})
+            QFile::remove(shared.folder + QLatin1String(entry));
+        QDir(shared.folder + QStringLiteral("SKRIPTY")).removeRecursively();
+    }
+}
+
 // A line run by itself runs nothing a member made, as through the script:
 // an interpreter's script of mode 0644, the loader's binary; a file root's
 // line would write through a member's link in the group's folder is not
@@ -1347,6 +1487,9 @@ TEST(MenuRunTest, AMembersFileNeverRunsNorIsWrittenThrough)
         {shared.Lines(".ADRM Data\n/lib64/ld-linux-x86-64.so.2 ./nastroj.bin %1"), notTheirs.constData()},
         {shared.Lines("/bin/sh %PSkripty/zaloha.sh %1"), nullptr},
         {shared.Lines("/usr/bin/perl %PSkripty/skript.pl %1"), nullptr},
+        {shared.Lines("%PBin/mujperl %Dskript.pl %1"), notTheirs.constData()},
+        {shared.Lines(".ADRM Data\n%PBin/mujsh zprava.sh %1"), notTheirs.constData()},
+        {shared.Lines("%PBin/mujsh %PSkripty/zaloha.sh %1"), nullptr},
         {shared.Lines("/bin/cp %Ddopis.odt %1"), nullptr},
         {shared.Lines(".ADRM Data\ndate > vystup.txt"), written.constData()},
         {shared.Lines(".ADRM Data\ndate >> vystup.txt; echo ran > %1"), written.constData()},

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -119,6 +121,76 @@ const TChildEntryRegistrar scriptWithoutPlace("menu-script-without-place", [](co
     return 0;
 });
 
+// TMPDIR a folder the group writes in ("Pracovni", the group's when root
+// plays the member), and a runtime folder of the user's own ("beh"): the
+// places a private folder may or may not be made in, put back afterwards.
+struct TPrivatePlaces {
+    explicit TPrivatePlaces(const TTempDir& dir)
+        : shared(dir.File(QStringLiteral("Pracovni"))), own(dir.File(QStringLiteral("beh")))
+    {
+        Make(dir);
+    }
+    void Make(const TTempDir& dir) const
+    {
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_TRUE(QDir().mkpath(own));
+        ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0700), 0);
+        if (::geteuid() == 0) {
+            ASSERT_NO_FATAL_FAILURE(LetOthersPass(dir.Path()));
+            ASSERT_NO_FATAL_FAILURE(Own(shared, 0, 02770));
+        } else {
+            ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0770), 0);
+        }
+        qputenv("TMPDIR", QFile::encodeName(shared));
+    }
+
+    // The runtime folders tried in turn: the user's own, one others may
+    // write in, none; whether what is made goes into the user's own.
+    struct TRuntime {
+        QString folder; // empty: none
+        bool inOwn;
+        const char* why;
+        void Use() const
+        {
+            if (folder.isEmpty())
+                qunsetenv("XDG_RUNTIME_DIR");
+            else
+                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+        }
+    };
+    QList<TRuntime> Runtimes() const
+    {
+        return {{own, true, "the user's own runtime folder"},
+                {shared, false, "a runtime folder others may write in is passed over"},
+                {QString(), false, "no runtime folder"}};
+    }
+
+    // Folders a run left in the user's own runtime folder, with a file in
+    // each: one of a process that ended, one of this process, named to end
+    // as given.
+    struct TLeft {
+        QString ended;
+        QString running;
+    };
+    TLeft LeaveFolders(const QString& end, const QString& file) const
+    {
+        const QString tag = base::TempOwnerTag();
+        const QString machine = tag.mid(tag.indexOf(QLatin1Char('@')));
+        const TLeft left{own + QStringLiteral("/abcdefgh~4999999") + machine + end,
+                         own + QStringLiteral("/abcdefgh") + tag + end};
+        for (const QString& folder : {left.ended, left.running}) {
+            EXPECT_TRUE(QDir().mkpath(folder));
+            EXPECT_TRUE(QFile(folder + QLatin1Char('/') + file).open(QIODevice::WriteOnly));
+        }
+        return left;
+    }
+
+    const TEnvGuard tmpdir{"TMPDIR"};
+    const TEnvGuard runtime{"XDG_RUNTIME_DIR"};
+    const QString shared;
+    const QString own;
+};
+
 } // namespace
 
 // With TMPDIR a folder the group writes in, the script is made elsewhere, in
@@ -133,35 +205,13 @@ TEST(MenuScriptTest, TheScriptIsPrivateAndGoesAway)
     f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\na: Skript\n.HIDEAPP 0\necho one > out.txt\n"
                                                          "echo two >> out.txt\n"));
     f.Load(QStringLiteral("m.mnu"));
-    const QString shared = f.dir.File(QStringLiteral("Pracovni"));
-    const QString own = f.dir.File(QStringLiteral("beh"));
-    ASSERT_TRUE(QDir().mkpath(shared));
-    ASSERT_TRUE(QDir().mkpath(own));
-    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0700), 0);
-    if (asRoot) {
-        ASSERT_NO_FATAL_FAILURE(LetOthersPass(f.dir.Path()));
-        ASSERT_NO_FATAL_FAILURE(Own(shared, 0, 02770));
-    } else {
-        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0770), 0);
-    }
-    const TEnvGuard tmpdir("TMPDIR");
-    const TEnvGuard runtime("XDG_RUNTIME_DIR");
-    qputenv("TMPDIR", QFile::encodeName(shared));
-    struct Row {
-        QString runtime; // empty: none
-        bool inOwn;
-        const char* why;
-    } rows[] = {
-        {own, true, "the user's own runtime folder"},
-        {shared, false, "a runtime folder others may write in is passed over"},
-        {QString(), false, "no runtime folder"},
-    };
-    for (const Row& row : rows) {
+    const TPrivatePlaces places(f.dir);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const QString& shared = places.shared;
+    const QString& own = places.own;
+    for (const TPrivatePlaces::TRuntime& row : places.Runtimes()) {
         SCOPED_TRACE(row.why);
-        if (row.runtime.isEmpty())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(row.runtime));
+        row.Use();
         QFile::remove(f.dir.File(QStringLiteral("out.txt")));
         QString script;
         QString text;
@@ -199,15 +249,10 @@ TEST(MenuScriptTest, TheScriptIsPrivateAndGoesAway)
     }
 
     // the folder of a run that was killed, and one of a run that goes on
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own));
-    const QString tag = base::TempOwnerTag();
-    const QString machine = tag.mid(tag.indexOf(QLatin1Char('@')));
-    const QString killed = own + QStringLiteral("/abcdefgh~4999999") + machine + QStringLiteral(".sh.$$$");
-    const QString running = own + QStringLiteral("/abcdefgh") + tag + QStringLiteral(".sh.$$$");
-    for (const QString& folder : {killed, running}) {
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(QFile(folder + QStringLiteral("/mvquelo.sh")).open(QIODevice::WriteOnly));
-    }
+    places.Runtimes().first().Use();
+    const TPrivatePlaces::TLeft left = places.LeaveFolders(QStringLiteral(".sh.$$$"), QStringLiteral("mvquelo.sh"));
+    const QString& killed = left.ended;
+    const QString& running = left.running;
     {
         const TBatchScript script({QStringLiteral("echo one")});
         ASSERT_TRUE(script.IsValid()) << script.Failure().toStdString();
@@ -237,4 +282,47 @@ TEST(MenuScriptTest, WithoutAPlaceOfItsOwnTheItemDoesNotRun)
     const QString said = ReadText(result);
     EXPECT_FALSE(said.contains(QStringLiteral("spusteno"))) << said.toStdString();
     EXPECT_TRUE(said.startsWith(QStringLiteral("Skript položky menu není kam bezpečně zapsat"))) << said.toStdString();
+}
+
+// The copy of a file handed to another program (a viewer, the mail program,
+// a document a menu opens) is made as the item's script is: with TMPDIR a
+// folder the group writes in, in a new folder of the user's own elsewhere,
+// which a member can neither reach, replace nor change before the program
+// reads it. The folders an earlier run left go at the next start.
+TEST(MenuScriptTest, TheCopyForAnotherProgramIsPrivateToo)
+{
+    const bool asRoot = ::geteuid() == 0;
+    TMenuFixture f;
+    const TPrivatePlaces places(f.dir);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const QString& shared = places.shared;
+    const QString& own = places.own;
+    const QString source = f.dir.Write(QStringLiteral("Oznámení Novák.pdf"), "%PDF-1.4 oznameni\n");
+    for (const TPrivatePlaces::TRuntime& row : places.Runtimes()) {
+        SCOPED_TRACE(row.why);
+        row.Use();
+        const QString copy = base::HandOffCopy(source);
+        ASSERT_FALSE(copy.isEmpty()) << std::strerror(errno);
+        EXPECT_TRUE(copy.endsWith(QStringLiteral("/Oznámení Novák.pdf"))) << copy.toStdString();
+        EXPECT_FALSE(copy.startsWith(shared + QLatin1Char('/'))) << copy.toStdString();
+        if (row.inOwn) {
+            EXPECT_TRUE(copy.startsWith(own + QLatin1Char('/'))) << copy.toStdString();
+        }
+        EXPECT_EQ(ModeOf(QFileInfo(copy).path()) & 0777, mode_t(0700));
+        EXPECT_EQ(OwnerOf(QFileInfo(copy).path()), ::geteuid());
+        // a member at work before the program reads it
+        if (asRoot) {
+            EXPECT_EQ(RunChild(QStringLiteral("replace-script-as-member"), {copy, shared}), 0)
+                << "the member changed the copy";
+        }
+        EXPECT_EQ(ReadText(copy), QStringLiteral("%PDF-1.4 oznameni\n"));
+        QDir(QFileInfo(copy).path()).removeRecursively();
+    }
+
+    // the copies of a run that ended go at the next start; those of one that goes on stay
+    places.Runtimes().first().Use();
+    const TPrivatePlaces::TLeft left = places.LeaveFolders(QStringLiteral(".kopie.$$$"), QStringLiteral("a.pdf"));
+    base::RemoveStaleTemporariesAtStart();
+    EXPECT_FALSE(QFileInfo::exists(left.ended));
+    EXPECT_TRUE(QFileInfo::exists(left.running + QStringLiteral("/a.pdf")));
 }

@@ -1,10 +1,15 @@
 // Reading a shell line far enough to tell every program it runs.
 #include "support/EnvGuard.h"
+#include "support/TempDir.h"
 #include "ui/RaShellLine.h"
+
+#include <QFileInfo>
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace ui;
 
@@ -320,6 +325,24 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"PHPRC=. ./x"}, nullptr, "proměnná PHPRC,"},
         {{"PYTHONSTARTUP=x ./x"}, nullptr, "proměnná PYTHONSTARTUP,"},
         {{"LD_AUDIT=x ./x"}, nullptr, "proměnná LD_AUDIT,"},
+        // the variables by which interpreters the reader knows load code
+        {{"GUILE_LOAD_PATH=. guile x.scm"}, nullptr, "proměnná GUILE_LOAD_PATH,"},
+        {{"GUILE_LOAD_COMPILED_PATH=. ./x"}, nullptr, "proměnná GUILE_LOAD_COMPILED_PATH,"},
+        {{"export JULIA_LOAD_PATH=."}, nullptr, "proměnná JULIA_LOAD_PATH,"},
+        {{"JULIA_DEPOT_PATH=. ./x"}, nullptr, "proměnná JULIA_DEPOT_PATH,"},
+        {{"ERL_FLAGS=x ./x"}, nullptr, "proměnná ERL_FLAGS,"},
+        {{"ERL_AFLAGS=x ./x"}, nullptr, "proměnná ERL_AFLAGS,"},
+        {{"ERL_LIBS=. ./x"}, nullptr, "proměnná ERL_LIBS,"},
+        {{"CAML_LD_LIBRARY_PATH=. ./x"}, nullptr, "proměnná CAML_LD_LIBRARY_PATH,"},
+        {{"OCAMLPATH=. ./x"}, nullptr, "proměnná OCAMLPATH,"},
+        {{"RAKULIB=. ./x"}, nullptr, "proměnná RAKULIB,"},
+        {{"PERL6LIB=. ./x"}, nullptr, "proměnná PERL6LIB,"},
+        {{"BOX64_LD_PRELOAD=x.so ./x"}, nullptr, "proměnná BOX64_LD_PRELOAD,"},
+        {{"BOX64_RCFILE=x ./x"}, nullptr, "proměnná BOX64_RCFILE,"},
+        {{"BOX86_LD_PRELOAD=x.so ./x"}, nullptr, "proměnná BOX86_LD_PRELOAD,"},
+        {{"env GJS_PATH=. ./x"}, nullptr, "proměnná GJS_PATH,"},
+        {{"GUILE=1 JULIA=2 ERLAND=3 BOX=4 GJS=5 ./x"}, "GUILE=<A:1> JULIA=<A:2> ERLAND=<A:3> BOX=<A:4> GJS=<A:5> <P:./x>",
+         nullptr},
         // a value known only while the line runs, in any word, a builtin's too
         {{": ${X:=./nastroj}; logsave /dev/null \"$X\""}, nullptr, "složené dosazení proměnné ${X:=./nastroj}"},
         {{"set -a; : ${LD_PRELOAD:=./lib.so}; /bin/true"}, nullptr,
@@ -444,6 +467,103 @@ TEST(ShellLineTest, TheWordsOfAProgramRunByItselfAreReadAlike)
             EXPECT_EQ(marks.join(QLatin1Char(' ')), QString::fromUtf8(row.judged));
         } else {
             EXPECT_FALSE(told);
+            EXPECT_TRUE(why.contains(QString::fromUtf8(row.reason))) << why.toStdString();
+        }
+    }
+}
+
+// The words a program run by itself is started with are those the judge
+// gave: the program, a shell's or an interpreter's script, a wrapper's
+// program and the string of "-c" as judged, every other word as it stands.
+TEST(ShellLineTest, AProgramRunByItselfGetsTheWordsAsJudged)
+{
+    struct Row {
+        QStringList words;
+        QStringList run;
+    } rows[] = {
+        {{"/bin/sh", "ZALOHA.SH", "a b", "it's"}, {"/J/bin/sh", "/JZALOHA.SH", "a b", "it's"}},
+        {{"/usr/bin/env", "./VLASTNI", "x"}, {"/J/usr/bin/env", "/J./VLASTNI", "x"}},
+        {{"/usr/bin/env", "/bin/sh", "ZALOHA.SH"}, {"/J/usr/bin/env", "/J/bin/sh", "/JZALOHA.SH"}},
+        {{"/usr/bin/nice", "-n", "5", "./VLASTNI", ""}, {"/J/usr/bin/nice", "-n", "5", "/J./VLASTNI", ""}},
+        {{"/bin/sh", "-c", "./x \"$1\" > v", "jmeno"},
+         {"/J/bin/sh", "-c", "'/J./x' \"$1\" > v", "jmeno"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.words.join(QLatin1Char(' ')).toStdString());
+        TShellScriptState state;
+        // as the menu's judge: what runs by the path judged, quoted; the rest as written
+        const TShellWordJudge judge = [](const TShellCommandWord& word) {
+            const bool runs = word.Use == TShellWordUse::Program || word.Use == TShellWordUse::Script;
+            return std::optional<QString>(runs ? ShellQuote(QStringLiteral("/J") + word.Text) : word.Written);
+        };
+        QString why;
+        const std::optional<QStringList> run = ReadProgramWords(row.words, state, judge, &why);
+        ASSERT_TRUE(run) << why.toStdString();
+        EXPECT_EQ(*run, row.run);
+    }
+}
+
+// A shell, an interpreter or a wrapper is known for what it is whatever name
+// starts it: by the file its links lead to, by another name of that file (a
+// hard link) and by its name with a version or a platform after it; a name
+// that runs nothing counts only when its file runs nothing too, and a name
+// and a file of two kinds cannot be told.
+TEST(ShellLineTest, AProgramIsKnownWhateverNameStartsIt)
+{
+    testing_support::TTempDir dir;
+    const auto link = [&](const QString& name, const QString& target) {
+        ASSERT_TRUE(QFile::link(target, dir.File(name))) << name.toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("mujperl"), QStringLiteral("/usr/bin/perl")));
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("mujsh"), QStringLiteral("/bin/dash")));
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("cat"), QStringLiteral("/bin/dash")));
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("echo"), QStringLiteral("/bin/true")));
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("env"), QStringLiteral("/usr/bin/perl")));
+    // a name of the platform's packages that leads to a versioned one
+    dir.Write(QStringLiteral("php8.2"), "x");
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("php.default"), dir.File(QStringLiteral("php8.2"))));
+    // two names of one file, one of them an interpreter's
+    dir.Write(QStringLiteral("ruby"), "x");
+    ASSERT_EQ(::link(QFile::encodeName(dir.File(QStringLiteral("ruby"))).constData(),
+                     QFile::encodeName(dir.File(QStringLiteral("nastroj"))).constData()),
+              0);
+    dir.Write(QStringLiteral("obycejny"), "x");
+    struct Row {
+        const char* line;
+        const char* rewritten; // nullptr: not tellable
+        const char* reason;
+    } rows[] = {
+        {"mujperl skript.pl a", "<P:mujperl> <S:skript.pl> <A:a>", nullptr},
+        {"mujsh zprava.sh", "<P:mujsh> <S:zprava.sh>", nullptr},
+        {"mujsh -c './x'", "<P:mujsh> -c '<P:./x>'", nullptr},
+        {"php.default x.php", "<P:php.default> <S:x.php>", nullptr},
+        {"nastroj x.rb", "<P:nastroj> <S:x.rb>", nullptr},
+        {"obycejny x", "<P:obycejny> <A:x>", nullptr},
+        {"perl5.36-x86_64-linux-gnu skript.pl", "<P:perl5.36-x86_64-linux-gnu> <S:skript.pl>", nullptr},
+        {"python3.11-aarch64-linux-gnu s.py", "<P:python3.11-aarch64-linux-gnu> <S:s.py>", nullptr},
+        {"python3-config --cflags", "<P:python3-config> --cflags", nullptr},
+        {"echo x | xargs ./echo", "echo x | <P:xargs> <P:./echo>", nullptr},
+        {"echo x | xargs ./cat", nullptr, "xargs by doplnil program ./cat"},
+        {"find . -exec ./cat {} ;", nullptr, "program find s volbou -exec spouští"},
+        {"./env ./x", nullptr, "program ./env spouští jiný program"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        TShellScriptState state;
+        QStringList judged;
+        // as the menu's judge: tells the file a program's word names, in the folder
+        const TShellWordJudge judge = [&](const TShellCommandWord& word) {
+            if (word.Resolved && word.Use == TShellWordUse::Program)
+                *word.Resolved = QFileInfo(dir.File(word.Text)).exists() ? dir.File(word.Text) : QString();
+            return MarkingJudge(word, judged);
+        };
+        QString why;
+        const std::optional<QString> rewritten = RewriteShellLine(QString::fromUtf8(row.line), state, judge, &why);
+        if (row.rewritten) {
+            ASSERT_TRUE(rewritten) << why.toStdString();
+            EXPECT_EQ(*rewritten, QString::fromUtf8(row.rewritten));
+        } else {
+            EXPECT_FALSE(rewritten) << rewritten->toStdString();
             EXPECT_TRUE(why.contains(QString::fromUtf8(row.reason))) << why.toStdString();
         }
     }
