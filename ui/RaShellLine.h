@@ -7,7 +7,9 @@
 // nohup, setsid, time, nice, timeout), the string of a shell's "-c" (read as
 // a line of its own, in bash's grammar for bash) and the file a shell, an
 // interpreter (python, perl, ...), the loader or an emulator (wine, mono,
-// java -jar, qemu) reads as its program. Every word has its exact value: the
+// java -jar, qemu) reads as its program; such a program is known by its
+// name (a version or a platform after it too) and by the file its links
+// lead to, as the judge found it. Every word has its exact value: the
 // text written, with the values the script set from such text, its
 // positional parameters and the environment put in; every other word handed
 // to a program, and the value of every variable set, goes to the judge as an
