@@ -1422,7 +1422,7 @@ QStringList WordsOfQuotedLine(const QString& line)
     bool inWord = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line.at(i);
-        if (c == QLatin1Char('\'') ) {
+        if (c == QLatin1Char('\'')) {
             const qsizetype end = line.indexOf(QLatin1Char('\''), i + 1);
             const qsizetype stop = end < 0 ? line.size() : end;
             word += line.mid(i + 1, stop - i - 1);
@@ -1446,9 +1446,9 @@ QStringList WordsOfQuotedLine(const QString& line)
     return words;
 }
 
-// The name of the file a path leads to through all its links; empty when
+// The file a path leads to through all its links, in full; empty when
 // it leads nowhere.
-QString TargetName(const QString& file)
+QString LinkTarget(const QString& file)
 {
     if (file.isEmpty())
         return QString();
@@ -1515,7 +1515,7 @@ const TRunner* RunnerOfProgram(const QString& name, const QString& file)
 {
     static const TRunner unmodelled{"", TRunnerKind::Unmodelled};
     const TRunner* byName = RunnerOf(name);
-    const QString target = TargetName(file);
+    const QString target = LinkTarget(file);
     const TRunner* byTarget = target.isEmpty() ? nullptr : RunnerOf(target);
     if (!byTarget && !target.isEmpty())
         byTarget = RunnerOfHardLink(target);
@@ -1528,7 +1528,7 @@ bool RunsNothingProgram(const QString& name, const QString& file)
 {
     if (!RunsNothing(name))
         return false;
-    const QString target = TargetName(file);
+    const QString target = LinkTarget(file);
     return target.isEmpty() || (RunsNothing(target) && !RunnerOfProgram(target, target));
 }
 
