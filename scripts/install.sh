@@ -74,6 +74,7 @@ if [ -n "$former" ] && [ -n "$new_group" ] && [ "${former#+}" != "$new_group" ];
 fi
 programs=1
 step_failed=0
+move_state_failed=0
 pending=0
 records_left=0
 recorded=""
@@ -121,7 +122,7 @@ if [ -z "$moving" ]; then
   if program_placed mivopath && group_move_pending "$target"; then
     pending=1
   fi
-  [ "${move_state_failed:-0}" = 0 ] || step_failed=1
+  [ "$move_state_failed" = 0 ] || step_failed=1
 fi
 warnings=$((warnings + records_left))
 

@@ -39,6 +39,13 @@ bool FolderAndFormerGroup(const QStringList& args, gid_t& former)
     return ok;
 }
 
+// The exit status of the walk and of the question whether a move is
+// recorded: a program folder that cannot be opened, a move not finished, or 0.
+int MoveStatus(bool failed, bool unfinished)
+{
+    return failed ? setup::FolderFailedStatus : unfinished ? setup::MoveUnfinishedStatus : 0;
+}
+
 // Tells the install script each line, one on its own line of the error output.
 void SayLines(const QStringList& lines)
 {
@@ -66,7 +73,7 @@ int main(int argc, char** argv)
         bool unfinished = false;
         bool failed = false;
         SayLines(setup::GrantInstallationRights(args.at(1), former, &unfinished, &failed));
-        return failed ? setup::FolderFailedStatus : unfinished ? setup::MoveUnfinishedStatus : 0;
+        return MoveStatus(failed, unfinished);
     }
     if (args.value(0) == setup::MoveRecordOption) {
         // the install script asks whether a move is recorded, or has the
@@ -82,7 +89,7 @@ int main(int argc, char** argv)
         SayLines(lines);
         if (former != gid_t(-1))
             return lines.isEmpty() ? 0 : setup::FolderFailedStatus;
-        return failed ? setup::FolderFailedStatus : pending ? setup::MoveUnfinishedStatus : 0;
+        return MoveStatus(failed, pending);
     }
     if (args.value(0) == setup::ConfigStateOption) {
         // the start script asks whether MVQuelo can start from the configuration here

@@ -885,13 +885,19 @@ bool TLineReader::Command(const QList<TToken>& words, qsizetype at, bool shell, 
         return Untellable(QStringLiteral("program %1 by se hledal v proměnné PATH, kterou skript změnil").arg(name));
     if (!bare && !name.startsWith(QLatin1Char('/')) && m_state.FolderChanged)
         return Untellable(QStringLiteral("relativní cesta %1 po změně složky (cd)").arg(name));
+    const auto runsWordsItReads = [&] {
+        return Untellable(QStringLiteral("program %1 by doplnil program %2 slovy ze vstupu, "
+                                         "nelze předem určit, co spustí")
+                              .arg(runsNothingFor, name));
+    };
+    // a name that may run something is told before it is judged, its file after
+    if (!runsNothingFor.isEmpty() && !RunsNothing(name))
+        return runsWordsItReads();
     QString file;
     if (!Judge(word, TShellWordUse::Program, &file))
         return false;
     if (!runsNothingFor.isEmpty() && !RunsNothingProgram(name, file))
-        return Untellable(QStringLiteral("program %1 by doplnil program %2 slovy ze vstupu, "
-                                         "nelze předem určit, co spustí")
-                              .arg(runsNothingFor, name));
+        return runsWordsItReads();
     const TRunner* runner = RunnerOfProgram(name, file);
     if (!runner)
         return Arguments(words, at + 1);
@@ -1271,10 +1277,6 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
             return Untellable(QStringLiteral("program xargs bez příkazu"));
         if (!PlainWord(words.at(i), QStringLiteral("příkazu")))
             return false;
-        if (!RunsNothing(words.at(i).Text))
-            return Untellable(QStringLiteral("program xargs by doplnil program %1 slovy ze vstupu, "
-                                             "nelze předem určit, co spustí")
-                                  .arg(words.at(i).Text));
     }
     return i >= words.size()
            || Command(words, i, false, pathHere,
@@ -1509,16 +1511,23 @@ const TRunner* RunnerOfHardLink(const QString& target)
     return nullptr;
 }
 
+// The runner the file a program's links lead to is (LinkTarget), by its
+// name or by another of its names; nullptr for none or no file.
+const TRunner* RunnerOfTarget(const QString& target)
+{
+    if (target.isEmpty())
+        return nullptr;
+    const TRunner* runner = RunnerOf(target);
+    return runner ? runner : RunnerOfHardLink(target);
+}
+
 } // namespace
 
 const TRunner* RunnerOfProgram(const QString& name, const QString& file)
 {
     static const TRunner unmodelled{"", TRunnerKind::Unmodelled};
     const TRunner* byName = RunnerOf(name);
-    const QString target = LinkTarget(file);
-    const TRunner* byTarget = target.isEmpty() ? nullptr : RunnerOf(target);
-    if (!byTarget && !target.isEmpty())
-        byTarget = RunnerOfHardLink(target);
+    const TRunner* byTarget = RunnerOfTarget(LinkTarget(file));
     if (byName && byTarget && byName->Kind != byTarget->Kind)
         return &unmodelled;
     return byName ? byName : byTarget;
@@ -1529,7 +1538,7 @@ bool RunsNothingProgram(const QString& name, const QString& file)
     if (!RunsNothing(name))
         return false;
     const QString target = LinkTarget(file);
-    return target.isEmpty() || (RunsNothing(target) && !RunnerOfProgram(target, target));
+    return target.isEmpty() || (RunsNothing(target) && !RunnerOfTarget(target));
 }
 
 std::optional<QString> RewriteShellLine(const QString& line, TShellScriptState& state, const TShellWordJudge& judge,
