@@ -577,17 +577,24 @@ QString PathOfFolder(int fd)
     return QFile::decodeName(CurrentPathOf(fd));
 }
 
+// Whether the runner's entries count as root's on the way of a path so used.
+bool RunnersCount(TRunUse use)
+{
+    return use == TRunUse::Output || use == TRunUse::WorkFolder;
+}
+
 // Whose entries a path the programs use may go through: root's and the
-// programs' owner's, and for a file they write the runner's too.
+// programs' owner's, and for a file they write or a folder a command runs in
+// the runner's too.
 bool OfTrusted(const struct stat& st, TRunUse use)
 {
-    return OfProgramsOwner(st) || (use == TRunUse::Output && st.st_uid == ::geteuid());
+    return OfProgramsOwner(st) || (RunnersCount(use) && st.st_uid == ::geteuid());
 }
 
 // Who else the path's entries may belong to, for the reasons.
 QString TrustedOwners(TRunUse use)
 {
-    return use == TRunUse::Output ? QStringLiteral("než kterému patří programy nebo který je spustil")
+    return RunnersCount(use) ? QStringLiteral("než kterému patří programy nebo který je spustil")
                                   : QStringLiteral("než kterému patří programy");
 }
 
@@ -774,7 +781,10 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
                                    .arg(QFile::decodeName(name), PathOfFolder(walk.Folder()), UserName(st.st_uid),
                                         TrustedOwners(use)),
                                st.st_uid, reason, owner);
-        if (const QString why = OthersMayReplace(folder, walk.Folder(), st, name, use); !why.isEmpty())
+        // a folder a command runs in is used by its descriptor: what others rename there later is not it
+        if (const QString why = use == TRunUse::WorkFolder ? QString()
+                                                           : OthersMayReplace(folder, walk.Folder(), st, name, use);
+            !why.isEmpty())
             return RefuseEntry(entry, EPERM, why, (folder.st_mode & S_ISVTX) ? st.st_uid : folder.st_uid, reason,
                                owner);
         if (S_ISLNK(st.st_mode)) {
@@ -792,7 +802,7 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
                 return RefuseEntry(-1, EPERM, why, st.st_uid, reason, owner);
             continue;
         }
-        if (!walk.AtEnd() || use == TRunUse::Folder) {
+        if (!walk.AtEnd() || use == TRunUse::Folder || use == TRunUse::WorkFolder) {
             ::close(entry);
             errno = ENOTDIR;
             return Failed(reason);
@@ -840,6 +850,8 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
                                last.st_uid, reason, owner);
         return ::fcntl(walk.Folder(), F_DUPFD_CLOEXEC, 0);
     }
+    if (use == TRunUse::WorkFolder)
+        return ::fcntl(walk.Folder(), F_DUPFD_CLOEXEC, 0);
     struct stat last {};
     ::fstat(walk.Folder(), &last);
     return RefuseEntry(-1, EISDIR,

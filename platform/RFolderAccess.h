@@ -127,6 +127,10 @@ enum class TRunUse {
              // root's, an entry on the way may be missing where only they may make it (the
              // descriptor is then the folder's), a character device of root's passes, and a
              // file's mode is not asked
+    WorkFolder, // the folder a command runs in, entered by the descriptor judged and never by its name
+                // again: the runner's entries count as root's, and an entry may stand where others may
+                // rename, as long as it is one of theirs; the path ends at a folder, which others may
+                // write in
 };
 
 // A program the programs run by its absolute path as written. Walked from
@@ -148,7 +152,7 @@ enum class TRunUse {
 // there; EPERM another owner or a place others rename in; ELOOP a link of
 // another user or too many links; EXDEV an entry on /proc; EISDIR a folder,
 // EINVAL no regular file;
-// with Folder the path ends at a folder, else ENOTDIR),
+// with Folder and WorkFolder the path ends at a folder, else ENOTDIR),
 // the reason in Czech naming the folder or entry that failed, and the owner
 // of that entry, when asked for.
 int OpenProgramToRunByPath(const QString& path, TRunUse use = TRunUse::Program, QString* reason = nullptr,

@@ -165,13 +165,24 @@ void PrepareProcess(QProcess& process, const QString& path, const QStringList& a
 }
 
 // Starts the program found (a path) in the folder as given (empty: the
-// current one); as RunProcessArgs.
-int StartProcess(const QString& path, const QStringList& arguments, const QString& folder, bool wait)
+// current one), or in the judged folders' start by its descriptor, with the
+// descriptors of the judged folders; as RunProcessArgs.
+int StartProcess(const QString& path, const QStringList& arguments, const QString& folder, bool wait,
+                 const TJudgedFolders* judged = nullptr)
 {
     QProcess process;
     PrepareProcess(process, path, arguments);
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
+    if (judged) {
+        // in the child before it runs the program: nothing but calls safe there
+        process.setChildProcessModifier([fds = judged->Descriptors(), start = judged->Start] {
+            for (const int fd : fds)
+                ::fcntl(fd, F_SETFD, 0);
+            if (start >= 0 && ::fchdir(start) != 0)
+                ::_exit(127);
+        });
+    }
     if (!wait) {
         if (!process.startDetached())
             throw EExecuteError(StartFailure(process));
@@ -200,7 +211,7 @@ int RunProcessArgs(const QString& program, const QStringList& arguments, const Q
 
 int RunJudgedCommand(const TExternalCommand& command)
 {
-    return StartProcess(command.Program, command.Arguments, command.Folder, true);
+    return StartProcess(command.Program, command.Arguments, QString(), true, command.Folders.get());
 }
 
 int RunProcess(const QString& commandLine, const QString& title, const QString& workingFolder, bool wait,
@@ -534,6 +545,7 @@ TJudgedProgram ProcVerdict(const QString& text, const QString& path)
 struct TScriptJudge {
     QString Folder;
     QString AdrProg;
+    TJudgedFolders& Entered; // the folders a cd of a line enters
     TJudgedProgram NotRun;
 
     std::optional<QString> operator()(const TShellCommandWord& word)
@@ -549,7 +561,15 @@ struct TScriptJudge {
         const bool data = word.Use == TShellWordUse::Argument || word.Use == TShellWordUse::Output
                           || word.Use == TShellWordUse::Input;
         TJudgedProgram judged;
-        if (data) {
+        if (word.Use == TShellWordUse::Folder) {
+            int fd = -1;
+            judged = JudgeWorkFolder(PathAsWalked(folders.first(), word.Text), Entered, &fd);
+            if (judged.Verdict == TProgramVerdict::Runs) {
+                if (word.Resolved)
+                    *word.Resolved = judged.Program;
+                return ShellQuote(TJudgedFolders::EntryOf(fd));
+            }
+        } else if (data) {
             for (const QString& folder : folders) {
                 const QString path = PathAsWalked(folder, word.Text);
                 judged = word.Use == TShellWordUse::Argument ? JudgeArgument(word.Text, word.Pattern, folder)
@@ -584,9 +604,9 @@ struct TScriptJudge {
 // folder and written as the path judged; a name PATH does not find is told
 // when the program folder holds something else at it.
 QString JudgedShellCommand(const QString& command, const QString& adrProg, const QString& folder,
-                           TShellScriptState& state, TJudgedProgram& program)
+                           TShellScriptState& state, TJudgedProgram& program, TJudgedFolders& entered)
 {
-    TScriptJudge judge{folder, adrProg, TJudgedProgram()};
+    TScriptJudge judge{folder, adrProg, entered, TJudgedProgram()};
     QString why;
     const std::optional<QString> judged
         = RewriteShellLine(command, state, [&judge](const TShellCommandWord& word) { return judge(word); }, &why);
@@ -702,14 +722,15 @@ TJudgedProgram JudgeOutputFile(const QString& path)
 }
 
 QString ShellCommandLine(const QString& line, const QString& adrProg, const QString& folder, TShellScriptState& state,
-                         TJudgedProgram& program)
+                         TJudgedProgram& program, TJudgedFolders& folders)
 {
     static const QLatin1String ifExist("IF EXIST ");
     const bool conditional = line.startsWith(ifExist, Qt::CaseInsensitive);
     const QString rest = conditional ? line.mid(ifExist.size()).trimmed() : QString();
     // only a condition: what runs is the command, judged as any line
     QString command
-        = JudgedShellCommand(conditional ? AfterFirstWord(rest).trimmed() : line, adrProg, folder, state, program);
+        = JudgedShellCommand(conditional ? AfterFirstWord(rest).trimmed() : line, adrProg, folder, state, program,
+                             folders);
     if (program.Verdict == TProgramVerdict::Untellable)
         program.Program = line;
     if (program.Verdict != TProgramVerdict::Runs)
@@ -726,7 +747,8 @@ QString ShellCommandLine(const QString& line, const QString& adrProg, const QStr
            + QStringLiteral("; fi");
 }
 
-QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, TJudgedProgram& notRun)
+QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, TJudgedProgram& notRun,
+                             TJudgedFolders& folders)
 {
     notRun = TJudgedProgram();
     // a name is looked up only where nobody else adds names, as the judge looked it up; a
@@ -742,16 +764,23 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, T
     for (const QString& line : lines) {
         const QString keyword = KeywordOf(line);
         if (keyword == KwAdrm) {
-            folder = QDir::current().absoluteFilePath(platform::ResolvePath(TakeLineArgument(line)));
-            // entered as the system walks it (a link's "..": up from its target), as the judge walks it
-            script.append(QStringLiteral("cd -P -- ") + ShellQuote(folder) + QStringLiteral(" || exit 1"));
+            int fd = -1;
+            const TJudgedProgram entered = JudgeWorkFolder(TakeLineArgument(line), folders, &fd);
+            if (entered.Verdict != TProgramVerdict::Runs) {
+                notRun = entered;
+                notRun.Line = line;
+                break;
+            }
+            folder = entered.Program;
+            script.append(QStringLiteral("cd -P -- ") + ShellQuote(TJudgedFolders::EntryOf(fd))
+                          + QStringLiteral(" || exit 1"));
             EnterJudgesFolder(state);
             continue;
         }
         if (IsInternalLine(line) || IsTableKeyword(keyword))
             continue;
         TJudgedProgram program;
-        script.append(ShellCommandLine(line, adrProg, folder, state, program));
+        script.append(ShellCommandLine(line, adrProg, folder, state, program, folders));
         if (program.Verdict != TProgramVerdict::Runs) {
             notRun = program;
             break;
@@ -774,11 +803,18 @@ TExternalCommand ExternalCommand(const QString& line, const QString& adrProg, co
     if (command.Verdict != TProgramVerdict::Runs)
         return command;
     // the words are read as the shell's road reads a line: they name files in the folder the program runs
-    // in, found there once; it runs in that very folder
-    const QString working = PathAsWalked(QDir::currentPath(), platform::ResolvePath(workingFolder));
-    if (!workingFolder.isEmpty())
-        command.Folder = working;
-    TScriptJudge judge{working, adrProg, TJudgedProgram()};
+    // in, judged first; it starts in that very folder
+    QString working = QDir::currentPath();
+    if (!workingFolder.isEmpty()) {
+        const TJudgedProgram entered = JudgeWorkFolder(workingFolder, *command.Folders, &command.Folders->Start);
+        if (entered.Verdict != TProgramVerdict::Runs) {
+            static_cast<TJudgedProgram&>(command) = entered;
+            command.Line = line;
+            return command;
+        }
+        working = command.WorkingFolder = entered.Program;
+    }
+    TScriptJudge judge{working, adrProg, *command.Folders, TJudgedProgram()};
     TShellScriptState state;
     QString why;
     // every word that runs something is handed on as the path judged, never looked up again
@@ -798,6 +834,45 @@ TExternalCommand ExternalCommand(const QString& line, const QString& adrProg, co
     }
     command.Line = line;
     return command;
+}
+
+TJudgedFolders::~TJudgedFolders()
+{
+    for (const int fd : m_fds)
+        ::close(fd);
+}
+
+void TJudgedFolders::Keep(int fd)
+{
+    m_fds << fd;
+}
+
+QString TJudgedFolders::EntryOf(int fd)
+{
+    // the command inherits it at the same number
+    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+TJudgedProgram JudgeWorkFolder(const QString& path, TJudgedFolders& folders, int* fd)
+{
+    const QString folder = path.isEmpty() ? path : PathAsWalked(QDir::currentPath(), platform::ResolvePath(path));
+    QString reason;
+    uid_t owner = uid_t(-1);
+    const int opened = folder.isEmpty()
+                           ? (errno = ENOENT, -1)
+                           : platform::OpenProgramToRunByPath(folder, platform::TRunUse::WorkFolder, &reason, &owner);
+    if (opened < 0) {
+        TJudgedProgram judged = FailedVerdict(folder.isEmpty() ? path : folder, errno, reason, owner);
+        judged.Folder = true;
+        return judged;
+    }
+    folders.Keep(opened);
+    if (fd)
+        *fd = opened;
+    TJudgedProgram judged;
+    judged.Program = QFile::decodeName(platform::CurrentPathOf(opened));
+    judged.Folder = true;
+    return judged;
 }
 
 namespace {
@@ -991,6 +1066,24 @@ QList<TCommandLine> CommandLinesOf(const QStringList& lines)
 // the error log; a program that cannot be judged as a start that failed.
 void TellProgramNotRun(const TJudgedProgram& judged, const QString& title)
 {
+    if (judged.Folder) {
+        const QString line = judged.Line.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(judged.Line);
+        if (judged.Verdict == TProgramVerdict::Fails) {
+            base::ErrorBox(QStringLiteral("Řádek menu%1 nebyl spuštěn: složku \"%2\", ve které má běžet, nelze "
+                                          "použít: %3")
+                               .arg(line, judged.Program, judged.Reason),
+                           title, false);
+            return;
+        }
+        NameRefused(QStringLiteral("Řádek menu%1 nebyl spuštěn: složka \"%2\", ve které má běžet, nepatří instalaci "
+                                   "(vlastník %3): %4")
+                        .arg(line, judged.Program, judged.Owner, judged.Reason),
+                    QStringLiteral("Zkontrolujte ji. Složku, ve které řádek menu běží (.ADRM nebo cd), i složky a "
+                                   "odkazy na cestě k ní vytvořte jako uživatel %1, který program nainstaloval, nebo "
+                                   "root.")
+                        .arg(base::ProgramsOwnerName()));
+        return;
+    }
     if (judged.Verdict == TProgramVerdict::Fails) {
         base::ErrorBox(QStringLiteral("Selhání spuštění programu. ") + judged.Reason + QStringLiteral(" (")
                            + judged.Program + QLatin1Char(')'),
@@ -1037,7 +1130,9 @@ void TRMainMenu::RunExternalLines(TMenuNode* item)
     // every program is judged before anything starts
     TJudgedProgram notRun;
     const bool batch = PlanItemLines(lines, AdrProg).Batch;
-    const QStringList scriptLines = batch ? BatchScriptLines(lines, AdrProg, notRun) : QStringList();
+    TExternalCommand scriptRun; // the script by the shell, with the folders it enters
+    const QStringList scriptLines
+        = batch ? BatchScriptLines(lines, AdrProg, notRun, *scriptRun.Folders) : QStringList();
     for (const TCommandLine& command : batch ? QList<TCommandLine>() : CommandLinesOf(lines)) {
         notRun = ExternalCommand(command.Line, AdrProg, command.Folder);
         if (notRun.Verdict != TProgramVerdict::Runs)
@@ -1062,7 +1157,9 @@ void TRMainMenu::RunExternalLines(TMenuNode* item)
     try {
         DoCallBExt(batchName);
         if (script) {
-            RunProcessArgs(QStringLiteral("/bin/sh"), {batchName}, QString(), true);
+            scriptRun.Program = QStringLiteral("/bin/sh");
+            scriptRun.Arguments = QStringList{batchName};
+            RunJudgedCommand(scriptRun);
             FlushKeyMessages();
         } else {
             RunLinesOneByOne(lines, title, notRun);

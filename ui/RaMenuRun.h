@@ -119,6 +119,7 @@ struct TJudgedProgram {
     QString Reason;  // Fails, Refused, Untellable: why, in Czech
     bool Missing = false; // Fails: nothing at the path
     bool Output = false;  // Refused: a file the shell opens for writing, not a program
+    bool Folder = false;  // Fails, Refused: the folder the line runs in, not a program
     QString Line;         // any verdict but Runs: the menu line it stops
 };
 
@@ -154,6 +155,41 @@ TJudgedProgram JudgeArgument(const QString& text, bool pattern, const QString& f
 // is Refused, with Output set.
 TJudgedProgram JudgeOutputFile(const QString& path);
 
+// The folders a command runs in, judged (JudgeWorkFolder) and held open
+// until the command has ended: it inherits their descriptors and enters each
+// by its descriptor, never by the folder's name again.
+class TJudgedFolders
+{
+public:
+    TJudgedFolders() = default;
+    ~TJudgedFolders();
+    TJudgedFolders(const TJudgedFolders&) = delete;
+    TJudgedFolders& operator=(const TJudgedFolders&) = delete;
+
+    // Keeps the descriptor: closed with the object.
+    void Keep(int fd);
+    // The path by which the command's shell enters the folder of a
+    // descriptor kept: that very folder.
+    static QString EntryOf(int fd);
+    const QList<int>& Descriptors() const { return m_fds; }
+    // The folder the command starts in: a descriptor kept; -1 the current one.
+    int Start = -1;
+
+private:
+    QList<int> m_fds;
+};
+
+// The folder a menu line runs in (".ADRM", a cd of the line): the path,
+// found by the menu's rule whatever its case (platform::ResolvePath), is
+// walked from the root with every entry on its way root's, the installer's
+// or the runner's, a link too, and never through /proc
+// (platform::OpenProgramToRunByPath, TRunUse::WorkFolder). Its descriptor
+// is kept in folders (*fd when asked for); Program is the folder's path as
+// the system gives it (links resolved). Another user's folder or link on
+// the way is Refused, naming its owner; a folder missing Fails. Folder is
+// set whatever the verdict.
+TJudgedProgram JudgeWorkFolder(const QString& path, TJudgedFolders& folders, int* fd = nullptr);
+
 // The line must run through a shell script: a line for the shell, an
 // internal or a document line; false for a program that exists as an
 // executable file (its own folder, else the program folder) or a name with
@@ -186,16 +222,19 @@ TItemPlan PlanItemLines(const QStringList& lines, const QString& adrProg);
 // program tells the first verdict that stops the item (Untellable: why the
 // line's programs cannot be told); a command of "IF EXIST" whose program is
 // missing is left out, as when the check finds no file. state carries what
-// the script's earlier lines did.
+// the script's earlier lines did. A cd of the line enters its folder as
+// judged (JudgeWorkFolder), by the descriptor kept in folders.
 QString ShellCommandLine(const QString& line, const QString& adrProg, const QString& folder, TShellScriptState& state,
-                         TJudgedProgram& program);
+                         TJudgedProgram& program, TJudgedFolders& folders);
 // The script of an item's lines, run in the current folder: it first sets
 // PATH to the judged folders only (platform::JudgedPathValue), ".ADRM"
-// changes the folder of
-// the lines after it; lines that are not commands are left out. notRun is
-// the first program not to be run (a verdict other than Runs): then nothing
-// of the script may run.
-QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, TJudgedProgram& notRun);
+// changes the folder of the lines after it (JudgeWorkFolder): the script
+// enters the folder judged by its descriptor, kept in folders, as it enters
+// the folder of a cd of a line; lines that are not commands are left out.
+// notRun is the first program or folder not to be used (a verdict other
+// than Runs): then nothing of the script may run.
+QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, TJudgedProgram& notRun,
+                             TJudgedFolders& folders);
 
 // The program of an external line run by itself, as judged (a name found
 // neither in its folder nor in the judged folders of PATH does not run),
@@ -203,19 +242,21 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, T
 // (ReadProgramWords) and judged as ShellCommandLine judges them, in the
 // working folder the line runs in (empty: the current one): a shell's,
 // an interpreter's or the loader's program, the program of a wrapper; the
-// first that does not pass is the verdict. When it runs, the program and
-// every word judged as one stand as the paths judged, and Folder is the
-// working folder as found when judged: what runs is what was judged,
-// nothing is looked up again, whatever the case of a name.
+// first that does not pass is the verdict. The working folder is judged
+// first (JudgeWorkFolder). When it runs, the program and every word judged
+// as one stand as the paths judged, and it starts in the working folder by
+// the descriptor judged: what runs is what was judged, nothing is looked
+// up again, whatever the case of a name.
 struct TExternalCommand : TJudgedProgram {
     QStringList Arguments;
-    QString Folder; // empty: the current one
+    QString WorkingFolder; // the working folder's path as judged; empty: the current one
+    std::shared_ptr<TJudgedFolders> Folders = std::make_shared<TJudgedFolders>();
 };
 TExternalCommand ExternalCommand(const QString& line, const QString& adrProg,
                                  const QString& workingFolder = QString());
 // Runs a command ExternalCommand judged, and waits for its end, as
-// RunProcessArgs: its program and its words as they stand, in its folder as
-// it stands.
+// RunProcessArgs: its program and its words as they stand, started in its
+// folder by the descriptor judged, with the descriptors of its folders.
 int RunJudgedCommand(const TExternalCommand& command);
 
 // The temporary shell script of an item, where nobody but its user can

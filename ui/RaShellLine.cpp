@@ -99,6 +99,20 @@ TToken AssignedValue(const TToken& word, const QString& line)
     return value;
 }
 
+// The value of env's "NAME=value" given as one word that stands as it is
+// (a program run by itself): the text after the first "=", quoted.
+TToken LiteralValue(const TToken& word)
+{
+    TToken value = word;
+    value.Text = word.Text.mid(word.Text.indexOf(QLatin1Char('=')) + 1);
+    TPart part;
+    part.Text = value.Text;
+    part.Quoted = true;
+    value.Parts = {part};
+    value.Tilde = false;
+    return value;
+}
+
 // Characters a name of a variable is made of.
 bool IsNameChar(QChar c)
 {
@@ -429,7 +443,6 @@ private:
     bool RunsByOption(const TRunner& runner, const QList<TToken>& words, qsizetype at);
     bool Script(const TToken& operand);
     bool ChangeFolder(const QList<TToken>& words, qsizetype at);
-    bool FolderNotFollowed();
     bool Assignment(const TToken& word, bool& pathHere, TAssigned how);
     bool Variable(const QString& name, const TToken& word, bool lasting = true);
     bool Argument(const TToken& word);
@@ -666,11 +679,7 @@ bool TLineReader::Argument(const TToken& word)
                               .arg(written));
     if (value.Vanishes)
         return true;
-    const QString& text = value.Text;
-    if (m_state.FolderChanged && !text.isEmpty() && !text.startsWith(QLatin1Char('/'))
-        && !text.startsWith(QLatin1Char('-')))
-        return Untellable(QStringLiteral("relativní cesta %1 po změně složky (cd)").arg(text));
-    return JudgeValue(word, text, TShellWordUse::Argument, word.Glob);
+    return JudgeValue(word, value.Text, TShellWordUse::Argument, word.Glob);
 }
 
 bool TLineReader::Arguments(const QList<TToken>& words, qsizetype from)
@@ -705,8 +714,6 @@ bool TLineReader::Redirection(const TRedirection& redirection)
         if (op == QLatin1String("<&"))
             return Untellable(QStringLiteral("přesměrování <& na %1, které není číslo popisovače").arg(written));
     }
-    if (m_state.FolderChanged && !text.startsWith(QLatin1Char('/')))
-        return Untellable(QStringLiteral("relativní cesta %1 po změně složky (cd)").arg(text));
     return JudgeValue(target, text, op == QLatin1String("<") ? TShellWordUse::Input : TShellWordUse::Output, false);
 }
 
@@ -730,16 +737,18 @@ bool TLineReader::Variable(const QString& name, const TToken& word, bool lasting
 // "NAME=value": the name allowed, the value a word handed on.
 bool TLineReader::Assignment(const TToken& word, bool& pathHere, TAssigned how)
 {
-    const QString name = AssignedName(Written(word));
+    // env's word of a program run by itself is its value as it stands: "NAME=value", nothing appended
+    const bool literal = m_literal && how == TAssigned::Env;
+    const QString name = literal ? word.Text.left(word.Text.indexOf(QLatin1Char('='))) : AssignedName(Written(word));
     // a PATH given to a command stays for the script after a special builtin
     if (!Variable(name, word, how != TAssigned::Env))
         return false;
     pathHere = pathHere || name == QLatin1String("PATH");
-    const TToken assigned = AssignedValue(word, m_line);
+    const TToken assigned = literal ? LiteralValue(word) : AssignedValue(word, m_line);
     if (!NotStale(assigned, QStringLiteral("přiřazení")))
         return false;
     TValue value = ValueOf(assigned, true);
-    if (value.Known && Written(word).at(name.size()) == QLatin1Char('+')) {
+    if (value.Known && !literal && Written(word).at(name.size()) == QLatin1Char('+')) {
         // bash's "+=" appends
         const TValue before = VariableValue(name);
         value = before.Known ? TValue{true, false, QString(), before.Text + value.Text} : before;
@@ -747,9 +756,6 @@ bool TLineReader::Assignment(const TToken& word, bool& pathHere, TAssigned how)
     if (!value.Known)
         return Untellable(QStringLiteral("%1 v přiřazení %2").arg(value.Why, Written(word)));
     const QString& text = value.Text;
-    if (m_state.FolderChanged && !text.isEmpty() && !text.startsWith(QLatin1Char('/'))
-        && !text.startsWith(QLatin1Char('-')))
-        return Untellable(QStringLiteral("relativní cesta %1 po změně složky (cd)").arg(text));
     // no pattern in an assignment: the text itself
     if (!text.isEmpty() && !JudgeValue(assigned, text, TShellWordUse::Argument, false))
         return false;
@@ -883,8 +889,6 @@ bool TLineReader::Command(const QList<TToken>& words, qsizetype at, bool shell, 
     }
     if (bare && (m_state.PathChanged || pathHere))
         return Untellable(QStringLiteral("program %1 by se hledal v proměnné PATH, kterou skript změnil").arg(name));
-    if (!bare && !name.startsWith(QLatin1Char('/')) && m_state.FolderChanged)
-        return Untellable(QStringLiteral("relativní cesta %1 po změně složky (cd)").arg(name));
     const auto runsWordsItReads = [&] {
         return Untellable(QStringLiteral("program %1 by doplnil program %2 slovy ze vstupu, "
                                          "nelze předem určit, co spustí")
@@ -1237,7 +1241,8 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
                 continue;
             }
             if (!text.startsWith(QLatin1Char('-')) && text.contains(QLatin1Char('='))) {
-                if (!IsAssignment(word, m_line))
+                // env reads the word it gets; a word run by itself has no shell quotes to tell
+                if (m_literal ? !IsName(text.left(text.indexOf(QLatin1Char('=')))) : !IsAssignment(word, m_line))
                     return Untellable(QStringLiteral("název proměnné v uvozovkách v %1").arg(Written(word)));
                 if (!Assignment(word, pathHere, TAssigned::Env))
                     return false;
@@ -1288,21 +1293,27 @@ bool TLineReader::Script(const TToken& operand)
 {
     if (!PlainWord(operand, QStringLiteral("názvu skriptu")))
         return false;
-    if (!operand.Text.startsWith(QLatin1Char('/')) && m_state.FolderChanged)
-        return Untellable(QStringLiteral("relativní cesta %1 po změně složky (cd)").arg(operand.Text));
     return Judge(operand, TShellWordUse::Script);
 }
 
-// A cd to a folder the line writes is followed: later relative words are
-// judged there and where the script was before, since the cd may fail or
-// run in a pipeline's shell of its own. Logically, the shell drops ".." by
-// the text, while the system goes up from a link's target: only a physical
-// cd is followed through "..". pushd, popd, "cd -", a cd home, an
-// expansion and an option not known here are not followed.
+// A cd to a folder the line writes is followed: the judge judges the folder
+// it leads to and gives what the shell enters it by, with "-P" (the folder
+// judged, whatever a link on the way), and later relative words are judged
+// there and where the script was before, since the cd may fail or run in a
+// pipeline's shell of its own. Logically, the shell drops ".." by the text,
+// while the system goes up from a link's target: only a physical cd is
+// followed through "..". A folder named by a value known before the line
+// runs is followed to that value. A cd the reader cannot follow (pushd,
+// popd, "cd -", a cd home without a folder, a value not known, a pattern,
+// an option not known here) leaves the folder the line runs in untold: the
+// line is not tellable.
 bool TLineReader::ChangeFolder(const QList<TToken>& words, qsizetype at)
 {
-    VariablesGoStale(m_state);
     const QString name = words.at(at).Text;
+    const auto notFollowed = [&] {
+        return Untellable(QStringLiteral("změna složky %1, kterou nelze předem určit")
+                              .arg(m_line.mid(words.at(at).Begin, words.back().End - words.at(at).Begin)));
+    };
     bool physical = false;
     qsizetype i = at + 1;
     for (; i < words.size(); ++i) {
@@ -1316,35 +1327,44 @@ bool TLineReader::ChangeFolder(const QList<TToken>& words, qsizetype at)
         }
         const auto logicalOrPhysical = [](QChar c) { return c == QLatin1Char('L') || c == QLatin1Char('P'); };
         if (!std::all_of(text.begin() + 1, text.end(), logicalOrPhysical))
-            return FolderNotFollowed();
+            return notFollowed();
         physical = text.back() == QLatin1Char('P'); // the last one counts
     }
     if (IsOneOf(name, {"pushd", "popd"}) || i + 1 != words.size())
-        return FolderNotFollowed();
+        return notFollowed();
     const TToken& operand = words.at(i);
-    const QString& path = operand.Text;
-    if (operand.Expansion || operand.Pattern || operand.Tilde || path.isEmpty() || path == QLatin1String("-")
+    if (!NotStale(operand, QStringLiteral("složce")))
+        return false;
+    if (operand.Pattern)
+        return notFollowed();
+    const TValue value = ValueOf(operand, false);
+    const QString& path = value.Text;
+    if (!value.Known || value.Special || value.Split || path.isEmpty() || path == QLatin1String("-")
         || (!physical && path.split(QLatin1Char('/')).contains(QLatin1String(".."))))
-        return FolderNotFollowed();
-    if (m_state.FolderChanged)
-        return true;
+        return notFollowed();
+    VariablesGoStale(m_state);
     const QStringList before = m_state.Folders.isEmpty() ? QStringList{QString()} : m_state.Folders;
+    QString judgedFolder;
+    const bool relative = !path.startsWith(QLatin1Char('/'));
+    const std::optional<QString> entered = m_judge(
+        {TShellWordUse::Folder, path, Written(operand), false, relative ? m_state.Folders : QStringList(),
+         &judgedFolder});
+    if (!entered)
+        return false;
+    if (*entered != Written(operand))
+        m_replaced.append({words.at(at + 1).Begin, operand.End, QStringLiteral("-P -- ") + *entered});
     QStringList folders;
-    for (const QString& folder : before)
-        folders << (path.startsWith(QLatin1Char('/')) || folder.isEmpty() ? path : folder + QLatin1Char('/') + path);
+    if (!judgedFolder.isEmpty())
+        folders << judgedFolder;
+    else
+        for (const QString& folder : before)
+            folders << (!relative || folder.isEmpty() ? path : folder + QLatin1Char('/') + path);
     folders += before;
     folders.removeDuplicates();
     constexpr qsizetype mostFolders = 8;
     if (folders.size() > mostFolders)
-        return FolderNotFollowed();
+        return notFollowed();
     m_state.Folders = folders;
-    return true;
-}
-
-bool TLineReader::FolderNotFollowed()
-{
-    m_state.FolderChanged = true;
-    m_state.Folders.clear();
     return true;
 }
 
@@ -1568,7 +1588,6 @@ std::optional<QStringList> ReadProgramWords(const QStringList& words, TShellScri
 void EnterJudgesFolder(TShellScriptState& state)
 {
     VariablesGoStale(state);
-    state.FolderChanged = false;
     state.Folders.clear();
 }
 

@@ -18,8 +18,8 @@
 // that is a builtin of bash alone is a program to dash. What the shell could
 // decide only while it runs (an expansion or a pattern in a program's name, a
 // value not known before (read, "${...}" with an operator, "$_", a command's
-// output), a relative path after a change of folder the reader cannot
-// follow, a name looked up in a PATH the script changed, a subshell, a
+// output), a change of folder the reader cannot follow (the folder a
+// line runs in is judged as the judge judges a cd's folder), a name looked up in a PATH the script changed, a subshell, a
 // compound command, eval and the like), a variable that makes a shell, the
 // loader or an interpreter load a file, a program that takes the program it
 // runs from its input (xargs, find -exec) unless that program runs nothing,
@@ -44,6 +44,8 @@ enum class TShellWordUse {
     Argument, // handed to the program as an argument: judged as a program when it names one
     Output,  // the file of a redirection the shell opens for writing
     Input,   // the file of a redirection the shell opens for reading
+    Folder,  // the folder a cd enters: judged as the folder the line runs in; what the judge gives is
+             // what the shell enters (with "-P"), and Resolved gets the folder's path as judged
 };
 
 // A word in a command position that runs something.
@@ -59,13 +61,13 @@ struct TShellCommandWord {
     QStringList Folders;
     // Where the judge tells the file a Program or a Script word names, as
     // judged (the path it runs by), when it runs: the reader knows a shell,
-    // an interpreter or a wrapper also by the file its links lead to.
+    // an interpreter or a wrapper also by the file its links lead to. For a
+    // Folder, the folder judged: later relative words are judged there.
     QString* Resolved = nullptr;
 };
 
 // What the lines of a script before this one did that later lines depend on.
 struct TShellScriptState {
-    bool FolderChanged = false; // a cd, pushd or popd not followed: a relative path no longer tells its folder
     QStringList Folders;        // the folders a cd followed may have left the script in (TShellCommandWord)
     QStringList SetVariables;   // set by the script: their value was judged in the folder it was set in
     QStringList StaleVariables; // set before a change of folder: a relative value names another file there

@@ -2,6 +2,7 @@
 #include "MenuFixture.h"
 
 #include "platform/RFolderAccess.h"
+#include "platform/RLinkRule.h"
 #include "support/ChildProcess.h"
 #include "support/EnvGuard.h"
 #include "support/GroupUsers.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -104,29 +106,30 @@ TEST(MenuRunTest, ScriptLines)
     dir.Write(QStringLiteral("it's/Hlaseni.TXT"), "x");
     TShellScriptState state;
     TJudgedProgram program;
+    TJudgedFolders cds;
     EXPECT_EQ(ShellCommandLine(QStringLiteral("if exist hlaseni.txt cat hlaseni.txt"), adrProg, dir.Path(), state,
-                               program),
+                               program, cds),
               QStringLiteral("if [ -e '") + dir.Path()
                   + QStringLiteral("it'\\''s/Hlaseni.TXT' ]; then '/usr/bin/cat' hlaseni.txt; fi"))
         << "the file is found in the program folder whatever its case, and quoted; the program by the judged "
            "folders of PATH";
-    EXPECT_EQ(ShellCommandLine(QStringLiteral("IF EXIST /tmp/x"), adrProg, dir.Path(), state, program),
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("IF EXIST /tmp/x"), adrProg, dir.Path(), state, program, cds),
               QStringLiteral("if [ -e '/tmp/x' ]; then :; fi"));
-    EXPECT_EQ(ShellCommandLine(QStringLiteral("echo $HOME > a"), adrProg, dir.Path(), state, program),
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("echo $HOME > a"), adrProg, dir.Path(), state, program, cds),
               QStringLiteral("echo $HOME > a"));
     EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
     // a program the shell would run as a file is the file judged, found whatever its case
     QString own = WriteScript(dir, QStringLiteral("it's/Nastroj"), QStringLiteral("exit 0"));
-    EXPECT_EQ(ShellCommandLine(QStringLiteral("\"./nastroj\" a > b"), adrProg, adrProg, state, program),
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("\"./nastroj\" a > b"), adrProg, adrProg, state, program, cds),
               QStringLiteral("'") + dir.Path() + QStringLiteral("it'\\''s/Nastroj' a > b"));
     EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
-    EXPECT_EQ(ShellCommandLine(QStringLiteral("IF EXIST nastroj ./chybi x"), adrProg, adrProg, state, program),
+    EXPECT_EQ(ShellCommandLine(QStringLiteral("IF EXIST nastroj ./chybi x"), adrProg, adrProg, state, program, cds),
               QStringLiteral("if [ -e '") + own.replace(QLatin1Char('\''), QLatin1String("'\\''"))
                   + QStringLiteral("' ]; then :; fi"))
         << "a missing program is not run, as when the check finds no file";
     EXPECT_EQ(program.Verdict, TProgramVerdict::Runs);
     const QString untold = QStringLiteral("IF EXIST nastroj \"$PWD\"/nastroj");
-    EXPECT_EQ(ShellCommandLine(untold, adrProg, adrProg, state, program), QStringLiteral("if [ -e '")
+    EXPECT_EQ(ShellCommandLine(untold, adrProg, adrProg, state, program, cds), QStringLiteral("if [ -e '")
                                                                              + own + QStringLiteral("' ]; then \"$PWD\"/nastroj; fi"));
     EXPECT_EQ(program.Verdict, TProgramVerdict::Untellable);
     EXPECT_EQ(program.Program, untold) << "the box names the menu's line";
@@ -134,38 +137,58 @@ TEST(MenuRunTest, ScriptLines)
 
     ASSERT_NO_FATAL_FAILURE(ClosedFolder(dir.Path() + QStringLiteral("Prace")));
     WriteScript(dir, QStringLiteral("Prace/nastroj"), QStringLiteral("exit 0"));
-    EXPECT_EQ(BatchScriptLines({QStringLiteral(".INT A"), QStringLiteral(".NMEXT B"), QStringLiteral(".TST c"),
-                                QStringLiteral("cd /"), QStringLiteral(".ADRM ") + dir.Path() + QStringLiteral("prace/"),
-                                QStringLiteral("./nastroj x"), QStringLiteral(".ADRP p/"), QStringLiteral(".XYZ y")},
-                               adrProg, program),
-              (QStringList{QStringLiteral("PATH='/usr/bin:/bin'; export PATH; unset CDPATH"), QStringLiteral("cd /"),
-                           QStringLiteral("cd -P -- '") + dir.Path() + QStringLiteral("Prace/' || exit 1"),
+    // a folder is entered by the descriptor judged, whatever its number
+    const auto entered = [](QStringList lines) {
+        static const QRegularExpression descriptor(QStringLiteral("/proc/self/fd/[0-9]+"));
+        for (QString& line : lines)
+            line.replace(descriptor, QStringLiteral("/proc/self/fd/N"));
+        return lines;
+    };
+    TJudgedFolders folders;
+    EXPECT_EQ(entered(BatchScriptLines({QStringLiteral(".INT A"), QStringLiteral(".NMEXT B"), QStringLiteral(".TST c"),
+                                        QStringLiteral("cd /"), QStringLiteral(".ADRM ") + dir.Path() + QStringLiteral("prace/"),
+                                        QStringLiteral("./nastroj x"), QStringLiteral(".ADRP p/"), QStringLiteral(".XYZ y")},
+                                       adrProg, program, folders)),
+              (QStringList{QStringLiteral("PATH='/usr/bin:/bin'; export PATH; unset CDPATH"),
+                           QStringLiteral("cd -P -- '/proc/self/fd/N'"),
+                           QStringLiteral("cd -P -- '/proc/self/fd/N' || exit 1"),
                            QStringLiteral("'") + dir.Path() + QStringLiteral("Prace/nastroj' x"),
                            QStringLiteral(".XYZ y")}))
         << "a name is looked up only in the judged folders of PATH; \".ADRM\" tells the folder again after a cd, "
-           "entered as the judge walks it";
+           "entered by what was judged";
+    ASSERT_EQ(folders.Descriptors().size(), 2);
+    EXPECT_EQ(platform::CurrentPathOf(folders.Descriptors().at(0)), QByteArray("/"));
+    EXPECT_EQ(QFile::decodeName(platform::CurrentPathOf(folders.Descriptors().at(1))),
+              dir.Path() + QStringLiteral("Prace"))
+        << "found whatever its case";
     EXPECT_EQ(program.Verdict, TProgramVerdict::Fails) << "\".XYZ\" is a name found nowhere: nothing runs";
     EXPECT_TRUE(program.Missing);
     EXPECT_TRUE(program.Reason.contains(QStringLiteral("nebyl nalezen v žádné složce PATH")))
         << program.Reason.toStdString();
-    BatchScriptLines({QStringLiteral("cd \"$HOME\""), QStringLiteral("./nastroj x"), QStringLiteral("echo x")},
-                     adrProg, program);
-    EXPECT_EQ(program.Verdict, TProgramVerdict::Untellable) << "the folder after a cd to a variable cannot be told";
-    EXPECT_EQ(program.Program, QStringLiteral("./nastroj x"));
+    BatchScriptLines({QStringLiteral("cd \"$NIKDE\""), QStringLiteral("./nastroj x"), QStringLiteral("echo x")},
+                     adrProg, program, folders);
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Untellable) << "a cd to a folder not known cannot be told";
+    EXPECT_EQ(program.Program, QStringLiteral("cd \"$NIKDE\""));
+    testing_support::TEnvGuard home("HOME");
+    qputenv("HOME", QFile::encodeName(dir.Path()));
     EXPECT_EQ(BatchScriptLines({QStringLiteral("cd \"$HOME\""), QStringLiteral(".ADRM ") + dir.Path()
                                 + QStringLiteral("prace/"), QStringLiteral("./nastroj x")},
-                               adrProg, program)
+                               adrProg, program, folders)
                   .last(),
               QStringLiteral("'") + dir.Path() + QStringLiteral("Prace/nastroj' x"))
         << "\".ADRM\" tells the folder again";
     EXPECT_EQ(program.Verdict, TProgramVerdict::Runs) << program.Reason.toStdString();
-    EXPECT_EQ(BatchScriptLines({QStringLiteral("cd ") + dir.Path() + QStringLiteral("Prace && ./nastroj x")}, adrProg,
-                               program)
+    EXPECT_EQ(entered(BatchScriptLines({QStringLiteral("cd ") + dir.Path() + QStringLiteral("prace && ./nastroj x")},
+                                       adrProg, program, folders))
                   .last(),
-              QStringLiteral("cd ") + dir.Path() + QStringLiteral("Prace && '") + dir.Path()
-                  + QStringLiteral("Prace/nastroj' x"))
-        << "a cd the line writes is followed";
+              QStringLiteral("cd -P -- '/proc/self/fd/N' && '") + dir.Path() + QStringLiteral("Prace/nastroj' x"))
+        << "a cd the line writes is followed whatever the case of its folder, and entered as judged";
     EXPECT_EQ(program.Verdict, TProgramVerdict::Runs) << program.Reason.toStdString();
+    BatchScriptLines({QStringLiteral("cd ") + dir.Path() + QStringLiteral("chybi && ./nastroj x")}, adrProg, program,
+                     folders);
+    EXPECT_EQ(program.Verdict, TProgramVerdict::Fails) << "a folder missing runs nothing";
+    EXPECT_TRUE(program.Folder);
+    EXPECT_EQ(program.Program, dir.Path() + QStringLiteral("chybi"));
 
     const TExternalCommand command = ExternalCommand(QStringLiteral("prog \"a b\" c"), adrProg);
     EXPECT_EQ(command.Program, adrProg + QStringLiteral("prog"));
@@ -1010,8 +1033,8 @@ TEST(MenuRunTest, EveryProgramALineRunsIsJudgedAlongItsWholePath)
     for (const char* name : {"nastroj", "tool"}) {
         items.append({QStringLiteral("\"$PWD\"/%1 %2").arg(QLatin1String(name), QStringLiteral("%1")),
                       "(proměnná v názvu programu \"$PWD\"/", true});
-        items.append({QStringLiteral("cd ~ ; ./%1 %2").arg(QLatin1String(name), QStringLiteral("%1")),
-                      "(relativní cesta ./", true});
+        items.append({QStringLiteral("cd .. ; ./%1 %2").arg(QLatin1String(name), QStringLiteral("%1")),
+                      "(změna složky cd .., kterou nelze předem určit", true});
     }
     // an argument handed to an ordinary program through the script (a menu
     // line holds no "&"): the member's program is refused, the installation's
@@ -1035,7 +1058,8 @@ TEST(MenuRunTest, EveryProgramALineRunsIsJudgedAlongItsWholePath)
     items.append({QStringLiteral("./tool %1 ./n?stroj"), "patří jinému uživateli"});
     items.append({QStringLiteral("./tool %1 ./dok*"), nullptr});
     // after a cd the line writes, a relative word is judged where the cd leads and
-    // where the script was (the cd may fail); a cd not followed tells no relative word
+    // where the script was (the cd may fail); a cd not followed, or to a folder
+    // missing, runs nothing
     const QString tool = folder + QStringLiteral("tool");
     const auto withTool = [&](const char* line) {
         return QString::fromLatin1(line).replace(QLatin1String("%4"), tool);
@@ -1045,13 +1069,12 @@ TEST(MenuRunTest, EveryProgramALineRunsIsJudgedAlongItsWholePath)
     const QByteArray sharedBox = "Sdilena/zaloha\" z menu nebyl spuštěn";
     items.append({withTool("cd Sdilena; cat zaloha > /dev/null; %4 %1"), sharedBox.constData()});
     items.append({withTool("cd Sdilena\n./zaloha %1"), sharedBox.constData()});
-    items.append({withTool("cd Chybi; cat nastroj > /dev/null; %4 %1"), "patří jinému uživateli"});
+    items.append({withTool("cd Chybi; %4 %1"), "Chybi\", ve které má běžet, nelze použít"});
     items.append({withTool("cd Skripty; cat ../nastroj > /dev/null; %4 %1"), "patří jinému uživateli"});
     items.append({withTool(".ADRM Skripty\ncd -P ..; ./tool %1"), nullptr});
     items.append({withTool(".ADRM Skripty\ncd -P ..; cat nastroj > /dev/null; %4 %1"), "patří jinému uživateli"});
-    items.append({withTool(".ADRM Skripty\ncd ..; ./tool %1"), "(relativní cesta ./tool po změně složky", true});
-    items.append({withTool("cd \"$HOME\"; cat dokument.odt; %4 %1"), "(relativní cesta dokument.odt po změně složky",
-                  true});
+    items.append({withTool(".ADRM Skripty\ncd ..; ./tool %1"), "(změna složky cd .., kterou nelze předem určit", true});
+    items.append({withTool("cd \"$NIKDE\"; cat dokument.odt; %4 %1"), "(změna složky cd \"$NIKDE\", kterou", true});
     items.append({withTool("cd \"$HOME\"; %4 %1 -x"), nullptr});
     items.append({withTool("X=./zaloha; cd Sdilena; /bin/echo \"$X\" > /dev/null; %4 %1"),
                   "(proměnná X nastavená před změnou složky", true});
@@ -1122,6 +1145,27 @@ namespace {
 // every line runs by itself. A result line an item: "<script>\t<by itself>"
 // ("-" when a line needs the script), each the verdict's number, "w" for a
 // file written, a blank and why.
+// The lines of an item judged as each runs by itself, in the folder of the
+// ".ADRM" line before it: the commands to run, or the first verdict that
+// stops the item (none then).
+TJudgedProgram JudgeLinesOneByOne(const QStringList& lines, const QString& folder, QList<TExternalCommand>& commands)
+{
+    QString working;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String(".ADRM "))) {
+            working = line.mid(6);
+            continue;
+        }
+        const TExternalCommand command = ExternalCommand(line, folder, working);
+        if (command.Verdict != TProgramVerdict::Runs) {
+            commands.clear();
+            return command;
+        }
+        commands << command;
+    }
+    return TJudgedProgram();
+}
+
 const testing_support::TChildEntryRegistrar judgeLinesAs("judge-lines-as", [](const QStringList& args) {
     if (!testing_support::BecomeGroupUser(uid_t(args.value(0).toUInt())))
         return 100;
@@ -1137,24 +1181,11 @@ const testing_support::TChildEntryRegistrar judgeLinesAs("judge-lines-as", [](co
     for (const QString& item : args.mid(4)) {
         const QStringList lines = item.split(QLatin1Char('\n'));
         TJudgedProgram script;
-        BatchScriptLines(lines, folder, script);
-        QString byItself = QStringLiteral("-");
-        if (!PlanItemLines(lines, folder).Batch) {
-            TJudgedProgram first;
-            QString working;
-            for (const QString& line : lines) {
-                if (line.startsWith(QLatin1String(".ADRM "))) {
-                    working = line.mid(6);
-                    continue;
-                }
-                const TExternalCommand command = ExternalCommand(line, folder, working);
-                if (command.Verdict != TProgramVerdict::Runs) {
-                    first = command;
-                    break;
-                }
-            }
-            byItself = told(first);
-        }
+        TJudgedFolders folders;
+        BatchScriptLines(lines, folder, script, folders);
+        QList<TExternalCommand> commands;
+        const QString byItself
+            = PlanItemLines(lines, folder).Batch ? QStringLiteral("-") : told(JudgeLinesOneByOne(lines, folder, commands));
         results << told(script) + QLatin1Char('\t') + byItself;
     }
     QFile out(args.value(2));
@@ -1347,10 +1378,12 @@ namespace {
 
 // The user (uid, with the home folder given) judges each item (an argument
 // after the result file, its lines apart by line ends) as the menu of the
-// program folder does before a line runs by itself, says "judged" on its
-// output, and waits for a line on its input before it runs what it judged
-// (RunJudgedCommand): whatever was added meanwhile. A result line an item:
-// "ran", else the verdict's number and why.
+// program folder does before it runs: through the item's script where the
+// lines need one, else line by line as each runs by itself; says "judged"
+// on its output, and waits for a line on its input before it runs what it
+// judged (the script by the shell, each line by RunJudgedCommand): whatever
+// was added meanwhile. A result line an item: "ran", else the verdict's
+// number and why.
 const testing_support::TChildEntryRegistrar judgeThenRunAs("judge-then-run-as", [](const QStringList& args) {
     if (!testing_support::BecomeGroupUser(uid_t(args.value(0).toUInt())))
         return 100;
@@ -1358,27 +1391,34 @@ const testing_support::TChildEntryRegistrar judgeThenRunAs("judge-then-run-as", 
     qputenv("HOME", QFile::encodeName(args.value(2)));
     if (!QDir::setCurrent(folder))
         return 101;
-    QList<QList<TExternalCommand>> items;
+    QList<std::function<void()>> runs;
     QStringList results;
     for (const QString& item : args.mid(4)) {
+        const QStringList lines = item.split(QLatin1Char('\n'));
         QList<TExternalCommand> commands;
-        QString working;
-        QString verdict = QStringLiteral("ran");
-        for (const QString& line : item.split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String(".ADRM "))) {
-                working = line.mid(6);
-                continue;
-            }
-            const TExternalCommand command = ExternalCommand(line, folder, working);
-            if (command.Verdict != TProgramVerdict::Runs) {
-                verdict = QString::number(int(command.Verdict)) + QLatin1Char(' ') + command.Reason;
-                commands.clear();
-                break;
-            }
-            commands << command;
+        TJudgedProgram notRun;
+        if (PlanItemLines(lines, folder).Batch) {
+            auto script = std::make_shared<TExternalCommand>();
+            const QStringList scriptLines = BatchScriptLines(lines, folder, notRun, *script->Folders);
+            runs << [script, scriptLines] {
+                const TBatchScript file(scriptLines);
+                script->Program = QStringLiteral("/bin/sh");
+                script->Arguments = QStringList{file.FileName()};
+                RunJudgedCommand(*script);
+            };
+        } else {
+            notRun = JudgeLinesOneByOne(lines, folder, commands);
+            runs << [commands] {
+                for (const TExternalCommand& command : commands)
+                    RunJudgedCommand(command);
+            };
         }
-        items << commands;
-        results << verdict;
+        if (notRun.Verdict != TProgramVerdict::Runs) {
+            results << QString::number(int(notRun.Verdict)) + QLatin1Char(' ') + notRun.Reason;
+            runs.removeLast();
+        } else {
+            results << QStringLiteral("ran");
+        }
     }
     QFile output;
     QFile input;
@@ -1387,15 +1427,36 @@ const testing_support::TChildEntryRegistrar judgeThenRunAs("judge-then-run-as", 
     output.write("judged\n");
     output.flush();
     input.readLine();
-    for (const QList<TExternalCommand>& commands : items)
-        for (const TExternalCommand& command : commands)
-            RunJudgedCommand(command);
+    for (const std::function<void()>& run : runs)
+        run();
     QFile out(args.value(3));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 103;
     out.write(results.join(QLatin1Char('\n')).toUtf8());
     return 0;
 });
+
+// Starts the user's judge-then-run-as on the lines of items, lets change
+// what it likes once they are judged, and gives the results.
+QStringList JudgeThenRun(uid_t as, const QString& program, const QString& folder, const QString& home,
+                         const QString& resultFile, const QStringList& items, const std::function<void()>& meanwhile)
+{
+    using namespace testing_support;
+    Put(resultFile, QByteArray(), as, 0600);
+    const std::unique_ptr<QProcess> child = StartChild(
+        QStringLiteral("judge-then-run-as"), QStringList{QString::number(as), folder, home, resultFile} + items,
+        program);
+    EXPECT_TRUE(child->waitForStarted(60000));
+    while (!child->canReadLine() && child->state() == QProcess::Running)
+        child->waitForReadyRead(60000);
+    EXPECT_EQ(child->readLine(), QByteArray("judged\n"));
+    meanwhile();
+    child->write("\n");
+    child->closeWriteChannel();
+    EXPECT_TRUE(child->waitForFinished(60000));
+    EXPECT_EQ(child->exitCode(), 0);
+    return ReadText(resultFile).split(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -1430,26 +1491,16 @@ TEST(MenuRunTest, ALineRunByItselfRunsWhatWasJudged)
         for (qsizetype i = 0; i < items.size(); ++i)
             lines << QString(items.at(i))
                          .replace(QLatin1String("%1"), shared.MarksOf(as) + QStringLiteral("x%1").arg(i));
-        const QString resultFile = shared.copy.dir.File(QStringLiteral("run%1.txt").arg(as));
-        ASSERT_NO_FATAL_FAILURE(Put(resultFile, QByteArray(), as, 0600));
-        const std::unique_ptr<QProcess> child
-            = StartChild(QStringLiteral("judge-then-run-as"),
-                         QStringList{QString::number(as), shared.folder, shared.HomeOf(as), resultFile} + lines,
-                         shared.copy.program);
-        ASSERT_TRUE(child->waitForStarted(60000));
-        while (!child->canReadLine() && child->state() == QProcess::Running)
-            child->waitForReadyRead(60000);
-        ASSERT_EQ(child->readLine(), QByteArray("judged\n"));
-        // the member, between the judgement and the run
-        ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("ZALOHA.SH"), members, Member, 0644));
-        ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("VLASTNI"), members, Member, 0755));
-        ASSERT_NO_FATAL_FAILURE(Folder(shared.folder + QStringLiteral("SKRIPTY"), Member, 0755));
-        ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("SKRIPTY/zaloha.sh"), members, Member, 0755));
-        child->write("\n");
-        child->closeWriteChannel();
-        ASSERT_TRUE(child->waitForFinished(60000));
-        ASSERT_EQ(child->exitCode(), 0);
-        const QStringList results = ReadText(resultFile).split(QLatin1Char('\n'));
+        const QStringList results = JudgeThenRun(
+            as, shared.copy.program, shared.folder, shared.HomeOf(as),
+            shared.copy.dir.File(QStringLiteral("run%1.txt").arg(as)), lines, [&] {
+                // the member, between the judgement and the run
+                Put(shared.folder + QStringLiteral("ZALOHA.SH"), members, Member, 0644);
+                Put(shared.folder + QStringLiteral("VLASTNI"), members, Member, 0755);
+                Folder(shared.folder + QStringLiteral("SKRIPTY"), Member, 0755);
+                Put(shared.folder + QStringLiteral("SKRIPTY/zaloha.sh"), members, Member, 0755);
+            });
+        ASSERT_FALSE(::testing::Test::HasFailure());
         ASSERT_EQ(results.size(), items.size());
         for (qsizetype i = 0; i < items.size(); ++i) {
             SCOPED_TRACE(items.at(i).toStdString());
@@ -1462,6 +1513,79 @@ TEST(MenuRunTest, ALineRunByItselfRunsWhatWasJudged)
         for (const char* entry : {"ZALOHA.SH", "VLASTNI"})
             QFile::remove(shared.folder + QLatin1String(entry));
         QDir(shared.folder + QStringLiteral("SKRIPTY")).removeRecursively();
+    }
+}
+
+// The folder a line runs in, of ".ADRM" or of a cd of the line, is judged
+// as a program's path is, and entered as judged on both roads: a folder of
+// the installer's in the group's "Data" runs the installation's script
+// there even when a member renames it away after the judgement and puts a
+// link to the runner's private folder in its place; a member's folder or
+// link there before the judgement runs nothing, and the owner is named.
+TEST(MenuRunTest, AFolderALineRunsInIsEnteredAsJudged)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play the installer and a member";
+    const TSharedInstallation shared;
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const QString exportFolder = shared.data + QStringLiteral("Export");
+    const QString moved = shared.data + QStringLiteral("Export.stara");
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Skripty/zapis.sh"),
+                                "#!/bin/sh\necho ran >> vystup.txt\necho ran >> \"$1\"\n", Installer, 0640));
+    ASSERT_NO_FATAL_FAILURE(Folder(shared.data + QStringLiteral("Clenova"), Member, 0770));
+    ASSERT_NO_FATAL_FAILURE(PutLink(shared.data + QStringLiteral("Odkaz"), shared.folder + QStringLiteral("Skripty"),
+                                    Member));
+    const QStringList items = {
+        // run by themselves
+        shared.Lines(".ADRM %DEXPORT\n/bin/sh %PSkripty/zapis.sh %1"),
+        shared.Lines("/bin/sh -c \"cd %DExport || exit 1; /bin/sh %PSkripty/zapis.sh %1\""),
+        // through the item's script
+        shared.Lines(".ADRM %DExport\ncd . && /bin/sh %PSkripty/zapis.sh %1"),
+        shared.Lines("cd %Dexport\n/bin/sh %PSkripty/zapis.sh %1"),
+        // a member's folder and link
+        shared.Lines(".ADRM %DClenova\n/bin/sh %PSkripty/zapis.sh %1"),
+        shared.Lines("cd %DOdkaz && /bin/sh zapis.sh %1"),
+        shared.Lines("/bin/sh -c \"cd %DClenova; /bin/sh %PSkripty/zapis.sh %1\""),
+    };
+    constexpr qsizetype running = 4;
+    for (const uid_t as : {Installer, uid_t(0)}) {
+        SCOPED_TRACE(RunnerName(as).toStdString());
+        ASSERT_NO_FATAL_FAILURE(Folder(exportFolder, Installer, 02770));
+        const QString own = shared.copy.dir.File(QStringLiteral("soukroma%1").arg(as));
+        ASSERT_NO_FATAL_FAILURE(Folder(own, as, 0700));
+        QStringList lines;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            lines << QString(items.at(i))
+                         .replace(QLatin1String("%1"), shared.MarksOf(as) + QStringLiteral("x%1").arg(i));
+        const QStringList results = JudgeThenRun(
+            as, shared.copy.program, shared.folder, shared.HomeOf(as),
+            shared.copy.dir.File(QStringLiteral("run%1.txt").arg(as)), lines, [&] {
+                // the member renames the installer's folder away and puts its link in its place
+                ASSERT_EQ(::rename(QFile::encodeName(exportFolder).constData(), QFile::encodeName(moved).constData()),
+                          0);
+                PutLink(exportFolder, own, Member);
+            });
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        ASSERT_EQ(results.size(), items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(lines.at(i).toStdString());
+            if (i < running) {
+                EXPECT_EQ(results.at(i), QStringLiteral("ran"));
+                EXPECT_EQ(ReadText(shared.MarksOf(as) + QStringLiteral("x%1").arg(i)), QStringLiteral("ran\n"));
+            } else {
+                EXPECT_TRUE(results.at(i).startsWith(QString::number(int(TProgramVerdict::Refused)) + QLatin1Char(' '))
+                            && results.at(i).contains(QStringLiteral("jinému uživateli (%1)")
+                                                          .arg(platform::UserName(Member))))
+                    << results.at(i).toStdString();
+                EXPECT_FALSE(QFile::exists(shared.MarksOf(as) + QStringLiteral("x%1").arg(i)));
+            }
+        }
+        EXPECT_EQ(ReadText(moved + QStringLiteral("/vystup.txt")), QStringLiteral("ran\n").repeated(running))
+            << "each ran in the folder judged";
+        EXPECT_FALSE(QFile::exists(own + QStringLiteral("/vystup.txt"))) << "never in the runner's private folder";
+        QFile::remove(exportFolder);
+        QDir(moved).removeRecursively();
     }
 }
 

@@ -16,7 +16,8 @@ using namespace ui;
 namespace {
 
 // Marks every word handed to the judge with its use and its value as the
-// shell passes it ("A*" a pattern, "W" a file written, "R" one read; an
+// shell passes it ("A*" a pattern, "W" a file written, "R" one read, "F" a
+// folder a cd enters; an
 // option is given back as written) and,
 // after a cd followed, "@" and the folders it may be in ("" the judge's
 // own); "zakazano" is refused.
@@ -28,6 +29,7 @@ std::optional<QString> MarkingJudge(const TShellCommandWord& word, QStringList& 
     if (word.Use == TShellWordUse::Argument && word.Text.startsWith(QLatin1Char('-')))
         return word.Written;
     const char* use = word.Use == TShellWordUse::Script ? "S"
+                      : word.Use == TShellWordUse::Folder  ? "F"
                       : word.Use == TShellWordUse::Program ? "P"
                       : word.Use == TShellWordUse::Output  ? "W"
                       : word.Use == TShellWordUse::Input   ? "R"
@@ -139,18 +141,21 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"bash -c 'chdir /tmp'"}, "<P:bash> -c '<P:chdir> <A:/tmp>'", nullptr},
         // a cd to a folder the line writes is followed: a relative word is judged where
         // it leads and where the script was (the cd may fail); ".." only physically
-        {{"cd /srv/x && tar xf archiv.tar"}, "cd /srv/x && <P:tar> <A:xf@/srv/x|> <A:archiv.tar@/srv/x|>", nullptr},
+        {{"cd /srv/x && tar xf archiv.tar"}, "cd -P -- <F:/srv/x> && <P:tar> <A:xf@/srv/x|> <A:archiv.tar@/srv/x|>",
+         nullptr},
         {{"cd Data", "./vlastni a"}, "<P:./vlastni@Data|> <A:a@Data|>", nullptr},
-        {{"cd . && ./nastroj"}, "cd . && <P:./nastroj@.|>", nullptr},
-        {{"cd Data; chdir Archiv; cat x"}, "cd Data; chdir Archiv; <P:cat> <A:x@Data/Archiv|Archiv|Data|>", nullptr},
-        {{"cd /a", "cd b; xdg-open *.odt"}, "cd b; <P:xdg-open> <A*:*.odt@/a/b|b|/a|>", nullptr},
-        {{"cd -P .. && cat x /etc/y"}, "cd -P .. && <P:cat> <A:x@..|> <A:/etc/y>", nullptr},
-        {{"cd -L -P -- ../x; sh s"}, "cd -L -P -- ../x; <P:sh> <S:s@../x|>", nullptr},
-        {{"sh -c 'cd /; ./x'"}, "<P:sh> -c 'cd /; <P:./x@/|>'", nullptr},
+        {{"cd . && ./nastroj"}, "cd -P -- <F:.> && <P:./nastroj@.|>", nullptr},
+        {{"cd Data; chdir Archiv; cat x"},
+         "cd -P -- <F:Data>; chdir -P -- <F:Archiv@Data|>; <P:cat> <A:x@Data/Archiv|Archiv|Data|>", nullptr},
+        {{"cd /a", "cd b; xdg-open *.odt"}, "cd -P -- <F:b@/a|>; <P:xdg-open> <A*:*.odt@/a/b|b|/a|>", nullptr},
+        {{"cd -P .. && cat x /etc/y"}, "cd -P -- <F:..> && <P:cat> <A:x@..|> <A:/etc/y>", nullptr},
+        {{"cd -L -P -- ../x; sh s"}, "cd -P -- <F:../x>; <P:sh> <S:s@../x|>", nullptr},
+        {{"sh -c 'cd /; ./x'"}, "<P:sh> -c 'cd -P -- <F:/>; <P:./x@/|>'", nullptr},
         {{"sh -c 'cd /tmp'", "cat y"}, "<P:cat> <A:y>", nullptr},
-        {{"cd \"$D\"; cat -n /etc/x -"}, "cd \"$D\"; <P:cat> -n <A:/etc/x> -", nullptr},
-        {{"X=/opt/x; cd /tmp; cat \"$X\""}, "X=<A:/opt/x>; cd /tmp; <P:cat> <A:/opt/x>", nullptr},
-        {{"cd /tmp; X=./x; cat \"$X\""}, "cd /tmp; X=<A:./x@/tmp|>; <P:cat> <A:./x@/tmp|>", nullptr},
+        // a folder by its value known before the line runs
+        {{"cd \"$HOME\"/x && cat y"}, "cd -P -- <F:/domov/spravce/x> && <P:cat> <A:y@/domov/spravce/x|>", nullptr},
+        {{"X=/opt/x; cd /tmp; cat \"$X\""}, "X=<A:/opt/x>; cd -P -- <F:/tmp>; <P:cat> <A:/opt/x>", nullptr},
+        {{"cd /tmp; X=./x; cat \"$X\""}, "cd -P -- <F:/tmp>; X=<A:./x@/tmp|>; <P:cat> <A:./x@/tmp|>", nullptr},
         // "! !": dash runs nothing, bash the program
         {{"bash -c '! ! ./nastroj'"}, "<P:bash> -c '! ! <P:./nastroj>'", nullptr},
 
@@ -172,23 +177,22 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"eval ./x"}, nullptr, "příkaz eval"},
         {{". ./x"}, nullptr, "příkaz ."},
         {{"trap ./x EXIT"}, nullptr, "příkaz trap"},
-        {{"cd \"$D\" && ./nastroj"}, nullptr, "relativní cesta ./nastroj po změně složky"},
-        {{"cd", "bin/x"}, nullptr, "po změně složky"},
-        {{"bash -c 'pushd /tmp; sh skript'"}, nullptr, "po změně složky"},
-        // a cd not followed: every later relative path but an option
-        {{"cd ..", "./x"}, nullptr, "relativní cesta ./x po změně složky"},
-        {{"cd -P -L ..; cat x"}, nullptr, "relativní cesta x po změně složky"},
-        {{"cd a/../b; cat x"}, nullptr, "relativní cesta x po změně složky"},
-        {{"cd -; cat -n x"}, nullptr, "relativní cesta x po změně složky"},
-        {{"cd ~/x; cat x"}, nullptr, "relativní cesta x po změně složky"},
-        {{"cd /a /b; cat x"}, nullptr, "relativní cesta x po změně složky"},
-        {{"cd -e /a; cat x"}, nullptr, "relativní cesta x po změně složky"},
-        {{"cd /a*; cat x"}, nullptr, "relativní cesta x po změně složky"},
-        {{"cd \"$D\"; cd /tmp; cat x"}, nullptr, "relativní cesta x po změně složky"},
-        {{"cd \"$D\"", "xdg-open *.odt"}, nullptr, "relativní cesta *.odt po změně složky"},
-        {{"cd \"$D\"; X=a"}, nullptr, "relativní cesta a po změně složky"},
-        {{"bash -c 'cd /a; pushd /b; cat x'"}, nullptr, "relativní cesta x po změně složky"},
-        {{"cd /a; cd b; cd c; cd d; cat x"}, nullptr, "relativní cesta x po změně složky"},
+        {{"cd \"$D\" && ./nastroj"}, nullptr, "změna složky cd \"$D\", kterou nelze předem určit"},
+        {{"cd; bin/x"}, nullptr, "změna složky cd, kterou nelze předem určit"},
+        {{"bash -c 'pushd /tmp; sh skript'"}, nullptr, "změna složky pushd /tmp, kterou"},
+        // a cd not followed leaves the folder the line runs in untold, whatever runs after it
+        {{"cd ..; ./x"}, nullptr, "změna složky cd .., kterou nelze předem určit"},
+        {{"cd -P -L ..; cat x"}, nullptr, "změna složky cd -P -L .., kterou"},
+        {{"cd a/../b; cat x"}, nullptr, "změna složky cd a/../b, kterou"},
+        {{"cd -; cat -n x"}, nullptr, "změna složky cd -, kterou"},
+        {{"cd ~clen/x; /bin/true"}, nullptr, "vlnovka s názvem za ní"},
+        {{"cd /a /b; cat x"}, nullptr, "změna složky cd /a /b, kterou"},
+        {{"cd -e /a; cat x"}, nullptr, "změna složky cd -e /a, kterou"},
+        {{"cd /a*; cat x"}, nullptr, "změna složky cd /a*, kterou"},
+        {{"cd \"$D\"; /bin/true"}, nullptr, "změna složky cd \"$D\", kterou"},
+        {{"read D < x; cd \"$D\"; /bin/true"}, nullptr, "proměnná D s hodnotou, která se určí až za běhu"},
+        {{"bash -c 'cd /a; pushd /b; cat x'"}, nullptr, "změna složky pushd /b, kterou"},
+        {{"cd /a; cd b; cd c; cd d; cat x"}, nullptr, "změna složky cd d, kterou"},
         // a value set before a cd was judged in the folder before
         {{"X=./nastroj; cd /tmp; cat \"$X\""}, nullptr, "proměnná X nastavená před změnou složky"},
         {{"X=./nastroj", "cd /tmp", "cat $X"}, nullptr, "proměnná X nastavená před změnou složky"},
@@ -303,7 +307,7 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
          nullptr},
         {{"date &> v; date >&v; cat <&3 3<&-"}, "<P:date> &> <W:v>; <P:date> >&<W:v>; <P:cat> <&3 3<&-", nullptr},
         {{"./vlastni > \"$HOME/vypis.txt\""}, "<P:./vlastni> > <W:/domov/spravce/vypis.txt>", nullptr},
-        {{"cd /tmp; date > v"}, "cd /tmp; <P:date> > <W:v@/tmp|>", nullptr},
+        {{"cd /tmp; date > v"}, "cd -P -- <F:/tmp>; <P:date> > <W:v@/tmp|>", nullptr},
         {{"sh -c 'date > v' x"}, "<P:sh> -c '<P:date> > <W:v>' <A:x>", nullptr},
         // the program the loader, an emulator or a virtual machine runs, whatever its mode
         {{"/lib64/ld-linux-x86-64.so.2 ./nastroj.bin a"}, "<P:/lib64/ld-linux-x86-64.so.2> <S:./nastroj.bin> <A:a>",
@@ -366,7 +370,7 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"V='a b'; date > $V"}, nullptr, "hodnota proměnné bez uvozovek v cíli přesměrování $V"},
         {{"date > *.txt"}, nullptr, "vzor v cíli přesměrování *.txt"},
         {{"cat <&soubor"}, nullptr, "přesměrování <& na soubor"},
-        {{"cd \"$D\"; date > v"}, nullptr, "relativní cesta v po změně složky"},
+        {{"cd \"$D\"; date > v"}, nullptr, "změna složky cd \"$D\""},
         {{"env -i X=/tmp sh -c 'cat \"$X\"'"}, nullptr, "PATH"},
         {{"bash -c 'jobs -x ./nastroj'"}, nullptr, "volba -x příkazu jobs"},
         // a program that takes what it runs from its input: only with a program that runs nothing
@@ -487,6 +491,11 @@ TEST(ShellLineTest, AProgramRunByItselfGetsTheWordsAsJudged)
         {{"/usr/bin/nice", "-n", "5", "./VLASTNI", ""}, {"/J/usr/bin/nice", "-n", "5", "/J./VLASTNI", ""}},
         {{"/bin/sh", "-c", "./x \"$1\" > v", "jmeno"},
          {"/J/bin/sh", "-c", "'/J./x' \"$1\" > v", "jmeno"}},
+        // env takes each of its words as it stands
+        {{"/usr/bin/env", "LANG=C", "MANZEL=Jan 'Novák'", "PRAZDNA=", "./x"},
+         {"/J/usr/bin/env", "LANG=C", "MANZEL=Jan 'Novák'", "PRAZDNA=", "/J./x"}},
+        {{"/usr/bin/env", "-i", "SLOZKA=/domov", "/bin/sh", "-c", "cd \"$SLOZKA\" && ./x"},
+         {"/J/usr/bin/env", "-i", "SLOZKA=/domov", "/J/bin/sh", "-c", "cd \"$SLOZKA\" && '/J./x'"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.words.join(QLatin1Char(' ')).toStdString());
@@ -500,6 +509,25 @@ TEST(ShellLineTest, AProgramRunByItselfGetsTheWordsAsJudged)
         const std::optional<QStringList> run = ReadProgramWords(row.words, state, judge, &why);
         ASSERT_TRUE(run) << why.toStdString();
         EXPECT_EQ(*run, row.run);
+    }
+    // a variable refused in a line is refused in env's word too
+    const struct {
+        QStringList words;
+        const char* why;
+    } refused[] = {
+        {{"/usr/bin/env", "LD_PRELOAD=./lib.so", "/bin/true"}, "proměnná LD_PRELOAD"},
+        {{"/usr/bin/env", "PATH=.", "true"}, "PATH"},
+        {{"/usr/bin/env", "A+=x", "/bin/true"}, "název proměnné"},
+        {{"/usr/bin/env", "=x", "/bin/true"}, "název proměnné"},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.words.join(QLatin1Char(' ')).toStdString());
+        TShellScriptState state;
+        QString why;
+        EXPECT_FALSE(ReadProgramWords(row.words, state, [](const TShellCommandWord& word) {
+            return std::optional<QString>(word.Written);
+        }, &why));
+        EXPECT_TRUE(why.contains(QString::fromUtf8(row.why))) << why.toStdString();
     }
 }
 
