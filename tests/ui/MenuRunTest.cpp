@@ -1587,6 +1587,32 @@ TEST(MenuRunTest, AFolderALineRunsInIsEnteredAsJudged)
         QFile::remove(exportFolder);
         QDir(moved).removeRecursively();
     }
+    // from the real menu, the box names the folder and its owner
+    const QByteArray membersFolder = QStringLiteral("\"%1Clenova\", ve které má běžet, nepatří instalaci (vlastník %2)")
+                                         .arg(shared.data, platform::UserName(Member))
+                                         .toUtf8();
+    const QByteArray membersLink = QStringLiteral("\"%1Odkaz\", ve které má běžet, nepatří instalaci (vlastník %2)")
+                                       .arg(shared.data, platform::UserName(Member))
+                                       .toUtf8();
+    const QList<TItemRun> refused = {
+        {shared.Lines(".ADRM %DClenova\n/bin/sh %PSkripty/zapis.sh %1"), membersFolder.constData()},
+        {shared.Lines("cd %DOdkaz; /bin/sh zapis.sh %1"), membersLink.constData()}, // a menu line holds no "&"
+    };
+    for (const uid_t as : {Installer, uid_t(0)}) {
+        SCOPED_TRACE(RunnerName(as).toStdString());
+        const QString marks = shared.MarksOf(as);
+        QString menu;
+        for (qsizetype i = 0; i < refused.size(); ++i)
+            menu += QStringLiteral("@0 &K%1\n.HIDEAPP 0\n%2\n")
+                        .arg(i)
+                        .arg(LinesWithMarks(refused.at(i), MarkOf(marks, i), BeforeOf(marks, i)));
+        QFile::remove(shared.folder + QStringLiteral("m.mnu"));
+        ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("m.mnu"),
+                                    menu.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8(), Installer,
+                                    0640));
+        ASSERT_NO_FATAL_FAILURE(RunItemsAs(as, shared.copy.program, shared.folder, refused,
+                                           shared.copy.dir.File(QStringLiteral("menu%1.txt").arg(as)), marks));
+    }
 }
 
 // A line run by itself runs nothing a member made, as through the script:
