@@ -1484,6 +1484,8 @@ TEST(MenuRunTest, ALineRunByItselfRunsWhatWasJudged)
         shared.Lines("/usr/bin/nice ./VLASTNI %1"),
         shared.Lines(".ADRM %PSKRIPTY\n/bin/sh zaloha.sh %1"),
         shared.Lines(".ADRM %PSKRIPTY\n/bin/sh ./zaloha.sh %1\n/usr/bin/env ../VLASTNI %1"),
+        // env's variables reach the program
+        shared.Lines("/usr/bin/env LANG=C MANZEL=ran /bin/sh -c \"echo $MANZEL >> %1\""),
     };
     for (const uid_t as : {Installer, uid_t(0)}) {
         SCOPED_TRACE(RunnerName(as).toStdString());
