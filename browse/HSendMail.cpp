@@ -163,8 +163,9 @@ bool SendMailToClient(const QString& subject, const QString& body, const QString
     // a folder that others may rename in
     QStringList copies;
     QString unread;
+    bool noPlace = false;
     for (const QString& attachment : attachments) {
-        const QString copy = base::HandOffCopy(attachment);
+        const QString copy = base::HandOffCopy(attachment, &noPlace);
         if (copy.isEmpty()) {
             unread = attachment;
             break;
@@ -184,7 +185,9 @@ bool SendMailToClient(const QString& subject, const QString& body, const QString
     if (code == kMailOk)
         return true;
     QString error = MailErrorText(code);
-    if (code == kMailAttachmentOpenFailure && !unread.isEmpty())
+    if (code == kMailAttachmentOpenFailure && noPlace)
+        error = base::NoPlaceForCopyText(unread); // the file is not to blame
+    else if (code == kMailAttachmentOpenFailure && !unread.isEmpty())
         error += QStringLiteral(" \"") + unread + QLatin1Char('"');
     TellMailError(error);
     return false;
