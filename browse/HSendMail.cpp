@@ -49,9 +49,12 @@ int CodeOfEnd(const ui::TDesktopToolEnd& end)
     }
 }
 
-void TellMailError(const QString& error)
+// The mail program's error texts are cut as its interface cuts them; ours
+// (whole) are not.
+void TellMailError(const QString& error, bool whole = false)
 {
-    base::ErrorBox2(QStringLiteral("Nastala chyba při přípravě nebo odesílání e-mailu"), error.left(255));
+    base::ErrorBox2(QStringLiteral("Nastala chyba při přípravě nebo odesílání e-mailu"),
+                    whole ? error : error.left(255));
 }
 
 QString CrLfLines(QString text)
@@ -184,10 +187,12 @@ bool SendMailToClient(const QString& subject, const QString& body, const QString
         code = kNoMailProgram;
     if (code == kMailOk)
         return true;
+    if (code == kMailAttachmentOpenFailure && noPlace) {
+        TellMailError(base::NoPlaceForCopyText(unread), true); // the file is not to blame
+        return false;
+    }
     QString error = MailErrorText(code);
-    if (code == kMailAttachmentOpenFailure && noPlace)
-        error = base::NoPlaceForCopyText(unread); // the file is not to blame
-    else if (code == kMailAttachmentOpenFailure && !unread.isEmpty())
+    if (code == kMailAttachmentOpenFailure && !unread.isEmpty())
         error += QStringLiteral(" \"") + unread + QLatin1Char('"');
     TellMailError(error);
     return false;

@@ -112,6 +112,9 @@ const TChildEntryRegistrar scriptWithoutPlace("menu-script-without-place", [](co
     return 0;
 });
 
+// A document with a long name: a box holds the whole text all the same.
+const QString LongDocument = QStringLiteral("Navod_k_obsluze_programu_pro_pohrebni_sluzbu_vydani_druhe_doplnene.pdf");
+
 // Without a place for copies (args: the folder for /tmp, the menu's folder,
 // the result file) the file handed to a viewer, the documents of the menu's
 // item "A: Dokumenty" and a mail's attachment: the result file gets the
@@ -126,7 +129,7 @@ const TChildEntryRegistrar copiesWithoutPlace("copies-without-place", [](const Q
     QFile out(args.value(2));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 101;
-    const QString document = args.value(1) + QStringLiteral("navod.pdf");
+    const QString document = args.value(1) + LongDocument;
     if (const int left = LeavePrivatePlaces(args.value(0)); left != 0)
         return left;
     QStringList said;
@@ -356,8 +359,9 @@ TEST(MenuScriptTest, WithoutAPlaceForCopiesTheBoxSaysWhy)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to play a member and to put a folder at /tmp";
     TMenuFixture f;
-    f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\na: Dokumenty\n.ASOC navod.pdf\n.ASOC druhy.pdf\n"));
-    f.dir.Write(QStringLiteral("navod.pdf"), "%PDF-1.4\n");
+    f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\na: Dokumenty\n.ASOC ") + LongDocument
+                                             + QStringLiteral("\n.ASOC druhy.pdf\n"));
+    f.dir.Write(LongDocument, "%PDF-1.4\n");
     f.dir.Write(QStringLiteral("druhy.pdf"), "%PDF-1.4\n");
     const QString shared = f.dir.File(QStringLiteral("Pracovni"));
     ASSERT_TRUE(QDir().mkpath(shared));
@@ -369,12 +373,12 @@ TEST(MenuScriptTest, WithoutAPlaceForCopiesTheBoxSaysWhy)
     ASSERT_EQ(status, 0);
     const QString why = QStringLiteral(": $XDG_RUNTIME_DIR není vaše vlastní složka (0700), ~/.cache/mvquelo nelze "
                                        "použít a ve složce /tmp smějí přejmenovávat jiní.");
-    const QString document = f.dir.File(QStringLiteral("navod.pdf"));
+    const QString document = f.dir.File(LongDocument);
     const QString said = ReadText(result);
     SCOPED_TRACE(said.toStdString());
     const QString box = QStringLiteral("Kopii souboru \"%1\" pro jiný program není kam bezpečně zapsat") + why;
     EXPECT_EQ(said.count(box.arg(document)), 2) << "the viewer's and the mail's attachment's";
-    EXPECT_EQ(said.count(box.arg(QStringLiteral("navod.pdf"))), 1) << "the menu's document's, as the menu names it, once";
+    EXPECT_EQ(said.count(box.arg(LongDocument)), 1) << "the menu's document's, as the menu names it, once";
     EXPECT_FALSE(said.contains(QStringLiteral("druhy.pdf"))) << "the next document is not tried";
     for (const QString& blame : {QStringLiteral("otevreno"), QStringLiteral("se nepodařilo otevřít"),
                                  QStringLiteral("Přístup byl odepřen"), QStringLiteral("Přílohu nelze otevřít")})
