@@ -9,6 +9,7 @@
 #include "platform/ROwnFolder.h"
 #include "platform/RPath.h"
 #include "platform/RProcessOwner.h"
+#include "platform/RTempVariables.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -189,17 +191,24 @@ const QString HandOffFolderEnd = QStringLiteral(".kopie.$$$");
 
 } // namespace
 
-QString HandOffCopy(const QString& path)
+QString HandOffCopy(const QString& path, bool* noPlace)
 {
-    const QString name = QFileInfo(path).fileName();
-    const int source = name.isEmpty() ? -1 : platform::OpenRegularFileByRule(platform::ResolvePath(path));
-    if (source < 0)
-        return QString();
+    if (noPlace)
+        *noPlace = false;
     // where nobody else may add, rename or change an entry on the way, whatever TMPDIR says
     const int parent = platform::OpenFolderForPrivateFolders();
     if (parent < 0) {
-        ::close(source);
+        if (noPlace)
+            *noPlace = true;
         errno = EACCES;
+        return QString();
+    }
+    const QString name = QFileInfo(path).fileName();
+    const int source = name.isEmpty() ? -1 : platform::OpenRegularFileByRule(platform::ResolvePath(path));
+    if (source < 0) {
+        const int error = errno;
+        ::close(parent);
+        errno = error;
         return QString();
     }
     const QString temporary = QFile::decodeName(platform::CurrentPathOf(parent));
@@ -254,6 +263,79 @@ QString HandOffCopy(const QString& path)
         return QString();
     }
     return temporary + QLatin1Char('/') + QFile::decodeName(folder) + QLatin1Char('/') + name;
+}
+
+QString NoPlaceForCopyText(const QString& file)
+{
+    return QStringLiteral("Kopii souboru \"%1\" pro jiný program není kam bezpečně zapsat: ").arg(file)
+           + platform::NoPlaceForPrivateFoldersText();
+}
+
+namespace {
+
+// Of the process's own temporary folders: what their names end with.
+const QString ProcessFolderEnd = QStringLiteral(".temp.$$$");
+
+// The process's own temporary folder, removed at the end by the process that
+// made it, never by a child that inherited it and ends without exec.
+struct TOwnTemporaries {
+    std::unique_ptr<TPrivateFolder> folder;
+    qint64 maker = 0;
+    bool missing = false;
+    QString why;
+    ~TOwnTemporaries()
+    {
+        if (folder && platform::CurrentProcessId() != maker)
+            (void)folder.release();
+    }
+};
+
+TOwnTemporaries& OwnTemporaries()
+{
+    static TOwnTemporaries own;
+    return own;
+}
+
+} // namespace
+
+bool UseOwnTemporaryFolder()
+{
+    TOwnTemporaries& own = OwnTemporaries();
+    own.folder.reset();
+    const int parent = platform::OpenFolderForPrivateFolders();
+    if (parent < 0) {
+        own.why = platform::NoPlaceForPrivateFoldersText();
+    } else {
+        RemoveStaleTemporariesAt(parent, QLatin1Char('*') + ProcessFolderEnd);
+        auto folder = std::make_unique<TPrivateFolder>();
+        if (folder->Make(parent, [] { return QFile::encodeName(TempName8() + ProcessFolderEnd); })) {
+            own.folder = std::move(folder);
+            own.maker = platform::CurrentProcessId();
+        } else {
+            const int code = platform::WinErrorFromErrno(errno);
+            own.why = QStringLiteral("ve složce \"%1\" nelze vytvořit složku: %2 - %3")
+                          .arg(QFile::decodeName(platform::CurrentPathOf(parent)), QString::number(code),
+                               platform::SystemErrorText(code));
+        }
+        ::close(parent);
+    }
+    own.missing = !own.folder;
+    platform::PointTemporaryVariablesAt(own.folder ? QFile::encodeName(own.folder->Shown())
+                                                   : QByteArrayLiteral("/nonexistent"));
+    if (own.missing)
+        std::fprintf(stderr, "%s\n", NoOwnTemporaryFolderText().toLocal8Bit().constData());
+    return !own.missing;
+}
+
+bool OwnTemporaryFolderMissing()
+{
+    return OwnTemporaries().missing;
+}
+
+QString NoOwnTemporaryFolderText()
+{
+    return QStringLiteral("Dočasné soubory programu a knihoven, které používá, není kam bezpečně zapsat: ")
+           + OwnTemporaries().why + QStringLiteral(" Tisk a výstup do PDF nejsou k dispozici.");
 }
 
 int RemoveStaleTemporaries(const QString& folder, const QString& mask)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace base {
 
@@ -83,7 +84,31 @@ private:
 // user renames or links in the file's folder afterwards. The folder goes at
 // the first start after this program ended. The copy's path; empty with
 // errno set (EACCES when there is no such place).
-QString HandOffCopy(const QString& path);
+// When there is no such place, *noPlace (when asked for) is true: the file
+// is not to blame (NoPlaceForCopyText says why).
+QString HandOffCopy(const QString& path, bool* noPlace = nullptr);
+// Why no copy of the file could be made for another program, in Czech.
+QString NoPlaceForCopyText(const QString& file);
+
+// The process's own temporary folder, for what the programs and the
+// libraries they load (libcups' printer descriptions, Ghostscript's scratch
+// files, Qt's runtime folder when $XDG_RUNTIME_DIR is not the user's own
+// folder) make for themselves, whatever TMPDIR says. Both programs make it
+// first, right after their PATH, before the application and any library: a
+// new folder of the user's own (0700, named as the temporaries) in the
+// folder platform::OpenFolderForPrivateFolders gives, where the folders of
+// runs that ended (killed) are removed first and those of running sessions
+// stay. TMPDIR, TMP and TEMP name it from then on (the programs started get
+// the user's values back: platform::EnvironmentWithJudgedPath), and it goes
+// with what it holds when the program ends. Without a place they name
+// "/nonexistent", so nothing is made anywhere by that name, the error
+// output says why and it is false.
+bool UseOwnTemporaryFolder();
+// The start found no place for it: printers are then not offered, since
+// libcups writes a printer's description in /tmp by itself.
+bool OwnTemporaryFolderMissing();
+// Why it is missing and what is not available, in Czech.
+QString NoOwnTemporaryFolderText();
 
 // True when the file name (without folder) is a temporary of this machine
 // whose process no longer runs.

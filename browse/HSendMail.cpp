@@ -49,9 +49,12 @@ int CodeOfEnd(const ui::TDesktopToolEnd& end)
     }
 }
 
-void TellMailError(const QString& error)
+// The mail program's error texts are cut as its interface cuts them; ours
+// (whole) are not.
+void TellMailError(const QString& error, bool whole = false)
 {
-    base::ErrorBox2(QStringLiteral("Nastala chyba při přípravě nebo odesílání e-mailu"), error.left(255));
+    base::ErrorBox2(QStringLiteral("Nastala chyba při přípravě nebo odesílání e-mailu"),
+                    whole ? error : error.left(255));
 }
 
 QString CrLfLines(QString text)
@@ -163,8 +166,9 @@ bool SendMailToClient(const QString& subject, const QString& body, const QString
     // a folder that others may rename in
     QStringList copies;
     QString unread;
+    bool noPlace = false;
     for (const QString& attachment : attachments) {
-        const QString copy = base::HandOffCopy(attachment);
+        const QString copy = base::HandOffCopy(attachment, &noPlace);
         if (copy.isEmpty()) {
             unread = attachment;
             break;
@@ -183,6 +187,10 @@ bool SendMailToClient(const QString& subject, const QString& body, const QString
         code = kNoMailProgram;
     if (code == kMailOk)
         return true;
+    if (code == kMailAttachmentOpenFailure && noPlace) {
+        TellMailError(base::NoPlaceForCopyText(unread), true); // the file is not to blame
+        return false;
+    }
     QString error = MailErrorText(code);
     if (code == kMailAttachmentOpenFailure && !unread.isEmpty())
         error += QStringLiteral(" \"") + unread + QLatin1Char('"');

@@ -366,6 +366,8 @@ int RunMivoQuelo(int argc, char** argv)
     g_programMutex = platform::CreateNamedMutex(QStringLiteral("MivoQUELO"));
     base::InstallGlobalExceptionHandler(&FatalErrorCallback);
     ui::InstallFormsLayer();
+    if (base::OwnTemporaryFolderMissing())
+        base::ErrorBox(base::NoOwnTemporaryFolderText(), QString(), false);
     report::InstallDrawingLayer();
     report::InstallPortDriver();
     int result = 0;

@@ -1,4 +1,5 @@
 // MVQuelo: composing, saving and printing death notices.
+#include "base/RaTempFiles.h"
 #include "browse/RaColumnChooser.h"
 #include "browse/RaDbfExport.h"
 #include "browse/RaExport.h"
@@ -11,6 +12,9 @@ int main(int argc, char** argv)
 {
     // before anything may start a program by its name
     platform::UseJudgedPath();
+    // before the application and any library: what they make for themselves
+    // stands where nobody else may change it, whatever TMPDIR says
+    base::UseOwnTemporaryFolder();
     browse::InstallExportHooks();
     browse::InstallDbfExportHook();
     browse::InstallColumnChooserHook();

@@ -1,6 +1,7 @@
 #include "platform/RJudgedPath.h"
 
 #include "platform/RFolderAccess.h"
+#include "platform/RTempVariables.h"
 
 #include <QFile>
 
@@ -81,6 +82,8 @@ QProcessEnvironment EnvironmentWithJudgedPath()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PATH"), QFile::decodeName(JudgedPathValue()));
+    // what it makes in its temporary folder is its own choice, and it may outlive ours
+    RestoreStartTemporaryVariables(environment);
     return environment;
 }
 

@@ -41,7 +41,8 @@ QString FindProgramToRun(const QString& name, QString* reason = nullptr, uid_t* 
 
 // The process's environment with PATH as JudgedPathValue gives it: what
 // every program the programs start gets, so that it and what it starts by
-// name look only where nobody else adds names.
+// name look only where nobody else adds names. TMPDIR, TMP and TEMP are
+// as the programs were started with (RestoreStartTemporaryVariables).
 QProcessEnvironment EnvironmentWithJudgedPath();
 
 // A library the programs load by its name (libgs.so.10), looked up where

@@ -54,6 +54,24 @@ bool LinkText(int link, QByteArray& text)
 
 constexpr uid_t AnyOwner = uid_t(-1);
 
+thread_local TRefusedLinkNote* g_refusedLinkNote = nullptr;
+
+// The path of the link (the entry of the folder) for the note, while one is kept.
+QByteArray LinkPathForNote(int folder, const QByteArray& name)
+{
+    return g_refusedLinkNote ? CurrentPathOf(folder) + '/' + name : QByteArray();
+}
+
+void NoteRefusedLink(const QByteArray& path, int link, uid_t owner, bool leadsElsewhere)
+{
+    if (!g_refusedLinkNote)
+        return;
+    struct stat st {};
+    if (link >= 0 && ::fstat(link, &st) == 0)
+        owner = st.st_uid;
+    g_refusedLinkNote->Note(path, owner, leadsElsewhere);
+}
+
 // Whether the link (an O_PATH descriptor of it) in the folder may be
 // followed. A link of another user that it may follow only as the owner of
 // its folder leads only to what that user owns: *leadsTo is the owner what
@@ -129,7 +147,11 @@ int WalkFolder(int start, const QByteArray& path, int& links, bool create)
         }
         QByteArray text;
         uid_t leadsTo = AnyOwner;
-        const bool allowed = LinkAllowed(next, current, &leadsTo) && ++links <= MaxLinks;
+        const QByteArray linkPath = LinkPathForNote(current, part);
+        const bool mayFollow = LinkAllowed(next, current, &leadsTo);
+        const bool allowed = mayFollow && ++links <= MaxLinks;
+        if (!mayFollow)
+            NoteRefusedLink(linkPath, next, AnyOwner, false);
         const bool read = allowed && LinkText(next, text);
         const int error = allowed ? errno : ELOOP;
         ::close(next);
@@ -142,6 +164,7 @@ int WalkFolder(int start, const QByteArray& path, int& links, bool create)
         CloseKeepingErrno(current);
         current = target;
         if (current >= 0 && !LeadsToOwner(current, QByteArray(), leadsTo)) {
+            NoteRefusedLink(linkPath, -1, leadsTo, true);
             ::close(current);
             errno = ELOOP;
             return -1;
@@ -200,6 +223,40 @@ int RemoveEntry(int folder, const QByteArray& name, int depth)
 }
 
 } // namespace
+
+TRefusedLinkNote::TRefusedLinkNote() : m_outer(g_refusedLinkNote)
+{
+    g_refusedLinkNote = this;
+}
+
+TRefusedLinkNote::~TRefusedLinkNote()
+{
+    g_refusedLinkNote = m_outer;
+}
+
+void TRefusedLinkNote::Note(const QByteArray& link, uid_t owner, bool leadsElsewhere)
+{
+    if (m_noted)
+        return;
+    m_noted = true;
+    m_link = link;
+    m_owner = owner;
+    m_leadsElsewhere = leadsElsewhere;
+}
+
+QString TRefusedLinkNote::Reason() const
+{
+    if (!m_noted)
+        return QString();
+    const QString link = QFile::decodeName(m_link);
+    if (m_leadsElsewhere)
+        return QStringLiteral("Cesta vede přes symbolický odkaz \"%1\" (vlastník %2), který vede na položku jiného "
+                              "uživatele; takový odkaz program nenásleduje.")
+            .arg(link, UserName(m_owner));
+    return QStringLiteral("Cesta vede přes symbolický odkaz \"%1\", který umístil jiný uživatel (vlastník %2); "
+                          "takový odkaz program nenásleduje.")
+        .arg(link, UserName(m_owner));
+}
 
 bool LinkMayBeFollowed(uid_t linkOwner, uid_t folderOwner)
 {
@@ -273,7 +330,11 @@ bool TPlace::FollowLink()
         }
         QByteArray text, folder, name;
         uid_t leadsTo = AnyOwner;
-        const bool allowed = LinkAllowed(link, m_folder, &leadsTo) && ++links <= MaxLinks;
+        const QByteArray linkPath = LinkPathForNote(m_folder, m_name);
+        const bool mayFollow = LinkAllowed(link, m_folder, &leadsTo);
+        const bool allowed = mayFollow && ++links <= MaxLinks;
+        if (!mayFollow)
+            NoteRefusedLink(linkPath, link, AnyOwner, false);
         const bool read = allowed && LinkText(link, text) && SplitPath(text, folder, name);
         const int error = allowed ? errno : ELOOP;
         ::close(link);
@@ -286,6 +347,7 @@ bool TPlace::FollowLink()
         m_folder = target;
         m_name = name;
         if (m_folder >= 0 && !LeadsToOwner(m_folder, m_name, leadsTo)) {
+            NoteRefusedLink(linkPath, -1, leadsTo, true);
             errno = ELOOP;
             return false;
         }

@@ -84,6 +84,32 @@ private:
 // tell.
 QByteArray CurrentPathOf(int fd);
 
+// Notes, while it lives, the first link the rule refuses in this thread's
+// walks (a link of another user, or one that leads to what its owner does
+// not own), so that a message can name it and its owner.
+class TRefusedLinkNote
+{
+public:
+    TRefusedLinkNote();
+    ~TRefusedLinkNote();
+    TRefusedLinkNote(const TRefusedLinkNote&) = delete;
+    TRefusedLinkNote& operator=(const TRefusedLinkNote&) = delete;
+
+    // Why the link was refused, naming it and its owner, in Czech; empty
+    // when none was.
+    QString Reason() const;
+    // What the walks tell it: the link's path, its owner, and whether it was
+    // refused for where it leads.
+    void Note(const QByteArray& link, uid_t owner, bool leadsElsewhere);
+
+private:
+    TRefusedLinkNote* m_outer = nullptr;
+    bool m_noted = false;
+    QByteArray m_link;
+    uid_t m_owner = uid_t(-1);
+    bool m_leadsElsewhere = false;
+};
+
 // Whether a link owned by linkOwner, standing in a folder owned by
 // folderOwner, may be followed by this process.
 bool LinkMayBeFollowed(uid_t linkOwner, uid_t folderOwner);

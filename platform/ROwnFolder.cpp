@@ -123,4 +123,10 @@ int OpenFolderForPrivateFolders()
     return -1;
 }
 
+QString NoPlaceForPrivateFoldersText()
+{
+    return QStringLiteral("$XDG_RUNTIME_DIR není vaše vlastní složka (0700), ~/.cache/mvquelo nelze použít a ve "
+                          "složce /tmp smějí přejmenovávat jiní.");
+}
+
 } // namespace platform

@@ -8,6 +8,8 @@
 // for sticky ones, where nobody renames what is not theirs).
 #pragma once
 
+#include <QString>
+
 namespace platform {
 
 // The user's own folder: $XDG_RUNTIME_DIR when it is the effective user's
@@ -22,5 +24,9 @@ int OpenOwnFolder();
 // writing, as every folder above it. Its descriptor (O_PATH); -1 when there
 // is none.
 int OpenFolderForPrivateFolders();
+
+// Why OpenFolderForPrivateFolders found none, in Czech, for the messages of
+// what is then not made: what each place lacks.
+QString NoPlaceForPrivateFoldersText();
 
 } // namespace platform

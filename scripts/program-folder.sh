@@ -111,6 +111,12 @@ say_move_finished() {
   echo "Přesun instalace $1 do skupiny \"$(folder_group_name "$1")\" je dokončen."
 }
 
+# Says on the error output that the move of the installation ($1) to its
+# folder's group is not finished, for the warnings said before.
+say_move_unfinished() {
+  echo "Přesun instalace $1 do skupiny \"$(folder_group_name "$1")\" není dokončen (viz výše)." >&2
+}
+
 # The group's rights by the setup's walk placed in this run ("mivopath
 # --prava" of the program folder $1, moving also what has the former group
 # $2 when given, and finishing every move recorded): each line it says a

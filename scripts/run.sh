@@ -76,8 +76,12 @@ elif group_move_pending "$target"; then
   if grant_rights "$target"; then
     say_move_finished "$target"
   else
-    echo "Přesun instalace $target do skupiny \"$(folder_group_name "$target")\" není dokončen (viz výše)." >&2
+    say_move_unfinished "$target"
   fi
+elif [ "$move_state_failed" = 1 ]; then
+  # the setup program could not open the program folder to tell (the
+  # warning above): a move left there is not finished either
+  say_move_unfinished "$target"
 fi
 
 cd "$target"

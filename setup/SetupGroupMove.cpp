@@ -90,9 +90,14 @@ QString FolderLine(int folder)
 int OpenProgramFolder(const QString& programFolder, QString& line)
 {
     const QString program = platform::ResolvePath(programFolder);
+    const platform::TRefusedLinkNote link;
     const int folder = program.isEmpty() ? -1 : platform::OpenFolderByRule(QFile::encodeName(program), true);
-    if (folder < 0)
+    if (folder < 0) {
         line = QStringLiteral("Složku programu \"%1\" nelze otevřít.").arg(programFolder);
+        // the link the rule refused, and whose it is
+        if (const QString why = link.Reason(); !why.isEmpty())
+            line += QLatin1Char(' ') + why;
+    }
     return folder;
 }
 

@@ -59,6 +59,9 @@ int main(int argc, char** argv)
 {
     // before anything may start a program by its name
     platform::UseJudgedPath();
+    // before the application and any library: what they make for themselves
+    // stands where nobody else may change it, whatever TMPDIR says
+    base::UseOwnTemporaryFolder();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));

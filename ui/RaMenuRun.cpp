@@ -381,10 +381,32 @@ std::optional<QString> MenuDocument(const QString& document)
     return resolved.isEmpty() ? document : resolved;
 }
 
-// Opens the first of the documents that goes to its opener: a failure,
-// told in its box, goes on with the next one, also when the opener ends
-// with it later; a document refused counts as missing. True when one went
-// to its opener.
+// ShellOpenFile on a copy of the file (an address as it is). A copy that
+// cannot be made for the file's sake is told to copyFailed with its code (2:
+// no such file), which it gives; without a place for it the box says so,
+// naming the file as shown, and it gives -1.
+int OpenCopy(const QString& file, const QString& shown, const TOpenFailed& failed, const TOpenFailed& copyFailed)
+{
+    if (IsAddress(file))
+        return ShellOpenFile(file, QString(), failed);
+    bool noPlace = false;
+    const QString copy = base::HandOffCopy(file, &noPlace);
+    if (!copy.isEmpty())
+        return ShellOpenFile(copy, QString(), failed);
+    if (noPlace) {
+        base::ErrorBox(base::NoPlaceForCopyText(shown), QString(), false);
+        return -1;
+    }
+    const int code = platform::RegularFileErrorCode(errno);
+    if (copyFailed)
+        copyFailed(code);
+    return code;
+}
+
+// Opens the first of the documents that goes to its opener, as a copy: a
+// failure, told in its box, goes on with the next one, also when the opener
+// ends with it later; a document refused counts as missing. Without a place
+// for copies none is tried after the box. True when one went to its opener.
 bool OpenDocumentsInTurn(QStringList documents)
 {
     while (!documents.isEmpty()) {
@@ -394,14 +416,17 @@ bool OpenDocumentsInTurn(QStringList documents)
             continue;
         const auto returned = std::make_shared<bool>(false);
         const TOpenFailed box = ErrorBoxFor(document, true);
-        const int result = ShellOpenFile(*found, QString(), [box, documents, returned](int error) {
+        const TOpenFailed failed = [box, documents, returned](int error) {
             box(error);
             if (*returned)
                 OpenDocumentsInTurn(documents);
-        });
+        };
+        const int result = OpenCopy(*found, ShownFileName(document), failed, failed);
         *returned = true;
         if (result > 32)
             return true;
+        if (result < 0)
+            return false;
     }
     return false;
 }
@@ -415,13 +440,13 @@ int ShellOpenFile(const QString& file, const QString& parameters, bool showError
 
 int ShellOpenCopy(const QString& file, const TOpenFailed& failed)
 {
-    const QString copy = base::HandOffCopy(file);
-    if (copy.isEmpty()) {
+    bool notCopied = false;
+    const int result = OpenCopy(file, file, failed, [file, &notCopied](int code) {
+        notCopied = true;
         base::ErrorBox(QStringLiteral("Soubor \"") + file + QStringLiteral("\" se nepodařilo otevřít"),
-                       platform::FileErrorReason(platform::WinErrorFromErrno(errno)), false);
-        return -1;
-    }
-    return ShellOpenFile(copy, QString(), failed);
+                       platform::FileErrorReason(code), false);
+    });
+    return notCopied ? -1 : result;
 }
 
 int ShellOpenCopy(const QString& file, bool showError)
@@ -888,9 +913,8 @@ TBatchScript::TBatchScript(const QStringList& lines)
 {
     const int parent = platform::OpenFolderForPrivateFolders();
     if (parent < 0) {
-        m_failure = QStringLiteral("Skript položky menu není kam bezpečně zapsat: $XDG_RUNTIME_DIR není vaše "
-                                   "vlastní složka (0700), ~/.cache/mvquelo nelze použít a ve složce /tmp "
-                                   "smějí přejmenovávat jiní. Položka nebyla spuštěna.");
+        m_failure = QStringLiteral("Skript položky menu není kam bezpečně zapsat: ")
+                    + platform::NoPlaceForPrivateFoldersText() + QStringLiteral(" Položka nebyla spuštěna.");
         return;
     }
     base::RemoveStaleTemporariesAt(parent, QLatin1Char('*') + ScriptFolderEnd);

@@ -79,7 +79,8 @@ int ShellOpenFile(const QString& file, const QString& parameters, bool showError
 // ShellOpenFile on a copy of the file (base::HandOffCopy), so the program
 // opens what was judged here, never a name in a folder that others may
 // rename in; a copy that cannot be made is told in an error box naming the
-// file and gives -1 (failed is not told then).
+// file (or, without a place for it, saying so: base::NoPlaceForCopyText)
+// and gives -1 (failed is not told then). An address goes as it is.
 int ShellOpenCopy(const QString& file, const TOpenFailed& failed);
 int ShellOpenCopy(const QString& file, bool showError);
 // The Czech text of an error code of ShellOpenFile.

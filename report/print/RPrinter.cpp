@@ -96,8 +96,11 @@ void TPrinter::BuildList()
 {
     m_devices.clear();
     m_layoutCache.reset();
+    // without the programs' own temporary folder libcups would write a
+    // queue's description in /tmp, and Ghostscript has nowhere to work
+    const bool offered = !base::OwnTemporaryFolderMissing();
     bool pdfNameTaken = false;
-    for (const TCupsDestination& dest : Cups().Destinations()) {
+    for (const TCupsDestination& dest : offered ? Cups().Destinations() : QList<TCupsDestination>()) {
         TPrinterDevice device;
         device.Device = dest.Name;
         device.Driver = dest.MakeAndModel;
@@ -107,7 +110,7 @@ void TPrinter::BuildList()
         pdfNameTaken = pdfNameTaken || dest.Name.compare(PdfPrinterName, Qt::CaseInsensitive) == 0;
         m_devices.append(device);
     }
-    if (!pdfNameTaken && LoadGhostscript()) {
+    if (offered && !pdfNameTaken && LoadGhostscript()) {
         TPrinterDevice pdf;
         pdf.Device = PdfPrinterName;
         pdf.Driver = PdfPrinterName;

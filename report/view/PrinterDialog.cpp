@@ -1,6 +1,9 @@
 #include "report/view/PrinterDialog.h"
 
 #include "report/print/RPrinter.h"
+
+#include "base/RaCommon.h"
+#include "base/RaTempFiles.h"
 #include "ui/RaSmallComponents.h"
 
 #include <QPrinter>
@@ -9,6 +12,11 @@ namespace report {
 
 bool ShowPrinterDialog(int index)
 {
+    if (base::OwnTemporaryFolderMissing()) {
+        // Qt's dialog would have libcups write the queues' descriptions in /tmp
+        base::ErrorBox(base::NoOwnTemporaryFolderText(), QString(), false);
+        return false;
+    }
     TPrinter& printer = Printer();
     printer.SetPrinterIndex(index < 0 || index >= printer.Printers().size() ? -1 : index);
     QPrinter qt(QPrinter::HighResolution);

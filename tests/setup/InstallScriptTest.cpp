@@ -609,8 +609,10 @@ TEST_F(InstallScriptMoveTest, ASetupStepThatFailsIsNeverReportedDone)
             EXPECT_EQ(run.status, 0);
             EXPECT_TRUE(run.said.contains(QStringLiteral("MVQuelo started")));
         }
-        if (QByteArray(row.condition).contains("--prava") && row.pending) {
-            EXPECT_TRUE(run.said.contains(QStringLiteral("není dokončen")));
+        if (row.pending) {
+            // whether its walk or its question failed
+            EXPECT_TRUE(run.said.contains(QStringLiteral("Přesun instalace %1 do skupiny \"%2\" není dokončen")
+                                              .arg(program, platform::GroupName(NewGroup))));
         }
     }
 }

@@ -793,19 +793,32 @@ TEST(RightsWalkTest, AProgramFolderThatCannotBeOpenedEndsTheWalkAsFailed)
     QFile made(file);
     ASSERT_TRUE(made.open(QIODevice::WriteOnly));
     made.close();
+    // a member's link on the way, which the link rule refuses: named with its owner
+    const QString link = dir.filePath(QStringLiteral("odkaz"));
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("program"))));
+        ASSERT_NO_FATAL_FAILURE(testing_support::PutLink(link, dir.filePath(QStringLiteral("program")),
+                                                         testing_support::Member));
+    }
     const struct {
         QString option;
         QString folder;
         QString former; // empty: none
+        bool throughLink;
     } rows[] = {
-        {setup::RightsOption, missing, QString()},
-        {setup::RightsOption, missing, QStringLiteral("100")},
-        {setup::MoveRecordOption, missing, QString()},
-        {setup::MoveRecordOption, missing, QStringLiteral("100")},
-        {setup::RightsOption, file, QString()},
-        {setup::MoveRecordOption, file, QString()},
+        {setup::RightsOption, missing, QString(), false},
+        {setup::RightsOption, missing, QStringLiteral("100"), false},
+        {setup::MoveRecordOption, missing, QString(), false},
+        {setup::MoveRecordOption, missing, QStringLiteral("100"), false},
+        {setup::RightsOption, file, QString(), false},
+        {setup::MoveRecordOption, file, QString(), false},
+        {setup::RightsOption, link + QLatin1Char('/'), QString(), true},
+        {setup::MoveRecordOption, link + QLatin1Char('/'), QString(), true},
     };
     for (const auto& row : rows) {
+        if (row.throughLink && !asRoot)
+            continue;
         SCOPED_TRACE((row.option + QLatin1Char(' ') + row.folder + QLatin1Char(' ') + row.former).toStdString());
         QProcess setupRun;
         setupRun.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../mivopath"));
@@ -821,5 +834,9 @@ TEST(RightsWalkTest, AProgramFolderThatCannotBeOpenedEndsTheWalkAsFailed)
         EXPECT_EQ(setupRun.exitCode(), setup::FolderFailedStatus) << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral("Složku programu \"%1\" nelze otevřít.").arg(row.folder)))
             << said.toStdString();
+        const QString why = QStringLiteral("Cesta vede přes symbolický odkaz \"%1\", který umístil jiný uživatel "
+                                           "(vlastník %2); takový odkaz program nenásleduje.")
+                                .arg(link, platform::UserName(testing_support::Member));
+        EXPECT_EQ(said.contains(why), row.throughLink) << said.toStdString();
     }
 }

@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -457,11 +459,15 @@ TEST(MenuRunTest, AProgramThatCannotStartIsReported)
     EXPECT_FALSE(ApplicationMinimized());
 }
 
+// The documents go to the opener in turn, each as a copy in a new folder of
+// the user's own (0700), never by their path in the menu's folder, where a
+// member could swap the file before the opener reads it.
 TEST(MenuRunTest, DocumentsAreTriedInTurn)
 {
     TMenuFixture f;
     const QString log = f.dir.File(QStringLiteral("opened.log"));
-    const QString opener = WriteScript(f.dir, QStringLiteral("opener"), QStringLiteral("echo \"$1\" >> '") + log + QLatin1Char('\''));
+    const QString opener = WriteScript(f.dir, QStringLiteral("opener"),
+                                       QStringLiteral("{ echo \"$1\"; cat \"$1\"; echo; } >> '") + log + QLatin1Char('\''));
     const QString savedOpener = ShellOpenProgram;
     ShellOpenProgram = opener;
     f.dir.Write(QStringLiteral("navod.txt"), "n");
@@ -470,13 +476,23 @@ TEST(MenuRunTest, DocumentsAreTriedInTurn)
                 QStringLiteral("@0 &A\n.INT treti.txt\n.ASOC chybi.pdf\n.ASOC Navod.TXT\n.ASOC treti.txt\n"));
     f.Load(QStringLiteral("m.mnu"));
     f.menu->ItemClick(f.Item(QStringLiteral("A")));
-    // the opener's line is whole once it ends with its line end
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadText(log).endsWith(QLatin1Char('\n')); }, 30000));
+    // the opener's lines are whole once they end with the content's line end
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadText(log).count(QLatin1Char('\n')) == 2; }, 30000));
     ShellOpenProgram = savedOpener;
-    EXPECT_EQ(ReadText(log), f.dir.File(QStringLiteral("navod.txt")) + QLatin1Char('\n'))
-        << "only documents are opened; the missing one is skipped and the third is not tried";
+    const QStringList lines = ReadText(log).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << ReadText(log).toStdString()
+                               << "only documents are opened; the missing one is skipped and the third is not tried";
+    const QString copy = lines.at(0);
+    EXPECT_TRUE(copy.endsWith(QStringLiteral("/navod.txt"))) << copy.toStdString();
+    EXPECT_NE(QFileInfo(copy).path(), QFileInfo(f.dir.File(QStringLiteral("navod.txt"))).path()) << "a copy";
+    EXPECT_EQ(lines.at(1), QStringLiteral("n"));
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(copy).path()).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, mode_t(0700));
+    EXPECT_EQ(folder.st_uid, ::geteuid());
+    QDir(QFileInfo(copy).path()).removeRecursively();
     ASSERT_EQ(f.ui.boxes.size(), 1u);
-    EXPECT_TRUE(f.ui.boxes.at(0).text.startsWith(QStringLiteral("Soubor chybi.pdf"))) << f.ui.boxes.at(0).text;
+    EXPECT_TRUE(f.ui.boxes.at(0).text.startsWith(QStringLiteral("Soubor chybi.pdf\n2 "))) << f.ui.boxes.at(0).text;
 }
 
 TEST(MenuRunTest, ARefusedPasswordRunsNothing)
@@ -687,8 +703,8 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
     f.dir.Write(QStringLiteral("druhy.txt"), "2");
     f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\n.ASOC prvni.pdf\n.ASOC druhy.txt\n"));
     f.Load(QStringLiteral("m.mnu"));
-    const QString bothOpened = f.dir.File(QStringLiteral("prvni.pdf")) + QLatin1Char('\n')
-                               + f.dir.File(QStringLiteral("druhy.txt")) + QLatin1Char('\n');
+    // their copies, by name
+    const QString bothOpened = QStringLiteral("prvni.pdf\ndruhy.txt\n");
 
     struct {
         const char* why;
@@ -703,7 +719,7 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
         QFile::remove(stop);
         f.ui.boxes.clear();
         ShellOpenProgram = WriteScript(f.dir, QStringLiteral("opener"),
-                                       QStringLiteral("echo \"$1\" >> '") + log
+                                       QStringLiteral("echo \"${1##*/}\" >> '") + log
                                            + QStringLiteral("'\ncase \"$1\" in *.pdf) ")
                                            + QString::fromLatin1(c.beforeFailing).arg(stop)
                                            + QStringLiteral("exit 3;; esac\nexit 0"));
@@ -711,7 +727,7 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
         EXPECT_FALSE(f.menu->Busy);
         if (*c.beforeFailing) {
             // the command is over while the opener still runs, and nothing is told yet
-            const QString first = f.dir.File(QStringLiteral("prvni.pdf")) + QLatin1Char('\n');
+            const QString first = QStringLiteral("prvni.pdf\n");
             ASSERT_TRUE(QTest::qWaitFor([&] { return ReadText(log) == first; }, 60000));
             EXPECT_TRUE(f.ui.boxes.empty());
         }
@@ -1679,7 +1695,7 @@ TEST(MenuRunTest, AnotherUsersCaseVariantNeverStandsInForADocument)
     TMenuFixture f;
     const QString log = f.dir.File(QStringLiteral("opened.log"));
     const QString savedOpener = ShellOpenProgram;
-    ShellOpenProgram = WriteScript(f.dir, QStringLiteral("opener"), QStringLiteral("echo \"$1\" >> '") + log + QLatin1Char('\''));
+    ShellOpenProgram = WriteScript(f.dir, QStringLiteral("opener"), QStringLiteral("echo \"${1##*/}\" >> '") + log + QLatin1Char('\''));
     ASSERT_NO_FATAL_FAILURE(Put(f.dir.File(QStringLiteral("NAVOD.HTML")), "cizi", Member, 0644));
     f.dir.Write(QStringLiteral("Druhy.txt"), "vlastni");
     f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\n.ASOC navod.html\n.ASOC druhy.txt\n"));
@@ -1687,8 +1703,8 @@ TEST(MenuRunTest, AnotherUsersCaseVariantNeverStandsInForADocument)
     f.menu->ItemClick(f.Item(QStringLiteral("A")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ReadText(log).endsWith(QLatin1Char('\n')); }, 30000));
     ShellOpenProgram = savedOpener;
-    EXPECT_EQ(ReadText(log), f.dir.File(QStringLiteral("Druhy.txt")) + QLatin1Char('\n'))
-        << "the member's variant is not opened; the root's variant of the next one is";
+    EXPECT_EQ(ReadText(log), QStringLiteral("Druhy.txt\n"))
+        << "the member's variant is not opened; (a copy of) the root's variant of the next one is";
     ASSERT_EQ(f.ui.boxes.size(), 1u);
     EXPECT_TRUE(f.ui.boxes.at(0).text.startsWith(
         QStringLiteral("Dokument \"navod.html\" z menu nebyl otevřen: chybí a místo něj je tu \"%1\" jiného "

@@ -6,6 +6,8 @@
 #include "support/ChildProcess.h"
 #include "support/EnvGuard.h"
 #include "support/GroupUsers.h"
+#include "support/NoPrivatePlace.h"
+#include "browse/HSendMail.h"
 #include "ui/RaMenuRun.h"
 #include "ui/RaWMenu.h"
 
@@ -16,8 +18,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,8 +39,6 @@ uid_t OwnerOf(const QString& path)
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
 }
-
-constexpr int NoMountNamespace = 77;
 
 // A member who may write in TMPDIR (args: the item's script, TMPDIR) puts
 // its own script in place of the item's: renames its own over it and over
@@ -100,21 +98,46 @@ const TChildEntryRegistrar scriptWithoutPlace("menu-script-without-place", [](co
     QFile out(args.value(2));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 101;
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return NoMountNamespace;
-    if (::mount(QFile::encodeName(args.value(0)).constData(), "/tmp", nullptr, MS_BIND, nullptr) != 0)
-        return 103;
-    if (::chdir("/") != 0)
-        return 104;
-    qunsetenv("XDG_RUNTIME_DIR");
-    if (!BecomeGroupUser(Member)) // nobody: its home is missing
-        return 100;
+    if (const int left = LeavePrivatePlaces(args.value(0)); left != 0)
+        return left;
     QStringList said;
     menu->OnCallBExt = [&](QObject*, const QString&) {
         said << QStringLiteral("spusteno");
         return true;
     };
     menu->ItemClick(item);
+    for (const TShownBox& box : ui.boxes)
+        said << box.text;
+    out.write(said.join(QLatin1Char('\n')).toUtf8());
+    return 0;
+});
+
+// A document with a long name: a box holds the whole text all the same.
+const QString LongDocument = QStringLiteral("Navod_k_obsluze_programu_pro_pohrebni_sluzbu_vydani_druhe_doplnene.pdf");
+
+// Without a place for copies (args: the folder for /tmp, the menu's folder,
+// the result file) the file handed to a viewer, the documents of the menu's
+// item "A: Dokumenty" and a mail's attachment: the result file gets the
+// boxes shown, and "otevreno" for what went to the opener.
+const TChildEntryRegistrar copiesWithoutPlace("copies-without-place", [](const QStringList& args) {
+    TScriptedUi ui;
+    TRForm form;
+    TRMainMenu* menu = PutMenuOn(form, args.value(1), QStringLiteral("m.mnu"));
+    TMenuNode* item = FindItem(menu->Root(), QStringLiteral("A: Dokumenty"));
+    if (!item)
+        return 102;
+    QFile out(args.value(2));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 101;
+    const QString document = args.value(1) + LongDocument;
+    if (const int left = LeavePrivatePlaces(args.value(0)); left != 0)
+        return left;
+    QStringList said;
+    if (ShellOpenCopy(document, true) > 32)
+        said << QStringLiteral("otevreno");
+    menu->ItemClick(item);
+    browse::SendMailToClient(QStringLiteral("Oznámení"), QString(), QString(), {QStringLiteral("a@mivo.example")},
+                             {document}, false, 0);
     for (const TShownBox& box : ui.boxes)
         said << box.text;
     out.write(said.join(QLatin1Char('\n')).toUtf8());
@@ -325,4 +348,39 @@ TEST(MenuScriptTest, TheCopyForAnotherProgramIsPrivateToo)
     base::RemoveStaleTemporariesAtStart();
     EXPECT_FALSE(QFileInfo::exists(left.ended));
     EXPECT_TRUE(QFileInfo::exists(left.running + QStringLiteral("/a.pdf")));
+}
+
+// Without a place for the copy of a file handed to another program (a
+// viewer, a document of the menu, a mail's attachment) the box says so, as
+// the item's script's box does, rather than blame the file; the menu's next
+// document is not tried, since it would meet the same.
+TEST(MenuScriptTest, WithoutAPlaceForCopiesTheBoxSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play a member and to put a folder at /tmp";
+    TMenuFixture f;
+    f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\na: Dokumenty\n.ASOC ") + LongDocument
+                                             + QStringLiteral("\n.ASOC druhy.pdf\n"));
+    f.dir.Write(LongDocument, "%PDF-1.4\n");
+    f.dir.Write(QStringLiteral("druhy.pdf"), "%PDF-1.4\n");
+    const QString shared = f.dir.File(QStringLiteral("Pracovni"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_NO_FATAL_FAILURE(Own(shared, 0, 02770));
+    const QString result = f.dir.File(QStringLiteral("result.txt"));
+    const int status = RunChild(QStringLiteral("copies-without-place"), {shared, f.dir.Path(), result});
+    if (status == NoMountNamespace)
+        GTEST_SKIP() << "no mount namespace here";
+    ASSERT_EQ(status, 0);
+    const QString why = QStringLiteral(": $XDG_RUNTIME_DIR není vaše vlastní složka (0700), ~/.cache/mvquelo nelze "
+                                       "použít a ve složce /tmp smějí přejmenovávat jiní.");
+    const QString document = f.dir.File(LongDocument);
+    const QString said = ReadText(result);
+    SCOPED_TRACE(said.toStdString());
+    const QString box = QStringLiteral("Kopii souboru \"%1\" pro jiný program není kam bezpečně zapsat") + why;
+    EXPECT_EQ(said.count(box.arg(document)), 2) << "the viewer's and the mail's attachment's";
+    EXPECT_EQ(said.count(box.arg(LongDocument)), 1) << "the menu's document's, as the menu names it, once";
+    EXPECT_FALSE(said.contains(QStringLiteral("druhy.pdf"))) << "the next document is not tried";
+    for (const QString& blame : {QStringLiteral("otevreno"), QStringLiteral("se nepodařilo otevřít"),
+                                 QStringLiteral("Přístup byl odepřen"), QStringLiteral("Přílohu nelze otevřít")})
+        EXPECT_FALSE(said.contains(blame)) << blame.toStdString();
 }
