@@ -91,6 +91,7 @@ const TRunner Runners[] = {
     {"rbash", TRunnerKind::Shell},
     {"python", TRunnerKind::Interpreter},
     {"perl", TRunnerKind::Interpreter},
+    {"debugperl", TRunnerKind::Interpreter},
     {"ruby", TRunnerKind::Interpreter},
     {"php", TRunnerKind::Interpreter},
     {"node", TRunnerKind::Interpreter},
@@ -102,19 +103,53 @@ const TRunner Runners[] = {
     {"pypy", TRunnerKind::Interpreter},
     {"luajit", TRunnerKind::Interpreter},
     {"texlua", TRunnerKind::Interpreter},
+    // the file texlua and texluajit lead to, and its siblings: TeX whose input runs Lua
+    {"luatex", TRunnerKind::Interpreter},
+    {"luahbtex", TRunnerKind::Interpreter},
+    {"luajittex", TRunnerKind::Interpreter},
+    {"luajithbtex", TRunnerKind::Interpreter},
+    {"texluajit", TRunnerKind::Interpreter},
     {"julia", TRunnerKind::Interpreter},
     {"guile", TRunnerKind::Interpreter},
     {"gjs", TRunnerKind::Interpreter},
+    {"gjs-console", TRunnerKind::Interpreter},
     {"ocaml", TRunnerKind::Interpreter},
+    {"ocamlrun", TRunnerKind::Interpreter},
+    {"ocamlrund", TRunnerKind::Interpreter},
+    {"ocamlruni", TRunnerKind::Interpreter},
     {"racket", TRunnerKind::Interpreter},
+    {"gracket", TRunnerKind::Interpreter},
+    {"gracket-text", TRunnerKind::Interpreter},
+    {"mred", TRunnerKind::Interpreter},
+    {"mred-text", TRunnerKind::Interpreter},
+    {"mzscheme", TRunnerKind::Interpreter},
+    {"plt-r5rs", TRunnerKind::Interpreter},
+    {"plt-r6rs", TRunnerKind::Interpreter},
     {"raku", TRunnerKind::Interpreter},
+    {"raku-debug", TRunnerKind::Interpreter},
+    {"rakudo", TRunnerKind::Interpreter},
+    {"rakudo-m", TRunnerKind::Interpreter},
+    {"rakudo-debug", TRunnerKind::Interpreter},
+    {"rakudo-debug-m", TRunnerKind::Interpreter},
+    {"rakudo-gdb-m", TRunnerKind::Interpreter},
+    {"rakudo-lldb-m", TRunnerKind::Interpreter},
+    {"rakudo-valgrind-m", TRunnerKind::Interpreter},
     {"perl6", TRunnerKind::Interpreter},
+    {"perl6-m", TRunnerKind::Interpreter},
+    {"perl6-debug", TRunnerKind::Interpreter},
+    {"perl6-debug-m", TRunnerKind::Interpreter},
+    {"perl6-gdb-m", TRunnerKind::Interpreter},
+    {"perl6-lldb-m", TRunnerKind::Interpreter},
+    {"perl6-valgrind-m", TRunnerKind::Interpreter},
     {"pwsh", TRunnerKind::Interpreter},
     {"escript", TRunnerKind::Interpreter},
     {"elixir", TRunnerKind::Interpreter},
     {"swipl", TRunnerKind::Interpreter},
     {"octave", TRunnerKind::Interpreter},
+    {"octave-cli", TRunnerKind::Interpreter},
+    {"octave-gui", TRunnerKind::Interpreter},
     {"php-cgi", TRunnerKind::Interpreter},
+    {"phpdbg", TRunnerKind::Interpreter},
     {"jython", TRunnerKind::Interpreter},
     {"jruby", TRunnerKind::Interpreter},
     // emulators and virtual machines run the program they are given
@@ -123,8 +158,11 @@ const TRunner Runners[] = {
     {"wine-stable", TRunnerKind::Interpreter},
     {"wine-development", TRunnerKind::Interpreter},
     {"mono", TRunnerKind::Interpreter},
+    {"mono-sgen", TRunnerKind::Interpreter},
+    {"mono-boehm", TRunnerKind::Interpreter},
     {"box64", TRunnerKind::Interpreter},
     {"box86", TRunnerKind::Interpreter},
+    {"jexec", TRunnerKind::Interpreter}, // java's runner of the archive it is given
     {"java", TRunnerKind::Java},
     {"awk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
     {"gawk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
@@ -134,6 +172,8 @@ const TRunner Runners[] = {
     {"find", TRunnerKind::RunsByOption, TWrapperOptions::None, " -exec -execdir -ok -okdir "},
     {"xterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
     {"uxterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
+    {"lxterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
+    {"koi8rxterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
     {"x-terminal-emulator", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e -x -- "},
 };
 
@@ -239,7 +279,12 @@ bool IsUnmodelledRunner(const QString& name)
          "pdksh",     "csh",        "tcsh",        "fish",       "ash",         "posh",        "yash",
          "ssh",       "xdotool",    "sem",         "konsole",     "gnome-terminal",
          "xfce4-terminal", "mate-terminal", "lxterminal", "terminator", "tilix", "kitty", "alacritty", "urxvt",
-         "rxvt"});
+         "rxvt",
+         // the files the platform's packages install some of them as
+         "zsh-static", "zsh5-static", "lksh", "bsd-csh", "expect_unbuffer", "fakeroot-sysv", "fakeroot-tcp",
+         "chroot.fakechroot", "env.fakechroot", "gdb-multiarch", "gdbtui", "valgrind.bin", "wineapploader",
+         "wine-preloader", "wine64-preloader", "wineconsole-stable", "winedbg-stable", "wineconsole-development",
+         "winedbg-development"});
 }
 
 const TRunner* RunnerOf(const QString& program)
@@ -260,9 +305,11 @@ const TRunner* RunnerOf(const QString& program)
             return nullptr;
         return &runsItsOperand;
     }
-    // a version, then the platform it is built for: perl5.36-x86_64-linux-gnu, python3.11-aarch64-linux-gnu
+    // a version (guile-3.0), a build of it (python3.11d, python3.13t, python3.11-dbg), then the platform it is
+    // built for: perl5.36-x86_64-linux-gnu, python3.11-aarch64-linux-gnu
     static const QRegularExpression versionAndPlatform(
-        QStringLiteral("^[0-9.]*(-(x86_64|x32|i[3-6]86|amd64|aarch64|arm[a-z0-9]*|powerpc[a-z0-9]*|ppc[a-z0-9]*|"
+        QStringLiteral("^(-?[0-9][0-9.]*([dt]|-dbg)?)?"
+                       "(-(x86_64|x32|i[3-6]86|amd64|aarch64|arm[a-z0-9]*|powerpc[a-z0-9]*|ppc[a-z0-9]*|"
                        "s390x?|mips[a-z0-9]*|riscv(32|64)|sparc(64)?|loongarch64|alpha|hppa|ia64|m68k|sh4)"
                        "-[a-z0-9_]+(-[a-z0-9_]+)*)?$"));
     for (const TRunner& runner : Runners) {

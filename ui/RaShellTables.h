@@ -102,9 +102,11 @@ struct TRunner {
 // their input name in a way not modelled here.
 bool IsUnmodelledRunner(const QString& name);
 
-// The runner a program's name is, a version after the name too
-// ("python3.11", "perl5.36.0", "tclsh8.6"), and the platform it is built
-// for after that ("perl5.36-x86_64-linux-gnu").
+// The runner a program's name is, by every name the platform's packages
+// install it by ("rakudo", "gjs-console", "mono-sgen"), a version after
+// the name too ("python3.11", "perl5.36.0", "guile-3.0"), with its build
+// ("python3.11d", "python3-dbg"), and the platform it is built for after
+// that ("perl5.36-x86_64-linux-gnu").
 const TRunner* RunnerOf(const QString& program);
 
 // Programs none of whose options or operands runs anything, so that words

@@ -1302,6 +1302,17 @@ TEST(MenuRunTest, WhatTheShellDoesWithAPathIsJudgedAlikeOnBothRoads)
         {"echo Data/nastroj | xargs %PSkripty/spust %1", untellable, "xargs by doplnil program", false},
         {"/usr/bin/xargs %PSkripty/spust %1", untellable, "xargs by doplnil program", false},
     };
+    // runners laid out as their packages lay them out: the file, and root's link to it by another name
+    const QByteArray runner = "#!/bin/sh\n";
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/rakudo"), runner, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/gjs-console"), runner, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(PutLink(shared.folder + QStringLiteral("Bin/mujraku"), QStringLiteral("rakudo"), 0));
+    ASSERT_NO_FATAL_FAILURE(PutLink(shared.folder + QStringLiteral("Bin/gjs"), QStringLiteral("gjs-console"), 0));
+    rows.append({"%PBin/rakudo %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    rows.append({"%PBin/mujraku %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    rows.append({"%PBin/gjs-console %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    rows.append({"%PBin/gjs %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    rows.append({"%PBin/mujraku %PSkripty/zaloha.sh %1", runs, "", false});
     // the interpreter of the platform's packages by its own name
     const QFileInfoList platformPerls
         = QDir(QStringLiteral("/usr/bin")).entryInfoList({QStringLiteral("perl5*-*-linux-*")}, QDir::Files);

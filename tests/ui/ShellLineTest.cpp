@@ -314,6 +314,25 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"java -Xmx512m -jar /opt/a.jar x"}, "<P:java> -Xmx512m -jar <S:/opt/a.jar> <A:x>", nullptr},
         {{"env java -jar x.jar"}, "<P:env> <P:java> -jar <S:x.jar>", nullptr},
         {{"/usr/bin/env /bin/sh ./zprava.sh"}, "<P:/usr/bin/env> <P:/bin/sh> <S:./zprava.sh>", nullptr},
+        // a runner by every name the platform's packages install it by
+        {{"/usr/bin/rakudo x.raku"}, "<P:/usr/bin/rakudo> <S:x.raku>", nullptr},
+        {{"/usr/bin/gjs-console x.js"}, "<P:/usr/bin/gjs-console> <S:x.js>", nullptr},
+        {{"rakudo-m x.raku; perl6-debug-m y.p6"}, "<P:rakudo-m> <S:x.raku>; <P:perl6-debug-m> <S:y.p6>", nullptr},
+        {{"python3.11-dbg s.py; python3.11d s.py; python3t s.py"},
+         "<P:python3.11-dbg> <S:s.py>; <P:python3.11d> <S:s.py>; <P:python3t> <S:s.py>", nullptr},
+        {{"/usr/bin/guile-3.0 s.scm; debugperl x.pl"}, "<P:/usr/bin/guile-3.0> <S:s.scm>; <P:debugperl> <S:x.pl>",
+         nullptr},
+        {{"/usr/bin/mono-sgen x.exe; octave-cli s.m"}, "<P:/usr/bin/mono-sgen> <S:x.exe>; <P:octave-cli> <S:s.m>",
+         nullptr},
+        {{"ocamlrun x.byte; luatex x.tex; texluajit x.lua"},
+         "<P:ocamlrun> <S:x.byte>; <P:luatex> <S:x.tex>; <P:texluajit> <S:x.lua>", nullptr},
+        {{"phpdbg8.2 x.php; mzscheme x.rkt; jexec x.jar"},
+         "<P:phpdbg8.2> <S:x.php>; <P:mzscheme> <S:x.rkt>; <P:jexec> <S:x.jar>", nullptr},
+        {{"python3.11-dbg-config --cflags; gjs-consoles a; rakudox a"},
+         "<P:python3.11-dbg-config> --cflags; <P:gjs-consoles> <A:a>; <P:rakudox> <A:a>", nullptr},
+        {{"lxterm -e ./x"}, nullptr, "program lxterm s volbou -e"},
+        {{"bsd-csh x.csh"}, nullptr, "program bsd-csh spouští jiný program"},
+        {{"wineconsole-stable x.exe"}, nullptr, "program wineconsole-stable spouští jiný program"},
         // names the administrator may give a variable: only those a program reads as a file or a command are refused
         {{"MANZEL=1 MAKETA=2 PERLA=3 R_CISLO=4 PHPX=5 LESSONS=6 ./x"},
          "MANZEL=<A:1> MAKETA=<A:2> PERLA=<A:3> R_CISLO=<A:4> PHPX=<A:5> LESSONS=<A:6> <P:./x>", nullptr},
@@ -504,10 +523,11 @@ TEST(ShellLineTest, AProgramRunByItselfGetsTheWordsAsJudged)
 }
 
 // A shell, an interpreter or a wrapper is known for what it is whatever name
-// starts it: by the file its links lead to, by another name of that file (a
-// hard link) and by its name with a version or a platform after it; a name
-// that runs nothing counts only when its file runs nothing too, and a name
-// and a file of two kinds cannot be told.
+// starts it: by the file its links lead to (one of the names the platform's
+// packages give it), by another name of that file (a hard link) and by its
+// name with a version or a platform after it; a name that runs nothing
+// counts only when its file runs nothing too, and a name and a file of two
+// kinds cannot be told.
 TEST(ShellLineTest, AProgramIsKnownWhateverNameStartsIt)
 {
     testing_support::TTempDir dir;
@@ -528,11 +548,18 @@ TEST(ShellLineTest, AProgramIsKnownWhateverNameStartsIt)
                      QFile::encodeName(dir.File(QStringLiteral("nastroj"))).constData()),
               0);
     dir.Write(QStringLiteral("obycejny"), "x");
+    // the files the platform's packages install, with their links
+    dir.Write(QStringLiteral("rakudo"), "x");
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("raku"), dir.File(QStringLiteral("rakudo"))));
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("mujraku"), dir.File(QStringLiteral("rakudo"))));
+    dir.Write(QStringLiteral("gjs-console"), "x");
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("mujgjs"), dir.File(QStringLiteral("gjs-console"))));
     struct Row {
         const char* line;
         const char* rewritten; // nullptr: not tellable
         const char* reason;
-    } rows[] = {
+    };
+    QList<Row> rows = {
         {"mujperl skript.pl a", "<P:mujperl> <S:skript.pl> <A:a>", nullptr},
         {"mujsh zprava.sh", "<P:mujsh> <S:zprava.sh>", nullptr},
         {"mujsh -c './x'", "<P:mujsh> -c '<P:./x>'", nullptr},
@@ -546,6 +573,9 @@ TEST(ShellLineTest, AProgramIsKnownWhateverNameStartsIt)
         {"echo x | xargs ./cat", nullptr, "xargs by doplnil program ./cat"},
         {"find . -exec ./cat {} ;", nullptr, "program find s volbou -exec spouští"},
         {"./env ./x", nullptr, "program ./env spouští jiný program"},
+        {"mujraku x.raku", "<P:mujraku> <S:x.raku>", nullptr},
+        {"raku x.raku", "<P:raku> <S:x.raku>", nullptr},
+        {"mujgjs x.js", "<P:mujgjs> <S:x.js>", nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
