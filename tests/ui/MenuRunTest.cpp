@@ -1313,6 +1313,15 @@ TEST(MenuRunTest, WhatTheShellDoesWithAPathIsJudgedAlikeOnBothRoads)
     rows.append({"%PBin/gjs-console %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
     rows.append({"%PBin/gjs %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
     rows.append({"%PBin/mujraku %PSkripty/zaloha.sh %1", runs, "", false});
+    // a hard link of dash beside root's link to dash named as a runner of another kind (where the folder is on
+    // dash's file system)
+    ASSERT_NO_FATAL_FAILURE(PutLink(shared.folder + QStringLiteral("Bin/env"), QStringLiteral("/bin/dash"), 0));
+    if (::link(QFile::encodeName(QFileInfo(QStringLiteral("/bin/dash")).canonicalFilePath()),
+               QFile::encodeName(shared.folder + QStringLiteral("Bin/tvrdydash")))
+        == 0) {
+        rows.append({"%PBin/tvrdydash %PSkripty/zaloha.sh %1", runs, "", false});
+        rows.append({"%PBin/tvrdydash %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    }
     // the interpreter of the platform's packages by its own name
     const QFileInfoList platformPerls
         = QDir(QStringLiteral("/usr/bin")).entryInfoList({QStringLiteral("perl5*-*-linux-*")}, QDir::Files);

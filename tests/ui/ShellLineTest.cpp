@@ -3,6 +3,7 @@
 #include "support/TempDir.h"
 #include "ui/RaShellLine.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <QStringList>
@@ -524,10 +525,10 @@ TEST(ShellLineTest, AProgramRunByItselfGetsTheWordsAsJudged)
 
 // A shell, an interpreter or a wrapper is known for what it is whatever name
 // starts it: by the file its links lead to (one of the names the platform's
-// packages give it), by another name of that file (a hard link) and by its
-// name with a version or a platform after it; a name that runs nothing
-// counts only when its file runs nothing too, and a name and a file of two
-// kinds cannot be told.
+// packages give it), by another name of that file (a hard link, not a
+// symbolic link beside it) and by its name with a version or a platform
+// after it; a name that runs nothing counts only when its file runs nothing
+// too, and a name and a file of two kinds cannot be told.
 TEST(ShellLineTest, AProgramIsKnownWhateverNameStartsIt)
 {
     testing_support::TTempDir dir;
@@ -554,6 +555,13 @@ TEST(ShellLineTest, AProgramIsKnownWhateverNameStartsIt)
     ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("mujraku"), dir.File(QStringLiteral("rakudo"))));
     dir.Write(QStringLiteral("gjs-console"), "x");
     ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("mujgjs"), dir.File(QStringLiteral("gjs-console"))));
+    // a hard link of dash beside a symbolic link to it of another runner's name (where the folder is on dash's
+    // file system)
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("x")));
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("x/env"), QStringLiteral("/bin/dash")));
+    const bool hardDash = ::link(QFile::encodeName(QFileInfo(QStringLiteral("/bin/dash")).canonicalFilePath()),
+                                 QFile::encodeName(dir.File(QStringLiteral("x/tvrdydash"))))
+                          == 0;
     struct Row {
         const char* line;
         const char* rewritten; // nullptr: not tellable
@@ -577,6 +585,8 @@ TEST(ShellLineTest, AProgramIsKnownWhateverNameStartsIt)
         {"raku x.raku", "<P:raku> <S:x.raku>", nullptr},
         {"mujgjs x.js", "<P:mujgjs> <S:x.js>", nullptr},
     };
+    if (hardDash)
+        rows.append({"x/tvrdydash zaloha.sh", "<P:x/tvrdydash> <S:zaloha.sh>", nullptr});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
         TShellScriptState state;
