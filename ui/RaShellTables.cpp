@@ -212,15 +212,21 @@ bool IsVariableThatRuns(const QString& name)
         "GDK_",     "GIO_",      "GST_",      "GSETTINGS_", "XDG_",        "DBUS_",    "KDE_",     "LIBGL_",
         "MESA_",    "VK_",       "__GL",      "__EGL",      "OPENSSL_",    "P11_KIT_", "KRB5",     "GNUTLS_",
         "ALSA_",    "PULSE_",    "SDL_",      "MOZ_",       "ELECTRON_",   "FONTCONFIG_", "LIBVA_", "VDPAU_",
-        "LESSKEY",  "SSH_ASKPASS", "GUILE_",   "JULIA_",    "ERL_",       "BOX64_",      "BOX86_",   "GJS_",
-        "RAKUDO_",
+        "LESSKEY",  "SSH_ASKPASS",
+        // the interpreters and emulators, and the scripts that start them, that take every name so as their own
+        "GUILE_",   "JULIA_",    "ERL_",      "ELIXIR_",    "MIX_",        "BOX64_",   "BOX86_",   "GJS_",
+        "RAKUDO",   "RAKU_",     "PERL6_",    "MVM_",       "JYTHON",      "JRUBY_",   "JAVA",     "PLT",
+        "SWI_",     "SWIPL",     "OCTAVE_",   "OCAML",      "CAML",        "MONO_",    "DOTNET_",  "COMPlus_",
+        "CORECLR_", "WINE",      "QEMU_",     "TCL8",       "TCL9",
+        // TeX's paths, of luatex and texlua too: each may be given for one program (TEXINPUTS.luatex)
+        "TEXMF",    "TEXINPUTS", "LUAINPUTS", "CLUAINPUTS", "TEXFORMATS",  "shell_escape",
     };
     if (std::any_of(std::begin(prefixes), std::end(prefixes),
                     [&](const char* prefix) { return name.startsWith(QLatin1String(prefix)); }))
         return true;
     return IsOneOf(name, {
         // the shells
-        "ENV", "PS1", "PS2", "PS3", "PS4", "PROMPT_COMMAND", "SHELLOPTS", "BASHOPTS", "IFS", "CDPATH", "HOME",
+        "ENV", "PS0", "PS1", "PS2", "PS3", "PS4", "PROMPT_COMMAND", "SHELLOPTS", "BASHOPTS", "IFS", "CDPATH", "HOME",
         "GLOBIGNORE", "EXECIGNORE", "FUNCNEST", "INPUTRC", "HISTFILE", "HOSTFILE", "MAIL", "MAILPATH",
         "POSIXLY_CORRECT", "SHELL", "OPTIND", "TMOUT", "OLDPWD", "PWD",
         // the C library
@@ -231,16 +237,22 @@ bool IsVariableThatRuns(const QString& name)
         "SYSTEMD_PAGER", "SYSTEMD_EDITOR", "SUDO_ASKPASS", "SUDO_EDITOR", "LESS", "LESSOPEN", "LESSCLOSE",
         "LESSEDIT", "LESSSECURE", "LESSHISTFILE", "TERMINFO", "TERMINFO_DIRS", "TERMCAP", "XAUTHORITY",
         "XMODIFIERS", "SSH_AUTH_SOCK", "GNUPGHOME", "GPG_AGENT_INFO", "KDEDIRS", "KDEHOME",
+        // the X toolkit's resources (xterm's keys may start programs)
+        "XENVIRONMENT", "XAPPLRESDIR", "XUSERFILESEARCHPATH", "XFILESEARCHPATH",
         // interpreters and their libraries
-        "CAML_LD_LIBRARY_PATH", "OCAMLPATH", "OCAMLLIB", "OCAMLRUNPARAM", "OCAMLPARAM", "RAKULIB", "PERL6LIB",
-        "PERL5LIB", "PERL5OPT", "PERLLIB", "PERL5DB", "PERLDB_OPTS", "PERLIO", "PERL5SHELL", "PERL_MM_OPT",
-        "PERL_MB_OPT", "PERL_LOCAL_LIB_ROOT", "RUBYOPT", "RUBYLIB", "RUBYPATH", "RUBYSHELL", "GEM_HOME",
-        "GEM_PATH", "GEMRC", "NODE_OPTIONS", "NODE_PATH", "NODE_REPL_EXTERNAL_MODULE", "PHPRC", "PHP_INI_SCAN_DIR",
-        "R_PROFILE", "R_PROFILE_USER", "R_ENVIRON", "R_ENVIRON_USER", "R_LIBS", "R_LIBS_USER", "R_LIBS_SITE",
-        "R_HOME", "TCLLIBPATH", "TCL_LIBRARY", "TK_LIBRARY", "JAVA_HOME", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS",
-        "JDK_JAVA_OPTIONS", "JAVA_OPTS", "CLASSPATH", "MONO_PATH", "MONO_CONFIG", "MONO_ENV_OPTIONS", "WINEPREFIX",
-        "WINEDLLPATH", "WINEDLLOVERRIDES", "WINELOADER", "WINESERVER", "QEMU_LD_PREFIX", "QEMU_SET_ENV",
-        "QEMU_STRACE", "SASL_PATH", "SASL_CONF_PATH", "SSL_CERT_FILE", "SSL_CERT_DIR",
+        "RAKULIB", "PERL6LIB", "NQP_HOME", "PERL5LIB", "PERL5OPT", "PERLLIB", "PERL5DB", "PERLDB_OPTS", "PERLIO",
+        "PERL5SHELL", "PERL_USE_UNSAFE_INC", "PERL_MM_OPT", "PERL_MB_OPT", "PERL_LOCAL_LIB_ROOT", "RUBYOPT",
+        "RUBYLIB", "RUBYPATH", "RUBYSHELL", "RUBY_CRASH_REPORT", "RUBYGEMS_GEMDEPS", "GEM_HOME", "GEM_PATH",
+        "GEMRC", "NODE_OPTIONS", "NODE_PATH", "NODE_REPL_EXTERNAL_MODULE", "PHPRC", "PHP_INI_SCAN_DIR",
+        "SCRIPT_FILENAME", "PATH_TRANSLATED", "TCLLIBPATH", "TCL_LIBRARY", "TK_LIBRARY", "_JAVA_OPTIONS",
+        "JDK_JAVA_OPTIONS", "CLASSPATH", "ESCRIPT_EMULATOR", "PSModulePath", "GI_TYPELIB_PATH", "AWKPATH",
+        "AWKLIBPATH", "SASL_PATH", "SASL_CONF_PATH", "SSL_CERT_FILE", "SSL_CERT_DIR",
+        // R: its start (Rscript's RHOME, the R script's R_ARCH and paths, the profile's R_TESTS) and the
+        // commands its functions run
+        "RHOME", "R_HOME", "R_ARCH", "R_LD_LIBRARY_PATH", "R_JAVA_LD_LIBRARY_PATH", "R_PROFILE", "R_PROFILE_USER",
+        "R_ENVIRON", "R_ENVIRON_USER", "R_LIBS", "R_LIBS_USER", "R_LIBS_SITE", "R_TESTS", "R_BROWSER",
+        "R_PDFVIEWER", "R_PRINTCMD", "R_TEXI2DVICMD", "TEXI2DVI", "DVIPS", "R_GZIPCMD", "R_BZIPCMD", "R_ZIPCMD",
+        "R_UNZIPCMD", "TAR", "R_STRIP_SHARED_LIB", "R_STRIP_STATIC_LIB",
         // builders
         "MAKEFLAGS", "MAKEFILES", "MFLAGS", "MAKELEVEL", "MAKE", "CC", "CXX", "CPP", "LIBRARY_PATH", "CPATH",
     });

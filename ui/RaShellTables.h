@@ -62,8 +62,9 @@ bool IsPlainShellOption(const QString& name);
 // Variables some shell, the loader, an interpreter or a library reads as
 // a file to load or read, a command to run or a folder to take such files
 // from, and the shell's own that change how it reads a line: the names they
-// read, and a prefix only where its program reads every name with it; any
-// other name is the administrator's own.
+// read, and a prefix only where its program (or the script that starts it:
+// JAVA_MEM of jruby) takes every name with it as its own; any other name is
+// the administrator's own.
 bool IsVariableThatRuns(const QString& name);
 
 // Variables whose value the shell itself sets while it runs.
