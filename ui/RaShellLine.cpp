@@ -1518,8 +1518,9 @@ const TRunner* RunnerOfHardLink(const QString& target)
         for (const QByteArray& name : names) {
             const TRunner* runner = RunnerOf(QFile::decodeName(name));
             struct stat other {};
-            if (runner && ::fstatat(fd, name.constData(), &other, 0) == 0 && other.st_dev == file.st_dev
-                && other.st_ino == file.st_ino) {
+            // the entry itself: a symbolic link beside the file is no other name of it
+            if (runner && ::fstatat(fd, name.constData(), &other, AT_SYMLINK_NOFOLLOW) == 0
+                && other.st_dev == file.st_dev && other.st_ino == file.st_ino) {
                 found = runner;
                 break;
             }

@@ -91,6 +91,7 @@ const TRunner Runners[] = {
     {"rbash", TRunnerKind::Shell},
     {"python", TRunnerKind::Interpreter},
     {"perl", TRunnerKind::Interpreter},
+    {"debugperl", TRunnerKind::Interpreter},
     {"ruby", TRunnerKind::Interpreter},
     {"php", TRunnerKind::Interpreter},
     {"node", TRunnerKind::Interpreter},
@@ -102,19 +103,53 @@ const TRunner Runners[] = {
     {"pypy", TRunnerKind::Interpreter},
     {"luajit", TRunnerKind::Interpreter},
     {"texlua", TRunnerKind::Interpreter},
+    // the file texlua and texluajit lead to, and its siblings: TeX whose input runs Lua
+    {"luatex", TRunnerKind::Interpreter},
+    {"luahbtex", TRunnerKind::Interpreter},
+    {"luajittex", TRunnerKind::Interpreter},
+    {"luajithbtex", TRunnerKind::Interpreter},
+    {"texluajit", TRunnerKind::Interpreter},
     {"julia", TRunnerKind::Interpreter},
     {"guile", TRunnerKind::Interpreter},
     {"gjs", TRunnerKind::Interpreter},
+    {"gjs-console", TRunnerKind::Interpreter},
     {"ocaml", TRunnerKind::Interpreter},
+    {"ocamlrun", TRunnerKind::Interpreter},
+    {"ocamlrund", TRunnerKind::Interpreter},
+    {"ocamlruni", TRunnerKind::Interpreter},
     {"racket", TRunnerKind::Interpreter},
+    {"gracket", TRunnerKind::Interpreter},
+    {"gracket-text", TRunnerKind::Interpreter},
+    {"mred", TRunnerKind::Interpreter},
+    {"mred-text", TRunnerKind::Interpreter},
+    {"mzscheme", TRunnerKind::Interpreter},
+    {"plt-r5rs", TRunnerKind::Interpreter},
+    {"plt-r6rs", TRunnerKind::Interpreter},
     {"raku", TRunnerKind::Interpreter},
+    {"raku-debug", TRunnerKind::Interpreter},
+    {"rakudo", TRunnerKind::Interpreter},
+    {"rakudo-m", TRunnerKind::Interpreter},
+    {"rakudo-debug", TRunnerKind::Interpreter},
+    {"rakudo-debug-m", TRunnerKind::Interpreter},
+    {"rakudo-gdb-m", TRunnerKind::Interpreter},
+    {"rakudo-lldb-m", TRunnerKind::Interpreter},
+    {"rakudo-valgrind-m", TRunnerKind::Interpreter},
     {"perl6", TRunnerKind::Interpreter},
+    {"perl6-m", TRunnerKind::Interpreter},
+    {"perl6-debug", TRunnerKind::Interpreter},
+    {"perl6-debug-m", TRunnerKind::Interpreter},
+    {"perl6-gdb-m", TRunnerKind::Interpreter},
+    {"perl6-lldb-m", TRunnerKind::Interpreter},
+    {"perl6-valgrind-m", TRunnerKind::Interpreter},
     {"pwsh", TRunnerKind::Interpreter},
     {"escript", TRunnerKind::Interpreter},
     {"elixir", TRunnerKind::Interpreter},
     {"swipl", TRunnerKind::Interpreter},
     {"octave", TRunnerKind::Interpreter},
+    {"octave-cli", TRunnerKind::Interpreter},
+    {"octave-gui", TRunnerKind::Interpreter},
     {"php-cgi", TRunnerKind::Interpreter},
+    {"phpdbg", TRunnerKind::Interpreter},
     {"jython", TRunnerKind::Interpreter},
     {"jruby", TRunnerKind::Interpreter},
     // emulators and virtual machines run the program they are given
@@ -123,8 +158,11 @@ const TRunner Runners[] = {
     {"wine-stable", TRunnerKind::Interpreter},
     {"wine-development", TRunnerKind::Interpreter},
     {"mono", TRunnerKind::Interpreter},
+    {"mono-sgen", TRunnerKind::Interpreter},
+    {"mono-boehm", TRunnerKind::Interpreter},
     {"box64", TRunnerKind::Interpreter},
     {"box86", TRunnerKind::Interpreter},
+    {"jexec", TRunnerKind::Interpreter}, // java's runner of the archive it is given
     {"java", TRunnerKind::Java},
     {"awk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
     {"gawk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
@@ -134,6 +172,8 @@ const TRunner Runners[] = {
     {"find", TRunnerKind::RunsByOption, TWrapperOptions::None, " -exec -execdir -ok -okdir "},
     {"xterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
     {"uxterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
+    {"lxterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
+    {"koi8rxterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
     {"x-terminal-emulator", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e -x -- "},
 };
 
@@ -172,15 +212,21 @@ bool IsVariableThatRuns(const QString& name)
         "GDK_",     "GIO_",      "GST_",      "GSETTINGS_", "XDG_",        "DBUS_",    "KDE_",     "LIBGL_",
         "MESA_",    "VK_",       "__GL",      "__EGL",      "OPENSSL_",    "P11_KIT_", "KRB5",     "GNUTLS_",
         "ALSA_",    "PULSE_",    "SDL_",      "MOZ_",       "ELECTRON_",   "FONTCONFIG_", "LIBVA_", "VDPAU_",
-        "LESSKEY",  "SSH_ASKPASS", "GUILE_",   "JULIA_",    "ERL_",       "BOX64_",      "BOX86_",   "GJS_",
-        "RAKUDO_",
+        "LESSKEY",  "SSH_ASKPASS",
+        // the interpreters and emulators, and the scripts that start them, that take every name so as their own
+        "GUILE_",   "JULIA_",    "ERL_",      "ELIXIR_",    "MIX_",        "BOX64_",   "BOX86_",   "GJS_",
+        "RAKUDO",   "RAKU_",     "PERL6_",    "MVM_",       "JYTHON",      "JRUBY_",   "JAVA",     "PLT",
+        "SWI_",     "SWIPL",     "OCTAVE_",   "OCAML",      "CAML",        "MONO_",    "DOTNET_",  "COMPlus_",
+        "CORECLR_", "WINE",      "QEMU_",     "TCL8",       "TCL9",
+        // TeX's paths, of luatex and texlua too: each may be given for one program (TEXINPUTS.luatex)
+        "TEXMF",    "TEXINPUTS", "LUAINPUTS", "CLUAINPUTS", "TEXFORMATS",  "shell_escape",
     };
     if (std::any_of(std::begin(prefixes), std::end(prefixes),
                     [&](const char* prefix) { return name.startsWith(QLatin1String(prefix)); }))
         return true;
     return IsOneOf(name, {
         // the shells
-        "ENV", "PS1", "PS2", "PS3", "PS4", "PROMPT_COMMAND", "SHELLOPTS", "BASHOPTS", "IFS", "CDPATH", "HOME",
+        "ENV", "PS0", "PS1", "PS2", "PS3", "PS4", "PROMPT_COMMAND", "SHELLOPTS", "BASHOPTS", "IFS", "CDPATH", "HOME",
         "GLOBIGNORE", "EXECIGNORE", "FUNCNEST", "INPUTRC", "HISTFILE", "HOSTFILE", "MAIL", "MAILPATH",
         "POSIXLY_CORRECT", "SHELL", "OPTIND", "TMOUT", "OLDPWD", "PWD",
         // the C library
@@ -191,16 +237,22 @@ bool IsVariableThatRuns(const QString& name)
         "SYSTEMD_PAGER", "SYSTEMD_EDITOR", "SUDO_ASKPASS", "SUDO_EDITOR", "LESS", "LESSOPEN", "LESSCLOSE",
         "LESSEDIT", "LESSSECURE", "LESSHISTFILE", "TERMINFO", "TERMINFO_DIRS", "TERMCAP", "XAUTHORITY",
         "XMODIFIERS", "SSH_AUTH_SOCK", "GNUPGHOME", "GPG_AGENT_INFO", "KDEDIRS", "KDEHOME",
+        // the X toolkit's resources (xterm's keys may start programs)
+        "XENVIRONMENT", "XAPPLRESDIR", "XUSERFILESEARCHPATH", "XFILESEARCHPATH",
         // interpreters and their libraries
-        "CAML_LD_LIBRARY_PATH", "OCAMLPATH", "OCAMLLIB", "OCAMLRUNPARAM", "OCAMLPARAM", "RAKULIB", "PERL6LIB",
-        "PERL5LIB", "PERL5OPT", "PERLLIB", "PERL5DB", "PERLDB_OPTS", "PERLIO", "PERL5SHELL", "PERL_MM_OPT",
-        "PERL_MB_OPT", "PERL_LOCAL_LIB_ROOT", "RUBYOPT", "RUBYLIB", "RUBYPATH", "RUBYSHELL", "GEM_HOME",
-        "GEM_PATH", "GEMRC", "NODE_OPTIONS", "NODE_PATH", "NODE_REPL_EXTERNAL_MODULE", "PHPRC", "PHP_INI_SCAN_DIR",
-        "R_PROFILE", "R_PROFILE_USER", "R_ENVIRON", "R_ENVIRON_USER", "R_LIBS", "R_LIBS_USER", "R_LIBS_SITE",
-        "R_HOME", "TCLLIBPATH", "TCL_LIBRARY", "TK_LIBRARY", "JAVA_HOME", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS",
-        "JDK_JAVA_OPTIONS", "JAVA_OPTS", "CLASSPATH", "MONO_PATH", "MONO_CONFIG", "MONO_ENV_OPTIONS", "WINEPREFIX",
-        "WINEDLLPATH", "WINEDLLOVERRIDES", "WINELOADER", "WINESERVER", "QEMU_LD_PREFIX", "QEMU_SET_ENV",
-        "QEMU_STRACE", "SASL_PATH", "SASL_CONF_PATH", "SSL_CERT_FILE", "SSL_CERT_DIR",
+        "RAKULIB", "PERL6LIB", "NQP_HOME", "PERL5LIB", "PERL5OPT", "PERLLIB", "PERL5DB", "PERLDB_OPTS", "PERLIO",
+        "PERL5SHELL", "PERL_USE_UNSAFE_INC", "PERL_MM_OPT", "PERL_MB_OPT", "PERL_LOCAL_LIB_ROOT", "RUBYOPT",
+        "RUBYLIB", "RUBYPATH", "RUBYSHELL", "RUBY_CRASH_REPORT", "RUBYGEMS_GEMDEPS", "GEM_HOME", "GEM_PATH",
+        "GEMRC", "NODE_OPTIONS", "NODE_PATH", "NODE_REPL_EXTERNAL_MODULE", "PHPRC", "PHP_INI_SCAN_DIR",
+        "SCRIPT_FILENAME", "PATH_TRANSLATED", "TCLLIBPATH", "TCL_LIBRARY", "TK_LIBRARY", "_JAVA_OPTIONS",
+        "JDK_JAVA_OPTIONS", "CLASSPATH", "ESCRIPT_EMULATOR", "PSModulePath", "GI_TYPELIB_PATH", "AWKPATH",
+        "AWKLIBPATH", "SASL_PATH", "SASL_CONF_PATH", "SSL_CERT_FILE", "SSL_CERT_DIR",
+        // R: its start (Rscript's RHOME, the R script's R_ARCH and paths, the profile's R_TESTS) and the
+        // commands its functions run
+        "RHOME", "R_HOME", "R_ARCH", "R_LD_LIBRARY_PATH", "R_JAVA_LD_LIBRARY_PATH", "R_PROFILE", "R_PROFILE_USER",
+        "R_ENVIRON", "R_ENVIRON_USER", "R_LIBS", "R_LIBS_USER", "R_LIBS_SITE", "R_TESTS", "R_BROWSER",
+        "R_PDFVIEWER", "R_PRINTCMD", "R_TEXI2DVICMD", "TEXI2DVI", "DVIPS", "R_GZIPCMD", "R_BZIPCMD", "R_ZIPCMD",
+        "R_UNZIPCMD", "TAR", "R_STRIP_SHARED_LIB", "R_STRIP_STATIC_LIB",
         // builders
         "MAKEFLAGS", "MAKEFILES", "MFLAGS", "MAKELEVEL", "MAKE", "CC", "CXX", "CPP", "LIBRARY_PATH", "CPATH",
     });
@@ -239,7 +291,12 @@ bool IsUnmodelledRunner(const QString& name)
          "pdksh",     "csh",        "tcsh",        "fish",       "ash",         "posh",        "yash",
          "ssh",       "xdotool",    "sem",         "konsole",     "gnome-terminal",
          "xfce4-terminal", "mate-terminal", "lxterminal", "terminator", "tilix", "kitty", "alacritty", "urxvt",
-         "rxvt"});
+         "rxvt",
+         // the files the platform's packages install some of them as
+         "zsh-static", "zsh5-static", "lksh", "bsd-csh", "expect_unbuffer", "fakeroot-sysv", "fakeroot-tcp",
+         "chroot.fakechroot", "env.fakechroot", "gdb-multiarch", "gdbtui", "valgrind.bin", "wineapploader",
+         "wine-preloader", "wine64-preloader", "wineconsole-stable", "winedbg-stable", "wineconsole-development",
+         "winedbg-development"});
 }
 
 const TRunner* RunnerOf(const QString& program)
@@ -260,9 +317,11 @@ const TRunner* RunnerOf(const QString& program)
             return nullptr;
         return &runsItsOperand;
     }
-    // a version, then the platform it is built for: perl5.36-x86_64-linux-gnu, python3.11-aarch64-linux-gnu
+    // a version (guile-3.0), a build of it (python3.11d, python3.13t, python3.11-dbg), then the platform it is
+    // built for: perl5.36-x86_64-linux-gnu, python3.11-aarch64-linux-gnu
     static const QRegularExpression versionAndPlatform(
-        QStringLiteral("^[0-9.]*(-(x86_64|x32|i[3-6]86|amd64|aarch64|arm[a-z0-9]*|powerpc[a-z0-9]*|ppc[a-z0-9]*|"
+        QStringLiteral("^(-?[0-9][0-9.]*([dt]|-dbg)?)?"
+                       "(-(x86_64|x32|i[3-6]86|amd64|aarch64|arm[a-z0-9]*|powerpc[a-z0-9]*|ppc[a-z0-9]*|"
                        "s390x?|mips[a-z0-9]*|riscv(32|64)|sparc(64)?|loongarch64|alpha|hppa|ia64|m68k|sh4)"
                        "-[a-z0-9_]+(-[a-z0-9_]+)*)?$"));
     for (const TRunner& runner : Runners) {

@@ -62,8 +62,9 @@ bool IsPlainShellOption(const QString& name);
 // Variables some shell, the loader, an interpreter or a library reads as
 // a file to load or read, a command to run or a folder to take such files
 // from, and the shell's own that change how it reads a line: the names they
-// read, and a prefix only where its program reads every name with it; any
-// other name is the administrator's own.
+// read, and a prefix only where its program (or the script that starts it:
+// JAVA_MEM of jruby) takes every name with it as its own; any other name is
+// the administrator's own.
 bool IsVariableThatRuns(const QString& name);
 
 // Variables whose value the shell itself sets while it runs.
@@ -102,9 +103,11 @@ struct TRunner {
 // their input name in a way not modelled here.
 bool IsUnmodelledRunner(const QString& name);
 
-// The runner a program's name is, a version after the name too
-// ("python3.11", "perl5.36.0", "tclsh8.6"), and the platform it is built
-// for after that ("perl5.36-x86_64-linux-gnu").
+// The runner a program's name is, by every name the platform's packages
+// install it by ("rakudo", "gjs-console", "mono-sgen"), a version after
+// the name too ("python3.11", "perl5.36.0", "guile-3.0"), with its build
+// ("python3.11d", "python3-dbg"), and the platform it is built for after
+// that ("perl5.36-x86_64-linux-gnu").
 const TRunner* RunnerOf(const QString& program);
 
 // Programs none of whose options or operands runs anything, so that words

@@ -1349,6 +1349,26 @@ TEST(MenuRunTest, WhatTheShellDoesWithAPathIsJudgedAlikeOnBothRoads)
         {"echo Data/nastroj | xargs %PSkripty/spust %1", untellable, "xargs by doplnil program", false},
         {"/usr/bin/xargs %PSkripty/spust %1", untellable, "xargs by doplnil program", false},
     };
+    // runners laid out as their packages lay them out: the file, and root's link to it by another name
+    const QByteArray runner = "#!/bin/sh\n";
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/rakudo"), runner, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/gjs-console"), runner, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(PutLink(shared.folder + QStringLiteral("Bin/mujraku"), QStringLiteral("rakudo"), 0));
+    ASSERT_NO_FATAL_FAILURE(PutLink(shared.folder + QStringLiteral("Bin/gjs"), QStringLiteral("gjs-console"), 0));
+    rows.append({"%PBin/rakudo %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    rows.append({"%PBin/mujraku %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    rows.append({"%PBin/gjs-console %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    rows.append({"%PBin/gjs %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    rows.append({"%PBin/mujraku %PSkripty/zaloha.sh %1", runs, "", false});
+    // a hard link of dash beside root's link to dash named as a runner of another kind (where the folder is on
+    // dash's file system)
+    ASSERT_NO_FATAL_FAILURE(PutLink(shared.folder + QStringLiteral("Bin/env"), QStringLiteral("/bin/dash"), 0));
+    if (::link(QFile::encodeName(QFileInfo(QStringLiteral("/bin/dash")).canonicalFilePath()),
+               QFile::encodeName(shared.folder + QStringLiteral("Bin/tvrdydash")))
+        == 0) {
+        rows.append({"%PBin/tvrdydash %PSkripty/zaloha.sh %1", runs, "", false});
+        rows.append({"%PBin/tvrdydash %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    }
     // the interpreter of the platform's packages by its own name
     const QFileInfoList platformPerls
         = QDir(QStringLiteral("/usr/bin")).entryInfoList({QStringLiteral("perl5*-*-linux-*")}, QDir::Files);

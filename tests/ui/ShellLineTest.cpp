@@ -3,6 +3,7 @@
 #include "support/TempDir.h"
 #include "ui/RaShellLine.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <QStringList>
@@ -318,6 +319,25 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"java -Xmx512m -jar /opt/a.jar x"}, "<P:java> -Xmx512m -jar <S:/opt/a.jar> <A:x>", nullptr},
         {{"env java -jar x.jar"}, "<P:env> <P:java> -jar <S:x.jar>", nullptr},
         {{"/usr/bin/env /bin/sh ./zprava.sh"}, "<P:/usr/bin/env> <P:/bin/sh> <S:./zprava.sh>", nullptr},
+        // a runner by every name the platform's packages install it by
+        {{"/usr/bin/rakudo x.raku"}, "<P:/usr/bin/rakudo> <S:x.raku>", nullptr},
+        {{"/usr/bin/gjs-console x.js"}, "<P:/usr/bin/gjs-console> <S:x.js>", nullptr},
+        {{"rakudo-m x.raku; perl6-debug-m y.p6"}, "<P:rakudo-m> <S:x.raku>; <P:perl6-debug-m> <S:y.p6>", nullptr},
+        {{"python3.11-dbg s.py; python3.11d s.py; python3t s.py"},
+         "<P:python3.11-dbg> <S:s.py>; <P:python3.11d> <S:s.py>; <P:python3t> <S:s.py>", nullptr},
+        {{"/usr/bin/guile-3.0 s.scm; debugperl x.pl"}, "<P:/usr/bin/guile-3.0> <S:s.scm>; <P:debugperl> <S:x.pl>",
+         nullptr},
+        {{"/usr/bin/mono-sgen x.exe; octave-cli s.m"}, "<P:/usr/bin/mono-sgen> <S:x.exe>; <P:octave-cli> <S:s.m>",
+         nullptr},
+        {{"ocamlrun x.byte; luatex x.tex; texluajit x.lua"},
+         "<P:ocamlrun> <S:x.byte>; <P:luatex> <S:x.tex>; <P:texluajit> <S:x.lua>", nullptr},
+        {{"phpdbg8.2 x.php; mzscheme x.rkt; jexec x.jar"},
+         "<P:phpdbg8.2> <S:x.php>; <P:mzscheme> <S:x.rkt>; <P:jexec> <S:x.jar>", nullptr},
+        {{"python3.11-dbg-config --cflags; gjs-consoles a; rakudox a"},
+         "<P:python3.11-dbg-config> --cflags; <P:gjs-consoles> <A:a>; <P:rakudox> <A:a>", nullptr},
+        {{"lxterm -e ./x"}, nullptr, "program lxterm s volbou -e"},
+        {{"bsd-csh x.csh"}, nullptr, "program bsd-csh spouští jiný program"},
+        {{"wineconsole-stable x.exe"}, nullptr, "program wineconsole-stable spouští jiný program"},
         // names the administrator may give a variable: only those a program reads as a file or a command are refused
         {{"MANZEL=1 MAKETA=2 PERLA=3 R_CISLO=4 PHPX=5 LESSONS=6 ./x"},
          "MANZEL=<A:1> MAKETA=<A:2> PERLA=<A:3> R_CISLO=<A:4> PHPX=<A:5> LESSONS=<A:6> <P:./x>", nullptr},
@@ -347,6 +367,44 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"env GJS_PATH=. ./x"}, nullptr, "proměnná GJS_PATH,"},
         {{"GUILE=1 JULIA=2 ERLAND=3 BOX=4 GJS=5 ./x"}, "GUILE=<A:1> JULIA=<A:2> ERLAND=<A:3> BOX=<A:4> GJS=<A:5> <P:./x>",
          nullptr},
+        {{"JYTHONPATH=. ./x"}, nullptr, "proměnná JYTHONPATH,"},
+        {{"JRUBY_OPTS=-rx ./x"}, nullptr, "proměnná JRUBY_OPTS,"},
+        {{"ELIXIR_ERL_OPTIONS=x ./x"}, nullptr, "proměnná ELIXIR_ERL_OPTIONS,"},
+        {{"PLTCOLLECTS=. ./x"}, nullptr, "proměnná PLTCOLLECTS,"},
+        {{"PSModulePath=. ./x"}, nullptr, "proměnná PSModulePath,"},
+        {{"SWI_HOME_DIR=. ./x"}, nullptr, "proměnná SWI_HOME_DIR,"},
+        {{"OCTAVE_SITE_INITFILE=x ./x"}, nullptr, "proměnná OCTAVE_SITE_INITFILE,"},
+        {{"GI_TYPELIB_PATH=. ./x"}, nullptr, "proměnná GI_TYPELIB_PATH,"},
+        {{"RAKUDOLIB=. ./x"}, nullptr, "proměnná RAKUDOLIB,"},
+        {{"RAKU_EXCEPTIONS_HANDLER=x ./x"}, nullptr, "proměnná RAKU_EXCEPTIONS_HANDLER,"},
+        {{"NQP_HOME=. ./x"}, nullptr, "proměnná NQP_HOME,"},
+        {{"JAVA_STACK=-javaagent:x.jar ./x"}, nullptr, "proměnná JAVA_STACK,"},
+        {{"JAVACMD=./x ./x"}, nullptr, "proměnná JAVACMD,"},
+        {{"MIX_INSTALL_DIR=. ./x"}, nullptr, "proměnná MIX_INSTALL_DIR,"},
+        {{"ESCRIPT_EMULATOR=./x ./x"}, nullptr, "proměnná ESCRIPT_EMULATOR,"},
+        {{"CAMLLIB=. ./x"}, nullptr, "proměnná CAMLLIB,"},
+        {{"OCAMLTOP_INCLUDE_PATH=. ./x"}, nullptr, "proměnná OCAMLTOP_INCLUDE_PATH,"},
+        {{"MONO_GAC_PREFIX=. ./x"}, nullptr, "proměnná MONO_GAC_PREFIX,"},
+        {{"DOTNET_STARTUP_HOOKS=x.dll ./x"}, nullptr, "proměnná DOTNET_STARTUP_HOOKS,"},
+        {{"CORECLR_PROFILER_PATH=x.so ./x"}, nullptr, "proměnná CORECLR_PROFILER_PATH,"},
+        {{"WINEPATH=. ./x"}, nullptr, "proměnná WINEPATH,"},
+        {{"QEMU_PLUGIN=x.so ./x"}, nullptr, "proměnná QEMU_PLUGIN,"},
+        {{"TCL8_6_TM_PATH=. ./x"}, nullptr, "proměnná TCL8_6_TM_PATH,"},
+        {{"TEXMFCNF=. ./x"}, nullptr, "proměnná TEXMFCNF,"},
+        {{"LUAINPUTS=. ./x"}, nullptr, "proměnná LUAINPUTS,"},
+        {{"shell_escape=t ./x"}, nullptr, "proměnná shell_escape,"},
+        {{"PERL_USE_UNSAFE_INC=1 ./x"}, nullptr, "proměnná PERL_USE_UNSAFE_INC,"},
+        {{"RUBYGEMS_GEMDEPS=x ./x"}, nullptr, "proměnná RUBYGEMS_GEMDEPS,"},
+        {{"SCRIPT_FILENAME=x.php ./x"}, nullptr, "proměnná SCRIPT_FILENAME,"},
+        {{"RHOME=. ./x"}, nullptr, "proměnná RHOME,"},
+        {{"R_ARCH=/x ./x"}, nullptr, "proměnná R_ARCH,"},
+        {{"R_TESTS=x.R ./x"}, nullptr, "proměnná R_TESTS,"},
+        {{"R_UNZIPCMD=./x ./x"}, nullptr, "proměnná R_UNZIPCMD,"},
+        {{"AWKPATH=. ./x"}, nullptr, "proměnná AWKPATH,"},
+        {{"XENVIRONMENT=x ./x"}, nullptr, "proměnná XENVIRONMENT,"},
+        {{"PS0=x ./x"}, nullptr, "proměnná PS0,"},
+        {{"PLAT=1 WIN=2 OCTA=3 RAKOS=4 DOTNET=5 MIXER=6 TEXT=7 SWING=8 ./x"},
+         "PLAT=<A:1> WIN=<A:2> OCTA=<A:3> RAKOS=<A:4> DOTNET=<A:5> MIXER=<A:6> TEXT=<A:7> SWING=<A:8> <P:./x>", nullptr},
         // a value known only while the line runs, in any word, a builtin's too
         {{": ${X:=./nastroj}; logsave /dev/null \"$X\""}, nullptr, "složené dosazení proměnné ${X:=./nastroj}"},
         {{"set -a; : ${LD_PRELOAD:=./lib.so}; /bin/true"}, nullptr,
@@ -532,10 +590,11 @@ TEST(ShellLineTest, AProgramRunByItselfGetsTheWordsAsJudged)
 }
 
 // A shell, an interpreter or a wrapper is known for what it is whatever name
-// starts it: by the file its links lead to, by another name of that file (a
-// hard link) and by its name with a version or a platform after it; a name
-// that runs nothing counts only when its file runs nothing too, and a name
-// and a file of two kinds cannot be told.
+// starts it: by the file its links lead to (one of the names the platform's
+// packages give it), by another name of that file (a hard link, not a
+// symbolic link beside it) and by its name with a version or a platform
+// after it; a name that runs nothing counts only when its file runs nothing
+// too, and a name and a file of two kinds cannot be told.
 TEST(ShellLineTest, AProgramIsKnownWhateverNameStartsIt)
 {
     testing_support::TTempDir dir;
@@ -556,11 +615,25 @@ TEST(ShellLineTest, AProgramIsKnownWhateverNameStartsIt)
                      QFile::encodeName(dir.File(QStringLiteral("nastroj"))).constData()),
               0);
     dir.Write(QStringLiteral("obycejny"), "x");
+    // the files the platform's packages install, with their links
+    dir.Write(QStringLiteral("rakudo"), "x");
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("raku"), dir.File(QStringLiteral("rakudo"))));
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("mujraku"), dir.File(QStringLiteral("rakudo"))));
+    dir.Write(QStringLiteral("gjs-console"), "x");
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("mujgjs"), dir.File(QStringLiteral("gjs-console"))));
+    // a hard link of dash beside a symbolic link to it of another runner's name (where the folder is on dash's
+    // file system)
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("x")));
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("x/env"), QStringLiteral("/bin/dash")));
+    const bool hardDash = ::link(QFile::encodeName(QFileInfo(QStringLiteral("/bin/dash")).canonicalFilePath()),
+                                 QFile::encodeName(dir.File(QStringLiteral("x/tvrdydash"))))
+                          == 0;
     struct Row {
         const char* line;
         const char* rewritten; // nullptr: not tellable
         const char* reason;
-    } rows[] = {
+    };
+    QList<Row> rows = {
         {"mujperl skript.pl a", "<P:mujperl> <S:skript.pl> <A:a>", nullptr},
         {"mujsh zprava.sh", "<P:mujsh> <S:zprava.sh>", nullptr},
         {"mujsh -c './x'", "<P:mujsh> -c '<P:./x>'", nullptr},
@@ -574,7 +647,12 @@ TEST(ShellLineTest, AProgramIsKnownWhateverNameStartsIt)
         {"echo x | xargs ./cat", nullptr, "xargs by doplnil program ./cat"},
         {"find . -exec ./cat {} ;", nullptr, "program find s volbou -exec spouští"},
         {"./env ./x", nullptr, "program ./env spouští jiný program"},
+        {"mujraku x.raku", "<P:mujraku> <S:x.raku>", nullptr},
+        {"raku x.raku", "<P:raku> <S:x.raku>", nullptr},
+        {"mujgjs x.js", "<P:mujgjs> <S:x.js>", nullptr},
     };
+    if (hardDash)
+        rows.append({"x/tvrdydash zaloha.sh", "<P:x/tvrdydash> <S:zaloha.sh>", nullptr});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
         TShellScriptState state;
