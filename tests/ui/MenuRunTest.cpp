@@ -1267,6 +1267,23 @@ struct TSharedInstallation {
         return QString::fromUtf8(lines).replace(QLatin1String("%P"), folder).replace(QLatin1String("%D"), data);
     }
     QString MarksOf(uid_t as) const { return folder + QStringLiteral("Znacky/%1/").arg(as); }
+    // The items as the menu of the program folder, chosen in turn by the user (RunItemsAs).
+    void RunMenuItemsAs(uid_t as, const QList<TItemRun>& items) const
+    {
+        using namespace testing_support;
+        const QString marks = MarksOf(as);
+        QString menu;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            menu += QStringLiteral("@0 &K%1\n.HIDEAPP 0\n%2\n")
+                        .arg(i)
+                        .arg(LinesWithMarks(items.at(i), MarkOf(marks, i), BeforeOf(marks, i)));
+        QFile::remove(folder + QStringLiteral("m.mnu"));
+        ASSERT_NO_FATAL_FAILURE(Put(folder + QStringLiteral("m.mnu"),
+                                    menu.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8(), Installer,
+                                    0640));
+        ASSERT_NO_FATAL_FAILURE(
+            RunItemsAs(as, copy.program, folder, items, copy.dir.File(QStringLiteral("result%1.txt").arg(as)), marks));
+    }
     QString HomeOf(uid_t as) const { return folder + QStringLiteral("Domov/%1").arg(as); }
 
     static constexpr uid_t Runners[] = {testing_support::Installer, testing_support::Member, 0};
@@ -1638,18 +1655,7 @@ TEST(MenuRunTest, AFolderALineRunsInIsEnteredAsJudged)
     };
     for (const uid_t as : {Installer, uid_t(0)}) {
         SCOPED_TRACE(RunnerName(as).toStdString());
-        const QString marks = shared.MarksOf(as);
-        QString menu;
-        for (qsizetype i = 0; i < refused.size(); ++i)
-            menu += QStringLiteral("@0 &K%1\n.HIDEAPP 0\n%2\n")
-                        .arg(i)
-                        .arg(LinesWithMarks(refused.at(i), MarkOf(marks, i), BeforeOf(marks, i)));
-        QFile::remove(shared.folder + QStringLiteral("m.mnu"));
-        ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("m.mnu"),
-                                    menu.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8(), Installer,
-                                    0640));
-        ASSERT_NO_FATAL_FAILURE(RunItemsAs(as, shared.copy.program, shared.folder, refused,
-                                           shared.copy.dir.File(QStringLiteral("menu%1.txt").arg(as)), marks));
+        ASSERT_NO_FATAL_FAILURE(shared.RunMenuItemsAs(as, refused));
     }
 }
 
@@ -1686,19 +1692,7 @@ TEST(MenuRunTest, AMembersFileNeverRunsNorIsWrittenThrough)
     };
     for (const uid_t as : TSharedInstallation::Runners) {
         SCOPED_TRACE(RunnerName(as).toStdString());
-        const QString marks = shared.MarksOf(as);
-        QString menu;
-        for (qsizetype i = 0; i < items.size(); ++i)
-            menu += QStringLiteral("@0 &K%1\n.HIDEAPP 0\n%2\n")
-                        .arg(i)
-                        .arg(LinesWithMarks(items.at(i), MarkOf(marks, i), BeforeOf(marks, i)));
-        QFile::remove(shared.folder + QStringLiteral("m.mnu"));
-        ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("m.mnu"),
-                                    menu.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8(), Installer,
-                                    0640));
-        ASSERT_NO_FATAL_FAILURE(RunItemsAs(as, shared.copy.program, shared.folder, items,
-                                           shared.copy.dir.File(QStringLiteral("result%1.txt").arg(as)),
-                                           shared.MarksOf(as)));
+        ASSERT_NO_FATAL_FAILURE(shared.RunMenuItemsAs(as, items));
         EXPECT_EQ(ReadText(shared.rootsFile), QStringLiteral("puvodni\n")) << "root's file was not written";
     }
 }
