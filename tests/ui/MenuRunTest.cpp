@@ -1598,12 +1598,16 @@ TEST(MenuRunTest, AFolderALineRunsInIsEnteredAsJudged)
         // through the item's script
         shared.Lines(".ADRM %DExport\ncd . && /bin/sh %PSkripty/zapis.sh %1"),
         shared.Lines("cd %Dexport\n/bin/sh %PSkripty/zapis.sh %1"),
+        // a relative folder; the installer's own link
+        shared.Lines(".ADRM Data/Export\n/bin/sh %PSkripty/zapis.sh %1"),
+        shared.Lines(".ADRM %DVystup\n/bin/sh %PSkripty/zapis.sh %1"),
         // a member's folder and link
         shared.Lines(".ADRM %DClenova\n/bin/sh %PSkripty/zapis.sh %1"),
         shared.Lines("cd %DOdkaz && /bin/sh zapis.sh %1"),
         shared.Lines("/bin/sh -c \"cd %DClenova; /bin/sh %PSkripty/zapis.sh %1\""),
     };
-    constexpr qsizetype running = 4;
+    ASSERT_NO_FATAL_FAILURE(PutLink(shared.data + QStringLiteral("Vystup"), QStringLiteral("Export"), Installer));
+    constexpr qsizetype running = 6;
     for (const uid_t as : {Installer, uid_t(0)}) {
         SCOPED_TRACE(RunnerName(as).toStdString());
         ASSERT_NO_FATAL_FAILURE(Folder(exportFolder, Installer, 02770));
