@@ -1118,8 +1118,9 @@ void TellProgramNotRun(const TJudgedProgram& judged, const QString& title)
         NameRefused(QStringLiteral("Řádek menu \"%1\" nebyl spuštěn: nelze předem určit, který program spustí (%2).")
                         .arg(judged.Program, judged.Reason),
                     QStringLiteral("Upravte jej jako uživatel %1, který program nainstaloval: program uveďte jeho "
-                                   "jménem nebo cestou bez proměnných a vzorů, relativní cestu po změně složky (cd) "
-                                   "jen na složku vypsanou bez proměnných, \"-\" a \"..\" (leda s cd -P); co se má rozhodnout až za běhu, dejte do skriptu, který menu spustí.")
+                                   "jménem nebo cestou bez proměnných a vzorů, složku (cd) vypsanou nebo v proměnné "
+                                   "známé předem, bez \"-\" a \"..\" (leda s cd -P); co se má rozhodnout až za "
+                                   "běhu, dejte do skriptu, který menu spustí.")
                         .arg(base::ProgramsOwnerName()));
         return;
     }
