@@ -94,6 +94,10 @@ const TChildEntryRegistrar probeWithoutPlace("probe-without-place", [](const QSt
     const int said = ::open(QFile::encodeName(args.value(1)).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (said < 0)
         return 101;
+    // the probe is taken before /tmp is covered: the build may stand below it
+    const int probe = ::open(MVQUELO_TEMP_PROBE, O_PATH | O_CLOEXEC);
+    if (probe < 0)
+        return 105;
     if (const int left = LeavePrivatePlaces(args.value(0)); left != 0)
         return left;
     if (::dup2(said, 1) < 0 || ::dup2(said, 2) < 0)
@@ -101,8 +105,8 @@ const TChildEntryRegistrar probeWithoutPlace("probe-without-place", [](const QSt
     const char* argv[] = {MVQUELO_TEMP_PROBE, "Laser", "/tmp", nullptr};
     const char* environment[] = {"PATH=/usr/bin:/bin", "HOME=/nonexistent", "TMPDIR=/tmp", "TEMP=/tmp",
                                  "QT_QPA_PLATFORM=offscreen", nullptr};
-    ::execve(argv[0], const_cast<char**>(argv), const_cast<char**>(environment));
-    return 104;
+    ::fexecve(probe, const_cast<char**>(argv), const_cast<char**>(environment));
+    return 106;
 });
 
 class OwnTempFolderTest : public TPrivateCupsSuite<OwnTempFolderTest>
