@@ -837,7 +837,7 @@ TExternalCommand ExternalCommand(const QString& line, const QString& adrProg, co
             command.Line = line;
             return command;
         }
-        working = command.WorkingFolder = entered.Program;
+        working = entered.Program;
     }
     TScriptJudge judge{working, adrProg, *command.Folders, TJudgedProgram()};
     TShellScriptState state;

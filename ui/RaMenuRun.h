@@ -250,7 +250,6 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, T
 // up again, whatever the case of a name.
 struct TExternalCommand : TJudgedProgram {
     QStringList Arguments;
-    QString WorkingFolder; // the working folder's path as judged; empty: the current one
     std::shared_ptr<TJudgedFolders> Folders = std::make_shared<TJudgedFolders>();
 };
 TExternalCommand ExternalCommand(const QString& line, const QString& adrProg,

@@ -99,8 +99,14 @@ TToken AssignedValue(const TToken& word, const QString& line)
     return value;
 }
 
-// The value of env's "NAME=value" given as one word that stands as it is
-// (a program run by itself): the text after the first "=", quoted.
+// The name env's "NAME=value" sets when the word stands as it is (a
+// program run by itself): the text before the first "=".
+QString LiteralName(const TToken& word)
+{
+    return word.Text.left(word.Text.indexOf(QLatin1Char('=')));
+}
+
+// The value of such a word: the text after the first "=", quoted.
 TToken LiteralValue(const TToken& word)
 {
     TToken value = word;
@@ -739,7 +745,7 @@ bool TLineReader::Assignment(const TToken& word, bool& pathHere, TAssigned how)
 {
     // env's word of a program run by itself is its value as it stands: "NAME=value", nothing appended
     const bool literal = m_literal && how == TAssigned::Env;
-    const QString name = literal ? word.Text.left(word.Text.indexOf(QLatin1Char('='))) : AssignedName(Written(word));
+    const QString name = literal ? LiteralName(word) : AssignedName(Written(word));
     // a PATH given to a command stays for the script after a special builtin
     if (!Variable(name, word, how != TAssigned::Env))
         return false;
@@ -1242,7 +1248,7 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
             }
             if (!text.startsWith(QLatin1Char('-')) && text.contains(QLatin1Char('='))) {
                 // env reads the word it gets; a word run by itself has no shell quotes to tell
-                if (m_literal ? !IsName(text.left(text.indexOf(QLatin1Char('=')))) : !IsAssignment(word, m_line))
+                if (m_literal ? !IsName(LiteralName(word)) : !IsAssignment(word, m_line))
                     return Untellable(QStringLiteral("název proměnné v uvozovkách v %1").arg(Written(word)));
                 if (!Assignment(word, pathHere, TAssigned::Env))
                     return false;
