@@ -628,6 +628,22 @@ QString OthersMayReplace(const struct stat& folder, int folderFd, const struct s
         .arg(PathOfFolder(folderFd), who, QFile::decodeName(name));
 }
 
+// Whether whoever may rename entries in the folder (its fstat) may write in
+// the entry (its fstat) anyway: a folder its group may write and enter when
+// the group may write in the folder, a folder others may write and enter
+// when they may.
+bool OpenToRenamers(const struct stat& folder, const struct stat& entry)
+{
+    constexpr mode_t groupWrites = S_IWGRP | S_IXGRP, othersWrite = S_IWOTH | S_IXOTH;
+    const bool othersToo = (entry.st_mode & othersWrite) == othersWrite;
+    if ((folder.st_mode & S_IWOTH) && !othersToo)
+        return false;
+    if ((folder.st_mode & S_IWGRP) && !othersToo
+        && !(entry.st_gid == folder.st_gid && (entry.st_mode & groupWrites) == groupWrites))
+        return false;
+    return true;
+}
+
 // What a link (an O_PATH descriptor of it) leads to; empty with errno set.
 QByteArray LinkTarget(int fd)
 {
@@ -781,12 +797,23 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
                                    .arg(QFile::decodeName(name), PathOfFolder(walk.Folder()), UserName(st.st_uid),
                                         TrustedOwners(use)),
                                st.st_uid, reason, owner);
-        // a folder a command runs in is used by its descriptor: what others rename there later is not it
-        if (const QString why = use == TRunUse::WorkFolder ? QString()
-                                                           : OthersMayReplace(folder, walk.Folder(), st, name, use);
-            !why.isEmpty())
-            return RefuseEntry(entry, EPERM, why, (folder.st_mode & S_ISVTX) ? st.st_uid : folder.st_uid, reason,
-                               owner);
+        if (const QString why = OthersMayReplace(folder, walk.Folder(), st, name, use); !why.isEmpty()) {
+            if (use != TRunUse::WorkFolder)
+                return RefuseEntry(entry, EPERM, why, (folder.st_mode & S_ISVTX) ? st.st_uid : folder.st_uid,
+                                   reason, owner);
+            // a folder a command runs in is used by its descriptor, so what others rename there later is not
+            // it; what they could have put at its name before is taken only when it gives them nothing: no
+            // link, and a folder they may write in anyway (another user's folder is refused as such below)
+            if (S_ISLNK(st.st_mode) || (S_ISDIR(st.st_mode) && OfTrusted(st, use) && !OpenToRenamers(folder, st)))
+                return RefuseEntry(entry, EPERM,
+                                   why + QLatin1Char(' ')
+                                       + (S_ISLNK(st.st_mode)
+                                              ? QStringLiteral("Odkaz na tom místě mohli nastražit oni: složka, "
+                                                               "kterou odkaz pojmenuje, nemusí být ta zamýšlená.")
+                                              : QStringLiteral("Složka na tom místě je uzavřena jejich zápisu, "
+                                                               "mohli ji tam tedy přejmenovat z jiného místa.")),
+                                   st.st_uid, reason, owner);
+        }
         if (S_ISLNK(st.st_mode)) {
             const int error = walk.Follow(entry);
             if (error == ELOOP)

@@ -128,8 +128,9 @@ enum class TRunUse {
              // descriptor is then the folder's), a character device of root's passes, and a
              // file's mode is not asked
     WorkFolder, // the folder a command runs in, entered by the descriptor judged and never by its name
-                // again: the runner's entries count as root's, and an entry may stand where others may
-                // rename, as long as it is one of theirs; the path ends at a folder, which others may
+                // again: the runner's entries count as root's; where others may rename, an entry stands
+                // only as a folder they may write in anyway (never a link), so that whatever they could
+                // have put at its name gives them nothing; the path ends at a folder, which others may
                 // write in
 };
 

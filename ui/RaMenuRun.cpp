@@ -3,6 +3,7 @@
 #include "base/RaCmdLine.h"
 #include "base/RaCommon.h"
 #include "base/RaEngineError.h"
+#include "base/RaExitLog.h"
 #include "base/RaUserFile.h"
 #include "base/RaTempFiles.h"
 #include "platform/RFile.h"
@@ -21,6 +22,7 @@
 #include "ui/RaWMenu.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QCoreApplication>
 #include <QDir>
@@ -174,15 +176,28 @@ int StartProcess(const QString& path, const QStringList& arguments, const QStrin
     PrepareProcess(process, path, arguments);
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
+    // a child that cannot enter its folder says why here, before it would run anything
+    int notEntered[2] = {-1, -1};
     if (judged) {
+        if (::pipe2(notEntered, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw EExecuteError(StartFailure(process) + QLatin1Char(' ')
+                                + platform::SystemErrorText(platform::WinErrorFromErrno(errno)));
         // in the child before it runs the program: nothing but calls safe there
-        process.setChildProcessModifier([fds = judged->Descriptors(), start = judged->Start] {
+        process.setChildProcessModifier([fds = judged->Descriptors(), start = judged->Start, told = notEntered[1]] {
             for (const int fd : fds)
                 ::fcntl(fd, F_SETFD, 0);
-            if (start >= 0 && ::fchdir(start) != 0)
+            if (start >= 0 && ::fchdir(start) != 0) {
+                const int error = errno;
+                [[maybe_unused]] const ssize_t written = ::write(told, &error, sizeof error);
                 ::_exit(127);
+            }
         });
     }
+    const auto closeNotEntered = qScopeGuard([&notEntered] {
+        for (const int fd : notEntered)
+            if (fd >= 0)
+                ::close(fd);
+    });
     if (!wait) {
         if (!process.startDetached())
             throw EExecuteError(StartFailure(process));
@@ -194,6 +209,12 @@ int StartProcess(const QString& path, const QStringList& arguments, const QStrin
     while (process.state() != QProcess::NotRunning)
         if (!process.waitForFinished(100))
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    int error = 0;
+    if (notEntered[0] >= 0 && ::read(notEntered[0], &error, sizeof error) == ssize_t(sizeof error))
+        throw EExecuteError(QStringLiteral("Selhání spuštění programu. Do složky \"%1\", ve které má běžet, nelze "
+                                           "vstoupit: %2")
+                                .arg(QFile::decodeName(platform::CurrentPathOf(judged->Start)),
+                                     platform::SystemErrorText(platform::WinErrorFromErrno(error))));
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
@@ -887,15 +908,41 @@ TJudgedProgram JudgeWorkFolder(const QString& path, TJudgedFolders& folders, int
                            ? (errno = ENOENT, -1)
                            : platform::OpenProgramToRunByPath(folder, platform::TRunUse::WorkFolder, &reason, &owner);
     if (opened < 0) {
-        TJudgedProgram judged = FailedVerdict(folder.isEmpty() ? path : folder, errno, reason, owner);
+        const int error = errno;
+        TJudgedProgram judged = FailedVerdict(folder.isEmpty() ? path : folder, error, reason, owner);
+        judged.Folder = true;
+        // refused, though root's, the installer's or the runner's: for where it stands
+        judged.Placed = error == EPERM && (platform::IsProgramsOwner(owner) || owner == ::geteuid());
+        return judged;
+    }
+    // the command enters it by its descriptor: one the runner may not enter is told now, before anything
+    // of the item runs
+    if (::faccessat(opened, ".", X_OK, AT_EACCESS) != 0) {
+        const int error = errno;
+        ::close(opened);
+        TJudgedProgram judged = FailedVerdict(
+            folder, error,
+            error == EACCES ? QStringLiteral("Uživatel %1, který menu spouští, do ní nesmí vstoupit.")
+                                  .arg(platform::UserName(::geteuid()))
+                            : QString(),
+            owner);
         judged.Folder = true;
         return judged;
     }
-    folders.Keep(opened);
+    // at a number no redirection of a line can name (the reader leaves such lines untold)
+    const int kept = ::fcntl(opened, F_DUPFD_CLOEXEC, FirstFolderDescriptor);
+    const int error = errno;
+    ::close(opened);
+    if (kept < 0) {
+        TJudgedProgram judged = FailedVerdict(folder, error, QString(), owner);
+        judged.Folder = true;
+        return judged;
+    }
+    folders.Keep(kept);
     if (fd)
-        *fd = opened;
+        *fd = kept;
     TJudgedProgram judged;
-    judged.Program = QFile::decodeName(platform::CurrentPathOf(opened));
+    judged.Program = QFile::decodeName(platform::CurrentPathOf(kept));
     judged.Folder = true;
     return judged;
 }
@@ -1093,10 +1140,23 @@ void TellProgramNotRun(const TJudgedProgram& judged, const QString& title)
     if (judged.Folder) {
         const QString line = judged.Line.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(judged.Line);
         if (judged.Verdict == TProgramVerdict::Fails) {
-            base::ErrorBox(QStringLiteral("Řádek menu%1 nebyl spuštěn: složku \"%2\", ve které má běžet, nelze "
-                                          "použít: %3")
-                               .arg(line, judged.Program, judged.Reason),
-                           title, false);
+            const QString told = QStringLiteral("Řádek menu%1 nebyl spuštěn: složku \"%2\", ve které má běžet, "
+                                                "nelze použít: %3")
+                                     .arg(line, judged.Program, judged.Reason);
+            base::ExitLog(QString(), told);
+            base::ErrorBox(told, title, false);
+            return;
+        }
+        if (judged.Placed) {
+            NameRefused(QStringLiteral("Řádek menu%1 nebyl spuštěn: složka \"%2\", ve které má běžet, stojí tam, "
+                                       "kde ji mohli podstrčit jiní: %3")
+                            .arg(line, judged.Program, judged.Reason),
+                        QStringLiteral("Ve složce, do které smí zapisovat skupina (jako \"Data\"), uveďte jako "
+                                       "složku, ve které řádek menu běží (.ADRM nebo cd), jen složku, do které smí "
+                                       "skupina zapisovat, jak je nechává instalace, a ne odkaz; jinou složku nebo "
+                                       "odkaz umístěte jako uživatel %1, který program nainstaloval, nebo root mimo "
+                                       "takové složky.")
+                            .arg(base::ProgramsOwnerName()));
             return;
         }
         NameRefused(QStringLiteral("Řádek menu%1 nebyl spuštěn: složka \"%2\", ve které má běžet, nepatří instalaci "

@@ -121,6 +121,8 @@ struct TJudgedProgram {
     bool Missing = false; // Fails: nothing at the path
     bool Output = false;  // Refused: a file the shell opens for writing, not a program
     bool Folder = false;  // Fails, Refused: the folder the line runs in, not a program
+    bool Placed = false;  // Refused: that folder is the installation's or the runner's own, but stands where
+                          // others may have put it (a link, or a folder closed to them, where they rename)
     QString Line;         // any verdict but Runs: the menu line it stops
 };
 
@@ -185,10 +187,12 @@ private:
 // walked from the root with every entry on its way root's, the installer's
 // or the runner's, a link too, and never through /proc
 // (platform::OpenProgramToRunByPath, TRunUse::WorkFolder). Its descriptor
-// is kept in folders (*fd when asked for); Program is the folder's path as
-// the system gives it (links resolved). Another user's folder or link on
-// the way is Refused, naming its owner; a folder missing Fails. Folder is
-// set whatever the verdict.
+// is kept in folders (*fd when asked for), at FirstFolderDescriptor or
+// above; Program is the folder's path as the system gives it (links
+// resolved). Another user's folder or link on the way is Refused, naming
+// its owner; a link or a folder closed to those who may rename where it
+// stands is Refused and Placed; a folder missing, or one the runner may not
+// enter, Fails. Folder is set whatever the verdict.
 TJudgedProgram JudgeWorkFolder(const QString& path, TJudgedFolders& folders, int* fd = nullptr);
 
 // The line must run through a shell script: a line for the shell, an

@@ -231,6 +231,13 @@ bool SplitLine(const QString& line, QList<TToken>& tokens, QString& why)
                           .arg(word.Text, c);
                 return false;
             }
+            if (ioNumber && (word.Text.size() > 2 || word.Text.toInt() >= FirstFolderDescriptor)) {
+                why = QStringLiteral("přesměrování deskriptoru %1: čísla od %2 výše patří složkám, do kterých řádek "
+                                     "vstupuje")
+                          .arg(word.Text)
+                          .arg(FirstFolderDescriptor);
+                return false;
+            }
             if (ioNumber) {
                 word = TToken();
                 inWord = false;

@@ -126,6 +126,12 @@ bool RunsNothingProgram(const QString& name, const QString& file);
 // again; what its variables hold was judged in the folder before.
 void EnterJudgesFolder(TShellScriptState& state);
 
+// The descriptors from this number on are the menu's own in a line's shell
+// (the folders the line enters, inherited at their numbers): a redirection
+// of one makes the line not tellable, so that no line takes them away from
+// a cd.
+constexpr int FirstFolderDescriptor = 10;
+
 // The text quoted for the shell: taken as it stands, whatever it holds.
 QString ShellQuote(QString text);
 

@@ -1,6 +1,7 @@
 // Running the chosen items of the main menu.
 #include "MenuFixture.h"
 
+#include "base/RaExitLog.h"
 #include "platform/RFolderAccess.h"
 #include "platform/RLinkRule.h"
 #include "support/ChildProcess.h"
@@ -1033,6 +1034,9 @@ TEST(MenuRunTest, EveryProgramALineRunsIsJudgedAlongItsWholePath)
     TEnvGuard path("PATH");
     qputenv("PATH", QFile::encodeName(folder + QStringLiteral("Sdilena:") + folder + QStringLiteral("Bin:"))
                         + qgetenv("PATH"));
+    // a home each runner may enter
+    TEnvGuard home("HOME");
+    qputenv("HOME", QFile::encodeName(folder + QStringLiteral("Bin")));
 
     const char* const forms[] = {
         "LANG=C ./%3 %1",    "nice ./%3 %1",    "timeout 60 ./%3 %1", "bash -c './%3 %1'",
@@ -1444,7 +1448,7 @@ const testing_support::TChildEntryRegistrar judgeThenRunAs("judge-then-run-as", 
     qputenv("HOME", QFile::encodeName(args.value(2)));
     if (!QDir::setCurrent(folder))
         return 101;
-    QList<std::function<void()>> runs;
+    QList<std::pair<qsizetype, std::function<void()>>> runs; // an item's result, and its run
     QStringList results;
     for (const QString& item : args.mid(4)) {
         const QStringList lines = item.split(QLatin1Char('\n'));
@@ -1453,18 +1457,18 @@ const testing_support::TChildEntryRegistrar judgeThenRunAs("judge-then-run-as", 
         if (PlanItemLines(lines, folder).Batch) {
             auto script = std::make_shared<TExternalCommand>();
             const QStringList scriptLines = BatchScriptLines(lines, folder, notRun, *script->Folders);
-            runs << [script, scriptLines] {
+            runs.append({results.size(), [script, scriptLines] {
                 const TBatchScript file(scriptLines);
                 script->Program = QStringLiteral("/bin/sh");
                 script->Arguments = QStringList{file.FileName()};
                 RunJudgedCommand(*script);
-            };
+            }});
         } else {
             notRun = JudgeLinesOneByOne(lines, folder, commands);
-            runs << [commands] {
+            runs.append({results.size(), [commands] {
                 for (const TExternalCommand& command : commands)
                     RunJudgedCommand(command);
-            };
+            }});
         }
         if (notRun.Verdict != TProgramVerdict::Runs) {
             results << QString::number(int(notRun.Verdict)) + QLatin1Char(' ') + notRun.Reason;
@@ -1480,8 +1484,13 @@ const testing_support::TChildEntryRegistrar judgeThenRunAs("judge-then-run-as", 
     output.write("judged\n");
     output.flush();
     input.readLine();
-    for (const std::function<void()>& run : runs)
-        run();
+    for (const auto& [result, run] : runs) {
+        try {
+            run();
+        } catch (const EExecuteError& error) {
+            results[result] = QStringLiteral("failed ") + error.Message();
+        }
+    }
     QFile out(args.value(3));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 103;
@@ -1598,16 +1607,14 @@ TEST(MenuRunTest, AFolderALineRunsInIsEnteredAsJudged)
         // through the item's script
         shared.Lines(".ADRM %DExport\ncd . && /bin/sh %PSkripty/zapis.sh %1"),
         shared.Lines("cd %Dexport\n/bin/sh %PSkripty/zapis.sh %1"),
-        // a relative folder; the installer's own link
+        // a relative folder
         shared.Lines(".ADRM Data/Export\n/bin/sh %PSkripty/zapis.sh %1"),
-        shared.Lines(".ADRM %DVystup\n/bin/sh %PSkripty/zapis.sh %1"),
         // a member's folder and link
         shared.Lines(".ADRM %DClenova\n/bin/sh %PSkripty/zapis.sh %1"),
         shared.Lines("cd %DOdkaz && /bin/sh zapis.sh %1"),
         shared.Lines("/bin/sh -c \"cd %DClenova; /bin/sh %PSkripty/zapis.sh %1\""),
     };
-    ASSERT_NO_FATAL_FAILURE(PutLink(shared.data + QStringLiteral("Vystup"), QStringLiteral("Export"), Installer));
-    constexpr qsizetype running = 6;
+    constexpr qsizetype running = 5;
     for (const uid_t as : {Installer, uid_t(0)}) {
         SCOPED_TRACE(RunnerName(as).toStdString());
         ASSERT_NO_FATAL_FAILURE(Folder(exportFolder, Installer, 02770));
@@ -1660,6 +1667,100 @@ TEST(MenuRunTest, AFolderALineRunsInIsEnteredAsJudged)
     for (const uid_t as : {Installer, uid_t(0)}) {
         SCOPED_TRACE(RunnerName(as).toStdString());
         ASSERT_NO_FATAL_FAILURE(shared.RunMenuItemsAs(as, refused));
+    }
+}
+
+// A folder a line runs in that stands where others may rename is taken only
+// when whatever they could have put at its name gives them nothing: the
+// group's own folders in "Data" and "Data" itself run, and so do the
+// installer's folder and link outside such folders. A link in "Data", even
+// the installer's own to its private folder, and a closed folder of root's
+// there run nothing, and the box says where it stands. A folder the runner
+// may not enter is told before anything of the item runs, on both roads,
+// and a line that redirects a descriptor from the folders' numbers on is
+// not tellable, while one below them runs.
+TEST(MenuRunTest, AFolderWhereOthersRenameIsTakenOnlyWhenItGivesThemNothing)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play the installer and a member";
+    const TSharedInstallation shared;
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(Folder(shared.data + QStringLiteral("Export"), Installer, 02770));
+    ASSERT_NO_FATAL_FAILURE(Folder(shared.data + QStringLiteral("Export/Mesic"), Installer, 02770));
+    ASSERT_NO_FATAL_FAILURE(Folder(shared.data + QStringLiteral("Archiv"), 0, 0700));
+    const QString privateFolder = shared.copy.dir.File(QStringLiteral("tajne"));
+    ASSERT_NO_FATAL_FAILURE(Folder(privateFolder, Installer, 0700));
+    ASSERT_NO_FATAL_FAILURE(PutLink(shared.data + QStringLiteral("Odkaz"), privateFolder, Installer));
+    ASSERT_NO_FATAL_FAILURE(PutLink(shared.folder + QStringLiteral("Skr"), QStringLiteral("Skripty"), Installer));
+    ASSERT_NO_FATAL_FAILURE(Folder(shared.folder + QStringLiteral("Tajne"), Installer, 0700));
+    const QByteArray link = "Odkaz na tom místě mohli nastražit oni";
+    const QByteArray closed = "Složka na tom místě je uzavřena jejich zápisu";
+    const QByteArray untold = "(přesměrování deskriptoru 10: čísla od 10 výše patří složkám";
+    const QByteArray notEntered = QStringLiteral("\"%1Tajne\", ve které má běžet, nelze použít: Uživatel %2, "
+                                                 "který menu spouští, do ní nesmí vstoupit.")
+                                      .arg(shared.folder, platform::UserName(Member))
+                                      .toUtf8();
+    // the error log of the installation, as every station writes it
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + base::ExitLogName(), QByteArray(), Installer, 0660));
+    // (a menu line holds no "&")
+    for (const uid_t as : TSharedInstallation::Runners) {
+        SCOPED_TRACE(RunnerName(as).toStdString());
+        const char* const entered = as == Member ? notEntered.constData() : nullptr;
+        const QList<TItemRun> items = {
+            {shared.Lines(".ADRM %DExport\n/bin/sh %PSkripty/zaloha.sh %1"), nullptr},
+            {shared.Lines(".ADRM %DExport/Mesic\ncd .; /bin/sh %PSkripty/zaloha.sh %1"), nullptr},
+            {shared.Lines(".ADRM %D\n/bin/sh %PSkripty/zaloha.sh %1"), nullptr},
+            {shared.Lines(".ADRM %PSkripty\n/bin/sh zaloha.sh %1"), nullptr},
+            {shared.Lines(".ADRM %PSkr\n/bin/sh zaloha.sh %1"), nullptr},
+            {shared.Lines(".ADRM %DOdkaz\n/bin/sh %PSkripty/zaloha.sh %1"), link.constData()},
+            {shared.Lines("cd %DOdkaz; /bin/sh %PSkripty/zaloha.sh %1"), link.constData()},
+            {shared.Lines(".ADRM %DArchiv\n/bin/sh %PSkripty/zaloha.sh %1"), closed.constData()},
+            {shared.Lines("/bin/sh -c \"cd %DArchiv; /bin/sh %PSkripty/zaloha.sh %1\""), closed.constData()},
+            {shared.Lines(".ADRM %PTajne\n/bin/sh %PSkripty/zaloha.sh %1"), entered},
+            {shared.Lines(".ADRM %PTajne\ncd .; /bin/sh %PSkripty/zaloha.sh %1"), entered},
+            {shared.Lines("cd %PTajne; /bin/sh %PSkripty/zaloha.sh %1"), entered},
+            {shared.Lines("cd %DExport 9>/dev/null; /bin/sh %PSkripty/zaloha.sh %1"), nullptr},
+            {shared.Lines("cd %DExport 10>/dev/null; /bin/sh %PSkripty/zaloha.sh %1"), untold.constData(), true},
+        };
+        ASSERT_NO_FATAL_FAILURE(shared.RunMenuItemsAs(as, items));
+        EXPECT_TRUE(QDir(privateFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+    const QStringList log = LogLines(shared.folder + base::ExitLogName());
+    EXPECT_EQ(log.filter(QString::fromUtf8(notEntered)).size(), 3) << "the error log tells it too";
+}
+
+// A folder judged that the runner may no longer enter when a line run by
+// itself starts (its mode changed meanwhile) is told as a start that
+// failed, naming the folder, never taken for the program's end; nothing of
+// the line runs.
+TEST(MenuRunTest, AFolderThatCannotBeEnteredWhenTheLineRunsIsAFailedStart)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play the installer and a member";
+    const TSharedInstallation shared;
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const QString closing = shared.folder + QStringLiteral("Pozdeji");
+    ASSERT_NO_FATAL_FAILURE(Folder(closing, Installer, 0750));
+    const QStringList items = {
+        shared.Lines(".ADRM %PPozdeji\n/bin/sh %PSkripty/zaloha.sh %1"),
+        shared.Lines(".ADRM %PPozdeji\n/bin/true\n/bin/sh %PSkripty/zaloha.sh %1"),
+    };
+    QStringList lines;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        lines << QString(items.at(i)).replace(QLatin1String("%1"), shared.MarksOf(Member) + QStringLiteral("x%1").arg(i));
+    const QStringList results = JudgeThenRun(Member, shared.copy.program, shared.folder, shared.HomeOf(Member),
+                                             shared.copy.dir.File(QStringLiteral("run.txt")), lines, [&] {
+                                                 ASSERT_EQ(::chmod(QFile::encodeName(closing).constData(), 0700), 0);
+                                             });
+    ASSERT_EQ(results.size(), items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(lines.at(i).toStdString());
+        EXPECT_EQ(results.at(i), QStringLiteral("failed Selhání spuštění programu. Do složky \"%1\", ve které má "
+                                                "běžet, nelze vstoupit: %2")
+                                     .arg(closing, platform::SystemErrorText(platform::WinErrorFromErrno(EACCES))));
+        EXPECT_FALSE(QFile::exists(shared.MarksOf(Member) + QStringLiteral("x%1").arg(i)));
     }
 }
 

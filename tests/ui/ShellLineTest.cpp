@@ -416,6 +416,10 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"bash -c 'logsave /dev/null ./x; logsave /dev/null \"$_\"'"}, nullptr, "proměnná _,"},
         {{"echo $_"}, nullptr, "proměnná _,"},
         {{"bash -c \"x='a[\\$(./nastroj)]'; {a[x]}>/dev/null\""}, nullptr, "přesměrování {a[x]}>"},
+        // the folders' descriptors the line enters are no line's to redirect
+        {{"cd Skripty 10>/dev/null; ./x"}, nullptr, "přesměrování deskriptoru 10:"},
+        {{"bash -c 'exec 255<&-; cd Skripty; ./x'"}, nullptr, "přesměrování deskriptoru 255:"},
+        {{"cd Skripty 9>/dev/null; ./x"}, "cd -P -- <F:Skripty> 9><W:/dev/null>; <P:./x@Skripty|>", nullptr},
         {{"logsave /dev/null $? ./x"}, nullptr, "proměnná $?"},
         {{"cat \"$0\""}, nullptr, "proměnná $0"},
         {{"set -- a b; cat \"$@\""}, nullptr, "proměnná $@ s více parametry"},
