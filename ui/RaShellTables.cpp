@@ -90,15 +90,52 @@ const TRunner Runners[] = {
     {"bash", TRunnerKind::Shell},
     {"rbash", TRunnerKind::Shell},
     {"python", TRunnerKind::Interpreter},
+    // python's launchers: each runs python on the script it is given (pcp's, sage's, paraview's, vtk's,
+    // esys-escript's, regina's), and its shells that run a script they are given as python does
+    {"pmpython", TRunnerKind::Interpreter},
+    {"pcp-python", TRunnerKind::Interpreter},
+    {"sage-python", TRunnerKind::Interpreter},
+    {"sage-ipython", TRunnerKind::Interpreter},
+    {"fail2ban-python", TRunnerKind::Interpreter},
+    {"pvpython", TRunnerKind::Interpreter},
+    {"pvtkpython", TRunnerKind::Interpreter},
+    {"vtkpython", TRunnerKind::Interpreter},
+    {"mpipython", TRunnerKind::Interpreter},
+    {"regina-python", TRunnerKind::Interpreter},
+    {"run-escript", TRunnerKind::Interpreter},
+    {"ipython", TRunnerKind::Interpreter},
+    {"bpython", TRunnerKind::Interpreter},
+    {"bpython-curses", TRunnerKind::Interpreter},
+    {"bpython-urwid", TRunnerKind::Interpreter},
+    {"bpython3-curses", TRunnerKind::Interpreter},
+    {"bpython3-urwid", TRunnerKind::Interpreter},
+    {"ptpython", TRunnerKind::Interpreter},
+    {"ptipython", TRunnerKind::Interpreter},
     {"perl", TRunnerKind::Interpreter},
     {"debugperl", TRunnerKind::Interpreter},
+    {"cpanp-run-perl", TRunnerKind::Interpreter}, // runs the perl file it is given
+    {"eperl", TRunnerKind::Interpreter},          // runs the perl its file holds
     {"ruby", TRunnerKind::Interpreter},
+    {"mruby", TRunnerKind::Interpreter},
     {"php", TRunnerKind::Interpreter},
     {"node", TRunnerKind::Interpreter},
     {"nodejs", TRunnerKind::Interpreter},
+    // node's launchers of the script they are given, compiled first
+    {"ts-node", TRunnerKind::Interpreter},
+    {"ts-node-script", TRunnerKind::Interpreter},
+    {"ts-node-transpile-only", TRunnerKind::Interpreter},
+    {"babeljs-7-node", TRunnerKind::Interpreter},
     {"lua", TRunnerKind::Interpreter},
+    {"lua-any", TRunnerKind::Interpreter}, // runs the lua its script names
+    {"bcc-lua", TRunnerKind::Interpreter},
+    {"ardour7-lua", TRunnerKind::Interpreter},
     {"tclsh", TRunnerKind::Interpreter},
+    {"otclsh", TRunnerKind::Interpreter},
+    {"xotclsh", TRunnerKind::Interpreter},
+    {"xctclsh", TRunnerKind::Interpreter},
     {"wish", TRunnerKind::Interpreter},
+    {"atf-sh", TRunnerKind::Interpreter},  // runs its shell script under sh
+    {"runawk", TRunnerKind::Interpreter},  // runs its awk script under awk
     {"Rscript", TRunnerKind::Interpreter},
     {"pypy", TRunnerKind::Interpreter},
     {"luajit", TRunnerKind::Interpreter},
@@ -111,6 +148,7 @@ const TRunner Runners[] = {
     {"texluajit", TRunnerKind::Interpreter},
     {"julia", TRunnerKind::Interpreter},
     {"guile", TRunnerKind::Interpreter},
+    {"mixguile", TRunnerKind::Interpreter},
     {"gjs", TRunnerKind::Interpreter},
     {"gjs-console", TRunnerKind::Interpreter},
     {"ocaml", TRunnerKind::Interpreter},
@@ -169,6 +207,7 @@ const TRunner Runners[] = {
     {"mawk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
     {"nawk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
     {"original-awk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
+    {"lmawk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions}, // libmawk's mawk
     {"find", TRunnerKind::RunsByOption, TWrapperOptions::None, " -exec -execdir -ok -okdir "},
     {"xterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
     {"uxterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
@@ -229,9 +268,11 @@ bool IsVariableThatRuns(const QString& name)
         "ENV", "PS0", "PS1", "PS2", "PS3", "PS4", "PROMPT_COMMAND", "SHELLOPTS", "BASHOPTS", "IFS", "CDPATH", "HOME",
         "GLOBIGNORE", "EXECIGNORE", "FUNCNEST", "INPUTRC", "HISTFILE", "HOSTFILE", "MAIL", "MAILPATH",
         "POSIXLY_CORRECT", "SHELL", "OPTIND", "TMOUT", "OLDPWD", "PWD",
-        // the C library
+        // bash's catalogue its $"..." strings are translated from, then expanded
+        "TEXTDOMAIN", "TEXTDOMAINDIR",
+        // the C library, and libltdl's folders a program (guile) takes its extensions from first
         "GCONV_PATH", "GLIBC_TUNABLES", "LOCPATH", "NLSPATH", "HOSTALIASES", "RESOLV_HOST_CONF", "RES_OPTIONS",
-        "LOCALDOMAIN", "TZDIR", "MALLOC_TRACE",
+        "LOCALDOMAIN", "TZDIR", "MALLOC_TRACE", "LTDL_LIBRARY_PATH",
         // programs that run an editor, a pager, a browser, a terminal, an opener
         "EDITOR", "VISUAL", "PAGER", "BROWSER", "TERMINAL", "MANPAGER", "MANPATH", "MANOPT", "MANROFFSEQ",
         "SYSTEMD_PAGER", "SYSTEMD_EDITOR", "SUDO_ASKPASS", "SUDO_EDITOR", "LESS", "LESSOPEN", "LESSCLOSE",
@@ -246,7 +287,8 @@ bool IsVariableThatRuns(const QString& name)
         "GEMRC", "NODE_OPTIONS", "NODE_PATH", "NODE_REPL_EXTERNAL_MODULE", "PHPRC", "PHP_INI_SCAN_DIR",
         "SCRIPT_FILENAME", "PATH_TRANSLATED", "TCLLIBPATH", "TCL_LIBRARY", "TK_LIBRARY", "_JAVA_OPTIONS",
         "JDK_JAVA_OPTIONS", "CLASSPATH", "ESCRIPT_EMULATOR", "PSModulePath", "GI_TYPELIB_PATH", "AWKPATH",
-        "AWKLIBPATH", "SASL_PATH", "SASL_CONF_PATH", "SSL_CERT_FILE", "SSL_CERT_DIR",
+        "AWKLIBPATH", "GAWK_PERSIST_FILE", "GAWK_LOCALE_DIR", "NODE_ICU_DATA", "NODE_EXTRA_CA_CERTS", "SASL_PATH",
+        "SASL_CONF_PATH", "SSL_CERT_FILE", "SSL_CERT_DIR",
         // R: its start (Rscript's RHOME, the R script's R_ARCH and paths, the profile's R_TESTS) and the
         // commands its functions run
         "RHOME", "R_HOME", "R_ARCH", "R_LD_LIBRARY_PATH", "R_JAVA_LD_LIBRARY_PATH", "R_PROFILE", "R_PROFILE_USER",
@@ -292,11 +334,17 @@ bool IsUnmodelledRunner(const QString& name)
          "ssh",       "xdotool",    "sem",         "konsole",     "gnome-terminal",
          "xfce4-terminal", "mate-terminal", "lxterminal", "terminator", "tilix", "kitty", "alacritty", "urxvt",
          "rxvt",
-         // the files the platform's packages install some of them as
-         "zsh-static", "zsh5-static", "lksh", "bsd-csh", "expect_unbuffer", "fakeroot-sysv", "fakeroot-tcp",
-         "chroot.fakechroot", "env.fakechroot", "gdb-multiarch", "gdbtui", "valgrind.bin", "wineapploader",
-         "wine-preloader", "wine64-preloader", "wineconsole-stable", "winedbg-stable", "wineconsole-development",
-         "winedbg-development"});
+         // the files the platform's packages install some of them as (a build of one, -static, -debug,
+         // .static, and a wrapper, .wrapper, are told by RunnerOf)
+         "lksh", "rmksh", "bsd-csh", "globash", "expect_unbuffer", "fakeroot-sysv", "fakeroot-tcp",
+         "fakeroot-pseudo", "chroot.fakechroot", "env.fakechroot", "kmk", "gdb-multiarch", "gdbtui", "libtbx.gdb",
+         "valgrind.bin", "libtbx.valgrind", "sage-valgrind", "wineapploader", "wine-preloader", "wine64-preloader",
+         "wineconsole-stable", "winedbg-stable", "wineconsole-development", "winedbg-development",
+         // the terminals the x-terminal-emulator alternative may lead to, and their clients, which run a
+         // program their options or operands name
+         "urxvtc", "urxvtcd", "rxvt-unicode", "foot", "footclient", "mlterm", "mlclient", "st",
+         "stterm", "pterm", "qterminal", "termit", "txiterm", "xiterm+thai", "zutty", "Eterm", "kgx", "sakura",
+         "terminology", "cool-retro-term", "deepin-terminal"});
 }
 
 const TRunner* RunnerOf(const QString& program)
@@ -304,9 +352,11 @@ const TRunner* RunnerOf(const QString& program)
     static const TRunner unmodelled{"", TRunnerKind::Unmodelled};
     static const TRunner runsItsOperand{"", TRunnerKind::Interpreter};
     const QString name = program.mid(program.lastIndexOf(QLatin1Char('/')) + 1);
-    // the loader runs the binary it is given, whatever its mode: ld-linux-x86-64.so.2, ld.so, ld-2.31.so
+    // the loader runs the binary it is given, whatever its mode: ld-linux-x86-64.so.2, ld.so, ld-2.31.so, and
+    // musl's libc.so, the file its ld-musl-x86_64.so.1 leads to
     if (name.startsWith(QLatin1String("ld.so")) || name.startsWith(QLatin1String("ld64.so"))
-        || (name.startsWith(QLatin1String("ld-")) && name.contains(QLatin1String(".so"))))
+        || (name.startsWith(QLatin1String("ld-")) && name.contains(QLatin1String(".so")))
+        || name == QLatin1String("libc.so"))
         return &runsItsOperand;
     // qemu's user emulators, one an architecture, run the binary they are given; a machine runs its own
     if (name.startsWith(QLatin1String("qemu-"))) {
@@ -329,6 +379,30 @@ const TRunner* RunnerOf(const QString& program)
         if (name.startsWith(base) && versionAndPlatform.match(name.mid(base.size())).hasMatch())
             return &runner;
     }
+    // the files the platform's packages install a runner as under a name of their own: a build of it
+    // (bash-static, dosbox-debug, wine64-preloader.static), the wrapper an alternative leads to
+    // (gnome-terminal.wrapper), kbuild's copy (kmk_ash, kmk_gmake), gdb for another target or started by a
+    // language's script (avr-gdb, rust-gdb) and python started by a library's launcher (libtbx.python,
+    // cctbx.wxpython). The names and forms are those of the platform's whole package index whose file name
+    // holds a runner's name, each checked for what it runs; a name that only shares a part (bashbug, perldoc,
+    // python3-config, urxvtd, texluac, fish_indent) is an ordinary program, and so is node-static, a web server
+    // that only looks like such a build.
+    for (const char* suffix : {".static", "-static", "-debug", ".wrapper"}) {
+        const QLatin1String form(suffix);
+        if (name.size() > form.size() && name.endsWith(form) && name != QLatin1String("node-static"))
+            return RunnerOf(name.chopped(form.size()));
+    }
+    if (name.size() > 4 && name.startsWith(QLatin1String("kmk_")))
+        return RunnerOf(name.mid(4));
+    if (name.size() > 4 && name.endsWith(QLatin1String("-gdb")))
+        return RunnerOf(QStringLiteral("gdb"));
+    // cctbx's launchers (pcp's modules named so are python's scripts, no launchers)
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (IsOneOf(name.mid(dot + 1), {"python", "wxpython"})
+        && IsOneOf(name.left(dot), {"annlib", "boost", "cbflib", "ccp4io", "cctbx", "cma_es", "crys3d", "dxtbx",
+                                    "fable", "gltbx", "iotbx", "libtbx", "mmtbx", "omptbx", "rstbx", "scitbx",
+                                    "smtbx", "spotfinder", "wxtbx"}))
+        return RunnerOf(QStringLiteral("python"));
     QString base = name;
     while (!base.isEmpty() && (base.back().isDigit() || base.back() == QLatin1Char('.')))
         base.chop(1);

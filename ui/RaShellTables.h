@@ -107,7 +107,11 @@ bool IsUnmodelledRunner(const QString& name);
 // install it by ("rakudo", "gjs-console", "mono-sgen"), a version after
 // the name too ("python3.11", "perl5.36.0", "guile-3.0"), with its build
 // ("python3.11d", "python3-dbg"), and the platform it is built for after
-// that ("perl5.36-x86_64-linux-gnu").
+// that ("perl5.36-x86_64-linux-gnu"); a build, a wrapper or a client of
+// it by a file name of its own ("bash-static", "dosbox-debug",
+// "wine64-preloader.static", "gnome-terminal.wrapper", "urxvtc", "kmk_ash"),
+// a launcher that runs it on the script given ("pmpython",
+// "libtbx.python") and musl's loader file ("libc.so") too.
 const TRunner* RunnerOf(const QString& program);
 
 // Programs none of whose options or operands runs anything, so that words

@@ -1381,6 +1381,17 @@ TEST(MenuRunTest, WhatTheShellDoesWithAPathIsJudgedAlikeOnBothRoads)
     rows.append({"%PBin/gjs-console %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
     rows.append({"%PBin/gjs %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
     rows.append({"%PBin/mujraku %PSkripty/zaloha.sh %1", runs, "", false});
+    // a runner by a file of its own name: a build of bash, a launcher of python, a terminal's wrapper
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/bash-static"), runner, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/pmpython"), runner, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(
+        Put(shared.folder + QStringLiteral("Bin/gnome-terminal.wrapper"), runner, Installer, 0750));
+    rows.append({"%PBin/bash-static -c \"/bin/sh %Dzprava.sh %1\"", refused, "\"%PData\" smí zapisovat skupina",
+                 false});
+    rows.append({"%PBin/bash-static %PSkripty/zaloha.sh %1", runs, "", false});
+    rows.append({"%PBin/pmpython %Dskript.py %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    rows.append({"%PBin/gnome-terminal.wrapper -e \"/bin/sh %PSkripty/zaloha.sh\"", untellable,
+                 "spouští jiný program", false});
     // a hard link of dash beside root's link to dash named as a runner of another kind (where the folder is on
     // dash's file system)
     ASSERT_NO_FATAL_FAILURE(PutLink(shared.folder + QStringLiteral("Bin/env"), QStringLiteral("/bin/dash"), 0));

@@ -336,6 +336,12 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"python3.11-dbg-config --cflags; gjs-consoles a; rakudox a"},
          "<P:python3.11-dbg-config> --cflags; <P:gjs-consoles> <A:a>; <P:rakudox> <A:a>", nullptr},
         {{"lxterm -e ./x"}, nullptr, "program lxterm s volbou -e"},
+        // a runner by the files the platform's packages install it as: a build, a wrapper, a launcher
+        {{"/bin/bash-static -c 'declare x=1; ./x'"}, "<P:/bin/bash-static> -c 'declare x=<A:1>; <P:./x>'", nullptr},
+        {{"/lib/x86_64-linux-musl/libc.so ./nastroj.bin"}, "<P:/lib/x86_64-linux-musl/libc.so> <S:./nastroj.bin>",
+         nullptr},
+        {{"lmawk -f ./x.awk data"}, nullptr, "program lmawk s volbou -f"},
+        {{"kmk_time ./x"}, "<P:kmk_time> <P:./x>", nullptr},
         {{"bsd-csh x.csh"}, nullptr, "program bsd-csh spouští jiný program"},
         {{"wineconsole-stable x.exe"}, nullptr, "program wineconsole-stable spouští jiný program"},
         // names the administrator may give a variable: only those a program reads as a file or a command are refused
@@ -403,6 +409,15 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"AWKPATH=. ./x"}, nullptr, "proměnná AWKPATH,"},
         {{"XENVIRONMENT=x ./x"}, nullptr, "proměnná XENVIRONMENT,"},
         {{"PS0=x ./x"}, nullptr, "proměnná PS0,"},
+        {{"LTDL_LIBRARY_PATH=. guile x.scm"}, nullptr, "proměnná LTDL_LIBRARY_PATH,"},
+        {{"GAWK_PERSIST_FILE=x.pma gawk 1"}, nullptr, "proměnná GAWK_PERSIST_FILE,"},
+        {{"export GAWK_LOCALE_DIR=."}, nullptr, "proměnná GAWK_LOCALE_DIR,"},
+        {{"bash -c 'TEXTDOMAINDIR=.; ./x'"}, nullptr, "proměnná TEXTDOMAINDIR,"},
+        {{"export TEXTDOMAIN=x"}, nullptr, "proměnná TEXTDOMAIN,"},
+        {{"NODE_ICU_DATA=. ./x"}, nullptr, "proměnná NODE_ICU_DATA,"},
+        {{"env NODE_EXTRA_CA_CERTS=x.pem ./x"}, nullptr, "proměnná NODE_EXTRA_CA_CERTS,"},
+        {{"GAWK=1 LTDL=2 TEXTDOMAINS=3 DOMAIN=4 NODE=5 ./x"},
+         "GAWK=<A:1> LTDL=<A:2> TEXTDOMAINS=<A:3> DOMAIN=<A:4> NODE=<A:5> <P:./x>", nullptr},
         {{"PLAT=1 WIN=2 OCTA=3 RAKOS=4 DOTNET=5 MIXER=6 TEXT=7 SWING=8 ./x"},
          "PLAT=<A:1> WIN=<A:2> OCTA=<A:3> RAKOS=<A:4> DOTNET=<A:5> MIXER=<A:6> TEXT=<A:7> SWING=<A:8> <P:./x>", nullptr},
         // a value known only while the line runs, in any word, a builtin's too
@@ -677,4 +692,64 @@ TEST(ShellLineTest, AProgramIsKnownWhateverNameStartsIt)
             EXPECT_TRUE(why.contains(QString::fromUtf8(row.reason))) << why.toStdString();
         }
     }
+}
+
+// Every file the platform's packages install a shell, an interpreter, the
+// loader, an emulator or a terminal as is known for the runner it is, by
+// the file's own name: a build of it, a wrapper or a client, a launcher;
+// a name that only shares a part of a runner's stays an ordinary program.
+TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
+{
+    // the program with the words after it: rewritten as told ("%1" the program), or not tellable as a program
+    // that runs another
+    const auto check = [](const char* program, const char* words, const char* rewritten) {
+        SCOPED_TRACE(program);
+        const QString name = QString::fromUtf8(program);
+        TShellScriptState state;
+        QStringList judged;
+        QString why;
+        const std::optional<QString> line = RewriteShellLine(
+            name + QLatin1String(words), state,
+            [&](const TShellCommandWord& word) { return MarkingJudge(word, judged); }, &why);
+        if (!rewritten) {
+            EXPECT_FALSE(line);
+            EXPECT_TRUE(why.contains(QStringLiteral("program %1 spouští jiný program").arg(name))) << why.toStdString();
+        } else {
+            ASSERT_TRUE(line) << why.toStdString();
+            EXPECT_EQ(*line, QString::fromUtf8(rewritten).arg(name));
+        }
+    };
+    // they run the script or the binary they are given
+    const char* const scripts[] = {
+        "/bin/bash-static", "/usr/bin/pmpython", "/usr/lib/pcp/bin/pcp-python",
+        "/usr/bin/sage-python", "/usr/bin/libtbx.python", "/usr/bin/cctbx.python", "/usr/bin/annlib.python",
+        "/usr/bin/boost.python", "/usr/bin/cbflib.python", "/usr/bin/ccp4io.python", "/usr/bin/cma_es.python",
+        "/usr/bin/crys3d.python", "/usr/bin/dxtbx.python", "/usr/bin/fable.python", "/usr/bin/gltbx.python",
+        "/usr/bin/iotbx.python", "/usr/bin/mmtbx.python", "/usr/bin/omptbx.python", "/usr/bin/rstbx.python",
+        "/usr/bin/scitbx.python", "/usr/bin/smtbx.python", "/usr/bin/spotfinder.python", "/usr/bin/wxtbx.python",
+        "/usr/bin/cctbx.wxpython", "/usr/bin/ipython3", "/usr/bin/ptpython3.11", "/usr/bin/pvpython",
+        "/usr/bin/vtkpython-9.0", "/usr/bin/run-escript3", "/usr/bin/cpanp-run-perl", "/usr/bin/lua-any",
+        "/usr/bin/atf-sh", "/usr/bin/runawk", "/usr/bin/xotclsh", "/usr/bin/ts-node",
+        "/lib/x86_64-linux-musl/libc.so"};
+    for (const char* program : scripts)
+        check(program, " ./x a", "<P:%1> <S:./x> <A:a>");
+    // they run a program in a way not told, or by their -e (the terminals the x-terminal-emulator alternative
+    // leads to, and the clients of one)
+    const char* const runners[] = {
+        "/usr/bin/dosbox-debug", "/usr/lib/wine/wine64-preloader.static", "/usr/bin/fakeroot-pseudo",
+        "/usr/bin/kmk_ash", "/usr/bin/kmk_gmake", "/bin/mksh-static", "/usr/bin/rmksh", "/usr/bin/avr-gdb",
+        "/usr/bin/rust-gdb", "/usr/bin/urxvtc", "/usr/bin/urxvtcd", "/usr/bin/gnome-terminal.wrapper",
+        "/usr/bin/mate-terminal.wrapper", "/usr/bin/xfce4-terminal.wrapper", "/usr/bin/tilix.wrapper",
+        "/usr/bin/cool-retro-term", "/usr/bin/foot", "/usr/bin/footclient", "/usr/bin/mlterm", "/usr/bin/mlclient",
+        "/usr/bin/pterm", "/usr/bin/qterminal", "/usr/bin/st", "/usr/bin/stterm", "/usr/bin/termit",
+        "/usr/bin/txiterm", "/usr/bin/xiterm+thai", "/usr/bin/zutty", "/usr/bin/Eterm", "/usr/bin/kgx",
+        "/usr/bin/sakura", "/usr/bin/terminology", "/usr/bin/deepin-terminal"};
+    for (const char* program : runners)
+        check(program, " -e ./x", nullptr);
+    // names that only share a part
+    const char* const ordinary[] = {"bashbug", "perldoc", "python3-config", "urxvtd", "texluac", "fish_indent",
+                                    "node-static", "kmk_echo", "gawkbug", "pmdabcc.python", "python3.11-dbg-config",
+                                    "byobu-config", "gdb-add-index", "libc.so.6"};
+    for (const char* program : ordinary)
+        check(program, " ./x", "<P:%1> <A:./x>");
 }
