@@ -352,9 +352,15 @@ void InstallFontsArchive()
         const QString fonts = CfgProgramDir + QStringLiteral("FONTS/");
         if (FileExistsS(zip)) {
             platform::MakeFolder(fonts);
-            // the archive goes only once it was unpacked, so a damaged one is not lost
-            if (UnzipFolder(zip, fonts, QString()))
+            // the archive goes only once it was unpacked, so a damaged one is
+            // not lost; why it was not unpacked goes in the error log
+            QString reason;
+            const int result = UnzipArchive(zip, fonts, QString(), nullptr, &reason);
+            if (result > 0)
                 platform::DeletePath(zip);
+            else if (result < 0)
+                ExitLog(QString(), QStringLiteral("Archiv písem \"%1\" nebyl rozbalen, zůstává na místě: %2.")
+                                       .arg(zip, reason));
         }
         RegisterFontFolder(fonts);
     } catch (...) {

@@ -55,6 +55,9 @@ void ApplyPrinterCodePageOption(QChar letter);
 void LoadPrinterControlFile(const QString& path);
 // A file name without folder parts, "..", drive letters or wildcards.
 bool IsBareFileName(const QString& name);
+// The program folder's "fonts.zip" unpacked into its "FONTS" (once a run)
+// and removed once unpacked; one that fails stays where it is and the error
+// log says why (the member to blame, where there is one), no box.
 void InstallFontsArchive();
 // The fonts archive is looked for again (the next run's state, for tests).
 void ResetFontsArchiveFlag();

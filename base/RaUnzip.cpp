@@ -35,7 +35,9 @@ enum TUnzipResult {
     UzWriteError = -2,
     UzReadError = -3,
     UzZipError = -4,
+    UzMethod = -6,
     UzEncrypted = -7,
+    UzInternal = -9,
     UzProcessing = -11,
     UzNotZip = -12,
     UzNoRoom = -13,
@@ -53,6 +55,9 @@ struct TMember {
     bool folder = false;
     bool encrypted = false;
     qint64 size = 0;
+    // the CRC-32 of the data it declares, and how they are packed
+    quint32 crc = 0;
+    int method = 0;
     // the folders on the way and, unless a folder member, the file's own
     // name: the very bytes handed to the system
     QList<QByteArray> parts;
@@ -183,6 +188,8 @@ bool CurrentMember(unzFile zf, TMember& m)
     m.folder = m.name.endsWith(QLatin1Char('/')) || m.name.endsWith(QLatin1Char('\\'));
     m.encrypted = info.flag & 1;
     m.size = qint64(std::min<quint64>(Zip64Size(extraBytes, info.uncompressed_size), quint64(MaxDeclaredBytes)));
+    m.crc = quint32(info.crc);
+    m.method = int(info.compression_method);
     m.parts.clear();
     for (const QString& p : QString(m.name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
         if (!p.isEmpty() && p != QLatin1String("."))
@@ -227,13 +234,82 @@ int OpenMemberFolder(int rootFd, const QList<QByteArray>& folders)
     return fd;
 }
 
+// The data of the current member, opened raw (as the archive holds them):
+// stored bytes as they are, a deflate stream inflated here. The zip layer
+// stops at the size the member declares and checks the CRC only when all
+// of it came, so where the data really end is told here.
+class TMemberData
+{
+public:
+    // Of the methods read: stored (0) and deflated.
+    static bool ReadsMethod(int method) { return method == 0 || method == Z_DEFLATED; }
+
+    TMemberData(unzFile zf, int method) : m_zf(zf), m_deflated(method == Z_DEFLATED)
+    {
+        m_ready = !m_deflated || inflateInit2(&m_stream, -MAX_WBITS) == Z_OK;
+    }
+    ~TMemberData()
+    {
+        if (m_deflated && m_ready)
+            inflateEnd(&m_stream);
+    }
+    TMemberData(const TMemberData&) = delete;
+    TMemberData& operator=(const TMemberData&) = delete;
+
+    // False when the stream could not be set up.
+    bool Ready() const { return m_ready; }
+    // The next bytes of the data into buffer (up to size): their count, 0
+    // at the data's end, UzReadError when the archive cannot be read,
+    // UzZipError when its stream is damaged or ends before its last block.
+    int Read(char* buffer, int size)
+    {
+        if (!m_deflated) {
+            const int n = unzReadCurrentFile(m_zf, buffer, unsigned(size));
+            return n < 0 ? UzReadError : n;
+        }
+        m_stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        m_stream.avail_out = uInt(size);
+        while (!m_ended && m_stream.avail_out == uInt(size)) {
+            if (m_stream.avail_in == 0) {
+                const int n = unzReadCurrentFile(m_zf, m_packed, sizeof m_packed);
+                if (n <= 0)
+                    return n < 0 ? UzReadError : UzZipError;
+                m_stream.next_in = reinterpret_cast<Bytef*>(m_packed);
+                m_stream.avail_in = uInt(n);
+            }
+            const int rc = inflate(&m_stream, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END)
+                m_ended = true;
+            else if (rc != Z_OK)
+                return UzZipError;
+        }
+        return size - int(m_stream.avail_out);
+    }
+
+private:
+    unzFile m_zf;
+    bool m_deflated;
+    bool m_ready = false;
+    bool m_ended = false;
+    z_stream m_stream {};
+    char m_packed[32768];
+};
+
 // Writes the current member into a new file beside its target and renames it
 // over the target, so a link standing at the target's name is replaced,
-// never followed. The temporaries that an unpacking killed before left in
-// the member's folder go first (once per folder: cleaned holds the folders).
+// never followed. It takes the name only when the data came whole: exactly
+// the bytes the member declares, no fewer and no more, and their CRC-32 the
+// one it declares; else the temporary goes, whatever stood at the name
+// stays as it was, and why is told (after the member's name). The
+// temporaries that an unpacking killed before left in the member's folder
+// go first (once per folder: cleaned holds the folders).
 int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents* events, const TMemberMode& memberMode,
-                   QSet<QByteArray>& cleaned)
+                   QSet<QByteArray>& cleaned, QString& why)
 {
+    if (!TMemberData::ReadsMethod(m.method)) {
+        why = QStringLiteral("je zabalena metodou %1, kterou program neumí rozbalit").arg(m.method);
+        return UzMethod;
+    }
     qint64 written = 0;
     const QList<QByteArray> folders = m.parts.mid(0, m.parts.size() - 1);
     const int folderFd = OpenMemberFolder(rootFd, folders);
@@ -253,7 +329,7 @@ int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents*
         out = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         return out >= 0;
     });
-    if (out < 0 || unzOpenCurrentFile(zf) != UNZ_OK) {
+    if (out < 0 || unzOpenCurrentFile2(zf, nullptr, nullptr, 1) != UNZ_OK) {
         if (out >= 0) {
             ::close(out);
             ::unlinkat(folderFd, temporary.constData(), 0);
@@ -262,22 +338,29 @@ int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents*
         return out < 0 ? UzWriteError : UzReadError;
     }
     int result = 0;
+    TMemberData data(zf, m.method);
+    if (!data.Ready())
+        result = UzInternal;
+    uLong crc = ::crc32(0, nullptr, 0);
     char buffer[65536];
-    // never more than the member declares: the room was checked for that
-    for (;;) {
-        const int want = int(std::min<qint64>(qint64(sizeof buffer), m.size - written));
-        if (want <= 0) {
-            if (unzReadCurrentFile(zf, buffer, 1) != 0)
-                result = UzZipError;
-            break;
-        }
-        const int n = unzReadCurrentFile(zf, buffer, unsigned(want));
+    while (result == 0) {
+        const int n = data.Read(buffer, int(sizeof buffer));
         if (n < 0) {
-            result = UzReadError;
+            result = n;
+            if (n == UzZipError)
+                why = QStringLiteral("data jsou v archivu poškozená nebo neúplná (po %1 z %2 bajtů)")
+                          .arg(QString::number(written), QString::number(m.size));
             break;
         }
         if (n == 0)
             break;
+        // never more than the member declares: the room was checked for that
+        if (n > m.size - written) {
+            result = UzZipError;
+            why = QStringLiteral("archiv obsahuje víc dat než %1 bajtů, které položka uvádí (archiv je poškozený)")
+                      .arg(m.size);
+            break;
+        }
         for (int done = 0; done < n && result == 0;) {
             const ssize_t w = ::write(out, buffer + done, size_t(n - done));
             if (w < 0 && errno == EINTR)
@@ -289,13 +372,22 @@ int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents*
         }
         if (result != 0)
             break;
+        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(buffer), uInt(n));
         const qint64 blocksBefore = written / UnzipBlockSize;
         written += n;
         for (qint64 b = blocksBefore; events && events->blockDone && b < written / UnzipBlockSize; ++b)
             events->blockDone();
     }
-    if (unzCloseCurrentFile(zf) == UNZ_CRCERROR && result == 0)
+    if (result == 0 && written < m.size) {
+        result = UzZipError;
+        why = QStringLiteral("archiv obsahuje jen %1 z jejích %2 bajtů (archiv je neúplný nebo poškozený)")
+                  .arg(QString::number(written), QString::number(m.size));
+    } else if (result == 0 && quint32(crc) != m.crc) {
         result = UzCrcError;
+        why = QStringLiteral("chyba kontrolního součtu, rozbalená data nejsou ta, která byla zabalena (archiv je "
+                             "poškozený)");
+    }
+    unzCloseCurrentFile(zf);
     if (::close(out) != 0 && result == 0)
         result = UzWriteError;
     if (result == 0 && ::renameat(folderFd, temporary.constData(), folderFd, target.constData()) != 0)
@@ -335,13 +427,14 @@ QString ShownName(const TMember& m)
     return QLatin1Char('"') + shown + (m.cut || m.name.size() > 100 ? QStringLiteral("...\"") : QStringLiteral("\""));
 }
 
-// Why a member is refused, or failed to be written.
-QString MemberFailure(int result, const TMember& m)
+// Why a member is refused, or failed to be written: why when told, else
+// the result's text.
+QString MemberFailure(int result, const TMember& m, const QString& why = QString())
 {
     if (result == UzProcessing)
         return QStringLiteral("položka %1 má jméno, které vede mimo cílovou složku nebo obsahuje nepřípustné znaky")
             .arg(ShownName(m));
-    return QStringLiteral("položka %1: %2").arg(ShownName(m), UnzipErrorText(result));
+    return QStringLiteral("položka %1: %2").arg(ShownName(m), why.isEmpty() ? UnzipErrorText(result) : why);
 }
 
 bool Unpacked(const TMember& m, const QString& masks)
@@ -483,11 +576,12 @@ int UnzipAt(int archiveFd, const QString& targetFolder, const QString& masks, co
             continue;
         if (events && events->fileBegins)
             events->fileBegins(m.name, m.size);
-        result = ExtractCurrent(zf, rootFd, m, events, memberMode, cleaned);
+        QString why;
+        result = ExtractCurrent(zf, rootFd, m, events, memberMode, cleaned, why);
         if (result == 0)
             ++written;
         else
-            reason = MemberFailure(result, m);
+            reason = MemberFailure(result, m, why);
     }
     if (rootFd >= 0)
         ::close(rootFd);

@@ -20,7 +20,11 @@ namespace base {
 // Unicode-path field or was packed on Unix (and they are valid UTF-8), else
 // code page 852. When the sizes the members to be unpacked declare exceed
 // the room on the disk nothing is written (-13); a member is never written
-// past the size it declares.
+// past the size it declares. A member takes its name only when exactly the
+// bytes it declares came (its data ended neither before nor after them)
+// and their CRC-32 is the one it declares; else the unpacking fails there
+// and what stood at the member's name stays as it was (the members before
+// it stay unpacked).
 // Success: as many members as expected (when not
 // 0), else at least one. errorText gets the Czech text of the failure.
 bool UnzipToFolder(const QString& zipFile, const QString& targetFolder, int expectedCount, const QString& masks,

@@ -10,6 +10,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/GroupUsers.h"
+#include "support/LogLines.h"
 #include "support/OwnFamilyFont.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
@@ -512,6 +513,30 @@ TEST_F(ConfigTest, HostileOrDamagedFontsArchiveIsRefusedAndKept)
     ReloadConfiguration();
     EXPECT_TRUE(QFile::exists(dir.File(QStringLiteral("fonts.zip"))));
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+// A font cut short inside the archive (its headers intact) is not put in
+// "FONTS": the font that stood there stays, so does the archive, and the
+// error log says which member and why.
+TEST_F(ConfigTest, AFontsArchiveWithAMemberCutShortIsKeptAndLogged)
+{
+    WriteConfig({});
+    const QByteArray font(100000, 'f');
+    dir.Write(QStringLiteral("fonts.zip"),
+              testing_support::PackedArchive({{"pismo.ttf", testing_support::RawDeflate(font.left(1000)), 8,
+                                               quint32(font.size()), testing_support::Crc32(font)}}));
+    QDir().mkpath(dir.File(QStringLiteral("FONTS")));
+    dir.Write(QStringLiteral("FONTS/pismo.ttf"), "stare pismo");
+    ReloadConfiguration();
+    EXPECT_EQ(dir.Read(QStringLiteral("FONTS/pismo.ttf")), QByteArray("stare pismo"));
+    EXPECT_TRUE(QFile::exists(dir.File(QStringLiteral("fonts.zip"))));
+    EXPECT_TRUE(ui.boxes.empty());
+    const QStringList log = testing_support::LogLines(dir.File(QStringLiteral("Raexitw.err")));
+    EXPECT_TRUE(log.contains(QStringLiteral("  Archiv písem \"%1fonts.zip\" nebyl rozbalen, zůstává na místě: položka "
+                                            "\"pismo.ttf\": archiv obsahuje jen 1000 z jejích 100000 bajtů (archiv je "
+                                            "neúplný nebo poškozený).")
+                                 .arg(dir.Path())))
+        << log.join(QLatin1Char('\n')).toStdString();
 }
 
 namespace {

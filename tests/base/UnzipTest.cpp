@@ -167,3 +167,126 @@ TEST(UnzipTest, NamesWithControlCharactersAreRefusedAndNothingIsWritten)
                   QStringList{QStringLiteral("FONTS")});
     }
 }
+
+namespace {
+
+// A backup's data: lines of text, as long as asked.
+QByteArray BackupData(qsizetype size)
+{
+    QByteArray data;
+    for (int line = 0; data.size() < size; ++line)
+        data += "Zaznam " + QByteArray::number(line) + " zalohy kancelare\n";
+    return data.left(size);
+}
+
+// What a member's folder holds, temporaries too.
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+// A backup cut inside a member's stream, its headers intact: the member
+// declares 1,000,000 bytes and their CRC, its deflate stream ends after
+// 100,000. Nothing is put at its name, and the failure names it and why.
+TEST(UnzipTest, AMemberCutShortInsideItsStreamFailsTheUnpacking)
+{
+    const QByteArray data = BackupData(1000000);
+    const QByteArray archive = testing_support::PackedArchive(
+        {testing_support::PackedMember("a.txt", "ok"),
+         {"data.bin", testing_support::RawDeflate(data.left(100000)), 8, 1000000, testing_support::Crc32(data)}});
+    const QString expected = QStringLiteral(
+        "položka \"data.bin\": archiv obsahuje jen 100000 z jejích 1000000 bajtů (archiv je neúplný nebo poškozený)");
+    TTempDir dir;
+    dir.Write("zaloha.zip", archive);
+
+    QString reason;
+    EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("new/"), QString(), nullptr, &reason), -4);
+    EXPECT_EQ(reason, expected);
+    EXPECT_EQ(Entries(dir.File("new")), QStringList{QStringLiteral("a.txt")}) << "no short file, no temporary";
+
+    QDir().mkpath(dir.File("old"));
+    dir.Write("old/data.bin", "stará data");
+    EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("old/"), QString(), nullptr, &reason), -4);
+    EXPECT_EQ(reason, expected);
+    EXPECT_EQ(dir.Read("old/data.bin"), QByteArray("stará data"));
+    EXPECT_EQ(Entries(dir.File("old")), (QStringList{QStringLiteral("a.txt"), QStringLiteral("data.bin")}));
+
+    QString error;
+    EXPECT_FALSE(base::UnzipToFolder(dir.File("zaloha.zip"), dir.File("old/"), 0, QString(), 255, error, false));
+    EXPECT_EQ(error, QStringLiteral("chyba v ZIP souboru"));
+}
+
+// A member takes its name only with exactly the bytes it declares and their
+// CRC, stored or deflated; else the file at its name stays as it was.
+TEST(UnzipTest, AMemberIsUnpackedOnlyWithExactlyItsDeclaredBytesAndTheirCrc)
+{
+    const QByteArray data = BackupData(300000);
+    const quint32 size = quint32(data.size());
+    const quint32 crc = testing_support::Crc32(data);
+    const QByteArray deflated = testing_support::RawDeflate(data);
+    const QByteArray fewer = data.left(size - 1);
+    const struct {
+        const char* why;
+        testing_support::TPackedMember member;
+        int result;
+        const char* reason; // after the member's name
+    } rows[] = {
+        {"deflated whole", {"data.bin", deflated, 8, size, crc}, 2, ""},
+        {"stored whole", {"data.bin", data, 0, size, crc}, 2, ""},
+        {"deflate stream ending early",
+         {"data.bin", testing_support::RawDeflate(data.left(1000)), 8, size, crc},
+         -4,
+         "archiv obsahuje jen 1000 z jejích 300000 bajtů (archiv je neúplný nebo poškozený)"},
+        {"deflate stream cut inside",
+         {"data.bin", deflated.left(deflated.size() / 2), 8, size, crc},
+         -4,
+         "data jsou v archivu poškozená nebo neúplná (po "},
+        {"deflate stream damaged",
+         {"data.bin", QByteArray(100, '\xff'), 8, size, crc},
+         -4,
+         "data jsou v archivu poškozená nebo neúplná (po 0 z 300000 bajtů)"},
+        {"deflate stream going on past the declared size, its CRC of the declared bytes",
+         {"data.bin", deflated, 8, size - 1, testing_support::Crc32(fewer)},
+         -4,
+         "archiv obsahuje víc dat než 299999 bajtů, které položka uvádí (archiv je poškozený)"},
+        {"deflated, another CRC",
+         {"data.bin", deflated, 8, size, crc ^ 1},
+         -1,
+         "chyba kontrolního součtu, rozbalená data nejsou ta, která byla zabalena (archiv je poškozený)"},
+        {"stored, fewer bytes",
+         {"data.bin", data.left(1000), 0, size, crc},
+         -4,
+         "archiv obsahuje jen 1000 z jejích 300000 bajtů (archiv je neúplný nebo poškozený)"},
+        {"stored, more bytes, its CRC of the declared bytes",
+         {"data.bin", data, 0, size - 1, testing_support::Crc32(fewer)},
+         -4,
+         "archiv obsahuje víc dat než 299999 bajtů, které položka uvádí (archiv je poškozený)"},
+        {"stored, another CRC",
+         {"data.bin", data, 0, size, crc ^ 0x80000000u},
+         -1,
+         "chyba kontrolního součtu, rozbalená data nejsou ta, která byla zabalena (archiv je poškozený)"},
+        // bzip2, which the zip layer would hand over packed as it is
+        {"a method not read", {"data.bin", data, 12, size, crc}, -6,
+         "je zabalena metodou 12, kterou program neumí rozbalit"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        TTempDir dir;
+        dir.Write("zaloha.zip", testing_support::PackedArchive({testing_support::PackedMember("a.txt", "ok"), row.member}));
+        QDir().mkpath(dir.File("out"));
+        dir.Write("out/data.bin", "stará data");
+        QString reason;
+        EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("out/"), QString(), nullptr, &reason), row.result);
+        EXPECT_EQ(Entries(dir.File("out")), (QStringList{QStringLiteral("a.txt"), QStringLiteral("data.bin")}));
+        if (row.result > 0) {
+            EXPECT_EQ(dir.Read("out/data.bin"), data);
+            EXPECT_TRUE(reason.isEmpty());
+        } else {
+            EXPECT_EQ(dir.Read("out/data.bin"), QByteArray("stará data"));
+            EXPECT_TRUE(reason.startsWith(QStringLiteral("položka \"data.bin\": ") + QString::fromUtf8(row.reason)))
+                << reason.toStdString();
+        }
+    }
+}

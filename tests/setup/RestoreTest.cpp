@@ -165,6 +165,29 @@ TEST_F(RestoreTest, ADamagedArchiveIsReported)
     EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("soubor není typu ZIP")));
 }
 
+// A backup cut inside a member's stream, its headers intact: the restore
+// fails naming the archive, the member and why, and the file that stood at
+// the member's name stays as it was.
+TEST_F(RestoreTest, AMemberCutShortFailsTheRestoreAndLeavesTheOldFile)
+{
+    const QByteArray data = Noise(200000);
+    const QString archive = dir.File(QStringLiteral("zaloha.___"));
+    dir.Write(QStringLiteral("zaloha.___"),
+              testing_support::PackedArchive({{"data.bin", testing_support::RawDeflate(data.left(50000)), 8,
+                                               quint32(data.size()), testing_support::Crc32(data)}}));
+    QDir().mkpath(dir.File(QStringLiteral("out")));
+    dir.Write(QStringLiteral("out/data.bin"), "stará data");
+    EXPECT_FALSE(RestoreBackupArchive(QString(), archive, QStringLiteral("list.$zp"), dir.File(QStringLiteral("out/"))));
+    EXPECT_EQ(dir.Read(QStringLiteral("out/data.bin")), QByteArray("stará data"));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    const QString& text = ui.boxes[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Chyba při rozpakování"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Archiv \"%1\": položka \"data.bin\": archiv obsahuje jen 50000 z "
+                                             "jejích 200000 bajtů (archiv je neúplný nebo poškozený).")
+                                  .arg(archive)))
+        << text.toStdString();
+}
+
 TEST_F(RestoreTest, LargeFilesShowTheirProgress)
 {
     WriteZip(dir.File(QStringLiteral("big.___")),

@@ -162,6 +162,83 @@ inline QByteArray OverlappingArchive(int entries, quint32 declared)
     return zip;
 }
 
+// The CRC-32 of the bytes, as an archive's headers hold it.
+inline quint32 Crc32(const QByteArray& bytes)
+{
+    return quint32(::crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
+}
+
+// The bytes as one whole raw deflate stream, as a packer stores them.
+inline QByteArray RawDeflate(const QByteArray& bytes)
+{
+    z_stream z {};
+    EXPECT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray packed(qsizetype(deflateBound(&z, uLong(bytes.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = uInt(packed.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    packed.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return packed;
+}
+
+// A member as the archive holds it: its data as packed (a raw deflate
+// stream, or the bytes themselves when stored) and the method, size and
+// CRC-32 its headers declare, whatever the data hold.
+struct TPackedMember {
+    QByteArray name;
+    QByteArray packed;
+    quint16 method = 8; // deflated; 0 stored
+    quint32 declared = 0;
+    quint32 crc = 0;
+};
+
+// The member of the bytes as a packer writes it, deflated or stored.
+inline TPackedMember PackedMember(const QByteArray& name, const QByteArray& bytes, bool deflated = true)
+{
+    return {name, deflated ? RawDeflate(bytes) : bytes, quint16(deflated ? 8 : 0), quint32(bytes.size()), Crc32(bytes)};
+}
+
+// An archive of the members, both headers of each declaring the same.
+inline QByteArray PackedArchive(const QList<TPackedMember>& members)
+{
+    const auto putFields = [](QByteArray& zip, const TPackedMember& m) {
+        PutLe16(zip, 20);
+        PutLe16(zip, 0);
+        PutLe16(zip, m.method);
+        PutLe32(zip, 0);
+        PutLe32(zip, m.crc);
+        PutLe32(zip, quint32(m.packed.size()));
+        PutLe32(zip, m.declared);
+        PutLe16(zip, quint32(m.name.size()));
+        PutLe16(zip, 0);
+    };
+    QByteArray zip;
+    QList<quint32> offsets;
+    for (const TPackedMember& m : members) {
+        offsets << quint32(zip.size());
+        PutLe32(zip, 0x04034b50);
+        putFields(zip, m);
+        zip += m.name + m.packed;
+    }
+    const quint32 central = quint32(zip.size());
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        PutLe32(zip, 0x02014b50);
+        PutLe16(zip, 20); // made by
+        putFields(zip, members[i]);
+        PutLe16(zip, 0);
+        PutLe16(zip, 0);
+        PutLe16(zip, 0);
+        PutLe32(zip, 0);
+        PutLe32(zip, offsets[i]);
+        zip += members[i].name;
+    }
+    PutEndOfCentralDirectory(zip, quint32(members.size()), central);
+    return zip;
+}
+
 // One stored member of three bytes whose headers declare `declared` bytes in
 // a ZIP64 extra field (the 32-bit sizes say 0xFFFFFFFF), as a packer writes
 // a member of 2 GiB or more; the data itself is not there.
