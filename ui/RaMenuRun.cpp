@@ -664,6 +664,23 @@ QString JudgedShellCommand(const QString& command, const QString& adrProg, const
     return judged.value_or(command);
 }
 
+// Whether a shell started in the folder (its physical path) names it by
+// that path: it takes the PWD it is given when that names the same folder,
+// else the path the system tells; a PWD through a link names it otherwise,
+// and a logical ".." then goes up from that name.
+bool ShellNamesFolderPhysically(const QString& folder)
+{
+    const QByteArray given = qgetenv("PWD");
+    struct stat named {};
+    struct stat actual {};
+    if (::stat(QFile::encodeName(folder).constData(), &actual) != 0)
+        return false;
+    if (!given.startsWith('/') || ::stat(given.constData(), &named) != 0 || named.st_dev != actual.st_dev
+        || named.st_ino != actual.st_ino)
+        return true;
+    return given == QFile::encodeName(folder);
+}
+
 } // namespace
 
 QString PathAsWalked(const QString& folder, const QString& path)
@@ -804,6 +821,7 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, T
                        + QStringLiteral("; export PATH; unset CDPATH")};
     QString folder = QDir::currentPath(); // where the script runs
     TShellScriptState state;
+    state.Physical = ShellNamesFolderPhysically(folder);
     state.Values.insert(QStringLiteral("PATH"), path);
     state.Exported << QStringLiteral("PATH");
     state.Unset << QStringLiteral("CDPATH");
@@ -862,6 +880,7 @@ TExternalCommand ExternalCommand(const QString& line, const QString& adrProg, co
     }
     TScriptJudge judge{working, adrProg, *command.Folders, TJudgedProgram()};
     TShellScriptState state;
+    state.Physical = ShellNamesFolderPhysically(working);
     QString why;
     // every word that runs something is handed on as the path judged, never looked up again
     const std::optional<QStringList> words
@@ -1179,8 +1198,9 @@ void TellProgramNotRun(const TJudgedProgram& judged, const QString& title)
                         .arg(judged.Program, judged.Reason),
                     QStringLiteral("Upravte jej jako uživatel %1, který program nainstaloval: program uveďte jeho "
                                    "jménem nebo cestou bez proměnných a vzorů, složku (cd) vypsanou nebo v proměnné "
-                                   "známé předem, bez \"-\" a \"..\" (leda s cd -P); co se má rozhodnout až za "
-                                   "běhu, dejte do skriptu, který menu spustí.")
+                                   "známé předem, bez \"-\" a \"..\" (leda s cd -P, nebo na začátku složky po "
+                                   ".ADRM či cd -P) a ne za \"&&\" nebo \"||\" po jiném příkazu; co se má "
+                                   "rozhodnout až za běhu, dejte do skriptu, který menu spustí.")
                         .arg(base::ProgramsOwnerName()));
         return;
     }

@@ -99,18 +99,18 @@ TToken AssignedValue(const TToken& word, const QString& line)
     return value;
 }
 
-// The name env's "NAME=value" sets when the word stands as it is (a
-// program run by itself): the text before the first "=".
-QString LiteralName(const TToken& word)
+// The name a word "NAME=value" sets when it is taken as its value (env's
+// word, export's quoted operand): the text before the first "=".
+QString LiteralName(const QString& text)
 {
-    return word.Text.left(word.Text.indexOf(QLatin1Char('=')));
+    return text.left(text.indexOf(QLatin1Char('=')));
 }
 
 // The value of such a word: the text after the first "=", quoted.
-TToken LiteralValue(const TToken& word)
+TToken LiteralValue(const TToken& word, const QString& text)
 {
     TToken value = word;
-    value.Text = word.Text.mid(word.Text.indexOf(QLatin1Char('=')) + 1);
+    value.Text = text.mid(text.indexOf(QLatin1Char('=')) + 1);
     TPart part;
     part.Text = value.Text;
     part.Quoted = true;
@@ -422,6 +422,34 @@ struct TRedirection {
     TToken Target;
 };
 
+// A simple command of the line and the operator after it ("" at the end).
+struct TSimpleCommand {
+    QList<TToken> Words;
+    QList<TRedirection> Redirections;
+    QString After;
+};
+
+// Where the script may be at a command of an "&&"/"||" list, by how the
+// commands before it ended.
+struct TPlace {
+    QStringList Folders; // as TShellScriptState
+    bool Entered = true; // every cd followed on the way was entered: Folders' first is where the script is
+};
+
+// Either of two places: the folders of both, the first of the one reached
+// with every cd entered.
+TPlace EitherPlace(const TPlace& a, const TPlace& b)
+{
+    const TPlace& first = a.Entered || !b.Entered ? a : b;
+    const TPlace& second = &first == &a ? b : a;
+    const auto orHere = [](const QStringList& folders) { return folders.isEmpty() ? QStringList{QString()} : folders; };
+    TPlace either{orHere(first.Folders) + orHere(second.Folders), a.Entered || b.Entered};
+    either.Folders.removeDuplicates();
+    if (either.Folders == QStringList{QString()})
+        either.Folders.clear();
+    return either;
+}
+
 // How long a variable set keeps its value.
 enum class TAssigned {
     Lasting, // for the script's later commands
@@ -443,6 +471,8 @@ public:
     std::optional<QString> Rewrite(QString* untellable);
 
 private:
+    bool AndOrList(const QList<TSimpleCommand>& commands, qsizetype from, qsizetype to);
+    bool Pipeline(const QList<TSimpleCommand>& commands, qsizetype from, qsizetype to);
     bool SimpleCommand(const QList<TToken>& words, const QList<TRedirection>& redirections);
     bool Command(const QList<TToken>& words, qsizetype at, bool shell, bool pathHere,
                  const QString& runsNothingFor = QString());
@@ -456,7 +486,9 @@ private:
     bool RunsByOption(const TRunner& runner, const QList<TToken>& words, qsizetype at);
     bool Script(const TToken& operand);
     bool ChangeFolder(const QList<TToken>& words, qsizetype at);
-    bool Assignment(const TToken& word, bool& pathHere, TAssigned how);
+    bool EnvFolder(const TToken& word, qsizetype written, const QString& prefix);
+    bool Assignment(const TToken& word, bool& pathHere, TAssigned how,
+                    const std::optional<QString>& whole = std::nullopt);
     bool Variable(const QString& name, const TToken& word, bool lasting = true);
     bool Argument(const TToken& word);
     bool Arguments(const QList<TToken>& words, qsizetype from);
@@ -484,8 +516,14 @@ private:
     QString m_why;
     // what the command's program gets besides the exported variables
     QHash<QString, QString> m_commandEnvironment;
+    QStringList m_commandUnset;        // env -u: out of the program's environment
     bool m_environmentCleared = false; // env -i
     bool m_assigning = false; // the assignments before a command: each sees the ones before it
+    bool m_ownShell = false;  // the command runs in a shell of its own (a pipeline's): a cd changes nothing after it
+    // a cd here runs or not by how an earlier command ended; where the script is when it does not run
+    bool m_cdDepends = false;
+    QString m_notRunFolder;
+    bool m_followed = false; // the command was a cd followed
 };
 
 bool TLineReader::Untellable(const QString& why)
@@ -747,17 +785,22 @@ bool TLineReader::Variable(const QString& name, const TToken& word, bool lasting
     return true;
 }
 
-// "NAME=value": the name allowed, the value a word handed on.
-bool TLineReader::Assignment(const TToken& word, bool& pathHere, TAssigned how)
+// "NAME=value": the name allowed, the value a word handed on. whole: the
+// word's value, when the variable is set from that (env's word, export's
+// quoted operand) rather than from the word as written: "NAME=value",
+// nothing appended.
+bool TLineReader::Assignment(const TToken& word, bool& pathHere, TAssigned how, const std::optional<QString>& whole)
 {
-    // env's word of a program run by itself is its value as it stands: "NAME=value", nothing appended
-    const bool literal = m_literal && how == TAssigned::Env;
-    const QString name = literal ? LiteralName(word) : AssignedName(Written(word));
+    // env's word of a program run by itself is its value as it stands
+    const std::optional<QString> taken
+        = whole ? whole : m_literal && how == TAssigned::Env ? std::optional(word.Text) : std::nullopt;
+    const bool literal = taken.has_value();
+    const QString name = literal ? LiteralName(*taken) : AssignedName(Written(word));
     // a PATH given to a command stays for the script after a special builtin
     if (!Variable(name, word, how != TAssigned::Env))
         return false;
     pathHere = pathHere || name == QLatin1String("PATH");
-    const TToken assigned = literal ? LiteralValue(word) : AssignedValue(word, m_line);
+    const TToken assigned = literal ? LiteralValue(word, *taken) : AssignedValue(word, m_line);
     if (!NotStale(assigned, QStringLiteral("přiřazení")))
         return false;
     TValue value = ValueOf(assigned, true);
@@ -792,12 +835,11 @@ std::optional<QString> TLineReader::Rewrite(QString* untellable)
 {
     QList<TToken> tokens;
     bool told = SplitLine(m_line, tokens, m_why);
-    QList<TToken> words;
-    QList<TRedirection> redirections;
+    QList<TSimpleCommand> commands{TSimpleCommand()};
     for (qsizetype i = 0; told && i < tokens.size(); ++i) {
         const TToken& token = tokens.at(i);
         if (!token.IsOperator) {
-            words.append(token);
+            commands.last().Words.append(token);
             continue;
         }
         if (token.Text.startsWith(QLatin1Char('<')) || token.Text.startsWith(QLatin1Char('>'))) {
@@ -807,16 +849,33 @@ std::optional<QString> TLineReader::Rewrite(QString* untellable)
                 told = false;
                 break;
             }
-            redirections.append({token, tokens.at(i + 1)});
+            commands.last().Redirections.append({token, tokens.at(i + 1)});
             ++i;
             continue;
         }
-        told = SimpleCommand(words, redirections);
-        words.clear();
-        redirections.clear();
+        commands.last().After = token.Text;
+        commands.append(TSimpleCommand());
     }
-    if (told)
-        told = SimpleCommand(words, redirections);
+    // the shell takes the next line as the rest of the list
+    const TSimpleCommand& last = commands.last();
+    if (told && commands.size() > 1 && last.Words.isEmpty() && last.Redirections.isEmpty()
+        && IsOneOf(commands.at(commands.size() - 2).After, {"&&", "||", "|"})) {
+        m_why = QStringLiteral("řádek končící %1, který by shell spojil s dalším řádkem")
+                    .arg(commands.at(commands.size() - 2).After);
+        told = false;
+    }
+    // the "&&"/"||" lists, each up to ";", "&" or the end; one run in the background runs in a shell of its own
+    for (qsizetype from = 0; told && from < commands.size();) {
+        qsizetype to = from;
+        while (to + 1 < commands.size() && !IsOneOf(commands.at(to).After, {";", "&"}))
+            ++to;
+        const bool background = commands.at(to).After == QLatin1String("&");
+        const TShellScriptState before = m_state;
+        told = AndOrList(commands, from, to);
+        if (background)
+            m_state = before;
+        from = to + 1;
+    }
     if (!told) {
         if (untellable)
             *untellable = m_why;
@@ -830,9 +889,81 @@ std::optional<QString> TLineReader::Rewrite(QString* untellable)
     return line;
 }
 
+// The pipelines of an "&&"/"||" list, each where the script is when it
+// runs: after "&&" where the one before succeeded, after "||" where it
+// failed. A cd followed leads to its folder when it succeeds and leaves the
+// script where it was when it fails; a cd that runs or not by how an earlier
+// command ended is told only where it leads to the folder the script is in
+// when it does not run.
+bool TLineReader::AndOrList(const QList<TSimpleCommand>& commands, qsizetype from, qsizetype to)
+{
+    TPlace succeeded{m_state.Folders};
+    TPlace failed = succeeded;
+    QString op; // before the pipeline
+    for (qsizetype first = from; first <= to;) {
+        qsizetype last = first;
+        while (last < to && commands.at(last).After == QLatin1String("|"))
+            ++last;
+        const TPlace runs = op == QLatin1String("||") ? failed : succeeded;
+        const TPlace notRun = op == QLatin1String("||") ? succeeded : failed;
+        m_state.Folders = runs.Folders;
+        m_cdDepends = !op.isEmpty() && (!runs.Entered || notRun.Entered);
+        m_notRunFolder = notRun.Folders.value(0);
+        m_followed = false;
+        if (!Pipeline(commands, first, last))
+            return false;
+        TPlace ended{m_state.Folders, runs.Entered};
+        TPlace notEnded = runs;
+        if (m_followed)
+            notEnded.Entered = false; // the cd failed
+        // "!" turns the status: bash takes "! !" for two, dash for none
+        const QList<TToken>& words = commands.at(first).Words;
+        qsizetype turns = 0;
+        while (turns < words.size() && !words.at(turns).Quoted && words.at(turns).Text == QLatin1String("!"))
+            ++turns;
+        if (turns % 2)
+            std::swap(ended, notEnded);
+        if (op.isEmpty()) {
+            succeeded = ended;
+            failed = notEnded;
+        } else if (op == QLatin1String("&&")) {
+            succeeded = ended;
+            failed = EitherPlace(failed, notEnded);
+        } else {
+            succeeded = EitherPlace(succeeded, ended);
+            failed = notEnded;
+        }
+        op = commands.at(last).After;
+        first = last + 1;
+    }
+    m_cdDepends = false;
+    m_state.Folders = EitherPlace(succeeded, failed).Folders;
+    return true;
+}
+
+// A pipeline of several commands runs each in a shell of its own (dash's and
+// bash's without lastpipe): nothing one does stays for what follows.
+bool TLineReader::Pipeline(const QList<TSimpleCommand>& commands, qsizetype from, qsizetype to)
+{
+    if (from == to)
+        return SimpleCommand(commands.at(from).Words, commands.at(from).Redirections);
+    for (qsizetype i = from; i <= to; ++i) {
+        const TShellScriptState before = m_state;
+        m_ownShell = true;
+        const bool told = SimpleCommand(commands.at(i).Words, commands.at(i).Redirections);
+        m_ownShell = false;
+        m_state = before;
+        if (!told)
+            return false;
+    }
+    m_followed = false;
+    return true;
+}
+
 bool TLineReader::SimpleCommand(const QList<TToken>& words, const QList<TRedirection>& redirections)
 {
     m_commandEnvironment.clear();
+    m_commandUnset.clear();
     m_environmentCleared = false;
     m_assigning = false;
     if (m_literal)
@@ -1079,10 +1210,16 @@ bool TLineReader::Builtin(const TBuiltin& builtin, const QList<TToken>& words, q
         for (; i < words.size(); ++i) {
             const TToken& word = words.at(i);
             QString variable = word.Text;
-            if (IsAssignment(word, m_line)) {
-                if (!Assignment(word, pathHere, TAssigned::Lasting))
+            // an operand quoted in its name is taken by its value, as the shell expands it
+            const TValue value = word.Glob || (m_grammar == TGrammar::Bash && word.Brace) ? TValue()
+                                                                                           : ValueOf(word, false);
+            const bool whole = !IsAssignment(word, m_line) && word.Quoted && value.Known && !value.Split
+                               && value.Text.contains(QLatin1Char('='));
+            if (IsAssignment(word, m_line) || whole) {
+                if (!Assignment(word, pathHere, TAssigned::Lasting,
+                                whole ? std::optional(value.Text) : std::nullopt))
                     return false;
-                variable = AssignedName(Written(word));
+                variable = whole ? LiteralName(value.Text) : AssignedName(Written(word));
             } else if (!Variable(word.Text, word)) {
                 return false;
             }
@@ -1237,30 +1374,79 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
     const auto unsupported = [&](const TToken& word) {
         return Untellable(QStringLiteral("volba %1 programu %2").arg(Written(word), wrapper));
     };
+    // env's options end at "--" or its first variable; a variable may follow "--"
+    bool envOptions = options == TWrapperOptions::Env;
+    // the folder env enters for its program (-C): where the program's words name files, until it ends
+    const TShellScriptState outside = m_state;
+    bool envFolder = false;
     for (; i < words.size(); ++i) {
         const TToken& word = words.at(i);
         if (!PlainWord(word, QStringLiteral("příkazu")))
             return false;
         const QString& text = word.Text;
-        if (text == QLatin1String("--")) {
-            ++i;
-            break;
-        }
         if (options == TWrapperOptions::Env) {
-            if (IsOneOf(text, {"-i", "-", "--ignore-environment"})) {
+            if (envOptions && text == QLatin1String("--")) {
+                envOptions = false;
+                continue;
+            }
+            if (envOptions && IsOneOf(text, {"-i", "-", "--ignore-environment"})) {
                 // the program gets env's variables alone
                 m_environmentCleared = true;
                 m_commandEnvironment.clear();
+                m_commandUnset.clear();
                 continue;
             }
-            if (!text.startsWith(QLatin1Char('-')) && text.contains(QLatin1Char('='))) {
-                // env reads the word it gets; a word run by itself has no shell quotes to tell
-                if (m_literal ? !IsName(LiteralName(word)) : !IsAssignment(word, m_line))
-                    return Untellable(QStringLiteral("název proměnné v uvozovkách v %1").arg(Written(word)));
-                if (!Assignment(word, pathHere, TAssigned::Env))
+            // -u NAME, -uNAME, --unset=NAME, --unset NAME: the program gets no NAME
+            const bool unsetNext = IsOneOf(text, {"-u", "--unset"});
+            const bool unsetHere = (text.startsWith(QLatin1String("-u")) && text.size() > 2)
+                                   || text.startsWith(QLatin1String("--unset="));
+            if (envOptions && (unsetNext || unsetHere)) {
+                if (unsetNext && ++i >= words.size())
+                    return unsupported(word);
+                const TToken& operand = words.at(i);
+                if (!PlainWord(operand, QStringLiteral("příkazu")))
                     return false;
+                const QString name = unsetNext                                    ? operand.Text
+                                     : text.startsWith(QLatin1String("--unset=")) ? text.mid(8)
+                                                                                  : text.mid(2);
+                // unset as the shell's unset: a variable that makes a program load a file is never named
+                if (!Variable(name, operand, false))
+                    return false;
+                pathHere = pathHere || name == QLatin1String("PATH"); // env finds its program without PATH
+                m_commandEnvironment.remove(name);
+                if (!m_commandUnset.contains(name))
+                    m_commandUnset << name;
                 continue;
             }
+            // -C FOLDER, -CFOLDER, --chdir=FOLDER, --chdir FOLDER: a cd for its program
+            const bool folderNext = IsOneOf(text, {"-C", "--chdir"});
+            const bool folderHere = (text.startsWith(QLatin1String("-C")) && text.size() > 2)
+                                    || text.startsWith(QLatin1String("--chdir="));
+            if (envOptions && (folderNext || folderHere)) {
+                if (folderNext && ++i >= words.size())
+                    return unsupported(word);
+                if (folderNext && !PlainWord(words.at(i), QStringLiteral("příkazu")))
+                    return false;
+                const qsizetype prefix = folderNext ? 0 : text.startsWith(QLatin1String("-C")) ? 2 : 8;
+                if (!EnvFolder(words.at(i), prefix, text.left(prefix)))
+                    return false;
+                envFolder = true;
+                continue;
+            }
+            if (text.contains(QLatin1Char('=')) && !(envOptions && text.startsWith(QLatin1Char('-')))) {
+                // env reads the word it gets, quotes removed: a word run by itself stands as it is
+                const bool written = !m_literal && IsAssignment(word, m_line);
+                if (!Assignment(word, pathHere, TAssigned::Env, written ? std::nullopt : std::optional(text)))
+                    return false;
+                envOptions = false;
+                continue;
+            }
+            if (!envOptions || !text.startsWith(QLatin1Char('-')))
+                break;
+        }
+        if (text == QLatin1String("--")) {
+            ++i;
+            break;
         }
         if (options == TWrapperOptions::Xargs) {
             if (IsOneOf(text, {"-0", "-r", "-t", "-x", "--null", "--no-run-if-empty", "--verbose", "--exit"}))
@@ -1296,9 +1482,43 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
         if (!PlainWord(words.at(i), QStringLiteral("příkazu")))
             return false;
     }
-    return i >= words.size()
-           || Command(words, i, false, pathHere,
-                      options == TWrapperOptions::Xargs ? QStringLiteral("xargs") : QString());
+    // env runs nothing when it cannot enter its folder; nothing it does there stays
+    const bool told = i >= words.size()
+                      || Command(words, i, false, pathHere,
+                                 options == TWrapperOptions::Xargs ? QStringLiteral("xargs") : QString());
+    if (envFolder) {
+        m_state.Folders = outside.Folders;
+        m_state.StaleVariables = outside.StaleVariables;
+    }
+    return told;
+}
+
+// The folder env enters for its program (-C): judged as a cd's folder and
+// entered as judged (env takes no "-P": it enters the folder as the system
+// walks it); the program's words name files there. written: where the
+// folder starts in the word, after prefix.
+bool TLineReader::EnvFolder(const TToken& word, qsizetype written, const QString& prefix)
+{
+    const QString path = word.Text.mid(written);
+    if (path.isEmpty())
+        return Untellable(QStringLiteral("změna složky %1 programu env, kterou nelze předem určit").arg(Written(word)));
+    if (!NotStale(word, QStringLiteral("složce")))
+        return false;
+    const bool relative = !path.startsWith(QLatin1Char('/'));
+    QString judgedFolder;
+    const QString as = written > 0 ? path : Written(word);
+    const std::optional<QString> entered = m_judge(
+        {TShellWordUse::Folder, path, as, false, relative ? m_state.Folders : QStringList(), &judgedFolder});
+    if (!entered)
+        return false;
+    if (*entered != as)
+        m_replaced.append({word.Begin, word.End, prefix + *entered});
+    const QString before = m_state.Folders.value(0);
+    m_state.Folders = {!judgedFolder.isEmpty()           ? judgedFolder
+                       : !relative || before.isEmpty() ? path
+                                                       : before + QLatin1Char('/') + path};
+    VariablesGoStale(m_state);
+    return true;
 }
 
 // The script a shell or an interpreter reads, judged as the file it is.
@@ -1312,16 +1532,22 @@ bool TLineReader::Script(const TToken& operand)
 // A cd to a folder the line writes is followed: the judge judges the folder
 // it leads to and gives what the shell enters it by, with "-P" (the folder
 // judged, whatever a link on the way), and later relative words are judged
-// there and where the script was before, since the cd may fail or run in a
-// pipeline's shell of its own. Logically, the shell drops ".." by the text,
-// while the system goes up from a link's target: only a physical cd is
-// followed through "..". A folder named by a value known before the line
-// runs is followed to that value. A cd the reader cannot follow (pushd,
-// popd, "cd -", a cd home without a folder, a value not known, a pattern,
-// an option not known here) leaves the folder the line runs in untold: the
-// line is not tellable.
+// there and where the script was before, since the cd may fail. Logically,
+// the shell drops ".." by the text of its folder's name (PWD), while the
+// system goes up from a link's target: a logical cd is followed through
+// ".." only where the ".." come first and that name is the physical path
+// (State.Physical), or in an absolute path; a physical one always. A folder
+// named by a value known before the line runs is followed to that value. A
+// cd in a shell of its own (a pipeline's) enters nothing anything after it
+// runs in: it is left as it is. A cd the reader cannot follow (pushd, popd,
+// "cd -", a cd home without a folder, a value not known, a pattern, an
+// option not known here, one that runs or not by how an earlier command
+// ended and leads elsewhere than where the script is otherwise) leaves the
+// folder the line runs in untold: the line is not tellable.
 bool TLineReader::ChangeFolder(const QList<TToken>& words, qsizetype at)
 {
+    if (m_ownShell)
+        return true;
     const QString name = words.at(at).Text;
     const auto notFollowed = [&] {
         return Untellable(QStringLiteral("změna složky %1, kterou nelze předem určit")
@@ -1352,13 +1578,25 @@ bool TLineReader::ChangeFolder(const QList<TToken>& words, qsizetype at)
         return notFollowed();
     const TValue value = ValueOf(operand, false);
     const QString& path = value.Text;
+    const bool relative = !path.startsWith(QLatin1Char('/'));
+    // ".." only before any name: a name may be a link the text goes back through
+    bool named = false;
+    bool upAfterName = false;
+    bool up = false;
+    for (const QString& part : path.split(QLatin1Char('/'))) {
+        if (part == QLatin1String("..")) {
+            up = true;
+            upAfterName = upAfterName || named;
+        } else if (!part.isEmpty() && part != QLatin1String(".")) {
+            named = true;
+        }
+    }
     if (!value.Known || value.Special || value.Split || path.isEmpty() || path == QLatin1String("-")
-        || (!physical && path.split(QLatin1Char('/')).contains(QLatin1String(".."))))
+        || (!physical && (upAfterName || (up && relative && !m_state.Physical))))
         return notFollowed();
     VariablesGoStale(m_state);
     const QStringList before = m_state.Folders.isEmpty() ? QStringList{QString()} : m_state.Folders;
     QString judgedFolder;
-    const bool relative = !path.startsWith(QLatin1Char('/'));
     const std::optional<QString> entered = m_judge(
         {TShellWordUse::Folder, path, Written(operand), false, relative ? m_state.Folders : QStringList(),
          &judgedFolder});
@@ -1377,7 +1615,15 @@ bool TLineReader::ChangeFolder(const QList<TToken>& words, qsizetype at)
     constexpr qsizetype mostFolders = 8;
     if (folders.size() > mostFolders)
         return notFollowed();
+    if (m_cdDepends && folders.first() != m_notRunFolder)
+        return Untellable(QStringLiteral("změna složky %1, která proběhne jen podle toho, jak skončil příkaz před "
+                                         "ní, takže nelze předem určit, ve které složce řádek pokračuje")
+                              .arg(m_line.mid(words.at(at).Begin, words.back().End - words.at(at).Begin)));
     m_state.Folders = folders;
+    // the shell names its folder by the text of a logical cd, which may go through a link; ".." alone does not
+    const bool physicalName = physical || (m_state.Physical && relative && !named);
+    m_state.Physical = physicalName && (m_state.Physical || !m_cdDepends);
+    m_followed = true;
     return true;
 }
 
@@ -1432,6 +1678,11 @@ bool TLineReader::Shell(const TRunner& runner, const QList<TToken>& words, qsize
             inner.Values.insert(value.key(), value.value());
         else if (!inner.Unset.contains(value.key()))
             inner.Unset << value.key(); // set here only: not in the other shell's environment
+    }
+    for (const QString& name : m_commandUnset) {
+        inner.Values.remove(name);
+        if (!inner.Unset.contains(name))
+            inner.Unset << name;
     }
     for (auto value = m_commandEnvironment.cbegin(); value != m_commandEnvironment.cend(); ++value)
         inner.Values.insert(value.key(), value.value());
@@ -1603,6 +1854,7 @@ void EnterJudgesFolder(TShellScriptState& state)
 {
     VariablesGoStale(state);
     state.Folders.clear();
+    state.Physical = true;
 }
 
 QString ShellQuote(QString text)

@@ -4,7 +4,8 @@
 // quotes, backslashes, comments and redirections are taken as the shell
 // takes them, and every word in a command position is found: after
 // assignments, after "exec" and "command", the program a wrapper runs (env,
-// nohup, setsid, time, nice, timeout), the string of a shell's "-c" (read as
+// nohup, setsid, time, nice, timeout; env's variables, those it unsets and
+// the folder of its "-C", judged as a cd's), the string of a shell's "-c" (read as
 // a line of its own, in bash's grammar for bash) and the file a shell, an
 // interpreter (python, perl, ...), the loader or an emulator (wine, mono,
 // java -jar, qemu) reads as its program; such a program is known by its
@@ -19,7 +20,11 @@
 // decide only while it runs (an expansion or a pattern in a program's name, a
 // value not known before (read, "${...}" with an operator, "$_", a command's
 // output), a change of folder the reader cannot follow (the folder a
-// line runs in is judged as the judge judges a cd's folder), a name looked up in a PATH the script changed, a subshell, a
+// line runs in is judged as the judge judges a cd's folder; a cd in a
+// pipeline of several commands or in a list run in the background changes
+// nothing after it, as each runs in a shell of its own; a cd that runs or
+// not by how an earlier command of its "&&"/"||" list ended is told only
+// where either way leads to one folder), a name looked up in a PATH the script changed, a subshell, a
 // compound command, eval and the like), a variable that makes a shell, the
 // loader or an interpreter load a file, a program that takes the program it
 // runs from its input (xargs, find -exec) unless that program runs nothing,
@@ -69,6 +74,8 @@ struct TShellCommandWord {
 // What the lines of a script before this one did that later lines depend on.
 struct TShellScriptState {
     QStringList Folders;        // the folders a cd followed may have left the script in (TShellCommandWord)
+    bool Physical = false;      // the shell's name of its folder (PWD) is the folder's physical path, as after
+                                // "cd -P": a logical ".." leads where a physical one does
     QStringList SetVariables;   // set by the script: their value was judged in the folder it was set in
     QStringList StaleVariables; // set before a change of folder: a relative value names another file there
     bool PathChanged = false;   // PATH assigned: a name no longer tells its program
@@ -122,8 +129,9 @@ const TRunner* RunnerOfProgram(const QString& name, const QString& file);
 // links lead to, and that file is no runner by any of its names.
 bool RunsNothingProgram(const QString& name, const QString& file);
 
-// The script enters the judge's folder (".ADRM"): relative paths are told
-// again; what its variables hold was judged in the folder before.
+// The script enters the judge's folder (".ADRM") by "cd -P": relative
+// paths are told again, ".." too; what its variables hold was judged in the
+// folder before.
 void EnterJudgesFolder(TShellScriptState& state);
 
 // The descriptors from this number on are the menu's own in a line's shell

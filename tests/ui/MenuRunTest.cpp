@@ -1053,8 +1053,8 @@ TEST(MenuRunTest, EveryProgramALineRunsIsJudgedAlongItsWholePath)
     for (const char* name : {"nastroj", "tool"}) {
         items.append({QStringLiteral("\"$PWD\"/%1 %2").arg(QLatin1String(name), QStringLiteral("%1")),
                       "(proměnná v názvu programu \"$PWD\"/", true});
-        items.append({QStringLiteral("cd .. ; ./%1 %2").arg(QLatin1String(name), QStringLiteral("%1")),
-                      "(změna složky cd .., kterou nelze předem určit", true});
+        items.append({QStringLiteral("cd Skripty/.. ; ./%1 %2").arg(QLatin1String(name), QStringLiteral("%1")),
+                      "(změna složky cd Skripty/.., kterou nelze předem určit", true});
     }
     // an argument handed to an ordinary program through the script (a menu
     // line holds no "&"): the member's program is refused, the installation's
@@ -1093,7 +1093,15 @@ TEST(MenuRunTest, EveryProgramALineRunsIsJudgedAlongItsWholePath)
     items.append({withTool("cd Skripty; cat ../nastroj > /dev/null; %4 %1"), "patří jinému uživateli"});
     items.append({withTool(".ADRM Skripty\ncd -P ..; ./tool %1"), nullptr});
     items.append({withTool(".ADRM Skripty\ncd -P ..; cat nastroj > /dev/null; %4 %1"), "patří jinému uživateli"});
-    items.append({withTool(".ADRM Skripty\ncd ..; ./tool %1"), "(změna složky cd .., kterou nelze předem určit", true});
+    // ".." where the folder was entered as judged, by ".ADRM" or "cd -P", or by ".." itself; after a cd through
+    // what may be a link, the shell goes up by the name
+    items.append({withTool(".ADRM Skripty\ncd ..; ./tool %1"), nullptr});
+    items.append({withTool(".ADRM Skripty/vnitrni\ncd ..; cd ..; cat nastroj > /dev/null; %4 %1"),
+                  "patří jinému uživateli"});
+    items.append({withTool(".ADRM Skripty\ncd vnitrni; cd ..; ./dva %1"), "(změna složky cd .., kterou", true});
+    // a cd in a pipeline changes nothing after it; one that runs by how another command ended is not told
+    items.append({withTool("cd Skripty | true; ./tool %1"), nullptr});
+    items.append({withTool("cd Bin || cd Skripty; ./dva %1"), "(změna složky cd Skripty, která proběhne jen", true});
     items.append({withTool("cd \"$NIKDE\"; cat dokument.odt; %4 %1"), "(změna složky cd \"$NIKDE\", kterou", true});
     items.append({withTool("cd \"$HOME\"; %4 %1 -x"), nullptr});
     items.append({withTool("X=./zaloha; cd Sdilena; /bin/echo \"$X\" > /dev/null; %4 %1"),
@@ -1620,15 +1628,21 @@ TEST(MenuRunTest, AFolderALineRunsInIsEnteredAsJudged)
         shared.Lines("cd %Dexport\n/bin/sh %PSkripty/zapis.sh %1"),
         // a relative folder
         shared.Lines(".ADRM Data/Export\n/bin/sh %PSkripty/zapis.sh %1"),
+        // ".." of the folder judged, and env's folder, on both roads
+        shared.Lines(".ADRM %DExport/Podslozka\n/bin/sh -c \"cd ..; /bin/sh %PSkripty/zapis.sh %1\""),
+        shared.Lines(".ADRM %DExport/Podslozka\ncd .. && /bin/sh %PSkripty/zapis.sh %1"),
+        shared.Lines("/usr/bin/env -C %DExport /bin/sh %PSkripty/zapis.sh %1"),
+        shared.Lines("cd %P && /usr/bin/env -C Data/Export /bin/sh %PSkripty/zapis.sh %1"),
         // a member's folder and link
         shared.Lines(".ADRM %DClenova\n/bin/sh %PSkripty/zapis.sh %1"),
         shared.Lines("cd %DOdkaz && /bin/sh zapis.sh %1"),
         shared.Lines("/bin/sh -c \"cd %DClenova; /bin/sh %PSkripty/zapis.sh %1\""),
     };
-    constexpr qsizetype running = 5;
+    constexpr qsizetype running = 9;
     for (const uid_t as : {Installer, uid_t(0)}) {
         SCOPED_TRACE(RunnerName(as).toStdString());
         ASSERT_NO_FATAL_FAILURE(Folder(exportFolder, Installer, 02770));
+        ASSERT_NO_FATAL_FAILURE(Folder(exportFolder + QStringLiteral("/Podslozka"), Installer, 02770));
         const QString own = shared.copy.dir.File(QStringLiteral("soukroma%1").arg(as));
         ASSERT_NO_FATAL_FAILURE(Folder(own, as, 0700));
         QStringList lines;

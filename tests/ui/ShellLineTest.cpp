@@ -159,6 +159,55 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"cd /tmp; X=./x; cat \"$X\""}, "cd -P -- <F:/tmp>; X=<A:./x@/tmp|>; <P:cat> <A:./x@/tmp|>", nullptr},
         // "! !": dash runs nothing, bash the program
         {{"bash -c '! ! ./nastroj'"}, "<P:bash> -c '! ! <P:./nastroj>'", nullptr},
+        // a cd in a pipeline of several commands or in the background changes nothing after it
+        {{"cd Skripty | /bin/true; cd C; kde"}, "cd Skripty | <P:/bin/true>; cd -P -- <F:C>; <P:kde>", nullptr},
+        {{"cd Skripty | /bin/true", "./x"}, "<P:./x>", nullptr},
+        {{"true | cd /tmp && ./x"}, "true | cd /tmp && <P:./x>", nullptr},
+        {{"cd /tmp | ./x"}, "cd /tmp | <P:./x>", nullptr},
+        {{"cd Skripty & ./x"}, "cd -P -- <F:Skripty> & <P:./x>", nullptr},
+        {{"cd Data && ./a & ./b"}, "cd -P -- <F:Data> && <P:./a@Data|> & <P:./b>", nullptr},
+        {{"export X=/tmp | true; sh -c 'cat \"$X\"'"}, "export X=<A:/tmp> | true; <P:sh> -c '<P:cat> <A:>'",
+         nullptr},
+        // after "&&" and "||": what runs where the cd succeeded or failed; a cd by another command's end only
+        // where either way leads to one folder
+        {{"cd Data || exit 1; ./x"}, "cd -P -- <F:Data> || exit 1; <P:./x@Data|>", nullptr},
+        {{"cd Data || ./nouze; ./x"}, "cd -P -- <F:Data> || <P:./nouze>; <P:./x@Data|>", nullptr},
+        {{"! cd Data && ./x"}, "! cd -P -- <F:Data> && <P:./x>", nullptr},
+        {{"cd Data && cd Archiv && ./x"},
+         "cd -P -- <F:Data> && cd -P -- <F:Archiv@Data|> && <P:./x@Data/Archiv|Archiv|Data|>", nullptr},
+        {{"cd /tmp; ./x && cd /tmp; cat y"}, "cd -P -- <F:/tmp>; <P:./x@/tmp|> && cd -P -- <F:/tmp>; <P:cat> <A:y@/tmp|>",
+         nullptr},
+        {{"./a &&"}, nullptr, "řádek končící &&, který by shell spojil s dalším řádkem"},
+        {{"cd Data ||"}, nullptr, "řádek končící ||"},
+        {{"cd Skripty || cd Data; ./x"}, nullptr, "změna složky cd Data, která proběhne jen podle toho, jak skončil"},
+        {{"./a && cd Data; ./x"}, nullptr, "změna složky cd Data, která proběhne jen"},
+        {{"./a || cd /tmp"}, nullptr, "změna složky cd /tmp, která proběhne jen"},
+        {{"! cd Data && cd Archiv"}, nullptr, "změna složky cd Archiv, která proběhne jen"},
+        // ".." where the folder's name is its physical path: after ".ADRM", "cd -P" and ".." itself
+        {{".ADRM", "cd .. && ./x"}, "cd -P -- <F:..> && <P:./x@..|>", nullptr},
+        {{".ADRM", "cd ..; cd ../x; cat y"}, "cd -P -- <F:..>; cd -P -- <F:../x@..|>; <P:cat> <A:y@../../x|../x|..|>",
+         nullptr},
+        {{"cd -P /srv", "cd ..; ./x"}, "cd -P -- <F:..@/srv|>; <P:./x@/srv/..|..|/srv|>", nullptr},
+        {{".ADRM", "sh -c 'cd ..; ./x'"}, "<P:sh> -c 'cd -P -- <F:..>; <P:./x@..|>'", nullptr},
+        {{".ADRM", "cd Data; cd ..; ./x"}, nullptr, "změna složky cd .., kterou nelze předem určit"},
+        {{"cd /srv", "cd ..; ./x"}, nullptr, "změna složky cd .., kterou nelze předem určit"},
+        {{".ADRM", "cd /srv/../x; ./x"}, nullptr, "změna složky cd /srv/../x, kterou"},
+        // env's variables after "--", those it unsets and the folder of its -C, as env takes them
+        {{"env -- A=1 ./x"}, "<P:env> -- A=<A:1> <P:./x>", nullptr},
+        {{"env 'A=1' -i ./x"}, "<P:env> <A:1> <P:-i> <A:./x>", nullptr}, // its options end at a variable
+        {{"env -u A --unset=B -uC ./x"}, "<P:env> -u A --unset=B -uC <P:./x>", nullptr},
+        {{"export D=/tmp; env -u D sh -c 'cd \"$D\"'"}, nullptr, "změna složky cd \"$D\", kterou"},
+        {{"env -u PATH cat"}, nullptr, "PATH"},
+        {{"env -C /srv ./x a"}, "<P:env> -C <F:/srv> <P:./x@/srv> <A:a@/srv>", nullptr},
+        {{"env --chdir=Data sh s; ./y"}, "<P:env> --chdir=<F:Data> <P:sh> <S:s@Data>; <P:./y>", nullptr},
+        {{"cd /srv; env -C Data ./x"}, "cd -P -- <F:/srv>; <P:env> -C <F:Data@/srv|> <P:./x@/srv/Data>", nullptr},
+        {{"env -C \"$HOME\" ./x"}, nullptr, "proměnná v příkazu"},
+        {{"X=./n; env -C /srv cat \"$X\""}, nullptr, "proměnná X nastavená před změnou složky"},
+        // export's, readonly's and local's quoted operand by its value
+        {{"export 'X=./nastroj'; xdg-open \"$X\""}, "export <A:./nastroj>; <P:xdg-open> <A:./nastroj>", nullptr},
+        {{"export \"X=$HOME/a\"; sh -c 'cat \"$X\"'"},
+         "export <A:/domov/spravce/a>; <P:sh> -c '<P:cat> <A:/domov/spravce/a>'", nullptr},
+        {{"readonly 'A'=1; A=2"}, nullptr, "proměnná A jen pro čtení"},
 
         // what the shell decides only while it runs
         {{"\"$PWD\"/nastroj"}, nullptr, "proměnná v názvu programu \"$PWD\"/nastroj"},
@@ -204,7 +253,12 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"read PATH; cat"}, nullptr, "PATH"},
         {{"env PATH=. cat"}, nullptr, "PATH"},
         {{"PATH=. sh -c cat"}, nullptr, "PATH"},
-        {{"env -u A ./x"}, nullptr, "volba -u programu env"},
+        {{"env -u LD_PRELOAD ./x"}, nullptr, "proměnná LD_PRELOAD"},
+        {{"env -- LD_PRELOAD=./lib.so ./x"}, nullptr, "proměnná LD_PRELOAD"},
+        {{"env -C /srv LD_PRELOAD=./lib.so ./x"}, nullptr, "proměnná LD_PRELOAD"},
+        {{"env -C"}, nullptr, "volba -C programu env"},
+        {{"export 'LD_PRELOAD=./lib.so'"}, nullptr, "proměnná LD_PRELOAD"},
+        {{"local \"BASH_ENV=./x\""}, nullptr, "proměnná BASH_ENV"},
         {{"nice --adjustment=1 ./x"}, nullptr, "volba --adjustment=1 programu nice"},
         {{"timeout -s KILL 5 ./x"}, nullptr, "volba -s programu timeout"},
         {{"exec -a jmeno ./x"}, nullptr, "volba -a příkazu exec"},
@@ -476,8 +530,12 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         QStringList judged;
         const TShellWordJudge judge = [&](const TShellCommandWord& word) { return MarkingJudge(word, judged); };
         QString why;
+        // ".ADRM": the script enters the judge's folder
         for (qsizetype i = 0; i + 1 < row.lines.size(); ++i)
-            ASSERT_TRUE(RewriteShellLine(row.lines.at(i), state, judge, &why)) << why.toStdString();
+            if (row.lines.at(i) == QLatin1String(".ADRM"))
+                EnterJudgesFolder(state);
+            else
+                ASSERT_TRUE(RewriteShellLine(row.lines.at(i), state, judge, &why)) << why.toStdString();
         const std::optional<QString> rewritten = RewriteShellLine(row.lines.last(), state, judge, &why);
         if (row.rewritten) {
             EXPECT_TRUE(rewritten) << why.toStdString();
@@ -526,6 +584,13 @@ TEST(ShellLineTest, TheWordsOfAProgramRunByItselfAreReadAlike)
         {{"echo", "a"}, "<P:echo> <A:a>", nullptr},
         {{"/bin/sh", "-c", "./x \"$1\" > v", "jmeno", "./y"},
          "<P:/bin/sh> <A:jmeno> <A:./y> <W:v> <P:./x> <A:./y>", nullptr},
+        // env's variables after "--", those it unsets, the folder of its -C where its program's words name files
+        {{"/usr/bin/env", "--", "A=1", "./x"}, "<P:/usr/bin/env> <A:1> <P:./x>", nullptr},
+        {{"/usr/bin/env", "-u", "A", "-C", "/srv", "./x", "a"}, "<P:/usr/bin/env> <F:/srv> <P:./x@/srv> <A:a@/srv>",
+         nullptr},
+        {{"/usr/bin/env", "--chdir=Data", "/bin/sh", "-c", "cd ..; ./x"},
+         "<P:/usr/bin/env> <F:Data> <P:/bin/sh> <F:..@Data> <P:./x@Data/..|Data>", nullptr},
+        {{"/usr/bin/env", "-u", "LD_PRELOAD", "/bin/true"}, nullptr, "proměnná LD_PRELOAD"},
         {{"/usr/bin/xargs", "logsave"}, nullptr, "xargs by doplnil program logsave"},
         {{"/usr/bin/python3", "-c", "x"}, nullptr, "volba '-c' programu /usr/bin/python3"},
         {{"/usr/bin/sudo", "./x"}, nullptr, "program /usr/bin/sudo spouští jiný program"},
@@ -534,6 +599,7 @@ TEST(ShellLineTest, TheWordsOfAProgramRunByItselfAreReadAlike)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.words.join(QLatin1Char(' ')).toStdString());
         TShellScriptState state;
+        state.Physical = true;
         QStringList judged;
         QStringList marks;
         const TShellWordJudge judge = [&](const TShellCommandWord& word) {
@@ -572,14 +638,19 @@ TEST(ShellLineTest, AProgramRunByItselfGetsTheWordsAsJudged)
         {{"/usr/bin/env", "LANG=C", "MANZEL=Jan 'Novák'", "PRAZDNA=", "./x"},
          {"/J/usr/bin/env", "LANG=C", "MANZEL=Jan 'Novák'", "PRAZDNA=", "/J./x"}},
         {{"/usr/bin/env", "-i", "SLOZKA=/domov", "/bin/sh", "-c", "cd \"$SLOZKA\" && ./x"},
-         {"/J/usr/bin/env", "-i", "SLOZKA=/domov", "/J/bin/sh", "-c", "cd \"$SLOZKA\" && '/J./x'"}},
+         {"/J/usr/bin/env", "-i", "SLOZKA=/domov", "/J/bin/sh", "-c", "cd -P -- '/J/domov' && '/J./x'"}},
+        {{"/usr/bin/env", "--", "MANZEL=Jan", "./x"}, {"/J/usr/bin/env", "--", "MANZEL=Jan", "/J./x"}},
+        // the folder of -C as judged
+        {{"/usr/bin/env", "-u", "A", "-C", "Data", "./x"}, {"/J/usr/bin/env", "-u", "A", "-C", "/JData", "/J./x"}},
+        {{"/usr/bin/env", "--chdir=it's", "./x"}, {"/J/usr/bin/env", "--chdir=/Jit's", "/J./x"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.words.join(QLatin1Char(' ')).toStdString());
         TShellScriptState state;
         // as the menu's judge: what runs by the path judged, quoted; the rest as written
         const TShellWordJudge judge = [](const TShellCommandWord& word) {
-            const bool runs = word.Use == TShellWordUse::Program || word.Use == TShellWordUse::Script;
+            const bool runs = word.Use == TShellWordUse::Program || word.Use == TShellWordUse::Script
+                              || word.Use == TShellWordUse::Folder;
             return std::optional<QString>(runs ? ShellQuote(QStringLiteral("/J") + word.Text) : word.Written);
         };
         QString why;
@@ -596,6 +667,8 @@ TEST(ShellLineTest, AProgramRunByItselfGetsTheWordsAsJudged)
         {{"/usr/bin/env", "PATH=.", "true"}, "PATH"},
         {{"/usr/bin/env", "A+=x", "/bin/true"}, "název proměnné"},
         {{"/usr/bin/env", "=x", "/bin/true"}, "název proměnné"},
+        {{"/usr/bin/env", "--", "LD_PRELOAD=./lib.so", "/bin/true"}, "proměnná LD_PRELOAD"},
+        {{"/usr/bin/env", "-C", "/srv", "LD_PRELOAD=./lib.so", "/bin/true"}, "proměnná LD_PRELOAD"},
     };
     for (const auto& row : refused) {
         SCOPED_TRACE(row.words.join(QLatin1Char(' ')).toStdString());
