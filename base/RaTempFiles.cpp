@@ -224,12 +224,58 @@ bool ForEachDataExtent(int fd, off_t size, const std::function<bool(off_t from, 
     return true;
 }
 
-// The bytes of the file's data up to size; -1 with errno set.
-qint64 DataBytes(int fd, off_t size)
+// The wait panel of a copy for another program, shown once the copy is
+// known to take long, closed with the object; the windows keep repainting
+// meanwhile, taking no input, while the main thread copies.
+class TCopyWait
+{
+public:
+    explicit TCopyWait(const QString& path) : m_path(path) {}
+    ~TCopyWait() { Close(); }
+    TCopyWait(const TCopyWait&) = delete;
+    TCopyWait& operator=(const TCopyWait&) = delete;
+
+    void Show()
+    {
+        if (m_panel != 0)
+            return;
+        ShowWaitPanel(m_panel, QStringLiteral("Probíhá kopírování souboru \"%1\"").arg(m_path),
+                      QStringLiteral("pro program, který jej otevře"));
+        m_sinceRepaint.start();
+    }
+    // After a step of the copy.
+    void Step()
+    {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (m_panel == 0 || !m_sinceRepaint.hasExpired(100) || !application
+            || QThread::currentThread() != application->thread())
+            return;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_sinceRepaint.restart();
+    }
+    void Close()
+    {
+        if (m_panel != 0)
+            CloseInfoPanel(m_panel);
+    }
+
+private:
+    QString m_path;
+    int m_panel = 0;
+    QElapsedTimer m_sinceRepaint;
+};
+
+// The bytes of the file's data up to size; -1 with errno set. A file of
+// very many stretches of data shows the wait panel while they are counted.
+qint64 DataBytes(int fd, off_t size, TCopyWait& wait)
 {
     qint64 bytes = 0;
+    qint64 stretches = 0;
     return ForEachDataExtent(fd, size, [&](off_t from, off_t to) {
         bytes += to - from;
+        if (++stretches == HandOffPanelStretches)
+            wait.Show();
+        wait.Step();
         return true;
     }) ? bytes : -1;
 }
@@ -282,14 +328,6 @@ qint64 FreeBytes(int folder, qint64* block)
     return qint64(disk.f_bavail) * qint64(disk.f_frsize);
 }
 
-// The windows keep repainting, taking no input, while the main thread copies.
-void KeepRepainting()
-{
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application && QThread::currentThread() == application->thread())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 } // namespace
 
 QString THandOffRefusal::Text(const QString& file) const
@@ -315,8 +353,9 @@ QString HandOffCopy(const QString& path, THandOffRefusal* refusal)
     }
     const QString name = QFileInfo(path).fileName();
     const int source = name.isEmpty() ? -1 : platform::OpenRegularFileByRule(platform::ResolvePath(path));
+    TCopyWait wait(path);
     struct stat st {};
-    const qint64 data = source < 0 || ::fstat(source, &st) != 0 ? -1 : DataBytes(source, st.st_size);
+    const qint64 data = source < 0 || ::fstat(source, &st) != 0 ? -1 : DataBytes(source, st.st_size, wait);
     const int unread = errno;
     const QString temporary = QFile::decodeName(platform::CurrentPathOf(parent));
     qint64 block = 1;
@@ -334,6 +373,7 @@ QString HandOffCopy(const QString& path, THandOffRefusal* refusal)
         if (source >= 0)
             ::close(source);
         ::close(parent);
+        wait.Close();
         errno = error;
         return QString();
     }
@@ -344,25 +384,15 @@ QString HandOffCopy(const QString& path, THandOffRefusal* refusal)
     const int copy = inside < 0 ? -1
                                 : ::openat(inside, QFile::encodeName(name).constData(),
                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    int panel = 0;
     if (copy >= 0 && data >= HandOffPanelBytes)
-        ShowWaitPanel(panel, QStringLiteral("Probíhá kopírování souboru \"%1\"").arg(path),
-                      QStringLiteral("pro program, který jej otevře"));
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-    bool copied = copy >= 0 && CopyDataExtents(source, copy, st.st_size, data, [&] {
-        if (panel != 0 && sinceRepaint.hasExpired(100)) {
-            KeepRepainting();
-            sinceRepaint.restart();
-        }
-    });
+        wait.Show();
+    bool copied = copy >= 0 && CopyDataExtents(source, copy, st.st_size, data, [&] { wait.Step(); });
     int error = copied ? 0 : errno;
     if (copy >= 0 && ::close(copy) != 0 && copied) {
         error = errno;
         copied = false;
     }
-    if (panel != 0)
-        CloseInfoPanel(panel);
+    wait.Close();
     if (!copied && inside >= 0) {
         ::unlinkat(inside, QFile::encodeName(name).constData(), 0);
         // the folder is this user's where nobody else renames it

@@ -102,13 +102,16 @@ struct THandOffRefusal {
 // when the copy began (a file given more data meanwhile fails with EAGAIN).
 // Data that would not fit in what that file system has free is refused
 // before anything is written. While a copy of much data is made
-// (HandOffPanelBytes) a wait panel says so, and the windows keep repainting,
-// taking no input.
+// (HandOffPanelBytes), or the data of a file of very many stretches
+// (HandOffPanelStretches) are counted and copied, a wait panel says so, and
+// the windows keep repainting, taking no input.
 // When the place is to blame (no place, too little room), *refusal (when
 // asked for) says so and why: the file is not to blame.
 QString HandOffCopy(const QString& path, THandOffRefusal* refusal = nullptr);
-// From how many bytes of data a copy shows its wait panel.
+// From how many bytes of data, or stretches of data between holes, a copy
+// shows its wait panel.
 constexpr qint64 HandOffPanelBytes = 16 * 1024 * 1024;
+constexpr qint64 HandOffPanelStretches = 4096;
 // Why no copy of the file could be made for another program, in Czech.
 QString NoPlaceForCopyText(const QString& file);
 

@@ -265,28 +265,32 @@ bool SameBytes(const QString& one, const QString& other)
 
 // A copy for another program costs no more than the file's data: a member's
 // file of a gibibyte of holes is copied in an instant as the same bytes, its
-// holes kept as holes. A copy of much data shows its wait panel meanwhile.
+// holes kept as holes. A copy of much data, or of very many stretches of
+// data, shows its wait panel meanwhile.
 TEST(TempFilesTest, TheCopyForAnotherProgramKeepsTheHolesOfTheFile)
 {
     TTempDir dir(false);
     testing_support::TScriptedUi ui;
     const QByteArray piece(64 * 1024, 'x');
+    std::vector<TPiece> stretches;
+    for (qint64 n = 0; n < HandOffPanelStretches; ++n)
+        stretches.push_back({n * 64 * 1024, QByteArray::number(n)});
     const struct {
         const char* why;
         qint64 size;
         std::vector<TPiece> pieces;
-        qint64 data; // the bytes of its data
+        bool panel;
     } rows[] = {
         {"a gibibyte of holes around three pieces of data",
          1024 * MiB,
          {{0, "head"}, {512 * MiB, piece}, {1024 * MiB - 4, "tail"}},
-         4 + piece.size() + 4},
-        {"a hole to the end", 256 * MiB, {{0, "only the start"}}, 14},
-        {"nothing but a hole", 64 * MiB, {}, 0},
-        {"an empty file", 0, {}, 0},
-        {"no hole at all", 3, {{0, "abc"}}, 3},
-        {"data enough for the wait panel", HandOffPanelBytes + 5, {{0, QByteArray(HandOffPanelBytes + 5, 'd')}},
-         HandOffPanelBytes + 5},
+         false},
+        {"a hole to the end", 256 * MiB, {{0, "only the start"}}, false},
+        {"nothing but a hole", 64 * MiB, {}, false},
+        {"an empty file", 0, {}, false},
+        {"no hole at all", 3, {{0, "abc"}}, false},
+        {"data enough for the wait panel", HandOffPanelBytes + 5, {{0, QByteArray(HandOffPanelBytes + 5, 'd')}}, true},
+        {"very many stretches of data", HandOffPanelStretches * 64 * 1024, stretches, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -296,13 +300,13 @@ TEST(TempFilesTest, TheCopyForAnotherProgramKeepsTheHolesOfTheFile)
         const QString copy = HandOffCopy(source);
         ASSERT_FALSE(copy.isEmpty()) << std::strerror(errno);
         EXPECT_EQ(QFileInfo(copy).size(), row.size);
-        EXPECT_LE(AllocatedBytes(copy), row.data + 64 * 1024) << "only the data take room";
+        EXPECT_LE(AllocatedBytes(copy), AllocatedBytes(source) + 64 * 1024) << "only the data take room";
         EXPECT_TRUE(SameBytes(copy, source));
         EXPECT_EQ(ui.panelsShown,
-                  row.data >= HandOffPanelBytes
-                      ? QStringList{QStringLiteral("Probíhá kopírování souboru \"%1\"|pro program, který jej otevře")
-                                        .arg(source)}
-                      : QStringList());
+                  row.panel ? QStringList{QStringLiteral("Probíhá kopírování souboru \"%1\"|pro program, který jej "
+                                                         "otevře")
+                                              .arg(source)}
+                            : QStringList());
         EXPECT_EQ(ui.openPanels, 0);
         QDir(QFileInfo(copy).path()).removeRecursively();
     }
