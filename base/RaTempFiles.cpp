@@ -1,5 +1,6 @@
 #include "base/RaTempFiles.h"
 
+#include "base/RaCommon.h"
 #include "base/RaKey.h"
 #include "base/RaSettings.h"
 #include "base/RaSysUtil.h"
@@ -9,18 +10,24 @@
 #include "platform/ROwnFolder.h"
 #include "platform/RPath.h"
 #include "platform/RProcessOwner.h"
+#include "platform/RSharedFile.h"
 #include "platform/RTempVariables.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace base {
@@ -189,29 +196,187 @@ namespace {
 // Of the folders the copies for other programs are made in: what their names end with.
 const QString HandOffFolderEnd = QStringLiteral(".kopie.$$$");
 
+// The data of the file up to size, extent by extent from its start
+// (SEEK_DATA, SEEK_HOLE): take is told each one's start and end, and the walk
+// stops when it says false. Where the file system tells no holes the whole
+// size is one extent. False with errno set when the walk failed or take said
+// false.
+bool ForEachDataExtent(int fd, off_t size, const std::function<bool(off_t from, off_t to)>& take)
+{
+    for (off_t at = 0; at < size;) {
+        off_t data = ::lseek(fd, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            return true; // a hole to the end
+        off_t hole = data < 0 ? -1 : ::lseek(fd, data, SEEK_HOLE);
+        if (hole < 0) {
+            if (errno != EINVAL)
+                return false;
+            data = at; // no holes told
+            hole = size;
+        }
+        if (data >= size)
+            return true;
+        hole = std::min(hole, size);
+        if (!take(data, hole))
+            return false;
+        at = hole;
+    }
+    return true;
+}
+
+// The wait panel of a copy for another program, shown once the copy is
+// known to take long, closed with the object; the windows keep repainting
+// meanwhile, taking no input, while the main thread copies.
+class TCopyWait
+{
+public:
+    explicit TCopyWait(const QString& path) : m_path(path) {}
+    ~TCopyWait() { Close(); }
+    TCopyWait(const TCopyWait&) = delete;
+    TCopyWait& operator=(const TCopyWait&) = delete;
+
+    void Show()
+    {
+        if (m_panel != 0)
+            return;
+        ShowWaitPanel(m_panel, QStringLiteral("Probíhá kopírování souboru \"%1\"").arg(m_path),
+                      QStringLiteral("pro program, který jej otevře"));
+        m_sinceRepaint.start();
+    }
+    // After a step of the copy.
+    void Step()
+    {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (m_panel == 0 || !m_sinceRepaint.hasExpired(100) || !application
+            || QThread::currentThread() != application->thread())
+            return;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_sinceRepaint.restart();
+    }
+    void Close()
+    {
+        if (m_panel != 0)
+            CloseInfoPanel(m_panel);
+    }
+
+private:
+    QString m_path;
+    int m_panel = 0;
+    QElapsedTimer m_sinceRepaint;
+};
+
+// The bytes of the file's data up to size; -1 with errno set. A file of
+// very many stretches of data shows the wait panel while they are counted.
+qint64 DataBytes(int fd, off_t size, TCopyWait& wait)
+{
+    qint64 bytes = 0;
+    qint64 stretches = 0;
+    return ForEachDataExtent(fd, size, [&](off_t from, off_t to) {
+        bytes += to - from;
+        if (++stretches == HandOffPanelStretches)
+            wait.Show();
+        wait.Step();
+        return true;
+    }) ? bytes : -1;
+}
+
+// Writes the data of source up to size into copy at the same offsets, its
+// holes left as holes, and no more than budget bytes (EAGAIN: the file was
+// given more data meanwhile); step is called after each piece. False with
+// errno set.
+bool CopyDataExtents(int source, int copy, off_t size, qint64 budget, const std::function<void()>& step)
+{
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    qint64 written = 0;
+    const bool walked = ForEachDataExtent(source, size, [&](off_t from, off_t to) {
+        for (off_t at = from; at < to;) {
+            const qint64 want = std::min<qint64>(to - at, buffer.size());
+            if (written + want > budget) {
+                errno = EAGAIN;
+                return false;
+            }
+            const ssize_t got = ::pread(source, buffer.data(), size_t(want), at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return false;
+            if (got == 0)
+                return true; // cut short meanwhile: the rest is a hole
+            int code = 0;
+            if (!platform::WriteAllAt(copy, QByteArray::fromRawData(buffer.constData(), got), code, at)) {
+                if (code == platform::ErrDiskFull)
+                    errno = ENOSPC;
+                return false;
+            }
+            at += got;
+            written += got;
+            step();
+        }
+        return true;
+    });
+    return walked && ::ftruncate(copy, size) == 0;
+}
+
+// The bytes free for this user on the file system of the folder; -1 when
+// it does not tell.
+qint64 FreeBytes(int folder, qint64* block)
+{
+    struct statvfs disk {};
+    if (::fstatvfs(folder, &disk) != 0)
+        return -1;
+    *block = std::max<qint64>(1, qint64(disk.f_frsize));
+    return qint64(disk.f_bavail) * qint64(disk.f_frsize);
+}
+
 } // namespace
 
-QString HandOffCopy(const QString& path, bool* noPlace)
+QString THandOffRefusal::Text(const QString& file) const
 {
-    if (noPlace)
-        *noPlace = false;
+    if (NoPlace)
+        return NoPlaceForCopyText(file);
+    return QStringLiteral("Kopie souboru \"%1\" pro jiný program se nevejde do složky \"%2\": jeho data zaberou %3 "
+                          "bajtů, volných je %4 bajtů. Nic nebylo zapsáno; uvolněte místo na disku.")
+        .arg(file, Folder, QString::number(Needed), QString::number(Free));
+}
+
+QString HandOffCopy(const QString& path, THandOffRefusal* refusal)
+{
+    THandOffRefusal unasked;
+    THandOffRefusal& told = refusal ? *refusal : unasked;
+    told = THandOffRefusal();
     // where nobody else may add, rename or change an entry on the way, whatever TMPDIR says
     const int parent = platform::OpenFolderForPrivateFolders();
     if (parent < 0) {
-        if (noPlace)
-            *noPlace = true;
+        told.NoPlace = true;
         errno = EACCES;
         return QString();
     }
     const QString name = QFileInfo(path).fileName();
     const int source = name.isEmpty() ? -1 : platform::OpenRegularFileByRule(platform::ResolvePath(path));
-    if (source < 0) {
-        const int error = errno;
+    TCopyWait wait(path);
+    struct stat st {};
+    const qint64 data = source < 0 || ::fstat(source, &st) != 0 ? -1 : DataBytes(source, st.st_size, wait);
+    const int unread = errno;
+    const QString temporary = QFile::decodeName(platform::CurrentPathOf(parent));
+    qint64 block = 1;
+    const qint64 free = data < 0 ? -1 : FreeBytes(parent, &block);
+    // what the data takes there, in whole blocks
+    const qint64 needed = data < 0 ? 0 : (data + block - 1) / block * block;
+    if (data < 0 || (free >= 0 && needed > free)) {
+        const int error = data < 0 ? unread : ENOSPC;
+        if (data >= 0) {
+            told.NoRoom = true;
+            told.Folder = temporary;
+            told.Needed = needed;
+            told.Free = free;
+        }
+        if (source >= 0)
+            ::close(source);
         ::close(parent);
+        wait.Close();
         errno = error;
         return QString();
     }
-    const QString temporary = QFile::decodeName(platform::CurrentPathOf(parent));
     QByteArray folder;
     const int inside = MakePrivateFolderAt(parent, [] {
         return QFile::encodeName(TempName8() + HandOffFolderEnd);
@@ -219,35 +384,15 @@ QString HandOffCopy(const QString& path, bool* noPlace)
     const int copy = inside < 0 ? -1
                                 : ::openat(inside, QFile::encodeName(name).constData(),
                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    bool copied = copy >= 0;
+    if (copy >= 0 && data >= HandOffPanelBytes)
+        wait.Show();
+    bool copied = copy >= 0 && CopyDataExtents(source, copy, st.st_size, data, [&] { wait.Step(); });
     int error = copied ? 0 : errno;
-    char buffer[65536];
-    while (copied) {
-        const ssize_t got = ::read(source, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            error = errno;
-            copied = false;
-        }
-        for (ssize_t done = 0; copied && done < got;) {
-            const ssize_t written = ::write(copy, buffer + done, size_t(got - done));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0) {
-                error = written < 0 ? errno : ENOSPC;
-                copied = false;
-            } else {
-                done += written;
-            }
-        }
-    }
     if (copy >= 0 && ::close(copy) != 0 && copied) {
         error = errno;
         copied = false;
     }
+    wait.Close();
     if (!copied && inside >= 0) {
         ::unlinkat(inside, QFile::encodeName(name).constData(), 0);
         // the folder is this user's where nobody else renames it
@@ -256,8 +401,7 @@ QString HandOffCopy(const QString& path, bool* noPlace)
     ::close(source);
     if (inside >= 0)
         ::close(inside);
-    if (parent >= 0)
-        ::close(parent);
+    ::close(parent);
     if (!copied) {
         errno = error;
         return QString();

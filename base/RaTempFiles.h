@@ -74,6 +74,19 @@ private:
     QString m_shown;
 };
 
+// Why HandOffCopy made no copy where the file is not to blame: no place for
+// it, or too little room there for the file's data.
+struct THandOffRefusal {
+    bool NoPlace = false; // no folder of the user's own for it (NoPlaceForCopyText)
+    bool NoRoom = false;  // the file's data would not fit where it is made; nothing was written
+    QString Folder;       // NoRoom: where it would have been made
+    qint64 Needed = 0;    // NoRoom: the bytes of the file's data
+    qint64 Free = 0;      // NoRoom: the bytes free there
+    bool Refused() const { return NoPlace || NoRoom; }
+    // Why, in Czech, naming the file as shown.
+    QString Text(const QString& file) const;
+};
+
 // A copy of the file for another program (a viewer, the mail program),
 // which opens what it is given by name, later and following links: the file
 // is opened by the link rule (a regular file only) and copied into a new
@@ -84,9 +97,21 @@ private:
 // user renames or links in the file's folder afterwards. The folder goes at
 // the first start after this program ended. The copy's path; empty with
 // errno set (EACCES when there is no such place).
-// When there is no such place, *noPlace (when asked for) is true: the file
-// is not to blame (NoPlaceForCopyText says why).
-QString HandOffCopy(const QString& path, bool* noPlace = nullptr);
+// The copy costs no more than the file's data: its holes stay holes
+// (SEEK_DATA, SEEK_HOLE), and no more data is written than the file held
+// when the copy began (a file given more data meanwhile fails with EAGAIN).
+// Data that would not fit in what that file system has free is refused
+// before anything is written. While a copy of much data is made
+// (HandOffPanelBytes), or the data of a file of very many stretches
+// (HandOffPanelStretches) are counted and copied, a wait panel says so, and
+// the windows keep repainting, taking no input.
+// When the place is to blame (no place, too little room), *refusal (when
+// asked for) says so and why: the file is not to blame.
+QString HandOffCopy(const QString& path, THandOffRefusal* refusal = nullptr);
+// From how many bytes of data, or stretches of data between holes, a copy
+// shows its wait panel.
+constexpr qint64 HandOffPanelBytes = 16 * 1024 * 1024;
+constexpr qint64 HandOffPanelStretches = 4096;
 // Why no copy of the file could be made for another program, in Czech.
 QString NoPlaceForCopyText(const QString& file);
 

@@ -166,9 +166,9 @@ bool SendMailToClient(const QString& subject, const QString& body, const QString
     // a folder that others may rename in
     QStringList copies;
     QString unread;
-    bool noPlace = false;
+    base::THandOffRefusal refusal;
     for (const QString& attachment : attachments) {
-        const QString copy = base::HandOffCopy(attachment, &noPlace);
+        const QString copy = base::HandOffCopy(attachment, &refusal);
         if (copy.isEmpty()) {
             unread = attachment;
             break;
@@ -187,8 +187,8 @@ bool SendMailToClient(const QString& subject, const QString& body, const QString
         code = kNoMailProgram;
     if (code == kMailOk)
         return true;
-    if (code == kMailAttachmentOpenFailure && noPlace) {
-        TellMailError(base::NoPlaceForCopyText(unread), true); // the file is not to blame
+    if (code == kMailAttachmentOpenFailure && refusal.Refused()) {
+        TellMailError(refusal.Text(unread), true); // the file is not to blame
         return false;
     }
     QString error = MailErrorText(code);

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <array>
-#include <optional>
 
 namespace platform {
 
@@ -11,9 +10,12 @@ namespace {
 
 constexpr std::array<const char*, 3> TemporaryVariables{"TMPDIR", "TMP", "TEMP"};
 
+// The values the process was started with, as the system's environment
+// holds them: an environment keeps the bytes of what it read from the
+// system, so a value that is no text of the locale is given back unchanged.
 struct TStartValues {
     bool kept = false;
-    std::array<std::optional<QByteArray>, TemporaryVariables.size()> values;
+    QProcessEnvironment values;
 };
 
 TStartValues& StartValues()
@@ -22,16 +24,27 @@ TStartValues& StartValues()
     return start;
 }
 
+bool IsTemporaryVariable(const QString& name)
+{
+    for (const char* variable : TemporaryVariables)
+        if (name == QLatin1String(variable))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void PointTemporaryVariablesAt(const QByteArray& folder)
 {
     TStartValues& start = StartValues();
-    for (size_t i = 0; i < TemporaryVariables.size(); ++i) {
-        if (!start.kept && qEnvironmentVariableIsSet(TemporaryVariables[i]))
-            start.values[i] = qgetenv(TemporaryVariables[i]);
-        qputenv(TemporaryVariables[i], folder);
+    if (!start.kept) {
+        start.values = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : start.values.keys())
+            if (!IsTemporaryVariable(name))
+                start.values.remove(name);
     }
+    for (const char* variable : TemporaryVariables)
+        qputenv(variable, folder);
     start.kept = true;
 }
 
@@ -40,13 +53,10 @@ void RestoreStartTemporaryVariables(QProcessEnvironment& environment)
     const TStartValues& start = StartValues();
     if (!start.kept)
         return;
-    for (size_t i = 0; i < TemporaryVariables.size(); ++i) {
-        const QString name = QString::fromLatin1(TemporaryVariables[i]);
-        if (start.values[i])
-            environment.insert(name, QString::fromLocal8Bit(*start.values[i]));
-        else
-            environment.remove(name);
-    }
+    for (const char* variable : TemporaryVariables)
+        environment.remove(QString::fromLatin1(variable));
+    // the values themselves, never converted to text and back
+    environment.insert(start.values);
 }
 
 } // namespace platform

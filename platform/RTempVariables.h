@@ -14,9 +14,10 @@ namespace platform {
 // started with (the first call's) for the programs it starts.
 void PointTemporaryVariablesAt(const QByteArray& folder);
 
-// Gives the environment the values the process was started with (a variable
-// it was started without goes); nothing changes while they were never
-// pointed elsewhere.
+// Gives the environment the values the process was started with, their very
+// bytes, also where they are no text of the locale (a variable it was
+// started without goes); nothing changes while they were never pointed
+// elsewhere.
 void RestoreStartTemporaryVariables(QProcessEnvironment& environment);
 
 } // namespace platform

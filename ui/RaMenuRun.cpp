@@ -32,6 +32,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -77,10 +78,63 @@ bool IsNeverRunLine(const QString& keyword)
     return keyword == KwTst || keyword == KwTstm || keyword == KwNmext || keyword == KwAdrm || keyword == KwAdrp;
 }
 
+// A "file:" address (in any case), which names a file of this computer.
+bool IsFileAddress(const QString& file)
+{
+    return file.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
+}
+
+// An address the desktop's opener gets as it is: "<scheme>://" (a scheme of
+// two characters at least, so a drive "C://" is a path; never "file:"),
+// "mailto:" or "www.".
 bool IsAddress(const QString& file)
 {
-    return file.contains(QLatin1String("://")) || file.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+://"));
+    return (!IsFileAddress(file) && scheme.match(file).hasMatch())
+           || file.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)
            || file.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
+}
+
+// The local path a "file:" address names: "file:///x", "file://localhost/x"
+// and "file:/x" name "/x", with the bytes of its escapes ("%20"); a drive
+// ("file:///C:/x") names "C:/x", mapped as a path of the menus is. Empty
+// where it names no path of this computer for sure: another computer, a
+// query or a fragment ("?", "#"), an escape that is not two hexadecimal
+// digits or a NUL byte.
+QString FileAddressPath(const QString& address)
+{
+    QString rest = address.mid(5);
+    if (rest.startsWith(QLatin1String("//"))) {
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'), 2);
+        const QString host = rest.mid(2, slash < 0 ? -1 : slash - 2);
+        if (slash < 0 || (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0))
+            return QString();
+        rest = rest.mid(slash);
+    }
+    if (!rest.startsWith(QLatin1Char('/')) || rest.contains(QLatin1Char('?')) || rest.contains(QLatin1Char('#')))
+        return QString();
+    const QByteArray written = rest.toUtf8();
+    for (qsizetype at = written.indexOf('%'); at >= 0; at = written.indexOf('%', at + 1))
+        if (at + 2 >= written.size() || !std::isxdigit(uchar(written.at(at + 1)))
+            || !std::isxdigit(uchar(written.at(at + 2))))
+            return QString();
+    const QByteArray bytes = QByteArray::fromPercentEncoding(written);
+    if (bytes.contains('\0'))
+        return QString();
+    QString path = QFile::decodeName(bytes);
+    static const QRegularExpression drive(QStringLiteral(R"(^/[A-Za-z]:[/\\])"));
+    if (drive.match(path).hasMatch())
+        path.remove(0, 1);
+    return path;
+}
+
+// A "file:" address whose file cannot be told is opened neither by its
+// name nor as a copy: the box and the error log say so, naming it as shown.
+void RefuseFileAddress(const QString& shown)
+{
+    NameRefused(QStringLiteral("Dokument \"%1\" nebyl otevřen: z adresy nelze určit soubor tohoto počítače.").arg(shown),
+                QStringLiteral("Uveďte cestu k souboru, nebo adresu ve tvaru file:///cesta/k/souboru (bez jména "
+                               "jiného počítače, bez \"?\" a \"#\")."));
 }
 
 // The desktop's opener wants a scheme where the shell did without one.
@@ -380,8 +434,13 @@ std::optional<QString> MenuDocument(const QString& document)
 {
     if (IsAddress(document))
         return document;
-    const QString resolved = platform::ResolvePath(document);
-    const QStringList written = platform::MapDrive(document).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QString local = IsFileAddress(document) ? FileAddressPath(document) : document;
+    if (local.isEmpty()) {
+        RefuseFileAddress(document);
+        return std::nullopt;
+    }
+    const QString resolved = platform::ResolvePath(local);
+    const QStringList written = platform::MapDrive(local).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const QStringList found = resolved.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString path = resolved.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
     for (qsizetype i = 0; i < found.size() && found.size() == written.size(); ++i) {
@@ -399,26 +458,40 @@ std::optional<QString> MenuDocument(const QString& document)
         }
         path += QLatin1Char('/');
     }
-    return resolved.isEmpty() ? document : resolved;
+    return resolved.isEmpty() ? local : resolved;
 }
 
-// ShellOpenFile on a copy of the file (an address as it is). A copy that
-// cannot be made for the file's sake is told to copyFailed with its code (2:
-// no such file), which it gives; without a place for it the box says so,
-// naming the file as shown, and it gives -1.
+// The result of OpenCopy when the copy would not fit where copies are made
+// (told in its box): the next document may fit.
+constexpr int CopyNoRoom = -2;
+
+// ShellOpenFile on a copy of the file (an address as it is; a "file:"
+// address names the file: FileAddressPath). A copy that cannot be made for
+// the file's sake is told to copyFailed with its code (2: no such file, or
+// no regular file: a folder, a pipe), which it gives. A "file:" address whose
+// file cannot be told, or no place for copies, is told in a box naming the
+// file as shown, and gives -1; a copy that would not fit there, also told
+// so, gives CopyNoRoom.
 int OpenCopy(const QString& file, const QString& shown, const TOpenFailed& failed, const TOpenFailed& copyFailed)
 {
     if (IsAddress(file))
         return ShellOpenFile(file, QString(), failed);
-    bool noPlace = false;
-    const QString copy = base::HandOffCopy(file, &noPlace);
-    if (!copy.isEmpty())
-        return ShellOpenFile(copy, QString(), failed);
-    if (noPlace) {
-        base::ErrorBox(base::NoPlaceForCopyText(shown), QString(), false);
+    const QString local = IsFileAddress(file) ? FileAddressPath(file) : file;
+    if (local.isEmpty()) {
+        RefuseFileAddress(shown);
         return -1;
     }
-    const int code = platform::RegularFileErrorCode(errno);
+    base::THandOffRefusal refusal;
+    const QString copy = base::HandOffCopy(local, &refusal);
+    if (!copy.isEmpty())
+        return ShellOpenFile(copy, QString(), failed);
+    if (refusal.Refused()) {
+        base::ErrorBox(refusal.Text(shown), QString(), false);
+        return refusal.NoPlace ? -1 : CopyNoRoom;
+    }
+    // what is no regular file is told as a missing document is
+    const int code = errno == EISDIR || errno == EINVAL ? int(platform::ErrFileNotFound)
+                                                        : platform::RegularFileErrorCode(errno);
     if (copyFailed)
         copyFailed(code);
     return code;
@@ -446,7 +519,7 @@ bool OpenDocumentsInTurn(QStringList documents)
         *returned = true;
         if (result > 32)
             return true;
-        if (result < 0)
+        if (result < 0 && result != CopyNoRoom)
             return false;
     }
     return false;
@@ -467,7 +540,7 @@ int ShellOpenCopy(const QString& file, const TOpenFailed& failed)
         base::ErrorBox(QStringLiteral("Soubor \"") + file + QStringLiteral("\" se nepodařilo otevřít"),
                        platform::FileErrorReason(code), false);
     });
-    return notCopied ? -1 : result;
+    return notCopied || result < 0 ? -1 : result;
 }
 
 int ShellOpenCopy(const QString& file, bool showError)

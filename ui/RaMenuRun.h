@@ -79,8 +79,12 @@ int ShellOpenFile(const QString& file, const QString& parameters, bool showError
 // ShellOpenFile on a copy of the file (base::HandOffCopy), so the program
 // opens what was judged here, never a name in a folder that others may
 // rename in; a copy that cannot be made is told in an error box naming the
-// file (or, without a place for it, saying so: base::NoPlaceForCopyText)
-// and gives -1 (failed is not told then). An address goes as it is.
+// file (or, without a place for it or room there, saying so:
+// base::THandOffRefusal) and gives -1 (failed is not told then); what is no
+// regular file (a folder) is told as a missing file. A web address goes as
+// it is; a "file:" address ("file:///x", "file://localhost/x", escapes
+// decoded) is the file it names, and one that names no file of this
+// computer for sure is refused in a box, never handed on.
 int ShellOpenCopy(const QString& file, const TOpenFailed& failed);
 int ShellOpenCopy(const QString& file, bool showError);
 // The Czech text of an error code of ShellOpenFile.

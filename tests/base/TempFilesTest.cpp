@@ -8,6 +8,8 @@
 #include "KeyFixture.h"
 
 #include "support/ChildProcess.h"
+#include "support/EnvGuard.h"
+#include "support/SmallDisk.h"
 #include "support/ZipWriter.h"
 
 #include <QDir>
@@ -16,6 +18,15 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace base;
 using namespace key_testing;
@@ -180,4 +191,182 @@ TEST(TempFilesTest, SwapFilesOfAKilledKeyBuildGoAtTheNextBuildInTheirFolder)
     LoadKey(f, key, 1, 7, 0, 0);
     Delswap(key);
     EXPECT_EQ(env.SwapFiles(), QStringList());
+}
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+// A piece of a file's data at its offset.
+struct TPiece {
+    qint64 at;
+    QByteArray bytes;
+};
+
+// A file of the size whose data are the pieces, the rest holes.
+void WriteSparse(const QString& path, qint64 size, const std::vector<TPiece>& pieces)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ASSERT_EQ(::ftruncate(fd, off_t(size)), 0);
+    for (const TPiece& piece : pieces)
+        ASSERT_EQ(::pwrite(fd, piece.bytes.constData(), size_t(piece.bytes.size()), off_t(piece.at)),
+                  ssize_t(piece.bytes.size()));
+    ::close(fd);
+}
+
+// What the file takes on its disk.
+qint64 AllocatedBytes(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+}
+
+// The data of the file: the start and end of each stretch that is no hole.
+std::vector<std::pair<off_t, off_t>> DataStretches(int fd, off_t size)
+{
+    std::vector<std::pair<off_t, off_t>> stretches;
+    for (off_t at = 0; at < size;) {
+        const off_t data = ::lseek(fd, at, SEEK_DATA);
+        if (data < 0)
+            break;
+        at = std::min(::lseek(fd, data, SEEK_HOLE), size);
+        stretches.emplace_back(data, at);
+    }
+    return stretches;
+}
+
+// Whether the two files hold the same bytes: outside the data of both, each
+// reads as zeros, so only their data are compared.
+bool SameBytes(const QString& one, const QString& other)
+{
+    const int a = ::open(QFile::encodeName(one).constData(), O_RDONLY | O_CLOEXEC);
+    const int b = ::open(QFile::encodeName(other).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat sa {}, sb {};
+    bool same = a >= 0 && b >= 0 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_size == sb.st_size;
+    QByteArray pa(1024 * 1024, Qt::Uninitialized), pb(1024 * 1024, Qt::Uninitialized);
+    for (const int fd : {a, b}) {
+        for (const auto& [from, to] : same ? DataStretches(fd, sa.st_size) : std::vector<std::pair<off_t, off_t>>()) {
+            for (off_t at = from; same && at < to; at += pa.size()) {
+                const size_t want = size_t(std::min<off_t>(to - at, pa.size()));
+                same = ::pread(a, pa.data(), want, at) == ssize_t(want) && ::pread(b, pb.data(), want, at) == ssize_t(want)
+                       && std::memcmp(pa.constData(), pb.constData(), want) == 0;
+            }
+        }
+    }
+    if (a >= 0)
+        ::close(a);
+    if (b >= 0)
+        ::close(b);
+    return same;
+}
+
+} // namespace
+
+// A copy for another program costs no more than the file's data: a member's
+// file of a gibibyte of holes is copied in an instant as the same bytes, its
+// holes kept as holes. A copy of much data, or of very many stretches of
+// data, shows its wait panel meanwhile.
+TEST(TempFilesTest, TheCopyForAnotherProgramKeepsTheHolesOfTheFile)
+{
+    TTempDir dir(false);
+    testing_support::TScriptedUi ui;
+    const QByteArray piece(64 * 1024, 'x');
+    std::vector<TPiece> stretches;
+    for (qint64 n = 0; n < HandOffPanelStretches; ++n)
+        stretches.push_back({n * 64 * 1024, QByteArray::number(n)});
+    const struct {
+        const char* why;
+        qint64 size;
+        std::vector<TPiece> pieces;
+        bool panel;
+    } rows[] = {
+        {"a gibibyte of holes around three pieces of data",
+         1024 * MiB,
+         {{0, "head"}, {512 * MiB, piece}, {1024 * MiB - 4, "tail"}},
+         false},
+        {"a hole to the end", 256 * MiB, {{0, "only the start"}}, false},
+        {"nothing but a hole", 64 * MiB, {}, false},
+        {"an empty file", 0, {}, false},
+        {"no hole at all", 3, {{0, "abc"}}, false},
+        {"data enough for the wait panel", HandOffPanelBytes + 5, {{0, QByteArray(HandOffPanelBytes + 5, 'd')}}, true},
+        {"very many stretches of data", HandOffPanelStretches * 64 * 1024, stretches, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        const QString source = dir.File(QStringLiteral("clen.bin"));
+        ASSERT_NO_FATAL_FAILURE(WriteSparse(source, row.size, row.pieces));
+        ui.panelsShown.clear();
+        const QString copy = HandOffCopy(source);
+        ASSERT_FALSE(copy.isEmpty()) << std::strerror(errno);
+        EXPECT_EQ(QFileInfo(copy).size(), row.size);
+        EXPECT_LE(AllocatedBytes(copy), AllocatedBytes(source) + 64 * 1024) << "only the data take room";
+        EXPECT_TRUE(SameBytes(copy, source));
+        EXPECT_EQ(ui.panelsShown,
+                  row.panel ? QStringList{QStringLiteral("Probíhá kopírování souboru \"%1\"|pro program, který jej "
+                                                         "otevře")
+                                              .arg(source)}
+                            : QStringList());
+        EXPECT_EQ(ui.openPanels, 0);
+        QDir(QFileInfo(copy).path()).removeRecursively();
+    }
+}
+
+// A copy whose data would not fit where copies are made is refused before
+// anything is written there, the refusal saying where and how much; a file
+// whose holes alone would not fit is copied.
+TEST(TempFilesTest, ACopyThatWouldNotFitIsRefusedBeforeAnythingIsWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small file system";
+    TTempDir dir(false);
+    const QString runtime = dir.File(QStringLiteral("beh"));
+    const testing_support::TSmallDisk disk(runtime, "1m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Error();
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const testing_support::TEnvGuard runtimeGuard("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    const struct {
+        const char* why;
+        qint64 size;
+        std::vector<TPiece> pieces;
+        bool fits;
+    } rows[] = {
+        {"more data than the disk has free", 2 * MiB, {{0, QByteArray(2 * MiB, 'd')}}, false},
+        {"data just over what is free, in a hole", 64 * MiB, {{MiB, QByteArray(MiB + 4096, 'd')}}, false},
+        {"a gibibyte of holes with a little data", 1024 * MiB, {{0, "head"}, {700 * MiB, "middle"}}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        const QString source = dir.File(QStringLiteral("clen.bin"));
+        ASSERT_NO_FATAL_FAILURE(WriteSparse(source, row.size, row.pieces));
+        THandOffRefusal refusal;
+        refusal.NoPlace = true; // told afresh
+        errno = 0;
+        const QString copy = HandOffCopy(source, &refusal);
+        if (row.fits) {
+            ASSERT_FALSE(copy.isEmpty()) << std::strerror(errno);
+            EXPECT_TRUE(copy.startsWith(runtime + QLatin1Char('/'))) << copy.toStdString();
+            EXPECT_FALSE(refusal.Refused());
+            EXPECT_TRUE(SameBytes(copy, source));
+            QDir(QFileInfo(copy).path()).removeRecursively();
+            continue;
+        }
+        EXPECT_TRUE(copy.isEmpty());
+        EXPECT_EQ(errno, ENOSPC);
+        EXPECT_TRUE(refusal.NoRoom);
+        EXPECT_FALSE(refusal.NoPlace);
+        EXPECT_EQ(refusal.Folder, runtime);
+        EXPECT_GT(refusal.Needed, refusal.Free);
+        EXPECT_GE(refusal.Needed, MiB);
+        EXPECT_EQ(QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+            << "nothing was made there";
+        EXPECT_EQ(refusal.Text(QStringLiteral("clen.bin")),
+                  QStringLiteral("Kopie souboru \"clen.bin\" pro jiný program se nevejde do složky \"%1\": jeho data "
+                                 "zaberou %2 bajtů, volných je %3 bajtů. Nic nebylo zapsáno; uvolněte místo na disku.")
+                      .arg(runtime)
+                      .arg(refusal.Needed)
+                      .arg(refusal.Free));
+    }
 }

@@ -9,6 +9,7 @@
 #include "support/GroupUsers.h"
 #include "support/LeaseHolder.h"
 #include "support/LogLines.h"
+#include "support/SmallDisk.h"
 #include "ui/RaMenuRun.h"
 #include "ui/RaWMenu.h"
 
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -757,6 +759,125 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
         QStringLiteral("Soubor mailto:info@mivo.example?subject=Mivo QUELO, verze W1.00, vlastník: Novák & syn\n31")))
         << f.ui.boxes[0].text.toStdString();
     ShellOpenProgram = savedOpener;
+}
+
+// A document goes to its opener as a copy however the menu writes it: a
+// "file:" address names its file (its escapes decoded) and one that names
+// no file of this computer for sure is refused, never handed on by name. A
+// web address goes as it is; what is no regular file (a folder) is told as
+// a missing document is.
+TEST(MenuRunTest, AFileAddressOpensACopyOfItsFile)
+{
+    TMenuFixture f;
+    const QString log = f.dir.File(QStringLiteral("opened.log"));
+    const QString savedOpener = ShellOpenProgram;
+    ShellOpenProgram = WriteScript(f.dir, QStringLiteral("opener"),
+                                   QStringLiteral("{ echo \"$1\"; cat \"$1\" 2>/dev/null; echo; } >> '") + log
+                                       + QLatin1Char('\''));
+    f.dir.Write(QStringLiteral("navod.txt"), "n");
+    f.dir.Write(QStringLiteral("návod 1.txt"), "v");
+    ASSERT_TRUE(QDir(f.dir.Path()).mkpath(QStringLiteral("Slozka")));
+    const QString folder = QString::fromLatin1(QUrl::toPercentEncoding(f.dir.Path(), "/"));
+    const QString refused = QStringLiteral("Dokument \"%1\" nebyl otevřen: z adresy nelze určit soubor tohoto počítače.");
+    const QString missing = QStringLiteral("Soubor %1\n2 – Systém nemůže nalézt uvedený soubor.");
+    const struct {
+        const char* why;
+        QString document;
+        const char* opened; // the file whose copy the opener got, or the address it got as it is
+        QString box;        // %1 the document
+    } rows[] = {
+        {"an address with no host", QStringLiteral("file://") + folder + QStringLiteral("navod.txt"), "navod.txt", {}},
+        {"this computer by name", QStringLiteral("FILE://LocalHost") + folder + QStringLiteral("navod.txt"), "navod.txt",
+         {}},
+        {"one slash", QStringLiteral("file:") + folder + QStringLiteral("navod.txt"), "navod.txt", {}},
+        {"escapes of UTF-8 and a blank", QStringLiteral("file://") + folder + QStringLiteral("n%C3%A1vod%201.txt"),
+         "návod 1.txt", {}},
+        {"another computer", QStringLiteral("file://server") + folder + QStringLiteral("navod.txt"), nullptr, refused},
+        {"a query", QStringLiteral("file://") + folder + QStringLiteral("navod.txt?x=1"), nullptr, refused},
+        {"a broken escape", QStringLiteral("file://") + folder + QStringLiteral("navod%2.txt"), nullptr, refused},
+        {"an escaped NUL", QStringLiteral("file://") + folder + QStringLiteral("navod.txt%00.pdf"), nullptr, refused},
+        {"a relative address", QStringLiteral("file:navod.txt"), nullptr, refused},
+        {"a missing file", QStringLiteral("file://") + folder + QStringLiteral("chybi.txt"), nullptr, missing},
+        {"a folder", f.dir.Path() + QStringLiteral("Slozka"), nullptr, missing},
+        {"a folder by its address", QStringLiteral("file://") + folder + QStringLiteral("Slozka"), nullptr, missing},
+        {"a web address", QStringLiteral("https://www.mivo.example/navod"), "https://www.mivo.example/navod", {}},
+    };
+    // an item a row: "A: Radek 0", "B: Radek 1", ...
+    QString menu = QStringLiteral("@0 &Dokumenty\n");
+    int item = 0;
+    for (const auto& row : rows) {
+        menu += QStringLiteral("%1: Radek %2\n.ASOC %3\n").arg(QChar('a' + item)).arg(item).arg(row.document);
+        ++item;
+    }
+    f.WriteMenu(QStringLiteral("m.mnu"), menu);
+    f.Load(QStringLiteral("m.mnu"));
+    item = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        QFile::remove(log);
+        f.ui.boxes.clear();
+        TMenuNode* chosen = f.Item(QStringLiteral("%1: Radek %2").arg(QChar('A' + item)).arg(item));
+        ++item;
+        ASSERT_NE(chosen, nullptr);
+        f.menu->ItemClick(chosen);
+        ASSERT_TRUE(OpenersEnded());
+        if (!row.opened) {
+            EXPECT_EQ(ReadText(log), QStringLiteral("<missing>")) << "nothing goes to the opener";
+            ASSERT_EQ(f.ui.boxes.size(), 1u);
+            EXPECT_TRUE(f.ui.boxes.at(0).text.startsWith(row.box.arg(row.document)))
+                << f.ui.boxes.at(0).text.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(f.ui.boxes.empty());
+        const QStringList lines = ReadText(log).split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 3) << ReadText(log).toStdString();
+        const QString opened = QString::fromUtf8(row.opened);
+        if (row.document == opened) {
+            EXPECT_EQ(lines.at(0), opened) << "an address as it is";
+            continue;
+        }
+        const QString copy = lines.at(0);
+        EXPECT_EQ(QFileInfo(copy).fileName(), opened);
+        EXPECT_NE(QFileInfo(copy).path() + QLatin1Char('/'), f.dir.Path()) << "a copy";
+        EXPECT_EQ(lines.at(1), ReadText(f.dir.File(opened)));
+        QDir(QFileInfo(copy).path()).removeRecursively();
+    }
+    ShellOpenProgram = savedOpener;
+}
+
+// A document whose data would not fit where the copies are made is told so
+// before anything is written there, and the next document is tried.
+TEST(MenuRunTest, ADocumentThatWouldNotFitIsToldAndTheNextOneTried)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small file system";
+    TMenuFixture f;
+    const QString runtime = f.dir.File(QStringLiteral("beh"));
+    const testing_support::TSmallDisk disk(runtime, "256k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Error();
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const testing_support::TEnvGuard runtimeGuard("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    const QString log = f.dir.File(QStringLiteral("opened.log"));
+    const QString savedOpener = ShellOpenProgram;
+    ShellOpenProgram = WriteScript(f.dir, QStringLiteral("opener"),
+                                   QStringLiteral("echo \"$1\" >> '") + log + QLatin1Char('\''));
+    f.dir.Write(QStringLiteral("velky.pdf"), QByteArray(512 * 1024, 'v'));
+    f.dir.Write(QStringLiteral("navod.txt"), "n");
+    f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\n.ASOC velky.pdf\n.ASOC navod.txt\n"));
+    f.Load(QStringLiteral("m.mnu"));
+    f.menu->ItemClick(f.Item(QStringLiteral("A")));
+    ASSERT_TRUE(OpenersEnded());
+    ShellOpenProgram = savedOpener;
+    const QString opened = ReadText(log).trimmed();
+    EXPECT_TRUE(opened.startsWith(runtime + QLatin1Char('/')) && opened.endsWith(QStringLiteral("/navod.txt")))
+        << opened.toStdString();
+    ASSERT_EQ(f.ui.boxes.size(), 1u);
+    EXPECT_TRUE(f.ui.boxes.at(0).text.startsWith(
+        QStringLiteral("Kopie souboru \"velky.pdf\" pro jiný program se nevejde do složky \"%1\"").arg(runtime)))
+        << f.ui.boxes.at(0).text.toStdString();
+    QDir(QFileInfo(opened).path()).removeRecursively();
 }
 
 namespace {
