@@ -350,17 +350,32 @@ TEST_F(CleanupTest, ChoosingOneListingDeletesEveryListing)
     EXPECT_EQ(base::ProgramId, QStringLiteral("QlDelse"));
 }
 
+// The files go character by character of the set, each in the folder's
+// order, and a name that several characters match (one per dot) is counted
+// and erased once.
 TEST_F(CleanupTest, ThreeStarsDeleteFilesWithAnExtensionOfTheCharacterSet)
 {
     Dated(QStringLiteral("a.lst"), today);
     Dated(QStringLiteral("b.9z"), today);
     Dated(QStringLiteral("c._x"), today);
+    Dated(QStringLiteral("e.x.a"), today);  // "X" and "A" both match it
     Dated(QStringLiteral("NOEXT"), today);  // no extension: no character to match
     Dated(QStringLiteral("d.~x"), today);   // "~" is not in the set
+    QStringList erased;
+    CleanupDialogs().eraseFile = [&](const QString& path) {
+        erased << QFileInfo(path).fileName();
+        return platform::DeletePath(path);
+    };
     Passwords(1);
     chosen = {QStringLiteral("a.lst")};
     DeleteChosenFiles({Work(), QStringLiteral("*")}, 1, 2, QLatin1Char('S'));
     EXPECT_EQ(Left(), QStringList({QStringLiteral("NOEXT"), QStringLiteral("d.~x")}));
+    EXPECT_EQ(erased, QStringList({QStringLiteral("e.x.a"), QStringLiteral("a.lst"), QStringLiteral("b.9z"),
+                                   QStringLiteral("c._x")}));
+    EXPECT_TRUE(ui.panelsShown.contains(QStringLiteral("Budou vymazány všechny soubory *.*** ze složky (celkem 4)|")
+                                        + Work()))
+        << ui.panelsShown.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(LastBox(), QStringLiteral("Výsledek vymazání souborů: vše proběhlo OK!"));
 }
 
 TEST_F(CleanupTest, AnEmptyFolderEndsNotFinished)
