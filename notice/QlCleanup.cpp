@@ -149,7 +149,16 @@ struct TEraseTally {
     bool Erase(const QString& path, const QString& name)
     {
         const auto& erase = CleanupDialogs().eraseFile;
-        const int e = erase ? erase(path) : base::RemoveCleanedFile(path);
+        return Count(erase ? erase(path) : base::RemoveCleanedFile(path), name);
+    }
+    // The file of that name in the folder judged once (its path, folder).
+    bool EraseIn(const base::TCleanedFolder& cleaned, const QString& folder, const QString& name)
+    {
+        const auto& erase = CleanupDialogs().eraseFile;
+        return Count(erase ? erase(platform::ResolvePath(folder + name)) : cleaned.Remove(name), name);
+    }
+    bool Count(int e, const QString& name)
+    {
         if (e == 0) {
             ++erased;
             return true;
@@ -487,9 +496,11 @@ void TChosenRun::DeleteChosenInFolder(const QString& folder, const TCleanupMasks
         if (QFileInfo(path).isFile())
             m_tally.Erase(path, m_chosenName);
     } else {
-        // the folder as it is now: every file of the masks goes, as the question said
+        // the folder as it is now: every file of the masks goes, as the
+        // question said, the folder judged once for them all
+        const base::TCleanedFolder cleaned(folder);
         for (const QString& name : FilesToDelete(folder, masks))
-            m_tally.Erase(platform::ResolvePath(folder + name), name);
+            m_tally.EraseIn(cleaned, folder, name);
     }
     base::CloseInfoPanel(panel);
 }
@@ -580,7 +591,6 @@ TCleanupDialogs DefaultCleanupDialogs()
         ui::ShowFileChooser(0, 0, pattern, nullptr, count, false, result, title);
         return result.value(0);
     };
-    d.eraseFile = [](const QString& path) { return base::RemoveCleanedFile(path); };
     d.today = [] { return QDate::currentDate(); };
     return d;
 }

@@ -533,26 +533,49 @@ TEST_F(CleanupTest, NoCleaningWorksInAProgramFolderNorInOneThatHoldsIt)
 }
 
 // In any other folder a cleaning removes what the programs make for the day,
-// but never a file that belongs with the programs.
+// but never a file that belongs with the programs: the old work files, and
+// the chosen files, which go through their folder judged once.
 TEST_F(CleanupTest, ACleaningKeepsTheInstallationsOwnFilesWhereverItIsPointed)
 {
-    const QStringList installation = PutInstallationFiles(Work());
-    Dated(QStringLiteral("prace.tmp"), QDate(2020, 1, 1));
-    Dated(QStringLiteral("clenuv.tmp"), QDate(2020, 1, 1));
-    testing_support::Own(Work() + QStringLiteral("clenuv.tmp"), testing_support::Member, 0640);
-    // a second name of a program file stays as well
-    ASSERT_EQ(::link(QFile::encodeName(Work() + QStringLiteral("mvquelo")).constData(),
-                     QFile::encodeName(Work() + QStringLiteral("kopie")).constData()),
-              0);
-    Passwords(1);
+    const struct {
+        const char* why;
+        std::function<void()> command;
+        int kept; // the files kept that the masks take
+    } rows[] = {
+        {"old work files",
+         [&] {
+             DeleteOldWorkFiles({Work(), QStringLiteral("0:0:-1"), QStringLiteral("*")}, 2, 3, QLatin1Char('P'));
+         },
+         7},
+        {"chosen files",
+         [&] {
+             chosen = {QStringLiteral("prace.tmp")};
+             DeleteChosenFiles({Work(), QStringLiteral("*.*")}, 1, 2, QLatin1Char('S'));
+         },
+         4}, // names without an extension are not taken
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        ASSERT_TRUE(QDir(Work()).removeRecursively() && QDir().mkpath(Work()));
+        const QStringList installation = PutInstallationFiles(Work());
+        Dated(QStringLiteral("prace.tmp"), QDate(2020, 1, 1));
+        Dated(QStringLiteral("clenuv.tmp"), QDate(2020, 1, 1));
+        testing_support::Own(Work() + QStringLiteral("clenuv.tmp"), testing_support::Member, 0640);
+        // a second name of a program file stays as well
+        ASSERT_EQ(::link(QFile::encodeName(Work() + QStringLiteral("mvquelo")).constData(),
+                         QFile::encodeName(Work() + QStringLiteral("kopie")).constData()),
+                  0);
+        Passwords(1);
 
-    DeleteOldWorkFiles({Work(), QStringLiteral("0:0:-1"), QStringLiteral("*")}, 2, 3, QLatin1Char('P'));
+        row.command();
 
-    // the group's files ("MVQuelo.ini" here) and the member's went
-    QStringList kept = installation.filter(QRegularExpression(QStringLiteral("^(?!MVQuelo.ini|mivo.sys)")));
-    kept << QStringLiteral("kopie");
-    kept.sort();
-    EXPECT_EQ(QDir(Work()).entryList(QDir::Files, QDir::Name), kept);
-    EXPECT_TRUE(LastBox().startsWith(QStringLiteral("Výsledek vymazání souborů: vymazání nebylo dokončeno!")));
-    EXPECT_TRUE(LastBox().contains(QStringLiteral("Nelze vymazat souborů: 7"))) << LastBox().toStdString();
+        // the group's files ("MVQuelo.ini" here) and the member's went
+        QStringList kept = installation.filter(QRegularExpression(QStringLiteral("^(?!MVQuelo.ini|mivo.sys)")));
+        kept << QStringLiteral("kopie");
+        kept.sort();
+        EXPECT_EQ(QDir(Work()).entryList(QDir::Files, QDir::Name), kept);
+        EXPECT_TRUE(LastBox().startsWith(QStringLiteral("Výsledek vymazání souborů: vymazání nebylo dokončeno!")));
+        EXPECT_TRUE(LastBox().contains(QStringLiteral("Nelze vymazat souborů: %1").arg(row.kept)))
+            << LastBox().toStdString();
+    }
 }
