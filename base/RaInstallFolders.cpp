@@ -141,6 +141,27 @@ QString ProgramFolderText(const QString& file, const QString& entry, const QStri
         .arg(file, entry, path);
 }
 
+namespace {
+
+// Removes the entry of a folder reached by the rule that is no program
+// folder and holds none: never a folder, nor a file that belongs with the
+// programs, nor what a link at the name leads to.
+int RemoveCleanedEntry(int folder, const QByteArray& name)
+{
+    struct stat st {};
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return platform::WinErrorFromErrno(errno);
+    // a member may swap the entry after this look only for one it could
+    // have removed itself: the program folders are sticky, the others the group's
+    if (S_ISDIR(st.st_mode) || platform::BelongsWithPrograms(st))
+        return platform::ErrAccessDenied;
+    if (::unlinkat(folder, name.constData(), 0) != 0)
+        return platform::WinErrorFromErrno(errno);
+    return platform::ErrOk;
+}
+
+} // namespace
+
 int RemoveCleanedFile(const QString& path)
 {
     const QString resolved = platform::ResolvePath(path);
@@ -151,16 +172,33 @@ int RemoveCleanedFile(const QString& path)
         return platform::WinErrorFromErrno(errno);
     if (IsOrHoldsProgramFolder(place.Folder()))
         return platform::ErrAccessDenied;
-    struct stat st {};
-    if (::fstatat(place.Folder(), place.Name().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return platform::WinErrorFromErrno(errno);
-    // a member may swap the entry after this look only for one it could
-    // have removed itself: the program folders are sticky, the others the group's
-    if (S_ISDIR(st.st_mode) || platform::BelongsWithPrograms(st))
-        return platform::ErrAccessDenied;
-    if (::unlinkat(place.Folder(), place.Name().constData(), 0) != 0)
-        return platform::WinErrorFromErrno(errno);
-    return platform::ErrOk;
+    return RemoveCleanedEntry(place.Folder(), place.Name());
+}
+
+TCleanedFolder::TCleanedFolder(const QString& folder)
+{
+    const QString resolved = platform::ResolvePath(folder);
+    m_folder = resolved.isEmpty() ? -1 : platform::OpenFolderByRule(QFile::encodeName(resolved));
+    if (m_folder < 0)
+        m_refusal = resolved.isEmpty() ? platform::ErrPathNotFound : platform::WinErrorFromErrno(errno);
+    else if (IsOrHoldsProgramFolder(m_folder))
+        m_refusal = platform::ErrAccessDenied;
+}
+
+TCleanedFolder::~TCleanedFolder()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+int TCleanedFolder::Remove(const QString& name) const
+{
+    const QByteArray entry = QFile::encodeName(name);
+    if (m_refusal != 0)
+        return m_refusal;
+    if (entry.isEmpty() || entry.contains('/') || entry == "." || entry == "..")
+        return platform::ErrFileNotFound;
+    return RemoveCleanedEntry(m_folder, entry);
 }
 
 } // namespace base

@@ -49,4 +49,25 @@ QString ProgramFolderText(const QString& file, const QString& entry, const QStri
 // leads to. A result code: ErrAccessDenied for a file kept so.
 int RemoveCleanedFile(const QString& path);
 
+// The same for the files of one folder (a cleaning of many files there): the
+// folder is reached by the link rule and judged once, when the object is
+// made, and each file is then removed by its name through the folder's
+// descriptor, whatever is renamed or linked on the folder's path meanwhile.
+class TCleanedFolder
+{
+public:
+    explicit TCleanedFolder(const QString& folder);
+    ~TCleanedFolder();
+    TCleanedFolder(const TCleanedFolder&) = delete;
+    TCleanedFolder& operator=(const TCleanedFolder&) = delete;
+
+    // Removes the entry of that name, as RemoveCleanedFile removes a file
+    // (its result codes).
+    int Remove(const QString& name) const;
+
+private:
+    int m_folder = -1;
+    int m_refusal = 0; // what every removal gives when the folder is not to be cleaned
+};
+
 } // namespace base

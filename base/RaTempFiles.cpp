@@ -426,6 +426,7 @@ struct TOwnTemporaries {
     std::unique_ptr<TPrivateFolder> folder;
     qint64 maker = 0;
     bool missing = false;
+    bool prints = true;
     QString why;
     ~TOwnTemporaries()
     {
@@ -442,10 +443,11 @@ TOwnTemporaries& OwnTemporaries()
 
 } // namespace
 
-bool UseOwnTemporaryFolder()
+bool UseOwnTemporaryFolder(bool prints)
 {
     TOwnTemporaries& own = OwnTemporaries();
     own.folder.reset();
+    own.prints = prints;
     const int parent = platform::OpenFolderForPrivateFolders();
     if (parent < 0) {
         own.why = platform::NoPlaceForPrivateFoldersText();
@@ -465,7 +467,7 @@ bool UseOwnTemporaryFolder()
     }
     own.missing = !own.folder;
     platform::PointTemporaryVariablesAt(own.folder ? QFile::encodeName(own.folder->Shown())
-                                                   : QByteArrayLiteral("/nonexistent"));
+                                                   : QByteArray(NoTemporaryFolder));
     if (own.missing)
         std::fprintf(stderr, "%s\n", NoOwnTemporaryFolderText().toLocal8Bit().constData());
     return !own.missing;
@@ -478,8 +480,9 @@ bool OwnTemporaryFolderMissing()
 
 QString NoOwnTemporaryFolderText()
 {
-    return QStringLiteral("Dočasné soubory programu a knihoven, které používá, není kam bezpečně zapsat: ")
-           + OwnTemporaries().why + QStringLiteral(" Tisk a výstup do PDF nejsou k dispozici.");
+    const TOwnTemporaries& own = OwnTemporaries();
+    return QStringLiteral("Dočasné soubory programu a knihoven, které používá, není kam bezpečně zapsat: ") + own.why
+           + (own.prints ? QStringLiteral(" Tisk a výstup do PDF nejsou k dispozici.") : QString());
 }
 
 int RemoveStaleTemporaries(const QString& folder, const QString& mask)

@@ -126,13 +126,23 @@ QString NoPlaceForCopyText(const QString& file);
 // stay. TMPDIR, TMP and TEMP name it from then on (the programs started get
 // the user's values back: platform::EnvironmentWithJudgedPath), and it goes
 // with what it holds when the program ends. Without a place they name
-// "/nonexistent", so nothing is made anywhere by that name, the error
-// output says why and it is false.
-bool UseOwnTemporaryFolder();
+// NoTemporaryFolder, so nothing is made anywhere by that name, the error
+// output says why (NoOwnTemporaryFolderText) and it is false. prints: the
+// program prints and writes PDF, which it then cannot (MVQuelo; the setup
+// prints nothing).
+bool UseOwnTemporaryFolder(bool prints);
+// What TMPDIR, TMP and TEMP name without a place: a file that is no folder
+// and that nobody makes one of, so that whatever takes a temporary folder
+// from them makes nothing, root neither (Qt, which takes its runtime folder
+// from TMPDIR when $XDG_RUNTIME_DIR is no folder of the user's own, would
+// otherwise make one in "/" by a name of a folder that is missing).
+inline constexpr char NoTemporaryFolder[] = "/dev/null";
 // The start found no place for it: printers are then not offered, since
-// libcups writes a printer's description in /tmp by itself.
+// libcups writes a printer's description in /tmp by itself, and PDF is not
+// written.
 bool OwnTemporaryFolderMissing();
-// Why it is missing and what is not available, in Czech.
+// Why it is missing and, for the program that prints, that printing and PDF
+// are not available, in Czech.
 QString NoOwnTemporaryFolderText();
 
 // True when the file name (without folder) is a temporary of this machine

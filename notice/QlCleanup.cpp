@@ -18,6 +18,9 @@
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+#include <vector>
+
 namespace notice {
 
 namespace {
@@ -146,7 +149,16 @@ struct TEraseTally {
     bool Erase(const QString& path, const QString& name)
     {
         const auto& erase = CleanupDialogs().eraseFile;
-        const int e = erase ? erase(path) : base::RemoveCleanedFile(path);
+        return Count(erase ? erase(path) : base::RemoveCleanedFile(path), name);
+    }
+    // The file of that name in the folder judged once (its path, folder).
+    bool EraseIn(const base::TCleanedFolder& cleaned, const QString& folder, const QString& name)
+    {
+        const auto& erase = CleanupDialogs().eraseFile;
+        return Count(erase ? erase(platform::ResolvePath(folder + name)) : cleaned.Remove(name), name);
+    }
+    bool Count(int e, const QString& name)
+    {
         if (e == 0) {
             ++erased;
             return true;
@@ -448,21 +460,30 @@ bool TChosenRun::ChooseInFolder(const QString& folder, const TCleanupMasks& mask
 
 QStringList TChosenRun::FilesToDelete(const QString& folder, const TCleanupMasks& masks) const
 {
-    QStringList files;
-    const auto addMatching = [&](const QString& mask) {
-        for (const QString& name : platform::ListFolder(folder, mask)) {
-            if (name.startsWith(QLatin1Char('.'))) // hidden files stay
-                continue;
-            if (!QFileInfo(platform::ResolvePath(folder + name)).isDir() && !files.contains(name))
-                files << name;
-        }
-    };
+    // the masks in the order their files are taken: "***" stands for an
+    // extension that begins with a character of the set
+    QStringList wanted;
     if (masks.extension.startsWith(QLatin1Char('*'))) {
         for (const QChar c : ChosenExtensionChars)
-            addMatching(masks.name + QLatin1Char('.') + c + masks.extension.mid(1));
+            wanted << masks.name + QLatin1Char('.') + c + masks.extension.mid(1);
     } else {
-        addMatching(masks.Mask());
+        wanted << masks.Mask();
     }
+    // the folder is listed once: each name goes with the first mask it
+    // matches, and the files of each mask follow those of the masks before
+    // it, each in the order of the listing
+    std::vector<QStringList> taken(size_t(wanted.size()));
+    for (const QString& name : platform::ListFolder(folder, QStringLiteral("*"))) {
+        if (name.startsWith(QLatin1Char('.'))) // hidden files stay
+            continue;
+        const auto mask = std::find_if(wanted.cbegin(), wanted.cend(),
+                                       [&](const QString& m) { return platform::WildcardMatch(name, m); });
+        if (mask != wanted.cend() && !QFileInfo(platform::ResolvePath(folder + name)).isDir())
+            taken[size_t(mask - wanted.cbegin())] << name;
+    }
+    QStringList files;
+    for (const QStringList& names : taken)
+        files << names;
     return files;
 }
 
@@ -475,8 +496,11 @@ void TChosenRun::DeleteChosenInFolder(const QString& folder, const TCleanupMasks
         if (QFileInfo(path).isFile())
             m_tally.Erase(path, m_chosenName);
     } else {
+        // the folder as it is now: every file of the masks goes, as the
+        // question said, the folder judged once for them all
+        const base::TCleanedFolder cleaned(folder);
         for (const QString& name : FilesToDelete(folder, masks))
-            m_tally.Erase(platform::ResolvePath(folder + name), name);
+            m_tally.EraseIn(cleaned, folder, name);
     }
     base::CloseInfoPanel(panel);
 }
@@ -567,7 +591,6 @@ TCleanupDialogs DefaultCleanupDialogs()
         ui::ShowFileChooser(0, 0, pattern, nullptr, count, false, result, title);
         return result.value(0);
     };
-    d.eraseFile = [](const QString& path) { return base::RemoveCleanedFile(path); };
     d.today = [] { return QDate::currentDate(); };
     return d;
 }

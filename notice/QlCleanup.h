@@ -46,8 +46,10 @@ struct TCleanupDialogs {
     // The chooser of the files matching the pattern; the chosen name, empty
     // when nothing was chosen.
     std::function<QString(const QString& pattern, const QString& title)> chooseFile;
-    // Erases a file; a result code, 0 when erased (by default
-    // base::RemoveCleanedFile, which keeps the installation's own files).
+    // Erases a file; a result code, 0 when erased. Empty by default: files
+    // go as base::RemoveCleanedFile removes them, which keeps the
+    // installation's own files (the many of one folder through
+    // base::TCleanedFolder, the folder judged once).
     std::function<int(const QString& path)> eraseFile;
     // Today's date.
     std::function<QDate()> today;

@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     platform::UseJudgedPath();
     // before the application and any library: what they make for themselves
     // stands where nobody else may change it, whatever TMPDIR says
-    base::UseOwnTemporaryFolder();
+    base::UseOwnTemporaryFolder(true); // it prints and writes PDF
     browse::InstallExportHooks();
     browse::InstallDbfExportHook();
     browse::InstallColumnChooserHook();

@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     platform::UseJudgedPath();
     // before the application and any library: what they make for themselves
     // stands where nobody else may change it, whatever TMPDIR says
-    base::UseOwnTemporaryFolder();
+    base::UseOwnTemporaryFolder(false); // the setup prints nothing
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));

@@ -35,6 +35,8 @@ int g_jobWriteFailure = 0;
 
 QString NoPdfOutputText()
 {
+    if (base::OwnTemporaryFolderMissing())
+        return base::NoOwnTemporaryFolderText();
     return QStringLiteral("Výstup do PDF není k dispozici: chybí knihovna Ghostscript (balík libgs10).");
 }
 

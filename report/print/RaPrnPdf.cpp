@@ -454,6 +454,11 @@ bool CheckPdfOutput()
 {
     if (PdfOutputAvailable())
         return true;
+    if (base::OwnTemporaryFolderMissing()) {
+        // Ghostscript is there but has nowhere to work: the PDF printer is not offered
+        base::ErrorBox(base::NoOwnTemporaryFolderText(), QString(), false);
+        return false;
+    }
     const QString line1 = QStringLiteral("Nebyla nalezena požadovaná knihovna Ghostscript a/nebo PDF tiskárna\r\r"
                                          "Požadovaný název tiskárny: %1\rPožadovaný port tiskárny: %2 (nebo %3)")
                               .arg(PdfPrinterName, PdfPortName, PdfPortNameAlt);

@@ -45,7 +45,9 @@ QString GhostscriptLoadedPath();
 // The index of the virtual PDF printer in the printer object's list, or -1.
 int FindPdfPrinter();
 bool PdfOutputAvailable();
-// PdfOutputAvailable, with an error box naming what is missing when not.
+// PdfOutputAvailable, with an error box naming what is missing when not:
+// without the programs' own temporary folder that folder's reason
+// (base::NoOwnTemporaryFolderText), never a library that is there.
 bool CheckPdfOutput();
 bool PdfOutputReady(bool showError);
 

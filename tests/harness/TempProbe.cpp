@@ -2,8 +2,9 @@
 // not with "--bez-slozky"), then does with the temporary folder what the
 // programs' libraries do: the printer object binds the CUPS queue named (Qt's
 // print support has libcups fetch its description), Ghostscript writes a PDF
-// into the folder named, Qt's runtime folder is asked for, and a program is
-// started as the programs start one. Prints one "name=value" a line, and
+// into the folder named, PDF output is chosen as the operator chooses it,
+// Qt's runtime folder is asked for, and a program is started as the
+// programs start one. Prints one "name=value" a line, and
 // "made=<name>" for every entry made in its TMPDIR meanwhile. Run by the
 // notice tests; never installed.
 #include "base/RaTempFiles.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv)
     const QString pdfFolder = QString::fromLocal8Bit(argv[first + 1]);
     if (start) {
         platform::UseJudgedPath();
-        base::UseOwnTemporaryFolder();
+        base::UseOwnTemporaryFolder(true);
     }
     Say("tmpdir", qEnvironmentVariable("TMPDIR"));
     Say("tmp", qEnvironmentVariable("TMP", QStringLiteral("-")));
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
                                                  "-sOutputFile=" + QFile::encodeName(pdfFolder) + "/a.pdf", "-c",
                                                  "showpage"});
     Say("pdf", pdf ? QStringLiteral("1") : QStringLiteral("0"));
+    // the operator's choice of PDF output (its box goes to the error output)
+    Say("pdfchoice", report::CheckPdfOutput() ? QStringLiteral("1") : QStringLiteral("0"));
     Say("runtime", QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     try {
         ui::RunProcessArgs(QStringLiteral("/bin/sh"),

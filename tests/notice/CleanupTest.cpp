@@ -350,17 +350,32 @@ TEST_F(CleanupTest, ChoosingOneListingDeletesEveryListing)
     EXPECT_EQ(base::ProgramId, QStringLiteral("QlDelse"));
 }
 
+// The files go character by character of the set, each in the folder's
+// order, and a name that several characters match (one per dot) is counted
+// and erased once.
 TEST_F(CleanupTest, ThreeStarsDeleteFilesWithAnExtensionOfTheCharacterSet)
 {
     Dated(QStringLiteral("a.lst"), today);
     Dated(QStringLiteral("b.9z"), today);
     Dated(QStringLiteral("c._x"), today);
+    Dated(QStringLiteral("e.x.a"), today);  // "X" and "A" both match it
     Dated(QStringLiteral("NOEXT"), today);  // no extension: no character to match
     Dated(QStringLiteral("d.~x"), today);   // "~" is not in the set
+    QStringList erased;
+    CleanupDialogs().eraseFile = [&](const QString& path) {
+        erased << QFileInfo(path).fileName();
+        return platform::DeletePath(path);
+    };
     Passwords(1);
     chosen = {QStringLiteral("a.lst")};
     DeleteChosenFiles({Work(), QStringLiteral("*")}, 1, 2, QLatin1Char('S'));
     EXPECT_EQ(Left(), QStringList({QStringLiteral("NOEXT"), QStringLiteral("d.~x")}));
+    EXPECT_EQ(erased, QStringList({QStringLiteral("e.x.a"), QStringLiteral("a.lst"), QStringLiteral("b.9z"),
+                                   QStringLiteral("c._x")}));
+    EXPECT_TRUE(ui.panelsShown.contains(QStringLiteral("Budou vymazány všechny soubory *.*** ze složky (celkem 4)|")
+                                        + Work()))
+        << ui.panelsShown.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(LastBox(), QStringLiteral("Výsledek vymazání souborů: vše proběhlo OK!"));
 }
 
 TEST_F(CleanupTest, AnEmptyFolderEndsNotFinished)
@@ -518,26 +533,49 @@ TEST_F(CleanupTest, NoCleaningWorksInAProgramFolderNorInOneThatHoldsIt)
 }
 
 // In any other folder a cleaning removes what the programs make for the day,
-// but never a file that belongs with the programs.
+// but never a file that belongs with the programs: the old work files, and
+// the chosen files, which go through their folder judged once.
 TEST_F(CleanupTest, ACleaningKeepsTheInstallationsOwnFilesWhereverItIsPointed)
 {
-    const QStringList installation = PutInstallationFiles(Work());
-    Dated(QStringLiteral("prace.tmp"), QDate(2020, 1, 1));
-    Dated(QStringLiteral("clenuv.tmp"), QDate(2020, 1, 1));
-    testing_support::Own(Work() + QStringLiteral("clenuv.tmp"), testing_support::Member, 0640);
-    // a second name of a program file stays as well
-    ASSERT_EQ(::link(QFile::encodeName(Work() + QStringLiteral("mvquelo")).constData(),
-                     QFile::encodeName(Work() + QStringLiteral("kopie")).constData()),
-              0);
-    Passwords(1);
+    const struct {
+        const char* why;
+        std::function<void()> command;
+        int kept; // the files kept that the masks take
+    } rows[] = {
+        {"old work files",
+         [&] {
+             DeleteOldWorkFiles({Work(), QStringLiteral("0:0:-1"), QStringLiteral("*")}, 2, 3, QLatin1Char('P'));
+         },
+         7},
+        {"chosen files",
+         [&] {
+             chosen = {QStringLiteral("prace.tmp")};
+             DeleteChosenFiles({Work(), QStringLiteral("*.*")}, 1, 2, QLatin1Char('S'));
+         },
+         4}, // names without an extension are not taken
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        ASSERT_TRUE(QDir(Work()).removeRecursively() && QDir().mkpath(Work()));
+        const QStringList installation = PutInstallationFiles(Work());
+        Dated(QStringLiteral("prace.tmp"), QDate(2020, 1, 1));
+        Dated(QStringLiteral("clenuv.tmp"), QDate(2020, 1, 1));
+        testing_support::Own(Work() + QStringLiteral("clenuv.tmp"), testing_support::Member, 0640);
+        // a second name of a program file stays as well
+        ASSERT_EQ(::link(QFile::encodeName(Work() + QStringLiteral("mvquelo")).constData(),
+                         QFile::encodeName(Work() + QStringLiteral("kopie")).constData()),
+                  0);
+        Passwords(1);
 
-    DeleteOldWorkFiles({Work(), QStringLiteral("0:0:-1"), QStringLiteral("*")}, 2, 3, QLatin1Char('P'));
+        row.command();
 
-    // the group's files ("MVQuelo.ini" here) and the member's went
-    QStringList kept = installation.filter(QRegularExpression(QStringLiteral("^(?!MVQuelo.ini|mivo.sys)")));
-    kept << QStringLiteral("kopie");
-    kept.sort();
-    EXPECT_EQ(QDir(Work()).entryList(QDir::Files, QDir::Name), kept);
-    EXPECT_TRUE(LastBox().startsWith(QStringLiteral("Výsledek vymazání souborů: vymazání nebylo dokončeno!")));
-    EXPECT_TRUE(LastBox().contains(QStringLiteral("Nelze vymazat souborů: 7"))) << LastBox().toStdString();
+        // the group's files ("MVQuelo.ini" here) and the member's went
+        QStringList kept = installation.filter(QRegularExpression(QStringLiteral("^(?!MVQuelo.ini|mivo.sys)")));
+        kept << QStringLiteral("kopie");
+        kept.sort();
+        EXPECT_EQ(QDir(Work()).entryList(QDir::Files, QDir::Name), kept);
+        EXPECT_TRUE(LastBox().startsWith(QStringLiteral("Výsledek vymazání souborů: vymazání nebylo dokončeno!")));
+        EXPECT_TRUE(LastBox().contains(QStringLiteral("Nelze vymazat souborů: %1").arg(row.kept)))
+            << LastBox().toStdString();
+    }
 }

@@ -89,7 +89,7 @@ TProbeRun RunProbe(const QProcessEnvironment& environment, const QStringList& ar
 
 // Runs the probe where no folder of the user's own can be had
 // (LeavePrivatePlaces, args: the folder for /tmp, the file that gets what it
-// says).
+// says, and "root" to stay root).
 const TChildEntryRegistrar probeWithoutPlace("probe-without-place", [](const QStringList& args) {
     const int said = ::open(QFile::encodeName(args.value(1)).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (said < 0)
@@ -98,7 +98,7 @@ const TChildEntryRegistrar probeWithoutPlace("probe-without-place", [](const QSt
     const int probe = ::open(MVQUELO_TEMP_PROBE, O_PATH | O_CLOEXEC);
     if (probe < 0)
         return 105;
-    if (const int left = LeavePrivatePlaces(args.value(0)); left != 0)
+    if (const int left = LeavePrivatePlaces(args.value(0), args.value(2) == QLatin1String("root")); left != 0)
         return left;
     if (::dup2(said, 1) < 0 || ::dup2(said, 2) < 0)
         return 102;
@@ -173,6 +173,7 @@ TEST_F(OwnTempFolderTest, WhatTheLibrariesMakeStandsInTheProgramsOwnFolder)
         ASSERT_EQ(run.status, 0);
         EXPECT_EQ(run.values.value(QStringLiteral("queue")), QStringLiteral("1"));
         EXPECT_EQ(run.values.value(QStringLiteral("pdf")), QStringLiteral("1"));
+        EXPECT_EQ(run.values.value(QStringLiteral("pdfchoice")), QStringLiteral("1"));
         EXPECT_TRUE(QFile::exists(out + QStringLiteral("/a.pdf")));
         QFile::remove(out + QStringLiteral("/a.pdf"));
         // what the libraries made: the queue's description and Ghostscript's scratch files
@@ -208,35 +209,64 @@ TEST_F(OwnTempFolderTest, WhatTheLibrariesMakeStandsInTheProgramsOwnFolder)
     }
 }
 
-// Without a place for the folder (no runtime folder, no home, and /tmp one
-// others may rename in) the program starts and says why; the variables name
-// "/nonexistent", so neither Ghostscript nor Qt makes anything anywhere, and
-// no printer is offered, since libcups would write in /tmp by itself.
+// Without a place for the folder (no runtime folder, no home of the user's
+// own, and /tmp one others may rename in) the program starts and says why;
+// the variables name a file that is no folder, so neither Ghostscript nor Qt
+// makes anything anywhere (root's Qt no runtime folder in "/" either), no
+// printer is offered, since libcups would write in /tmp by itself, and PDF
+// output chosen says the same reason, never that Ghostscript is missing.
 TEST(OwnTempFolderWithoutPlaceTest, TheProgramSaysWhyAndNothingIsMade)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to play a member and to put a folder at /tmp";
-    TTempDir dir(false);
-    const QString shared = dir.File(QStringLiteral("Pracovni"));
-    ASSERT_TRUE(QDir().mkpath(shared));
-    ASSERT_NO_FATAL_FAILURE(Own(shared, 0, 02770));
-    TMadeIn madeInShared(shared);
-    const QString said = dir.File(QStringLiteral("said.txt"));
-    const int status = RunChild(QStringLiteral("probe-without-place"), {shared, said});
-    if (status == NoMountNamespace)
-        GTEST_SKIP() << "no mount namespace here";
-    ASSERT_EQ(status, 0);
-    QFile file(said);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
-    SCOPED_TRACE(text.toStdString());
-    EXPECT_TRUE(text.contains(QStringLiteral("Dočasné soubory programu a knihoven, které používá, není kam bezpečně "
-                                             "zapsat: $XDG_RUNTIME_DIR není vaše vlastní složka (0700), "
-                                             "~/.cache/mvquelo nelze použít a ve složce /tmp smějí přejmenovávat "
-                                             "jiní. Tisk a výstup do PDF nejsou k dispozici.")));
-    for (const char* line : {"tmpdir=/nonexistent\n", "tmp=/nonexistent\n", "temp=/nonexistent\n", "printers=0\n",
-                             "pdf=0\n", "runtime=\n", "child=/tmp|unset|/tmp\n"})
-        EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line;
-    EXPECT_FALSE(text.contains(QStringLiteral("queue="))) << "the queue was never bound";
-    EXPECT_EQ(madeInShared.Names(), QStringList());
+    const QString reason = QStringLiteral("Dočasné soubory programu a knihoven, které používá, není kam bezpečně "
+                                          "zapsat: $XDG_RUNTIME_DIR není vaše vlastní složka (0700), "
+                                          "~/.cache/mvquelo nelze použít a ve složce /tmp smějí přejmenovávat "
+                                          "jiní. Tisk a výstup do PDF nejsou k dispozici.");
+    const struct {
+        const char* who;
+        uid_t uid;
+    } rows[] = {{"member", Member}, {"root", 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.who);
+        TTempDir dir(false);
+        const QString shared = dir.File(QStringLiteral("Pracovni"));
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_NO_FATAL_FAILURE(Own(shared, 0, 02770));
+        // the runtime folder Qt would make in "/" (TMPDIR naming a missing
+        // folder gives it an empty temporary folder): one an earlier run
+        // left goes first, and a new one is caught as it is made
+        const QString runtime = QStringLiteral("/runtime-") + QFile::decodeName(::getpwuid(row.uid)->pw_name);
+        if (QFileInfo::exists(runtime) || QFileInfo(runtime).isSymLink())
+            ASSERT_TRUE(QDir().rmdir(runtime)) << "cannot clear " << runtime.toStdString();
+        TMadeIn madeInShared(shared);
+        TMadeIn madeInRoot(QStringLiteral("/"));
+        const QString said = dir.File(QStringLiteral("said.txt"));
+        QStringList arguments{shared, said};
+        if (row.uid == 0)
+            arguments << QStringLiteral("root");
+        const int status = RunChild(QStringLiteral("probe-without-place"), arguments);
+        if (status == NoMountNamespace)
+            GTEST_SKIP() << "no mount namespace here";
+        ASSERT_EQ(status, 0);
+        QFile file(said);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(text.contains(reason + QLatin1Char('\n'))) << "the start says why";
+        EXPECT_TRUE(text.contains(QStringLiteral("[Chyba!] ") + reason)) << "the PDF choice says the same reason";
+        EXPECT_FALSE(text.contains(QStringLiteral("Ghostscript"))) << "no library is blamed";
+        const QString none = QString::fromLatin1(base::NoTemporaryFolder);
+        const QStringList lines{QStringLiteral("tmpdir=") + none,   QStringLiteral("tmp=") + none,
+                                QStringLiteral("temp=") + none,     QStringLiteral("printers=0"),
+                                QStringLiteral("pdf=0"),            QStringLiteral("pdfchoice=0"),
+                                QStringLiteral("runtime="),         QStringLiteral("child=/tmp|unset|/tmp")};
+        for (const QString& line : lines)
+            EXPECT_TRUE(text.contains(line + QLatin1Char('\n'))) << line.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("queue="))) << "the queue was never bound";
+        EXPECT_EQ(madeInShared.Names(), QStringList());
+        EXPECT_FALSE(madeInRoot.Names().contains(runtime.mid(1))) << "Qt made " << runtime.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(runtime));
+        QDir().rmdir(runtime);
+    }
 }
