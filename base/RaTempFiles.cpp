@@ -282,7 +282,7 @@ qint64 DataBytes(int fd, off_t size, TCopyWait& wait)
 
 // Writes the data of source up to size into copy at the same offsets, its
 // holes left as holes, and no more than budget bytes (EAGAIN: the file was
-// given more data meanwhile); step is called after each piece. False with
+// given more data meanwhile); step is called after each stretch. False with
 // errno set.
 bool CopyDataExtents(int source, int copy, off_t size, qint64 budget, const std::function<void()>& step)
 {

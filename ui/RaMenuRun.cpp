@@ -159,6 +159,19 @@ QString StartFailure(const QProcess& process)
     return QStringLiteral("Selhání spuštění programu. ") + process.errorString();
 }
 
+// A folder judged (its descriptor) that a command could not enter when it
+// started, and why.
+EExecuteError NotEntered(int folder, const QString& why)
+{
+    return EExecuteError(QStringLiteral("Selhání spuštění programu. Do složky \"%1\", ve které má běžet, nelze "
+                                        "vstoupit: %2")
+                             .arg(QFile::decodeName(platform::CurrentPathOf(folder)), why));
+}
+
+// What the item's script leaves in its own folder when it cannot enter the
+// folder of ".ADRM": the folder's descriptor.
+const QString NotEnteredEntry = QStringLiteral("nevstoupeno");
+
 // The menu's window as a command found it: its state and whether it was
 // shown. Put back after the command, also when something hid the window
 // meanwhile; a window that was hidden before stays hidden.
@@ -265,10 +278,7 @@ int StartProcess(const QString& path, const QStringList& arguments, const QStrin
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     int error = 0;
     if (notEntered[0] >= 0 && ::read(notEntered[0], &error, sizeof error) == ssize_t(sizeof error))
-        throw EExecuteError(QStringLiteral("Selhání spuštění programu. Do složky \"%1\", ve které má běžet, nelze "
-                                           "vstoupit: %2")
-                                .arg(QFile::decodeName(platform::CurrentPathOf(judged->Start)),
-                                     platform::SystemErrorText(platform::WinErrorFromErrno(error))));
+        throw NotEntered(judged->Start, platform::SystemErrorText(platform::WinErrorFromErrno(error)));
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
@@ -282,6 +292,27 @@ int RunProcessArgs(const QString& program, const QStringList& arguments, const Q
         throw EExecuteError(QStringLiteral("Selhání spuštění programu. ") + reason);
     return StartProcess(path, arguments, workingFolder.isEmpty() ? QString() : platform::ResolvePath(workingFolder),
                         wait);
+}
+
+void RunItemScript(const TBatchScript& script, TExternalCommand& folders)
+{
+    folders.Program = QStringLiteral("/bin/sh");
+    folders.Arguments = QStringList{script.FileName()};
+    RunJudgedCommand(folders);
+    // what the script told, bounded: a descriptor of the folders it was given, else nothing
+    const int told = ::openat(script.Folder(), QFile::encodeName(NotEnteredEntry).constData(),
+                              O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (told < 0)
+        return;
+    char text[16] = {};
+    const ssize_t length = ::read(told, text, sizeof text - 1);
+    ::close(told);
+    bool number = false;
+    const int fd = QByteArray(text, std::max<ssize_t>(length, 0)).trimmed().toInt(&number);
+    if (number && folders.Folders->Descriptors().contains(fd))
+        throw NotEntered(fd, QStringLiteral("složka mezitím zmizela, nebo do ní uživatel %1, který menu spouští, "
+                                            "již nesmí vstoupit.")
+                                 .arg(platform::UserName(::geteuid())));
 }
 
 int RunJudgedCommand(const TExternalCommand& command)
@@ -909,8 +940,9 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, T
                 break;
             }
             folder = entered.Program;
-            script.append(QStringLiteral("cd -P -- ") + ShellQuote(TJudgedFolders::EntryOf(fd))
-                          + QStringLiteral(" || exit 1"));
+            // a folder it cannot enter when it runs is told (RunItemScript), never taken for its end
+            script.append(QStringLiteral("cd -P -- %1 || { echo %2 > \"${0%/*}\"/%3; exit 1; }")
+                              .arg(ShellQuote(TJudgedFolders::EntryOf(fd)), QString::number(fd), NotEnteredEntry));
             EnterJudgesFolder(state);
             continue;
         }
@@ -1090,6 +1122,11 @@ bool TBatchScript::IsValid() const
 QString TBatchScript::FileName() const
 {
     return m_fileName;
+}
+
+int TBatchScript::Folder() const
+{
+    return m_folder ? m_folder->Fd() : -1;
 }
 
 QString TBatchScript::Failure() const
@@ -1335,9 +1372,7 @@ void TRMainMenu::RunExternalLines(TMenuNode* item)
     try {
         DoCallBExt(batchName);
         if (script) {
-            scriptRun.Program = QStringLiteral("/bin/sh");
-            scriptRun.Arguments = QStringList{batchName};
-            RunJudgedCommand(scriptRun);
+            RunItemScript(*script, scriptRun);
             FlushKeyMessages();
         } else {
             RunLinesOneByOne(lines, title, notRun);
@@ -1351,9 +1386,10 @@ void TRMainMenu::RunExternalLines(TMenuNode* item)
     }
     if (hideApp)
         RestoreApplication();
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
+        base::ExitLog(QString(), failure);
         base::ErrorBox(failure, title, false);
-    else if (notRun.Verdict != TProgramVerdict::Runs)
+    } else if (notRun.Verdict != TProgramVerdict::Runs)
         TellProgramNotRun(notRun, title);
 }
 

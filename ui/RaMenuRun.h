@@ -266,6 +266,13 @@ TExternalCommand ExternalCommand(const QString& line, const QString& adrProg,
 // RunProcessArgs: its program and its words as they stand, started in its
 // folder by the descriptor judged, with the descriptors of its folders.
 int RunJudgedCommand(const TExternalCommand& command);
+// Runs the item's script by the shell with the folders it enters (folders,
+// whose program and words it sets) and waits for its end; a folder of
+// ".ADRM" the script could not enter when it ran (removed, or closed to the
+// runner after the judgement) is told as a start that failed
+// (EExecuteError), never taken for the script's end.
+class TBatchScript;
+void RunItemScript(const TBatchScript& script, TExternalCommand& folders);
 
 // The temporary shell script of an item, where nobody but its user can
 // change it whatever TMPDIR says: made new (O_EXCL, 0600) in a new folder
@@ -284,6 +291,8 @@ public:
 
     bool IsValid() const;
     QString FileName() const;
+    // The descriptor of its own folder (the user's, 0700); -1 when not valid.
+    int Folder() const;
     // Why it could not be made, in Czech; empty when it is valid.
     QString Failure() const;
 

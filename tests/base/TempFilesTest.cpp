@@ -197,21 +197,21 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 
-// A piece of a file's data at its offset.
-struct TPiece {
+// A stretch of a file's data at its offset.
+struct TStretch {
     qint64 at;
     QByteArray bytes;
 };
 
-// A file of the size whose data are the pieces, the rest holes.
-void WriteSparse(const QString& path, qint64 size, const std::vector<TPiece>& pieces)
+// A file of the size whose data are the stretches, the rest holes.
+void WriteSparse(const QString& path, qint64 size, const std::vector<TStretch>& stretches)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0) << std::strerror(errno);
     ASSERT_EQ(::ftruncate(fd, off_t(size)), 0);
-    for (const TPiece& piece : pieces)
-        ASSERT_EQ(::pwrite(fd, piece.bytes.constData(), size_t(piece.bytes.size()), off_t(piece.at)),
-                  ssize_t(piece.bytes.size()));
+    for (const TStretch& stretch : stretches)
+        ASSERT_EQ(::pwrite(fd, stretch.bytes.constData(), size_t(stretch.bytes.size()), off_t(stretch.at)),
+                  ssize_t(stretch.bytes.size()));
     ::close(fd);
 }
 
@@ -271,19 +271,19 @@ TEST(TempFilesTest, TheCopyForAnotherProgramKeepsTheHolesOfTheFile)
 {
     TTempDir dir(false);
     testing_support::TScriptedUi ui;
-    const QByteArray piece(64 * 1024, 'x');
-    std::vector<TPiece> stretches;
+    const QByteArray block(64 * 1024, 'x');
+    std::vector<TStretch> stretches;
     for (qint64 n = 0; n < HandOffPanelStretches; ++n)
         stretches.push_back({n * 64 * 1024, QByteArray::number(n)});
     const struct {
         const char* why;
         qint64 size;
-        std::vector<TPiece> pieces;
+        std::vector<TStretch> data;
         bool panel;
     } rows[] = {
-        {"a gibibyte of holes around three pieces of data",
+        {"a gibibyte of holes around three stretches of data",
          1024 * MiB,
-         {{0, "head"}, {512 * MiB, piece}, {1024 * MiB - 4, "tail"}},
+         {{0, "head"}, {512 * MiB, block}, {1024 * MiB - 4, "tail"}},
          false},
         {"a hole to the end", 256 * MiB, {{0, "only the start"}}, false},
         {"nothing but a hole", 64 * MiB, {}, false},
@@ -295,7 +295,7 @@ TEST(TempFilesTest, TheCopyForAnotherProgramKeepsTheHolesOfTheFile)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
         const QString source = dir.File(QStringLiteral("clen.bin"));
-        ASSERT_NO_FATAL_FAILURE(WriteSparse(source, row.size, row.pieces));
+        ASSERT_NO_FATAL_FAILURE(WriteSparse(source, row.size, row.data));
         ui.panelsShown.clear();
         const QString copy = HandOffCopy(source);
         ASSERT_FALSE(copy.isEmpty()) << std::strerror(errno);
@@ -330,7 +330,7 @@ TEST(TempFilesTest, ACopyThatWouldNotFitIsRefusedBeforeAnythingIsWritten)
     const struct {
         const char* why;
         qint64 size;
-        std::vector<TPiece> pieces;
+        std::vector<TStretch> data;
         bool fits;
     } rows[] = {
         {"more data than the disk has free", 2 * MiB, {{0, QByteArray(2 * MiB, 'd')}}, false},
@@ -340,7 +340,7 @@ TEST(TempFilesTest, ACopyThatWouldNotFitIsRefusedBeforeAnythingIsWritten)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
         const QString source = dir.File(QStringLiteral("clen.bin"));
-        ASSERT_NO_FATAL_FAILURE(WriteSparse(source, row.size, row.pieces));
+        ASSERT_NO_FATAL_FAILURE(WriteSparse(source, row.size, row.data));
         THandOffRefusal refusal;
         refusal.NoPlace = true; // told afresh
         errno = 0;

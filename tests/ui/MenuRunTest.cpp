@@ -145,8 +145,9 @@ TEST(MenuRunTest, ScriptLines)
     // a folder is entered by the descriptor judged, whatever its number
     const auto entered = [](QStringList lines) {
         static const QRegularExpression descriptor(QStringLiteral("/proc/self/fd/[0-9]+"));
+        static const QRegularExpression told(QStringLiteral("echo [0-9]+ >"));
         for (QString& line : lines)
-            line.replace(descriptor, QStringLiteral("/proc/self/fd/N"));
+            line.replace(descriptor, QStringLiteral("/proc/self/fd/N")).replace(told, QStringLiteral("echo N >"));
         return lines;
     };
     TJudgedFolders folders;
@@ -156,7 +157,7 @@ TEST(MenuRunTest, ScriptLines)
                                        adrProg, program, folders)),
               (QStringList{QStringLiteral("PATH='/usr/bin:/bin'; export PATH; unset CDPATH"),
                            QStringLiteral("cd -P -- '/proc/self/fd/N'"),
-                           QStringLiteral("cd -P -- '/proc/self/fd/N' || exit 1"),
+                           QStringLiteral("cd -P -- '/proc/self/fd/N' || { echo N > \"${0%/*}\"/nevstoupeno; exit 1; }"),
                            QStringLiteral("'") + dir.Path() + QStringLiteral("Prace/nastroj' x"),
                            QStringLiteral(".XYZ y")}))
         << "a name is looked up only in the judged folders of PATH; \".ADRM\" tells the folder again after a cd, "
@@ -1598,10 +1599,7 @@ const testing_support::TChildEntryRegistrar judgeThenRunAs("judge-then-run-as", 
             auto script = std::make_shared<TExternalCommand>();
             const QStringList scriptLines = BatchScriptLines(lines, folder, notRun, *script->Folders);
             runs.append({results.size(), [script, scriptLines] {
-                const TBatchScript file(scriptLines);
-                script->Program = QStringLiteral("/bin/sh");
-                script->Arguments = QStringList{file.FileName()};
-                RunJudgedCommand(*script);
+                RunItemScript(TBatchScript(scriptLines), *script);
             }});
         } else {
             notRun = JudgeLinesOneByOne(lines, folder, commands);
@@ -1876,10 +1874,10 @@ TEST(MenuRunTest, AFolderWhereOthersRenameIsTakenOnlyWhenItGivesThemNothing)
     EXPECT_EQ(log.filter(QString::fromUtf8(notEntered)).size(), 3) << "the error log tells it too";
 }
 
-// A folder judged that the runner may no longer enter when a line run by
-// itself starts (its mode changed meanwhile) is told as a start that
-// failed, naming the folder, never taken for the program's end; nothing of
-// the line runs.
+// A folder judged that the runner may no longer enter when the item runs
+// (its mode changed meanwhile) is told as a start that failed, naming the
+// folder, never taken for the program's end, on both roads; nothing of the
+// line runs.
 TEST(MenuRunTest, AFolderThatCannotBeEnteredWhenTheLineRunsIsAFailedStart)
 {
     using namespace testing_support;
@@ -1892,7 +1890,13 @@ TEST(MenuRunTest, AFolderThatCannotBeEnteredWhenTheLineRunsIsAFailedStart)
     const QStringList items = {
         shared.Lines(".ADRM %PPozdeji\n/bin/sh %PSkripty/zaloha.sh %1"),
         shared.Lines(".ADRM %PPozdeji\n/bin/true\n/bin/sh %PSkripty/zaloha.sh %1"),
+        shared.Lines(".ADRM %PPozdeji\n/bin/true; /bin/sh %PSkripty/zaloha.sh %1"),
     };
+    const QString why[] = {platform::SystemErrorText(platform::WinErrorFromErrno(EACCES)),
+                           platform::SystemErrorText(platform::WinErrorFromErrno(EACCES)),
+                           QStringLiteral("složka mezitím zmizela, nebo do ní uživatel %1, který menu spouští, již "
+                                          "nesmí vstoupit.")
+                               .arg(platform::UserName(Member))};
     QStringList lines;
     for (qsizetype i = 0; i < items.size(); ++i)
         lines << QString(items.at(i)).replace(QLatin1String("%1"), shared.MarksOf(Member) + QStringLiteral("x%1").arg(i));
@@ -1905,7 +1909,7 @@ TEST(MenuRunTest, AFolderThatCannotBeEnteredWhenTheLineRunsIsAFailedStart)
         SCOPED_TRACE(lines.at(i).toStdString());
         EXPECT_EQ(results.at(i), QStringLiteral("failed Selhání spuštění programu. Do složky \"%1\", ve které má "
                                                 "běžet, nelze vstoupit: %2")
-                                     .arg(closing, platform::SystemErrorText(platform::WinErrorFromErrno(EACCES))));
+                                     .arg(closing, why[i]));
         EXPECT_FALSE(QFile::exists(shared.MarksOf(Member) + QStringLiteral("x%1").arg(i)));
     }
 }
