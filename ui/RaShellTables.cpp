@@ -170,6 +170,8 @@ const TRunner Runners[] = {
     {"mixguile", TRunnerKind::Interpreter},
     {"gjs", TRunnerKind::Interpreter},
     {"gjs-console", TRunnerKind::Interpreter},
+    {"cjs", TRunnerKind::Interpreter}, // Cinnamon's gjs
+    {"cjs-console", TRunnerKind::Interpreter},
     {"ocaml", TRunnerKind::Interpreter},
     {"ocamlrun", TRunnerKind::Interpreter},
     {"ocamlrund", TRunnerKind::Interpreter},

@@ -806,7 +806,7 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
         "/lib/x86_64-linux-musl/libc.so", "/usr/bin/owish", "/usr/bin/xowish", "/usr/bin/nxwish", "/usr/bin/nxsh",
         "/usr/bin/calcwish", "/usr/bin/cgiowish", "/usr/bin/plotwish", "/usr/bin/uuwish", "/usr/lib/wordnet/wishwn",
         "/usr/lib/tkdesk/tkdesksh", "/usr/bin/ibdmsh", "/usr/bin/jimsh", "/usr/bin/rpmlua", "/usr/bin/mflua-nowin",
-        "/usr/bin/mfluajit"};
+        "/usr/bin/mfluajit", "/usr/bin/cjs", "/usr/bin/cjs-console"};
     for (const char* program : scripts)
         check(program, " ./x a", "<P:%1> <S:./x> <A:a>");
     // they run a program in a way not told, or by their -e (the terminals the x-terminal-emulator alternative
