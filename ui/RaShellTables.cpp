@@ -130,10 +130,24 @@ const TRunner Runners[] = {
     {"bcc-lua", TRunnerKind::Interpreter},
     {"ardour7-lua", TRunnerKind::Interpreter},
     {"tclsh", TRunnerKind::Interpreter},
+    {"wish", TRunnerKind::Interpreter},
+    // tclsh and wish with an extension built in (OTcl's, XOTcl's and NSF's, xcrysden's, the CGNS tools',
+    // uudeview's, WordNet's browser's, TkDesk's, ibutils'), and Jim's Tcl: each runs the Tcl script it is given
     {"otclsh", TRunnerKind::Interpreter},
     {"xotclsh", TRunnerKind::Interpreter},
+    {"nxsh", TRunnerKind::Interpreter},
     {"xctclsh", TRunnerKind::Interpreter},
-    {"wish", TRunnerKind::Interpreter},
+    {"owish", TRunnerKind::Interpreter},
+    {"xowish", TRunnerKind::Interpreter},
+    {"nxwish", TRunnerKind::Interpreter},
+    {"calcwish", TRunnerKind::Interpreter},
+    {"cgiowish", TRunnerKind::Interpreter},
+    {"plotwish", TRunnerKind::Interpreter},
+    {"uuwish", TRunnerKind::Interpreter},
+    {"wishwn", TRunnerKind::Interpreter},
+    {"tkdesksh", TRunnerKind::Interpreter},
+    {"ibdmsh", TRunnerKind::Interpreter},
+    {"jimsh", TRunnerKind::Interpreter},
     {"atf-sh", TRunnerKind::Interpreter},  // runs its shell script under sh
     {"runawk", TRunnerKind::Interpreter},  // runs its awk script under awk
     {"Rscript", TRunnerKind::Interpreter},
@@ -146,11 +160,18 @@ const TRunner Runners[] = {
     {"luajittex", TRunnerKind::Interpreter},
     {"luajithbtex", TRunnerKind::Interpreter},
     {"texluajit", TRunnerKind::Interpreter},
+    {"mflua", TRunnerKind::Interpreter}, // METAFONT whose input runs Lua, as luatex
+    {"mflua-nowin", TRunnerKind::Interpreter},
+    {"mfluajit", TRunnerKind::Interpreter},
+    {"mfluajit-nowin", TRunnerKind::Interpreter},
+    {"rpmlua", TRunnerKind::Interpreter}, // rpm's lua
     {"julia", TRunnerKind::Interpreter},
     {"guile", TRunnerKind::Interpreter},
     {"mixguile", TRunnerKind::Interpreter},
     {"gjs", TRunnerKind::Interpreter},
     {"gjs-console", TRunnerKind::Interpreter},
+    {"cjs", TRunnerKind::Interpreter}, // Cinnamon's gjs
+    {"cjs-console", TRunnerKind::Interpreter},
     {"ocaml", TRunnerKind::Interpreter},
     {"ocamlrun", TRunnerKind::Interpreter},
     {"ocamlrund", TRunnerKind::Interpreter},
@@ -340,6 +361,12 @@ bool IsUnmodelledRunner(const QString& name)
          "fakeroot-pseudo", "chroot.fakechroot", "env.fakechroot", "kmk", "gdb-multiarch", "gdbtui", "libtbx.gdb",
          "valgrind.bin", "libtbx.valgrind", "sage-valgrind", "wineapploader", "wine-preloader", "wine64-preloader",
          "wineconsole-stable", "winedbg-stable", "wineconsole-development", "winedbg-development",
+         // python's editor, whose "-r" runs the python script it names
+         "idle", "idle-python",
+         // the other shells, their restricted builds, and the shells of a jail, of sendmail and of sudo's
+         // helper; multiruby runs ruby on the script given
+         "rksh", "rlksh", "rzsh", "fizsh", "sash", "elvish", "xonsh", "fdsh", "rush", "slsh", "smrsh", "sesh",
+         "jk_chrootsh", "jk_lsh", "multiruby",
          // the terminals the x-terminal-emulator alternative may lead to, and their clients, which run a
          // program their options or operands name
          "urxvtc", "urxvtcd", "rxvt-unicode", "foot", "footclient", "mlterm", "mlclient", "st",
@@ -383,10 +410,12 @@ const TRunner* RunnerOf(const QString& program)
     // (bash-static, dosbox-debug, wine64-preloader.static), the wrapper an alternative leads to
     // (gnome-terminal.wrapper), kbuild's copy (kmk_ash, kmk_gmake), gdb for another target or started by a
     // language's script (avr-gdb, rust-gdb) and python started by a library's launcher (libtbx.python,
-    // cctbx.wxpython). The names and forms are those of the platform's whole package index whose file name
-    // holds a runner's name, each checked for what it runs; a name that only shares a part (bashbug, perldoc,
-    // python3-config, urxvtd, texluac, fish_indent) is an ordinary program, and so is node-static, a web server
-    // that only looks like such a build.
+    // cctbx.wxpython). The names and forms are those of the platform's package index (its programs' and
+    // libraries' folders) whose file name holds a runner's name, a longer one anywhere, a short one ending
+    // the name or standing as its word (owish, nxsh, rzsh), and the programs of its shells and interpreters,
+    // each name found so looked at for what it runs; a name that only shares a part (bashbug, perldoc,
+    // python3-config, urxvtd, texluac, fish_indent, Swish, publish) is an ordinary program, and so is
+    // node-static, a web server that only looks like such a build.
     for (const char* suffix : {".static", "-static", "-debug", ".wrapper"}) {
         const QLatin1String form(suffix);
         if (name.size() > form.size() && name.endsWith(form) && name != QLatin1String("node-static"))

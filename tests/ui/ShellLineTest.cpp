@@ -803,7 +803,10 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
         "/usr/bin/cctbx.wxpython", "/usr/bin/ipython3", "/usr/bin/ptpython3.11", "/usr/bin/pvpython",
         "/usr/bin/vtkpython-9.0", "/usr/bin/run-escript3", "/usr/bin/cpanp-run-perl", "/usr/bin/lua-any",
         "/usr/bin/atf-sh", "/usr/bin/runawk", "/usr/bin/xotclsh", "/usr/bin/ts-node",
-        "/lib/x86_64-linux-musl/libc.so"};
+        "/lib/x86_64-linux-musl/libc.so", "/usr/bin/owish", "/usr/bin/xowish", "/usr/bin/nxwish", "/usr/bin/nxsh",
+        "/usr/bin/calcwish", "/usr/bin/cgiowish", "/usr/bin/plotwish", "/usr/bin/uuwish", "/usr/lib/wordnet/wishwn",
+        "/usr/lib/tkdesk/tkdesksh", "/usr/bin/ibdmsh", "/usr/bin/jimsh", "/usr/bin/rpmlua", "/usr/bin/mflua-nowin",
+        "/usr/bin/mfluajit", "/usr/bin/cjs", "/usr/bin/cjs-console"};
     for (const char* program : scripts)
         check(program, " ./x a", "<P:%1> <S:./x> <A:a>");
     // they run a program in a way not told, or by their -e (the terminals the x-terminal-emulator alternative
@@ -816,13 +819,19 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
         "/usr/bin/cool-retro-term", "/usr/bin/foot", "/usr/bin/footclient", "/usr/bin/mlterm", "/usr/bin/mlclient",
         "/usr/bin/pterm", "/usr/bin/qterminal", "/usr/bin/st", "/usr/bin/stterm", "/usr/bin/termit",
         "/usr/bin/txiterm", "/usr/bin/xiterm+thai", "/usr/bin/zutty", "/usr/bin/Eterm", "/usr/bin/kgx",
-        "/usr/bin/sakura", "/usr/bin/terminology", "/usr/bin/deepin-terminal"};
+        "/usr/bin/sakura", "/usr/bin/terminology", "/usr/bin/deepin-terminal", "/usr/bin/idle",
+        "/usr/bin/idle-python3.11", "/bin/rksh93", "/bin/rlksh", "/bin/rzsh", "/usr/bin/fizsh", "/bin/sash",
+        "/usr/bin/elvish", "/usr/bin/xonsh", "/usr/bin/fdsh", "/usr/sbin/rush", "/usr/bin/slsh",
+        "/usr/libexec/sendmail/smrsh", "/usr/libexec/sudo/sesh", "/usr/sbin/jk_chrootsh", "/usr/sbin/jk_lsh",
+        "/usr/bin/multiruby"};
     for (const char* program : runners)
         check(program, " -e ./x", nullptr);
     // names that only share a part
     const char* const ordinary[] = {"bashbug", "perldoc", "python3-config", "urxvtd", "texluac", "fish_indent",
                                     "node-static", "kmk_echo", "gawkbug", "pmdabcc.python", "python3.11-dbg-config",
-                                    "byobu-config", "gdb-add-index", "libc.so.6"};
+                                    "byobu-config", "gdb-add-index", "libc.so.6", "Swish", "dwishellmath",
+                                    "publish", "refresh", "finish", "xidle", "idlestat", "idle3ctl", "shcomp93",
+                                    "rushwho", "texluajitc", "jellyfish"};
     for (const char* program : ordinary)
         check(program, " ./x", "<P:%1> <A:./x>");
 }
