@@ -6,8 +6,9 @@
 // the shell takes them, and every word in a command position is found: after
 // assignments, after "exec" and "command", the program a wrapper runs (env,
 // nohup, setsid, time, nice, timeout; env's variables, those it unsets and
-// the folder of its "-C", judged as a cd's), the string of a shell's "-c" (read as
-// a line of its own, in bash's grammar for bash) and the file a shell, an
+// the folder of its last "-C", judged as a cd's from where env starts), the
+// string of a shell's "-c" (read as a line of its own, in bash's grammar for
+// bash) and the file a shell, an
 // interpreter (python, perl, ...), the loader or an emulator (wine, mono,
 // java -jar, qemu) reads as its program; such a program is known by its
 // name (a version or a platform after it too) and by the file its links
