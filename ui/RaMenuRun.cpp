@@ -1309,7 +1309,7 @@ void TellProgramNotRun(const TJudgedProgram& judged, const QString& title)
                     QStringLiteral("Upravte jej jako uživatel %1, který program nainstaloval: program uveďte jeho "
                                    "jménem nebo cestou bez proměnných a vzorů, složku (cd) vypsanou nebo v proměnné "
                                    "známé předem, bez \"-\" a \"..\" (leda s cd -P, nebo na začátku složky po "
-                                   ".ADRM či cd -P) a ne za \"&&\" nebo \"||\" po jiném příkazu; co se má "
+                                   ".ADRM či jiném cd) a ne za \"&&\" nebo \"||\" po jiném příkazu; co se má "
                                    "rozhodnout až za běhu, dejte do skriptu, který menu spustí.")
                         .arg(base::ProgramsOwnerName()));
         return;

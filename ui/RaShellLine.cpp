@@ -125,9 +125,9 @@ bool IsNameChar(QChar c)
     return c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
 }
 
-// Splits the line as the shell does; false with why when the shell would
-// read past the line or the line holds what is never tellable.
-bool SplitLine(const QString& line, QList<TToken>& tokens, QString& why)
+// Splits the line as the shell of the grammar does; false with why when the
+// shell would read past the line or the line holds what is never tellable.
+bool SplitLine(const QString& line, TGrammar grammar, QList<TToken>& tokens, QString& why)
 {
     TToken word;
     bool inWord = false;
@@ -250,6 +250,10 @@ bool SplitLine(const QString& line, QList<TToken>& tokens, QString& why)
             const QString two = line.mid(i, 2);
             if (IsOneOf(two, {"&&", "||", ";;", "<<", "<&", "<>", ">>", ">&", ">|"}))
                 op.Text = two;
+            // bash sends the output and the errors to a file by "&>" and "&>>" (the command runs where it is)
+            // and pipes both by "|&"; to dash "&" ends the command before, run in the background
+            if (grammar == TGrammar::Bash && IsOneOf(two, {"&>", "|&"}))
+                op.Text = line.mid(i, 3) == QLatin1String("&>>") ? QStringLiteral("&>>") : two;
             if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
                 why = QStringLiteral("podřízený shell nebo skupina příkazů v závorkách");
                 return false;
@@ -421,6 +425,29 @@ struct TRedirection {
     TToken Operator;
     TToken Target;
 };
+
+// The operator joins two commands of a pipeline: "|", or bash's "|&", which
+// pipes the errors too.
+bool IsPipe(const QString& op)
+{
+    return op == QLatin1String("|") || op == QLatin1String("|&");
+}
+
+// Where the operand of an option that takes one starts in the option's word:
+// after it, attached ("-uNAME", "--unset=NAME"), or 0 when it is the next
+// word ("-u NAME", "--unset NAME"); nothing when the word is not the option.
+std::optional<qsizetype> OptionOperand(const QString& text, const char* shortOption, const char* longOption)
+{
+    const QLatin1String letter(shortOption);
+    const QString word = QLatin1String(longOption) + QLatin1Char('=');
+    if (text == letter || text == QLatin1String(longOption))
+        return 0;
+    if (text.startsWith(letter) && text.size() > letter.size())
+        return letter.size();
+    if (text.startsWith(word))
+        return word.size();
+    return std::nullopt;
+}
 
 // A simple command of the line and the operator after it ("" at the end).
 struct TSimpleCommand {
@@ -760,8 +787,15 @@ bool TLineReader::Redirection(const TRedirection& redirection)
                               .arg(written));
     const QString& text = value.Text;
     if (op == QLatin1String(">&") || op == QLatin1String("<&")) {
-        if (text == QLatin1String("-") || IsNumber(text))
-            return true; // a descriptor copied or closed
+        // a descriptor copied or closed, or moved (bash's "M-"): never one of the folders the line enters
+        const QString descriptor = text.endsWith(QLatin1Char('-')) ? text.chopped(1) : text;
+        if (IsNumber(descriptor) && (descriptor.size() > 2 || descriptor.toInt() >= FirstFolderDescriptor))
+            return Untellable(QStringLiteral("přesměrování %1%2 deskriptoru %3: čísla od %4 výše patří složkám, do "
+                                             "kterých řádek vstupuje")
+                                  .arg(op, written, descriptor)
+                                  .arg(FirstFolderDescriptor));
+        if (text == QLatin1String("-") || IsNumber(descriptor))
+            return true;
         if (op == QLatin1String("<&"))
             return Untellable(QStringLiteral("přesměrování <& na %1, které není číslo popisovače").arg(written));
     }
@@ -834,7 +868,7 @@ bool TLineReader::Assignment(const TToken& word, bool& pathHere, TAssigned how, 
 std::optional<QString> TLineReader::Rewrite(QString* untellable)
 {
     QList<TToken> tokens;
-    bool told = SplitLine(m_line, tokens, m_why);
+    bool told = SplitLine(m_line, m_grammar, tokens, m_why);
     QList<TSimpleCommand> commands{TSimpleCommand()};
     for (qsizetype i = 0; told && i < tokens.size(); ++i) {
         const TToken& token = tokens.at(i);
@@ -842,7 +876,8 @@ std::optional<QString> TLineReader::Rewrite(QString* untellable)
             commands.last().Words.append(token);
             continue;
         }
-        if (token.Text.startsWith(QLatin1Char('<')) || token.Text.startsWith(QLatin1Char('>'))) {
+        if (token.Text.startsWith(QLatin1Char('<')) || token.Text.startsWith(QLatin1Char('>'))
+            || token.Text.startsWith(QLatin1String("&>"))) {
             // the target is no command's word
             if (i + 1 >= tokens.size() || tokens.at(i + 1).IsOperator) {
                 m_why = QStringLiteral("přesměrování bez cíle");
@@ -853,13 +888,20 @@ std::optional<QString> TLineReader::Rewrite(QString* untellable)
             ++i;
             continue;
         }
+        // a command with nothing in it before an operator is a syntax error: the shell runs nothing of the line
+        if (commands.last().Words.isEmpty() && commands.last().Redirections.isEmpty()) {
+            m_why = QStringLiteral("chybějící příkaz před %1, kvůli kterému shell řádek odmítne").arg(token.Text);
+            told = false;
+            break;
+        }
         commands.last().After = token.Text;
         commands.append(TSimpleCommand());
     }
     // the shell takes the next line as the rest of the list
     const TSimpleCommand& last = commands.last();
     if (told && commands.size() > 1 && last.Words.isEmpty() && last.Redirections.isEmpty()
-        && IsOneOf(commands.at(commands.size() - 2).After, {"&&", "||", "|"})) {
+        && (IsOneOf(commands.at(commands.size() - 2).After, {"&&", "||"})
+            || IsPipe(commands.at(commands.size() - 2).After))) {
         m_why = QStringLiteral("řádek končící %1, který by shell spojil s dalším řádkem")
                     .arg(commands.at(commands.size() - 2).After);
         told = false;
@@ -902,7 +944,7 @@ bool TLineReader::AndOrList(const QList<TSimpleCommand>& commands, qsizetype fro
     QString op; // before the pipeline
     for (qsizetype first = from; first <= to;) {
         qsizetype last = first;
-        while (last < to && commands.at(last).After == QLatin1String("|"))
+        while (last < to && IsPipe(commands.at(last).After))
             ++last;
         const TPlace runs = op == QLatin1String("||") ? failed : succeeded;
         const TPlace notRun = op == QLatin1String("||") ? succeeded : failed;
@@ -916,7 +958,8 @@ bool TLineReader::AndOrList(const QList<TSimpleCommand>& commands, qsizetype fro
         TPlace notEnded = runs;
         if (m_followed)
             notEnded.Entered = false; // the cd failed
-        // "!" turns the status: bash takes "! !" for two, dash for none
+        // "!" turns the status, in bash each one; dash refuses "! !" as a syntax error and runs nothing of the
+        // line, so taking it as bash does judges that line no less
         const QList<TToken>& words = commands.at(first).Words;
         qsizetype turns = 0;
         while (turns < words.size() && !words.at(turns).Quoted && words.at(turns).Text == QLatin1String("!"))
@@ -969,7 +1012,7 @@ bool TLineReader::SimpleCommand(const QList<TToken>& words, const QList<TRedirec
     if (m_literal)
         return words.isEmpty() || Command(words, 0, false, false);
     qsizetype at = 0;
-    // bash takes "! !" for two negations, dash for none: what follows is judged either way
+    // the command after "!" (bash takes "! !" for two; dash refuses the line, running nothing of it)
     while (at < words.size() && !words.at(at).Quoted && words.at(at).Text == QLatin1String("!"))
         ++at;
     qsizetype command = at;
@@ -1396,19 +1439,26 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
                 m_commandUnset.clear();
                 continue;
             }
-            // -u NAME, -uNAME, --unset=NAME, --unset NAME: the program gets no NAME
-            const bool unsetNext = IsOneOf(text, {"-u", "--unset"});
-            const bool unsetHere = (text.startsWith(QLatin1String("-u")) && text.size() > 2)
-                                   || text.startsWith(QLatin1String("--unset="));
-            if (envOptions && (unsetNext || unsetHere)) {
-                if (unsetNext && ++i >= words.size())
+            // -u NAME: the program gets no NAME; -C FOLDER: a cd for its program
+            const std::optional<qsizetype> unset = OptionOperand(text, "-u", "--unset");
+            const std::optional<qsizetype> folder = OptionOperand(text, "-C", "--chdir");
+            if (envOptions && (unset || folder)) {
+                const qsizetype from = unset ? *unset : *folder;
+                if (from == 0 && ++i >= words.size())
                     return unsupported(word);
                 const TToken& operand = words.at(i);
                 if (!PlainWord(operand, QStringLiteral("příkazu")))
                     return false;
-                const QString name = unsetNext                                    ? operand.Text
-                                     : text.startsWith(QLatin1String("--unset=")) ? text.mid(8)
-                                                                                  : text.mid(2);
+                if (folder) {
+                    // env enters only the last folder it is given, from where it started
+                    m_state.Folders = outside.Folders;
+                    m_state.StaleVariables = outside.StaleVariables;
+                    if (!EnvFolder(operand, from, text.left(from)))
+                        return false;
+                    envFolder = true;
+                    continue;
+                }
+                const QString name = operand.Text.mid(from);
                 // unset as the shell's unset: a variable that makes a program load a file is never named
                 if (!Variable(name, operand, false))
                     return false;
@@ -1416,21 +1466,6 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
                 m_commandEnvironment.remove(name);
                 if (!m_commandUnset.contains(name))
                     m_commandUnset << name;
-                continue;
-            }
-            // -C FOLDER, -CFOLDER, --chdir=FOLDER, --chdir FOLDER: a cd for its program
-            const bool folderNext = IsOneOf(text, {"-C", "--chdir"});
-            const bool folderHere = (text.startsWith(QLatin1String("-C")) && text.size() > 2)
-                                    || text.startsWith(QLatin1String("--chdir="));
-            if (envOptions && (folderNext || folderHere)) {
-                if (folderNext && ++i >= words.size())
-                    return unsupported(word);
-                if (folderNext && !PlainWord(words.at(i), QStringLiteral("příkazu")))
-                    return false;
-                const qsizetype prefix = folderNext ? 0 : text.startsWith(QLatin1String("-C")) ? 2 : 8;
-                if (!EnvFolder(words.at(i), prefix, text.left(prefix)))
-                    return false;
-                envFolder = true;
                 continue;
             }
             if (text.contains(QLatin1Char('=')) && !(envOptions && text.startsWith(QLatin1Char('-')))) {
@@ -1536,7 +1571,11 @@ bool TLineReader::Script(const TToken& operand)
 // the shell drops ".." by the text of its folder's name (PWD), while the
 // system goes up from a link's target: a logical cd is followed through
 // ".." only where the ".." come first and that name is the physical path
-// (State.Physical), or in an absolute path; a physical one always. A folder
+// (State.Physical), or in an absolute path; a physical one always. The
+// shell names its folder by its physical path after a "cd -P", and so
+// after every cd written as the judge gave it (a later ".." goes up from
+// the folder entered, a link's target); after a logical cd left as
+// written, by the text, a link's name. A folder
 // named by a value known before the line runs is followed to that value. A
 // cd in a shell of its own (a pipeline's) enters nothing anything after it
 // runs in: it is left as it is. A cd the reader cannot follow (pushd, popd,
@@ -1602,7 +1641,8 @@ bool TLineReader::ChangeFolder(const QList<TToken>& words, qsizetype at)
          &judgedFolder});
     if (!entered)
         return false;
-    if (*entered != Written(operand))
+    const bool asJudged = *entered != Written(operand);
+    if (asJudged)
         m_replaced.append({words.at(at + 1).Begin, operand.End, QStringLiteral("-P -- ") + *entered});
     QStringList folders;
     if (!judgedFolder.isEmpty())
@@ -1620,8 +1660,9 @@ bool TLineReader::ChangeFolder(const QList<TToken>& words, qsizetype at)
                                          "ní, takže nelze předem určit, ve které složce řádek pokračuje")
                               .arg(m_line.mid(words.at(at).Begin, words.back().End - words.at(at).Begin)));
     m_state.Folders = folders;
-    // the shell names its folder by the text of a logical cd, which may go through a link; ".." alone does not
-    const bool physicalName = physical || (m_state.Physical && relative && !named);
+    // the shell names its folder by the text of a logical cd as written, which may go through a link (".."
+    // alone does not); one entered as judged is a "cd -P", named by the folder's physical path
+    const bool physicalName = physical || asJudged || (m_state.Physical && relative && !named);
     m_state.Physical = physicalName && (m_state.Physical || !m_cdDepends);
     m_followed = true;
     return true;

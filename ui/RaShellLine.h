@@ -1,12 +1,14 @@
 // Reading one line of a shell script as /bin/sh (dash) reads it, far enough
 // to tell everything the shell itself does with a path before it runs: the
-// line is split into its simple commands (";", "&", "&&", "||", "|", "!"),
-// quotes, backslashes, comments and redirections are taken as the shell
-// takes them, and every word in a command position is found: after
+// line is split into its simple commands (";", "&", "&&", "||", "|", "!";
+// bash's "|&" a pipe too), quotes, backslashes, comments and redirections
+// (bash's "&>" and "&>>", to dash a "&" before a redirection) are taken as
+// the shell takes them, and every word in a command position is found: after
 // assignments, after "exec" and "command", the program a wrapper runs (env,
 // nohup, setsid, time, nice, timeout; env's variables, those it unsets and
-// the folder of its "-C", judged as a cd's), the string of a shell's "-c" (read as
-// a line of its own, in bash's grammar for bash) and the file a shell, an
+// the folder of its last "-C", judged as a cd's from where env starts), the
+// string of a shell's "-c" (read as a line of its own, in bash's grammar for
+// bash) and the file a shell, an
 // interpreter (python, perl, ...), the loader or an emulator (wine, mono,
 // java -jar, qemu) reads as its program; such a program is known by its
 // name (a version or a platform after it too) and by the file its links
@@ -75,7 +77,8 @@ struct TShellCommandWord {
 struct TShellScriptState {
     QStringList Folders;        // the folders a cd followed may have left the script in (TShellCommandWord)
     bool Physical = false;      // the shell's name of its folder (PWD) is the folder's physical path, as after
-                                // "cd -P": a logical ".." leads where a physical one does
+                                // "cd -P" (every cd written as the judge gave it): a logical ".." leads where a
+                                // physical one does
     QStringList SetVariables;   // set by the script: their value was judged in the folder it was set in
     QStringList StaleVariables; // set before a change of folder: a relative value names another file there
     bool PathChanged = false;   // PATH assigned: a name no longer tells its program

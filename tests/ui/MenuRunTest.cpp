@@ -1215,12 +1215,14 @@ TEST(MenuRunTest, EveryProgramALineRunsIsJudgedAlongItsWholePath)
     items.append({withTool("cd Skripty; cat ../nastroj > /dev/null; %4 %1"), "patří jinému uživateli"});
     items.append({withTool(".ADRM Skripty\ncd -P ..; ./tool %1"), nullptr});
     items.append({withTool(".ADRM Skripty\ncd -P ..; cat nastroj > /dev/null; %4 %1"), "patří jinému uživateli"});
-    // ".." where the folder was entered as judged, by ".ADRM" or "cd -P", or by ".." itself; after a cd through
-    // what may be a link, the shell goes up by the name
+    // ".." where the folder was entered as judged, by ".ADRM" or any cd the menu follows (each a "cd -P" to the
+    // folder judged, through a link too), or by ".." itself
     items.append({withTool(".ADRM Skripty\ncd ..; ./tool %1"), nullptr});
     items.append({withTool(".ADRM Skripty/vnitrni\ncd ..; cd ..; cat nastroj > /dev/null; %4 %1"),
                   "patří jinému uživateli"});
-    items.append({withTool(".ADRM Skripty\ncd vnitrni; cd ..; ./dva %1"), "(změna složky cd .., kterou", true});
+    items.append({withTool(".ADRM Skripty\ncd vnitrni; cd ..; ./dva %1"), nullptr});
+    items.append({withTool("cd nahoru; cd ..; ./dva %1"), nullptr});
+    items.append({withTool("cd Skripty; cd ..; cat nastroj > /dev/null; %4 %1"), "patří jinému uživateli"});
     // a cd in a pipeline changes nothing after it; one that runs by how another command ended is not told
     items.append({withTool("cd Skripty | true; ./tool %1"), nullptr});
     items.append({withTool("cd Bin || cd Skripty; ./dva %1"), "(změna složky cd Skripty, která proběhne jen", true});

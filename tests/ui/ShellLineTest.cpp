@@ -18,16 +18,16 @@ namespace {
 
 // Marks every word handed to the judge with its use and its value as the
 // shell passes it ("A*" a pattern, "W" a file written, "R" one read, "F" a
-// folder a cd enters; an
-// option is given back as written) and,
-// after a cd followed, "@" and the folders it may be in ("" the judge's
-// own); "zakazano" is refused.
+// folder a cd enters; an option, and the folder "doslova", are given back
+// as written) and, after a cd followed, "@" and the folders it may be in
+// ("" the judge's own); "zakazano" is refused.
 std::optional<QString> MarkingJudge(const TShellCommandWord& word, QStringList& judged)
 {
     judged << word.Text;
     if (word.Text == QLatin1String("zakazano"))
         return std::nullopt;
-    if (word.Use == TShellWordUse::Argument && word.Text.startsWith(QLatin1Char('-')))
+    if ((word.Use == TShellWordUse::Argument && word.Text.startsWith(QLatin1Char('-')))
+        || (word.Use == TShellWordUse::Folder && word.Text == QLatin1String("doslova")))
         return word.Written;
     const char* use = word.Use == TShellWordUse::Script ? "S"
                       : word.Use == TShellWordUse::Folder  ? "F"
@@ -168,6 +168,19 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"cd Data && ./a & ./b"}, "cd -P -- <F:Data> && <P:./a@Data|> & <P:./b>", nullptr},
         {{"export X=/tmp | true; sh -c 'cat \"$X\"'"}, "export X=<A:/tmp> | true; <P:sh> -c '<P:cat> <A:>'",
          nullptr},
+        // bash's "&>" and "&>>" are redirections of the command, which runs where it is, "|&" a pipe; dash runs
+        // the command before "&" in the background and refuses "|&"
+        {{"bash -c 'cd X &>f; cat a > o'"}, "<P:bash> -c 'cd -P -- <F:X> &><W:f>; <P:cat> <A:a@X|> > <W:o@X|>'",
+         nullptr},
+        {{"bash -c 'cd X &>>f && ./y'"}, "<P:bash> -c 'cd -P -- <F:X> &>><W:f> && <P:./y@X|>'", nullptr},
+        {{"bash -c 'true |& cd X; ./y'"}, "<P:bash> -c 'true |& cd X; <P:./y>'", nullptr},
+        {{"bash -c './a |& ./b 2>&1 | ./c'"}, "<P:bash> -c '<P:./a> |& <P:./b> 2>&1 | <P:./c>'", nullptr},
+        {{"cd X &>f; cat a > o"}, "cd -P -- <F:X> &><W:f>; <P:cat> <A:a> > <W:o>", nullptr},
+        {{"sh -c 'cd X &>>f && ./y'"}, "<P:sh> -c 'cd -P -- <F:X> &>><W:f> && <P:./y>'", nullptr},
+        {{"true |& cd X; ./y"}, nullptr, "chybějící příkaz před &"},
+        {{"sh -c 'true |& cd X; ./y'"}, nullptr, "chybějící příkaz před &"},
+        {{"bash -c './a |&'"}, nullptr, "řádek končící |&"},
+        {{"; ./x"}, nullptr, "chybějící příkaz před ;"},
         // after "&&" and "||": what runs where the cd succeeded or failed; a cd by another command's end only
         // where either way leads to one folder
         {{"cd Data || exit 1; ./x"}, "cd -P -- <F:Data> || exit 1; <P:./x@Data|>", nullptr},
@@ -189,8 +202,18 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
          nullptr},
         {{"cd -P /srv", "cd ..; ./x"}, "cd -P -- <F:..@/srv|>; <P:./x@/srv/..|..|/srv|>", nullptr},
         {{".ADRM", "sh -c 'cd ..; ./x'"}, "<P:sh> -c 'cd -P -- <F:..>; <P:./x@..|>'", nullptr},
-        {{".ADRM", "cd Data; cd ..; ./x"}, nullptr, "změna složky cd .., kterou nelze předem určit"},
-        {{"cd /srv", "cd ..; ./x"}, nullptr, "změna složky cd .., kterou nelze předem určit"},
+        // a cd written as the judge gave it is a "cd -P": the shell names the folder it enters physically
+        {{".ADRM", "cd Data; cd ..; ./x"}, "cd -P -- <F:Data>; cd -P -- <F:..@Data|>; <P:./x@Data/..|..|Data|>",
+         nullptr},
+        {{"cd Skripty; cd ..; cat a"},
+         "cd -P -- <F:Skripty>; cd -P -- <F:..@Skripty|>; <P:cat> <A:a@Skripty/..|..|Skripty|>", nullptr},
+        {{"cd Skripty && cd .. && ./b"},
+         "cd -P -- <F:Skripty> && cd -P -- <F:..@Skripty|> && <P:./b@Skripty/..|..|Skripty|>", nullptr},
+        {{".ADRM", "cd -P doslova; cd ..; ./x"},
+         "cd -P doslova; cd -P -- <F:..@doslova|>; <P:./x@doslova/..|..|doslova|>", nullptr},
+        {{".ADRM", "cd doslova; cd ..; ./x"}, nullptr, "změna složky cd .., kterou nelze předem určit"},
+        {{"cd Skripty | true; cd ..; ./x"}, nullptr, "změna složky cd .., kterou nelze předem určit"},
+        {{"cd /srv", "cd ..; ./x"}, "cd -P -- <F:..@/srv|>; <P:./x@/srv/..|..|/srv|>", nullptr},
         {{".ADRM", "cd /srv/../x; ./x"}, nullptr, "změna složky cd /srv/../x, kterou"},
         // env's variables after "--", those it unsets and the folder of its -C, as env takes them
         {{"env -- A=1 ./x"}, "<P:env> -- A=<A:1> <P:./x>", nullptr},
@@ -201,6 +224,10 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"env -C /srv ./x a"}, "<P:env> -C <F:/srv> <P:./x@/srv> <A:a@/srv>", nullptr},
         {{"env --chdir=Data sh s; ./y"}, "<P:env> --chdir=<F:Data> <P:sh> <S:s@Data>; <P:./y>", nullptr},
         {{"cd /srv; env -C Data ./x"}, "cd -P -- <F:/srv>; <P:env> -C <F:Data@/srv|> <P:./x@/srv/Data>", nullptr},
+        // of several, env enters the last, from where it starts
+        {{"env -C /srv -C Data ./x"}, "<P:env> -C <F:/srv> -C <F:Data> <P:./x@Data>", nullptr},
+        {{"cd /srv; env --chdir=/a -CData cat x"},
+         "cd -P -- <F:/srv>; <P:env> --chdir=<F:/a> -C<F:Data@/srv|> <P:cat> <A:x@/srv/Data>", nullptr},
         {{"env -C \"$HOME\" ./x"}, nullptr, "proměnná v příkazu"},
         {{"X=./n; env -C /srv cat \"$X\""}, nullptr, "proměnná X nastavená před změnou složky"},
         // export's, readonly's and local's quoted operand by its value
@@ -489,6 +516,11 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"cd Skripty 10>/dev/null; ./x"}, nullptr, "přesměrování deskriptoru 10:"},
         {{"bash -c 'exec 255<&-; cd Skripty; ./x'"}, nullptr, "přesměrování deskriptoru 255:"},
         {{"cd Skripty 9>/dev/null; ./x"}, "cd -P -- <F:Skripty> 9><W:/dev/null>; <P:./x@Skripty|>", nullptr},
+        {{"bash -c 'exec 3>&10-; cd Skripty; ./x'"}, nullptr, "přesměrování >&10- deskriptoru 10:"},
+        {{"cat >&10; ./x"}, nullptr, "přesměrování >&10 deskriptoru 10:"},
+        {{"X=11; cat <&\"$X\""}, nullptr, "přesměrování <&\"$X\" deskriptoru 11:"},
+        {{"bash -c 'cat 2<&123-'"}, nullptr, "deskriptoru 123:"},
+        {{"bash -c 'exec 3>&1; ./x >&3- 2<&0-'"}, "<P:bash> -c 'exec 3>&1; <P:./x> >&3- 2<&0-'", nullptr},
         {{"logsave /dev/null $? ./x"}, nullptr, "proměnná $?"},
         {{"cat \"$0\""}, nullptr, "proměnná $0"},
         {{"set -- a b; cat \"$@\""}, nullptr, "proměnná $@ s více parametry"},
@@ -587,6 +619,8 @@ TEST(ShellLineTest, TheWordsOfAProgramRunByItselfAreReadAlike)
         // env's variables after "--", those it unsets, the folder of its -C where its program's words name files
         {{"/usr/bin/env", "--", "A=1", "./x"}, "<P:/usr/bin/env> <A:1> <P:./x>", nullptr},
         {{"/usr/bin/env", "-u", "A", "-C", "/srv", "./x", "a"}, "<P:/usr/bin/env> <F:/srv> <P:./x@/srv> <A:a@/srv>",
+         nullptr},
+        {{"/usr/bin/env", "-C", "/srv", "--chdir=Data", "./x"}, "<P:/usr/bin/env> <F:/srv> <F:Data> <P:./x@Data>",
          nullptr},
         {{"/usr/bin/env", "--chdir=Data", "/bin/sh", "-c", "cd ..; ./x"},
          "<P:/usr/bin/env> <F:Data> <P:/bin/sh> <F:..@Data> <P:./x@Data/..|Data>", nullptr},
