@@ -14,6 +14,7 @@
 #include "base/RaUserFile.h"
 #include "notice/QlCleanup.h"
 #include "platform/RUiService.h"
+#include "support/AdminUserFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,24 +61,6 @@ public:
         return platform::IdOk;
     }
 };
-
-// The user file with its header and the administrator's entry: every other
-// name answers the default password.
-bool WriteUserFile()
-{
-    QFile file(base::UserFileName());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    file.write(QByteArray(2 * base::UserRecordLength, '\0'));
-    file.close();
-    QByteArray header(base::UserRecordLength, '\0');
-    base::SetUserHeaderLength(header, 2 * base::UserRecordLength);
-    base::WriteUserRecord(1, header);
-    base::TUserRecord admin;
-    admin.Password = "SPRAVCE";
-    base::WriteUserRecord(2, admin.Encode(header));
-    return true;
-}
 
 bool MakeListings()
 {
@@ -167,7 +150,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     g_dir = &dir;
     base::CfgProgramDir = dir.path() + QStringLiteral("/program/");
-    if (!QDir().mkpath(base::CfgProgramDir) || !QDir().mkpath(WorkFolder()) || !WriteUserFile()) {
+    if (!QDir().mkpath(base::CfgProgramDir) || !QDir().mkpath(WorkFolder())
+        || !testing_support::WriteAdminUserFile()) {
         std::fprintf(stderr, "the folders or the user file could not be made in %s\n", qPrintable(dir.path()));
         return 1;
     }

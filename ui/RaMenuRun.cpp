@@ -1028,39 +1028,31 @@ TJudgedProgram JudgeWorkFolder(const QString& path, TJudgedFolders& folders, int
     const QString folder = path.isEmpty() ? path : PathAsWalked(QDir::currentPath(), platform::ResolvePath(path));
     QString reason;
     uid_t owner = uid_t(-1);
-    const int opened = folder.isEmpty()
-                           ? (errno = ENOENT, -1)
-                           : platform::OpenProgramToRunByPath(folder, platform::TRunUse::WorkFolder, &reason, &owner);
-    if (opened < 0) {
-        const int error = errno;
+    const auto failed = [&](int error) {
         TJudgedProgram judged = FailedVerdict(folder.isEmpty() ? path : folder, error, reason, owner);
         judged.Folder = true;
         // refused, though root's, the installer's or the runner's: for where it stands
         judged.Placed = error == EPERM && (platform::IsProgramsOwner(owner) || owner == ::geteuid());
         return judged;
-    }
+    };
+    const int opened = folder.isEmpty()
+                           ? (errno = ENOENT, -1)
+                           : platform::OpenProgramToRunByPath(folder, platform::TRunUse::WorkFolder, &reason, &owner);
+    if (opened < 0)
+        return failed(errno);
     // the command enters it by its descriptor: one the runner may not enter is told now, before anything
-    // of the item runs
-    if (::faccessat(opened, ".", X_OK, AT_EACCESS) != 0) {
-        const int error = errno;
-        ::close(opened);
-        TJudgedProgram judged = FailedVerdict(
-            folder, error,
-            error == EACCES ? QStringLiteral("Uživatel %1, který menu spouští, do ní nesmí vstoupit.")
-                                  .arg(platform::UserName(::geteuid()))
-                            : QString(),
-            owner);
-        judged.Folder = true;
-        return judged;
-    }
-    // at a number no redirection of a line can name (the reader leaves such lines untold)
-    const int kept = ::fcntl(opened, F_DUPFD_CLOEXEC, FirstFolderDescriptor);
+    // of the item runs; it is kept at a number no redirection of a line can name (the reader leaves such
+    // lines untold)
+    const int kept = ::faccessat(opened, ".", X_OK, AT_EACCESS) == 0
+                         ? ::fcntl(opened, F_DUPFD_CLOEXEC, FirstFolderDescriptor)
+                         : -1;
     const int error = errno;
     ::close(opened);
     if (kept < 0) {
-        TJudgedProgram judged = FailedVerdict(folder, error, QString(), owner);
-        judged.Folder = true;
-        return judged;
+        if (error == EACCES)
+            reason = QStringLiteral("Uživatel %1, který menu spouští, do ní nesmí vstoupit.")
+                         .arg(platform::UserName(::geteuid()));
+        return failed(error);
     }
     folders.Keep(kept);
     if (fd)

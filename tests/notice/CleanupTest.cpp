@@ -12,6 +12,7 @@
 
 #include "platform/RFile.h"
 
+#include "support/AdminUserFile.h"
 #include "support/GroupCreationMask.h"
 #include "support/GroupUsers.h"
 #include "support/Restore.h"
@@ -73,21 +74,7 @@ protected:
     }
     ~CleanupTest() override { CleanupDialogs() = DefaultCleanupDialogs(); }
 
-    // The user file with its header and the administrator's entry: every
-    // other name answers the default password.
-    void WriteUserFile()
-    {
-        QFile file(base::UserFileName());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(2 * base::UserRecordLength, '\0'));
-        file.close();
-        QByteArray header(base::UserRecordLength, '\0');
-        base::SetUserHeaderLength(header, 2 * base::UserRecordLength);
-        base::WriteUserRecord(1, header);
-        base::TUserRecord admin;
-        admin.Password = "SPRAVCE";
-        base::WriteUserRecord(2, admin.Encode(header));
-    }
+    void WriteUserFile() { ASSERT_TRUE(testing_support::WriteAdminUserFile()); }
     void Passwords(int count)
     {
         for (int i = 0; i < count; ++i)
