@@ -433,22 +433,6 @@ bool IsPipe(const QString& op)
     return op == QLatin1String("|") || op == QLatin1String("|&");
 }
 
-// Where the operand of an option that takes one starts in the option's word:
-// after it, attached ("-uNAME", "--unset=NAME"), or 0 when it is the next
-// word ("-u NAME", "--unset NAME"); nothing when the word is not the option.
-std::optional<qsizetype> OptionOperand(const QString& text, const char* shortOption, const char* longOption)
-{
-    const QLatin1String letter(shortOption);
-    const QString word = QLatin1String(longOption) + QLatin1Char('=');
-    if (text == letter || text == QLatin1String(longOption))
-        return 0;
-    if (text.startsWith(letter) && text.size() > letter.size())
-        return letter.size();
-    if (text.startsWith(word))
-        return word.size();
-    return std::nullopt;
-}
-
 // A simple command of the line and the operator after it ("" at the end).
 struct TSimpleCommand {
     QList<TToken> Words;
@@ -513,10 +497,13 @@ private:
     bool RunsByOption(const TRunner& runner, const QList<TToken>& words, qsizetype at);
     bool Script(const TToken& operand);
     bool ChangeFolder(const QList<TToken>& words, qsizetype at);
+    bool EnvOptions(const QList<TToken>& words, qsizetype& i, bool& pathHere,
+                    std::optional<std::pair<qsizetype, qsizetype>>& folder);
+    bool EnvUnset(const TToken& word, qsizetype from, bool& pathHere);
     bool EnvFolder(const TToken& word, qsizetype written, const QString& prefix);
     bool Assignment(const TToken& word, bool& pathHere, TAssigned how,
                     const std::optional<QString>& whole = std::nullopt);
-    bool Variable(const QString& name, const TToken& word, bool lasting = true);
+    bool Variable(const QString& name, const TToken& word, bool lasting = true, bool removed = false);
     bool Argument(const TToken& word);
     bool Arguments(const QList<TToken>& words, qsizetype from);
     bool Redirection(const TRedirection& redirection);
@@ -803,12 +790,13 @@ bool TLineReader::Redirection(const TRedirection& redirection)
 }
 
 // A variable the line sets: none that makes a program load or run a file,
-// none made read-only.
-bool TLineReader::Variable(const QString& name, const TToken& word, bool lasting)
+// none made read-only; removed: the line removes it, whatever its name.
+bool TLineReader::Variable(const QString& name, const TToken& word, bool lasting, bool removed)
 {
     if (!IsName(name))
         return Untellable(QStringLiteral("název proměnné %1 se určí až za běhu").arg(Written(word)));
-    if (IsVariableThatRuns(name))
+    // removing one (unset, env -u) makes nothing load anything
+    if (!removed && IsVariableThatRuns(name))
         return Untellable(
             QStringLiteral("proměnná %1, podle které shell, zavaděč nebo jiný program načte soubor nebo spustí příkaz")
                 .arg(name));
@@ -1099,6 +1087,14 @@ bool TLineReader::Command(const QList<TToken>& words, qsizetype at, bool shell, 
     case TRunnerKind::Java: return Java(words, at);
     case TRunnerKind::Awk: return Awk(*runner, words, at);
     case TRunnerKind::RunsByOption: return RunsByOption(*runner, words, at);
+    case TRunnerKind::Terminal:
+        // with no words it opens the user's own shell; a word may name a command, an option choose one
+        if (at + 1 == words.size())
+            return true;
+        return Untellable(QStringLiteral("terminál %1 se slovy za názvem: terminál smí být v řádku menu jen sám, bez "
+                                         "dalších slov, a otevře se v něm shell uživatele; příkaz, který by "
+                                         "v terminálu běžel, nelze předem posoudit")
+                              .arg(name));
     case TRunnerKind::Unmodelled:
         return Untellable(QStringLiteral("program %1 spouští jiný program způsobem, který nelze předem posoudit")
                               .arg(name));
@@ -1288,7 +1284,7 @@ bool TLineReader::Builtin(const TBuiltin& builtin, const QList<TToken>& words, q
         const bool functions = !read && given(QLatin1Char('f'));
         for (; i < words.size(); ++i) {
             const QString variable = words.at(i).Text;
-            if (!Variable(variable, words.at(i)))
+            if (!Variable(variable, words.at(i), true, !read))
                 return false;
             if (functions)
                 continue;
@@ -1417,68 +1413,37 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
     const auto unsupported = [&](const TToken& word) {
         return Untellable(QStringLiteral("volba %1 programu %2").arg(Written(word), wrapper));
     };
-    // env's options end at "--" or its first variable; a variable may follow "--"
-    bool envOptions = options == TWrapperOptions::Env;
     // the folder env enters for its program (-C): where the program's words name files, until it ends
     const TShellScriptState outside = m_state;
     bool envFolder = false;
-    for (; i < words.size(); ++i) {
+    if (options == TWrapperOptions::Env) {
+        std::optional<std::pair<qsizetype, qsizetype>> folder;
+        if (!EnvOptions(words, i, pathHere, folder))
+            return false;
+        if (folder) {
+            const TToken& word = words.at(folder->first);
+            if (!EnvFolder(word, folder->second, word.Text.left(folder->second)))
+                return false;
+            envFolder = true;
+        }
+        // then its variables: every word with "=" up to its program
+        for (; i < words.size(); ++i) {
+            const TToken& word = words.at(i);
+            if (!PlainWord(word, QStringLiteral("příkazu")))
+                return false;
+            if (!word.Text.contains(QLatin1Char('=')))
+                break;
+            // env reads the word it gets, quotes removed: a word run by itself stands as it is
+            const bool written = !m_literal && IsAssignment(word, m_line);
+            if (!Assignment(word, pathHere, TAssigned::Env, written ? std::nullopt : std::optional(word.Text)))
+                return false;
+        }
+    }
+    for (; options != TWrapperOptions::Env && i < words.size(); ++i) {
         const TToken& word = words.at(i);
         if (!PlainWord(word, QStringLiteral("příkazu")))
             return false;
         const QString& text = word.Text;
-        if (options == TWrapperOptions::Env) {
-            if (envOptions && text == QLatin1String("--")) {
-                envOptions = false;
-                continue;
-            }
-            if (envOptions && IsOneOf(text, {"-i", "-", "--ignore-environment"})) {
-                // the program gets env's variables alone
-                m_environmentCleared = true;
-                m_commandEnvironment.clear();
-                m_commandUnset.clear();
-                continue;
-            }
-            // -u NAME: the program gets no NAME; -C FOLDER: a cd for its program
-            const std::optional<qsizetype> unset = OptionOperand(text, "-u", "--unset");
-            const std::optional<qsizetype> folder = OptionOperand(text, "-C", "--chdir");
-            if (envOptions && (unset || folder)) {
-                const qsizetype from = unset ? *unset : *folder;
-                if (from == 0 && ++i >= words.size())
-                    return unsupported(word);
-                const TToken& operand = words.at(i);
-                if (!PlainWord(operand, QStringLiteral("příkazu")))
-                    return false;
-                if (folder) {
-                    // env enters only the last folder it is given, from where it started
-                    m_state.Folders = outside.Folders;
-                    m_state.StaleVariables = outside.StaleVariables;
-                    if (!EnvFolder(operand, from, text.left(from)))
-                        return false;
-                    envFolder = true;
-                    continue;
-                }
-                const QString name = operand.Text.mid(from);
-                // unset as the shell's unset: a variable that makes a program load a file is never named
-                if (!Variable(name, operand, false))
-                    return false;
-                pathHere = pathHere || name == QLatin1String("PATH"); // env finds its program without PATH
-                m_commandEnvironment.remove(name);
-                if (!m_commandUnset.contains(name))
-                    m_commandUnset << name;
-                continue;
-            }
-            if (text.contains(QLatin1Char('=')) && !(envOptions && text.startsWith(QLatin1Char('-')))) {
-                // env reads the word it gets, quotes removed: a word run by itself stands as it is
-                const bool written = !m_literal && IsAssignment(word, m_line);
-                if (!Assignment(word, pathHere, TAssigned::Env, written ? std::nullopt : std::optional(text)))
-                    return false;
-                envOptions = false;
-                continue;
-            }
-            if (!envOptions || !text.startsWith(QLatin1Char('-')))
-                break;
-        }
         if (text == QLatin1String("--")) {
             ++i;
             break;
@@ -1526,6 +1491,107 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
         m_state.StaleVariables = outside.StaleVariables;
     }
     return told;
+}
+
+// env's options from i on, as env reads them: short ones alone or together
+// ("-iu NAME"), the operand of -u and -C in the word ("-uNAME",
+// "--unset=NAME") or the next word, the long forms written out, up to the
+// first word that is no option or after "--"; a "-" then empties the
+// environment as -i does. i is left after them; folder: the word of the
+// last -C, the only one env enters, and where the folder starts in it.
+bool TLineReader::EnvOptions(const QList<TToken>& words, qsizetype& i, bool& pathHere,
+                             std::optional<std::pair<qsizetype, qsizetype>>& folder)
+{
+    const QString env = words.at(i - 1).Text;
+    const auto clearsEnvironment = [&] {
+        m_environmentCleared = true; // the program gets env's variables alone
+        m_commandEnvironment.clear();
+        m_commandUnset.clear();
+    };
+    for (; i < words.size(); ++i) {
+        const TToken& word = words.at(i);
+        if (!PlainWord(word, QStringLiteral("příkazu")))
+            return false;
+        const QString& text = word.Text;
+        if (text == QLatin1String("--")) {
+            ++i;
+            break;
+        }
+        if (!text.startsWith(QLatin1Char('-')) || text == QLatin1String("-"))
+            break;
+        const auto unsupported = [&] { return Untellable(QStringLiteral("volba %1 programu %2").arg(Written(word), env)); };
+        // the option that takes an operand, and where its operand starts in the word (at its end: the next word)
+        QChar option;
+        qsizetype from = text.size();
+        if (text.startsWith(QLatin1String("--"))) {
+            const qsizetype equals = text.indexOf(QLatin1Char('='));
+            const QString name = equals < 0 ? text : text.left(equals);
+            if (equals < 0 && name == QLatin1String("--ignore-environment")) {
+                clearsEnvironment();
+                continue;
+            }
+            if (equals < 0 && IsOneOf(name, {"--null", "--debug"}))
+                continue;
+            if (!IsOneOf(name, {"--unset", "--chdir"}))
+                return unsupported();
+            option = name == QLatin1String("--unset") ? QLatin1Char('u') : QLatin1Char('C');
+            if (equals >= 0) {
+                // written after "=", empty too
+                if (option == QLatin1Char('C'))
+                    folder = std::pair(i, equals + 1);
+                else if (!EnvUnset(word, equals + 1, pathHere))
+                    return false;
+                continue;
+            }
+        } else {
+            for (qsizetype letter = 1; letter < text.size() && option.isNull(); ++letter) {
+                const QChar c = text.at(letter);
+                if (c == QLatin1Char('u') || c == QLatin1Char('C')) {
+                    option = c;
+                    from = letter + 1;
+                } else if (c == QLatin1Char('i')) {
+                    clearsEnvironment();
+                } else if (c != QLatin1Char('0') && c != QLatin1Char('v')) {
+                    return unsupported();
+                }
+            }
+            if (option.isNull())
+                continue;
+        }
+        qsizetype operand = i;
+        if (from == text.size()) {
+            if (++i >= words.size())
+                return unsupported();
+            if (!PlainWord(words.at(i), QStringLiteral("příkazu")))
+                return false;
+            operand = i;
+            from = 0;
+        }
+        if (option == QLatin1Char('C'))
+            folder = std::pair(operand, from);
+        else if (!EnvUnset(words.at(operand), from, pathHere))
+            return false;
+    }
+    if (i < words.size() && !words.at(i).Expansion && !words.at(i).Pattern && !words.at(i).Tilde
+        && words.at(i).Text == QLatin1String("-")) {
+        clearsEnvironment();
+        ++i;
+    }
+    return true;
+}
+
+// env -u NAME, the name from "from" in the word: the program gets no NAME.
+// Removing a variable makes nothing load anything, whatever its name.
+bool TLineReader::EnvUnset(const TToken& word, qsizetype from, bool& pathHere)
+{
+    const QString name = word.Text.mid(from);
+    if (!Variable(name, word, false, true))
+        return false;
+    pathHere = pathHere || name == QLatin1String("PATH"); // env finds its program without PATH
+    m_commandEnvironment.remove(name);
+    if (!m_commandUnset.contains(name))
+        m_commandUnset << name;
+    return true;
 }
 
 // The folder env enters for its program (-C): judged as a cd's folder and

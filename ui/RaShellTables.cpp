@@ -230,11 +230,6 @@ const TRunner Runners[] = {
     {"original-awk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
     {"lmawk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions}, // libmawk's mawk
     {"find", TRunnerKind::RunsByOption, TWrapperOptions::None, " -exec -execdir -ok -okdir "},
-    {"xterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
-    {"uxterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
-    {"lxterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
-    {"koi8rxterm", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e "},
-    {"x-terminal-emulator", TRunnerKind::RunsByOption, TWrapperOptions::None, " -e -x -- "},
 };
 
 } // namespace
@@ -352,9 +347,7 @@ bool IsUnmodelledRunner(const QString& name)
          "deno",      "bun",        "R",           "dosbox",     "qemu-system", "wineconsole", "winedbg",
          "groovy",    "scala",      "kotlin",      "zsh",        "ksh",         "ksh93",       "mksh",
          "pdksh",     "csh",        "tcsh",        "fish",       "ash",         "posh",        "yash",
-         "ssh",       "xdotool",    "sem",         "konsole",     "gnome-terminal",
-         "xfce4-terminal", "mate-terminal", "lxterminal", "terminator", "tilix", "kitty", "alacritty", "urxvt",
-         "rxvt",
+         "ssh",       "xdotool",    "sem",
          // the files the platform's packages install some of them as (a build of one, -static, -debug,
          // .static, and a wrapper, .wrapper, are told by RunnerOf)
          "lksh", "rmksh", "bsd-csh", "globash", "expect_unbuffer", "fakeroot-sysv", "fakeroot-tcp",
@@ -366,18 +359,26 @@ bool IsUnmodelledRunner(const QString& name)
          // the other shells, their restricted builds, and the shells of a jail, of sendmail and of sudo's
          // helper; multiruby runs ruby on the script given
          "rksh", "rlksh", "rzsh", "fizsh", "sash", "elvish", "xonsh", "fdsh", "rush", "slsh", "smrsh", "sesh",
-         "jk_chrootsh", "jk_lsh", "multiruby",
-         // the terminals the x-terminal-emulator alternative may lead to, and their clients, which run a
-         // program their options or operands name
-         "urxvtc", "urxvtcd", "rxvt-unicode", "foot", "footclient", "mlterm", "mlclient", "st",
-         "stterm", "pterm", "qterminal", "termit", "txiterm", "xiterm+thai", "zutty", "Eterm", "kgx", "sakura",
-         "terminology", "cool-retro-term", "deepin-terminal"});
+         "jk_chrootsh", "jk_lsh", "multiruby"});
+}
+
+bool IsTerminal(const QString& name)
+{
+    // foot, st and kitty run a command given without an option, konsole and gnome-terminal take it after
+    // options of their own
+    return IsOneOf(name, {"xterm", "uxterm", "lxterm", "koi8rxterm", "x-terminal-emulator", "konsole",
+                          "gnome-terminal", "xfce4-terminal", "mate-terminal", "lxterminal", "terminator", "tilix",
+                          "kitty", "alacritty", "urxvt", "rxvt", "urxvtc", "urxvtcd", "rxvt-unicode", "foot",
+                          "footclient", "mlterm", "mlclient", "st", "stterm", "pterm", "qterminal", "termit",
+                          "txiterm", "xiterm+thai", "zutty", "Eterm", "kgx", "sakura", "terminology",
+                          "cool-retro-term", "deepin-terminal"});
 }
 
 const TRunner* RunnerOf(const QString& program)
 {
     static const TRunner unmodelled{"", TRunnerKind::Unmodelled};
     static const TRunner runsItsOperand{"", TRunnerKind::Interpreter};
+    static const TRunner terminal{"", TRunnerKind::Terminal};
     const QString name = program.mid(program.lastIndexOf(QLatin1Char('/')) + 1);
     // the loader runs the binary it is given, whatever its mode: ld-linux-x86-64.so.2, ld.so, ld-2.31.so, and
     // musl's libc.so, the file its ld-musl-x86_64.so.1 leads to
@@ -435,6 +436,8 @@ const TRunner* RunnerOf(const QString& program)
     QString base = name;
     while (!base.isEmpty() && (base.back().isDigit() || base.back() == QLatin1Char('.')))
         base.chop(1);
+    if (IsTerminal(name) || IsTerminal(base))
+        return &terminal;
     return IsUnmodelledRunner(name) || IsUnmodelledRunner(base) ? &unmodelled : nullptr;
 }
 

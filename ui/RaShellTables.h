@@ -87,7 +87,9 @@ enum class TRunnerKind {
                  // binary too); options are not modelled
     Java,        // "java -jar": runs the archive named
     Awk,         // runs its program text, which may start programs (system, "|")
-    RunsByOption, // runs what the options named in Options give it (find -exec, xterm -e)
+    RunsByOption, // runs what the options named in Options give it (find -exec)
+    Terminal,    // a terminal: with no words it opens the user's shell; a word may name a command it runs
+                 // (an operand, -e, -x, --, --command), an option may choose one
     Unmodelled,  // runs a program in a way not told here
 };
 
@@ -102,6 +104,10 @@ struct TRunner {
 // Programs that run a program, a script or a command their words or
 // their input name in a way not modelled here.
 bool IsUnmodelledRunner(const QString& name);
+
+// The terminals, the ones the x-terminal-emulator alternative may lead to
+// and their clients: they run what their words name, else the user's shell.
+bool IsTerminal(const QString& name);
 
 // The runner a program's name is, by every name the platform's packages
 // install it by ("rakudo", "gjs-console", "mono-sgen"), a version after

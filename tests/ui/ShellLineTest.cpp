@@ -224,10 +224,41 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"env -C /srv ./x a"}, "<P:env> -C <F:/srv> <P:./x@/srv> <A:a@/srv>", nullptr},
         {{"env --chdir=Data sh s; ./y"}, "<P:env> --chdir=<F:Data> <P:sh> <S:s@Data>; <P:./y>", nullptr},
         {{"cd /srv; env -C Data ./x"}, "cd -P -- <F:/srv>; <P:env> -C <F:Data@/srv|> <P:./x@/srv/Data>", nullptr},
-        // of several, env enters the last, from where it starts
-        {{"env -C /srv -C Data ./x"}, "<P:env> -C <F:/srv> -C <F:Data> <P:./x@Data>", nullptr},
+        // of several, env enters the last, from where it starts, and never the ones before
+        {{"env -C /srv -C Data ./x"}, "<P:env> -C /srv -C <F:Data> <P:./x@Data>", nullptr},
         {{"cd /srv; env --chdir=/a -CData cat x"},
-         "cd -P -- <F:/srv>; <P:env> --chdir=<F:/a> -C<F:Data@/srv|> <P:cat> <A:x@/srv/Data>", nullptr},
+         "cd -P -- <F:/srv>; <P:env> --chdir=/a -C<F:Data@/srv|> <P:cat> <A:x@/srv/Data>", nullptr},
+        {{"env -C zakazano --chdir zakazano -iC Data ./x"}, "<P:env> -C zakazano --chdir zakazano -iC <F:Data> <P:./x@Data>",
+         nullptr},
+        // its short options alone or together, their long forms; "-" after them empties the environment, a word
+        // after it is the program
+        {{"env -iu X -v -0 --debug --null ./x"}, "<P:env> -iu X -v -0 --debug --null <P:./x>", nullptr},
+        {{"export X=/tmp; env -vi /bin/sh -c '/bin/cat \"$X/n\"'"},
+         "export X=<A:/tmp>; <P:env> -vi <P:/bin/sh> -c '<P:/bin/cat> <A:/n>'", nullptr},
+        {{"export X=/tmp; env -0uX /bin/sh -c 'cat \"$X/n\"'"},
+         "export X=<A:/tmp>; <P:env> -0uX <P:/bin/sh> -c '<P:cat> <A:/n>'", nullptr},
+        {{"export X=/tmp; env --ignore-environment /bin/sh -c '/bin/cat \"$X/n\"'"},
+         "export X=<A:/tmp>; <P:env> --ignore-environment <P:/bin/sh> -c '<P:/bin/cat> <A:/n>'", nullptr},
+        {{"export X=/tmp; env -- - /bin/sh -c '/bin/cat \"$X/n\"'"},
+         "export X=<A:/tmp>; <P:env> -- - <P:/bin/sh> -c '<P:/bin/cat> <A:/n>'", nullptr},
+        {{"env - -u X ./x"}, "<P:env> - <P:-u> <A:X> <A:./x>", nullptr},
+        {{"env -iS 'a b' ./x"}, nullptr, "volba -iS programu env"},
+        {{"env --split-string='./x a'"}, nullptr, "volba --split-string='./x a' programu env"},
+        {{"env --ign ./x"}, nullptr, "volba --ign programu env"},
+        {{"env --debug=1 ./x"}, nullptr, "volba --debug=1 programu env"},
+        {{"env -iu"}, nullptr, "volba -iu programu env"},
+        {{"env --unset"}, nullptr, "volba --unset programu env"},
+        {{"env -u X-Y ./x"}, nullptr, "název proměnné"},
+        // removing a variable loads nothing, whatever its name; setting one that loads a file is refused
+        {{"env -u LD_PRELOAD -uPERL5LIB --unset=BASH_ENV ./x"}, "<P:env> -u LD_PRELOAD -uPERL5LIB --unset=BASH_ENV <P:./x>",
+         nullptr},
+        {{"unset PERL5LIB; ./x"}, "unset PERL5LIB; <P:./x>", nullptr},
+        {{"unset -v LD_PRELOAD BASH_ENV ENV; bash -c 'unset -v PYTHONPATH; ./x'"},
+         "unset -v LD_PRELOAD BASH_ENV ENV; <P:bash> -c 'unset -v PYTHONPATH; <P:./x>'", nullptr},
+        {{"unset PERL5LIB", "export PERL5LIB=x"}, nullptr, "proměnná PERL5LIB"},
+        {{"env -u LD_PRELOAD LD_PRELOAD=./lib.so ./x"}, nullptr, "proměnná LD_PRELOAD"},
+        {{"unset PATH; cat x"}, nullptr, "PATH"},
+        {{"readonly A=1; unset A"}, nullptr, "proměnná A jen pro čtení"},
         {{"env -C \"$HOME\" ./x"}, nullptr, "proměnná v příkazu"},
         {{"X=./n; env -C /srv cat \"$X\""}, nullptr, "proměnná X nastavená před změnou složky"},
         // export's, readonly's and local's quoted operand by its value
@@ -280,7 +311,6 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"read PATH; cat"}, nullptr, "PATH"},
         {{"env PATH=. cat"}, nullptr, "PATH"},
         {{"PATH=. sh -c cat"}, nullptr, "PATH"},
-        {{"env -u LD_PRELOAD ./x"}, nullptr, "proměnná LD_PRELOAD"},
         {{"env -- LD_PRELOAD=./lib.so ./x"}, nullptr, "proměnná LD_PRELOAD"},
         {{"env -C /srv LD_PRELOAD=./lib.so ./x"}, nullptr, "proměnná LD_PRELOAD"},
         {{"env -C"}, nullptr, "volba -C programu env"},
@@ -303,7 +333,7 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"gawk -f ./x.awk data"}, nullptr, "program gawk s volbou -f"},
         {{"awk -f./x.awk data"}, nullptr, "program awk s volbou -f./x.awk"},
         {{"find . -exec ./x {} ;"}, nullptr, "program find s volbou -exec"},
-        {{"xterm -e ./x"}, nullptr, "program xterm s volbou -e"},
+        {{"xterm -e ./x"}, nullptr, "terminál xterm se slovy za názvem"},
         {{"sudo ./x"}, nullptr, "program sudo spouští jiný program"},
         {{"flock /tmp/z ./x"}, nullptr, "program flock spouští jiný program"},
         {{"env su -c ./x"}, nullptr, "program su spouští jiný program"},
@@ -416,7 +446,7 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
          "<P:phpdbg8.2> <S:x.php>; <P:mzscheme> <S:x.rkt>; <P:jexec> <S:x.jar>", nullptr},
         {{"python3.11-dbg-config --cflags; gjs-consoles a; rakudox a"},
          "<P:python3.11-dbg-config> --cflags; <P:gjs-consoles> <A:a>; <P:rakudox> <A:a>", nullptr},
-        {{"lxterm -e ./x"}, nullptr, "program lxterm s volbou -e"},
+        {{"lxterm -e ./x"}, nullptr, "terminál lxterm se slovy za názvem"},
         // a runner by the files the platform's packages install it as: a build, a wrapper, a launcher
         {{"/bin/bash-static -c 'declare x=1; ./x'"}, "<P:/bin/bash-static> -c 'declare x=<A:1>; <P:./x>'", nullptr},
         {{"/lib/x86_64-linux-musl/libc.so ./nastroj.bin"}, "<P:/lib/x86_64-linux-musl/libc.so> <S:./nastroj.bin>",
@@ -620,11 +650,17 @@ TEST(ShellLineTest, TheWordsOfAProgramRunByItselfAreReadAlike)
         {{"/usr/bin/env", "--", "A=1", "./x"}, "<P:/usr/bin/env> <A:1> <P:./x>", nullptr},
         {{"/usr/bin/env", "-u", "A", "-C", "/srv", "./x", "a"}, "<P:/usr/bin/env> <F:/srv> <P:./x@/srv> <A:a@/srv>",
          nullptr},
-        {{"/usr/bin/env", "-C", "/srv", "--chdir=Data", "./x"}, "<P:/usr/bin/env> <F:/srv> <F:Data> <P:./x@Data>",
-         nullptr},
+        {{"/usr/bin/env", "-C", "/srv", "--chdir=Data", "./x"}, "<P:/usr/bin/env> <F:Data> <P:./x@Data>", nullptr},
         {{"/usr/bin/env", "--chdir=Data", "/bin/sh", "-c", "cd ..; ./x"},
          "<P:/usr/bin/env> <F:Data> <P:/bin/sh> <F:..@Data> <P:./x@Data/..|Data>", nullptr},
-        {{"/usr/bin/env", "-u", "LD_PRELOAD", "/bin/true"}, nullptr, "proměnná LD_PRELOAD"},
+        {{"/usr/bin/env", "-iu", "LD_PRELOAD", "-v", "/bin/true"}, "<P:/usr/bin/env> <P:/bin/true>", nullptr},
+        {{"/usr/bin/env", "-C", "zakazano", "-C", "/srv", "/bin/true"}, "<P:/usr/bin/env> <F:/srv> <P:/bin/true>",
+         nullptr},
+        // a terminal with nothing to run opens the user's shell; any word may name what it runs
+        {{"/usr/bin/foot"}, "<P:/usr/bin/foot>", nullptr},
+        {{"/usr/bin/env", "-C", "/srv", "gnome-terminal"}, "<P:/usr/bin/env> <F:/srv> <P:gnome-terminal>", nullptr},
+        {{"/usr/bin/foot", "./x"}, nullptr, "terminál /usr/bin/foot se slovy za názvem"},
+        {{"/usr/bin/xterm", "-e", "./x"}, nullptr, "terminál /usr/bin/xterm se slovy za názvem"},
         {{"/usr/bin/xargs", "logsave"}, nullptr, "xargs by doplnil program logsave"},
         {{"/usr/bin/python3", "-c", "x"}, nullptr, "volba '-c' programu /usr/bin/python3"},
         {{"/usr/bin/sudo", "./x"}, nullptr, "program /usr/bin/sudo spouští jiný program"},
@@ -843,23 +879,48 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
         "/usr/bin/mfluajit", "/usr/bin/cjs", "/usr/bin/cjs-console"};
     for (const char* program : scripts)
         check(program, " ./x a", "<P:%1> <S:./x> <A:a>");
-    // they run a program in a way not told, or by their -e (the terminals the x-terminal-emulator alternative
-    // leads to, and the clients of one)
+    // they run a program in a way not told
     const char* const runners[] = {
         "/usr/bin/dosbox-debug", "/usr/lib/wine/wine64-preloader.static", "/usr/bin/fakeroot-pseudo",
         "/usr/bin/kmk_ash", "/usr/bin/kmk_gmake", "/bin/mksh-static", "/usr/bin/rmksh", "/usr/bin/avr-gdb",
-        "/usr/bin/rust-gdb", "/usr/bin/urxvtc", "/usr/bin/urxvtcd", "/usr/bin/gnome-terminal.wrapper",
-        "/usr/bin/mate-terminal.wrapper", "/usr/bin/xfce4-terminal.wrapper", "/usr/bin/tilix.wrapper",
-        "/usr/bin/cool-retro-term", "/usr/bin/foot", "/usr/bin/footclient", "/usr/bin/mlterm", "/usr/bin/mlclient",
-        "/usr/bin/pterm", "/usr/bin/qterminal", "/usr/bin/st", "/usr/bin/stterm", "/usr/bin/termit",
-        "/usr/bin/txiterm", "/usr/bin/xiterm+thai", "/usr/bin/zutty", "/usr/bin/Eterm", "/usr/bin/kgx",
-        "/usr/bin/sakura", "/usr/bin/terminology", "/usr/bin/deepin-terminal", "/usr/bin/idle",
-        "/usr/bin/idle-python3.11", "/bin/rksh93", "/bin/rlksh", "/bin/rzsh", "/usr/bin/fizsh", "/bin/sash",
+        "/usr/bin/rust-gdb", "/usr/bin/idle", "/usr/bin/idle-python3.11", "/bin/rksh93", "/bin/rlksh", "/bin/rzsh", "/usr/bin/fizsh", "/bin/sash",
         "/usr/bin/elvish", "/usr/bin/xonsh", "/usr/bin/fdsh", "/usr/sbin/rush", "/usr/bin/slsh",
         "/usr/libexec/sendmail/smrsh", "/usr/libexec/sudo/sesh", "/usr/sbin/jk_chrootsh", "/usr/sbin/jk_lsh",
         "/usr/bin/multiruby"};
     for (const char* program : runners)
         check(program, " -e ./x", nullptr);
+    // the terminals, those the x-terminal-emulator alternative leads to and the clients of one: with nothing
+    // to run they open the user's shell; a command in any form, an option too, is refused as such
+    const char* const terminals[] = {
+        "gnome-terminal", "konsole", "xfce4-terminal", "xterm", "uxterm", "lxterm", "koi8rxterm",
+        "/usr/bin/x-terminal-emulator", "/usr/bin/gnome-terminal.wrapper", "/usr/bin/mate-terminal.wrapper",
+        "/usr/bin/xfce4-terminal.wrapper", "/usr/bin/tilix.wrapper", "mate-terminal", "lxterminal", "terminator",
+        "tilix", "kitty", "alacritty", "urxvt", "rxvt", "rxvt-unicode", "/usr/bin/urxvtc", "/usr/bin/urxvtcd",
+        "/usr/bin/cool-retro-term", "/usr/bin/foot", "/usr/bin/footclient", "/usr/bin/mlterm", "/usr/bin/mlclient",
+        "/usr/bin/pterm", "/usr/bin/qterminal", "/usr/bin/st", "/usr/bin/stterm", "/usr/bin/termit",
+        "/usr/bin/txiterm", "/usr/bin/xiterm+thai", "/usr/bin/zutty", "/usr/bin/Eterm", "/usr/bin/kgx",
+        "/usr/bin/sakura", "/usr/bin/terminology", "/usr/bin/deepin-terminal"};
+    const char* const commands[] = {" -e ./x", " -x ./x", " -- ./x", " ./x", " --command=./x", " -e", " --noclose -e ./x",
+                                    " --maximize", " \"\""};
+    for (const char* program : terminals) {
+        SCOPED_TRACE(program);
+        const QString name = QString::fromUtf8(program);
+        TShellScriptState state;
+        QStringList judged;
+        QString why;
+        const auto judge = [&](const TShellCommandWord& word) { return MarkingJudge(word, judged); };
+        const std::optional<QString> alone = RewriteShellLine(name + QLatin1String(" &"), state, judge, &why);
+        ASSERT_TRUE(alone) << why.toStdString();
+        EXPECT_EQ(*alone, QStringLiteral("<P:%1> &").arg(name));
+        for (const char* words : commands) {
+            SCOPED_TRACE(words);
+            EXPECT_FALSE(RewriteShellLine(name + QLatin1String(words), state, judge, &why));
+            EXPECT_TRUE(why.contains(QStringLiteral("terminál %1 se slovy za názvem: terminál smí být v řádku menu "
+                                                    "jen sám, bez dalších slov")
+                                         .arg(name)))
+                << why.toStdString();
+        }
+    }
     // names that only share a part
     const char* const ordinary[] = {"bashbug", "perldoc", "python3-config", "urxvtd", "texluac", "fish_indent",
                                     "node-static", "kmk_echo", "gawkbug", "pmdabcc.python", "python3.11-dbg-config",
