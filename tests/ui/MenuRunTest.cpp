@@ -1522,8 +1522,19 @@ TEST(MenuRunTest, WhatTheShellDoesWithAPathIsJudgedAlikeOnBothRoads)
                  false});
     rows.append({"%PBin/bash-static %PSkripty/zaloha.sh %1", runs, "", false});
     rows.append({"%PBin/pmpython %Dskript.py %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    // a terminal with nothing to run opens the user's shell, by any of its names; given a command it is refused
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/foot"), runner, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(
+        PutLink(shared.folder + QStringLiteral("Bin/x-terminal-emulator"), QStringLiteral("gnome-terminal.wrapper"), 0));
+    rows.append({"%PBin/gnome-terminal.wrapper", runs, "", false});
+    rows.append({".ADRM Data\n%PBin/foot", runs, "", false});
+    rows.append({"%PBin/x-terminal-emulator", runs, "", false});
+    rows.append({"/usr/bin/env -C %PData %PBin/foot", runs, "", false});
     rows.append({"%PBin/gnome-terminal.wrapper -e \"/bin/sh %PSkripty/zaloha.sh\"", untellable,
-                 "spouští jiný program", false});
+                 "terminál %PBin/gnome-terminal.wrapper se slovy za názvem", false});
+    rows.append({"%PBin/foot %PSkripty/zaloha.sh", untellable, "terminál %PBin/foot se slovy za názvem", false});
+    rows.append({"%PBin/x-terminal-emulator -- /bin/true", untellable,
+                 "terminál %PBin/x-terminal-emulator se slovy za názvem", false});
     // a hard link of dash beside root's link to dash named as a runner of another kind (where the folder is on
     // dash's file system)
     ASSERT_NO_FATAL_FAILURE(PutLink(shared.folder + QStringLiteral("Bin/env"), QStringLiteral("/bin/dash"), 0));
@@ -1717,6 +1728,65 @@ TEST(MenuRunTest, ALineRunByItselfRunsWhatWasJudged)
         for (const char* entry : {"ZALOHA.SH", "VLASTNI"})
             QFile::remove(shared.folder + QLatin1String(entry));
         QDir(shared.folder + QStringLiteral("SKRIPTY")).removeRecursively();
+    }
+}
+
+// A terminal given nothing to run opens in the folder judged, through the
+// item's script and run by itself alike, whoever starts the menu; one given
+// a command runs nothing.
+TEST(MenuRunTest, ATerminalWithNothingToRunOpensInTheFolderJudgedOnBothRoads)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play the installer and a member";
+    const TSharedInstallation shared;
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // the terminals' stand-ins tell where they opened and how many words they got
+    const QByteArray terminal = "#!/bin/sh\n{ pwd -P; echo \"$#\"; } >> \"$HOME/terminal.txt\"\n";
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/foot"), terminal, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/gnome-terminal.wrapper"), terminal, Installer, 0750));
+    const QString exportFolder = shared.data + QStringLiteral("Export");
+    ASSERT_NO_FATAL_FAILURE(Folder(exportFolder, Installer, 02770));
+    const struct {
+        QString lines;
+        bool script; // runs through the item's script
+        bool opens;
+    } items[] = {
+        {shared.Lines(".ADRM %DExport\n%PBin/foot"), false, true},
+        {shared.Lines("/usr/bin/env -C %DExport %PBin/foot"), false, true},
+        {shared.Lines("cd %DExport\n%PBin/foot"), true, true},
+        {shared.Lines(".ADRM %DExport\n%PBin/gnome-terminal.wrapper"), true, true},
+        {shared.Lines(".ADRM %DExport\n%PBin/foot -e /bin/true"), false, false},
+        {shared.Lines("cd %DExport\n%PBin/foot /bin/true"), true, false},
+    };
+    QStringList lines;
+    for (const auto& item : items) {
+        lines << item.lines;
+        ASSERT_EQ(PlanItemLines(item.lines.split(QLatin1Char('\n')), shared.folder).Batch, item.script)
+            << item.lines.toStdString();
+    }
+    const QString opened = QFileInfo(exportFolder).canonicalFilePath() + QStringLiteral("\n0\n");
+    for (const uid_t as : TSharedInstallation::Runners) {
+        SCOPED_TRACE(RunnerName(as).toStdString());
+        const QStringList results
+            = JudgeThenRun(as, shared.copy.program, shared.folder, shared.HomeOf(as),
+                           shared.copy.dir.File(QStringLiteral("terminal%1.txt").arg(as)), lines, [] {});
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        ASSERT_EQ(results.size(), lines.size());
+        qsizetype opens = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(lines.at(i).toStdString());
+            if (items[i].opens) {
+                EXPECT_EQ(results.at(i), QStringLiteral("ran"));
+                ++opens;
+            } else {
+                EXPECT_TRUE(results.at(i).startsWith(QString::number(int(TProgramVerdict::Untellable)) + QLatin1Char(' '))
+                            && results.at(i).contains(QStringLiteral("se slovy za názvem")))
+                    << results.at(i).toStdString();
+            }
+        }
+        EXPECT_EQ(ReadText(shared.HomeOf(as) + QStringLiteral("/terminal.txt")), opened.repeated(opens))
+            << "each opened with no words in the folder judged, and no other ran";
     }
 }
 
