@@ -1102,7 +1102,7 @@ bool TLineReader::Command(const QList<TToken>& words, qsizetype at, bool shell, 
     return true;
 }
 
-// A program that runs what an option names (find -exec, xterm -e): find
+// A program that runs what an option names (find -exec): find
 // only a program that runs nothing, whatever words it is given.
 bool TLineReader::RunsByOption(const TRunner& runner, const QList<TToken>& words, qsizetype at)
 {
@@ -1519,7 +1519,9 @@ bool TLineReader::EnvOptions(const QList<TToken>& words, qsizetype& i, bool& pat
         }
         if (!text.startsWith(QLatin1Char('-')) || text == QLatin1String("-"))
             break;
-        const auto unsupported = [&] { return Untellable(QStringLiteral("volba %1 programu %2").arg(Written(word), env)); };
+        const auto unsupported = [&] {
+            return Untellable(QStringLiteral("volba %1 programu %2").arg(Written(word), env));
+        };
         // the option that takes an operand, and where its operand starts in the word (at its end: the next word)
         QChar option;
         qsizetype from = text.size();

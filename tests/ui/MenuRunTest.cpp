@@ -1525,7 +1525,8 @@ TEST(MenuRunTest, WhatTheShellDoesWithAPathIsJudgedAlikeOnBothRoads)
     // a terminal with nothing to run opens the user's shell, by any of its names; given a command it is refused
     ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/foot"), runner, Installer, 0750));
     ASSERT_NO_FATAL_FAILURE(
-        PutLink(shared.folder + QStringLiteral("Bin/x-terminal-emulator"), QStringLiteral("gnome-terminal.wrapper"), 0));
+        PutLink(shared.folder + QStringLiteral("Bin/x-terminal-emulator"), QStringLiteral("gnome-terminal.wrapper"),
+                0));
     rows.append({"%PBin/gnome-terminal.wrapper", runs, "", false});
     rows.append({".ADRM Data\n%PBin/foot", runs, "", false});
     rows.append({"%PBin/x-terminal-emulator", runs, "", false});
@@ -1744,7 +1745,8 @@ TEST(MenuRunTest, ATerminalWithNothingToRunOpensInTheFolderJudgedOnBothRoads)
     // the terminals' stand-ins tell where they opened and how many words they got
     const QByteArray terminal = "#!/bin/sh\n{ pwd -P; echo \"$#\"; } >> \"$HOME/terminal.txt\"\n";
     ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/foot"), terminal, Installer, 0750));
-    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/gnome-terminal.wrapper"), terminal, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(
+        Put(shared.folder + QStringLiteral("Bin/gnome-terminal.wrapper"), terminal, Installer, 0750));
     const QString exportFolder = shared.data + QStringLiteral("Export");
     ASSERT_NO_FATAL_FAILURE(Folder(exportFolder, Installer, 02770));
     const struct {
@@ -1780,7 +1782,8 @@ TEST(MenuRunTest, ATerminalWithNothingToRunOpensInTheFolderJudgedOnBothRoads)
                 EXPECT_EQ(results.at(i), QStringLiteral("ran"));
                 ++opens;
             } else {
-                EXPECT_TRUE(results.at(i).startsWith(QString::number(int(TProgramVerdict::Untellable)) + QLatin1Char(' '))
+                const QString untellable = QString::number(int(TProgramVerdict::Untellable)) + QLatin1Char(' ');
+                EXPECT_TRUE(results.at(i).startsWith(untellable)
                             && results.at(i).contains(QStringLiteral("se slovy za názvem")))
                     << results.at(i).toStdString();
             }

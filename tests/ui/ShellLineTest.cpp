@@ -228,8 +228,8 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"env -C /srv -C Data ./x"}, "<P:env> -C /srv -C <F:Data> <P:./x@Data>", nullptr},
         {{"cd /srv; env --chdir=/a -CData cat x"},
          "cd -P -- <F:/srv>; <P:env> --chdir=/a -C<F:Data@/srv|> <P:cat> <A:x@/srv/Data>", nullptr},
-        {{"env -C zakazano --chdir zakazano -iC Data ./x"}, "<P:env> -C zakazano --chdir zakazano -iC <F:Data> <P:./x@Data>",
-         nullptr},
+        {{"env -C zakazano --chdir zakazano -iC Data ./x"},
+         "<P:env> -C zakazano --chdir zakazano -iC <F:Data> <P:./x@Data>", nullptr},
         // its short options alone or together, their long forms; "-" after them empties the environment, a word
         // after it is the program
         {{"env -iu X -v -0 --debug --null ./x"}, "<P:env> -iu X -v -0 --debug --null <P:./x>", nullptr},
@@ -250,8 +250,8 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"env --unset"}, nullptr, "volba --unset programu env"},
         {{"env -u X-Y ./x"}, nullptr, "název proměnné"},
         // removing a variable loads nothing, whatever its name; setting one that loads a file is refused
-        {{"env -u LD_PRELOAD -uPERL5LIB --unset=BASH_ENV ./x"}, "<P:env> -u LD_PRELOAD -uPERL5LIB --unset=BASH_ENV <P:./x>",
-         nullptr},
+        {{"env -u LD_PRELOAD -uPERL5LIB --unset=BASH_ENV ./x"},
+         "<P:env> -u LD_PRELOAD -uPERL5LIB --unset=BASH_ENV <P:./x>", nullptr},
         {{"unset PERL5LIB; ./x"}, "unset PERL5LIB; <P:./x>", nullptr},
         {{"unset -v LD_PRELOAD BASH_ENV ENV; bash -c 'unset -v PYTHONPATH; ./x'"},
          "unset -v LD_PRELOAD BASH_ENV ENV; <P:bash> -c 'unset -v PYTHONPATH; <P:./x>'", nullptr},
@@ -883,10 +883,10 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
     const char* const runners[] = {
         "/usr/bin/dosbox-debug", "/usr/lib/wine/wine64-preloader.static", "/usr/bin/fakeroot-pseudo",
         "/usr/bin/kmk_ash", "/usr/bin/kmk_gmake", "/bin/mksh-static", "/usr/bin/rmksh", "/usr/bin/avr-gdb",
-        "/usr/bin/rust-gdb", "/usr/bin/idle", "/usr/bin/idle-python3.11", "/bin/rksh93", "/bin/rlksh", "/bin/rzsh", "/usr/bin/fizsh", "/bin/sash",
-        "/usr/bin/elvish", "/usr/bin/xonsh", "/usr/bin/fdsh", "/usr/sbin/rush", "/usr/bin/slsh",
-        "/usr/libexec/sendmail/smrsh", "/usr/libexec/sudo/sesh", "/usr/sbin/jk_chrootsh", "/usr/sbin/jk_lsh",
-        "/usr/bin/multiruby"};
+        "/usr/bin/rust-gdb", "/usr/bin/idle", "/usr/bin/idle-python3.11", "/bin/rksh93", "/bin/rlksh", "/bin/rzsh",
+        "/usr/bin/fizsh", "/bin/sash", "/usr/bin/elvish", "/usr/bin/xonsh", "/usr/bin/fdsh", "/usr/sbin/rush",
+        "/usr/bin/slsh", "/usr/libexec/sendmail/smrsh", "/usr/libexec/sudo/sesh", "/usr/sbin/jk_chrootsh",
+        "/usr/sbin/jk_lsh", "/usr/bin/multiruby"};
     for (const char* program : runners)
         check(program, " -e ./x", nullptr);
     // the terminals, those the x-terminal-emulator alternative leads to and the clients of one: with nothing
@@ -900,8 +900,8 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
         "/usr/bin/pterm", "/usr/bin/qterminal", "/usr/bin/st", "/usr/bin/stterm", "/usr/bin/termit",
         "/usr/bin/txiterm", "/usr/bin/xiterm+thai", "/usr/bin/zutty", "/usr/bin/Eterm", "/usr/bin/kgx",
         "/usr/bin/sakura", "/usr/bin/terminology", "/usr/bin/deepin-terminal"};
-    const char* const commands[] = {" -e ./x", " -x ./x", " -- ./x", " ./x", " --command=./x", " -e", " --noclose -e ./x",
-                                    " --maximize", " \"\""};
+    const char* const commands[] = {" -e ./x", " -x ./x",     " -- ./x",     " ./x", " --command=./x",
+                                    " -e",     " --noclose -e ./x", " --maximize", " \"\""};
     for (const char* program : terminals) {
         SCOPED_TRACE(program);
         const QString name = QString::fromUtf8(program);
