@@ -133,6 +133,8 @@ const TRunner Runners[] = {
     {"ts-node-transpile-only", TRunnerKind::Interpreter},
     {"babeljs-7-node", TRunnerKind::Interpreter},
     {"flow-node", TRunnerKind::Interpreter},
+    {"duk", TRunnerKind::Interpreter}, // Duktape's
+    {"jsc", TRunnerKind::Interpreter}, // JavaScriptCore's
     // the names the js alternative leads to (node's, rhino's) and SpiderMonkey's shells (js102)
     {"js", TRunnerKind::Interpreter},
     {"rhino", TRunnerKind::Interpreter},
@@ -173,6 +175,11 @@ const TRunner Runners[] = {
     {"haserl", TRunnerKind::Interpreter},
     {"osh", TRunnerKind::Interpreter},
     {"tesh", TRunnerKind::Interpreter},
+    // bats and its runners of the bash test files given
+    {"bats", TRunnerKind::Interpreter},
+    {"bats-exec-file", TRunnerKind::Interpreter},
+    {"bats-exec-suite", TRunnerKind::Interpreter},
+    {"bats-exec-test", TRunnerKind::Interpreter},
     {"atf-sh", TRunnerKind::Interpreter},  // runs its shell script under sh
     {"runawk", TRunnerKind::Interpreter},  // runs its awk script under awk
     {"Rscript", TRunnerKind::Interpreter},
@@ -251,6 +258,7 @@ const TRunner Runners[] = {
     {"mono-sgen", TRunnerKind::Interpreter},
     {"mono-boehm", TRunnerKind::Interpreter},
     {"mono-service", TRunnerKind::Interpreter}, // runs the assembly given as a service
+    {"csharp", TRunnerKind::Interpreter},       // mono's C# shell, which runs the file given
     {"box64", TRunnerKind::Interpreter},
     {"box86", TRunnerKind::Interpreter},
     {"jexec", TRunnerKind::Interpreter}, // java's runner of the archive it is given
@@ -417,6 +425,9 @@ bool IsUnmodelledRunner(const QString& name)
          "mpiexec.slurm", "nbdsh", "bosh", "execlineb", "chpst", "runsv", "runsvdir", "svlogd", "envdir",
          "envuidgid", "setuidgid", "softlimit", "setlock", "pgrphack", "fghack", "supervise", "svscan",
          "svscanboot", "multilog", "multixterm", "run_erl", "uwsgi", "uwsgi-core", "q4wine-cli", "winetricks",
+         // the rc shell by its alternative's file, elixir's mix of the folder's mix.exs, and expect's scripts
+         // that run the program given (also by their names with "expect_")
+         "rc", "rc.byron", "mix", "timed-run", "kibitz", "xkibitz", "dislocate", "autoexpect",
          // the terminals the x-terminal-emulator alternative may lead to, and their clients, which run a
          // program their options or operands name
          "urxvtc", "urxvtcd", "rxvt-unicode", "foot", "footclient", "mlterm", "mlclient", "st",
@@ -470,7 +481,8 @@ const TRunner* RunnerOf(const QString& program)
     }
     // the files the platform's packages install a runner as under a name of their own: a build of it
     // (bash-static, dosbox-debug, wine64-preloader.static), the wrapper an alternative leads to
-    // (gnome-terminal.wrapper, php.default), kbuild's copy (kmk_ash, kmk_gmake), gdb for another target or
+    // (gnome-terminal.wrapper, php.default), kbuild's copy (kmk_ash, kmk_gmake), expect's scripts by their
+    // other names (expect_timed-run), gdb for another target or
     // started by a language's script (avr-gdb, rust-gdb) and python or tcsh started by a library's launcher
     // (libtbx.python, cctbx.wxpython, libtbx.tcsh). The names and forms are those of the platform's package
     // index (its programs' and libraries' folders) whose file name holds a runner's name anywhere (qtcsh,
@@ -484,9 +496,12 @@ const TRunner* RunnerOf(const QString& program)
         if (name.size() > form.size() && name.endsWith(form) && name != QLatin1String("node-static"))
             return RunnerOf(name.chopped(form.size()));
     }
-    if (name.size() > 4 && name.startsWith(QLatin1String("kmk_")))
-        if (const TRunner* runner = RunnerOf(name.mid(4)))
-            return runner;
+    for (const char* prefix : {"kmk_", "expect_"}) {
+        const QLatin1String form(prefix);
+        if (name.size() > form.size() && name.startsWith(form))
+            if (const TRunner* runner = RunnerOf(name.mid(form.size())))
+                return runner;
+    }
     if (name.size() > 4 && name.endsWith(QLatin1String("-gdb")))
         return RunnerOf(QStringLiteral("gdb"));
     // cctbx's launchers of python and of tcsh (pcp's modules named so are python's scripts, no launchers)

@@ -870,7 +870,8 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
         "/usr/bin/iex", "/usr/bin/freecadcmd", "/usr/lib/freecad/bin/freecadcmd-python3", "/usr/bin/globus-sh-exec",
         "/usr/bin/tkcon", "/usr/bin/js", "/usr/bin/rhino", "/usr/bin/rhino-debugger", "/usr/bin/js102",
         "/usr/bin/flow-node", "/usr/bin/bsh", "/usr/bin/pltcl", "/usr/bin/haltcl", "/usr/bin/tcl3270",
-        "/usr/bin/ptksh", "/usr/bin/haserl", "/usr/bin/osh", "/usr/bin/tesh", "/usr/lib/cgi-bin/php.default"};
+        "/usr/bin/ptksh", "/usr/bin/haserl", "/usr/bin/osh", "/usr/bin/tesh", "/usr/lib/cgi-bin/php.default",
+        "/usr/bin/duk", "/usr/bin/jsc", "/usr/bin/csharp", "/usr/bin/bats", "/usr/libexec/bats-core/bats-exec-file"};
     for (const char* program : scripts)
         check(program, " ./x a", "<P:%1> <S:./x> <A:a>");
     // they run a program in a way not told, or by their -e (the terminals the x-terminal-emulator alternative
@@ -895,7 +896,8 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
         "/usr/lib/execline/bin/if", "/usr/bin/chpst", "/usr/bin/envdir", "/usr/bin/setuidgid", "/usr/bin/runsv",
         "/usr/bin/mpirun.openmpi", "/usr/bin/mpiexec", "/usr/bin/orterun", "/usr/bin/nbdsh", "/usr/bin/bosh",
         "/usr/bin/uwsgi_python311", "/usr/bin/uwsgi-core", "/usr/bin/winetricks", "/usr/bin/q4wine-cli",
-        "/usr/bin/multixterm", "/usr/lib/erlang/bin/run_erl"};
+        "/usr/bin/multixterm", "/usr/lib/erlang/bin/run_erl", "/usr/bin/rc", "/usr/bin/rc.byron", "/usr/bin/mix",
+        "/usr/bin/timed-run", "/usr/bin/expect_timed-run", "/usr/bin/kibitz", "/usr/bin/expect_dislocate"};
     for (const char* program : runners)
         check(program, " -e ./x", nullptr);
     // names that only share a part
@@ -906,7 +908,7 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
                                     "rushwho", "texluajitc", "jellyfish", "js8", "js78-config", "rhino-jsc",
                                     "s6-svstat", "s6-svc", "irb_tioga", "tkconch3", "elixir-column",
                                     "phpize.default", "mono-xmltool", "globus-hostname", "qtcreator", "kash",
-                                    "ysh", "xbsh"};
+                                    "ysh", "xbsh", "expect_mkpasswd", "mixer", "rcs"};
     for (const char* program : ordinary)
         check(program, " ./x", "<P:%1> <A:./x>");
 }
