@@ -428,6 +428,11 @@ bool IsUnmodelledRunner(const QString& name)
          // the rc shell by its alternative's file, elixir's mix of the folder's mix.exs, and expect's scripts
          // that run the program given (also by their names with "expect_")
          "rc", "rc.byron", "mix", "timed-run", "kibitz", "xkibitz", "dislocate", "autoexpect",
+         // util-linux's and moreutils' runners of the command given or of their operands as commands, the
+         // limiters that run the command given, and pytest and coverage, which run python on the files given
+         // or the folder's
+         "choom", "uclampset", "pee", "mispipe", "lckdo", "zrun", "cpulimit", "trickle", "schedtool", "pytest",
+         "pytest-3", "py.test", "py.test-3", "python3-coverage", "python3.11-coverage",
          // the terminals the x-terminal-emulator alternative may lead to, and their clients, which run a
          // program their options or operands name
          "urxvtc", "urxvtcd", "rxvt-unicode", "foot", "footclient", "mlterm", "mlclient", "st",

@@ -897,7 +897,8 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
         "/usr/bin/mpirun.openmpi", "/usr/bin/mpiexec", "/usr/bin/orterun", "/usr/bin/nbdsh", "/usr/bin/bosh",
         "/usr/bin/uwsgi_python311", "/usr/bin/uwsgi-core", "/usr/bin/winetricks", "/usr/bin/q4wine-cli",
         "/usr/bin/multixterm", "/usr/lib/erlang/bin/run_erl", "/usr/bin/rc", "/usr/bin/rc.byron", "/usr/bin/mix",
-        "/usr/bin/timed-run", "/usr/bin/expect_timed-run", "/usr/bin/kibitz", "/usr/bin/expect_dislocate"};
+        "/usr/bin/timed-run", "/usr/bin/expect_timed-run", "/usr/bin/kibitz", "/usr/bin/expect_dislocate",
+        "/usr/bin/choom", "/usr/bin/pee", "/usr/bin/zrun", "/usr/bin/pytest-3", "/usr/bin/python3.11-coverage"};
     for (const char* program : runners)
         check(program, " -e ./x", nullptr);
     // names that only share a part
