@@ -1102,23 +1102,19 @@ bool TLineReader::Command(const QList<TToken>& words, qsizetype at, bool shell, 
     return true;
 }
 
-// A program that runs what an option names (find -exec): find
-// only a program that runs nothing, whatever words it is given.
+// A program that runs what an option names (find -exec, fdfind -x): find
+// and fdfind only a program that runs nothing, whatever words it is given.
 bool TLineReader::RunsByOption(const TRunner& runner, const QList<TToken>& words, qsizetype at)
 {
     const QString name = words.at(at).Text;
-    const QString options = QLatin1String(runner.RunningOptions);
     for (qsizetype i = at + 1; i < words.size(); ++i) {
-        // a short option may hold its value ("-fprogram.awk")
-        const QString text = Value(words.at(i));
-        if (!options.contains(QLatin1Char(' ') + text + QLatin1Char(' '))
-            && !(text.size() > 2 && text.at(1) != QLatin1Char('-')
-                 && options.contains(QLatin1Char(' ') + text.left(2) + QLatin1Char(' ')))) {
+        const TRunningOption running = RunningOptionOf(runner, Value(words.at(i)));
+        if (running == TRunningOption::None) {
             if (!Argument(words.at(i)))
                 return false;
             continue;
         }
-        const bool known = QLatin1String(runner.Name) == QLatin1String("find") && i + 1 < words.size()
+        const bool known = running == TRunningOption::Alone && runner.CommandAfterOption && i + 1 < words.size()
                            && !words.at(i + 1).Expansion && !words.at(i + 1).Pattern && !words.at(i + 1).Tilde
                            && RunsNothing(words.at(i + 1).Text);
         const QString option = Written(words.at(i));

@@ -117,6 +117,13 @@ const TRunner Runners[] = {
     {"eperl", TRunnerKind::Interpreter},          // runs the perl its file holds
     {"ruby", TRunnerKind::Interpreter},
     {"mruby", TRunnerKind::Interpreter},
+    // ruby's shells, whose operand is a ruby file they load (ruby's, jruby's, mruby's, proxifier's), and
+    // proxifier's launcher of ruby
+    {"irb", TRunnerKind::Interpreter},
+    {"jirb", TRunnerKind::Interpreter},
+    {"mirb", TRunnerKind::Interpreter},
+    {"pirb", TRunnerKind::Interpreter},
+    {"pruby", TRunnerKind::Interpreter},
     {"php", TRunnerKind::Interpreter},
     {"node", TRunnerKind::Interpreter},
     {"nodejs", TRunnerKind::Interpreter},
@@ -125,6 +132,13 @@ const TRunner Runners[] = {
     {"ts-node-script", TRunnerKind::Interpreter},
     {"ts-node-transpile-only", TRunnerKind::Interpreter},
     {"babeljs-7-node", TRunnerKind::Interpreter},
+    {"flow-node", TRunnerKind::Interpreter},
+    {"duk", TRunnerKind::Interpreter}, // Duktape's
+    {"jsc", TRunnerKind::Interpreter}, // JavaScriptCore's
+    // the names the js alternative leads to (node's, rhino's) and SpiderMonkey's shells (js102)
+    {"js", TRunnerKind::Interpreter},
+    {"rhino", TRunnerKind::Interpreter},
+    {"rhino-debugger", TRunnerKind::Interpreter},
     {"lua", TRunnerKind::Interpreter},
     {"lua-any", TRunnerKind::Interpreter}, // runs the lua its script names
     {"bcc-lua", TRunnerKind::Interpreter},
@@ -148,6 +162,24 @@ const TRunner Runners[] = {
     {"tkdesksh", TRunnerKind::Interpreter},
     {"ibdmsh", TRunnerKind::Interpreter},
     {"jimsh", TRunnerKind::Interpreter},
+    // tclsh with PLplot's, LinuxCNC's HAL or a 3270 terminal built in, and wish running tkcon, which sources
+    // the files it is given
+    {"pltcl", TRunnerKind::Interpreter},
+    {"haltcl", TRunnerKind::Interpreter},
+    {"tcl3270", TRunnerKind::Interpreter},
+    {"tkcon", TRunnerKind::Interpreter},
+    {"ptksh", TRunnerKind::Interpreter}, // perl/Tk's shell, which runs the perl file given
+    // they run the shell code their file holds: globus's sourcer of a sh script, haserl's pages, omake's
+    // shell, SimGrid's test scripts
+    {"globus-sh-exec", TRunnerKind::Interpreter},
+    {"haserl", TRunnerKind::Interpreter},
+    {"osh", TRunnerKind::Interpreter},
+    {"tesh", TRunnerKind::Interpreter},
+    // bats and its runners of the bash test files given
+    {"bats", TRunnerKind::Interpreter},
+    {"bats-exec-file", TRunnerKind::Interpreter},
+    {"bats-exec-suite", TRunnerKind::Interpreter},
+    {"bats-exec-test", TRunnerKind::Interpreter},
     {"atf-sh", TRunnerKind::Interpreter},  // runs its shell script under sh
     {"runawk", TRunnerKind::Interpreter},  // runs its awk script under awk
     {"Rscript", TRunnerKind::Interpreter},
@@ -203,6 +235,8 @@ const TRunner Runners[] = {
     {"pwsh", TRunnerKind::Interpreter},
     {"escript", TRunnerKind::Interpreter},
     {"elixir", TRunnerKind::Interpreter},
+    {"elixirc", TRunnerKind::Interpreter}, // runs the code of the files it compiles
+    {"iex", TRunnerKind::Interpreter},
     {"swipl", TRunnerKind::Interpreter},
     {"octave", TRunnerKind::Interpreter},
     {"octave-cli", TRunnerKind::Interpreter},
@@ -211,6 +245,10 @@ const TRunner Runners[] = {
     {"phpdbg", TRunnerKind::Interpreter},
     {"jython", TRunnerKind::Interpreter},
     {"jruby", TRunnerKind::Interpreter},
+    {"bsh", TRunnerKind::Interpreter}, // BeanShell's java
+    // FreeCAD's python, the file its freecadcmd alternative leads to
+    {"freecadcmd", TRunnerKind::Interpreter},
+    {"freecadcmd-python3", TRunnerKind::Interpreter},
     // emulators and virtual machines run the program they are given
     {"wine", TRunnerKind::Interpreter},
     {"wine64", TRunnerKind::Interpreter},
@@ -219,6 +257,8 @@ const TRunner Runners[] = {
     {"mono", TRunnerKind::Interpreter},
     {"mono-sgen", TRunnerKind::Interpreter},
     {"mono-boehm", TRunnerKind::Interpreter},
+    {"mono-service", TRunnerKind::Interpreter}, // runs the assembly given as a service
+    {"csharp", TRunnerKind::Interpreter},       // mono's C# shell, which runs the file given
     {"box64", TRunnerKind::Interpreter},
     {"box86", TRunnerKind::Interpreter},
     {"jexec", TRunnerKind::Interpreter}, // java's runner of the archive it is given
@@ -229,7 +269,9 @@ const TRunner Runners[] = {
     {"nawk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
     {"original-awk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
     {"lmawk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions}, // libmawk's mawk
-    {"find", TRunnerKind::RunsByOption, TWrapperOptions::None, " -exec -execdir -ok -okdir "},
+    {"bioawk", TRunnerKind::Awk, TWrapperOptions::None, AwkRunningOptions},
+    {"find", TRunnerKind::RunsByOption, TWrapperOptions::None, " -exec -execdir -ok -okdir ", true},
+    {"fdfind", TRunnerKind::RunsByOption, TWrapperOptions::None, " -x --exec -X --exec-batch ", true, true},
 };
 
 } // namespace
@@ -273,6 +315,9 @@ bool IsVariableThatRuns(const QString& name)
         "RAKUDO",   "RAKU_",     "PERL6_",    "MVM_",       "JYTHON",      "JRUBY_",   "JAVA",     "PLT",
         "SWI_",     "SWIPL",     "OCTAVE_",   "OCAML",      "CAML",        "MONO_",    "DOTNET_",  "COMPlus_",
         "CORECLR_", "WINE",      "QEMU_",     "TCL8",       "TCL9",
+        // atf-sh's shell and folders, runawk's awk and modules, pcp's python and the file that sets its paths,
+        // ptpython's and ts-node's settings, globus's folders and the programs its scripts run
+        "ATF_",     "RUNAWK_",   "PCP_",      "PTPYTHON_",  "TS_NODE_",    "GLOBUS_",
         // TeX's paths, of luatex and texlua too: each may be given for one program (TEXINPUTS.luatex)
         "TEXMF",    "TEXINPUTS", "LUAINPUTS", "CLUAINPUTS", "TEXFORMATS",  "shell_escape",
     };
@@ -302,7 +347,7 @@ bool IsVariableThatRuns(const QString& name)
         "RUBYLIB", "RUBYPATH", "RUBYSHELL", "RUBY_CRASH_REPORT", "RUBYGEMS_GEMDEPS", "GEM_HOME", "GEM_PATH",
         "GEMRC", "NODE_OPTIONS", "NODE_PATH", "NODE_REPL_EXTERNAL_MODULE", "PHPRC", "PHP_INI_SCAN_DIR",
         "SCRIPT_FILENAME", "PATH_TRANSLATED", "TCLLIBPATH", "TCL_LIBRARY", "TK_LIBRARY", "_JAVA_OPTIONS",
-        "JDK_JAVA_OPTIONS", "CLASSPATH", "ESCRIPT_EMULATOR", "PSModulePath", "GI_TYPELIB_PATH", "AWKPATH",
+        "JDK_JAVA_OPTIONS", "CLASSPATH", "ESCRIPT_EMULATOR", "PSModulePath", "IPYTHONDIR", "GI_TYPELIB_PATH", "AWKPATH",
         "AWKLIBPATH", "GAWK_PERSIST_FILE", "GAWK_LOCALE_DIR", "NODE_ICU_DATA", "NODE_EXTRA_CA_CERTS", "SASL_PATH",
         "SASL_CONF_PATH", "SSL_CERT_FILE", "SSL_CERT_DIR",
         // R: its start (Rscript's RHOME, the R script's R_ARCH and paths, the profile's R_TESTS) and the
@@ -359,7 +404,28 @@ bool IsUnmodelledRunner(const QString& name)
          // the other shells, their restricted builds, and the shells of a jail, of sendmail and of sudo's
          // helper; multiruby runs ruby on the script given
          "rksh", "rlksh", "rzsh", "fizsh", "sash", "elvish", "xonsh", "fdsh", "rush", "slsh", "smrsh", "sesh",
-         "jk_chrootsh", "jk_lsh", "multiruby"});
+         "jk_chrootsh", "jk_lsh", "multiruby",
+         // gridengine's tcsh, the shells AFS and Heimdal start in a new group of tokens (the login shell or
+         // the command given), socksify's ruby after a host and a port, ruby-standalone's command under a PATH
+         // of its own, kBuild's redirect, gdb's server of the program given, util-linux's replay of a
+         // typescript into a shell, the MPI launchers, nbd's python, bosh's configurations of commands, the
+         // programs of runit and daemontools that run the rest of their words or a folder's run files, expect's
+         // terminals of commands, erlang's runner of a command, uwsgi's servers of applications and Windows
+         // programs by q4wine or winetricks' verb files
+         "qtcsh", "pagsh", "pagsh.openafs", "kpagsh", "socksify_ruby", "ruby-standalone", "kmk_redirect",
+         "gdbserver", "scriptlive", "mpirun", "mpiexec", "orterun", "oshrun", "shmemrun", "mpirun.openmpi",
+         "mpiexec.openmpi", "mpirun.mpich", "mpiexec.mpich", "mpiexec.hydra", "mpirun.lam", "mpiexec.lam",
+         "mpiexec.slurm", "nbdsh", "bosh", "execlineb", "chpst", "runsv", "runsvdir", "svlogd", "envdir",
+         "envuidgid", "setuidgid", "softlimit", "setlock", "pgrphack", "fghack", "supervise", "svscan",
+         "svscanboot", "multilog", "multixterm", "run_erl", "uwsgi", "uwsgi-core", "q4wine-cli", "winetricks",
+         // the rc shell by its alternative's file, elixir's mix of the folder's mix.exs, and expect's scripts
+         // that run the program given (also by their names with "expect_")
+         "rc", "rc.byron", "mix", "timed-run", "kibitz", "xkibitz", "dislocate", "autoexpect",
+         // util-linux's and moreutils' runners of the command given or of their operands as commands, the
+         // limiters that run the command given, and pytest and coverage, which run python on the files given
+         // or the folder's
+         "choom", "uclampset", "pee", "mispipe", "lckdo", "zrun", "cpulimit", "trickle", "schedtool", "pytest",
+         "pytest-3", "py.test", "py.test-3", "python3-coverage", "python3.11-coverage"});
 }
 
 bool IsTerminal(const QString& name)
@@ -380,6 +446,18 @@ const TRunner* RunnerOf(const QString& program)
     static const TRunner runsItsOperand{"", TRunnerKind::Interpreter};
     static const TRunner terminal{"", TRunnerKind::Terminal};
     const QString name = program.mid(program.lastIndexOf(QLatin1Char('/')) + 1);
+    // names that only look like a runner's with a version: JS8Call's decoder
+    if (name == QLatin1String("js8"))
+        return nullptr;
+    // execline's programs, each of which runs the rest of its words, and s6's that run a program (all but those
+    // that only ask or tell a service), uwsgi built with a plugin (uwsgi_python311)
+    if (program.contains(QLatin1String("/execline/bin/")) || name.startsWith(QLatin1String("uwsgi_"))
+        || (name.startsWith(QLatin1String("s6-")) && !IsOneOf(name.mid(3), {
+            "svc", "svok", "svstat", "svwait", "svscanctl", "svdt", "svdt-clear", "svperms", "svlink", "svunlink",
+            "tai64n", "tai64nlocal", "mkfifodir", "cleanfifodir", "ftrig-notify", "ftrig-wait", "fdholder-delete",
+            "fdholder-list", "instance-control", "instance-delete", "instance-list", "instance-status",
+            "accessrules-cdb-from-fs", "accessrules-fs-from-cdb"})))
+        return &unmodelled;
     // the loader runs the binary it is given, whatever its mode: ld-linux-x86-64.so.2, ld.so, ld-2.31.so, and
     // musl's libc.so, the file its ld-musl-x86_64.so.1 leads to
     if (name.startsWith(QLatin1String("ld.so")) || name.startsWith(QLatin1String("ld64.so"))
@@ -409,36 +487,67 @@ const TRunner* RunnerOf(const QString& program)
     }
     // the files the platform's packages install a runner as under a name of their own: a build of it
     // (bash-static, dosbox-debug, wine64-preloader.static), the wrapper an alternative leads to
-    // (gnome-terminal.wrapper), kbuild's copy (kmk_ash, kmk_gmake), gdb for another target or started by a
-    // language's script (avr-gdb, rust-gdb) and python started by a library's launcher (libtbx.python,
-    // cctbx.wxpython). The names and forms are those of the platform's package index (its programs' and
-    // libraries' folders) whose file name holds a runner's name, a longer one anywhere, a short one ending
-    // the name or standing as its word (owish, nxsh, rzsh), and the programs of its shells and interpreters,
-    // each name found so looked at for what it runs; a name that only shares a part (bashbug, perldoc,
-    // python3-config, urxvtd, texluac, fish_indent, Swish, publish) is an ordinary program, and so is
-    // node-static, a web server that only looks like such a build.
-    for (const char* suffix : {".static", "-static", "-debug", ".wrapper"}) {
+    // (gnome-terminal.wrapper, php.default), kbuild's copy (kmk_ash, kmk_gmake), expect's scripts by their
+    // other names (expect_timed-run), gdb for another target or
+    // started by a language's script (avr-gdb, rust-gdb) and python or tcsh started by a library's launcher
+    // (libtbx.python, cctbx.wxpython, libtbx.tcsh). The names and forms are those of the platform's package
+    // index (its programs' and libraries' folders) whose file name holds a runner's name anywhere (qtcsh,
+    // bioawk, pruby, mono-service, globus-sh-exec), the programs of its shells and interpreters, and its
+    // launchers that run a runner on what they are given (tkcon, pruby), each name found so looked at for what
+    // it runs; a name that only shares a part (bashbug, perldoc, python3-config, urxvtd, texluac, fish_indent,
+    // Swish, publish) is an ordinary program, and so is node-static, a web server that only looks like such a
+    // build.
+    for (const char* suffix : {".static", "-static", "-debug", ".wrapper", ".default"}) {
         const QLatin1String form(suffix);
         if (name.size() > form.size() && name.endsWith(form) && name != QLatin1String("node-static"))
             return RunnerOf(name.chopped(form.size()));
     }
-    if (name.size() > 4 && name.startsWith(QLatin1String("kmk_")))
-        return RunnerOf(name.mid(4));
+    for (const char* prefix : {"kmk_", "expect_"}) {
+        const QLatin1String form(prefix);
+        if (name.size() > form.size() && name.startsWith(form))
+            if (const TRunner* runner = RunnerOf(name.mid(form.size())))
+                return runner;
+    }
     if (name.size() > 4 && name.endsWith(QLatin1String("-gdb")))
         return RunnerOf(QStringLiteral("gdb"));
-    // cctbx's launchers (pcp's modules named so are python's scripts, no launchers)
+    // cctbx's launchers of python and of tcsh (pcp's modules named so are python's scripts, no launchers)
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (IsOneOf(name.mid(dot + 1), {"python", "wxpython"})
+    if (IsOneOf(name.mid(dot + 1), {"python", "wxpython", "tcsh"})
         && IsOneOf(name.left(dot), {"annlib", "boost", "cbflib", "ccp4io", "cctbx", "cma_es", "crys3d", "dxtbx",
                                     "fable", "gltbx", "iotbx", "libtbx", "mmtbx", "omptbx", "rstbx", "scitbx",
                                     "smtbx", "spotfinder", "wxtbx"}))
-        return RunnerOf(QStringLiteral("python"));
+        return RunnerOf(name.mid(dot + 1) == QLatin1String("wxpython") ? QStringLiteral("python") : name.mid(dot + 1));
     QString base = name;
     while (!base.isEmpty() && (base.back().isDigit() || base.back() == QLatin1Char('.')))
         base.chop(1);
     if (IsTerminal(name) || IsTerminal(base))
         return &terminal;
     return IsUnmodelledRunner(name) || IsUnmodelledRunner(base) ? &unmodelled : nullptr;
+}
+
+TRunningOption RunningOptionOf(const TRunner& runner, const QString& word)
+{
+    const QString options = QLatin1String(runner.RunningOptions);
+    const auto running = [&](const QString& option) {
+        return options.contains(QLatin1Char(' ') + option + QLatin1Char(' '));
+    };
+    if (running(word))
+        return TRunningOption::Alone;
+    // a long option with its value ("--exec=rm")
+    if (word.startsWith(QLatin1String("--")))
+        return word.contains(QLatin1Char('=')) && running(word.section(QLatin1Char('='), 0, 0))
+                   ? TRunningOption::Joined
+                   : TRunningOption::None;
+    if (word.size() <= 2 || !word.startsWith(QLatin1Char('-')))
+        return TRunningOption::None;
+    // a short option holding its value ("-eprog"), or standing with others ("-Hx", "-xH")
+    if (running(word.left(2)))
+        return TRunningOption::Joined;
+    if (runner.OptionsTogether)
+        for (qsizetype k = 2; k < word.size(); ++k)
+            if (running(QLatin1Char('-') + word.at(k)))
+                return k + 1 == word.size() ? TRunningOption::Alone : TRunningOption::Joined;
+    return TRunningOption::None;
 }
 
 bool RunsNothing(const QString& program)

@@ -99,7 +99,22 @@ struct TRunner {
     TRunnerKind Kind;
     TWrapperOptions Options = TWrapperOptions::None;
     const char* RunningOptions = ""; // RunsByOption, Awk: the options that run something, between blanks
+    // RunsByOption: the words after a running option are a command run as they stand (find -exec, fdfind -x),
+    // so one whose program runs nothing may be told
+    bool CommandAfterOption = false;
+    // RunsByOption: short options may stand together in one word ("fdfind -Hx")
+    bool OptionsTogether = false;
 };
+
+// How a word of a RunsByOption runner holds one of its running options.
+enum class TRunningOption {
+    None,   // it holds none
+    Alone,  // it ends with one: the command is the next word
+    Joined, // it holds one with its value in the word ("-eprog", "--exec=rm", "-xH")
+};
+
+// Whether the word is or holds one of the runner's running options.
+TRunningOption RunningOptionOf(const TRunner& runner, const QString& word);
 
 // Programs that run a program, a script or a command their words or
 // their input name in a way not modelled here.

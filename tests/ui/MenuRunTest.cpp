@@ -1536,6 +1536,15 @@ TEST(MenuRunTest, WhatTheShellDoesWithAPathIsJudgedAlikeOnBothRoads)
     rows.append({"%PBin/foot %PSkripty/zaloha.sh", untellable, "terminál %PBin/foot se slovy za názvem", false});
     rows.append({"%PBin/x-terminal-emulator -- /bin/true", untellable,
                  "terminál %PBin/x-terminal-emulator se slovy za názvem", false});
+    // a launcher that runs wish on the file given, gridengine's tcsh, and js where its alternative leads to rhino
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/tkcon"), runner, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/qtcsh"), runner, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/rhino"), runner, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(PutLink(shared.folder + QStringLiteral("Bin/js"), QStringLiteral("rhino"), 0));
+    rows.append({"%PBin/tkcon %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    rows.append({"%PBin/tkcon %PSkripty/zaloha.sh %1", runs, "", false});
+    rows.append({"%PBin/qtcsh %Dzprava.sh %1", untellable, "spouští jiný program", false});
+    rows.append({"%PBin/js %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
     // a hard link of dash beside root's link to dash named as a runner of another kind (where the folder is on
     // dash's file system)
     ASSERT_NO_FATAL_FAILURE(PutLink(shared.folder + QStringLiteral("Bin/env"), QStringLiteral("/bin/dash"), 0));

@@ -529,6 +529,21 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"env NODE_EXTRA_CA_CERTS=x.pem ./x"}, nullptr, "proměnná NODE_EXTRA_CA_CERTS,"},
         {{"GAWK=1 LTDL=2 TEXTDOMAINS=3 DOMAIN=4 NODE=5 ./x"},
          "GAWK=<A:1> LTDL=<A:2> TEXTDOMAINS=<A:3> DOMAIN=<A:4> NODE=<A:5> <P:./x>", nullptr},
+        {{"ATF_SHELL=./x atf-sh t.sh"}, nullptr, "proměnná ATF_SHELL,"},
+        {{"env ATF_PKGDATADIR=. atf-sh t.sh"}, nullptr, "proměnná ATF_PKGDATADIR,"},
+        {{"export ATF_LIBEXECDIR=."}, nullptr, "proměnná ATF_LIBEXECDIR,"},
+        {{"RUNAWK_AWKPROG=./x runawk x.awk"}, nullptr, "proměnná RUNAWK_AWKPROG,"},
+        {{"PCP_PYTHON_PROG=./x pmpython x.py"}, nullptr, "proměnná PCP_PYTHON_PROG,"},
+        {{"export 'PCP_CONF=pcp.conf'"}, nullptr, "proměnná PCP_CONF,"},
+        {{"IPYTHONDIR=. ipython3 x.py"}, nullptr, "proměnná IPYTHONDIR,"},
+        {{"PTPYTHON_CONFIG_HOME=. ptpython x.py"}, nullptr, "proměnná PTPYTHON_CONFIG_HOME,"},
+        {{"TS_NODE_COMPILER=./x.js ts-node x.ts"}, nullptr, "proměnná TS_NODE_COMPILER,"},
+        {{"env TS_NODE_PROJECT=. ./x"}, nullptr, "proměnná TS_NODE_PROJECT,"},
+        {{"bash -c 'export TS_NODE_TRANSPILER=./x; ./y'"}, nullptr, "proměnná TS_NODE_TRANSPILER,"},
+        {{"TS_NODE_COMPILER_HOST=1 ./x"}, nullptr, "proměnná TS_NODE_COMPILER_HOST,"},
+        {{"GLOBUS_LOCATION=. globus-sh-exec x.sh"}, nullptr, "proměnná GLOBUS_LOCATION,"},
+        {{"ATF=1 RUNAWK=2 PCP=3 IPYTHON=4 TS_NODE=5 GLOBUS=6 ./x"},
+         "ATF=<A:1> RUNAWK=<A:2> PCP=<A:3> IPYTHON=<A:4> TS_NODE=<A:5> GLOBUS=<A:6> <P:./x>", nullptr},
         {{"PLAT=1 WIN=2 OCTA=3 RAKOS=4 DOTNET=5 MIXER=6 TEXT=7 SWING=8 ./x"},
          "PLAT=<A:1> WIN=<A:2> OCTA=<A:3> RAKOS=<A:4> DOTNET=<A:5> MIXER=<A:6> TEXT=<A:7> SWING=<A:8> <P:./x>", nullptr},
         // a value known only while the line runs, in any word, a builtin's too
@@ -575,6 +590,16 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"ls | xargs -I % sort %"}, nullptr, "xargs by doplnil program sort"},
         {{"find . -execdir logsave /dev/null {} +"}, nullptr, "program find s volbou -execdir"},
         {{"find . -exec tar xf {} +"}, nullptr, "program find s volbou -exec"},
+        // fdfind runs a command per file, or one for them all, as find's -exec: its short options stand together
+        {{"fdfind -e log -x rm"}, "<P:fdfind> -e <A:log> -x <P:rm>", nullptr},
+        {{"fdfind -Hx rm {} \\; -X ls"}, "<P:fdfind> -Hx <P:rm> <A:{}> <A:;> -X <P:ls>", nullptr},
+        {{"fdfind -x tar xf {}"}, nullptr, "program fdfind s volbou -x"},
+        {{"fdfind . Data --exec-batch ./x"}, nullptr, "program fdfind s volbou --exec-batch"},
+        {{"fdfind -x rm \\; -HIX sh -c ./x"}, nullptr, "program fdfind s volbou -HIX"},
+        {{"fdfind -xsh ./x"}, nullptr, "program fdfind s volbou -xsh"},
+        {{"fdfind -Hxsh ./x"}, nullptr, "program fdfind s volbou -Hxsh"},
+        {{"fdfind --exec=sh ./x"}, nullptr, "program fdfind s volbou --exec=sh"},
+        {{"bioawk -f x.awk"}, nullptr, "program bioawk s volbou -f"},
         // the loader, an emulator or a virtual machine in a form not told
         {{"/lib64/ld-linux-x86-64.so.2 --preload ./lib.so /bin/true"}, nullptr,
          "volba --preload programu /lib64/ld-linux-x86-64.so.2"},
@@ -876,7 +901,13 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
         "/lib/x86_64-linux-musl/libc.so", "/usr/bin/owish", "/usr/bin/xowish", "/usr/bin/nxwish", "/usr/bin/nxsh",
         "/usr/bin/calcwish", "/usr/bin/cgiowish", "/usr/bin/plotwish", "/usr/bin/uuwish", "/usr/lib/wordnet/wishwn",
         "/usr/lib/tkdesk/tkdesksh", "/usr/bin/ibdmsh", "/usr/bin/jimsh", "/usr/bin/rpmlua", "/usr/bin/mflua-nowin",
-        "/usr/bin/mfluajit", "/usr/bin/cjs", "/usr/bin/cjs-console"};
+        "/usr/bin/mfluajit", "/usr/bin/cjs", "/usr/bin/cjs-console", "/usr/bin/pruby", "/usr/bin/mirb",
+        "/usr/bin/irb3.1", "/usr/bin/jirb", "/usr/bin/pirb", "/usr/bin/mono-service", "/usr/lib/elixir/bin/elixirc",
+        "/usr/bin/iex", "/usr/bin/freecadcmd", "/usr/lib/freecad/bin/freecadcmd-python3", "/usr/bin/globus-sh-exec",
+        "/usr/bin/tkcon", "/usr/bin/js", "/usr/bin/rhino", "/usr/bin/rhino-debugger", "/usr/bin/js102",
+        "/usr/bin/flow-node", "/usr/bin/bsh", "/usr/bin/pltcl", "/usr/bin/haltcl", "/usr/bin/tcl3270",
+        "/usr/bin/ptksh", "/usr/bin/haserl", "/usr/bin/osh", "/usr/bin/tesh", "/usr/lib/cgi-bin/php.default",
+        "/usr/bin/duk", "/usr/bin/jsc", "/usr/bin/csharp", "/usr/bin/bats", "/usr/libexec/bats-core/bats-exec-file"};
     for (const char* program : scripts)
         check(program, " ./x a", "<P:%1> <S:./x> <A:a>");
     // they run a program in a way not told
@@ -886,7 +917,18 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
         "/usr/bin/rust-gdb", "/usr/bin/idle", "/usr/bin/idle-python3.11", "/bin/rksh93", "/bin/rlksh", "/bin/rzsh",
         "/usr/bin/fizsh", "/bin/sash", "/usr/bin/elvish", "/usr/bin/xonsh", "/usr/bin/fdsh", "/usr/sbin/rush",
         "/usr/bin/slsh", "/usr/libexec/sendmail/smrsh", "/usr/libexec/sudo/sesh", "/usr/sbin/jk_chrootsh",
-        "/usr/sbin/jk_lsh", "/usr/bin/multiruby"};
+        "/usr/sbin/jk_lsh", "/usr/bin/multiruby",
+        "/usr/bin/qtcsh", "/usr/lib/gridengine/qtcsh", "/usr/bin/libtbx.tcsh",
+        "/usr/bin/pagsh", "/usr/bin/pagsh.openafs", "/usr/bin/kpagsh", "/usr/bin/socksify_ruby",
+        "/usr/bin/ruby-standalone", "/usr/bin/kmk_redirect", "/usr/bin/gdbserver", "/usr/bin/scriptlive",
+        "/usr/bin/s6-setsid", "/usr/bin/s6-envdir", "/usr/bin/s6-setuidgid", "/usr/bin/s6-ipcserver",
+        "/usr/bin/s6-supervise", "/usr/bin/execlineb", "/usr/lib/execline/bin/foreground",
+        "/usr/lib/execline/bin/if", "/usr/bin/chpst", "/usr/bin/envdir", "/usr/bin/setuidgid", "/usr/bin/runsv",
+        "/usr/bin/mpirun.openmpi", "/usr/bin/mpiexec", "/usr/bin/orterun", "/usr/bin/nbdsh", "/usr/bin/bosh",
+        "/usr/bin/uwsgi_python311", "/usr/bin/uwsgi-core", "/usr/bin/winetricks", "/usr/bin/q4wine-cli",
+        "/usr/bin/multixterm", "/usr/lib/erlang/bin/run_erl", "/usr/bin/rc", "/usr/bin/rc.byron", "/usr/bin/mix",
+        "/usr/bin/timed-run", "/usr/bin/expect_timed-run", "/usr/bin/kibitz", "/usr/bin/expect_dislocate",
+        "/usr/bin/choom", "/usr/bin/pee", "/usr/bin/zrun", "/usr/bin/pytest-3", "/usr/bin/python3.11-coverage"};
     for (const char* program : runners)
         check(program, " -e ./x", nullptr);
     // the terminals, those the x-terminal-emulator alternative leads to and the clients of one: with nothing
@@ -926,7 +968,10 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
                                     "node-static", "kmk_echo", "gawkbug", "pmdabcc.python", "python3.11-dbg-config",
                                     "byobu-config", "gdb-add-index", "libc.so.6", "Swish", "dwishellmath",
                                     "publish", "refresh", "finish", "xidle", "idlestat", "idle3ctl", "shcomp93",
-                                    "rushwho", "texluajitc", "jellyfish"};
+                                    "rushwho", "texluajitc", "jellyfish", "js8", "js78-config", "rhino-jsc",
+                                    "s6-svstat", "s6-svc", "irb_tioga", "tkconch3", "elixir-column",
+                                    "phpize.default", "mono-xmltool", "globus-hostname", "qtcreator", "kash",
+                                    "ysh", "xbsh", "expect_mkpasswd", "mixer", "rcs"};
     for (const char* program : ordinary)
         check(program, " ./x", "<P:%1> <A:./x>");
 }
