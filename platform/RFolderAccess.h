@@ -139,9 +139,10 @@ enum class TRunUse {
 // the root on descriptors, each level opened from the one above: every
 // folder on the way belongs to root or the programs' owner, and nobody else
 // may rename or replace its entry there (the folder is closed to the
-// writing of its group and others, or sticky with the entry root's or the
-// owner's); a symbolic link on the way or at the end is such an entry of
-// root's or the owner's, and its target is walked the same way (from the
+// writing of its group and others, or its ACL lets only root and the owner
+// write, or it is sticky with the entry root's or the owner's); a symbolic
+// link on the way or at the end is such an entry of root's or the owner's,
+// and its target is walked the same way (from the
 // root, or from the link's folder), at most 40 links; ".." goes back to the
 // folder above. Nothing on /proc is passed: its links lead elsewhere for
 // each process, so a path through them names another file for the one that
