@@ -15,6 +15,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -607,9 +608,246 @@ QString ForeignFolder(const struct stat& st, int fd, TRunUse use)
         .arg(PathOfFolder(fd), UserName(st.st_uid), TrustedOwners(use));
 }
 
+// Whether the user counts as root's on a path so used: root, the programs'
+// owner, and the runner where its entries count.
+bool TrustedUser(uid_t uid, TRunUse use)
+{
+    return IsProgramsOwner(uid) || (RunnersCount(use) && uid == ::geteuid());
+}
+
+// The bits of an access entry.
+constexpr unsigned MayWrite = 2, MaySearch = 1;
+
+bool MayChangeEntries(unsigned perm)
+{
+    return (perm & (MayWrite | MaySearch)) == (MayWrite | MaySearch);
+}
+
+// More than an extended attribute holds: an access ACL is read whole or not at all.
+constexpr qsizetype MaxAclBytes = 65536;
+
+// The ACL in the binary form the system keeps it (a version 2 header, then
+// entries of a 16-bit tag, 16-bit permissions and a 32-bit id, all little
+// endian); false when it is not that.
+bool ParseAccessAcl(const unsigned char* bytes, size_t size, TFolderRights& rights)
+{
+    const auto u16 = [&](size_t at) { return unsigned(bytes[at]) | unsigned(bytes[at + 1]) << 8; };
+    const auto u32 = [&](size_t at) { return unsigned(u16(at)) | unsigned(u16(at + 2)) << 16; };
+    enum : unsigned { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Group = 0x08, Mask = 0x10, Other = 0x20 };
+    if (size < 4 || (size - 4) % 8 != 0 || u32(0) != 2)
+        return false;
+    unsigned seen = 0, mask = 7;
+    for (size_t at = 4; at < size; at += 8) {
+        const unsigned tag = u16(at), perm = u16(at + 2), id = u32(at + 4);
+        if (perm & ~7u)
+            return false;
+        if (tag != User && tag != Group && (seen & tag))
+            return false; // each of the others stands once
+        seen |= tag;
+        switch (tag) {
+        case UserObj: rights.ownerPerm = perm; break;
+        case User: rights.users.push_back({id, perm}); break;
+        case GroupObj: rights.groupPerm = perm; break;
+        case Group: rights.groups.push_back({id, perm}); break;
+        case Mask: mask = perm; break;
+        case Other: rights.otherPerm = perm; break;
+        default: return false;
+        }
+    }
+    const unsigned required = UserObj | GroupObj | Other;
+    if ((seen & required) != required || ((seen & (User | Group)) && !(seen & Mask)))
+        return false;
+    rights.groupPerm &= mask;
+    for (TFolderRights::TNamed& named : rights.users)
+        named.perm &= mask;
+    for (TFolderRights::TNamed& named : rights.groups)
+        named.perm &= mask;
+    rights.acl = true;
+    return true;
+}
+
+} // namespace
+
+TFolderRights FolderRightsFrom(const struct stat& st, const QByteArray& acl)
+{
+    TFolderRights rights;
+    rights.owner = st.st_uid;
+    rights.group = st.st_gid;
+    rights.ownerPerm = (st.st_mode >> 6) & 7;
+    rights.groupPerm = (st.st_mode >> 3) & 7;
+    rights.otherPerm = st.st_mode & 7;
+    rights.sticky = st.st_mode & S_ISVTX;
+    if (acl.isEmpty())
+        return rights;
+    if (TFolderRights parsed = rights;
+        ParseAccessAcl(reinterpret_cast<const unsigned char*>(acl.constData()), size_t(acl.size()), parsed))
+        return parsed;
+    rights.untold = QStringLiteral("neznámý tvar seznamu");
+    return rights;
+}
+
+TFolderRights FolderRightsOf(int fd, const struct stat& st)
+{
+    // through the descriptor's entry in /proc, which leads to the very folder: a descriptor opened only to
+    // name it takes no extended attributes
+    QByteArray acl(MaxAclBytes, '\0');
+    const QByteArray entry = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t size = ::getxattr(entry.constData(), "system.posix_acl_access", acl.data(), size_t(acl.size()));
+    if (const int error = errno; size < 0 && error != ENODATA && error != EOPNOTSUPP) {
+        TFolderRights rights = FolderRightsFrom(st, QByteArray());
+        rights.untold = SystemErrorText(WinErrorFromErrno(error));
+        return rights;
+    }
+    acl.truncate(size < 0 ? 0 : size);
+    if (size == 0)
+        acl = QByteArrayLiteral("x"); // an empty list is no ACL of the system's form
+    return FolderRightsFrom(st, acl);
+}
+
+namespace {
+
+// One who may rename in a folder besides its owner: a user or a group its
+// ACL names, its owning group, or anyone (its others).
+struct TRenamer {
+    enum class TKind { User, Group, Anyone } kind;
+    unsigned id = 0;
+};
+
+// Who may rename in the folder besides its owner and those its entries
+// count as root's; a user or group the ACL names to write counts too.
+std::vector<TRenamer> RenamersOf(const TFolderRights& folder, TRunUse use)
+{
+    std::vector<TRenamer> renamers;
+    for (const TFolderRights::TNamed& user : folder.users)
+        if ((user.perm & MayWrite) && !TrustedUser(uid_t(user.id), use))
+            renamers.push_back({TRenamer::TKind::User, user.id});
+    if (folder.groupPerm & MayWrite)
+        renamers.push_back({TRenamer::TKind::Group, folder.group});
+    for (const TFolderRights::TNamed& group : folder.groups)
+        if (group.perm & MayWrite)
+            renamers.push_back({TRenamer::TKind::Group, group.id});
+    if (folder.otherPerm & MayWrite)
+        renamers.push_back({TRenamer::TKind::Anyone});
+    return renamers;
+}
+
+// Why a renamer may not add, remove and change every entry of the folder
+// (its rights), in Czech; empty when it may. Who holds which group is not
+// told by the folder: a group passes where its own entry lets it and every
+// user the ACL names may do all too (a member may be one of them), or where
+// every entry but the owner's does; a user where its own entry lets it, or
+// every entry but the owner's does; anyone where every entry but the
+// owner's does.
+QString RenamerBarred(const TFolderRights& entry, const TRenamer& renamer, TRunUse use)
+{
+    const auto closedTo = [&](const QString& who, bool group = true) {
+        const QString acl = !entry.acl ? QString()
+                            : group    ? QStringLiteral(" podle jejího ACL; výpis ls ukazuje u skupiny jeho masku")
+                                       : QStringLiteral(" podle jejího ACL");
+        return QStringLiteral("Složka na tom místě je uzavřena jejich zápisu (%1%2), mohli ji tam tedy "
+                              "přejmenovat z jiného místa.")
+            .arg(who, acl);
+    };
+    const auto user = [](unsigned id) { return QStringLiteral("uživatele \"%1\"").arg(UserName(uid_t(id))); };
+    const auto group = [](unsigned id) { return QStringLiteral("skupiny \"%1\"").arg(GroupName(gid_t(id))); };
+    // a member of any group may be a user the ACL names
+    if (renamer.kind != TRenamer::TKind::User)
+        for (const TFolderRights::TNamed& named : entry.users)
+            if (!MayChangeEntries(named.perm) && !TrustedUser(uid_t(named.id), use))
+                return closedTo(user(named.id), false);
+    QString groupClass;
+    if (!MayChangeEntries(entry.groupPerm))
+        groupClass = group(entry.group);
+    for (const TFolderRights::TNamed& named : entry.groups)
+        if (groupClass.isEmpty() && !MayChangeEntries(named.perm))
+            groupClass = group(named.id);
+    // as others, where no group entry of the folder takes them
+    const QString asOthers = !groupClass.isEmpty()                ? closedTo(groupClass)
+                             : !MayChangeEntries(entry.otherPerm) ? closedTo(QStringLiteral("ostatních"), false)
+                                                                  : QString();
+    switch (renamer.kind) {
+    case TRenamer::TKind::Anyone:
+        return asOthers;
+    case TRenamer::TKind::Group: {
+        const gid_t id = gid_t(renamer.id);
+        bool named = entry.group == id, may = entry.group == id && MayChangeEntries(entry.groupPerm);
+        for (const TFolderRights::TNamed& other : entry.groups)
+            if (other.id == id) {
+                named = true;
+                may = may || MayChangeEntries(other.perm);
+            }
+        if (may)
+            return QString();
+        if (named)
+            return closedTo(group(id));
+        if (asOthers.isEmpty())
+            return QString();
+        return QStringLiteral("Složka na tom místě patří skupině \"%1\", ne skupině%2 \"%3\", která smí "
+                              "přejmenovávat ve složce nad ní: její členové v ní nesmí vše, mohli ji tam tedy "
+                              "přejmenovat z jiného místa.")
+            .arg(GroupName(entry.group), id == InstallationGroup() ? QStringLiteral(" instalace") : QString(),
+                 GroupName(id));
+    }
+    case TRenamer::TKind::User:
+        break;
+    }
+    // a user's processes may hold other groups than the databases say: its own entry lets it, or every
+    // entry that may take it
+    const uid_t id = uid_t(renamer.id);
+    const auto named = std::find_if(entry.users.begin(), entry.users.end(),
+                                    [&](const TFolderRights::TNamed& one) { return one.id == id; });
+    const bool may = id == entry.owner         ? MayChangeEntries(entry.ownerPerm)
+                     : named != entry.users.end() ? MayChangeEntries(named->perm)
+                                                  : asOthers.isEmpty();
+    return may ? QString()
+               : QStringLiteral("Složka na tom místě je uzavřena zápisu uživatele \"%1\", kterému ACL složky nad "
+                                "ní dovoluje v ní přejmenovávat; mohl ji tam tedy přejmenovat z jiného místa.")
+                     .arg(UserName(id));
+}
+
+} // namespace
+
+QString KeptFromRenamers(const TFolderRights& folder, const TFolderRights& entry, TRunUse use)
+{
+    if (!folder.untold.isEmpty())
+        return QStringLiteral("Nelze zjistit, komu dovoluje přejmenovávat seznam přístupových práv (ACL) složky "
+                              "nad ní (%1), proto se složka na tom místě nepoužije.")
+            .arg(folder.untold);
+    if (!entry.untold.isEmpty())
+        return QStringLiteral("Seznam přístupových práv (ACL) složky na tom místě nelze přečíst (%1), nelze tedy "
+                              "posoudit, zda v ní smí vše ti, kdo ji mohli přejmenovat z jiného místa.")
+            .arg(entry.untold);
+    if (entry.sticky)
+        return QStringLiteral("Složka na tom místě má nastaven bit sticky (t): položky jiných v ní nesmí mazat ani "
+                              "přejmenovávat, mohli ji tam tedy přejmenovat z jiného místa.");
+    for (const TRenamer& renamer : RenamersOf(folder, use))
+        if (const QString why = RenamerBarred(entry, renamer, use); !why.isEmpty())
+            return why;
+    return QString();
+}
+
+namespace {
+
+// Who the folder's ACL lets write besides its owner, for the reasons:
+// empty where the folder has no ACL naming anyone (or it names nobody who
+// counts).
+QString NamedWriters(const TFolderRights& folder, TRunUse use)
+{
+    if (folder.users.empty() && folder.groups.empty())
+        return QString();
+    QStringList who;
+    for (const TRenamer& renamer : RenamersOf(folder, use))
+        who << (renamer.kind == TRenamer::TKind::User    ? QStringLiteral("uživatel \"%1\"").arg(UserName(renamer.id))
+                : renamer.kind == TRenamer::TKind::Group ? QStringLiteral("skupina \"%1\"").arg(GroupName(renamer.id))
+                                                         : QStringLiteral("ostatní"));
+    return who.join(QStringLiteral(", "));
+}
+
 // Why another user may rename the entry (its fstat) in the folder (its fstat
 // and descriptor) away or put another in its place; empty when only root
-// and the programs' owner (and the runner, as the use allows) may.
+// and the programs' owner (and the runner, as the use allows) may. The
+// mode's group bits bound what an ACL lets anyone but the owner do (they are
+// its mask), so a folder they close is closed whatever its ACL names.
 QString OthersMayReplace(const struct stat& folder, int folderFd, const struct stat& entry, const QByteArray& name,
                          TRunUse use)
 {
@@ -620,28 +858,19 @@ QString OthersMayReplace(const struct stat& folder, int folderFd, const struct s
         return QStringLiteral("\"%1\" ve složce \"%2\", do které smí zapisovat i jiní, patří jinému uživateli (%3), "
                               "%4.")
             .arg(QFile::decodeName(name), PathOfFolder(folderFd), UserName(entry.st_uid), TrustedOwners(use));
+    const TFolderRights rights = FolderRightsOf(folderFd, folder);
+    if (rights.untold.isEmpty() && RenamersOf(rights, use).empty())
+        return QString(); // its ACL lets write only those whose entries count as root's
+    if (const QString named = NamedWriters(rights, use); !named.isEmpty())
+        return QStringLiteral("Do složky \"%1\" smí podle jejího ACL zapisovat %2 (mohou v ní přejmenovat \"%3\" a "
+                              "dát na jeho místo jiný obsah).")
+            .arg(PathOfFolder(folderFd), named, QFile::decodeName(name));
     const QString who = open == S_IWGRP   ? QStringLiteral("skupina (může")
                         : open == S_IWOTH ? QStringLiteral("ostatní (mohou")
                                           : QStringLiteral("skupina i ostatní (mohou");
     return QStringLiteral("Do složky \"%1\" smí zapisovat %2 v ní přejmenovat \"%3\" a dát na jeho místo jiný "
                           "obsah).")
         .arg(PathOfFolder(folderFd), who, QFile::decodeName(name));
-}
-
-// Whether whoever may rename entries in the folder (its fstat) may write in
-// the entry (its fstat) anyway: a folder its group may write and enter when
-// the group may write in the folder, a folder others may write and enter
-// when they may.
-bool OpenToRenamers(const struct stat& folder, const struct stat& entry)
-{
-    constexpr mode_t groupWrites = S_IWGRP | S_IXGRP, othersWrite = S_IWOTH | S_IXOTH;
-    const bool othersToo = (entry.st_mode & othersWrite) == othersWrite;
-    if ((folder.st_mode & S_IWOTH) && !othersToo)
-        return false;
-    if ((folder.st_mode & S_IWGRP) && !othersToo
-        && !(entry.st_gid == folder.st_gid && (entry.st_mode & groupWrites) == groupWrites))
-        return false;
-    return true;
 }
 
 // What a link (an O_PATH descriptor of it) leads to; empty with errno set.
@@ -799,20 +1028,20 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
                                st.st_uid, reason, owner);
         if (const QString why = OthersMayReplace(folder, walk.Folder(), st, name, use); !why.isEmpty()) {
             if (use != TRunUse::WorkFolder)
-                return RefuseEntry(entry, EPERM, why, (folder.st_mode & S_ISVTX) ? st.st_uid : folder.st_uid,
-                                   reason, owner);
+                return RefuseEntry(entry, EPERM, why, st.st_uid, reason, owner);
             // a folder a command runs in is used by its descriptor, so what others rename there later is not
             // it; what they could have put at its name before is taken only when it gives them nothing: no
             // link, and a folder they may write in anyway (another user's folder is refused as such below)
-            if (S_ISLNK(st.st_mode) || (S_ISDIR(st.st_mode) && OfTrusted(st, use) && !OpenToRenamers(folder, st)))
+            if (S_ISLNK(st.st_mode))
                 return RefuseEntry(entry, EPERM,
-                                   why + QLatin1Char(' ')
-                                       + (S_ISLNK(st.st_mode)
-                                              ? QStringLiteral("Odkaz na tom místě mohli nastražit oni: složka, "
-                                                               "kterou odkaz pojmenuje, nemusí být ta zamýšlená.")
-                                              : QStringLiteral("Složka na tom místě je uzavřena jejich zápisu, "
-                                                               "mohli ji tam tedy přejmenovat z jiného místa.")),
+                                   why + QStringLiteral(" Odkaz na tom místě mohli nastražit oni: složka, kterou "
+                                                        "odkaz pojmenuje, nemusí být ta zamýšlená."),
                                    st.st_uid, reason, owner);
+            if (S_ISDIR(st.st_mode) && OfTrusted(st, use))
+                if (const QString kept
+                    = KeptFromRenamers(FolderRightsOf(walk.Folder(), folder), FolderRightsOf(entry, st), use);
+                    !kept.isEmpty())
+                    return RefuseEntry(entry, EPERM, why + QLatin1Char(' ') + kept, st.st_uid, reason, owner);
         }
         if (S_ISLNK(st.st_mode)) {
             const int error = walk.Follow(entry);

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace platform {
 
@@ -129,18 +130,19 @@ enum class TRunUse {
              // file's mode is not asked
     WorkFolder, // the folder a command runs in, entered by the descriptor judged and never by its name
                 // again: the runner's entries count as root's; where others may rename, an entry stands
-                // only as a folder they may write in anyway (never a link), so that whatever they could
-                // have put at its name gives them nothing; the path ends at a folder, which others may
-                // write in
+                // only as a folder they may do all in anyway (KeptFromRenamers; never a link), so that
+                // whatever they could have put at its name gives them nothing; the path ends at a folder,
+                // which others may write in
 };
 
 // A program the programs run by its absolute path as written. Walked from
 // the root on descriptors, each level opened from the one above: every
 // folder on the way belongs to root or the programs' owner, and nobody else
 // may rename or replace its entry there (the folder is closed to the
-// writing of its group and others, or sticky with the entry root's or the
-// owner's); a symbolic link on the way or at the end is such an entry of
-// root's or the owner's, and its target is walked the same way (from the
+// writing of its group and others, or its ACL lets only root and the owner
+// write, or it is sticky with the entry root's or the owner's); a symbolic
+// link on the way or at the end is such an entry of root's or the owner's,
+// and its target is walked the same way (from the
 // root, or from the link's folder), at most 40 links; ".." goes back to the
 // folder above. Nothing on /proc is passed: its links lead elsewhere for
 // each process, so a path through them names another file for the one that
@@ -158,6 +160,40 @@ enum class TRunUse {
 // of that entry, when asked for.
 int OpenProgramToRunByPath(const QString& path, TRunUse use = TRunUse::Program, QString* reason = nullptr,
                            uid_t* owner = nullptr);
+
+// What a folder's mode and access ACL let whom do: the owner, the owning
+// group, the users and groups the ACL names (these three as its mask leaves
+// them) and the others; the mode alone where it has no ACL. The mode's group
+// bits are the mask where the ACL names anyone, so they bound what any of
+// them may.
+struct TFolderRights {
+    struct TNamed {
+        unsigned id;
+        unsigned perm; // read 4, write 2, search 1
+    };
+    uid_t owner = 0;
+    gid_t group = 0;
+    unsigned ownerPerm = 0, groupPerm = 0, otherPerm = 0;
+    std::vector<TNamed> users, groups;
+    bool sticky = false;
+    bool acl = false;
+    QString untold; // why the ACL cannot be told (in Czech); empty when it can
+};
+// The rights of the mode (fstat), with the access ACL in the binary form the
+// system keeps it (version 2, then entries of a 16-bit tag, 16-bit
+// permissions and a 32-bit id; empty: none); untold when it is not that.
+TFolderRights FolderRightsFrom(const struct stat& st, const QByteArray& acl);
+// The rights of the folder (a descriptor, O_PATH too, and its fstat); untold
+// where its ACL cannot be read (a file system without ACLs has none).
+TFolderRights FolderRightsOf(int fd, const struct stat& st);
+
+// Why a folder (its rights) in a folder others may rename in (its rights)
+// is not taken there, in Czech: whatever they could have put at its name
+// must give them nothing, so every one the folder above lets write (but its
+// owner and whom the use counts as root) must be able to add, remove and
+// change every entry in it anyway, by its mode, sticky bit and ACL. Empty
+// when so; a sticky folder never, nor one whose ACL cannot be told.
+QString KeptFromRenamers(const TFolderRights& folder, const TFolderRights& entry, TRunUse use);
 
 // Whether the absolute path, walked as the system walks it as far as it
 // leads now (links followed, ".." from a link's target), goes through /proc,

@@ -652,6 +652,7 @@ TJudgedProgram FailedVerdict(const QString& program, int error, const QString& r
         // whoever placed it, it is not run; its owner only names it
         judged.Verdict = TProgramVerdict::Refused;
         judged.Owner = owner != uid_t(-1) ? platform::UserName(owner) : platform::OwnerNameOf(program, false);
+        judged.Placed = error == EPERM && owner != uid_t(-1) && platform::IsProgramsOwner(owner);
         return judged;
     }
     judged.Verdict = TProgramVerdict::Fails;
@@ -1317,8 +1318,11 @@ void TellProgramNotRun(const TJudgedProgram& judged, const QString& title)
                         .arg(base::ProgramsOwnerName()));
         return;
     }
-    NameRefused(QStringLiteral("Program \"%1\" z menu nebyl spuštěn: nepatří instalaci (vlastník %2): %3")
-                    .arg(judged.Program, judged.Owner, judged.Reason),
+    // what failed is the installation's own: its owner is not the fault, the reason says what is
+    const QString notRun = QStringLiteral("Program \"%1\" z menu nebyl spuštěn: ").arg(judged.Program);
+    NameRefused(notRun
+                    + (judged.Placed ? judged.Reason
+                                     : QStringLiteral("nepatří instalaci (vlastník %1): %2").arg(judged.Owner, judged.Reason)),
                 QStringLiteral("Zkontrolujte jej. Program, který menu spouští, umístěte jako uživatel %1, který "
                                "program nainstaloval: spustitelný, uzavřený zápisu skupiny a ostatních, do složky "
                                "programu (bez dalšího pevného odkazu) nebo do složky, která je i se všemi složkami "

@@ -125,8 +125,9 @@ struct TJudgedProgram {
     bool Missing = false; // Fails: nothing at the path
     bool Output = false;  // Refused: a file the shell opens for writing, not a program
     bool Folder = false;  // Fails, Refused: the folder the line runs in, not a program
-    bool Placed = false;  // Refused: that folder is the installation's or the runner's own, but stands where
-                          // others may have put it (a link, or a folder closed to them, where they rename)
+    bool Placed = false;  // Refused: what failed is the installation's own (a folder: or the runner's), refused
+                          // for where it stands or what others may do to it, not for its owner (a folder: a link,
+                          // or one they may not do all in, where they rename)
     QString Line;         // any verdict but Runs: the menu line it stops
 };
 

@@ -1,6 +1,7 @@
 // A program run by its path is judged on every folder and link of the path.
 #include "platform/RFolderAccess.h"
 #include "platform/RJudgedPath.h"
+#include "support/FolderAcl.h"
 #include "support/GroupUsers.h"
 #include "support/TempDir.h"
 
@@ -195,6 +196,175 @@ TEST(ProgramPathTest, AFileWrittenIsJudgedAlongItsPathToo)
         EXPECT_EQ(errno, row.error);
         EXPECT_TRUE(reason.contains(QString::fromUtf8(row.reason))) << reason.toStdString();
     }
+}
+
+// The folder a command runs in, where others may rename (by the mode or
+// the ACL of the folder above), stands only as one each of them may add to,
+// remove from and change everything in anyway, by its mode, sticky bit and
+// ACL: whatever they could have put at its name then gives them nothing.
+// The box says whom it is closed to. An ACL that lets write only root
+// leaves the folder closed to renamers, for a program too.
+TEST(ProgramPathTest, AFolderWhereOthersRenameStandsOnlyWhenTheyMayDoAllInIt)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries to another user";
+    TTempDir dir(false);
+    const QString base = dir.Path();
+    ASSERT_NO_FATAL_FAILURE(Own(base, 0, 0755));
+    const auto folder = [&](const char* path, mode_t mode, uid_t owner = 0, gid_t group = Group) {
+        Folder(base + QLatin1String(path), owner, mode, group);
+    };
+    // an ACL that names someone needs a file system that takes ACLs
+    bool aclsTaken = true;
+    const auto acl = [&](const char* path, std::initializer_list<TAclEntry> entries) {
+        if (!SetAccessAcl(base + QLatin1String(path), entries)) {
+            ASSERT_EQ(errno, EOPNOTSUPP) << path;
+            aclsTaken = false;
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(folder("Data", 02770));
+    ASSERT_NO_FATAL_FAILURE(folder("Data/Export/Mesic", 02770));
+    ASSERT_NO_FATAL_FAILURE(folder("Data/Export", 02770));
+    ASSERT_NO_FATAL_FAILURE(folder("Data/Schranka", 03770));
+    ASSERT_NO_FATAL_FAILURE(folder("Data/Verejne", 01777, 0, 0));
+    ASSERT_NO_FATAL_FAILURE(folder("Data/Archiv", 0700));
+    ASSERT_NO_FATAL_FAILURE(folder("Data/Bezsgid/Mesic", 0770, 0, InstallerOwnGroup));
+    ASSERT_NO_FATAL_FAILURE(folder("Data/Bezsgid", 0770, 0, InstallerOwnGroup));
+    ASSERT_NO_FATAL_FAILURE(folder("Data/Plant", 02770));
+    ASSERT_NO_FATAL_FAILURE(acl("Data/Plant", {{AclOwner, 7}, {AclOwningGroup, 5}, {AclMask, 7}, {AclOthers, 0}}));
+    ASSERT_NO_FATAL_FAILURE(folder("Data/Jmenna", 02770));
+    ASSERT_NO_FATAL_FAILURE(acl("Data/Jmenna", {{AclOwner, 7}, {AclUser, 5, Member}, {AclOwningGroup, 7},
+                                                {AclMask, 7}, {AclOthers, 0}}));
+    ASSERT_NO_FATAL_FAILURE(folder("Data/Rozsirena", 02770));
+    ASSERT_NO_FATAL_FAILURE(acl("Data/Rozsirena", {{AclOwner, 7}, {AclUser, 7, Member}, {AclOwningGroup, 7},
+                                                   {AclMask, 7}, {AclOthers, 0}}));
+    // the folder above lets a user rename by its ACL
+    ASSERT_NO_FATAL_FAILURE(folder("Sdil/Soukrome", 0770, 0, InstallerOwnGroup));
+    ASSERT_NO_FATAL_FAILURE(folder("Sdil/Spolecna", 0777, 0, 0));
+    ASSERT_NO_FATAL_FAILURE(folder("Sdil/Jeho", 0770, 0, 0));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("Sdil/prog"), "#!/bin/sh\n", 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(acl("Sdil/Jeho", {{AclOwner, 7}, {AclUser, 7, Member}, {AclOwningGroup, 7},
+                                              {AclMask, 7}, {AclOthers, 0}}));
+    ASSERT_NO_FATAL_FAILURE(folder("Sdil", 0755, 0, 0));
+    ASSERT_NO_FATAL_FAILURE(acl("Sdil", {{AclOwner, 7}, {AclUser, 7, Member}, {AclOwningGroup, 5}, {AclMask, 7},
+                                         {AclOthers, 5}}));
+    // one whose ACL lets write only root (its mode shows 0775)
+    ASSERT_NO_FATAL_FAILURE(folder("Jen/Soukrome", 0700, 0, 0));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("Jen/prog"), "#!/bin/sh\n", 0, 0755));
+    ASSERT_NO_FATAL_FAILURE(folder("Jen", 0755, 0, 0));
+    ASSERT_NO_FATAL_FAILURE(
+        acl("Jen", {{AclOwner, 7}, {AclUser, 7, 0}, {AclOwningGroup, 5}, {AclMask, 7}, {AclOthers, 5}}));
+    const QString closedToGroup = QStringLiteral("uzavřena jejich zápisu (skupiny \"%1\"").arg(GroupName(Group));
+    const struct {
+        const char* path;
+        TRunUse use;
+        bool acl; // stands on an ACL
+        const char* reason; // nullptr: it stands
+        const char* why;
+    } rows[] = {
+        {"Data/Export", TRunUse::WorkFolder, false, nullptr, "the group's folder"},
+        {"Data/Export/Mesic", TRunUse::WorkFolder, false, nullptr, "a folder below it"},
+        {"Data", TRunUse::WorkFolder, false, nullptr, "the group's folder itself"},
+        {"Data/Schranka", TRunUse::WorkFolder, false, "bit sticky", "the group's, but sticky"},
+        {"Data/Verejne", TRunUse::WorkFolder, false, "bit sticky", "root's, open to all, sticky"},
+        {"Data/Archiv", TRunUse::WorkFolder, false, "uzavřena jejich zápisu (skupiny", "root's, closed"},
+        {"Data/Bezsgid/Mesic", TRunUse::WorkFolder, false, "patří skupině", "another group's, on the way"},
+        {"Data/Plant", TRunUse::WorkFolder, true, "podle jejího ACL; výpis ls ukazuje u skupiny jeho masku",
+         "shown 2770, closed to its group by the ACL"},
+        {"Data/Jmenna", TRunUse::WorkFolder, true, "uzavřena jejich zápisu (uživatele \"nobody\" podle jejího ACL",
+         "closed by the ACL to a user who may be a member"},
+        {"Data/Rozsirena", TRunUse::WorkFolder, true, nullptr, "an ACL that opens it to a user as well"},
+        {"Sdil/Soukrome", TRunUse::WorkFolder, true, "uzavřena zápisu uživatele \"nobody\", kterému ACL",
+         "the user the ACL above lets rename, not the folder's group, counts"},
+        {"Sdil/Spolecna", TRunUse::WorkFolder, true, nullptr, "a folder all may do all in"},
+        {"Sdil/Jeho", TRunUse::WorkFolder, true, nullptr, "one its ACL opens to that user"},
+        {"Sdil/prog", TRunUse::Program, true, "Sdil\" smí podle jejího ACL zapisovat uživatel \"nobody\"",
+         "a program where the ACL lets a user rename"},
+        {"Jen/Soukrome", TRunUse::WorkFolder, true, nullptr, "an ACL that lets write only root"},
+        {"Jen/prog", TRunUse::Program, true, nullptr, "a program there too"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        if (row.acl && !aclsTaken)
+            continue;
+        QString reason;
+        uid_t owner = uid_t(-1);
+        const int fd = OpenProgramToRunByPath(base + QLatin1String(row.path), row.use, &reason, &owner);
+        if (fd >= 0)
+            ::close(fd);
+        if (!row.reason) {
+            EXPECT_GE(fd, 0) << reason.toStdString();
+            continue;
+        }
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(errno, EPERM);
+        EXPECT_EQ(owner, 0u) << "the entry's owner";
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(row.reason))) << reason.toStdString();
+        if (row.use == TRunUse::WorkFolder) {
+            EXPECT_TRUE(reason.endsWith(QStringLiteral("mohli ji tam tedy přejmenovat z jiného místa."))
+                        || reason.endsWith(QStringLiteral("mohl ji tam tedy přejmenovat z jiného místa.")))
+                << reason.toStdString();
+        }
+    }
+    QString reason;
+    ASSERT_EQ(OpenProgramToRunByPath(base + QStringLiteral("Data/Bezsgid"), TRunUse::WorkFolder, &reason), -1);
+    EXPECT_TRUE(reason.contains(QStringLiteral("patří skupině \"%1\", ne skupině").arg(GroupName(InstallerOwnGroup)))
+                && reason.contains(QStringLiteral("\"%1\", která smí přejmenovávat").arg(GroupName(Group))))
+        << reason.toStdString();
+    ASSERT_EQ(OpenProgramToRunByPath(base + QStringLiteral("Data/Archiv"), TRunUse::WorkFolder, &reason), -1);
+    EXPECT_TRUE(reason.contains(closedToGroup)) << reason.toStdString();
+    if (!aclsTaken)
+        GTEST_SKIP() << "the test folder's file system takes no ACLs: the rows that need one did not run";
+}
+
+// An ACL read is taken only in the form the system keeps it; anything else
+// cannot be told, and a folder with such an ACL (or below a folder with
+// one) where others rename is refused, saying why.
+TEST(ProgramPathTest, AnAclThatCannotBeToldRefusesTheFolder)
+{
+    using namespace testing_support;
+    struct stat st {};
+    st.st_mode = S_IFDIR | 02770;
+    st.st_uid = 0;
+    st.st_gid = Group;
+    const TFolderRights data = FolderRightsFrom(st, QByteArray());
+    ASSERT_TRUE(data.untold.isEmpty());
+    const auto told = FolderRightsFrom(
+        st, AclBytes({{AclOwner, 7}, {AclUser, 7, 1234}, {AclGroup, 6, 55}, {AclOwningGroup, 7}, {AclMask, 5},
+                      {AclOthers, 1}}));
+    ASSERT_TRUE(told.untold.isEmpty()) << told.untold.toStdString();
+    EXPECT_EQ(told.groupPerm, 5u) << "the mask bounds the owning group";
+    ASSERT_EQ(told.users.size(), 1u);
+    EXPECT_EQ(told.users.at(0).id, 1234u);
+    EXPECT_EQ(told.users.at(0).perm, 5u) << "and each one named";
+    ASSERT_EQ(told.groups.size(), 1u);
+    EXPECT_EQ(told.groups.at(0).perm, 4u);
+    EXPECT_EQ(told.otherPerm, 1u);
+    const QByteArray minimal = AclBytes({{AclOwner, 7}, {AclOwningGroup, 7}, {AclOthers, 0}});
+    const struct {
+        QByteArray bytes;
+        const char* what;
+    } rows[] = {
+        {AclBytes({{AclOwner, 7}, {AclOwningGroup, 7}, {AclOthers, 0}}, 1), "another version"},
+        {minimal.left(minimal.size() - 1), "cut short"},
+        {minimal.left(3), "shorter than its header"},
+        {AclBytes({{AclOwner, 7}, {AclUser, 7, 1234}, {AclOwningGroup, 7}, {AclOthers, 0}}), "a user named, no mask"},
+        {AclBytes({{AclOwner, 7}, {AclOwner, 7}, {AclOwningGroup, 7}, {AclOthers, 0}}), "the owner twice"},
+        {AclBytes({{AclOwner, 7}, {AclOwningGroup, 7}}), "no others"},
+        {AclBytes({{AclOwner, 7}, {AclOwningGroup, 7}, {AclOthers, 0}, {TAclTag(0x40), 7}}), "an unknown tag"},
+        {AclBytes({{AclOwner, 7}, {AclOwningGroup, 15}, {AclOthers, 0}}), "unknown permission bits"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const TFolderRights entry = FolderRightsFrom(st, row.bytes);
+        EXPECT_FALSE(entry.untold.isEmpty());
+        const QString why = KeptFromRenamers(data, entry, TRunUse::WorkFolder);
+        EXPECT_TRUE(why.contains(QStringLiteral("(ACL) složky na tom místě nelze přečíst"))) << why.toStdString();
+        EXPECT_TRUE(KeptFromRenamers(entry, data, TRunUse::WorkFolder).contains(QStringLiteral("složky nad ní")))
+            << "nor where the folder above has it";
+    }
+    EXPECT_TRUE(KeptFromRenamers(data, data, TRunUse::WorkFolder).isEmpty()) << "the group's folder in its own";
 }
 
 // A path leads through /proc when any entry on its way, links followed as

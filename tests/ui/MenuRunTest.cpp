@@ -6,6 +6,7 @@
 #include "platform/RLinkRule.h"
 #include "support/ChildProcess.h"
 #include "support/EnvGuard.h"
+#include "support/FolderAcl.h"
 #include "support/GroupUsers.h"
 #include "support/LeaseHolder.h"
 #include "support/LogLines.h"
@@ -1018,9 +1019,14 @@ TEST(MenuRunTest, OnlyTheInstallationsOwnProgramRunsWhoeverStarts)
                     << "the program folder's, never the one in the working folder: " << boxes.toStdString();
                 continue;
             }
-            EXPECT_TRUE(boxes.startsWith(QStringLiteral("Program \"%1\" z menu nebyl spuštěn: nepatří instalaci "
-                                                        "(vlastník %2)")
-                                             .arg(placed, platform::UserName(row.owner))))
+            // the installer's own is refused for where it stands or what others may do to it: the owner is not
+            // named as if it were the fault
+            const QString notRun = QStringLiteral("Program \"%1\" z menu nebyl spuštěn: ").arg(placed);
+            EXPECT_TRUE(row.owner == Installer
+                            ? boxes.startsWith(notRun) && !boxes.contains(QStringLiteral("nepatří instalaci"))
+                                  && !boxes.contains(QStringLiteral("vlastník"))
+                            : boxes.startsWith(notRun + QStringLiteral("nepatří instalaci (vlastník %1)")
+                                                            .arg(platform::UserName(row.owner))))
                 << boxes.toStdString();
             EXPECT_TRUE(boxes.contains(QStringLiteral("jako uživatel %1, který program nainstaloval")
                                            .arg(platform::UserName(Installer))))
@@ -1903,10 +1909,12 @@ TEST(MenuRunTest, AFolderALineRunsInIsEnteredAsJudged)
 // group's own folders in "Data" and "Data" itself run, and so do the
 // installer's folder and link outside such folders. A link in "Data", even
 // the installer's own to its private folder, and a closed folder of root's
-// there run nothing, and the box says where it stands. A folder the runner
-// may not enter is told before anything of the item runs, on both roads,
-// and a line that redirects a descriptor from the folders' numbers on is
-// not tellable, while one below them runs.
+// there run nothing, and the box says where it stands; so do a sticky
+// folder (its file the member may not remove is kept), a folder of another
+// group and one its ACL closes to the group, whatever ls shows. A folder
+// the runner may not enter is told before anything of the item runs, on
+// both roads, and a line that redirects a descriptor from the folders'
+// numbers on is not tellable, while one below them runs.
 TEST(MenuRunTest, AFolderWhereOthersRenameIsTakenOnlyWhenItGivesThemNothing)
 {
     using namespace testing_support;
@@ -1917,6 +1925,18 @@ TEST(MenuRunTest, AFolderWhereOthersRenameIsTakenOnlyWhenItGivesThemNothing)
     ASSERT_NO_FATAL_FAILURE(Folder(shared.data + QStringLiteral("Export"), Installer, 02770));
     ASSERT_NO_FATAL_FAILURE(Folder(shared.data + QStringLiteral("Export/Mesic"), Installer, 02770));
     ASSERT_NO_FATAL_FAILURE(Folder(shared.data + QStringLiteral("Archiv"), 0, 0700));
+    // sticky folders holding the installer's file that a member may not remove
+    ASSERT_NO_FATAL_FAILURE(Folder(shared.data + QStringLiteral("Schranka"), Installer, 03770));
+    ASSERT_NO_FATAL_FAILURE(Folder(shared.data + QStringLiteral("Verejne"), 0, 01777, 0));
+    for (const char* sticky : {"Schranka/stary.log", "Verejne/stary.log"})
+        ASSERT_NO_FATAL_FAILURE(Put(shared.data + QLatin1String(sticky), "x", Installer, 0640));
+    // the installer's folder in its own group, made where the set-group-ID bit was taken off
+    ASSERT_NO_FATAL_FAILURE(Folder(shared.data + QStringLiteral("Vlastni"), Installer, 0770, InstallerOwnGroup));
+    // shown 2770, closed to the group by its ACL
+    ASSERT_NO_FATAL_FAILURE(Folder(shared.data + QStringLiteral("Plant"), Installer, 02770));
+    const bool aclTaken = SetAccessAcl(shared.data + QStringLiteral("Plant"),
+                                       {{AclOwner, 7}, {AclOwningGroup, 5}, {AclMask, 7}, {AclOthers, 0}});
+    ASSERT_TRUE(aclTaken || errno == EOPNOTSUPP);
     const QString privateFolder = shared.copy.dir.File(QStringLiteral("tajne"));
     ASSERT_NO_FATAL_FAILURE(Folder(privateFolder, Installer, 0700));
     ASSERT_NO_FATAL_FAILURE(PutLink(shared.data + QStringLiteral("Odkaz"), privateFolder, Installer));
@@ -1924,6 +1944,15 @@ TEST(MenuRunTest, AFolderWhereOthersRenameIsTakenOnlyWhenItGivesThemNothing)
     ASSERT_NO_FATAL_FAILURE(Folder(shared.folder + QStringLiteral("Tajne"), Installer, 0700));
     const QByteArray link = "Odkaz na tom místě mohli nastražit oni";
     const QByteArray closed = "Složka na tom místě je uzavřena jejich zápisu";
+    const QByteArray sticky = "Složka na tom místě má nastaven bit sticky";
+    const QByteArray aclClosed = QStringLiteral("Složka na tom místě je uzavřena jejich zápisu (skupiny \"%1\" podle "
+                                                "jejího ACL")
+                                     .arg(platform::GroupName(Group))
+                                     .toUtf8();
+    const QByteArray otherGroup = QStringLiteral("Složka na tom místě patří skupině \"%1\", ne skupině instalace "
+                                                 "\"%2\"")
+                                      .arg(platform::GroupName(InstallerOwnGroup), platform::GroupName(Group))
+                                      .toUtf8();
     const QByteArray untold = "(přesměrování deskriptoru 10: čísla od 10 výše patří složkám";
     const QByteArray notEntered = QStringLiteral("\"%1Tajne\", ve které má běžet, nelze použít: Uživatel %2, "
                                                  "který menu spouští, do ní nesmí vstoupit.")
@@ -1935,9 +1964,12 @@ TEST(MenuRunTest, AFolderWhereOthersRenameIsTakenOnlyWhenItGivesThemNothing)
     for (const uid_t as : TSharedInstallation::Runners) {
         SCOPED_TRACE(RunnerName(as).toStdString());
         const char* const entered = as == Member ? notEntered.constData() : nullptr;
-        const QList<TItemRun> items = {
+        QList<TItemRun> items = {
             {shared.Lines(".ADRM %DExport\n/bin/sh %PSkripty/zaloha.sh %1"), nullptr},
             {shared.Lines(".ADRM %DExport/Mesic\ncd .; /bin/sh %PSkripty/zaloha.sh %1"), nullptr},
+            {shared.Lines(".ADRM %DSchranka\n/bin/rm -f stary.log; /bin/sh %PSkripty/zaloha.sh %1"), sticky.constData()},
+            {shared.Lines("cd %DVerejne; /bin/rm -f stary.log; /bin/sh %PSkripty/zaloha.sh %1"), sticky.constData()},
+            {shared.Lines(".ADRM %DVlastni\n/bin/sh %PSkripty/zaloha.sh %1"), otherGroup.constData()},
             {shared.Lines(".ADRM %D\n/bin/sh %PSkripty/zaloha.sh %1"), nullptr},
             {shared.Lines(".ADRM %PSkripty\n/bin/sh zaloha.sh %1"), nullptr},
             {shared.Lines(".ADRM %PSkr\n/bin/sh zaloha.sh %1"), nullptr},
@@ -1951,11 +1983,17 @@ TEST(MenuRunTest, AFolderWhereOthersRenameIsTakenOnlyWhenItGivesThemNothing)
             {shared.Lines("cd %DExport 9>/dev/null; /bin/sh %PSkripty/zaloha.sh %1"), nullptr},
             {shared.Lines("cd %DExport 10>/dev/null; /bin/sh %PSkripty/zaloha.sh %1"), untold.constData(), true},
         };
+        if (aclTaken)
+            items.append({shared.Lines(".ADRM %DPlant\n/bin/sh %PSkripty/zaloha.sh %1"), aclClosed.constData()});
         ASSERT_NO_FATAL_FAILURE(shared.RunMenuItemsAs(as, items));
+        for (const char* kept : {"Schranka/stary.log", "Verejne/stary.log"})
+            EXPECT_TRUE(QFile::exists(shared.data + QLatin1String(kept))) << kept;
         EXPECT_TRUE(QDir(privateFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
     const QStringList log = LogLines(shared.folder + base::ExitLogName());
     EXPECT_EQ(log.filter(QString::fromUtf8(notEntered)).size(), 3) << "the error log tells it too";
+    if (!aclTaken)
+        GTEST_SKIP() << "the test folder's file system takes no ACLs: the folder closed by one was not tried";
 }
 
 // A folder judged that the runner may no longer enter when the item runs
