@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <functional>
@@ -626,4 +627,28 @@ TEST_F(CleanupTest, ANameThatIsNoTextIsCleanedByItsBytes)
         EXPECT_EQ(Left(), QStringList());
         EXPECT_EQ(LastBox(), row.box);
     }
+}
+
+// A file chosen by a name that shows as another's does (two names that are
+// no text alike) is not guessed at: nothing is removed and the result says so.
+TEST_F(CleanupTest, AChosenNameThatShowsAsAnotherIsToldNotErased)
+{
+    const QByteArray names[] = {QFile::encodeName(Work()) + "\xfe.lst", QFile::encodeName(Work()) + "\xff.lst"};
+    const auto remove = qScopeGuard([&] {
+        for (const QByteArray& name : names)
+            ::unlink(name.constData());
+    });
+    for (const QByteArray& name : names) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0664);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    Passwords(1);
+    chosen = {QFile::decodeName(names[1].mid(names[1].lastIndexOf('/') + 1))};
+    DeleteChosenFiles({QStringLiteral("+V"), Work(), QStringLiteral("lst")}, 2, 3, QLatin1Char('S'));
+    for (const QByteArray& name : names)
+        EXPECT_EQ(::access(name.constData(), F_OK), 0);
+    EXPECT_TRUE(LastBox().startsWith(QStringLiteral("Výsledek vymazání souborů: vymazání nebylo dokončeno!")))
+        << LastBox().toStdString();
+    EXPECT_TRUE(LastBox().contains(QStringLiteral("Nelze vymazat souborů: 1"))) << LastBox().toStdString();
 }
