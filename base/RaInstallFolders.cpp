@@ -145,16 +145,21 @@ namespace {
 
 // Removes the entry of a folder reached by the rule that is no program
 // folder and holds none: never a folder, nor a file that belongs with the
-// programs, nor what a link at the name leads to.
-int RemoveCleanedEntry(int folder, const QByteArray& name)
+// programs (*kept then gets its owner), nor what a link at the name leads to.
+int RemoveCleanedEntry(int folder, const QByteArray& name, uid_t* kept)
 {
     struct stat st {};
     if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return platform::WinErrorFromErrno(errno);
     // a member may swap the entry after this look only for one it could
     // have removed itself: the program folders are sticky, the others the group's
-    if (S_ISDIR(st.st_mode) || platform::BelongsWithPrograms(st))
+    if (S_ISDIR(st.st_mode))
         return platform::ErrAccessDenied;
+    if (platform::BelongsWithPrograms(st)) {
+        if (kept)
+            *kept = st.st_uid;
+        return platform::ErrAccessDenied;
+    }
     if (::unlinkat(folder, name.constData(), 0) != 0)
         return platform::WinErrorFromErrno(errno);
     return platform::ErrOk;
@@ -162,7 +167,7 @@ int RemoveCleanedEntry(int folder, const QByteArray& name)
 
 } // namespace
 
-int RemoveCleanedFile(const QString& path)
+int RemoveCleanedFile(const QString& path, uid_t* kept)
 {
     const QString resolved = platform::ResolvePath(path);
     if (resolved.isEmpty())
@@ -172,7 +177,7 @@ int RemoveCleanedFile(const QString& path)
         return platform::WinErrorFromErrno(errno);
     if (IsOrHoldsProgramFolder(place.Folder()))
         return platform::ErrAccessDenied;
-    return RemoveCleanedEntry(place.Folder(), place.Name());
+    return RemoveCleanedEntry(place.Folder(), place.Name(), kept);
 }
 
 TCleanedFolder::TCleanedFolder(const QString& folder)
@@ -191,14 +196,27 @@ TCleanedFolder::~TCleanedFolder()
         ::close(m_folder);
 }
 
-int TCleanedFolder::Remove(const QString& name) const
+int TCleanedFolder::List(QList<QByteArray>& names) const
 {
-    const QByteArray entry = QFile::encodeName(name);
+    names.clear();
     if (m_refusal != 0)
         return m_refusal;
-    if (entry.isEmpty() || entry.contains('/') || entry == "." || entry == "..")
+    const int error = platform::ListEntriesAt(m_folder, names);
+    return error == 0 ? platform::ErrOk : platform::WinErrorFromErrno(error);
+}
+
+bool TCleanedFolder::Look(const QByteArray& name, struct stat& st, bool follow) const
+{
+    return m_refusal == 0 && ::fstatat(m_folder, name.constData(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int TCleanedFolder::Remove(const QByteArray& name, uid_t* kept) const
+{
+    if (m_refusal != 0)
+        return m_refusal;
+    if (name.isEmpty() || name.contains('/') || name == "." || name == "..")
         return platform::ErrFileNotFound;
-    return RemoveCleanedEntry(m_folder, entry);
+    return RemoveCleanedEntry(m_folder, name, kept);
 }
 
 } // namespace base

@@ -6,8 +6,13 @@
 // user's program read, clean or write where that user keeps their own files.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace base {
 
@@ -46,13 +51,16 @@ QString ProgramFolderText(const QString& file, const QString& entry, const QStri
 // configuration, the menu files and the maker's addresses are; what the
 // programs make for the day is the group's to write). The folder is reached
 // by the link rule, the entry removed itself, never what a link at its name
-// leads to. A result code: ErrAccessDenied for a file kept so.
-int RemoveCleanedFile(const QString& path);
+// leads to. A result code: ErrAccessDenied for a file kept so, whose owner
+// *kept (when asked for) then gets.
+int RemoveCleanedFile(const QString& path, uid_t* kept = nullptr);
 
 // The same for the files of one folder (a cleaning of many files there): the
 // folder is reached by the link rule and judged once, when the object is
-// made, and each file is then removed by its name through the folder's
-// descriptor, whatever is renamed or linked on the folder's path meanwhile.
+// made, and each file is then listed, looked at and removed by its name as
+// the system gives it (its bytes, also those that are no text) through the
+// folder's descriptor, whatever is renamed or linked on the folder's path
+// meanwhile.
 class TCleanedFolder
 {
 public:
@@ -61,9 +69,15 @@ public:
     TCleanedFolder(const TCleanedFolder&) = delete;
     TCleanedFolder& operator=(const TCleanedFolder&) = delete;
 
+    // The names of the folder's entries but "." and ".."; a result code (0,
+    // or what every removal gives when the folder is not to be cleaned).
+    int List(QList<QByteArray>& names) const;
+    // The entry's status (of what a link at the name leads to when follow,
+    // else the link's own); false when it cannot be told.
+    bool Look(const QByteArray& name, struct stat& st, bool follow = false) const;
     // Removes the entry of that name, as RemoveCleanedFile removes a file
-    // (its result codes).
-    int Remove(const QString& name) const;
+    // (its result codes, and *kept).
+    int Remove(const QByteArray& name, uid_t* kept = nullptr) const;
 
 private:
     int m_folder = -1;

@@ -25,8 +25,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -280,18 +283,24 @@ qint64 DataBytes(int fd, off_t size, TCopyWait& wait)
     }) ? bytes : -1;
 }
 
-// Writes the data of source up to size into copy at the same offsets, its
-// holes left as holes, and no more than budget bytes (EAGAIN: the file was
-// given more data meanwhile); step is called after each stretch. False with
-// errno set.
-bool CopyDataExtents(int source, int copy, off_t size, qint64 budget, const std::function<void()>& step)
+// Reads the data of source up to size, stretch by stretch (ForEachDataExtent),
+// no more than budget bytes (EAGAIN: the file was given more data meanwhile):
+// take is told the bytes of each read with their offset, and the walk stops
+// when it says false. A read that meets the end of the file before size
+// (the file was cut short meanwhile, or tells a size larger than it holds,
+// as files of the system's own file systems do) ends the walk there: *end
+// gets where the file ended, size otherwise. False with errno set.
+bool ForEachDataRead(int source, off_t size, qint64 budget, off_t* end,
+                     const std::function<bool(off_t at, const char* bytes, qint64 length)>& take)
 {
     QByteArray buffer(1024 * 1024, Qt::Uninitialized);
-    qint64 written = 0;
+    qint64 read = 0;
+    *end = size;
+    bool ended = false;
     const bool walked = ForEachDataExtent(source, size, [&](off_t from, off_t to) {
-        for (off_t at = from; at < to;) {
+        for (off_t at = from; at < to && !ended;) {
             const qint64 want = std::min<qint64>(to - at, buffer.size());
-            if (written + want > budget) {
+            if (read + want > budget) {
                 errno = EAGAIN;
                 return false;
             }
@@ -300,21 +309,83 @@ bool CopyDataExtents(int source, int copy, off_t size, qint64 budget, const std:
                 continue;
             if (got < 0)
                 return false;
-            if (got == 0)
-                return true; // cut short meanwhile: the rest is a hole
-            int code = 0;
-            if (!platform::WriteAllAt(copy, QByteArray::fromRawData(buffer.constData(), got), code, at)) {
-                if (code == platform::ErrDiskFull)
-                    errno = ENOSPC;
-                return false;
+            if (got == 0) {
+                *end = at;
+                ended = true;
+                break;
             }
+            if (!take(at, buffer.constData(), got))
+                return false;
             at += got;
-            written += got;
-            step();
+            read += got;
         }
+        return !ended;
+    });
+    return walked || ended;
+}
+
+// The runs of the bytes (read at offset at) that are not whole blocks of
+// zeros, the blocks counted from the file's start: take is told each one's
+// offset, bytes and length. False when take said false.
+bool ForEachNonZeroRun(off_t at, const char* bytes, qint64 length, qint64 block,
+                       const std::function<bool(off_t at, const char* bytes, qint64 length)>& take)
+{
+    qint64 run = -1; // where the run of bytes to write begins, in bytes
+    for (qint64 done = 0; done < length;) {
+        const qint64 piece = std::min<qint64>(length - done, block - (at + done) % block);
+        const char* p = bytes + done;
+        const bool zeros = p[0] == 0 && std::memcmp(p, p + 1, size_t(piece - 1)) == 0;
+        if (!zeros && run < 0)
+            run = done;
+        if (zeros && run >= 0) {
+            if (!take(at + run, bytes + run, done - run))
+                return false;
+            run = -1;
+        }
+        done += piece;
+    }
+    return run < 0 || take(at + run, bytes + run, length - run);
+}
+
+// The bytes the data of source up to size take in blocks that are not all
+// zeros (those a copy writes, CopyDataExtents); -1 with errno set.
+qint64 NonZeroBytes(int source, off_t size, qint64 budget, qint64 block, const std::function<void()>& step)
+{
+    qint64 bytes = 0;
+    off_t end = 0;
+    const bool walked = ForEachDataRead(source, size, budget, &end, [&](off_t at, const char* data, qint64 length) {
+        ForEachNonZeroRun(at, data, length, block, [&](off_t from, const char*, qint64 run) {
+            // the blocks the run touches
+            bytes += (from + run + block - 1) / block * block - from / block * block;
+            return true;
+        });
+        step();
         return true;
     });
-    return walked && ::ftruncate(copy, size) == 0;
+    return walked ? bytes : -1;
+}
+
+// Writes the data of source up to size into copy at the same offsets, its
+// holes left as holes and so every whole block of zeros in its data, also
+// where the file system tells no holes (as "cp --sparse=always" does), and
+// no more than budget bytes (ForEachDataRead); step is called after each
+// read. The copy ends where the file did. False with errno set.
+bool CopyDataExtents(int source, int copy, off_t size, qint64 budget, qint64 block, const std::function<void()>& step)
+{
+    off_t end = 0;
+    const bool walked = ForEachDataRead(source, size, budget, &end, [&](off_t at, const char* data, qint64 length) {
+        const bool written = ForEachNonZeroRun(at, data, length, block, [&](off_t from, const char* bytes, qint64 run) {
+            int code = 0;
+            if (platform::WriteAllAt(copy, QByteArray::fromRawData(bytes, run), code, from))
+                return true;
+            if (code == platform::ErrDiskFull)
+                errno = ENOSPC;
+            return false;
+        });
+        step();
+        return written;
+    });
+    return walked && ::ftruncate(copy, end) == 0;
 }
 
 // The bytes free for this user on the file system of the folder; -1 when
@@ -328,18 +399,61 @@ qint64 FreeBytes(int folder, qint64* block)
     return qint64(disk.f_bavail) * qint64(disk.f_frsize);
 }
 
+// Whether the file's size may not be what it holds: an empty size (what
+// the system's own file systems tell of most of their files), or a file of
+// such a file system, whose sizes are made up (sysfs tells 4,096 bytes).
+bool SizeUntold(int fd, const struct stat& st)
+{
+    if (st.st_size == 0)
+        return true;
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (fs.f_type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case EFIVARFS_MAGIC: return true;
+    default: return false;
+    }
+}
+
+// The block size zeros are left as holes by: the copy's file system's
+// block, at least 4,096 bytes and at most 1 MiB.
+qint64 ZeroBlock(qint64 block)
+{
+    return std::clamp<qint64>(block, 4096, 1024 * 1024);
+}
+
 } // namespace
 
 QString THandOffRefusal::Text(const QString& file) const
 {
     if (NoPlace)
         return NoPlaceForCopyText(file);
+    if (Untold)
+        return QStringLiteral("Soubor \"%1\" neudává svou velikost (soubor systému, např. v /proc) a obsahuje víc "
+                              "než %2 bajtů: kopie pro jiný program nebyla vytvořena.")
+            .arg(file, QString::number(HandOffUntoldLimit));
     return QStringLiteral("Kopie souboru \"%1\" pro jiný program se nevejde do složky \"%2\": jeho data zaberou %3 "
                           "bajtů, volných je %4 bajtů. Nic nebylo zapsáno; uvolněte místo na disku.")
         .arg(file, Folder, QString::number(Needed), QString::number(Free));
 }
 
 QString HandOffCopy(const QString& path, THandOffRefusal* refusal)
+{
+    // a closing separator names a folder, never a document
+    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
+        return HandOffCopy(QByteArray("/"), refusal);
+    const QString resolved = platform::ResolvePath(path);
+    return HandOffCopy(resolved.isEmpty() ? QByteArray("/") : QFile::encodeName(resolved), refusal);
+}
+
+QString HandOffCopy(const QByteArray& path, THandOffRefusal* refusal)
 {
     THandOffRefusal unasked;
     THandOffRefusal& told = refusal ? *refusal : unasked;
@@ -351,20 +465,54 @@ QString HandOffCopy(const QString& path, THandOffRefusal* refusal)
         errno = EACCES;
         return QString();
     }
-    const QString name = QFileInfo(path).fileName();
-    const int source = name.isEmpty() ? -1 : platform::OpenRegularFileByRule(platform::ResolvePath(path));
-    TCopyWait wait(path);
+    // the copy's name is text (a byte that is none shown as such), so the
+    // program takes it whatever the file's name holds
+    const QByteArray entry = path.mid(path.lastIndexOf('/') + 1);
+    const QString name = QFile::decodeName(entry);
+    errno = ENOENT;
+    platform::TPlace place; // by the path's very bytes
+    const int source = entry.isEmpty() || entry == "." || entry == ".." || !place.Find(path)
+                           ? -1
+                           : place.OpenRegular(O_RDONLY);
+    TCopyWait wait(QFile::decodeName(path));
     struct stat st {};
-    const qint64 data = source < 0 || ::fstat(source, &st) != 0 ? -1 : DataBytes(source, st.st_size, wait);
+    bool untold = false;
+    QByteArray held; // what a file whose size is untold holds
+    qint64 data = -1;
+    if (source >= 0 && ::fstat(source, &st) == 0) {
+        untold = SizeUntold(source, st);
+        if (!untold) {
+            data = DataBytes(source, st.st_size, wait);
+        } else if (const int error = platform::ReadOpenFile(source, HandOffUntoldLimit, held); error == 0) {
+            data = held.size();
+        } else {
+            told.Untold = error == EFBIG;
+            errno = error;
+        }
+    }
     const int unread = errno;
     const QString temporary = QFile::decodeName(platform::CurrentPathOf(parent));
     qint64 block = 1;
     const qint64 free = data < 0 ? -1 : FreeBytes(parent, &block);
+    const qint64 zeroBlock = ZeroBlock(block);
     // what the data takes there, in whole blocks
-    const qint64 needed = data < 0 ? 0 : (data + block - 1) / block * block;
-    if (data < 0 || (free >= 0 && needed > free)) {
-        const int error = data < 0 ? unread : ENOSPC;
-        if (data >= 0) {
+    qint64 needed = data < 0 ? 0 : (data + block - 1) / block * block;
+    int error = data < 0 ? unread : 0;
+    if (data >= 0 && !untold && free >= 0 && needed > free) {
+        // the stretches of data would not fit, but their blocks of zeros
+        // are left as holes: what the others take
+        if (data >= HandOffPanelBytes)
+            wait.Show();
+        const qint64 nonZero = NonZeroBytes(source, st.st_size, data, zeroBlock, [&] { wait.Step(); });
+        if (nonZero < 0)
+            error = errno;
+        else
+            needed = std::min(needed, (nonZero + block - 1) / block * block);
+    }
+    if (error == 0 && free >= 0 && needed > free)
+        error = ENOSPC;
+    if (error != 0) {
+        if (error == ENOSPC) {
             told.NoRoom = true;
             told.Folder = temporary;
             told.Needed = needed;
@@ -381,22 +529,44 @@ QString HandOffCopy(const QString& path, THandOffRefusal* refusal)
     const int inside = MakePrivateFolderAt(parent, [] {
         return QFile::encodeName(TempName8() + HandOffFolderEnd);
     }, folder);
+    const QByteArray copyName = QFile::encodeName(name);
     const int copy = inside < 0 ? -1
-                                : ::openat(inside, QFile::encodeName(name).constData(),
+                                : ::openat(inside, copyName.constData(),
                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (copy >= 0 && data >= HandOffPanelBytes)
         wait.Show();
-    bool copied = copy >= 0 && CopyDataExtents(source, copy, st.st_size, data, [&] { wait.Step(); });
-    int error = copied ? 0 : errno;
+    bool copied = false;
+    if (copy >= 0 && untold) {
+        int code = 0;
+        copied = ForEachNonZeroRun(0, held.constData(), held.size(), zeroBlock,
+                                   [&](off_t from, const char* bytes, qint64 run) {
+                                       if (platform::WriteAllAt(copy, QByteArray::fromRawData(bytes, run), code, from))
+                                           return true;
+                                       if (code == platform::ErrDiskFull)
+                                           errno = ENOSPC;
+                                       return false;
+                                   })
+                 && ::ftruncate(copy, off_t(held.size())) == 0;
+    } else if (copy >= 0) {
+        copied = CopyDataExtents(source, copy, st.st_size, data, zeroBlock, [&] { wait.Step(); });
+    }
+    error = copied ? 0 : errno;
     if (copy >= 0 && ::close(copy) != 0 && copied) {
         error = errno;
         copied = false;
     }
     wait.Close();
     if (!copied && inside >= 0) {
-        ::unlinkat(inside, QFile::encodeName(name).constData(), 0);
+        ::unlinkat(inside, copyName.constData(), 0);
         // the folder is this user's where nobody else renames it
         ::unlinkat(parent, folder.constData(), AT_REMOVEDIR);
+    }
+    if (!copied && error == ENOSPC) {
+        // the disk filled meanwhile: the copy is gone again
+        told.NoRoom = true;
+        told.Folder = temporary;
+        told.Needed = needed;
+        told.Free = FreeBytes(parent, &block);
     }
     ::close(source);
     if (inside >= 0)

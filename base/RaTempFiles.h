@@ -74,15 +74,17 @@ private:
     QString m_shown;
 };
 
-// Why HandOffCopy made no copy where the file is not to blame: no place for
-// it, or too little room there for the file's data.
+// Why HandOffCopy made no copy where an error code would not say it: no
+// place for it, too little room there for the file's data, or a file that
+// does not tell its size and holds more than a copy takes.
 struct THandOffRefusal {
     bool NoPlace = false; // no folder of the user's own for it (NoPlaceForCopyText)
-    bool NoRoom = false;  // the file's data would not fit where it is made; nothing was written
+    bool NoRoom = false;  // the file's data would not fit where it is made; nothing is left there
+    bool Untold = false;  // its size untold, it holds more than HandOffUntoldLimit bytes
     QString Folder;       // NoRoom: where it would have been made
     qint64 Needed = 0;    // NoRoom: the bytes of the file's data
     qint64 Free = 0;      // NoRoom: the bytes free there
-    bool Refused() const { return NoPlace || NoRoom; }
+    bool Refused() const { return NoPlace || NoRoom || Untold; }
     // Why, in Czech, naming the file as shown.
     QString Text(const QString& file) const;
 };
@@ -96,18 +98,30 @@ struct THandOffRefusal {
 // its own name. The program so reads what was judged here, whatever another
 // user renames or links in the file's folder afterwards. The folder goes at
 // the first start after this program ended. The copy's path; empty with
-// errno set (EACCES when there is no such place).
+// errno set (EACCES when there is no such place; ENOENT for a path that
+// ends with a separator, which names no document).
 // The copy costs no more than the file's data: its holes stay holes
-// (SEEK_DATA, SEEK_HOLE), and no more data is written than the file held
-// when the copy began (a file given more data meanwhile fails with EAGAIN).
-// Data that would not fit in what that file system has free is refused
-// before anything is written. While a copy of much data is made
+// (SEEK_DATA, SEEK_HOLE), and so does every whole block of zeros in its data
+// (4,096 bytes or the file system's block), also where the file system tells
+// no holes; no more data is read than the file held when the copy began (a
+// file given more data meanwhile fails with EAGAIN), and the copy ends where
+// the file does. A file whose size may not be what it holds (an empty size,
+// a file of /proc or sysfs) is read to its end, at most HandOffUntoldLimit
+// bytes. Data that would not fit in what that file system has free is
+// refused before anything is written (its blocks of zeros are counted out
+// first when they make the difference); a disk that fills meanwhile is told
+// alike, the copy gone. While a copy of much data is made
 // (HandOffPanelBytes), or the data of a file of very many stretches
 // (HandOffPanelStretches) are counted and copied, a wait panel says so, and
 // the windows keep repainting, taking no input.
-// When the place is to blame (no place, too little room), *refusal (when
-// asked for) says so and why: the file is not to blame.
+// When an error code would not say why (no place, too little room, a file
+// of untold size too large), *refusal (when asked for) says so.
 QString HandOffCopy(const QString& path, THandOffRefusal* refusal = nullptr);
+// The same for the file at the path's bytes as the system takes them (a
+// name that is no text); the copy's name is the name as text.
+QString HandOffCopy(const QByteArray& path, THandOffRefusal* refusal = nullptr);
+// The most a copy takes of a file that does not tell its size.
+constexpr qint64 HandOffUntoldLimit = 16 * 1024 * 1024;
 // From how many bytes of data, or stretches of data between holes, a copy
 // shows its wait panel.
 constexpr qint64 HandOffPanelBytes = 16 * 1024 * 1024;

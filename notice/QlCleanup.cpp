@@ -10,15 +10,20 @@
 #include "base/RaUserFile.h"
 
 #include "platform/RFile.h"
+#include "platform/RFolderAccess.h"
 #include "platform/RPath.h"
 
 #include "ui/RaFileChooser.h"
 #include "ui/RaPrompt.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace notice {
@@ -140,24 +145,34 @@ TBegin BeginRun(const QString& programId, const QStringList& texts, int count, T
     return TBegin::Go;
 }
 
-// Erases files and remembers what could not be erased.
+// Erases files and remembers what could not be erased, and of that how
+// much was kept as the installation's own files.
 struct TEraseTally {
     int erased = 0;
     int failed = 0;
+    int kept = 0; // of those failed: files that belong with the programs
+    QStringList keptOwners;
     QString firstFailed;
 
     bool Erase(const QString& path, const QString& name)
     {
         const auto& erase = CleanupDialogs().eraseFile;
-        return Count(erase ? erase(path) : base::RemoveCleanedFile(path), name);
+        uid_t owner = uid_t(-1);
+        const int result = erase ? erase(path) : base::RemoveCleanedFile(path, &owner);
+        return Count(result, name, owner);
     }
-    // The file of that name in the folder judged once (its path, folder).
-    bool EraseIn(const base::TCleanedFolder& cleaned, const QString& folder, const QString& name)
+    // The entry of the folder judged once (its path, folder), by its name as
+    // the system gives it.
+    bool EraseIn(const base::TCleanedFolder& cleaned, const QString& folder, const QByteArray& entry)
     {
+        const QString name = QFile::decodeName(entry);
         const auto& erase = CleanupDialogs().eraseFile;
-        return Count(erase ? erase(platform::ResolvePath(folder + name)) : cleaned.Remove(name), name);
+        uid_t owner = uid_t(-1);
+        const int result = erase ? erase(platform::ResolvePath(folder + name)) : cleaned.Remove(entry, &owner);
+        return Count(result, name, owner);
     }
-    bool Count(int e, const QString& name)
+    // owner: the owner of a file kept as the installation's own, else -1.
+    bool Count(int e, const QString& name, uid_t owner = uid_t(-1))
     {
         if (e == 0) {
             ++erased;
@@ -165,16 +180,52 @@ struct TEraseTally {
         }
         if (failed++ == 0)
             firstFailed = name;
+        if (owner != uid_t(-1)) {
+            ++kept;
+            const QString user = platform::UserName(owner);
+            if (!keptOwners.contains(user))
+                keptOwners << user;
+        }
         return false;
     }
     QString FailureLine() const
     {
         if (failed == 0)
             return QString();
-        return QStringLiteral("Nelze vymazat souborů: ") + QString::number(failed) + QStringLiteral(" (např. \"")
-               + firstFailed + QStringLiteral("\")");
+        QString line = QStringLiteral("Nelze vymazat souborů: ") + QString::number(failed) + QStringLiteral(" (např. \"")
+                       + firstFailed + QStringLiteral("\")");
+        if (kept > 0)
+            line += QStringLiteral(", z toho %1 souborů instalace (vlastník %2), které se nikdy nemažou")
+                        .arg(QString::number(kept), keptOwners.join(QStringLiteral(", ")));
+        return line;
     }
 };
+
+// The names of the folder's entries as the system gives them, sorted by
+// their text regardless of case (ties by their bytes), as a listing shows them.
+QList<QByteArray> SortedEntries(const base::TCleanedFolder& cleaned)
+{
+    QList<QByteArray> names;
+    cleaned.List(names);
+    std::vector<std::pair<QString, QByteArray>> shown;
+    shown.reserve(size_t(names.size()));
+    for (const QByteArray& name : names)
+        shown.emplace_back(QFile::decodeName(name), name);
+    std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.second < b.second;
+    });
+    names.clear();
+    for (const auto& entry : shown)
+        names << entry.second;
+    return names;
+}
+
+// Whether the entry is a folder, or a link that leads to one.
+bool IsFolderEntry(const base::TCleanedFolder& cleaned, const QByteArray& entry, struct stat& st)
+{
+    return (cleaned.Look(entry, st, true) || cleaned.Look(entry, st)) && S_ISDIR(st.st_mode);
+}
 
 // A cleaning never works in a program folder nor in a folder that holds
 // one; false with the message when the folder is such.
@@ -291,14 +342,15 @@ void TOldWorkRun::DeleteOlderFiles(const QString& folder, const TCleanupMasks& m
 {
     int panel = 0;
     base::ShowWaitPanel(panel, QStringLiteral("Probíhá vymazání "), QString());
-    for (const QString& name : platform::ListFolder(folder, masks.Mask())) {
-        const QString path = platform::ResolvePath(folder + name);
-        const QFileInfo info(path);
-        if (info.isDir())
+    // the folder judged once, its names as the system gives them
+    const base::TCleanedFolder cleaned(folder);
+    for (const QByteArray& entry : SortedEntries(cleaned)) {
+        struct stat st {};
+        if (!platform::WildcardMatch(QFile::decodeName(entry), masks.Mask()) || IsFolderEntry(cleaned, entry, st))
             continue;
-        const QDate date = info.lastModified().date();
+        const QDate date = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).date();
         if (DayBefore({date.year(), date.month(), date.day()}, m_cutOff))
-            m_tally.Erase(path, name);
+            m_tally.EraseIn(cleaned, folder, entry);
     }
     base::CloseInfoPanel(panel);
 }
@@ -332,8 +384,9 @@ private:
     bool Pass(const QString& folder, const TCleanupMasks& masks);
     bool ChooseInFolder(const QString& folder, const TCleanupMasks& masks);
     void DeleteChosenInFolder(const QString& folder, const TCleanupMasks& masks);
-    // The files a deletion of every match takes: ordinary files only.
-    QStringList FilesToDelete(const QString& folder, const TCleanupMasks& masks) const;
+    // The files a deletion of every match takes: ordinary files only, by
+    // their names as the system gives them.
+    QList<QByteArray> FilesToDelete(const base::TCleanedFolder& cleaned, const TCleanupMasks& masks) const;
 
     TRunFlags m_flags;
     bool m_chosen = false;
@@ -431,7 +484,8 @@ bool TChosenRun::ChooseInFolder(const QString& folder, const TCleanupMasks& mask
                 base::ShowInfoPanel(all,
                                     QStringLiteral("Budou vymazány všechny soubory ") + masks.Mask()
                                         + QStringLiteral(" ze složky (celkem ")
-                                        + QString::number(FilesToDelete(folder, masks).size()) + QLatin1Char(')'),
+                                        + QString::number(FilesToDelete(base::TCleanedFolder(folder), masks).size())
+                                        + QLatin1Char(')'),
                                     folder);
                 result = Choice(QStringLiteral("Souhlasíte s vymazáním souborů"), answer);
                 base::CloseInfoPanel(all);
@@ -458,7 +512,7 @@ bool TChosenRun::ChooseInFolder(const QString& folder, const TCleanupMasks& mask
     return goOn;
 }
 
-QStringList TChosenRun::FilesToDelete(const QString& folder, const TCleanupMasks& masks) const
+QList<QByteArray> TChosenRun::FilesToDelete(const base::TCleanedFolder& cleaned, const TCleanupMasks& masks) const
 {
     // the masks in the order their files are taken: "***" stands for an
     // extension that begins with a character of the set
@@ -470,20 +524,23 @@ QStringList TChosenRun::FilesToDelete(const QString& folder, const TCleanupMasks
         wanted << masks.Mask();
     }
     // the folder is listed once: each name goes with the first mask it
-    // matches, and the files of each mask follow those of the masks before
-    // it, each in the order of the listing
-    std::vector<QStringList> taken(size_t(wanted.size()));
-    for (const QString& name : platform::ListFolder(folder, QStringLiteral("*"))) {
-        if (name.startsWith(QLatin1Char('.'))) // hidden files stay
+    // matches (by its text, a byte that is none shown as such), and the
+    // files of each mask follow those of the masks before it, each in the
+    // order of the listing
+    std::vector<QList<QByteArray>> taken(size_t(wanted.size()));
+    for (const QByteArray& entry : SortedEntries(cleaned)) {
+        if (entry.startsWith('.')) // hidden files stay
             continue;
+        const QString name = QFile::decodeName(entry);
         const auto mask = std::find_if(wanted.cbegin(), wanted.cend(),
                                        [&](const QString& m) { return platform::WildcardMatch(name, m); });
-        if (mask != wanted.cend() && !QFileInfo(platform::ResolvePath(folder + name)).isDir())
-            taken[size_t(mask - wanted.cbegin())] << name;
+        struct stat st {};
+        if (mask != wanted.cend() && !IsFolderEntry(cleaned, entry, st))
+            taken[size_t(mask - wanted.cbegin())] << entry;
     }
-    QStringList files;
-    for (const QStringList& names : taken)
-        files << names;
+    QList<QByteArray> files;
+    for (const QList<QByteArray>& entries : taken)
+        files << entries;
     return files;
 }
 
@@ -493,14 +550,28 @@ void TChosenRun::DeleteChosenInFolder(const QString& folder, const TCleanupMasks
     base::ShowWaitPanel(panel, QStringLiteral("Probíhá vymazání "), QString());
     if (m_flags.oneAtATime) {
         const QString path = platform::ResolvePath(folder + m_chosenName);
-        if (QFileInfo(path).isFile())
+        const QFileInfo chosen(path);
+        if (chosen.isFile()) {
             m_tally.Erase(path, m_chosenName);
+        } else if (!chosen.isDir()) {
+            // a name that is no text is found by how it shows; one that is
+            // gone, or that shows as others do, is told as not erased
+            const base::TCleanedFolder cleaned(folder);
+            QList<QByteArray> names;
+            cleaned.List(names);
+            names.removeIf([&](const QByteArray& name) { return QFile::decodeName(name) != m_chosenName; });
+            struct stat st {};
+            if (names.size() != 1)
+                m_tally.Count(platform::ErrFileNotFound, m_chosenName);
+            else if (!IsFolderEntry(cleaned, names.first(), st))
+                m_tally.EraseIn(cleaned, folder, names.first());
+        }
     } else {
         // the folder as it is now: every file of the masks goes, as the
         // question said, the folder judged once for them all
         const base::TCleanedFolder cleaned(folder);
-        for (const QString& name : FilesToDelete(folder, masks))
-            m_tally.EraseIn(cleaned, folder, name);
+        for (const QByteArray& entry : FilesToDelete(cleaned, masks))
+            m_tally.EraseIn(cleaned, folder, entry);
     }
     base::CloseInfoPanel(panel);
 }

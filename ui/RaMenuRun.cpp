@@ -84,8 +84,8 @@ bool IsFileAddress(const QString& file)
     return file.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
 }
 
-// An address the desktop's opener gets as it is: "<scheme>://" (a scheme of
-// two characters at least, so a drive "C://" is a path; never "file:"),
+// An address rather than a file's name: "<scheme>://" (a scheme of two
+// characters at least, so a drive "C://" is a path; never "file:"),
 // "mailto:" or "www.".
 bool IsAddress(const QString& file)
 {
@@ -95,33 +95,70 @@ bool IsAddress(const QString& file)
            || file.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
 }
 
-// The local path a "file:" address names: "file:///x", "file://localhost/x"
-// and "file:/x" name "/x", with the bytes of its escapes ("%20"); a drive
-// ("file:///C:/x") names "C:/x", mapped as a path of the menus is. Empty
-// where it names no path of this computer for sure: another computer, a
-// query or a fragment ("?", "#"), an escape that is not two hexadecimal
-// digits or a NUL byte.
-QString FileAddressPath(const QString& address)
+// Of the addresses, those the desktop's opener gets by name: web and mail
+// addresses. Others ("sftp://localhost/...", "smb://", "admin:///...") may
+// name this computer's files through the desktop's opener, which would read
+// them by name, unjudged.
+bool IsWebOrMailAddress(const QString& address)
+{
+    for (const QLatin1String start : {QLatin1String("http://"), QLatin1String("https://"), QLatin1String("mailto:"),
+                                      QLatin1String("www.")})
+        if (address.startsWith(start, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// An address of another scheme is handed on neither by its name nor as a
+// copy: the box and the error log say so, naming it as shown.
+void RefuseAddress(const QString& shown)
+{
+    const QString scheme = shown.left(shown.indexOf(QLatin1Char(':')));
+    NameRefused(QStringLiteral("Adresu \"%1\" (%2) menu neotevírá: předat programu pro otevření lze jen webovou "
+                               "(http, https, www.) nebo poštovní (mailto:) adresu.")
+                    .arg(shown, scheme),
+                QStringLiteral("Soubor tohoto počítače uveďte cestou nebo adresou ve tvaru file:///cesta/k/souboru."));
+}
+
+// The bytes of the local path a "file:" address names: "file:///x",
+// "file://localhost/x" and "file:/x" name "/x", with the bytes of its
+// escapes ("%20", "%FF"). Empty where it names no path of this computer for
+// sure: another computer, a query or a fragment ("?", "#"), an escape that
+// is not two hexadecimal digits or a NUL byte.
+QByteArray FileAddressBytes(const QString& address)
 {
     QString rest = address.mid(5);
     if (rest.startsWith(QLatin1String("//"))) {
         const qsizetype slash = rest.indexOf(QLatin1Char('/'), 2);
         const QString host = rest.mid(2, slash < 0 ? -1 : slash - 2);
         if (slash < 0 || (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0))
-            return QString();
+            return QByteArray();
         rest = rest.mid(slash);
     }
     if (!rest.startsWith(QLatin1Char('/')) || rest.contains(QLatin1Char('?')) || rest.contains(QLatin1Char('#')))
-        return QString();
+        return QByteArray();
     const QByteArray written = rest.toUtf8();
     for (qsizetype at = written.indexOf('%'); at >= 0; at = written.indexOf('%', at + 1))
         if (at + 2 >= written.size() || !std::isxdigit(uchar(written.at(at + 1)))
             || !std::isxdigit(uchar(written.at(at + 2))))
-            return QString();
+            return QByteArray();
     const QByteArray bytes = QByteArray::fromPercentEncoding(written);
-    if (bytes.contains('\0'))
-        return QString();
+    return bytes.contains('\0') ? QByteArray() : bytes;
+}
+
+// The local path a "file:" address names (FileAddressBytes) as a path of
+// the menus: a drive ("file:///C:/x") names "C:/x", mapped as a path of the
+// menus is. Empty where it names no path of this computer for sure, and
+// where its bytes are no text: *raw gets them then, the path of a file to
+// be taken by its very bytes.
+QString FileAddressPath(const QString& address, QByteArray* raw = nullptr)
+{
+    const QByteArray bytes = FileAddressBytes(address);
     QString path = QFile::decodeName(bytes);
+    if (QFile::encodeName(path) != bytes) {
+        if (raw)
+            *raw = bytes;
+        return QString();
+    }
     static const QRegularExpression drive(QStringLiteral(R"(^/[A-Za-z]:[/\\])"));
     if (drive.match(path).hasMatch())
         path.remove(0, 1);
@@ -413,6 +450,10 @@ QString ShellOpenErrorText(int code)
 
 int ShellOpenFile(const QString& file, const QString& parameters, const TOpenFailed& failed)
 {
+    if (IsAddress(file) && !IsWebOrMailAddress(file)) {
+        RefuseAddress(ShownFileName(file));
+        return -1;
+    }
     QString target = AddressForOpener(file);
     int error = 0;
     if (!IsAddress(file)) {
@@ -463,9 +504,16 @@ TOpenFailed ErrorBoxFor(const QString& file, bool showError)
 // variant stands in for it.
 std::optional<QString> MenuDocument(const QString& document)
 {
-    if (IsAddress(document))
-        return document;
-    const QString local = IsFileAddress(document) ? FileAddressPath(document) : document;
+    if (IsAddress(document)) {
+        if (IsWebOrMailAddress(document))
+            return document;
+        RefuseAddress(ShownFileName(document));
+        return std::nullopt;
+    }
+    QByteArray raw;
+    const QString local = IsFileAddress(document) ? FileAddressPath(document, &raw) : document;
+    if (!raw.isEmpty())
+        return document; // its file is taken by its very bytes (OpenCopy)
     if (local.isEmpty()) {
         RefuseFileAddress(document);
         return std::nullopt;
@@ -492,33 +540,36 @@ std::optional<QString> MenuDocument(const QString& document)
     return resolved.isEmpty() ? local : resolved;
 }
 
-// The result of OpenCopy when the copy would not fit where copies are made
-// (told in its box): the next document may fit.
-constexpr int CopyNoRoom = -2;
+// The result of OpenCopy when the copy would not fit where copies are made,
+// or the file is too large for a copy (told in its box): the next document
+// may be copied.
+constexpr int CopyRefused = -2;
 
 // ShellOpenFile on a copy of the file (an address as it is; a "file:"
 // address names the file: FileAddressPath). A copy that cannot be made for
 // the file's sake is told to copyFailed with its code (2: no such file, or
 // no regular file: a folder, a pipe), which it gives. A "file:" address whose
-// file cannot be told, or no place for copies, is told in a box naming the
-// file as shown, and gives -1; a copy that would not fit there, also told
-// so, gives CopyNoRoom.
+// file cannot be told, an address other than a web or mail one, or no
+// place for copies, is told in a box naming the file as shown, and gives
+// -1; a copy that would not fit there or of a file too large, also told so,
+// gives CopyRefused.
 int OpenCopy(const QString& file, const QString& shown, const TOpenFailed& failed, const TOpenFailed& copyFailed)
 {
     if (IsAddress(file))
         return ShellOpenFile(file, QString(), failed);
-    const QString local = IsFileAddress(file) ? FileAddressPath(file) : file;
-    if (local.isEmpty()) {
+    QByteArray raw;
+    const QString local = IsFileAddress(file) ? FileAddressPath(file, &raw) : file;
+    if (local.isEmpty() && raw.isEmpty()) {
         RefuseFileAddress(shown);
         return -1;
     }
     base::THandOffRefusal refusal;
-    const QString copy = base::HandOffCopy(local, &refusal);
+    const QString copy = raw.isEmpty() ? base::HandOffCopy(local, &refusal) : base::HandOffCopy(raw, &refusal);
     if (!copy.isEmpty())
         return ShellOpenFile(copy, QString(), failed);
     if (refusal.Refused()) {
         base::ErrorBox(refusal.Text(shown), QString(), false);
-        return refusal.NoPlace ? -1 : CopyNoRoom;
+        return refusal.NoPlace ? -1 : CopyRefused;
     }
     // what is no regular file is told as a missing document is
     const int code = errno == EISDIR || errno == EINVAL ? int(platform::ErrFileNotFound)
@@ -550,7 +601,7 @@ bool OpenDocumentsInTurn(QStringList documents)
         *returned = true;
         if (result > 32)
             return true;
-        if (result < 0 && result != CopyNoRoom)
+        if (result < 0 && result != CopyRefused)
             return false;
     }
     return false;

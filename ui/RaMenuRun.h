@@ -71,7 +71,11 @@ using TOpenFailed = std::function<void(int error)>;
 // 31: nothing opens it, 27: the opener failed, 32: the opener is found in
 // none of the judged folders of PATH). The opener's own failure
 // comes when it ends, however long that takes: failed is told of every
-// failure, at once or then.
+// failure, at once or then. Of the addresses only web and mail ones (http,
+// https, "www.", "mailto:") go to the opener: one of another scheme, which
+// may name this computer's files through the desktop ("sftp://localhost/",
+// "smb://", "admin:///"), is refused in a box and the error log, and gives
+// -1 (failed is not told then).
 int ShellOpenFile(const QString& file, const QString& parameters, const TOpenFailed& failed);
 // The same with the error box naming the file for every failure when
 // showError.
@@ -81,10 +85,12 @@ int ShellOpenFile(const QString& file, const QString& parameters, bool showError
 // rename in; a copy that cannot be made is told in an error box naming the
 // file (or, without a place for it or room there, saying so:
 // base::THandOffRefusal) and gives -1 (failed is not told then); what is no
-// regular file (a folder) is told as a missing file. A web address goes as
-// it is; a "file:" address ("file:///x", "file://localhost/x", escapes
-// decoded) is the file it names, and one that names no file of this
-// computer for sure is refused in a box, never handed on.
+// regular file (a folder, a name with a closing "/") is told as a missing
+// file. A web or mail address goes as it is, another is refused as
+// ShellOpenFile refuses it; a "file:" address ("file:///x",
+// "file://localhost/x", escapes decoded to the name's very bytes, also
+// bytes that are no text) is the file it names, and one that names no file
+// of this computer for sure is refused in a box, never handed on.
 int ShellOpenCopy(const QString& file, const TOpenFailed& failed);
 int ShellOpenCopy(const QString& file, bool showError);
 // The Czech text of an error code of ShellOpenFile.

@@ -312,6 +312,65 @@ TEST(TempFilesTest, TheCopyForAnotherProgramKeepsTheHolesOfTheFile)
     }
 }
 
+// Runs of zeros written as data (what a file system that tells no holes,
+// such as a FUSE mount, reports of a file of holes) are left as holes in the
+// copy, block by block, whatever their offsets; the copy holds the very
+// bytes and the very size, trailing zeros included.
+TEST(TempFilesTest, TheCopyLeavesRunsOfZerosInTheDataAsHoles)
+{
+    TTempDir dir(false);
+    const QByteArray data(5000, 'x'); // over a block boundary wherever it stands
+    const struct {
+        const char* why;
+        qint64 size;
+        std::vector<TStretch> data; // written, zeros included
+        qint64 allocated;           // what the copy may take at most
+    } rows[] = {
+        {"64 MiB of zeros written", 64 * MiB, {{0, QByteArray(64 * MiB, '\0')}}, 64 * 1024},
+        {"data between runs of zeros at odd offsets",
+         9 * MiB + 12345,
+         {{0, QByteArray(9 * MiB + 12345, '\0')}, {0, "head"}, {4 * MiB + 100, data}, {9 * MiB + 12000, "tail"}},
+         256 * 1024},
+        {"trailing zeros written", MiB + 7, {{0, "abc" + QByteArray(MiB + 4, '\0')}}, 64 * 1024},
+        {"zeros inside a block of data stay", 8192, {{0, "a" + QByteArray(8190, '\0') + "z"}}, 64 * 1024},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        const QString source = dir.File(QStringLiteral("nuly.bin"));
+        ASSERT_NO_FATAL_FAILURE(WriteSparse(source, row.size, row.data));
+        const QString copy = HandOffCopy(source);
+        ASSERT_FALSE(copy.isEmpty()) << std::strerror(errno);
+        EXPECT_EQ(QFileInfo(copy).size(), row.size);
+        EXPECT_LE(AllocatedBytes(copy), row.allocated);
+        QFile a(source), b(copy);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(a.readAll() == b.readAll()) << "the very bytes";
+        QDir(QFileInfo(copy).path()).removeRecursively();
+    }
+}
+
+// A file that does not tell its size (the system's own files: an empty size
+// for /proc, a made-up 4,096 bytes for sysfs) is copied as what a read of it
+// gives, never empty nor padded.
+TEST(TempFilesTest, AFileOfUntoldSizeIsCopiedAsItReads)
+{
+    for (const char* path : {"/proc/version", "/sys/devices/system/cpu/online"}) {
+        SCOPED_TRACE(path);
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly))
+            continue; // not on this system
+        const QByteArray held = file.readAll();
+        ASSERT_FALSE(held.isEmpty());
+        ASSERT_NE(QFileInfo(file.fileName()).size(), held.size()) << "the size it tells";
+        const QString copy = HandOffCopy(file.fileName());
+        ASSERT_FALSE(copy.isEmpty()) << std::strerror(errno);
+        QFile copied(copy);
+        ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copied.readAll(), held);
+        QDir(QFileInfo(copy).path()).removeRecursively();
+    }
+}
+
 // A copy whose data would not fit where copies are made is refused before
 // anything is written there, the refusal saying where and how much; a file
 // whose holes alone would not fit is copied.
@@ -336,6 +395,14 @@ TEST(TempFilesTest, ACopyThatWouldNotFitIsRefusedBeforeAnythingIsWritten)
         {"more data than the disk has free", 2 * MiB, {{0, QByteArray(2 * MiB, 'd')}}, false},
         {"data just over what is free, in a hole", 64 * MiB, {{MiB, QByteArray(MiB + 4096, 'd')}}, false},
         {"a gibibyte of holes with a little data", 1024 * MiB, {{0, "head"}, {700 * MiB, "middle"}}, true},
+        {"64 MiB of zeros written with a little data",
+         64 * MiB,
+         {{0, QByteArray(64 * MiB, '\0')}, {30 * MiB, "middle"}},
+         true},
+        {"zeros written and more data than is free",
+         4 * MiB,
+         {{0, QByteArray(4 * MiB, '\0')}, {MiB, QByteArray(2 * MiB, 'd')}},
+         false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);

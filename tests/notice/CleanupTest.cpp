@@ -23,8 +23,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -564,5 +567,88 @@ TEST_F(CleanupTest, ACleaningKeepsTheInstallationsOwnFilesWhereverItIsPointed)
         EXPECT_TRUE(LastBox().startsWith(QStringLiteral("Výsledek vymazání souborů: vymazání nebylo dokončeno!")));
         EXPECT_TRUE(LastBox().contains(QStringLiteral("Nelze vymazat souborů: %1").arg(row.kept)))
             << LastBox().toStdString();
+        EXPECT_TRUE(LastBox().endsWith(
+            QStringLiteral(", z toho %1 souborů instalace (vlastník root), které se nikdy nemažou").arg(row.kept)))
+            << "why they were kept: " << LastBox().toStdString();
     }
+}
+
+// A name that is no text is matched by how it shows and removed by its very
+// bytes, by both cleanings and by a choice of one file at a time; a file
+// that cannot be removed is never reported as all done.
+TEST_F(CleanupTest, ANameThatIsNoTextIsCleanedByItsBytes)
+{
+    const QByteArray odd = "\xff.lst";
+    const struct {
+        const char* why;
+        std::function<void()> command;
+        QString box;
+    } rows[] = {
+        {"old work files",
+         [&] {
+             DeleteOldWorkFiles({Work(), QStringLiteral("0:0:-1"), QStringLiteral("lst")}, 2, 3, QLatin1Char('P'));
+         },
+         QStringLiteral("Výsledek vymazání souborů: vše proběhlo OK!")},
+        {"every listing",
+         [&] {
+             chosen = {QStringLiteral("ok.lst")};
+             DeleteChosenFiles({Work(), QStringLiteral("lst")}, 1, 2, QLatin1Char('S'));
+         },
+         QStringLiteral("Výsledek vymazání souborů: vše proběhlo OK!")},
+        {"one at a time, as shown", // no report in repeat mode: the panel says it went
+         [&] {
+             chosen = {QFile::decodeName(odd), QStringLiteral("ok.lst")};
+             choices = {QLatin1Char('A'), QLatin1Char('A'), QLatin1Char('A'), QLatin1Char('N')};
+             DeleteChosenFiles({QStringLiteral("+S"), Work(), QStringLiteral("lst")}, 2, 3, QLatin1Char('S'));
+             EXPECT_TRUE(ui.panelsShown.contains(QStringLiteral("Byl vymazán soubor |") + QFile::decodeName(odd)))
+                 << ui.panelsShown.join(QLatin1Char(' ')).toStdString();
+         },
+         QString()},
+    };
+    const QByteArray oddPath = QFile::encodeName(Work()) + odd;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        ::unlink(oddPath.constData()); // one left by a row before: a listing by text would not find it
+        ASSERT_TRUE(QDir(Work()).removeRecursively() && QDir().mkpath(Work()));
+        // the group's to write, as what the programs make for the day
+        const int fd = ::open(oddPath.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0664);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::fchmod(fd, 0664), 0);
+        ::close(fd);
+        struct timespec old[2] = {{0, UTIME_OMIT}, {1577880000, 0}}; // 2020
+        ASSERT_EQ(::utimensat(AT_FDCWD, oddPath.constData(), old, 0), 0);
+        Dated(QStringLiteral("ok.lst"), QDate(2020, 1, 1));
+        ui.boxes.clear();
+        Passwords(1);
+
+        row.command();
+
+        EXPECT_NE(::access(oddPath.constData(), F_OK), 0) << "the file whose name is no text went";
+        EXPECT_EQ(Left(), QStringList());
+        EXPECT_EQ(LastBox(), row.box);
+    }
+}
+
+// A file chosen by a name that shows as another's does (two names that are
+// no text alike) is not guessed at: nothing is removed and the result says so.
+TEST_F(CleanupTest, AChosenNameThatShowsAsAnotherIsToldNotErased)
+{
+    const QByteArray names[] = {QFile::encodeName(Work()) + "\xfe.lst", QFile::encodeName(Work()) + "\xff.lst"};
+    const auto remove = qScopeGuard([&] {
+        for (const QByteArray& name : names)
+            ::unlink(name.constData());
+    });
+    for (const QByteArray& name : names) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0664);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    Passwords(1);
+    chosen = {QFile::decodeName(names[1].mid(names[1].lastIndexOf('/') + 1))};
+    DeleteChosenFiles({QStringLiteral("+V"), Work(), QStringLiteral("lst")}, 2, 3, QLatin1Char('S'));
+    for (const QByteArray& name : names)
+        EXPECT_EQ(::access(name.constData(), F_OK), 0);
+    EXPECT_TRUE(LastBox().startsWith(QStringLiteral("Výsledek vymazání souborů: vymazání nebylo dokončeno!")))
+        << LastBox().toStdString();
+    EXPECT_TRUE(LastBox().contains(QStringLiteral("Nelze vymazat souborů: 1"))) << LastBox().toStdString();
 }

@@ -21,10 +21,13 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -764,10 +767,13 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
 }
 
 // A document goes to its opener as a copy however the menu writes it: a
-// "file:" address names its file (its escapes decoded) and one that names
-// no file of this computer for sure is refused, never handed on by name. A
-// web address goes as it is; what is no regular file (a folder) is told as
-// a missing document is.
+// "file:" address names its file (its escapes decoded to the name's very
+// bytes, also those that are no text) and one that names no file of this
+// computer for sure is refused, never handed on by name. Web and mail
+// addresses go as they are; an address of another scheme, which may name
+// this computer's files through the desktop's opener, is refused in a box
+// and the error log; what is no regular file (a folder, a name with a
+// closing "/") is told as a missing document is.
 TEST(MenuRunTest, AFileAddressOpensACopyOfItsFile)
 {
     TMenuFixture f;
@@ -778,31 +784,65 @@ TEST(MenuRunTest, AFileAddressOpensACopyOfItsFile)
                                        + QLatin1Char('\''));
     f.dir.Write(QStringLiteral("navod.txt"), "n");
     f.dir.Write(QStringLiteral("návod 1.txt"), "v");
+    // a name that is no text, and the copy's name that shows it
+    const QByteArray odd = QFile::encodeName(f.dir.Path()) + "\xff.txt";
+    const QString oddShown = QFile::decodeName("\xff.txt");
+    const auto removeOdd = qScopeGuard([&] { ::unlink(odd.constData()); }); // a listing by text would not find it
+    const int made = ::open(odd.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(made, 0);
+    ASSERT_EQ(::write(made, "ff", 2), 2);
+    ::close(made);
     ASSERT_TRUE(QDir(f.dir.Path()).mkpath(QStringLiteral("Slozka")));
     const QString folder = QString::fromLatin1(QUrl::toPercentEncoding(f.dir.Path(), "/"));
     const QString refused = QStringLiteral("Dokument \"%1\" nebyl otevřen: z adresy nelze určit soubor tohoto počítače.");
     const QString missing = QStringLiteral("Soubor %1\n2 – Systém nemůže nalézt uvedený soubor.");
+    const auto otherScheme = [](const char* scheme) {
+        return QStringLiteral("Adresu \"%1\" (") + QLatin1String(scheme)
+               + QStringLiteral(") menu neotevírá: předat programu pro otevření lze jen webovou (http, https, www.) nebo "
+                                "poštovní (mailto:) adresu.");
+    };
     const struct {
         const char* why;
         QString document;
-        const char* opened; // the file whose copy the opener got, or the address it got as it is
-        QString box;        // %1 the document
+        QString opened;    // the name of the copy the opener got, or the address it got as it is
+        QByteArray source; // the copy's file when its name is no text
+        QString box;       // %1 the document
+        bool address = false;
     } rows[] = {
-        {"an address with no host", QStringLiteral("file://") + folder + QStringLiteral("navod.txt"), "navod.txt", {}},
-        {"this computer by name", QStringLiteral("FILE://LocalHost") + folder + QStringLiteral("navod.txt"), "navod.txt",
+        {"an address with no host", QStringLiteral("file://") + folder + QStringLiteral("navod.txt"),
+         QStringLiteral("navod.txt"), {}, {}},
+        {"this computer by name", QStringLiteral("FILE://LocalHost") + folder + QStringLiteral("navod.txt"),
+         QStringLiteral("navod.txt"), {}, {}},
+        {"one slash", QStringLiteral("file:") + folder + QStringLiteral("navod.txt"), QStringLiteral("navod.txt"), {},
          {}},
-        {"one slash", QStringLiteral("file:") + folder + QStringLiteral("navod.txt"), "navod.txt", {}},
         {"escapes of UTF-8 and a blank", QStringLiteral("file://") + folder + QStringLiteral("n%C3%A1vod%201.txt"),
-         "návod 1.txt", {}},
-        {"another computer", QStringLiteral("file://server") + folder + QStringLiteral("navod.txt"), nullptr, refused},
-        {"a query", QStringLiteral("file://") + folder + QStringLiteral("navod.txt?x=1"), nullptr, refused},
-        {"a broken escape", QStringLiteral("file://") + folder + QStringLiteral("navod%2.txt"), nullptr, refused},
-        {"an escaped NUL", QStringLiteral("file://") + folder + QStringLiteral("navod.txt%00.pdf"), nullptr, refused},
-        {"a relative address", QStringLiteral("file:navod.txt"), nullptr, refused},
-        {"a missing file", QStringLiteral("file://") + folder + QStringLiteral("chybi.txt"), nullptr, missing},
-        {"a folder", f.dir.Path() + QStringLiteral("Slozka"), nullptr, missing},
-        {"a folder by its address", QStringLiteral("file://") + folder + QStringLiteral("Slozka"), nullptr, missing},
-        {"a web address", QStringLiteral("https://www.mivo.example/navod"), "https://www.mivo.example/navod", {}},
+         QStringLiteral("návod 1.txt"), {}, {}},
+        {"an escape of a byte that is no text", QStringLiteral("file://") + folder + QStringLiteral("%FF.txt"),
+         oddShown, odd, {}},
+        {"another computer", QStringLiteral("file://server") + folder + QStringLiteral("navod.txt"), {}, {}, refused},
+        {"a query", QStringLiteral("file://") + folder + QStringLiteral("navod.txt?x=1"), {}, {}, refused},
+        {"a broken escape", QStringLiteral("file://") + folder + QStringLiteral("navod%2.txt"), {}, {}, refused},
+        {"an escaped NUL", QStringLiteral("file://") + folder + QStringLiteral("navod.txt%00.pdf"), {}, {}, refused},
+        {"a relative address", QStringLiteral("file:navod.txt"), {}, {}, refused},
+        {"a missing file", QStringLiteral("file://") + folder + QStringLiteral("chybi.txt"), {}, {}, missing},
+        {"a folder", f.dir.Path() + QStringLiteral("Slozka"), {}, {}, missing},
+        {"a folder with a closing slash", f.dir.Path() + QStringLiteral("Slozka/"), {}, {}, missing},
+        {"a file with a closing slash", f.dir.Path() + QStringLiteral("navod.txt/"), {}, {}, missing},
+        {"a relative name with a closing slash", QStringLiteral("navod.txt/"), {}, {}, missing},
+        {"a folder by its address", QStringLiteral("file://") + folder + QStringLiteral("Slozka"), {}, {}, missing},
+        {"this computer's file by sftp", QStringLiteral("sftp://localhost") + folder + QStringLiteral("navod.txt"), {},
+         {}, otherScheme("sftp")},
+        {"a share", QStringLiteral("smb://server/sdileni/navod.txt"), {}, {}, otherScheme("smb")},
+        {"the administrator's files", QStringLiteral("admin://") + folder + QStringLiteral("navod.txt"), {}, {},
+         otherScheme("admin")},
+        {"a web address", QStringLiteral("https://www.mivo.example/navod"),
+         QStringLiteral("https://www.mivo.example/navod"), {}, {}, true},
+        {"a plain web address", QStringLiteral("HTTP://www.mivo.example/"), QStringLiteral("HTTP://www.mivo.example/"),
+         {}, {}, true},
+        {"a web address without a scheme", QStringLiteral("www.mivo.example"),
+         QStringLiteral("http://www.mivo.example"), {}, {}, true},
+        {"a mail address", QStringLiteral("mailto:info@mivo.example"), QStringLiteral("mailto:info@mivo.example"), {},
+         {}, true},
     };
     // an item a row: "A: Radek 0", "B: Radek 1", ...
     QString menu = QStringLiteral("@0 &Dokumenty\n");
@@ -813,35 +853,46 @@ TEST(MenuRunTest, AFileAddressOpensACopyOfItsFile)
     }
     f.WriteMenu(QStringLiteral("m.mnu"), menu);
     f.Load(QStringLiteral("m.mnu"));
+    const QString errorLog = f.dir.File(base::ExitLogName());
     item = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
         QFile::remove(log);
+        QFile::remove(errorLog);
         f.ui.boxes.clear();
         TMenuNode* chosen = f.Item(QStringLiteral("%1: Radek %2").arg(QChar('A' + item)).arg(item));
         ++item;
         ASSERT_NE(chosen, nullptr);
         f.menu->ItemClick(chosen);
         ASSERT_TRUE(OpenersEnded());
-        if (!row.opened) {
+        if (row.opened.isEmpty()) {
             EXPECT_EQ(ReadText(log), QStringLiteral("<missing>")) << "nothing goes to the opener";
             ASSERT_EQ(f.ui.boxes.size(), 1u);
             EXPECT_TRUE(f.ui.boxes.at(0).text.startsWith(row.box.arg(row.document)))
                 << f.ui.boxes.at(0).text.toStdString();
+            if (row.box != missing) {
+                EXPECT_FALSE(testing_support::LogLines(errorLog).filter(row.document).isEmpty())
+                    << "the error log names it";
+            }
             continue;
         }
-        EXPECT_TRUE(f.ui.boxes.empty());
+        EXPECT_TRUE(f.ui.boxes.empty()) << f.ui.boxes.at(0).text.toStdString();
         const QStringList lines = ReadText(log).split(QLatin1Char('\n'));
         ASSERT_EQ(lines.size(), 3) << ReadText(log).toStdString();
-        const QString opened = QString::fromUtf8(row.opened);
-        if (row.document == opened) {
-            EXPECT_EQ(lines.at(0), opened) << "an address as it is";
+        if (row.address) {
+            EXPECT_EQ(lines.at(0), row.opened) << "an address as it is";
             continue;
         }
         const QString copy = lines.at(0);
-        EXPECT_EQ(QFileInfo(copy).fileName(), opened);
+        EXPECT_EQ(QFileInfo(copy).fileName(), row.opened);
         EXPECT_NE(QFileInfo(copy).path() + QLatin1Char('/'), f.dir.Path()) << "a copy";
-        EXPECT_EQ(lines.at(1), ReadText(f.dir.File(opened)));
+        const QByteArray source = row.source.isEmpty() ? QFile::encodeName(f.dir.File(row.opened)) : row.source;
+        const int fd = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        char held[16] = {};
+        const ssize_t got = ::read(fd, held, sizeof held);
+        ::close(fd);
+        EXPECT_EQ(lines.at(1), QString::fromUtf8(held, got));
         QDir(QFileInfo(copy).path()).removeRecursively();
     }
     ShellOpenProgram = savedOpener;
