@@ -124,7 +124,7 @@ constexpr qint64 Zip64EndBytes = 56;
 
 // The list of members (the central directory) is read whole: more than
 // the lists of the largest backups (some 100 bytes a member) is refused.
-constexpr qint64 MaxDirectoryBytes = qint64(64) << 20;
+constexpr qint64 MaxDirectoryBytes = qint64(32) << 20;
 // Longer stored names are not read (a name part holds at most 255 bytes).
 constexpr qint64 MaxNameBytes = 1023;
 
