@@ -621,13 +621,22 @@ QString WriteFailure(const QString& what, int error)
     return what + QStringLiteral(": ") + platform::FileErrorReason(platform::WinErrorFromErrno(error));
 }
 
+constexpr int DataBlockBytes = 65536;
+const char ZeroBlock[DataBlockBytes] = {};
+
 // Writes the n bytes into out, a block of zeros as a hole (the file's size
-// is set once all is written).
-bool WriteBlock(int out, const char* buffer, int n)
+// is set once all is written), and adds them to the CRC-32 (of a block of
+// zeros without reading it again).
+bool WriteBlock(int out, const char* buffer, int n, uLong& crc)
 {
-    static const char zeros[65536] = {};
-    if (n <= int(sizeof zeros) && std::memcmp(buffer, zeros, size_t(n)) == 0)
+    if (n <= DataBlockBytes && std::memcmp(buffer, ZeroBlock, size_t(n)) == 0) {
+        static const uLong blockCrc = ::crc32_z(0, reinterpret_cast<const Bytef*>(ZeroBlock), size_t(DataBlockBytes));
+        const uLong zerosCrc =
+            n == DataBlockBytes ? blockCrc : ::crc32_z(0, reinterpret_cast<const Bytef*>(ZeroBlock), size_t(n));
+        crc = ::crc32_combine64(crc, zerosCrc, n);
         return ::lseek(out, n, SEEK_CUR) >= 0;
+    }
+    crc = ::crc32_z(crc, reinterpret_cast<const Bytef*>(buffer), size_t(n));
     for (int done = 0; done < n;) {
         const ssize_t w = ::write(out, buffer + done, size_t(n - done));
         if (w < 0 && errno == EINTR)
@@ -689,7 +698,7 @@ int ExtractMember(int archiveFd, int rootFd, const TMember& m, const TUnzipEvent
     if (!data.Ready())
         result = UzInternal;
     uLong crc = ::crc32(0, nullptr, 0);
-    char buffer[65536];
+    char buffer[DataBlockBytes];
     const QString notWritten = QStringLiteral("soubor nelze zapsat");
     while (result == 0) {
         const int n = data.Read(buffer, int(sizeof buffer));
@@ -709,12 +718,11 @@ int ExtractMember(int archiveFd, int rootFd, const TMember& m, const TUnzipEvent
                       .arg(m.size);
             break;
         }
-        if (!WriteBlock(out, buffer, n)) {
+        if (!WriteBlock(out, buffer, n, crc)) {
             result = UzWriteError;
             why = WriteFailure(notWritten, errno);
             break;
         }
-        crc = ::crc32_z(crc, reinterpret_cast<const Bytef*>(buffer), size_t(n));
         const qint64 blocksBefore = written / UnzipBlockSize;
         written += n;
         for (qint64 b = blocksBefore; events && events->blockDone && b < written / UnzipBlockSize; ++b)

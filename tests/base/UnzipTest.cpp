@@ -1,6 +1,7 @@
 #include "base/RaCodePage.h"
 #include "base/RaUnzip.h"
 
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
 
@@ -445,20 +446,22 @@ TEST(UnzipTest, SmallMembersOfAZip64ArchiveUnpackExactly)
 // Members of 4 GiB and more: their sizes and offsets stand in the ZIP64
 // fields, their data are read to the last byte and checked by their CRC.
 // The archive's stored zeros are a hole, the deflated ones a few MiB; the
-// unpacked zeros are written as holes.
+// unpacked zeros are written as holes. (On a memory disk, where holes are
+// read without filling the cache, when one can be mounted; it takes only
+// the few MiB of data.)
 TEST(UnzipTest, MembersOver4GiBUnpackExactly)
 {
     constexpr quint64 Size = (quint64(4) << 30) + 12345;
     const quint32 crc = testing_support::ZerosCrc32(Size);
     const QByteArray deflated = testing_support::DeflatedZeros(Size);
     TTempDir dir;
-    testing_support::WriteZip64Archive(dir.File("velky.zip"), {{"ulozeny.bin", QByteArray(), Size, Size, crc, 0},
-                                                                {"zabaleny.bin", deflated, quint64(deflated.size()),
-                                                                 Size, crc, 8}});
+    const testing_support::TSmallDisk disk(dir.File("disk"), "16g"); // room for what the members declare
+    const QString zip = dir.File("disk/velky.zip");
+    testing_support::WriteZip64Archive(zip, {{"ulozeny.bin", QByteArray(), Size, Size, crc, 0},
+                                             {"zabaleny.bin", deflated, quint64(deflated.size()), Size, crc, 8}});
     QString reason;
-    EXPECT_EQ(base::UnzipArchive(dir.File("velky.zip"), dir.File("out/"), QString(), nullptr, &reason), 2)
-        << reason.toStdString();
-    for (const char* name : {"out/ulozeny.bin", "out/zabaleny.bin"}) {
+    EXPECT_EQ(base::UnzipArchive(zip, dir.File("disk/out/"), QString(), nullptr, &reason), 2) << reason.toStdString();
+    for (const char* name : {"disk/out/ulozeny.bin", "disk/out/zabaleny.bin"}) {
         SCOPED_TRACE(name);
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(dir.File(name)).constData(), &st), 0);
