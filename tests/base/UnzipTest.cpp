@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 
 #include <gtest/gtest.h>
 
@@ -456,6 +457,8 @@ TEST(UnzipTest, MembersOver4GiBUnpackExactly)
     const QByteArray deflated = testing_support::DeflatedZeros(Size);
     TTempDir dir;
     const testing_support::TSmallDisk disk(dir.File("disk"), "16g"); // room for what the members declare
+    if (!disk.Mounted() && QStorageInfo(dir.Path()).bytesAvailable() < qint64(2 * Size))
+        GTEST_SKIP() << "the room the members declare is missing: " << disk.Error();
     const QString zip = dir.File("disk/velky.zip");
     testing_support::WriteZip64Archive(zip, {{"ulozeny.bin", QByteArray(), Size, Size, crc, 0},
                                              {"zabaleny.bin", deflated, quint64(deflated.size()), Size, crc, 8}});
