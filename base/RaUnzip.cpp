@@ -7,6 +7,7 @@
 #include "platform/RFile.h"
 #include "platform/RLinkRule.h"
 #include "platform/RPath.h"
+#include "platform/RSharedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,13 +16,11 @@
 #include <QStorageInfo>
 #include <QStringDecoder>
 
-#include <minizip/ioapi.h>
-#include <minizip/unzip.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +62,19 @@ struct TMember {
     QList<QByteArray> parts;
     // the stored name was longer than it is read
     bool cut = false;
+    // as the list of members gives it: the name's bytes, the flags, the
+    // size (also past MaxDeclaredBytes) and packed size, where its local
+    // header stands, on which disk, and whether the ZIP64 field held the
+    // values its 32-bit fields left to it
+    QByteArray raw;
+    quint16 flags = 0;
+    quint64 declared = 0;
+    quint64 packed = 0;
+    quint64 local = 0;
+    quint64 disk = 0;
+    bool zip64Read = true;
+    // where its data begin, after its local header
+    quint64 data = 0;
 };
 
 bool ControlCharacter(char32_t c)
@@ -94,6 +106,55 @@ bool SafeMember(const TMember& m)
 }
 
 constexpr quint16 UnicodePathField = 0x7075;
+constexpr quint16 Zip64Field = 0x0001;
+constexpr quint32 Max32 = 0xFFFFFFFFu;
+constexpr quint16 Max16 = 0xFFFF;
+
+constexpr quint32 LocalSignature = 0x04034b50;
+constexpr quint32 CentralSignature = 0x02014b50;
+constexpr quint32 EndSignature = 0x06054b50;
+constexpr quint32 Zip64EndSignature = 0x06064b50;
+constexpr quint32 Zip64LocatorSignature = 0x07064b50;
+constexpr qint64 LocalHeaderBytes = 30;
+constexpr qint64 CentralHeaderBytes = 46;
+constexpr qint64 EndBytes = 22;
+constexpr qint64 Zip64LocatorBytes = 20;
+constexpr qint64 Zip64EndBytes = 56;
+
+// The list of members (the central directory) is read whole: more than
+// the lists of the largest backups (some 100 bytes a member) is refused.
+constexpr qint64 MaxDirectoryBytes = qint64(32) << 20;
+// Longer stored names are not read (a name part holds at most 255 bytes).
+constexpr qint64 MaxNameBytes = 1023;
+
+// The little-endian value of the bytes at at (bounds checked by the caller).
+quint64 Le(const QByteArray& b, qsizetype at, int bytes)
+{
+    quint64 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= quint64(quint8(b.at(at + i))) << (8 * i);
+    return value;
+}
+quint16 Le16(const QByteArray& b, qsizetype at) { return quint16(Le(b, at, 2)); }
+quint32 Le32(const QByteArray& b, qsizetype at) { return quint32(Le(b, at, 4)); }
+quint64 Le64(const QByteArray& b, qsizetype at) { return Le(b, at, 8); }
+
+// The data of the first extra field of the id; false when there is none
+// before the fields run past the bytes.
+bool ExtraField(const QByteArray& extra, quint16 id, QByteArray& data)
+{
+    for (qsizetype at = 0; at + 4 <= extra.size();) {
+        const qsizetype length = Le16(extra, at + 2);
+        if (at + 4 + length > extra.size())
+            return false;
+        if (Le16(extra, at) == id) {
+            data = extra.mid(at + 4, length);
+            return true;
+        }
+        at += 4 + length;
+    }
+    return false;
+}
 
 // The UTF-8 name of the Unicode-path extra field, when the field is there
 // and was written for this very name (its CRC-32 of the raw name matches);
@@ -101,59 +162,41 @@ constexpr quint16 UnicodePathField = 0x7075;
 // believed.
 bool UnicodePathName(const QByteArray& extra, const QByteArray& raw, QString& name)
 {
-    const auto le16 = [&](qsizetype at) { return quint16(quint8(extra.at(at)) | quint8(extra.at(at + 1)) << 8); };
-    for (qsizetype at = 0; at + 4 <= extra.size();) {
-        const quint16 id = le16(at);
-        const qsizetype size = le16(at + 2);
-        const qsizetype data = at + 4;
-        if (data + size > extra.size())
-            return false;
-        if (id == UnicodePathField && size >= 5 && extra.at(data) == 1) {
-            quint32 crc = 0;
-            for (int i = 0; i < 4; ++i)
-                crc |= quint32(quint8(extra.at(data + 1 + i))) << (8 * i);
-            if (crc != quint32(::crc32(0, reinterpret_cast<const Bytef*>(raw.constData()), uInt(raw.size()))))
-                return false;
-            name = QString::fromUtf8(extra.mid(data + 5, size - 5));
-            return !name.isEmpty();
-        }
-        at = data + size;
-    }
-    return false;
+    QByteArray field;
+    if (!ExtraField(extra, UnicodePathField, field) || field.size() < 5 || field.at(0) != 1)
+        return false;
+    if (Le32(field, 1) != quint32(::crc32(0, reinterpret_cast<const Bytef*>(raw.constData()), uInt(raw.size()))))
+        return false;
+    name = QString::fromUtf8(field.mid(5));
+    return !name.isEmpty();
 }
 
-constexpr quint16 Zip64Field = 0x0001;
-
-// The size of a member of 4 GiB or more (or one a packer chose to write so)
-// stands in the ZIP64 extra field; the zip layer of some systems does not
-// read it there and leaves the 32-bit 0xFFFFFFFF. The field holds, in order,
-// the 64-bit values whose 32-bit ones are 0xFFFFFFFF: the size comes first.
-quint64 Zip64Size(const QByteArray& extra, quint64 size)
+// A header's 32-bit size or offset saying 0xFFFFFFFF (a 16-bit disk
+// 0xFFFF) stands in the ZIP64 extra field, which holds, in this order, the
+// 64-bit values of those that say so: the size, the packed size, the
+// offset of the local header, then the 32-bit disk. The values wanted (in
+// that order) are read from it; false when it does not hold them.
+bool TakeZip64Values(const QByteArray& extra, const QList<quint64*>& wanted, quint64* disk = nullptr)
 {
-    if (size != 0xFFFFFFFFu)
-        return size;
-    for (qsizetype at = 0; at + 4 <= extra.size();) {
-        const auto byte = [&](qsizetype i) { return quint64(quint8(extra.at(i))); };
-        const quint16 id = quint16(byte(at) | byte(at + 1) << 8);
-        const qsizetype length = qsizetype(byte(at + 2) | byte(at + 3) << 8);
-        const qsizetype data = at + 4;
-        if (data + length > extra.size())
-            break;
-        if (id == Zip64Field && length >= 8) {
-            quint64 value = 0;
-            for (int i = 0; i < 8; ++i)
-                value |= byte(data + i) << (8 * i);
-            return value;
-        }
-        at = data + length;
+    if (wanted.isEmpty() && !disk)
+        return true;
+    QByteArray field;
+    if (!ExtraField(extra, Zip64Field, field) || field.size() < 8 * wanted.size() + (disk ? 4 : 0))
+        return false;
+    qsizetype at = 0;
+    for (quint64* value : wanted) {
+        *value = Le64(field, at);
+        at += 8;
     }
-    return size;
+    if (disk)
+        *disk = Le32(field, at);
+    return true;
 }
 
 // The system a member was packed on: the high byte of "version made by".
-bool PackedOnUnix(uLong versionMadeBy)
+bool PackedOnUnix(quint16 versionMadeBy)
 {
-    const uLong host = versionMadeBy >> 8;
+    const quint16 host = versionMadeBy >> 8;
     return host == 3 || host == 19; // Unix, OS X
 }
 
@@ -164,37 +207,25 @@ bool ValidUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
-bool CurrentMember(unzFile zf, TMember& m)
+// The member's name as the archive gives it: UTF-8 when the archive says
+// so, or carries it in the Unicode-path field, or was packed on a Unix
+// system (whose packers store the system's UTF-8 names as they are); else
+// the packer's DOS code page. Its parts are the bytes handed to the system.
+void NameMember(TMember& m, const QByteArray& raw, const QByteArray& extra, quint16 versionMadeBy)
 {
-    unz_file_info64 info;
-    char name[1024];
-    char extra[4096];
-    if (unzGetCurrentFileInfo64(zf, &info, name, sizeof name, extra, sizeof extra, nullptr, 0) != UNZ_OK)
-        return false;
-    const QByteArray raw(name, qsizetype(std::min<quint64>(info.size_filename, sizeof name - 1)));
-    m.cut = info.size_filename > sizeof name - 1;
-    const QByteArray extraBytes(extra, qsizetype(std::min<quint64>(info.size_file_extra, sizeof extra)));
-    // names are UTF-8 when the archive says so, or carries them in the
-    // Unicode-path field, or was packed on a Unix system (whose packers store
-    // the system's UTF-8 names as they are); else the packer's DOS code page
-    if (info.flag & (1 << 11))
+    if (m.flags & (1 << 11))
         m.name = QString::fromUtf8(raw);
-    else if (UnicodePathName(extraBytes, raw, m.name))
+    else if (UnicodePathName(extra, raw, m.name))
         ;
-    else if (PackedOnUnix(info.version) && ValidUtf8(raw))
+    else if (PackedOnUnix(versionMadeBy) && ValidUtf8(raw))
         m.name = QString::fromUtf8(raw);
     else
         m.name = FromCodePage(raw, TCodePage::Latin2);
     m.folder = m.name.endsWith(QLatin1Char('/')) || m.name.endsWith(QLatin1Char('\\'));
-    m.encrypted = info.flag & 1;
-    m.size = qint64(std::min<quint64>(Zip64Size(extraBytes, info.uncompressed_size), quint64(MaxDeclaredBytes)));
-    m.crc = quint32(info.crc);
-    m.method = int(info.compression_method);
     m.parts.clear();
     for (const QString& p : QString(m.name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
         if (!p.isEmpty() && p != QLatin1String("."))
             m.parts << QFile::encodeName(p);
-    return true;
 }
 
 // True when a folder on the member's way is a symbolic link in the target:
@@ -224,27 +255,297 @@ int OpenMemberFolder(int rootFd, const QList<QByteArray>& folders)
         if (fd < 0)
             return -1;
         if (::mkdirat(fd, name.constData(), 0777) != 0 && errno != EEXIST) {
+            const int error = errno;
             ::close(fd);
+            errno = error;
             return -1;
         }
         const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
         ::close(fd);
+        errno = error;
         fd = next;
     }
     return fd;
 }
 
-// The data of the current member, opened raw (as the archive holds them):
-// stored bytes as they are, a deflate stream inflated here. The zip layer
-// stops at the size the member declares and checks the CRC only when all
-// of it came, so where the data really end is told here.
+enum class TRead { Read, Short, Failed };
+
+// Exactly length bytes of the archive from at.
+TRead ReadExactly(int fd, quint64 at, qint64 length, QByteArray& bytes)
+{
+    bytes.resize(qsizetype(length));
+    for (qint64 done = 0; done < length;) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(length - done), off_t(at + quint64(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return TRead::Failed;
+        if (n == 0)
+            return TRead::Short;
+        done += n;
+    }
+    return TRead::Read;
+}
+
+const QString Damaged = QStringLiteral(" (archiv je poškozený)");
+const QString CutOrDamaged = QStringLiteral(" (archiv je neúplný nebo poškozený)");
+
+// Where the list of members lies and how many it holds, as the end of the
+// archive says.
+struct TDirectory {
+    quint64 entries = 0;
+    quint64 offset = 0;
+    quint64 size = 0;
+    // where the list must end: at the ZIP64 end record, else the end record
+    quint64 end = 0;
+};
+
+// The end of the archive: its end record (and comment) end the file; where
+// any of its values says so, or a ZIP64 locator stands before it, the
+// ZIP64 end record gives the values. The list must end where that record
+// begins, and in one file (an archive split into parts is not read).
+int ReadEnd(int fd, TDirectory& dir, QString& why)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return UzReadError;
+    const quint64 fileSize = quint64(st.st_size);
+    const qint64 tail = qint64(std::min<quint64>(fileSize, EndBytes + 0xFFFF));
+    QByteArray bytes;
+    if (ReadExactly(fd, fileSize - quint64(tail), tail, bytes) != TRead::Read)
+        return UzReadError;
+    qsizetype end = -1;
+    for (qsizetype at = tail - EndBytes; at >= 0 && end < 0; --at)
+        if (Le32(bytes, at) == EndSignature && at + EndBytes + Le16(bytes, at + 20) == tail)
+            end = at;
+    if (end < 0) {
+        QByteArray start;
+        if (ReadExactly(fd, 0, 4, start) == TRead::Read && Le32(start, 0) == LocalSignature) {
+            why = QStringLiteral("archiv je neúplný: chybí jeho konec se seznamem položek (archiv byl zřejmě zkrácen)");
+            return UzZipError;
+        }
+        return UzNotZip;
+    }
+    const quint64 endAt = fileSize - quint64(tail) + quint64(end);
+    quint64 disk = Le16(bytes, end + 4), directoryDisk = Le16(bytes, end + 6), onDisk = Le16(bytes, end + 8);
+    dir.entries = Le16(bytes, end + 10);
+    dir.size = Le32(bytes, end + 12);
+    dir.offset = Le32(bytes, end + 16);
+    dir.end = endAt;
+    QByteArray locator;
+    if (endAt >= quint64(Zip64LocatorBytes)
+        && ReadExactly(fd, endAt - Zip64LocatorBytes, Zip64LocatorBytes, locator) == TRead::Read
+        && Le32(locator, 0) == Zip64LocatorSignature) {
+        const quint64 recordAt = Le64(locator, 8);
+        const quint64 locatorAt = endAt - Zip64LocatorBytes;
+        QByteArray record;
+        if (Le32(locator, 4) != 0 || Le32(locator, 16) > 1) {
+            disk = 1;
+        } else if (recordAt > locatorAt || locatorAt - recordAt < quint64(Zip64EndBytes)
+                   || ReadExactly(fd, recordAt, Zip64EndBytes, record) != TRead::Read
+                   || Le32(record, 0) != Zip64EndSignature || Le64(record, 4) != locatorAt - recordAt - 12) {
+            why = QStringLiteral("záznam ZIP64 konce archivu chybí nebo je poškozený") + CutOrDamaged;
+            return UzZipError;
+        } else {
+            // a 16- or 32-bit value that does not say "see ZIP64" must agree
+            bool agree = true;
+            const auto take = [&](quint64& value, quint64 max, quint64 zip64) {
+                if (value == max)
+                    value = zip64;
+                else
+                    agree = agree && value == zip64;
+            };
+            take(disk, Max16, Le32(record, 16));
+            take(directoryDisk, Max16, Le32(record, 20));
+            take(onDisk, Max16, Le64(record, 24));
+            take(dir.entries, Max16, Le64(record, 32));
+            take(dir.size, Max32, Le64(record, 40));
+            take(dir.offset, Max32, Le64(record, 48));
+            if (!agree) {
+                why = QStringLiteral("konec archivu a jeho záznam ZIP64 nesouhlasí") + Damaged;
+                return UzZipError;
+            }
+            dir.end = recordAt;
+        }
+    }
+    if (disk != 0 || directoryDisk != 0 || onDisk != dir.entries) {
+        why = QStringLiteral("archiv je rozdělen na více částí, rozbalí se jen archiv v jednom souboru");
+        return UzZipError;
+    }
+    if (dir.offset > dir.end || dir.size > dir.end - dir.offset) {
+        why = QStringLiteral("seznam položek archivu leží za jeho koncem") + CutOrDamaged;
+        return UzZipError;
+    }
+    if (dir.size != dir.end - dir.offset) {
+        why = QStringLiteral("seznam položek archivu nekončí tam, kde začíná jeho konec") + Damaged;
+        return UzZipError;
+    }
+    if (dir.size > quint64(MaxDirectoryBytes)) {
+        why = QStringLiteral("seznam položek archivu je delší než %1 bajtů, které program přečte")
+                  .arg(MaxDirectoryBytes);
+        return UzZipError;
+    }
+    return 0;
+}
+
+// The member of the central header at at of the list (its fixed part lies
+// within the list); false when its name and fields run past it.
+bool ReadCentralHeader(const QByteArray& list, qsizetype at, TMember& m, qsizetype& next)
+{
+    const qsizetype nameLength = Le16(list, at + 28);
+    const qsizetype extraLength = Le16(list, at + 30);
+    next = at + CentralHeaderBytes + nameLength + extraLength + Le16(list, at + 32);
+    if (next > list.size())
+        return false;
+    const quint16 versionMadeBy = Le16(list, at + 4);
+    m.flags = Le16(list, at + 8);
+    m.method = Le16(list, at + 10);
+    m.crc = Le32(list, at + 16);
+    m.packed = Le32(list, at + 20);
+    m.declared = Le32(list, at + 24);
+    m.disk = Le16(list, at + 34);
+    m.local = Le32(list, at + 42);
+    m.raw = list.mid(at + CentralHeaderBytes, nameLength);
+    m.cut = nameLength > MaxNameBytes;
+    const QByteArray extra = list.mid(at + CentralHeaderBytes + nameLength, extraLength);
+    NameMember(m, m.raw.left(MaxNameBytes), extra, versionMadeBy);
+    QList<quint64*> wanted;
+    for (quint64* value : {&m.declared, &m.packed, &m.local})
+        if (*value == Max32)
+            wanted << value;
+    m.zip64Read = TakeZip64Values(extra, wanted, m.disk == Max16 ? &m.disk : nullptr);
+    m.encrypted = m.flags & 1;
+    m.size = qint64(std::min<quint64>(m.declared, quint64(MaxDeclaredBytes)));
+    return true;
+}
+
+// Every member of the list, exactly as many as the end of the archive
+// counts, the list read through to its last byte. why names what is
+// damaged, and where.
+int ReadMembers(int fd, QList<TMember>& members, quint64& dataEnd, QString& why)
+{
+    TDirectory dir;
+    if (const int result = ReadEnd(fd, dir, why); result != 0)
+        return result;
+    dataEnd = dir.offset;
+    QByteArray list;
+    if (const TRead read = ReadExactly(fd, dir.offset, qint64(dir.size), list); read != TRead::Read) {
+        if (read == TRead::Short)
+            why = QStringLiteral("seznam položek archivu nelze přečíst celý") + CutOrDamaged;
+        return read == TRead::Short ? UzZipError : UzReadError;
+    }
+    const auto listDamaged = [&](const QString& what) {
+        why = QStringLiteral("seznam položek archivu je poškozený: %1").arg(what);
+        if (!members.isEmpty())
+            why += QStringLiteral(" (za položkou \"%1\")").arg(members.last().name.left(100));
+        return UzZipError;
+    };
+    for (qsizetype at = 0; at < list.size();) {
+        if (quint64(members.size()) == dir.entries)
+            return listDamaged(
+                QStringLiteral("obsahuje víc položek než %1, které uvádí konec archivu").arg(dir.entries));
+        TMember m;
+        qsizetype next = 0;
+        if (at + CentralHeaderBytes > list.size() || Le32(list, at) != CentralSignature
+            || !ReadCentralHeader(list, at, m, next))
+            return listDamaged(QStringLiteral("záznam %1. položky je neplatný").arg(members.size() + 1));
+        members << m;
+        at = next;
+    }
+    if (quint64(members.size()) != dir.entries)
+        return listDamaged(QStringLiteral("počet položek v seznamu je %1, konec archivu uvádí %2")
+                               .arg(QString::number(members.size()), QString::number(dir.entries)));
+    return 0;
+}
+
+// The member's name as a message shows it: control characters as "?", and
+// not past 100 characters.
+QString ShownName(const TMember& m)
+{
+    QString shown;
+    for (const char32_t c : m.name.left(100).toUcs4())
+        shown += ControlCharacter(c) ? QStringLiteral("?") : QString::fromUcs4(&c, 1);
+    return QLatin1Char('"') + shown + (m.cut || m.name.size() > 100 ? QStringLiteral("...\"") : QStringLiteral("\""));
+}
+
+// The member's local header, where the list says it stands before the
+// list, agrees with the list: its name, method, the encryption and
+// data-descriptor flags, and (unless the sizes follow the data) its CRC
+// and sizes; its data lie before the list. The member learns where its
+// data begin. why tells what disagrees.
+int CheckLocalHeader(int fd, TMember& m, quint64 dataEnd, QString& why)
+{
+    if (!m.zip64Read) {
+        why = QStringLiteral("její velikost nebo poloha chybí v poli ZIP64") + Damaged;
+        return UzZipError;
+    }
+    if (m.disk != 0) {
+        why = QStringLiteral("leží v jiné části archivu, rozbalí se jen archiv v jednom souboru");
+        return UzZipError;
+    }
+    QByteArray header, rest;
+    if (m.local > dataEnd || dataEnd - m.local < quint64(LocalHeaderBytes)
+        || ReadExactly(fd, m.local, LocalHeaderBytes, header) != TRead::Read) {
+        why = QStringLiteral("její hlavička leží mimo data archivu") + CutOrDamaged;
+        return UzZipError;
+    }
+    if (Le32(header, 0) != LocalSignature) {
+        why = QStringLiteral("tam, kam ukazuje seznam položek, není její hlavička") + Damaged;
+        return UzZipError;
+    }
+    const qint64 nameLength = Le16(header, 26), extraLength = Le16(header, 28);
+    m.data = m.local + quint64(LocalHeaderBytes + nameLength + extraLength);
+    if (m.data > dataEnd || ReadExactly(fd, m.local + LocalHeaderBytes, nameLength + extraLength, rest) != TRead::Read) {
+        why = QStringLiteral("její hlavička leží mimo data archivu") + CutOrDamaged;
+        return UzZipError;
+    }
+    const quint16 flags = Le16(header, 6);
+    quint64 crc = Le32(header, 14), packed = Le32(header, 18), declared = Le32(header, 22);
+    // the local ZIP64 field holds both sizes, the size first
+    QByteArray zip64;
+    if ((packed == Max32 || declared == Max32) && ExtraField(rest.mid(nameLength), Zip64Field, zip64)) {
+        if (zip64.size() >= 16) {
+            declared = Le64(zip64, 0);
+            packed = Le64(zip64, 8);
+        } else if (zip64.size() >= 8) {
+            (declared == Max32 ? declared : packed) = Le64(zip64, 0);
+        }
+    }
+    QString differs;
+    if (rest.left(nameLength) != m.raw)
+        differs = QStringLiteral("jméno");
+    else if (Le16(header, 8) != m.method)
+        differs = QStringLiteral("metoda");
+    else if ((flags ^ m.flags) & (1 | 8))
+        differs = QStringLiteral("příznaky šifrování nebo popisu dat");
+    else if (m.flags & 8 ? crc != 0 && crc != m.crc : crc != m.crc)
+        differs = QStringLiteral("kontrolní součet");
+    else if (m.flags & 8 ? (packed != 0 || declared != 0) && (packed != m.packed || declared != m.declared)
+                         : packed != m.packed || declared != m.declared)
+        differs = QStringLiteral("velikost");
+    if (!differs.isEmpty()) {
+        why = QStringLiteral("její hlavička nesouhlasí se seznamem položek (liší se %1)").arg(differs) + Damaged;
+        return UzZipError;
+    }
+    if (m.packed > dataEnd - m.data) {
+        why = QStringLiteral("její data sahají za data archivu") + CutOrDamaged;
+        return UzZipError;
+    }
+    return 0;
+}
+
+// The data of a member, read as the archive holds them from where its
+// local header ends, never past the packed size its headers declare:
+// stored bytes as they are, a deflate stream inflated here.
 class TMemberData
 {
 public:
     // Of the methods read: stored (0) and deflated.
     static bool ReadsMethod(int method) { return method == 0 || method == Z_DEFLATED; }
 
-    TMemberData(unzFile zf, int method) : m_zf(zf), m_deflated(method == Z_DEFLATED)
+    TMemberData(int fd, const TMember& m)
+        : m_fd(fd), m_at(m.data), m_left(m.packed), m_deflated(m.method == Z_DEFLATED)
     {
         m_ready = !m_deflated || inflateInit2(&m_stream, -MAX_WBITS) == Z_OK;
     }
@@ -263,15 +564,15 @@ public:
     // UzZipError when its stream is damaged or ends before its last block.
     int Read(char* buffer, int size)
     {
-        if (!m_deflated) {
-            const int n = unzReadCurrentFile(m_zf, buffer, unsigned(size));
-            return n < 0 ? UzReadError : n;
-        }
+        if (!m_deflated)
+            return ReadPacked(buffer, size);
+        if (m_ended)
+            return 0;
         m_stream.next_out = reinterpret_cast<Bytef*>(buffer);
         m_stream.avail_out = uInt(size);
         while (!m_ended && m_stream.avail_out == uInt(size)) {
             if (m_stream.avail_in == 0) {
-                const int n = unzReadCurrentFile(m_zf, m_packed, sizeof m_packed);
+                const int n = ReadPacked(m_packed, sizeof m_packed);
                 if (n <= 0)
                     return n < 0 ? UzReadError : UzZipError;
                 m_stream.next_in = reinterpret_cast<Bytef*>(m_packed);
@@ -287,7 +588,24 @@ public:
     }
 
 private:
-    unzFile m_zf;
+    // The next packed bytes: their count, 0 where they end (or the file
+    // does), UzReadError.
+    int ReadPacked(char* buffer, int size)
+    {
+        const auto wanted = size_t(std::min<quint64>(quint64(size), m_left));
+        ssize_t n = 0;
+        while (wanted > 0 && (n = ::pread(m_fd, buffer, wanted, off_t(m_at))) < 0 && errno == EINTR) {
+        }
+        if (n < 0)
+            return UzReadError;
+        m_at += quint64(n);
+        m_left -= quint64(n);
+        return int(n);
+    }
+
+    int m_fd;
+    quint64 m_at;
+    quint64 m_left;
     bool m_deflated;
     bool m_ready = false;
     bool m_ended = false;
@@ -295,16 +613,54 @@ private:
     char m_packed[32768];
 };
 
-// Writes the current member into a new file beside its target and renames it
-// over the target, so a link standing at the target's name is replaced,
-// never followed. It takes the name only when the data came whole: exactly
-// the bytes the member declares, no fewer and no more, and their CRC-32 the
+// Why a file of the member cannot be made or written: what and the
+// system's code and text (a full disk: "112 - Na disku není dostatek místa.").
+QString WriteFailure(const QString& what, int error)
+{
+    return what + QStringLiteral(": ") + platform::FileErrorReason(platform::WinErrorFromErrno(error));
+}
+
+constexpr int DataBlockBytes = 65536;
+const char ZeroBlock[DataBlockBytes] = {};
+
+// Writes the n bytes into out, a block of zeros as a hole (the file's size
+// is set once all is written), and adds them to the CRC-32 (of a block of
+// zeros without reading it again).
+bool WriteBlock(int out, const char* buffer, int n, uLong& crc)
+{
+    if (n <= DataBlockBytes && std::memcmp(buffer, ZeroBlock, size_t(n)) == 0) {
+        static const uLong blockCrc = ::crc32_z(0, reinterpret_cast<const Bytef*>(ZeroBlock), size_t(DataBlockBytes));
+        const uLong zerosCrc =
+            n == DataBlockBytes ? blockCrc : ::crc32_z(0, reinterpret_cast<const Bytef*>(ZeroBlock), size_t(n));
+        crc = ::crc32_combine64(crc, zerosCrc, n);
+        return ::lseek(out, n, SEEK_CUR) >= 0;
+    }
+    crc = ::crc32_z(crc, reinterpret_cast<const Bytef*>(buffer), size_t(n));
+    for (int done = 0; done < n;) {
+        const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0)
+            return false;
+        if (w == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += int(w);
+    }
+    return true;
+}
+
+// Writes the member into a new file beside its target and renames it over
+// the target, so a link standing at the target's name is replaced, never
+// followed. It takes the name only when the data came whole: exactly the
+// bytes the member declares, no fewer and no more, and their CRC-32 the
 // one it declares; else the temporary goes, whatever stood at the name
 // stays as it was, and why is told (after the member's name). The
 // temporaries that an unpacking killed before left in the member's folder
 // go first (once per folder: cleaned holds the folders).
-int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents* events, const TMemberMode& memberMode,
-                   QSet<QByteArray>& cleaned, QString& why)
+int ExtractMember(int archiveFd, int rootFd, const TMember& m, const TUnzipEvents* events,
+                  const TMemberMode& memberMode, QSet<QByteArray>& cleaned, QString& why)
 {
     if (!TMemberData::ReadsMethod(m.method)) {
         why = QStringLiteral("je zabalena metodou %1, kterou program neumí rozbalit").arg(m.method);
@@ -313,8 +669,10 @@ int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents*
     qint64 written = 0;
     const QList<QByteArray> folders = m.parts.mid(0, m.parts.size() - 1);
     const int folderFd = OpenMemberFolder(rootFd, folders);
-    if (folderFd < 0)
+    if (folderFd < 0) {
+        why = WriteFailure(QStringLiteral("její složku nelze vytvořit"), errno);
         return UzWriteError;
+    }
     const QByteArray folderKey = folders.join('/');
     if (!cleaned.contains(folderKey)) {
         cleaned.insert(folderKey);
@@ -329,20 +687,18 @@ int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents*
         out = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         return out >= 0;
     });
-    if (out < 0 || unzOpenCurrentFile2(zf, nullptr, nullptr, 1) != UNZ_OK) {
-        if (out >= 0) {
-            ::close(out);
-            ::unlinkat(folderFd, temporary.constData(), 0);
-        }
+    if (out < 0) {
+        why = WriteFailure(QStringLiteral("soubor nelze vytvořit"), errno);
         ::close(folderFd);
-        return out < 0 ? UzWriteError : UzReadError;
+        return UzWriteError;
     }
     int result = 0;
-    TMemberData data(zf, m.method);
+    TMemberData data(archiveFd, m);
     if (!data.Ready())
         result = UzInternal;
     uLong crc = ::crc32(0, nullptr, 0);
-    char buffer[65536];
+    char buffer[DataBlockBytes];
+    const QString notWritten = QStringLiteral("soubor nelze zapsat");
     while (result == 0) {
         const int n = data.Read(buffer, int(sizeof buffer));
         if (n < 0) {
@@ -361,18 +717,11 @@ int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents*
                       .arg(m.size);
             break;
         }
-        for (int done = 0; done < n && result == 0;) {
-            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                result = UzWriteError;
-            else
-                done += int(w);
-        }
-        if (result != 0)
+        if (!WriteBlock(out, buffer, n, crc)) {
+            result = UzWriteError;
+            why = WriteFailure(notWritten, errno);
             break;
-        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(buffer), uInt(n));
+        }
         const qint64 blocksBefore = written / UnzipBlockSize;
         written += n;
         for (qint64 b = blocksBefore; events && events->blockDone && b < written / UnzipBlockSize; ++b)
@@ -387,44 +736,22 @@ int ExtractCurrent(unzFile zf, int rootFd, const TMember& m, const TUnzipEvents*
         why = QStringLiteral("chyba kontrolního součtu, rozbalená data nejsou ta, která byla zabalena (archiv je "
                              "poškozený)");
     }
-    unzCloseCurrentFile(zf);
-    if (::close(out) != 0 && result == 0)
+    if (result == 0 && ::ftruncate(out, off_t(written)) != 0) {
         result = UzWriteError;
-    if (result == 0 && ::renameat(folderFd, temporary.constData(), folderFd, target.constData()) != 0)
+        why = WriteFailure(notWritten, errno);
+    }
+    if (::close(out) != 0 && result == 0) {
         result = UzWriteError;
+        why = WriteFailure(notWritten, errno);
+    }
+    if (result == 0 && ::renameat(folderFd, temporary.constData(), folderFd, target.constData()) != 0) {
+        result = UzWriteError;
+        why = WriteFailure(QStringLiteral("soubor nelze nahradit"), errno);
+    }
     if (result != 0)
         ::unlinkat(folderFd, temporary.constData(), 0);
     ::close(folderFd);
     return result;
-}
-
-// The zip layer's open: a FILE of its own over a copy of the descriptor
-// that stands in the place of the archive's name.
-voidpf OpenZipDescriptor(voidpf, const void* descriptor, int)
-{
-    const int fd = ::fcntl(*static_cast<const int*>(descriptor), F_DUPFD_CLOEXEC, 0);
-    FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
-    if (!file && fd >= 0)
-        ::close(fd);
-    return file;
-}
-
-unzFile OpenZipOnDescriptor(int fd)
-{
-    zlib_filefunc64_def io;
-    fill_fopen64_filefunc(&io);
-    io.zopen64_file = OpenZipDescriptor;
-    return unzOpen2_64(&fd, &io);
-}
-
-// The member's name as a message shows it: control characters as "?", and
-// not past 100 characters.
-QString ShownName(const TMember& m)
-{
-    QString shown;
-    for (const char32_t c : m.name.left(100).toUcs4())
-        shown += ControlCharacter(c) ? QStringLiteral("?") : QString::fromUcs4(&c, 1);
-    return QLatin1Char('"') + shown + (m.cut || m.name.size() > 100 ? QStringLiteral("...\"") : QStringLiteral("\""));
 }
 
 // Why a member is refused, or failed to be written: why when told, else
@@ -453,16 +780,23 @@ qint64 FreeBytesAt(const QString& folder)
     return storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
 }
 
-// Every member is checked before anything is written, and the sizes the
-// members to be unpacked declare must fit on the disk (each is written whole
-// beside its old file before it replaces it).
-int CheckMembers(unzFile zf, const QString& folder, const QString& masks, QString& reason)
+// The whole archive is checked before anything is written: its list read
+// through, every member's local header agreeing with it, every name, and
+// the sizes the members to be unpacked declare must fit on the disk (each
+// is written whole beside its old file before it replaces it).
+int CheckMembers(int archiveFd, QList<TMember>& members, const QString& folder, const QString& masks,
+                 QString& reason)
 {
+    quint64 dataEnd = 0;
+    if (const int result = ReadMembers(archiveFd, members, dataEnd, reason); result != 0)
+        return result;
     qint64 declared = 0;
-    for (int r = unzGoToFirstFile(zf); r == UNZ_OK; r = unzGoToNextFile(zf)) {
-        TMember m;
-        if (!CurrentMember(zf, m))
-            return UzZipError;
+    for (TMember& m : members) {
+        QString why;
+        if (const int result = CheckLocalHeader(archiveFd, m, dataEnd, why); result != 0) {
+            reason = MemberFailure(result, m, why);
+            return result;
+        }
         if (!SafeMember(m)) {
             reason = MemberFailure(UzProcessing, m);
             return UzProcessing;
@@ -472,8 +806,12 @@ int CheckMembers(unzFile zf, const QString& folder, const QString& masks, QStrin
                          .arg(ShownName(m), folder);
             return UzProcessing;
         }
-        if (m.encrypted)
+        if (m.encrypted) {
+            reason = QStringLiteral("položka %1 je šifrovaná, program šifrované soubory neumí rozbalit; nebylo "
+                                    "rozbaleno nic")
+                         .arg(ShownName(m));
             return UzEncrypted;
+        }
         if (Unpacked(m, masks))
             declared = std::min(declared + m.size, MaxDeclaredBytes);
     }
@@ -518,8 +856,8 @@ int UnzipArchive(const QString& zipFile, const QString& targetFolder, const QStr
     const QString archive = platform::ResolvePath(zipFile);
     if (archive.isEmpty() || platform::ResolvePath(targetFolder).isEmpty())
         return failed(-500);
-    // the archive by the link rule, a regular file only, and the zip layer
-    // reads the file judged through its descriptor, never the name again
+    // the archive by the link rule, a regular file only, read through the
+    // descriptor of the file judged, never by its name again
     const int archiveFd = platform::OpenRegularFileByRule(archive);
     if (archiveFd < 0)
         return failed(errno == ELOOP ? UzReadError : UzNotZip);
@@ -538,10 +876,9 @@ int UnzipAt(int archiveFd, const QString& targetFolder, const QString& masks, co
         return -500;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    unzFile zf = OpenZipOnDescriptor(archiveFd);
-    if (!zf)
-        return UzNotZip;
-    int result = CheckMembers(zf, folder, masks, reason);
+    // the members as read once: names and places judged are the ones used
+    QList<TMember> members;
+    int result = CheckMembers(archiveFd, members, folder, masks, reason);
     // the target folder by the link rule (made when missing): another user's
     // link at its name or on its way leads nothing anywhere
     const int rootFd = result == 0 ? platform::OpenFolderByRule(QFile::encodeName(folder), true, true) : -1;
@@ -552,20 +889,8 @@ int UnzipAt(int archiveFd, const QString& targetFolder, const QString& masks, co
     }
     int written = 0;
     QSet<QByteArray> cleaned;
-    for (int r = result == 0 ? unzGoToFirstFile(zf) : UNZ_END_OF_LIST_OF_FILE; r == UNZ_OK && result == 0;
-         r = unzGoToNextFile(zf)) {
-        TMember m;
-        // judged again as read now: the archive may be another user's file,
-        // rewritten since it was checked
-        if (!CurrentMember(zf, m)) {
-            result = UzZipError;
-            break;
-        }
-        if (!SafeMember(m)) {
-            result = UzProcessing;
-            reason = MemberFailure(result, m);
-            break;
-        }
+    for (qsizetype i = 0; result == 0 && i < members.size(); ++i) {
+        const TMember& m = members[i];
         if (m.folder) {
             const int fd = OpenMemberFolder(rootFd, m.parts);
             if (fd >= 0)
@@ -577,7 +902,7 @@ int UnzipAt(int archiveFd, const QString& targetFolder, const QString& masks, co
         if (events && events->fileBegins)
             events->fileBegins(m.name, m.size);
         QString why;
-        result = ExtractCurrent(zf, rootFd, m, events, memberMode, cleaned, why);
+        result = ExtractMember(archiveFd, rootFd, m, events, memberMode, cleaned, why);
         if (result == 0)
             ++written;
         else
@@ -585,7 +910,6 @@ int UnzipAt(int archiveFd, const QString& targetFolder, const QString& masks, co
     }
     if (rootFd >= 0)
         ::close(rootFd);
-    unzClose(zf);
     return result < 0 ? result : written;
 }
 

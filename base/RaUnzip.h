@@ -18,13 +18,18 @@ namespace base {
 // archive refused; a link at a member's own name is replaced, never
 // followed. Names are UTF-8 when the archive says so, gives them in its
 // Unicode-path field or was packed on Unix (and they are valid UTF-8), else
-// code page 852. When the sizes the members to be unpacked declare exceed
-// the room on the disk nothing is written (-13); a member is never written
-// past the size it declares. A member takes its name only when exactly the
-// bytes it declares came (its data ended neither before nor after them)
-// and their CRC-32 is the one it declares; else the unpacking fails there
-// and what stood at the member's name stays as it was (the members before
-// it stay unpacked).
+// code page 852. The whole archive is read before anything is written:
+// its list of members through to its end, with exactly as many members as
+// the end of the archive counts, each member's local header agreeing with
+// the list, sizes and offsets of 4 GiB and more taken from their ZIP64
+// fields; a damaged list or header fails the unpacking naming what is
+// damaged, and nothing is written. When the sizes the members to be
+// unpacked declare exceed the room on the disk nothing is written (-13); a
+// member is never written past the size it declares. A member takes its
+// name only when exactly the bytes it declares came (its data ended
+// neither before nor after them) and their CRC-32 is the one it declares;
+// else the unpacking fails there and what stood at the member's name stays
+// as it was (the members before it stay unpacked).
 // Success: as many members as expected (when not
 // 0), else at least one. errorText gets the Czech text of the failure.
 bool UnzipToFolder(const QString& zipFile, const QString& targetFolder, int expectedCount, const QString& masks,

@@ -2,6 +2,7 @@
 #include "setup/SetupRecords.h"
 
 #include "base/RaCommon.h"
+#include "base/RaExitLog.h"
 #include "base/RaConfig.h"
 #include "base/RaFiles.h"
 #include "base/RaSysUtil.h"
@@ -31,7 +32,6 @@ namespace setup {
 namespace {
 
 constexpr int MaxPasswordLength = 82;
-constexpr int UnzipEncrypted = -7;
 constexpr qint64 ListFileMaxBytes = 64 * 1024;
 
 // The file masks of the list file, ";"-separated; empty when it is missing.
@@ -132,15 +132,18 @@ int Restore(const QString& archivePath, const QString& listFile, const QString& 
             result = -1;
         }
         progress.Finish();
-        if (result == UnzipEncrypted)
-            reason = QStringLiteral("Archiv \"") + archivePath
-                     + QStringLiteral("\" obsahuje šifrované soubory, které tento program neumí rozbalit; nebylo obnoveno nic.");
-        else if (result < 0)
+        if (result < 0) {
             reason = QStringLiteral("Archiv \"") + archivePath + QStringLiteral("\": ")
-                     + (why.isEmpty() ? base::UnzipErrorText(result) : why) + QLatin1Char('.');
+                     + (why.isEmpty() ? base::UnzipErrorText(result) : why);
+            if (!reason.endsWith(QLatin1Char('.')))
+                reason += QLatin1Char('.');
+        }
     }
-    if (result < 0)
+    // told in its box and kept in the error log
+    if (result < 0) {
+        base::ExitLog(QString(), QStringLiteral("Chyba při rozpakování: ") + reason);
         base::ErrorBox(QStringLiteral("Chyba při rozpakování"), reason, false);
+    }
     return result;
 }
 

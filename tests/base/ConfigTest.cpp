@@ -719,3 +719,26 @@ TEST_F(ConfigTest, TheStationRecordReplacesFoldersPrinterFilesAndCodePage)
     SetSysfsRoot(QString());
     ForgetStationIdentity();
 }
+
+// A fonts archive whose end counts fewer members than its list holds puts
+// nothing in "FONTS", stays, and the error log says what is damaged.
+TEST_F(ConfigTest, AFontsArchiveWithADamagedListIsKeptAndLogged)
+{
+    WriteConfig({});
+    QByteArray zip = testing_support::PackedArchive(
+        {testing_support::PackedMember("a.ttf", "prvni"), testing_support::PackedMember("b.ttf", "druhe")});
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    zip[end + 8] = 1;
+    zip[end + 10] = 1;
+    dir.Write(QStringLiteral("fonts.zip"), zip);
+    ReloadConfiguration();
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("FONTS/a.ttf"))));
+    EXPECT_TRUE(QFile::exists(dir.File(QStringLiteral("fonts.zip"))));
+    EXPECT_TRUE(ui.boxes.empty());
+    const QStringList log = testing_support::LogLines(dir.File(QStringLiteral("Raexitw.err")));
+    EXPECT_TRUE(log.contains(QStringLiteral("  Archiv písem \"%1fonts.zip\" nebyl rozbalen, zůstává na místě: seznam "
+                                            "položek archivu je poškozený: obsahuje víc položek než 1, které uvádí "
+                                            "konec archivu (za položkou \"a.ttf\").")
+                                 .arg(dir.Path())))
+        << log.join(QLatin1Char('\n')).toStdString();
+}

@@ -1,16 +1,21 @@
 #include "base/RaCodePage.h"
 #include "base/RaUnzip.h"
 
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 using testing_support::TTempDir;
-using testing_support::OverlappingArchive;
+using testing_support::DeclaringArchive;
 using testing_support::WriteZip;
 
 TEST(UnzipTest, AFileLinkInTheTargetIsReplacedNeverFollowed)
@@ -110,7 +115,7 @@ TEST(UnzipTest, AnArchiveDeclaringMoreThanTheDiskHoldsIsRefusedBeforeAnythingIsW
 {
     TTempDir dir;
     // 4,000 entries of almost 4 GiB each: about 16 TiB
-    dir.Write("zaloha.zip", OverlappingArchive(4000, 0xFFFFFFF0u));
+    dir.Write("zaloha.zip", DeclaringArchive(4000, 0xFFFFFFF0u));
     EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("out/"), QString()), -13);
     EXPECT_FALSE(QFileInfo::exists(dir.File("out"))) << "nothing is written, not even the folder";
     EXPECT_EQ(base::UnzipErrorText(-13),
@@ -123,10 +128,10 @@ TEST(UnzipTest, AMemberStopsAtItsDeclaredSize)
 {
     TTempDir dir;
     // the member holds three bytes but declares two: nothing past them is written
-    dir.Write("a.zip", OverlappingArchive(1, 2));
+    dir.Write("a.zip", DeclaringArchive(1, 2));
     EXPECT_LT(base::UnzipArchive(dir.File("a.zip"), dir.File("out/"), QString()), 0);
     EXPECT_LE(QFileInfo(dir.File("out/a00000.txt")).size(), 2);
-    dir.Write("b.zip", OverlappingArchive(1, 3));
+    dir.Write("b.zip", DeclaringArchive(1, 3));
     EXPECT_EQ(base::UnzipArchive(dir.File("b.zip"), dir.File("out/"), QString()), 1);
     EXPECT_EQ(dir.Read("out/a00000.txt"), QByteArray("abc"));
 }
@@ -288,5 +293,182 @@ TEST(UnzipTest, AMemberIsUnpackedOnlyWithExactlyItsDeclaredBytesAndTheirCrc)
             EXPECT_TRUE(reason.startsWith(QStringLiteral("položka \"data.bin\": ") + QString::fromUtf8(row.reason)))
                 << reason.toStdString();
         }
+    }
+}
+
+namespace {
+
+// The offset of the n-th (from 0) record of the signature in the archive.
+qsizetype Record(const QByteArray& zip, const char* signature, int n)
+{
+    qsizetype at = -1;
+    for (int i = 0; i <= n; ++i)
+        at = zip.indexOf(QByteArray(signature, 4), at + 1);
+    return at;
+}
+
+void Flip(QByteArray& zip, qsizetype at, char mask = 0x01)
+{
+    zip[at] = char(zip[at] ^ mask);
+}
+
+const char* const CentralHeader = "PK\x01\x02";
+const char* const LocalHeader = "PK\x03\x04";
+const char* const EndRecord = "PK\x05\x06";
+
+} // namespace
+
+// A backup whose list of members (or whose end saying where the list lies
+// and how many members it holds) is damaged is refused before anything is
+// written, naming what is damaged; so is one whose local header disagrees
+// with the list.
+TEST(UnzipTest, ADamagedListOrHeaderFailsTheUnpackingBeforeAnythingIsWritten)
+{
+    const QByteArray sound = testing_support::PackedArchive(
+        {testing_support::PackedMember("Data/seznam.txt", "seznam dne"),
+         testing_support::PackedMember("Data/matriky.dat", BackupData(5000)),
+         testing_support::PackedMember("Data/zaver.txt", "konec", false)});
+    const QString list = QStringLiteral("seznam položek archivu je poškozený: ");
+    const QString second = QStringLiteral("položka \"Data/matriky.dat\": ");
+    const QString disagree = QStringLiteral("její hlavička nesouhlasí se seznamem položek (liší se %1) (archiv je poškozený)");
+    const struct {
+        const char* why;
+        std::function<void(QByteArray&)> damage;
+        int result;
+        QString reason;
+    } rows[] = {
+        {"a flipped byte in the signature of the second central header",
+         [](QByteArray& z) { Flip(z, Record(z, CentralHeader, 1) + 1); }, -4,
+         list + QStringLiteral("záznam 2. položky je neplatný (za položkou \"Data/seznam.txt\")")},
+        {"a name one byte longer in the list",
+         [](QByteArray& z) { Flip(z, Record(z, CentralHeader, 1) + 28); }, -4,
+         list + QStringLiteral("záznam 3. položky je neplatný (za položkou \"Data/matriky.datP\")")},
+        {"the end counting 2 of 3 members", [](QByteArray& z) {
+             z[Record(z, EndRecord, 0) + 8] = 2;
+             z[Record(z, EndRecord, 0) + 10] = 2;
+         }, -4,
+         list + QStringLiteral("obsahuje víc položek než 2, které uvádí konec archivu (za položkou \"Data/matriky.dat\")")},
+        {"the end counting 4 of 3 members", [](QByteArray& z) {
+             z[Record(z, EndRecord, 0) + 8] = 4;
+             z[Record(z, EndRecord, 0) + 10] = 4;
+         }, -4,
+         list + QStringLiteral("počet položek v seznamu je 3, konec archivu uvádí 4 (za položkou \"Data/zaver.txt\")")},
+        {"the list's size one byte short",
+         [](QByteArray& z) { z[Record(z, EndRecord, 0) + 12] = char(z[Record(z, EndRecord, 0) + 12] - 1); }, -4,
+         QStringLiteral("seznam položek archivu nekončí tam, kde začíná jeho konec (archiv je poškozený)")},
+        {"the list placed past the end",
+         [](QByteArray& z) { Flip(z, Record(z, EndRecord, 0) + 18, 0x10); }, -4,
+         QStringLiteral("seznam položek archivu leží za jeho koncem (archiv je neúplný nebo poškozený)")},
+        {"the archive cut short", [](QByteArray& z) { z.chop(30); }, -4,
+         QStringLiteral("archiv je neúplný: chybí jeho konec se seznamem položek (archiv byl zřejmě zkrácen)")},
+        {"a name's byte flipped in the list",
+         [](QByteArray& z) { Flip(z, Record(z, CentralHeader, 1) + 46 + 11); }, -4,
+         QStringLiteral("položka \"Data/matrikx.dat\": ") + disagree.arg(QStringLiteral("jméno"))},
+        {"the CRC flipped in the list",
+         [](QByteArray& z) { Flip(z, Record(z, CentralHeader, 1) + 16); }, -4,
+         second + disagree.arg(QStringLiteral("kontrolní součet"))},
+        {"the size flipped in the list",
+         [](QByteArray& z) { Flip(z, Record(z, CentralHeader, 1) + 24); }, -4,
+         second + disagree.arg(QStringLiteral("velikost"))},
+        {"the packed size flipped in the local header",
+         [](QByteArray& z) { Flip(z, Record(z, LocalHeader, 1) + 18); }, -4,
+         second + disagree.arg(QStringLiteral("velikost"))},
+        {"the method changed in the local header",
+         [](QByteArray& z) { z[Record(z, LocalHeader, 1) + 8] = 0; }, -4,
+         second + disagree.arg(QStringLiteral("metoda"))},
+        {"encrypted by the local header only",
+         [](QByteArray& z) { Flip(z, Record(z, LocalHeader, 1) + 6); }, -4,
+         second + disagree.arg(QStringLiteral("příznaky šifrování nebo popisu dat"))},
+        {"the local header's place flipped in the list",
+         [](QByteArray& z) { Flip(z, Record(z, CentralHeader, 1) + 42); }, -4,
+         second + QStringLiteral("tam, kam ukazuje seznam položek, není její hlavička (archiv je poškozený)")},
+        {"the packed size running into the list",
+         [](QByteArray& z) {
+             Flip(z, Record(z, LocalHeader, 2) + 18, 0x40);
+             Flip(z, Record(z, CentralHeader, 2) + 20, 0x40);
+         }, -4,
+         QStringLiteral("položka \"Data/zaver.txt\": její data sahají za data archivu (archiv je neúplný nebo poškozený)")},
+        {"an encrypted member", [](QByteArray& z) {
+             Flip(z, Record(z, LocalHeader, 1) + 6);
+             Flip(z, Record(z, CentralHeader, 1) + 8);
+         }, -7,
+         QStringLiteral("položka \"Data/matriky.dat\" je šifrovaná, program šifrované soubory neumí rozbalit; nebylo "
+                        "rozbaleno nic")},
+        {"no archive at all", [](QByteArray& z) { z = "toto není archiv"; }, -12,
+         QStringLiteral("soubor není typu ZIP")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        TTempDir dir;
+        QByteArray zip = sound;
+        row.damage(zip);
+        dir.Write("zaloha.zip", zip);
+        QDir().mkpath(dir.File("out/Data"));
+        dir.Write("out/Data/seznam.txt", "změna dne");
+        QString reason;
+        EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("out/"), QString(), nullptr, &reason), row.result);
+        EXPECT_TRUE(reason.startsWith(row.reason)) << reason.toStdString();
+        EXPECT_EQ(Entries(dir.File("out/Data")), QStringList{QStringLiteral("seznam.txt")}) << "nothing written";
+        EXPECT_EQ(dir.Read("out/Data/seznam.txt"), QByteArray("změna dne"));
+    }
+    TTempDir dir;
+    dir.Write("zaloha.zip", sound);
+    EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("out/"), QString()), 3);
+    EXPECT_EQ(dir.Read("out/Data/matriky.dat"), BackupData(5000));
+}
+
+// A member whose sizes and offset stand only in the ZIP64 field (the
+// 32-bit ones say 0xFFFFFFFF), its archive's end in the ZIP64 end record,
+// unpacks exactly.
+TEST(UnzipTest, SmallMembersOfAZip64ArchiveUnpackExactly)
+{
+    const QByteArray text = BackupData(70000);
+    const QByteArray deflated = testing_support::RawDeflate(text);
+    TTempDir dir;
+    testing_support::WriteZip64Archive(
+        dir.File("zaloha.zip"),
+        {{"Data/a.txt", deflated, quint64(deflated.size()), quint64(text.size()), testing_support::Crc32(text), 8},
+         {"Data/b.txt", "stored", 6, 6, testing_support::Crc32("stored"), 0}});
+    QString reason;
+    EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("out/"), QString(), nullptr, &reason), 2)
+        << reason.toStdString();
+    EXPECT_EQ(dir.Read("out/Data/a.txt"), text);
+    EXPECT_EQ(dir.Read("out/Data/b.txt"), QByteArray("stored"));
+
+    // the ZIP64 end record disagreeing with the end record
+    QByteArray zip = dir.Read("zaloha.zip");
+    const qsizetype end = Record(zip, EndRecord, 0);
+    zip[end + 8] = 1;
+    dir.Write("vadny.zip", zip);
+    EXPECT_EQ(base::UnzipArchive(dir.File("vadny.zip"), dir.File("out2/"), QString(), nullptr, &reason), -4);
+    EXPECT_EQ(reason, QStringLiteral("konec archivu a jeho záznam ZIP64 nesouhlasí (archiv je poškozený)"));
+}
+
+// Members of 4 GiB and more: their sizes and offsets stand in the ZIP64
+// fields, their data are read to the last byte and checked by their CRC.
+// The archive's stored zeros are a hole, the deflated ones a few MiB; the
+// unpacked zeros are written as holes. (On a memory disk, where holes are
+// read without filling the cache, when one can be mounted; it takes only
+// the few MiB of data.)
+TEST(UnzipTest, MembersOver4GiBUnpackExactly)
+{
+    constexpr quint64 Size = (quint64(4) << 30) + 12345;
+    const quint32 crc = testing_support::ZerosCrc32(Size);
+    const QByteArray deflated = testing_support::DeflatedZeros(Size);
+    TTempDir dir;
+    const testing_support::TSmallDisk disk(dir.File("disk"), "16g"); // room for what the members declare
+    if (!disk.Mounted() && QStorageInfo(dir.Path()).bytesAvailable() < qint64(2 * Size))
+        GTEST_SKIP() << "the room the members declare is missing: " << disk.Error();
+    const QString zip = dir.File("disk/velky.zip");
+    testing_support::WriteZip64Archive(zip, {{"ulozeny.bin", QByteArray(), Size, Size, crc, 0},
+                                             {"zabaleny.bin", deflated, quint64(deflated.size()), Size, crc, 8}});
+    QString reason;
+    EXPECT_EQ(base::UnzipArchive(zip, dir.File("disk/out/"), QString(), nullptr, &reason), 2) << reason.toStdString();
+    for (const char* name : {"disk/out/ulozeny.bin", "disk/out/zabaleny.bin"}) {
+        SCOPED_TRACE(name);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(dir.File(name)).constData(), &st), 0);
+        EXPECT_EQ(quint64(st.st_size), Size);
+        EXPECT_LT(qint64(st.st_blocks) * 512, qint64(1) << 20) << "zeros are holes";
     }
 }

@@ -1,10 +1,14 @@
 #include "setup/SetupRestore.h"
 
+#include "base/RaExitLog.h"
+
 #include "platform/RLinkRule.h"
 
 #include "support/GroupCreationMask.h"
 #include "support/GroupUsers.h"
+#include "support/LogLines.h"
 #include "support/ScriptedUi.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
 
@@ -141,13 +145,13 @@ TEST_F(RestoreTest, AnEncryptedBackupIsRefusedWhole)
     EXPECT_TRUE(QDir(dir.File(QStringLiteral("out"))).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Chyba při rozpakování")));
-    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("obsahuje šifrované soubory")));
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("položka \"a.dat\" je šifrovaná")));
 }
 
 TEST_F(RestoreTest, ABackupDeclaringMoreThanTheDiskHoldsIsRefusedBeforeAnythingIsWritten)
 {
-    // 4,000 members of almost 4 GiB each, all pointing at one stored member
-    dir.Write(QStringLiteral("velka.___"), testing_support::OverlappingArchive(4000, 0xFFFFFFF0u));
+    // 4,000 members of three bytes declaring almost 4 GiB each
+    dir.Write(QStringLiteral("velka.___"), testing_support::DeclaringArchive(4000, 0xFFFFFFF0u));
     EXPECT_FALSE(RestoreBackupArchive(QString(), dir.File(QStringLiteral("velka.___")), QStringLiteral("list.$zp"),
                                       dir.File(QStringLiteral("out/"))));
     EXPECT_TRUE(QDir(dir.File(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -186,6 +190,63 @@ TEST_F(RestoreTest, AMemberCutShortFailsTheRestoreAndLeavesTheOldFile)
                                              "jejích 200000 bajtů (archiv je neúplný nebo poškozený).")
                                   .arg(archive)))
         << text.toStdString();
+}
+
+// A backup whose list of members is damaged restores nothing: the files
+// stay as they were, and the box and the error log name the archive and
+// what is damaged.
+TEST_F(RestoreTest, ABackupWithADamagedListRestoresNothingAndIsLogged)
+{
+    QByteArray zip = testing_support::PackedArchive({testing_support::PackedMember("Data/seznam.txt", "ráno"),
+                                                     testing_support::PackedMember("Data/matriky.dat", Noise(3000)),
+                                                     testing_support::PackedMember("Data/zaver.txt", "konec")});
+    const qsizetype second = zip.indexOf("PK\x01\x02", zip.indexOf("PK\x01\x02") + 1);
+    zip[second + 2] = char(zip[second + 2] ^ 0x20);
+    const QString archive = dir.File(QStringLiteral("zaloha.___"));
+    dir.Write(QStringLiteral("zaloha.___"), zip);
+    QDir().mkpath(dir.File(QStringLiteral("out/Data")));
+    dir.Write(QStringLiteral("out/Data/seznam.txt"), "změna dne");
+    EXPECT_FALSE(RestoreBackupArchive(QString(), archive, QStringLiteral("list.$zp"), dir.File(QStringLiteral("out/"))));
+    EXPECT_EQ(dir.Read(QStringLiteral("out/Data/seznam.txt")), QByteArray("změna dne"));
+    EXPECT_EQ(QDir(dir.File(QStringLiteral("out/Data"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("seznam.txt")});
+    const QString told = QStringLiteral("Archiv \"%1\": seznam položek archivu je poškozený: záznam 2. položky je "
+                                        "neplatný (za položkou \"Data/seznam.txt\").")
+                             .arg(archive);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Chyba při rozpakování")));
+    EXPECT_TRUE(ui.boxes[0].text.endsWith(told)) << ui.boxes[0].text.toStdString();
+    const QStringList log = testing_support::LogLines(dir.File(base::ExitLogName()));
+    EXPECT_TRUE(log.contains(QStringLiteral("  Chyba při rozpakování: ") + told)) << log.join('\n').toStdString();
+}
+
+// A restore that meets a full disk says so as every save does (112), in its
+// box and the error log; the member it was writing keeps its old file.
+TEST_F(RestoreTest, ARestoreOnAFullDiskSaysSo)
+{
+    const testing_support::TSmallDisk disk(dir.File(QStringLiteral("out")));
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Error();
+    // a few small files fit the room the sizes need, not the blocks they take
+    dir.Write(QStringLiteral("out/rezerva"), Noise(8192));
+    disk.Fill(QStringLiteral("plno"));
+    ASSERT_TRUE(QFile::remove(dir.File(QStringLiteral("out/rezerva"))));
+    dir.Write(QStringLiteral("out/e.dat"), "");
+    QList<testing_support::TPackedMember> members;
+    for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat", "e.dat"})
+        members << testing_support::PackedMember(name, QByteArray(name) + " obnoveno", false);
+    dir.Write(QStringLiteral("zaloha.___"), testing_support::PackedArchive(members));
+    EXPECT_FALSE(RestoreBackupArchive(QString(), dir.File(QStringLiteral("zaloha.___")), QStringLiteral("list.$zp"),
+                                      dir.File(QStringLiteral("out/"))));
+    EXPECT_EQ(dir.Read(QStringLiteral("out/e.dat")), QByteArray());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral(": soubor nelze vytvořit: 112 "))
+                || ui.boxes[0].text.contains(QStringLiteral(": soubor nelze zapsat: 112 ")))
+        << ui.boxes[0].text.toStdString();
+    EXPECT_TRUE(ui.boxes[0].text.endsWith(QStringLiteral("Na disku není dostatek místa."))) << ui.boxes[0].text.toStdString();
+    const QStringList log = testing_support::LogLines(dir.File(base::ExitLogName()));
+    EXPECT_FALSE(log.filter(QStringLiteral("112 - Na disku není dostatek místa.")).isEmpty())
+        << log.join('\n').toStdString();
 }
 
 TEST_F(RestoreTest, LargeFilesShowTheirProgress)

@@ -117,51 +117,6 @@ inline void PutEndOfCentralDirectory(QByteArray& zip, quint32 entries, quint32 c
     PutLe16(zip, 0);
 }
 
-// A stored member of three bytes, and a central directory of `entries`
-// members that all point at it and each declare `declared` bytes (the sizes
-// are given in the central directory only, as a packer that writes its data
-// first does).
-inline QByteArray OverlappingArchive(int entries, quint32 declared)
-{
-    const QByteArray data("abc");
-    const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
-    const auto name = [](int i) { return QStringLiteral("a%1.txt").arg(i, 5, 10, QLatin1Char('0')).toLatin1(); };
-    QByteArray zip;
-    PutLe32(zip, 0x04034b50);
-    PutLe16(zip, 20);
-    PutLe16(zip, 8); // sizes in the central directory
-    PutLe16(zip, 0); // stored
-    PutLe32(zip, 0);
-    PutLe32(zip, 0);
-    PutLe32(zip, 0);
-    PutLe32(zip, 0);
-    PutLe16(zip, quint32(name(0).size()));
-    PutLe16(zip, 0);
-    zip += name(0) + data;
-    const quint32 central = quint32(zip.size());
-    for (int i = 0; i < entries; ++i) {
-        PutLe32(zip, 0x02014b50);
-        PutLe16(zip, 20);
-        PutLe16(zip, 20);
-        PutLe16(zip, 8);
-        PutLe16(zip, 0);
-        PutLe32(zip, 0);
-        PutLe32(zip, crc);
-        PutLe32(zip, quint32(data.size()));
-        PutLe32(zip, declared);
-        PutLe16(zip, quint32(name(i).size()));
-        PutLe16(zip, 0);
-        PutLe16(zip, 0);
-        PutLe16(zip, 0);
-        PutLe16(zip, 0);
-        PutLe32(zip, 0);
-        PutLe32(zip, 0); // every entry at the one member
-        zip += name(i);
-    }
-    PutEndOfCentralDirectory(zip, quint32(entries), central);
-    return zip;
-}
-
 // The CRC-32 of the bytes, as an archive's headers hold it.
 inline quint32 Crc32(const QByteArray& bytes)
 {
@@ -239,6 +194,17 @@ inline QByteArray PackedArchive(const QList<TPackedMember>& members)
     return zip;
 }
 
+// An archive of `entries` stored members of three bytes, each declaring
+// `declared` bytes in both its headers.
+inline QByteArray DeclaringArchive(int entries, quint32 declared)
+{
+    QList<TPackedMember> members;
+    for (int i = 0; i < entries; ++i)
+        members.append({QStringLiteral("a%1.txt").arg(i, 5, 10, QLatin1Char('0')).toLatin1(), "abc", 0, declared,
+                        Crc32("abc")});
+    return PackedArchive(members);
+}
+
 // One stored member of three bytes whose headers declare `declared` bytes in
 // a ZIP64 extra field (the 32-bit sizes say 0xFFFFFFFF), as a packer writes
 // a member of 2 GiB or more; the data itself is not there.
@@ -284,6 +250,150 @@ inline QByteArray Zip64DeclaringArchive(const QByteArray& name, quint64 declared
     zip += name + extra;
     PutEndOfCentralDirectory(zip, 1, central);
     return zip;
+}
+
+inline void PutLe64(QByteArray& b, quint64 v)
+{
+    PutLe32(b, quint32(v & 0xFFFFFFFFu));
+    PutLe32(b, quint32(v >> 32));
+}
+
+// The CRC-32 of `count` zero bytes.
+inline quint32 ZerosCrc32(quint64 count)
+{
+    uLong crc = ::crc32(0, nullptr, 0);
+    uLong block = ::crc32(0, nullptr, 0);
+    const Bytef zero = 0;
+    block = ::crc32(block, &zero, 1); // of 1 zero, then doubled
+    for (quint64 length = 1; count != 0; length *= 2, count >>= 1) {
+        if (count & 1)
+            crc = ::crc32_combine64(crc, block, z_off64_t(length));
+        block = ::crc32_combine64(block, block, z_off64_t(length));
+    }
+    return quint32(crc);
+}
+
+// `count` zero bytes as one raw deflate stream, made of a flushed block of
+// 1 MiB repeated (a fully flushed block starts afresh, so its bytes repeat).
+inline QByteArray DeflatedZeros(quint64 count)
+{
+    constexpr qsizetype Chunk = 1 << 20;
+    const QByteArray zeros(Chunk, '\0');
+    z_stream z {};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    const auto pack = [&](qsizetype length, int flush) {
+        QByteArray out(qsizetype(deflateBound(&z, uLong(length))) + 64, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        z.avail_in = uInt(length);
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        EXPECT_EQ(deflate(&z, flush), flush == Z_FINISH ? Z_STREAM_END : Z_OK);
+        EXPECT_EQ(z.avail_in, 0u);
+        out.resize(out.size() - qsizetype(z.avail_out));
+        return out;
+    };
+    QByteArray stream;
+    QByteArray repeated;
+    for (int i = 0; count > quint64(Chunk); ++i, count -= Chunk) {
+        if (i < 2)
+            repeated = pack(Chunk, Z_FULL_FLUSH);
+        stream += repeated;
+    }
+    stream += pack(qsizetype(count), Z_FINISH);
+    deflateEnd(&z);
+    return stream;
+}
+
+// A member of a ZIP64 archive: its data as packed, or (packed empty) that
+// many zeros stored as a hole of the file.
+struct TZip64Member {
+    QByteArray name;
+    QByteArray packed;
+    quint64 packedSize = 0;
+    quint64 declared = 0;
+    quint32 crc = 0;
+    quint16 method = 0;
+};
+
+// Writes a ZIP64 archive as a packer of large archives writes it: every
+// size and offset in the ZIP64 fields (the 32-bit ones say 0xFFFFFFFF), the
+// ZIP64 end record and its locator before the end record, whose values say
+// 0xFFFF and 0xFFFFFFFF.
+inline void WriteZip64Archive(const QString& path, const QList<TZip64Member>& members)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const auto fields = [](QByteArray& b, const TZip64Member& m) {
+        PutLe16(b, 45);
+        PutLe16(b, 0);
+        PutLe16(b, m.method);
+        PutLe32(b, 0);
+        PutLe32(b, m.crc);
+        PutLe32(b, 0xFFFFFFFFu);
+        PutLe32(b, 0xFFFFFFFFu);
+        PutLe16(b, quint32(m.name.size()));
+    };
+    QList<quint64> offsets;
+    for (const TZip64Member& m : members) {
+        offsets << quint64(file.pos());
+        QByteArray local;
+        PutLe32(local, 0x04034b50);
+        fields(local, m);
+        PutLe16(local, 20);
+        local += m.name;
+        PutLe16(local, 0x0001);
+        PutLe16(local, 16);
+        PutLe64(local, m.declared);
+        PutLe64(local, m.packedSize);
+        ASSERT_EQ(file.write(local), local.size());
+        if (m.packed.isEmpty())
+            ASSERT_TRUE(file.seek(file.pos() + qint64(m.packedSize))); // a hole
+        else
+            ASSERT_EQ(file.write(m.packed), m.packed.size());
+    }
+    const quint64 central = quint64(file.pos());
+    QByteArray tail;
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        PutLe32(tail, 0x02014b50);
+        PutLe16(tail, (3u << 8) | 45u);
+        fields(tail, members[i]);
+        PutLe16(tail, 28);
+        PutLe16(tail, 0);
+        PutLe16(tail, 0);
+        PutLe16(tail, 0);
+        PutLe32(tail, 0);
+        PutLe32(tail, 0xFFFFFFFFu);
+        tail += members[i].name;
+        PutLe16(tail, 0x0001);
+        PutLe16(tail, 24);
+        PutLe64(tail, members[i].declared);
+        PutLe64(tail, members[i].packedSize);
+        PutLe64(tail, offsets[i]);
+    }
+    const quint64 record = central + quint64(tail.size());
+    PutLe32(tail, 0x06064b50);
+    PutLe64(tail, 44);
+    PutLe16(tail, 45);
+    PutLe16(tail, 45);
+    PutLe32(tail, 0);
+    PutLe32(tail, 0);
+    PutLe64(tail, quint64(members.size()));
+    PutLe64(tail, quint64(members.size()));
+    PutLe64(tail, record - central);
+    PutLe64(tail, central);
+    PutLe32(tail, 0x07064b50);
+    PutLe32(tail, 0);
+    PutLe64(tail, record);
+    PutLe32(tail, 1);
+    PutLe32(tail, 0x06054b50);
+    PutLe16(tail, 0xFFFF);
+    PutLe16(tail, 0xFFFF);
+    PutLe16(tail, 0xFFFF);
+    PutLe16(tail, 0xFFFF);
+    PutLe32(tail, 0xFFFFFFFFu);
+    PutLe32(tail, 0xFFFFFFFFu);
+    PutLe16(tail, 0);
+    ASSERT_EQ(file.write(tail), tail.size());
 }
 
 } // namespace testing_support
