@@ -733,6 +733,7 @@ struct TScriptJudge {
     QString AdrProg;
     TJudgedFolders& Entered; // the folders a cd of a line enters
     TJudgedProgram NotRun;
+    bool ReadByShell = false; // what it gives stands in the item's script, else in a program's words
 
     std::optional<QString> operator()(const TShellCommandWord& word)
     {
@@ -753,7 +754,15 @@ struct TScriptJudge {
             if (judged.Verdict == TProgramVerdict::Runs) {
                 if (word.Resolved)
                     *word.Resolved = judged.Program;
-                return ShellQuote(TJudgedFolders::EntryOf(fd));
+                const QString entry = ShellQuote(TJudgedFolders::EntryOf(fd));
+                // a program that enters it (env -C) gets it only once the shell has entered it: a folder
+                // it cannot enter, or one removed, is told by the script's cd, and the program gets no
+                // folder (elsewhere, in another shell, it gets none alike), so its failure never passes
+                // for the end of what it runs
+                if (ReadByShell && word.ByProgram)
+                    return QStringLiteral("\"$(cd -P -- %1 && [ -n \"$(pwd -P 2>/dev/null)\" ] && echo %1)\"")
+                        .arg(entry);
+                return entry;
             }
         } else if (data) {
             for (const QString& folder : folders) {
@@ -792,7 +801,7 @@ struct TScriptJudge {
 QString JudgedShellCommand(const QString& command, const QString& adrProg, const QString& folder,
                            TShellScriptState& state, TJudgedProgram& program, TJudgedFolders& entered)
 {
-    TScriptJudge judge{folder, adrProg, entered, TJudgedProgram()};
+    TScriptJudge judge{folder, adrProg, entered, TJudgedProgram(), true};
     QString why;
     const std::optional<QString> judged
         = RewriteShellLine(command, state, [&judge](const TShellCommandWord& word) { return judge(word); }, &why);

@@ -1924,6 +1924,8 @@ TEST(MenuRunTest, AFolderThatCannotBeEnteredWhenTheLineRunsIsAFailedStart)
         {".ADRM %DZmizi\n/bin/true; /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
         {"cd %DZmizi && /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
         {"cd %P; cd Data/Zmizi; /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
+        {"/bin/true; /usr/bin/env -C %PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing, scriptText},
+        {"/bin/true; /usr/bin/env -C%DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
     };
     QStringList lines;
     for (const Row& row : rows)
@@ -1957,6 +1959,7 @@ TEST(MenuRunTest, AFolderRemovedBeforeTheRunIsToldInTheBoxAndTheErrorLog)
         QStringLiteral(".ADRM %1\n/bin/true; /bin/sh %2 %3"),
         // (a menu line holds no "&")
         QStringLiteral("cd %1; /bin/sh %2 %3"),
+        QStringLiteral("/bin/true; /usr/bin/env -C %1 /bin/sh %2 %3"),
     };
     QString menu;
     for (qsizetype i = 0; i < std::size(rows); ++i)
