@@ -181,8 +181,8 @@ QString GoneText()
     return QStringLiteral("složka mezitím zmizela.");
 }
 
-// What the item's script leaves in its own folder when it cannot enter the
-// folder of ".ADRM": the folder's descriptor.
+// What the item's script leaves in its own folder when it cannot enter a
+// folder judged: the folder's descriptor.
 const QString NotEnteredEntry = QStringLiteral("nevstoupeno");
 
 // The item's script enters every folder judged (".ADRM", a cd of a line) by
