@@ -200,14 +200,43 @@ QString StartFailure(const QProcess& process)
 // started, and why.
 EExecuteError NotEntered(int folder, const QString& why)
 {
+    // a folder removed is named by the name it had, without the system's mark
+    QByteArray path = platform::CurrentPathOf(folder);
+    struct stat st {};
+    static const QByteArray removed = " (deleted)";
+    if (::fstat(folder, &st) == 0 && st.st_nlink == 0 && path.endsWith(removed))
+        path.chop(removed.size());
     return EExecuteError(QStringLiteral("Selhání spuštění programu. Do složky \"%1\", ve které má běžet, nelze "
                                         "vstoupit: %2")
-                             .arg(QFile::decodeName(platform::CurrentPathOf(folder)), why));
+                             .arg(QFile::decodeName(path), why));
 }
 
-// What the item's script leaves in its own folder when it cannot enter the
-// folder of ".ADRM": the folder's descriptor.
+// Why a folder judged was not entered when the command started: it was
+// removed meanwhile (a member may remove the group's empty folder).
+QString GoneText()
+{
+    return QStringLiteral("složka mezitím zmizela.");
+}
+
+// What the item's script leaves in its own folder when it cannot enter a
+// folder judged: the folder's descriptor.
 const QString NotEnteredEntry = QStringLiteral("nevstoupeno");
+
+// The item's script enters every folder judged (".ADRM", a cd of a line) by
+// its descriptor's entry with cd, which it makes a function of its own: a
+// folder it cannot enter, or one removed meanwhile (entered all the same,
+// where the shell cannot tell its path), ends the shell that entered it,
+// leaving the descriptor in NotEnteredEntry beside the script; any other
+// cd goes as the shell's.
+QString EnteringFunction()
+{
+    return QStringLiteral("cd() { command cd \"$@\" && [ -n \"$(pwd -P 2>/dev/null)\" ] && return; "
+                          "mvquelo_vysledek=$?; mvquelo_slozka=; for mvquelo_slozka; do :; done; "
+                          "case $mvquelo_slozka in /proc/self/fd/[1-9]*) "
+                          "echo \"${mvquelo_slozka##*/}\" > \"${0%/*}\"/%1; exit 1;; esac; "
+                          "return $mvquelo_vysledek; }")
+        .arg(NotEnteredEntry);
+}
 
 // The menu's window as a command found it: its state and whether it was
 // shown. Put back after the command, also when something hid the window
@@ -290,8 +319,14 @@ int StartProcess(const QString& path, const QStringList& arguments, const QStrin
         process.setChildProcessModifier([fds = judged->Descriptors(), start = judged->Start, told = notEntered[1]] {
             for (const int fd : fds)
                 ::fcntl(fd, F_SETFD, 0);
-            if (start >= 0 && ::fchdir(start) != 0) {
-                const int error = errno;
+            if (start < 0)
+                return;
+            // a folder removed meanwhile is entered all the same, with no link left: nothing can be made there
+            struct stat entered {};
+            int error = ::fchdir(start) != 0 ? errno : ::fstat(start, &entered) != 0 ? errno : 0;
+            if (error == 0 && entered.st_nlink == 0)
+                error = ENOENT;
+            if (error != 0) {
                 [[maybe_unused]] const ssize_t written = ::write(told, &error, sizeof error);
                 ::_exit(127);
             }
@@ -315,7 +350,8 @@ int StartProcess(const QString& path, const QStringList& arguments, const QStrin
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     int error = 0;
     if (notEntered[0] >= 0 && ::read(notEntered[0], &error, sizeof error) == ssize_t(sizeof error))
-        throw NotEntered(judged->Start, platform::SystemErrorText(platform::WinErrorFromErrno(error)));
+        throw NotEntered(judged->Start, error == ENOENT ? GoneText()
+                                                        : platform::SystemErrorText(platform::WinErrorFromErrno(error)));
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
@@ -749,6 +785,7 @@ struct TScriptJudge {
     QString AdrProg;
     TJudgedFolders& Entered; // the folders a cd of a line enters
     TJudgedProgram NotRun;
+    bool ReadByShell = false; // what it gives stands in the item's script, else in a program's words
 
     std::optional<QString> operator()(const TShellCommandWord& word)
     {
@@ -769,7 +806,15 @@ struct TScriptJudge {
             if (judged.Verdict == TProgramVerdict::Runs) {
                 if (word.Resolved)
                     *word.Resolved = judged.Program;
-                return ShellQuote(TJudgedFolders::EntryOf(fd));
+                const QString entry = ShellQuote(TJudgedFolders::EntryOf(fd));
+                // a program that enters it (env -C) gets it only once the shell has entered it: a folder
+                // it cannot enter, or one removed, is told by the script's cd, and the program gets no
+                // folder (elsewhere, in another shell, it gets none alike), so its failure never passes
+                // for the end of what it runs
+                if (ReadByShell && word.ByProgram)
+                    return QStringLiteral("\"$(cd -P -- %1 && [ -n \"$(pwd -P 2>/dev/null)\" ] && echo %1)\"")
+                        .arg(entry);
+                return entry;
             }
         } else if (data) {
             for (const QString& folder : folders) {
@@ -808,7 +853,7 @@ struct TScriptJudge {
 QString JudgedShellCommand(const QString& command, const QString& adrProg, const QString& folder,
                            TShellScriptState& state, TJudgedProgram& program, TJudgedFolders& entered)
 {
-    TScriptJudge judge{folder, adrProg, entered, TJudgedProgram()};
+    TScriptJudge judge{folder, adrProg, entered, TJudgedProgram(), true};
     QString why;
     const std::optional<QString> judged
         = RewriteShellLine(command, state, [&judge](const TShellCommandWord& word) { return judge(word); }, &why);
@@ -974,7 +1019,8 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, T
     // relative cd goes where the line says, never along CDPATH
     const QString path = QFile::decodeName(platform::JudgedPathValue());
     QStringList script{QStringLiteral("PATH=") + ShellQuote(path)
-                       + QStringLiteral("; export PATH; unset CDPATH")};
+                       + QStringLiteral("; export PATH; unset CDPATH"),
+                       EnteringFunction()};
     QString folder = QDir::currentPath(); // where the script runs
     TShellScriptState state;
     state.Physical = ShellNamesFolderPhysically(folder);
@@ -993,8 +1039,7 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, T
             }
             folder = entered.Program;
             // a folder it cannot enter when it runs is told (RunItemScript), never taken for its end
-            script.append(QStringLiteral("cd -P -- %1 || { echo %2 > \"${0%/*}\"/%3; exit 1; }")
-                              .arg(ShellQuote(TJudgedFolders::EntryOf(fd)), QString::number(fd), NotEnteredEntry));
+            script.append(QStringLiteral("cd -P -- ") + ShellQuote(TJudgedFolders::EntryOf(fd)));
             EnterJudgesFolder(state);
             continue;
         }
@@ -1009,6 +1054,45 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, T
     }
     return script;
 }
+
+namespace {
+
+// The words of a program run by itself without env's folders (-C, --chdir,
+// written as judged: a descriptor's entry): the command starts in the last
+// one by its descriptor, as in the folder of ".ADRM", so that a folder that
+// cannot be entered, or one removed meanwhile, is a start that failed, never
+// env's end taken for the program's. A word naming a folder as judged
+// stands only as env's folder (any other word through /proc is refused).
+QStringList EnterEnvFoldersFirst(QStringList words, TJudgedFolders& folders)
+{
+    const auto folderOf = [&folders](const QString& word) {
+        for (const int fd : folders.Descriptors())
+            if (word == TJudgedFolders::EntryOf(fd))
+                return fd;
+        return -1;
+    };
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& word = words.at(i);
+        int fd = -1;
+        qsizetype taken = 1;
+        if ((word == QLatin1String("-C") || word == QLatin1String("--chdir")) && i + 1 < words.size()) {
+            fd = folderOf(words.at(i + 1));
+            taken = 2;
+        } else if (word.startsWith(QLatin1String("--chdir="))) {
+            fd = folderOf(word.mid(8));
+        } else if (word.startsWith(QLatin1String("-C"))) {
+            fd = folderOf(word.mid(2));
+        }
+        if (fd < 0)
+            continue;
+        folders.Start = fd;
+        words.remove(i, taken);
+        --i;
+    }
+    return words;
+}
+
+} // namespace
 
 TExternalCommand ExternalCommand(const QString& line, const QString& adrProg, const QString& workingFolder)
 {
@@ -1045,7 +1129,7 @@ TExternalCommand ExternalCommand(const QString& line, const QString& adrProg, co
                            [&judge](const TShellCommandWord& word) { return judge(word); }, &why);
     if (words && !words->isEmpty()) {
         command.Program = words->first();
-        command.Arguments = words->mid(1);
+        command.Arguments = EnterEnvFoldersFirst(words->mid(1), *command.Folders);
         return command;
     }
     static_cast<TJudgedProgram&>(command) = judge.NotRun;
@@ -1305,6 +1389,14 @@ QList<TCommandLine> CommandLinesOf(const QStringList& lines)
     return commands;
 }
 
+// A start that failed, told in the box of the item (title) and written in the
+// error log.
+void TellStartFailed(const QString& told, const QString& title)
+{
+    base::ExitLog(QString(), told);
+    base::ErrorBox(told, title, false);
+}
+
 // Tells why a program of the item (title) is not run: a refusal, or a line
 // whose programs cannot be told, with what the administrator does, also in
 // the error log; a program that cannot be judged as a start that failed.
@@ -1316,8 +1408,7 @@ void TellProgramNotRun(const TJudgedProgram& judged, const QString& title)
             const QString told = QStringLiteral("Řádek menu%1 nebyl spuštěn: složku \"%2\", ve které má běžet, "
                                                 "nelze použít: %3")
                                      .arg(line, judged.Program, judged.Reason);
-            base::ExitLog(QString(), told);
-            base::ErrorBox(told, title, false);
+            TellStartFailed(told, title);
             return;
         }
         if (judged.Placed) {
@@ -1342,9 +1433,9 @@ void TellProgramNotRun(const TJudgedProgram& judged, const QString& title)
         return;
     }
     if (judged.Verdict == TProgramVerdict::Fails) {
-        base::ErrorBox(QStringLiteral("Selhání spuštění programu. ") + judged.Reason + QStringLiteral(" (")
-                           + judged.Program + QLatin1Char(')'),
-                       title, false);
+        TellStartFailed(QStringLiteral("Selhání spuštění programu. ") + judged.Reason + QStringLiteral(" (")
+                            + judged.Program + QLatin1Char(')'),
+                        title);
         return;
     }
     if (judged.Verdict == TProgramVerdict::Untellable) {
@@ -1433,10 +1524,9 @@ void TRMainMenu::RunExternalLines(TMenuNode* item)
     }
     if (hideApp)
         RestoreApplication();
-    if (!failure.isEmpty()) {
-        base::ExitLog(QString(), failure);
-        base::ErrorBox(failure, title, false);
-    } else if (notRun.Verdict != TProgramVerdict::Runs)
+    if (!failure.isEmpty())
+        TellStartFailed(failure, title);
+    else if (notRun.Verdict != TProgramVerdict::Runs)
         TellProgramNotRun(notRun, title);
 }
 

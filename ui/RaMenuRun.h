@@ -271,13 +271,16 @@ TExternalCommand ExternalCommand(const QString& line, const QString& adrProg,
                                  const QString& workingFolder = QString());
 // Runs a command ExternalCommand judged, and waits for its end, as
 // RunProcessArgs: its program and its words as they stand, started in its
-// folder by the descriptor judged, with the descriptors of its folders.
+// folder by the descriptor judged (env's last -C, which leaves its words,
+// else the working folder), with the descriptors of its folders; a folder
+// it cannot enter, or one removed meanwhile, is a start that failed
+// (EExecuteError).
 int RunJudgedCommand(const TExternalCommand& command);
 // Runs the item's script by the shell with the folders it enters (folders,
 // whose program and words it sets) and waits for its end; a folder of
-// ".ADRM" the script could not enter when it ran (removed, or closed to the
-// runner after the judgement) is told as a start that failed
-// (EExecuteError), never taken for the script's end.
+// ".ADRM", of a cd or of env's -C the script could not enter when it ran
+// (removed, or closed to the runner after the judgement) is told as a start
+// that failed (EExecuteError), never taken for the script's end.
 class TBatchScript;
 void RunItemScript(const TBatchScript& script, TExternalCommand& folders);
 

@@ -1607,7 +1607,7 @@ bool TLineReader::EnvFolder(const TToken& word, qsizetype written, const QString
     QString judgedFolder;
     const QString as = written > 0 ? path : Written(word);
     const std::optional<QString> entered = m_judge(
-        {TShellWordUse::Folder, path, as, false, relative ? m_state.Folders : QStringList(), &judgedFolder});
+        {TShellWordUse::Folder, path, as, false, relative ? m_state.Folders : QStringList(), &judgedFolder, true});
     if (!entered)
         return false;
     if (*entered != as)

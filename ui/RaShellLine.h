@@ -71,6 +71,8 @@ struct TShellCommandWord {
     // an interpreter or a wrapper also by the file its links lead to. For a
     // Folder, the folder judged: later relative words are judged there.
     QString* Resolved = nullptr;
+    // A Folder a program enters for the program it runs (env's -C), not the shell.
+    bool ByProgram = false;
 };
 
 // What the lines of a script before this one did that later lines depend on.

@@ -147,11 +147,13 @@ TEST(MenuRunTest, ScriptLines)
     ASSERT_NO_FATAL_FAILURE(ClosedFolder(dir.Path() + QStringLiteral("Prace")));
     WriteScript(dir, QStringLiteral("Prace/nastroj"), QStringLiteral("exit 0"));
     // a folder is entered by the descriptor judged, whatever its number
+    // (after the script's own cd, which tells a folder it could not enter)
     const auto entered = [](QStringList lines) {
         static const QRegularExpression descriptor(QStringLiteral("/proc/self/fd/[0-9]+"));
-        static const QRegularExpression told(QStringLiteral("echo [0-9]+ >"));
         for (QString& line : lines)
-            line.replace(descriptor, QStringLiteral("/proc/self/fd/N")).replace(told, QStringLiteral("echo N >"));
+            line.replace(descriptor, QStringLiteral("/proc/self/fd/N"));
+        if (lines.size() > 1 && lines.at(1).startsWith(QLatin1String("cd() { command cd ")))
+            lines.removeAt(1);
         return lines;
     };
     TJudgedFolders folders;
@@ -161,7 +163,7 @@ TEST(MenuRunTest, ScriptLines)
                                        adrProg, program, folders)),
               (QStringList{QStringLiteral("PATH='/usr/bin:/bin'; export PATH; unset CDPATH"),
                            QStringLiteral("cd -P -- '/proc/self/fd/N'"),
-                           QStringLiteral("cd -P -- '/proc/self/fd/N' || { echo N > \"${0%/*}\"/nevstoupeno; exit 1; }"),
+                           QStringLiteral("cd -P -- '/proc/self/fd/N'"),
                            QStringLiteral("'") + dir.Path() + QStringLiteral("Prace/nastroj' x"),
                            QStringLiteral(".XYZ y")}))
         << "a name is looked up only in the judged folders of PATH; \".ADRM\" tells the folder again after a cd, "
@@ -456,6 +458,8 @@ TEST(MenuRunTest, ProgramsRunOneByOneInTheirFolders)
     EXPECT_TRUE(f.ui.boxes.empty());
 }
 
+// A program PATH does not find is a start that failed: told in the box and
+// written in the error log.
 TEST(MenuRunTest, AProgramThatCannotStartIsReported)
 {
     TMenuFixture f;
@@ -463,7 +467,11 @@ TEST(MenuRunTest, AProgramThatCannotStartIsReported)
     f.Load(QStringLiteral("m.mnu"));
     f.menu->ItemClick(f.Item(QStringLiteral("A")));
     ASSERT_EQ(f.ui.boxes.size(), 1u);
-    EXPECT_TRUE(f.ui.boxes.at(0).text.contains(QStringLiteral("Selhání spuštění programu."))) << f.ui.boxes.at(0).text;
+    const QString told = QStringLiteral("Selhání spuštění programu. Program \"chybi.EXE\" nebyl nalezen v žádné "
+                                        "složce PATH, které lze věřit.");
+    EXPECT_TRUE(f.ui.boxes.at(0).text.startsWith(told)) << f.ui.boxes.at(0).text;
+    const QStringList log = testing_support::LogLines(f.dir.File(base::ExitLogName()));
+    EXPECT_EQ(log.filter(told).size(), 1) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(ApplicationMinimized());
 }
 
@@ -2048,9 +2056,10 @@ TEST(MenuRunTest, AFolderWhereOthersRenameIsTakenOnlyWhenItGivesThemNothing)
 }
 
 // A folder judged that the runner may no longer enter when the item runs
-// (its mode changed meanwhile) is told as a start that failed, naming the
-// folder, never taken for the program's end, on both roads; nothing of the
-// line runs.
+// (its mode changed meanwhile), or that is gone (a member may remove the
+// group's empty folder), is told as a start that failed, naming the folder,
+// never taken for the program's end: on both roads, for ".ADRM", a cd of the
+// line and env's folder; nothing of the line runs.
 TEST(MenuRunTest, AFolderThatCannotBeEnteredWhenTheLineRunsIsAFailedStart)
 {
     using namespace testing_support;
@@ -2059,31 +2068,92 @@ TEST(MenuRunTest, AFolderThatCannotBeEnteredWhenTheLineRunsIsAFailedStart)
     const TSharedInstallation shared;
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     const QString closing = shared.folder + QStringLiteral("Pozdeji");
+    const QString removed = shared.data + QStringLiteral("Zmizi");
     ASSERT_NO_FATAL_FAILURE(Folder(closing, Installer, 0750));
-    const QStringList items = {
-        shared.Lines(".ADRM %PPozdeji\n/bin/sh %PSkripty/zaloha.sh %1"),
-        shared.Lines(".ADRM %PPozdeji\n/bin/true\n/bin/sh %PSkripty/zaloha.sh %1"),
-        shared.Lines(".ADRM %PPozdeji\n/bin/true; /bin/sh %PSkripty/zaloha.sh %1"),
+    ASSERT_NO_FATAL_FAILURE(Folder(removed, Installer, 02770));
+    const QString closedText = platform::SystemErrorText(platform::WinErrorFromErrno(EACCES));
+    const QString goneText = QStringLiteral("složka mezitím zmizela.");
+    // the script's shell cannot tell the one from the other
+    const QString scriptText = QStringLiteral("složka mezitím zmizela, nebo do ní uživatel %1, který menu spouští, "
+                                              "již nesmí vstoupit.")
+                                   .arg(platform::UserName(Member));
+    struct Row {
+        const char* lines; // %1 its mark
+        const QString& folder;
+        const QString& why;
     };
-    const QString why[] = {platform::SystemErrorText(platform::WinErrorFromErrno(EACCES)),
-                           platform::SystemErrorText(platform::WinErrorFromErrno(EACCES)),
-                           QStringLiteral("složka mezitím zmizela, nebo do ní uživatel %1, který menu spouští, již "
-                                          "nesmí vstoupit.")
-                               .arg(platform::UserName(Member))};
+    const Row rows[] = {
+        // run by themselves
+        {".ADRM %PPozdeji\n/bin/sh %PSkripty/zaloha.sh %1", closing, closedText},
+        {".ADRM %PPozdeji\n/bin/true\n/bin/sh %PSkripty/zaloha.sh %1", closing, closedText},
+        {"/usr/bin/env -C %PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing, closedText},
+        {".ADRM %DZmizi\n/bin/sh %PSkripty/zaloha.sh %1", removed, goneText},
+        {"/usr/bin/env --chdir=%DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, goneText},
+        // through the item's script
+        {".ADRM %PPozdeji\n/bin/true; /bin/sh %PSkripty/zaloha.sh %1", closing, scriptText},
+        {"cd %PPozdeji && /bin/sh %PSkripty/zaloha.sh %1", closing, scriptText},
+        {".ADRM %DZmizi\n/bin/true; /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
+        {"cd %DZmizi && /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
+        {"cd %P; cd Data/Zmizi; /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
+        {"/bin/true; /usr/bin/env -C %PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing, scriptText},
+        {"/bin/true; /usr/bin/env -C%DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
+    };
     QStringList lines;
-    for (qsizetype i = 0; i < items.size(); ++i)
-        lines << QString(items.at(i)).replace(QLatin1String("%1"), shared.MarksOf(Member) + QStringLiteral("x%1").arg(i));
+    for (const Row& row : rows)
+        lines << shared.Lines(row.lines).replace(QLatin1String("%1"),
+                                                 shared.MarksOf(Member) + QStringLiteral("x%1").arg(lines.size()));
     const QStringList results = JudgeThenRun(Member, shared.copy.program, shared.folder, shared.HomeOf(Member),
                                              shared.copy.dir.File(QStringLiteral("run.txt")), lines, [&] {
                                                  ASSERT_EQ(::chmod(QFile::encodeName(closing).constData(), 0700), 0);
+                                                 ASSERT_EQ(::rmdir(QFile::encodeName(removed).constData()), 0);
                                              });
-    ASSERT_EQ(results.size(), items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
+    ASSERT_EQ(results.size(), lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines.at(i).toStdString());
         EXPECT_EQ(results.at(i), QStringLiteral("failed Selhání spuštění programu. Do složky \"%1\", ve které má "
                                                 "běžet, nelze vstoupit: %2")
-                                     .arg(closing, why[i]));
-        EXPECT_FALSE(QFile::exists(shared.MarksOf(Member) + QStringLiteral("x%1").arg(i)));
+                                     .arg(rows[i].folder, rows[i].why));
+        EXPECT_FALSE(QFile::exists(shared.MarksOf(Member) + QStringLiteral("x%1").arg(i))) << "nothing ran";
+    }
+}
+
+// A folder removed between the judgement and the start of the item's script
+// is told in the item's box and in the error log as a start that failed;
+// nothing of the item runs. (A line run by itself is judged again right
+// before it runs: its race is the test above.)
+TEST(MenuRunTest, AFolderRemovedBeforeTheRunIsToldInTheBoxAndTheErrorLog)
+{
+    TMenuFixture f;
+    const QString folder = f.dir.File(QStringLiteral("Zmizi"));
+    const QString write = WriteScript(f.dir, QStringLiteral("zapis.sh"), QStringLiteral("echo ran >> \"$1\""));
+    const QString rows[] = {
+        QStringLiteral(".ADRM %1\n/bin/true; /bin/sh %2 %3"),
+        // (a menu line holds no "&")
+        QStringLiteral("cd %1; /bin/sh %2 %3"),
+        QStringLiteral("/bin/true; /usr/bin/env -C %1 /bin/sh %2 %3"),
+    };
+    QString menu;
+    for (qsizetype i = 0; i < std::size(rows); ++i)
+        menu += QStringLiteral("@0 &K%1\n.HIDEAPP 0\n").arg(i)
+                + QString(rows[i]).arg(folder, write, f.dir.File(QStringLiteral("mark%1").arg(i))) + QLatin1Char('\n');
+    f.WriteMenu(QStringLiteral("m.mnu"), menu);
+    f.Load(QStringLiteral("m.mnu"));
+    f.menu->OnCallBExt = [&](QObject*, const QString&) {
+        EXPECT_TRUE(QDir().rmdir(folder)) << "removed once judged";
+        return true;
+    };
+    const QString told = QStringLiteral("Selhání spuštění programu. Do složky \"%1\", ve které má běžet, nelze "
+                                        "vstoupit: složka mezitím zmizela").arg(folder);
+    for (qsizetype i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].toStdString());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        f.ui.boxes.clear();
+        f.menu->ItemClick(f.Item(QStringLiteral("K%1").arg(i)));
+        EXPECT_FALSE(QFile::exists(f.dir.File(QStringLiteral("mark%1").arg(i)))) << "nothing ran";
+        ASSERT_EQ(f.ui.boxes.size(), 1u);
+        EXPECT_TRUE(f.ui.boxes.at(0).text.startsWith(told)) << f.ui.boxes.at(0).text.toStdString();
+        const QStringList log = testing_support::LogLines(f.dir.File(base::ExitLogName()));
+        EXPECT_EQ(log.filter(told).size(), i + 1) << log.join(QLatin1Char('\n')).toStdString();
     }
 }
 
