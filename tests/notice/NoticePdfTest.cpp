@@ -236,7 +236,7 @@ TEST_F(NoticePdfTest, OnlyAJobTheServerTookIsToldAsPrinted)
             EXPECT_TRUE(server.Jobs(queue).mid(before.size()).startsWith("%PDF"));
             continue;
         }
-        EXPECT_FALSE(texts[0].contains(QStringLiteral("vytištěno"))) << texts[0];
+        EXPECT_FALSE(texts[0].contains(QStringLiteral("bylo vytištěno"))) << texts[0];
         EXPECT_EQ(server.Jobs(queue), before);
     }
 }

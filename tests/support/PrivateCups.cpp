@@ -185,8 +185,11 @@ bool TPrivateCupsServer::AddRefusingQueues(const QString& driverModel)
 {
     QString said;
     const auto step = [&](bool done, const QString& what) {
-        if (!done)
-            m_error = what + QStringLiteral(": ") + said;
+        if (!done) {
+            QFile log(Folder() + QStringLiteral("/error_log"));
+            m_error = what + QStringLiteral(": ") + said
+                      + (log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll().right(2000)) : QString());
+        }
         return done;
     };
     const passwd* other = ::getpwnam(::geteuid() == 0 ? "nobody" : "root");
@@ -197,8 +200,9 @@ bool TPrivateCupsServer::AddRefusingQueues(const QString& driverModel)
                      &said),
                  QStringLiteral("allow another user on Cizi")))
         return false;
-    // a quota of one kilobyte, which one job of this user's has used up
-    // (of a type the driver takes: its backend only copies it)
+    // a quota of one kilobyte, which one job of this user's has used up: held
+    // and cancelled, it counts without reaching the backend
+    // (of a type the driver takes)
     const QString used = Folder() + QStringLiteral("/kvota.pdf");
     if (!step(AddQueue(QStringLiteral("Kvota"), driverModel), QStringLiteral("queue Kvota"))
         || !step(Run(QStringLiteral("lpadmin"),
@@ -206,8 +210,12 @@ bool TPrivateCupsServer::AddRefusingQueues(const QString& driverModel)
                      &said),
                  QStringLiteral("quota on Kvota"))
         || !step(WriteFile(used, "%PDF-1.4\n" + QByteArray(2048, 'x'), ReadAll), QStringLiteral("the quota's job file"))
-        || !step(Run(QStringLiteral("lp"), {QStringLiteral("-d"), QStringLiteral("Kvota"), used}, &said),
+        || !step(Run(QStringLiteral("lp"),
+                     {QStringLiteral("-d"), QStringLiteral("Kvota"), QStringLiteral("-H"), QStringLiteral("hold"), used},
+                     &said),
                  QStringLiteral("the job that uses the quota up"))
+        || !step(Run(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Kvota")}, &said),
+                 QStringLiteral("the job that uses the quota up is cancelled"))
         || !step(WaitForJobs(), QStringLiteral("the job that uses the quota up ends")))
         return false;
     // the server has no filters of its own: nothing makes what this driver takes
