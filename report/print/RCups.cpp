@@ -34,6 +34,12 @@ struct TCupsLibrary {
     decltype(&::cupsWriteRequestData) WriteRequestData = nullptr;
     decltype(&::cupsFinishDocument) FinishDocument = nullptr;
     decltype(&::cupsCancelJob2) CancelJob = nullptr;
+    decltype(&::cupsLastError) LastError = nullptr;
+    decltype(&::cupsLastErrorString) LastErrorString = nullptr;
+    decltype(&::ippErrorString) ErrorString = nullptr;
+    // libcups' own way to clear the thread's last answer; not in its public
+    // headers, so it may be missing (then a request answered well clears it)
+    void (*SetError)(ipp_status_t status, const char* message, int localize) = nullptr;
 };
 
 // The library with every function it must have; null when it cannot be loaded.
@@ -70,8 +76,12 @@ const TCupsLibrary* LoadCupsLibrary()
         bind(l.WriteRequestData, "cupsWriteRequestData");
         bind(l.FinishDocument, "cupsFinishDocument");
         bind(l.CancelJob, "cupsCancelJob2");
+        bind(l.LastError, "cupsLastError");
+        bind(l.LastErrorString, "cupsLastErrorString");
+        bind(l.ErrorString, "ippErrorString");
         if (!complete)
             return std::nullopt;
+        bind(l.SetError, "_cupsSetError"); // may be missing
         return l;
     }();
     return library ? &*library : nullptr;
@@ -249,6 +259,29 @@ public:
         return QString::fromUtf8(m_cups.GetDefault(CUPS_HTTP_DEFAULT));
     }
 
+    void ForgetLastAnswer(const QString& queue) override
+    {
+        if (m_cups.SetError) {
+            m_cups.SetError(IPP_STATUS_OK, nullptr, 0);
+            return;
+        }
+        FollowServerSetting(m_cups);
+        if (cups_dest_t* dest = m_cups.GetNamedDest(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), nullptr))
+            m_cups.FreeDests(1, dest);
+    }
+
+    TCupsAnswer LastAnswer() override
+    {
+        TCupsAnswer answer;
+        const ipp_status_t status = m_cups.LastError();
+        answer.Status = int(status);
+        answer.Name = QString::fromUtf8(m_cups.ErrorString(status));
+        const QString message = QString::fromUtf8(m_cups.LastErrorString());
+        if (message != answer.Name)
+            answer.Message = message;
+        return answer;
+    }
+
 private:
     const TCupsLibrary& m_cups;
 };
@@ -279,6 +312,38 @@ std::unique_ptr<TRawJob> TCupsService::StartRawJob(const QString&, const QString
 {
     failed = TRawStep::Open;
     return nullptr;
+}
+
+void TCupsService::ForgetLastAnswer(const QString&)
+{
+}
+
+TCupsAnswer TCupsService::LastAnswer()
+{
+    return {};
+}
+
+QString TCupsAnswer::Reason() const
+{
+    switch (Status) {
+    case IPP_STATUS_ERROR_FORBIDDEN: return QStringLiteral("tisk na této tiskárně je zakázán");
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED: return QStringLiteral("server žádá přihlášení");
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED: return QStringLiteral("tiskárna tomuto uživateli nedovoluje tisknout");
+    case IPP_STATUS_ERROR_NOT_POSSIBLE:
+        return QStringLiteral("úlohu nyní nelze přijmout (například je vyčerpána kvóta uživatele)");
+    case IPP_STATUS_ERROR_NOT_FOUND: return QStringLiteral("tiskárna na serveru není");
+    case IPP_STATUS_ERROR_REQUEST_ENTITY: return QStringLiteral("úloha je pro server příliš velká");
+    case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
+        return QStringLiteral("dokument nelze převést pro tiskárnu (chybí program pro převod)");
+    case IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES: return QStringLiteral("tiskárna nepodporuje nastavení úlohy");
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: return QStringLiteral("tiskárna nepřijímá tiskové úlohy");
+    case IPP_STATUS_ERROR_BUSY: return QStringLiteral("server je zaneprázdněn");
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE: return QStringLiteral("tiskový server není dostupný");
+    case IPP_STATUS_ERROR_INTERNAL: return QStringLiteral("chyba tiskového serveru");
+    default: break;
+    }
+    return Status >= IPP_STATUS_ERROR_INTERNAL && Status < 0x0600 ? QStringLiteral("chyba tiskového serveru")
+                                                                   : QString();
 }
 
 bool TCupsDestination::IsRaw() const

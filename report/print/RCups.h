@@ -32,6 +32,18 @@ struct TCupsAttributes {
     bool Accepting = true;
 };
 
+// What the server answered to the last request libcups made on this thread.
+struct TCupsAnswer {
+    int Status = 0;  // the IPP status code: 0 successful-ok
+    QString Name;    // its keyword ("client-error-not-authorized")
+    QString Message; // the server's own words, when it gave any
+    // An error of the client, the server or libcups; never a success.
+    bool Refused() const { return Status >= 0x0400; }
+    // What the refusal means for the operator, in Czech ("tiskárna tomuto
+    // uživateli nedovoluje tisknout"); empty for a code it does not know.
+    QString Reason() const;
+};
+
 // The steps of a raw job, in order; a failing step names itself.
 enum class TRawStep { Open, StartDocument, StartPage, Write, EndPage, EndDocument };
 
@@ -62,6 +74,13 @@ public:
     virtual bool Attributes(const QString& queue, TCupsAttributes& attributes);
     // Starts a raw job of one document; null with the failed step otherwise.
     virtual std::unique_ptr<TRawJob> StartRawJob(const QString& queue, const QString& title, TRawStep& failed);
+    // Qt's print support hands a drawn job to the server when the job's
+    // painter ends, on the calling thread, and keeps the server's answer to
+    // itself; libcups keeps it as that thread's last answer. ForgetLastAnswer
+    // right before that end, LastAnswer right after it: an answer to an
+    // earlier request is never taken for the job's.
+    virtual void ForgetLastAnswer(const QString& queue);
+    virtual TCupsAnswer LastAnswer();
 };
 
 // The service in use: libcups unless a test put another in place.

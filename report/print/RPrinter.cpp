@@ -2,6 +2,7 @@
 
 #include "base/RaCodePage.h"
 #include "base/RaCommon.h"
+#include "base/RaExitLog.h"
 #include "report/print/PdfImageStandIns.h"
 #include "report/print/RCups.h"
 #include "report/print/RaPrnPdf.h"
@@ -59,6 +60,18 @@ TPageLayout QueueLayout(const QPrinter& printer)
     layout.Paper = page.fullRectPixels(dpi);
     layout.Printable = page.paintRectPixels(dpi);
     return layout;
+}
+
+// The server's refusal of a drawn job, as the operator and the error log hear of it.
+QString RefusalText(const QString& queue, const TCupsAnswer& answer)
+{
+    const QString reason = answer.Reason();
+    QString words = answer.Message.trimmed();
+    while (words.endsWith(QLatin1Char('.')))
+        words.chop(1);
+    return QStringLiteral("Tiskový server odmítl úlohu pro tiskárnu \"%1\"%2 (%3). Úloha nebyla vytištěna.")
+        .arg(queue, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason,
+             words.isEmpty() ? answer.Name : answer.Name + QStringLiteral(": ") + words);
 }
 
 } // namespace
@@ -225,7 +238,8 @@ void TPrinter::SetPrinter(const QString& device, const QString& driver, const QS
 
 void TPrinter::SetToDefaultPrinter()
 {
-    Printers();
+    if (Printers().isEmpty())
+        return; // nothing to choose: the server need not be asked
     auto find = [this](const QString& name) {
         for (int i = 0; i < m_devices.size(); ++i)
             if (!m_devices.at(i).Virtual && !name.isEmpty()
@@ -467,8 +481,8 @@ void TPrinter::StartPdfJob()
 void TPrinter::StartQueueJob()
 {
     const QString queue = m_devices.at(m_index).Device;
-    // the drawn job is handed to the server only when it ends, and a refusal
-    // there is not reported back: a queue that takes no jobs is refused here
+    // the drawn job is handed to the server only when it ends: a queue that
+    // takes no jobs is refused before anything is drawn
     TCupsAttributes attributes;
     if (Cups().Attributes(queue, attributes) && !attributes.Accepting)
         throw EPrinter(QStringLiteral("Tiskárna \"%1\" nepřijímá tiskové úlohy.").arg(queue));
@@ -531,8 +545,14 @@ QPagedPaintDevice* TPrinter::PaintDevice()
 void TPrinter::FinishJob()
 {
     errno = 0;
+    // a drawn job goes to the server as its painter ends, which Qt does not
+    // tell: the server's answer is read right there
+    const QString queue = m_job->printer && !m_aborted ? m_job->printer->printerName() : QString();
+    if (!queue.isEmpty())
+        Cups().ForgetLastAnswer(queue);
     if (m_job->painter.isActive())
         m_job->painter.end();
+    const TCupsAnswer answer = queue.isEmpty() ? TCupsAnswer() : Cups().LastAnswer();
     if (m_job->file) {
         // a job file that could not be written whole is never converted
         if (!m_job->file->flush() || m_job->file->error() != QFileDevice::NoError)
@@ -540,6 +560,11 @@ void TPrinter::FinishJob()
         m_job->file->close();
     }
     m_job.reset();
+    if (answer.Refused()) {
+        const QString text = RefusalText(queue, answer);
+        base::ExitLog(QString(), text);
+        throw EPrinter(text);
+    }
 }
 
 void TPrinter::EndDoc()

@@ -111,6 +111,9 @@ public:
     QString Title;
     void BeginDoc();
     void NewPage();
+    // Ends the job: a PDF job is converted, a drawn job goes to its queue.
+    // Raises EPrinter when the print server refuses the job, with its reason
+    // in Czech (also written to the error log).
     void EndDoc();
     void Abort();
     bool Printing() const { return m_printing; }

@@ -5,6 +5,8 @@
 #include "report/view/PrinterDialog.h"
 #include "report/run/Sestavy.h"
 
+#include "base/RaTempFiles.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -83,6 +85,11 @@ TSestPrintDlg::TSestPrintDlg(QWidget* parent) : QDialog(parent)
     LabelPort = Label(QStringLiteral("Kde"), GroupBoxPrinter, 60, 66, 230, "LabelPort");
     CheckBoxToFile = Named(new QCheckBox(QStringLiteral("Tisknout do souboru"), GroupBoxPrinter), "CheckBoxToFile",
                            QRect(300, 64, 156, 17));
+    LabelNoPrinters = Named(new QLabel(GroupBoxPrinter), "LabelNoPrinters",
+                            QRect(12, PrinterGroupHeight - 4, GroupWidth - 24, 0));
+    LabelNoPrinters->setWordWrap(true);
+    LabelNoPrinters->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabelNoPrinters->hide();
 
     GroupBoxPages = Named(new QGroupBox(QStringLiteral("Rozsah stránek"), this), "GroupBoxPages",
                           QRect(GroupLeft, 110, GroupWidth, PagesGroupHeight));
@@ -142,6 +149,15 @@ void TSestPrintDlg::SetClientHeight(int h)
 void TSestPrintDlg::FormCreate()
 {
     Printer().Refresh();
+    if (base::OwnTemporaryFolderMissing()) {
+        // no printer is offered then: the dialog says why, below the empty
+        // list (the layout follows the group's height)
+        LabelNoPrinters->setText(base::NoOwnTemporaryFolderText());
+        const int height = LabelNoPrinters->heightForWidth(LabelNoPrinters->width());
+        LabelNoPrinters->resize(LabelNoPrinters->width(), height);
+        LabelNoPrinters->show();
+        GroupBoxPrinter->resize(GroupBoxPrinter->width(), PrinterGroupHeight + height);
+    }
     if (InstalledPrinterCount() == 0) {
         BtnProperty->setEnabled(false);
         BtnPrint->setEnabled(false);

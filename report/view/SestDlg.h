@@ -35,6 +35,9 @@ public:
     QLabel* LabelDevice;
     QLabel* LabelPort;
     QCheckBox* CheckBoxToFile;
+    // Why no printer is offered, when it is for want of the programs' own
+    // temporary folder; hidden otherwise.
+    QLabel* LabelNoPrinters;
 
     QGroupBox* GroupBoxPages;
     QSpinBox* SpinEditOd;

@@ -759,6 +759,32 @@ TEST_F(ViewerPrintTest, TextPrintersGetTheCzechLettersInTheirCodePage)
     base::ResetConversionTable();
 }
 
+// A listing printed on the printer's page to a queue whose server refuses
+// the job: the failure is told with the server's reason, never that the
+// listing was printed.
+TEST_F(ViewerPrintTest, AListingTheServerRefusesIsToldAsAFailure)
+{
+    testing_support::TPrivateCupsServer server;
+    ASSERT_TRUE(testing_support::StartPrivateCups(server, [](testing_support::TPrivateCupsServer& s) {
+        return s.AddRefusingQueues(QStringLiteral("Test Laser"));
+    })) << server.Error();
+    report::Printer().SetPrinterIndex(report::Printer().Printers().indexOf(QStringLiteral("Cizi")));
+    const QString path = Listing(QStringLiteral("p.lst"), Lines(5));
+    Answer([](report::TViewPrForm& d) {
+        d.RRadioTypGraf->setChecked(true);
+        d.RCheckEndFil->setChecked(true);
+    });
+    steps.push_back([](TViewForm& f) { Key(f, 'P'); });
+    ViewTextFile(path, QString());
+    ASSERT_FALSE(fx.ui.boxes.empty());
+    EXPECT_TRUE(fx.ui.boxes.back().text.contains(QStringLiteral("tiskárna tomuto uživateli nedovoluje tisknout")))
+        << fx.ui.boxes.back().text;
+    for (const auto& box : fx.ui.boxes)
+        EXPECT_FALSE(box.text.contains(QStringLiteral("Sestava byla vytištěna"))) << box.text;
+    ASSERT_TRUE(server.WaitForJobs());
+    EXPECT_TRUE(server.Jobs(QStringLiteral("Cizi")).isEmpty());
+}
+
 TEST_F(ViewerPrintTest, PdfOutputHoldsTheText)
 {
     Install({});

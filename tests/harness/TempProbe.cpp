@@ -2,19 +2,23 @@
 // not with "--bez-slozky"), then does with the temporary folder what the
 // programs' libraries do: the printer object binds the CUPS queue named (Qt's
 // print support has libcups fetch its description), Ghostscript writes a PDF
-// into the folder named, PDF output is chosen as the operator chooses it,
-// Qt's runtime folder is asked for, and a program is started as the
-// programs start one. Prints one "name=value" a line, and
+// into the folder named, PDF output is chosen as the operator chooses it, the
+// print dialog is made, Qt's runtime folder is asked for, and a program is
+// started as the programs start one. Prints one "name=value" a line, and
 // "made=<name>" for every entry made in its TMPDIR meanwhile. Run by the
 // notice tests; never installed.
 #include "base/RaTempFiles.h"
 #include "platform/RJudgedPath.h"
 #include "report/print/RPrinter.h"
 #include "report/print/RaPrnPdf.h"
+#include "report/view/SestDlg.h"
 #include "ui/RaMenuRun.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QStandardPaths>
 
 #include <climits>
@@ -65,6 +69,19 @@ int main(int argc, char** argv)
     Say("pdf", pdf ? QStringLiteral("1") : QStringLiteral("0"));
     // the operator's choice of PDF output (its box goes to the error output)
     Say("pdfchoice", report::CheckPdfOutput() ? QStringLiteral("1") : QStringLiteral("0"));
+    {
+        // the print dialog as it opens: whether it prints, why not, and
+        // whether what it says lies in its printer group and on a 1024 x 768 screen
+        report::TSestPrintDlg dialog;
+        report::TPrintDialogTyp().PrepareForm(dialog);
+        const QLabel& why = *dialog.LabelNoPrinters;
+        Say("dialogprint", dialog.BtnPrint->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
+        Say("dialogwhy", why.isHidden() ? QString() : why.text());
+        const bool fits = dialog.GroupBoxPrinter->rect().contains(why.geometry())
+                          && why.height() >= why.heightForWidth(why.width()) && dialog.height() <= 768
+                          && !dialog.GroupBoxPrinter->geometry().intersects(dialog.GroupBoxPages->geometry());
+        Say("dialogfits", fits ? QStringLiteral("1") : QStringLiteral("0"));
+    }
     Say("runtime", QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     try {
         ui::RunProcessArgs(QStringLiteral("/bin/sh"),

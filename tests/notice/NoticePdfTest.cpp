@@ -192,27 +192,53 @@ TEST_F(NoticePdfTest, TheDrawnJobFileIsKeptWhenAsked)
     EXPECT_EQ(QDir(work.Path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-// A queue that takes no jobs: the reason is shown once and no success box.
-TEST_F(NoticePdfTest, AQueueThatTakesNoJobsGivesNoSuccessBox)
+// A queue that takes no jobs, or a server that refuses the job at its end
+// (another user's queue, a quota used up, a converter missing): the reason is
+// shown once and never that the notice was printed; a queue that takes the
+// job says it was.
+TEST_F(NoticePdfTest, OnlyAJobTheServerTookIsToldAsPrinted)
 {
     testing_support::TPrivateCupsServer server;
     ASSERT_TRUE(testing_support::StartPrivateCups(server, [](testing_support::TPrivateCupsServer& s) {
         return s.AddQueue(QStringLiteral("Closed"), QStringLiteral("Test Laser"))
-               && s.Run(QStringLiteral("cupsreject"), {QStringLiteral("Closed")});
+               && s.Run(QStringLiteral("cupsreject"), {QStringLiteral("Closed")})
+               && s.AddRefusingQueues(QStringLiteral("Test Laser"))
+               && s.AddQueue(QStringLiteral("Laser"), QStringLiteral("Test Laser"));
     })) << server.Error();
-    TfrmQlInfo& f = Notice();
-    f.ExecutePrintDialog = [&f] {
-        f.pdQuelo->PrinterIndex = report::Printer().Printers().indexOf(QStringLiteral("Closed"));
-        return 2;
+    const struct {
+        const char* queue;
+        const char* told; // a piece of the one box
+    } rows[] = {
+        {"Closed", "nepřijímá tiskové úlohy"},
+        {"Cizi", "tiskárna tomuto uživateli nedovoluje tisknout"},
+        {"Kvota", "je vyčerpána kvóta uživatele"},
+        {"BezFiltru", "chybí program pro převod"},
+        {"Laser", "Úmrtní oznámení bylo vytištěno na tiskárnu"},
     };
-    f.PrintNotice(false);
-    QStringList texts;
-    for (const auto& box : ui.boxes)
-        texts << box.text;
-    ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|'));
-    EXPECT_TRUE(texts[0].contains(QStringLiteral("nepřijímá tiskové úlohy"))) << texts[0];
-    EXPECT_FALSE(texts[0].contains(QStringLiteral("vytištěno")));
-    EXPECT_TRUE(server.Jobs(QStringLiteral("Closed")).isEmpty());
+    TfrmQlInfo& f = Notice();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.queue);
+        const QString queue = QString::fromUtf8(row.queue);
+        const QByteArray before = server.Jobs(queue);
+        ui.boxes.clear();
+        f.ExecutePrintDialog = [&f, queue] {
+            f.pdQuelo->PrinterIndex = report::Printer().Printers().indexOf(queue);
+            return 2;
+        };
+        f.PrintNotice(false);
+        QStringList texts;
+        for (const auto& box : ui.boxes)
+            texts << box.text;
+        ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|'));
+        EXPECT_TRUE(texts[0].contains(QString::fromUtf8(row.told))) << texts[0];
+        ASSERT_TRUE(server.WaitForJobs());
+        if (queue == QStringLiteral("Laser")) {
+            EXPECT_TRUE(server.Jobs(queue).mid(before.size()).startsWith("%PDF"));
+            continue;
+        }
+        EXPECT_FALSE(texts[0].contains(QStringLiteral("bylo vytištěno"))) << texts[0];
+        EXPECT_EQ(server.Jobs(queue), before);
+    }
 }
 
 // ---- one notice on the preview, on paper and in the PDF

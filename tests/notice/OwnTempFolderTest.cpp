@@ -174,6 +174,8 @@ TEST_F(OwnTempFolderTest, WhatTheLibrariesMakeStandsInTheProgramsOwnFolder)
         EXPECT_EQ(run.values.value(QStringLiteral("queue")), QStringLiteral("1"));
         EXPECT_EQ(run.values.value(QStringLiteral("pdf")), QStringLiteral("1"));
         EXPECT_EQ(run.values.value(QStringLiteral("pdfchoice")), QStringLiteral("1"));
+        EXPECT_EQ(run.values.value(QStringLiteral("dialogprint")), QStringLiteral("1"));
+        EXPECT_EQ(run.values.value(QStringLiteral("dialogwhy")), QString());
         EXPECT_TRUE(QFile::exists(out + QStringLiteral("/a.pdf")));
         QFile::remove(out + QStringLiteral("/a.pdf"));
         // what the libraries made: the queue's description and Ghostscript's scratch files
@@ -213,8 +215,9 @@ TEST_F(OwnTempFolderTest, WhatTheLibrariesMakeStandsInTheProgramsOwnFolder)
 // own, and /tmp one others may rename in) the program starts and says why;
 // the variables name a file that is no folder, so neither Ghostscript nor Qt
 // makes anything anywhere (root's Qt no runtime folder in "/" either), no
-// printer is offered, since libcups would write in /tmp by itself, and PDF
-// output chosen says the same reason, never that Ghostscript is missing.
+// printer is offered, since libcups would write in /tmp by itself (the print
+// dialog says why, "Tisk" disabled), and PDF output chosen says the same
+// reason, never that Ghostscript is missing.
 TEST(OwnTempFolderWithoutPlaceTest, TheProgramSaysWhyAndNothingIsMade)
 {
     if (::geteuid() != 0)
@@ -260,6 +263,8 @@ TEST(OwnTempFolderWithoutPlaceTest, TheProgramSaysWhyAndNothingIsMade)
         const QStringList lines{QStringLiteral("tmpdir=") + none,   QStringLiteral("tmp=") + none,
                                 QStringLiteral("temp=") + none,     QStringLiteral("printers=0"),
                                 QStringLiteral("pdf=0"),            QStringLiteral("pdfchoice=0"),
+                                QStringLiteral("dialogprint=0"),    QStringLiteral("dialogwhy=") + reason,
+                                QStringLiteral("dialogfits=1"),
                                 QStringLiteral("runtime="),         QStringLiteral("child=/tmp|unset|/tmp")};
         for (const QString& line : lines)
             EXPECT_TRUE(text.contains(line + QLatin1Char('\n'))) << line.toStdString();

@@ -36,7 +36,7 @@ out="${DEVICE_URI#tofile:}"
 if [ $# -ge 6 ]; then cat "$6" >> "$out"; else cat >> "$out"; fi
 )";
 
-QByteArray Ppd(const QString& model)
+QByteArray Ppd(const QString& model, const QString& takes)
 {
     QByteArray m = model.toLatin1();
     return "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
@@ -44,7 +44,8 @@ QByteArray Ppd(const QString& model)
            + m + ")\"\n*ModelName: \"" + m + "\"\n*ShortNickName: \"" + m + "\"\n*NickName: \"" + m
            + "\"\n*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
              "*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n"
-             "*TTRasterizer: Type42\n*cupsFilter: \"application/pdf 0 -\"\n"
+             "*TTRasterizer: Type42\n*cupsFilter: \""
+           + takes.toLatin1() + " 0 -\"\n"
              "*OpenUI *PageSize/Page Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
              "*DefaultPageSize: A4\n*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
              "*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n"
@@ -164,7 +165,7 @@ bool TPrivateCupsServer::Run(const QString& program, const QStringList& argument
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool TPrivateCupsServer::AddQueue(const QString& name, const QString& driverModel)
+bool TPrivateCupsServer::AddQueue(const QString& name, const QString& driverModel, const QString& takes)
 {
     const QString jobs = JobFile(name);
     if (!WriteFile(jobs, QByteArray(), ReadAll | QFile::WriteGroup | QFile::WriteOther))
@@ -173,11 +174,53 @@ bool TPrivateCupsServer::AddQueue(const QString& name, const QString& driverMode
                              QStringLiteral("tofile:") + jobs};
     if (!driverModel.isEmpty()) {
         const QString ppd = Folder() + QStringLiteral("/") + name + QStringLiteral(".ppd");
-        if (!WriteFile(ppd, Ppd(driverModel), ReadAll))
+        if (!WriteFile(ppd, Ppd(driverModel, takes), ReadAll))
             return false;
         arguments << QStringLiteral("-P") << ppd;
     }
     return Run(QStringLiteral("lpadmin"), arguments);
+}
+
+bool TPrivateCupsServer::AddRefusingQueues(const QString& driverModel)
+{
+    QString said;
+    const auto step = [&](bool done, const QString& what) {
+        if (!done) {
+            QFile log(Folder() + QStringLiteral("/error_log"));
+            m_error = what + QStringLiteral(": ") + said
+                      + (log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll().right(2000)) : QString());
+        }
+        return done;
+    };
+    const passwd* other = ::getpwnam(::geteuid() == 0 ? "nobody" : "root");
+    if (!step(other && AddQueue(QStringLiteral("Cizi"), driverModel), QStringLiteral("queue Cizi"))
+        || !step(Run(QStringLiteral("lpadmin"),
+                     {QStringLiteral("-p"), QStringLiteral("Cizi"), QStringLiteral("-u"),
+                      QStringLiteral("allow:") + QString::fromLocal8Bit(other->pw_name)},
+                     &said),
+                 QStringLiteral("allow another user on Cizi")))
+        return false;
+    // a quota of one kilobyte, which one job of this user's has used up: held
+    // and cancelled, it counts without reaching the backend
+    // (of a type the driver takes)
+    const QString used = Folder() + QStringLiteral("/kvota.pdf");
+    if (!step(AddQueue(QStringLiteral("Kvota"), driverModel), QStringLiteral("queue Kvota"))
+        || !step(Run(QStringLiteral("lpadmin"),
+                     {QStringLiteral("-p"), QStringLiteral("Kvota"), QStringLiteral("-o"), QStringLiteral("job-k-limit=1")},
+                     &said),
+                 QStringLiteral("quota on Kvota"))
+        || !step(WriteFile(used, "%PDF-1.4\n" + QByteArray(2048, 'x'), ReadAll), QStringLiteral("the quota's job file"))
+        || !step(Run(QStringLiteral("lp"),
+                     {QStringLiteral("-d"), QStringLiteral("Kvota"), QStringLiteral("-H"), QStringLiteral("hold"), used},
+                     &said),
+                 QStringLiteral("the job that uses the quota up"))
+        || !step(Run(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Kvota")}, &said),
+                 QStringLiteral("the job that uses the quota up is cancelled"))
+        || !step(WaitForJobs(), QStringLiteral("the job that uses the quota up ends")))
+        return false;
+    // the server has no filters of its own: nothing makes what this driver takes
+    return step(AddQueue(QStringLiteral("BezFiltru"), driverModel, QStringLiteral("application/vnd.cups-pdf")),
+                QStringLiteral("queue BezFiltru"));
 }
 
 bool TPrivateCupsServer::SetDefault(const QString& name)

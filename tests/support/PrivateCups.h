@@ -30,8 +30,15 @@ public:
     QString SocketPath() const;
 
     // A queue whose jobs are appended to its own file; with a driver it takes
-    // PDF as a PostScript printer of that model, without one it is raw.
-    bool AddQueue(const QString& name, const QString& driverModel = QString());
+    // PDF (or the type named) as a PostScript printer of that model, without
+    // one it is raw.
+    bool AddQueue(const QString& name, const QString& driverModel = QString(),
+                  const QString& takes = QStringLiteral("application/pdf"));
+    // Queues of the driver that refuse this user's jobs as a print server
+    // does, by name: "Cizi" lets only another user print, "Kvota" has this
+    // user over its quota already, "BezFiltru" takes only what a converter
+    // that is not installed makes.
+    bool AddRefusingQueues(const QString& driverModel);
     bool SetDefault(const QString& name);
     bool Pause(const QString& name);
     bool RemoveQueue(const QString& name);

@@ -4,6 +4,7 @@
 #include "base/RaTextFile.h"
 #include "report/view/PrinterDialog.h"
 #include "report/print/SestPapir.h"
+#include "support/LogLines.h"
 #include "support/PrivateCups.h"
 #include "support/TempDir.h"
 
@@ -98,8 +99,8 @@ TEST_F(CupsServerTest, DrawnJobReachesTheQueue)
     EXPECT_TRUE(info.readAllStandardOutput().contains("Pages:           2"));
 }
 
-// The server takes a drawn job only when it ends and Qt does not report a
-// refusal there: a queue that takes no jobs is refused when the job starts.
+// The server takes a drawn job only when it ends: a queue that takes no jobs
+// is refused when the job starts, before anything is drawn.
 TEST_F(CupsServerTest, AQueueThatTakesNoJobsIsRefused)
 {
     TPrinter& p = Printer();
@@ -191,6 +192,94 @@ TEST_F(CupsServerTest, TextFileOnARawQueueIsRefused)
     EXPECT_FALSE(Printer().Printing());
     ASSERT_TRUE(server->WaitForJobs());
     EXPECT_TRUE(server->Jobs("raw").isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A print server that refuses a drawn job answers only when the job ends:
+// the end fails with the server's reason, and nothing is taken for printed.
+class RefusingServerTest : public testing_support::TPrivateCupsSuite<RefusingServerTest>
+{
+public:
+    static bool AddQueues(testing_support::TPrivateCupsServer& s)
+    {
+        return s.AddQueue("Laser", "Test Laser") && s.AddRefusingQueues("Test Laser");
+    }
+};
+
+// Draws a page on the queue and ends the job; the failure's message, empty
+// when the job ended well.
+QString PrintPage(const QString& queue)
+{
+    TPrinter& p = Printer();
+    p.SetPrinterIndex(Index(queue));
+    p.Title = "Oznámení";
+    p.BeginDoc();
+    p.Canvas()->drawText(100, 100, "Strana");
+    try {
+        p.EndDoc();
+    } catch (const EPrinter& e) {
+        return e.Message;
+    }
+    return QString();
+}
+
+TEST_F(RefusingServerTest, TheEndOfARefusedJobFailsWithTheServersReason)
+{
+    const struct {
+        const char* queue;
+        const char* reason; // empty: printed
+        const char* status;
+    } rows[] = {
+        {"Cizi", "tiskárna tomuto uživateli nedovoluje tisknout", "client-error-not-authorized"},
+        {"Kvota", "úlohu nyní nelze přijmout (například je vyčerpána kvóta uživatele)", "client-error-not-possible"},
+        {"BezFiltru", "dokument nelze převést pro tiskárnu (chybí program pro převod)",
+         "client-error-document-format-not-supported"},
+        // an earlier refusal is never taken for a later job's
+        {"Laser", "", ""},
+    };
+    const QString log = QStringLiteral("Raexitw.err");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.queue);
+        const QString queue = QString::fromUtf8(row.queue);
+        const QByteArray before = server->Jobs(queue);
+        const QString failure = PrintPage(queue);
+        EXPECT_FALSE(Printer().Printing());
+        ASSERT_TRUE(server->WaitForJobs());
+        if (*row.reason == 0) {
+            EXPECT_EQ(failure, QString());
+            EXPECT_TRUE(server->Jobs(queue).mid(before.size()).startsWith("%PDF"));
+            continue;
+        }
+        const QString start = QStringLiteral("Tiskový server odmítl úlohu pro tiskárnu \"%1\": %2 (%3")
+                                  .arg(queue, QString::fromUtf8(row.reason), QString::fromUtf8(row.status));
+        EXPECT_TRUE(failure.startsWith(start)) << failure;
+        EXPECT_TRUE(failure.endsWith(QStringLiteral("). Úloha nebyla vytištěna."))) << failure;
+        EXPECT_EQ(server->Jobs(queue), before) << "nothing reached the printer";
+        EXPECT_TRUE(testing_support::LogLines(log).contains(QStringLiteral("  ") + failure))
+            << "the error log names the refusal";
+    }
+}
+
+// A listing printed on the printer's page ends with its file: the refusal
+// comes out of the file's close.
+TEST_F(RefusingServerTest, ATextFileOnARefusingQueueFailsAtItsClose)
+{
+    Printer().SetPrinterIndex(Index("Cizi"));
+    base::TTextFile f;
+    AssignPrn(f);
+    f.Rewrite();
+    f.WriteLn("Listing");
+    try {
+        f.Close();
+        ADD_FAILURE() << "the close said nothing";
+    } catch (const EPrinter& e) {
+        EXPECT_TRUE(e.Message.contains("client-error-not-authorized")) << e.Message;
+    }
+    EXPECT_FALSE(Printer().Printing());
+    EXPECT_FALSE(Printer().PrintToFileActive);
 }
 
 } // namespace
