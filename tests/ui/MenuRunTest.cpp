@@ -1901,12 +1901,14 @@ TEST(MenuRunTest, AFolderALineRunsInIsEnteredAsJudged)
         shared.Lines(".ADRM %DExport/Podslozka\ncd .. && /bin/sh %PSkripty/zapis.sh %1"),
         shared.Lines("/usr/bin/env -C %DExport /bin/sh %PSkripty/zapis.sh %1"),
         shared.Lines("cd %P && /usr/bin/env -C Data/Export /bin/sh %PSkripty/zapis.sh %1"),
+        // env enters only its last folder
+        shared.Lines("/usr/bin/env -C Podslozka --chdir %DExport /bin/sh %PSkripty/zapis.sh %1"),
         // a member's folder and link
         shared.Lines(".ADRM %DClenova\n/bin/sh %PSkripty/zapis.sh %1"),
         shared.Lines("cd %DOdkaz && /bin/sh zapis.sh %1"),
         shared.Lines("/bin/sh -c \"cd %DClenova; /bin/sh %PSkripty/zapis.sh %1\""),
     };
-    constexpr qsizetype running = 9;
+    constexpr qsizetype running = 10;
     for (const uid_t as : {Installer, uid_t(0)}) {
         SCOPED_TRACE(RunnerName(as).toStdString());
         ASSERT_NO_FATAL_FAILURE(Folder(exportFolder, Installer, 02770));
