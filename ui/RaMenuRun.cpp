@@ -228,14 +228,14 @@ const QString NotEnteredEntry = QStringLiteral("nevstoupeno");
 // folder it cannot enter, or one removed meanwhile (entered all the same,
 // where the shell cannot tell its path), ends the shell that entered it,
 // leaving the descriptor in NotEnteredEntry beside the script; any other
-// cd goes as the shell's.
+// cd goes as the shell's. dash's chdir goes through it too.
 QString EnteringFunction()
 {
     return QStringLiteral("cd() { command cd \"$@\" && [ -n \"$(pwd -P 2>/dev/null)\" ] && return; "
                           "mvquelo_vysledek=$?; mvquelo_slozka=; for mvquelo_slozka; do :; done; "
                           "case $mvquelo_slozka in /proc/self/fd/[1-9]*) "
                           "echo \"${mvquelo_slozka##*/}\" > \"${0%/*}\"/%1; exit 1;; esac; "
-                          "return $mvquelo_vysledek; }")
+                          "return $mvquelo_vysledek; }; chdir() { cd \"$@\"; }")
         .arg(NotEnteredEntry);
 }
 

@@ -21,6 +21,15 @@ namespace ui {
 
 namespace {
 
+// Why a line may not go round or remove the cd the item's script enters
+// folders with (a function of its own that tells a folder it cannot enter).
+QString FolderFunctionBypassed(const QString& written)
+{
+    return QStringLiteral("%1: skript položky vstupuje do složek vlastní funkcí cd, která pozná složku, do níž "
+                          "nelze vstoupit; tu nelze obejít ani odstranit")
+        .arg(written);
+}
+
 // A piece of a word as the shell expands it.
 struct TPart {
     enum class Kind {
@@ -1280,6 +1289,9 @@ bool TLineReader::Builtin(const TBuiltin& builtin, const QList<TToken>& words, q
         const bool functions = !read && given(QLatin1Char('f'));
         for (; i < words.size(); ++i) {
             const QString variable = words.at(i).Text;
+            // bash's unset takes a function where no variable has the name
+            if (!read && IsOneOf(variable, {"cd", "chdir"}))
+                return Untellable(FolderFunctionBypassed(name + QLatin1Char(' ') + variable));
             if (!Variable(variable, words.at(i), true, !read))
                 return false;
             if (functions)
@@ -1321,6 +1333,8 @@ bool TLineReader::Builtin(const TBuiltin& builtin, const QList<TToken>& words, q
             return false;
         if (builtin.Rule == TBuiltinRule::Command && IsOneOf(next.Text, {"-v", "-V"}))
             return true; // only tells what a name is
+        if (builtin.Rule == TBuiltinRule::Command && IsOneOf(next.Text, {"cd", "chdir"}))
+            return Untellable(FolderFunctionBypassed(name + QLatin1Char(' ') + next.Text));
         if (next.Text.startsWith(QLatin1Char('-')))
             return Untellable(QStringLiteral("volba %1 příkazu %2").arg(next.Text, name));
         // exec runs a program, command a builtin too

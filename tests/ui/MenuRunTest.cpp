@@ -2097,6 +2097,7 @@ TEST(MenuRunTest, AFolderThatCannotBeEnteredWhenTheLineRunsIsAFailedStart)
         {".ADRM %DZmizi\n/bin/true; /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
         {"cd %DZmizi && /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
         {"cd %P; cd Data/Zmizi; /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
+        {"chdir %DZmizi; /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
         {"/bin/true; /usr/bin/env -C %PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing, scriptText},
         {"/bin/true; /usr/bin/env -C%DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
     };

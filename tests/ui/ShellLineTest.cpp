@@ -259,6 +259,12 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"env -u LD_PRELOAD LD_PRELOAD=./lib.so ./x"}, nullptr, "proměnná LD_PRELOAD"},
         {{"unset PATH; cat x"}, nullptr, "PATH"},
         {{"readonly A=1; unset A"}, nullptr, "proměnná A jen pro čtení"},
+        // the cd the item's script enters folders with is neither gone round nor removed
+        {{"command cd Data; ./x"}, nullptr, "command cd: skript položky vstupuje do složek vlastní funkcí cd"},
+        {{"command chdir Data"}, nullptr, "command chdir: skript položky"},
+        {{"unset -f cd; cd Data"}, nullptr, "unset cd: skript položky"},
+        {{"unset chdir"}, nullptr, "unset chdir: skript položky"},
+        {{"command -v cd"}, "command -v cd", nullptr},
         {{"env -C \"$HOME\" ./x"}, nullptr, "proměnná v příkazu"},
         {{"X=./n; env -C /srv cat \"$X\""}, nullptr, "proměnná X nastavená před změnou složky"},
         // export's, readonly's and local's quoted operand by its value
