@@ -620,7 +620,9 @@ int OpenCopy(const QString& file, const QString& shown, const TOpenFailed& faile
 // failure, told in its box, goes on with the next one, also when the opener
 // ends with it later; a document refused counts as missing. Without a place
 // for copies none is tried after the box. True when one went to its opener.
-bool OpenDocumentsInTurn(QStringList documents)
+// When an opener ends with a failure after that and no later document goes
+// to its opener, noneOpenedLater is called: the command has opened nothing.
+bool OpenDocumentsInTurn(QStringList documents, const std::function<void()>& noneOpenedLater)
 {
     while (!documents.isEmpty()) {
         const QString document = documents.takeFirst();
@@ -629,10 +631,10 @@ bool OpenDocumentsInTurn(QStringList documents)
             continue;
         const auto returned = std::make_shared<bool>(false);
         const TOpenFailed box = ErrorBoxFor(document, true);
-        const TOpenFailed failed = [box, documents, returned](int error) {
+        const TOpenFailed failed = [box, documents, returned, noneOpenedLater](int error) {
             box(error);
-            if (*returned)
-                OpenDocumentsInTurn(documents);
+            if (*returned && !OpenDocumentsInTurn(documents, noneOpenedLater) && noneOpenedLater)
+                noneOpenedLater();
         };
         const int result = OpenCopy(*found, ShownFileName(document), failed, failed);
         *returned = true;
@@ -1364,7 +1366,13 @@ bool TRMainMenu::RunInternalLines(TMenuNode* item, bool association)
             if (MenuLineFirstWord(line).left(10).toUpper() == KwAsoc)
                 documents << TakeLineArgument(line);
         SetEndItemShortcut(false);
-        const bool opened = OpenDocumentsInTurn(documents);
+        // a document handed on leaves the menu closed; one whose opener fails
+        // afterwards has opened nothing, and the menu is owed as after any command
+        const QPointer<TRMainMenu> menu(this);
+        const bool opened = OpenDocumentsInTurn(documents, [menu] {
+            if (menu)
+                menu->OpenMenuBar();
+        });
         SetEndItemShortcut(true);
         return opened;
     }

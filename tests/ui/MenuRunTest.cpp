@@ -11,6 +11,7 @@
 #include "support/LeaseHolder.h"
 #include "support/LogLines.h"
 #include "support/SmallDisk.h"
+#include "ui/RaMenuKeys.h"
 #include "ui/RaMenuRun.h"
 #include "ui/RaWMenu.h"
 
@@ -771,6 +772,50 @@ TEST(MenuRunTest, AFailingOpenerCountsAsFailed)
     EXPECT_TRUE(f.ui.boxes[0].text.startsWith(
         QStringLiteral("Soubor mailto:info@mivo.example?subject=Mivo QUELO, verze W1.00, vlastník: Novák & syn\n31")))
         << f.ui.boxes[0].text.toStdString();
+    ShellOpenProgram = savedOpener;
+}
+
+// A document handed to its opener ends the command with the menu closed;
+// when the opener fails later and no document after it goes to an opener,
+// the command has opened nothing and the menu is owed again, as after any
+// command, so the operator goes on by keys.
+TEST(MenuRunTest, TheMenuIsOwedAgainWhenNoOpenerOpenedTheDocumentsLater)
+{
+    struct {
+        const char* documents;
+        bool owed;
+        size_t boxes; // each failure is told
+    } cases[] = {
+        {".ASOC prvni.pdf\n", true, 1},
+        {".ASOC prvni.pdf\n.ASOC chybi.txt\n", true, 2},
+        {".ASOC prvni.pdf\n.ASOC druhy.txt\n", false, 1},
+        {".ASOC druhy.txt\n", false, 0},
+    };
+    const QString savedOpener = ShellOpenProgram;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.documents);
+        TMenuFixture f;
+        const QString stop = f.dir.File(QStringLiteral("stop"));
+        f.dir.Write(QStringLiteral("prvni.pdf"), "1");
+        f.dir.Write(QStringLiteral("druhy.txt"), "2");
+        ShellOpenProgram = WriteScript(f.dir, QStringLiteral("opener"),
+                                       QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done\n"
+                                                      "case \"$1\" in *.pdf) exit 3;; esac\nexit 0")
+                                           .arg(stop));
+        f.WriteMenu(QStringLiteral("m.mnu"), QStringLiteral("@0 &A\n") + QString::fromLatin1(c.documents));
+        f.Load(QStringLiteral("m.mnu"));
+        ui::TMenuNavigator& navigator = f.menu->Navigator();
+        // owed, or already open again where the window is in front
+        const auto menuBack = [&] { return navigator.ReopenPending() || navigator.MenuLoopActive(); };
+        f.menu->ItemClick(f.Item(QStringLiteral("A")));
+        EXPECT_FALSE(menuBack()) << "a document handed on leaves the menu closed";
+        f.dir.Write(QStringLiteral("stop"), "");
+        ASSERT_TRUE(OpenersEnded());
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(menuBack(), c.owed);
+        EXPECT_EQ(f.ui.boxes.size(), c.boxes);
+    }
     ShellOpenProgram = savedOpener;
 }
 
