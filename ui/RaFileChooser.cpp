@@ -1,6 +1,7 @@
 #include "ui/RaFileChooser.h"
 
 #include "base/RaCodePage.h"
+#include "platform/RLinkRule.h"
 #include "platform/RPath.h"
 #include "ui/RaButtons.h"
 #include "ui/RaMonitor.h"
@@ -15,6 +16,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ui {
 
@@ -82,12 +86,38 @@ QString FolderOf(const QString& folder, const TChooserEntry& entry)
 
 QPointer<TGnFilForm> g_chooser;
 
+// The files of the folder (anything but a folder) the pattern matches, by
+// every name the folder holds: a name that is no UTF-8 text is shown as it
+// decodes rather than left out.
+QStringList FileNames(const QString& folder, const QString& pattern)
+{
+    const QString resolved = platform::ResolvePath(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (resolved.isEmpty())
+        return {};
+    const int fd = ::open(QFile::encodeName(resolved).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QList<QByteArray> names;
+    platform::ListEntriesAt(fd, names);
+    QStringList files;
+    for (const QByteArray& name : names) {
+        struct stat st {};
+        if (::fstatat(fd, name.constData(), &st, 0) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        const QString shown = QFile::decodeName(name);
+        if (platform::WildcardMatch(shown, pattern))
+            files << shown;
+    }
+    ::close(fd);
+    return files;
+}
+
 } // namespace
 
 QList<TChooserEntry> ChooserEntries(const QString& folder, const QString& pattern, bool listFolders)
 {
     // hidden files, like hidden folders, are not offered
-    QStringList files = platform::ListFolder(folder, pattern, false);
+    QStringList files = FileNames(folder, pattern);
     files.removeIf([](const QString& name) { return name.startsWith(QLatin1Char('.')); });
     int width = MinNameWidth;
     for (const QString& name : files)

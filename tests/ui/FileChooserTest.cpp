@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <fcntl.h>
+#include <unistd.h>
 
 using testing_support::OnModal;
 
@@ -96,6 +98,21 @@ TEST_F(FileChooserTest, EntriesAreAlignedOnTheDotAndKeepTheirRealNames)
     dir.Write(QStringLiteral(".skryty.txt"), "x");
     EXPECT_EQ(ui::ChooserEntries(dir.Path(), QStringLiteral("*.txt"), false).first().Name,
               QStringLiteral("Dlouhý název souboru.txt"));
+}
+
+// A name that is no UTF-8 text is offered as it decodes, never left out of
+// the list, so that the operator sees every file a mask takes.
+TEST_F(FileChooserTest, ANameThatIsNoTextIsListedToo)
+{
+    const QByteArray odd = QFile::encodeName(dir.Path()) + "/\377.txt";
+    const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    QStringList names;
+    for (const ui::TChooserEntry& e : ui::ChooserEntries(dir.Path(), QStringLiteral("*.txt"), false))
+        names << e.Name;
+    EXPECT_EQ(names.size(), 4) << names.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(names.contains(QFile::decodeName("\377.txt")));
 }
 
 TEST_F(FileChooserTest, ShowsUpperCaseAndReturnsTheRealMixedCaseLongName)
