@@ -651,16 +651,24 @@ bool WriteBlock(int out, const char* buffer, int n, uLong& crc)
     return true;
 }
 
-// Writes the member into a new file beside its target and renames it over
-// the target, so a link standing at the target's name is replaced, never
-// followed. It takes the name only when the data came whole: exactly the
-// bytes the member declares, no fewer and no more, and their CRC-32 the
-// one it declares; else the temporary goes, whatever stood at the name
-// stays as it was, and why is told (after the member's name). The
-// temporaries that an unpacking killed before left in the member's folder
-// go first (once per folder: cleaned holds the folders).
+// A member written whole into its temporary beside its target, waiting
+// for the archive's other members.
+struct TWrittenMember {
+    const TMember* member;
+    QByteArray temporary;
+};
+
+// Writes the member into a new file beside its target, to be renamed over
+// the target once every member came whole (so a link standing at the
+// target's name is replaced, never followed). The data must come whole:
+// exactly the bytes the member declares, no fewer and no more, and their
+// CRC-32 the one it declares; else the temporary goes and why is told
+// (after the member's name). The temporaries that an unpacking killed
+// before left in the member's folder go first (once per folder: cleaned
+// holds the folders).
 int ExtractMember(int archiveFd, int rootFd, const TMember& m, const TUnzipEvents* events,
-                  const TMemberMode& memberMode, QSet<QByteArray>& cleaned, QString& why)
+                  const TMemberMode& memberMode, QSet<QByteArray>& cleaned, QList<TWrittenMember>& waiting,
+                  QString& why)
 {
     if (!TMemberData::ReadsMethod(m.method)) {
         why = QStringLiteral("je zabalena metodou %1, kterou program neumí rozbalit").arg(m.method);
@@ -744,11 +752,9 @@ int ExtractMember(int archiveFd, int rootFd, const TMember& m, const TUnzipEvent
         result = UzWriteError;
         why = WriteFailure(notWritten, errno);
     }
-    if (result == 0 && ::renameat(folderFd, temporary.constData(), folderFd, target.constData()) != 0) {
-        result = UzWriteError;
-        why = WriteFailure(QStringLiteral("soubor nelze nahradit"), errno);
-    }
-    if (result != 0)
+    if (result == 0)
+        waiting.append({&m, temporary});
+    else
         ::unlinkat(folderFd, temporary.constData(), 0);
     ::close(folderFd);
     return result;
@@ -762,6 +768,33 @@ QString MemberFailure(int result, const TMember& m, const QString& why = QString
         return QStringLiteral("položka %1 má jméno, které vede mimo cílovou složku nebo obsahuje nepřípustné znaky")
             .arg(ShownName(m));
     return QStringLiteral("položka %1: %2").arg(ShownName(m), why.isEmpty() ? UnzipErrorText(result) : why);
+}
+
+// Renames every member written over its target, once all came whole; else
+// removes their temporaries, so an archive is unpacked whole or not at all.
+int PutWrittenInPlace(int rootFd, const QList<TWrittenMember>& written, int result, QString& reason)
+{
+    for (const TWrittenMember& w : written) {
+        const QList<QByteArray> folders = w.member->parts.mid(0, w.member->parts.size() - 1);
+        const int folderFd = OpenMemberFolder(rootFd, folders);
+        if (folderFd < 0) {
+            if (result == 0) {
+                result = UzWriteError;
+                reason = MemberFailure(result, *w.member, WriteFailure(QStringLiteral("její složku nelze otevřít"),
+                                                                         errno));
+            }
+            continue;
+        }
+        if (result == 0
+            && ::renameat(folderFd, w.temporary.constData(), folderFd, w.member->parts.last().constData()) != 0) {
+            result = UzWriteError;
+            reason = MemberFailure(result, *w.member, WriteFailure(QStringLiteral("soubor nelze nahradit"), errno));
+        }
+        if (result != 0)
+            ::unlinkat(folderFd, w.temporary.constData(), 0);
+        ::close(folderFd);
+    }
+    return result;
 }
 
 bool Unpacked(const TMember& m, const QString& masks)
@@ -782,8 +815,8 @@ qint64 FreeBytesAt(const QString& folder)
 
 // The whole archive is checked before anything is written: its list read
 // through, every member's local header agreeing with it, every name, and
-// the sizes the members to be unpacked declare must fit on the disk (each
-// is written whole beside its old file before it replaces it).
+// the sizes the members to be unpacked declare must fit on the disk (all
+// are written whole beside their old files before any replaces one).
 int CheckMembers(int archiveFd, QList<TMember>& members, const QString& folder, const QString& masks,
                  QString& reason)
 {
@@ -889,6 +922,7 @@ int UnzipAt(int archiveFd, const QString& targetFolder, const QString& masks, co
     }
     int written = 0;
     QSet<QByteArray> cleaned;
+    QList<TWrittenMember> waiting;
     for (qsizetype i = 0; result == 0 && i < members.size(); ++i) {
         const TMember& m = members[i];
         if (m.folder) {
@@ -902,12 +936,14 @@ int UnzipAt(int archiveFd, const QString& targetFolder, const QString& masks, co
         if (events && events->fileBegins)
             events->fileBegins(m.name, m.size);
         QString why;
-        result = ExtractMember(archiveFd, rootFd, m, events, memberMode, cleaned, why);
+        result = ExtractMember(archiveFd, rootFd, m, events, memberMode, cleaned, waiting, why);
         if (result == 0)
             ++written;
         else
             reason = MemberFailure(result, m, why);
     }
+    if (rootFd >= 0)
+        result = PutWrittenInPlace(rootFd, waiting, result, reason);
     if (rootFd >= 0)
         ::close(rootFd);
     return result < 0 ? result : written;

@@ -194,7 +194,8 @@ QStringList Entries(const QString& folder)
 
 // A backup cut inside a member's stream, its headers intact: the member
 // declares 1,000,000 bytes and their CRC, its deflate stream ends after
-// 100,000. Nothing is put at its name, and the failure names it and why.
+// 100,000. Nothing is put at its name nor at the name of the member
+// before it, and the failure names it and why.
 TEST(UnzipTest, AMemberCutShortInsideItsStreamFailsTheUnpacking)
 {
     const QByteArray data = BackupData(1000000);
@@ -209,14 +210,14 @@ TEST(UnzipTest, AMemberCutShortInsideItsStreamFailsTheUnpacking)
     QString reason;
     EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("new/"), QString(), nullptr, &reason), -4);
     EXPECT_EQ(reason, expected);
-    EXPECT_EQ(Entries(dir.File("new")), QStringList{QStringLiteral("a.txt")}) << "no short file, no temporary";
+    EXPECT_EQ(Entries(dir.File("new")), QStringList()) << "no short file, no temporary, no member before it";
 
     QDir().mkpath(dir.File("old"));
     dir.Write("old/data.bin", "stará data");
     EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("old/"), QString(), nullptr, &reason), -4);
     EXPECT_EQ(reason, expected);
     EXPECT_EQ(dir.Read("old/data.bin"), QByteArray("stará data"));
-    EXPECT_EQ(Entries(dir.File("old")), (QStringList{QStringLiteral("a.txt"), QStringLiteral("data.bin")}));
+    EXPECT_EQ(Entries(dir.File("old")), QStringList{QStringLiteral("data.bin")});
 
     QString error;
     EXPECT_FALSE(base::UnzipToFolder(dir.File("zaloha.zip"), dir.File("old/"), 0, QString(), 255, error, false));
@@ -284,7 +285,10 @@ TEST(UnzipTest, AMemberIsUnpackedOnlyWithExactlyItsDeclaredBytesAndTheirCrc)
         dir.Write("out/data.bin", "stará data");
         QString reason;
         EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("out/"), QString(), nullptr, &reason), row.result);
-        EXPECT_EQ(Entries(dir.File("out")), (QStringList{QStringLiteral("a.txt"), QStringLiteral("data.bin")}));
+        // the member before the failing one is not put in place either: the archive goes whole or not at all
+        EXPECT_EQ(Entries(dir.File("out")), row.result > 0
+                                                ? (QStringList{QStringLiteral("a.txt"), QStringLiteral("data.bin")})
+                                                : QStringList{QStringLiteral("data.bin")});
         if (row.result > 0) {
             EXPECT_EQ(dir.Read("out/data.bin"), data);
             EXPECT_TRUE(reason.isEmpty());
