@@ -623,32 +623,26 @@ QString WriteFailure(const QString& what, int error)
 constexpr int DataBlockBytes = 65536;
 const char ZeroBlock[DataBlockBytes] = {};
 
-// Writes the n bytes into out, a block of zeros as a hole (the file's size
-// is set once all is written), and adds them to the CRC-32 (of a block of
-// zeros without reading it again).
-bool WriteBlock(int out, const char* buffer, int n, uLong& crc)
+// Writes the n bytes into out at the offset, a block of zeros as a hole
+// (the file's size is set once all is written), and adds them to the
+// CRC-32 (of a block of zeros without reading it again). False with errno
+// set.
+bool WriteBlock(int out, qint64 at, const char* buffer, int n, uLong& crc)
 {
     if (n <= DataBlockBytes && std::memcmp(buffer, ZeroBlock, size_t(n)) == 0) {
         static const uLong blockCrc = ::crc32_z(0, reinterpret_cast<const Bytef*>(ZeroBlock), size_t(DataBlockBytes));
         const uLong zerosCrc =
             n == DataBlockBytes ? blockCrc : ::crc32_z(0, reinterpret_cast<const Bytef*>(ZeroBlock), size_t(n));
         crc = ::crc32_combine64(crc, zerosCrc, n);
-        return ::lseek(out, n, SEEK_CUR) >= 0;
+        return true;
     }
     crc = ::crc32_z(crc, reinterpret_cast<const Bytef*>(buffer), size_t(n));
-    for (int done = 0; done < n;) {
-        const ssize_t w = ::write(out, buffer + done, size_t(n - done));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w < 0)
-            return false;
-        if (w == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += int(w);
-    }
-    return true;
+    int code = 0;
+    if (platform::WriteAllAt(out, QByteArray::fromRawData(buffer, n), code, off_t(at)))
+        return true;
+    if (code == platform::ErrDiskFull)
+        errno = ENOSPC;
+    return false;
 }
 
 // A member written whole into its temporary beside its target, waiting
@@ -725,7 +719,7 @@ int ExtractMember(int archiveFd, int rootFd, const TMember& m, const TUnzipEvent
                       .arg(m.size);
             break;
         }
-        if (!WriteBlock(out, buffer, n, crc)) {
+        if (!WriteBlock(out, written, buffer, n, crc)) {
             result = UzWriteError;
             why = WriteFailure(notWritten, errno);
             break;
