@@ -7,11 +7,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStorageInfo>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <random>
 #include <sys/stat.h>
 
 using testing_support::TTempDir;
@@ -475,4 +480,111 @@ TEST(UnzipTest, MembersOver4GiBUnpackExactly)
         EXPECT_EQ(quint64(st.st_size), Size);
         EXPECT_LT(qint64(st.st_blocks) * 512, qint64(1) << 20) << "zeros are holes";
     }
+}
+
+namespace {
+
+// A file of the size: random bytes first, then text that packs well (lines
+// repeating, or numbered), so that the last packed bytes unpack to much more
+// than a buffer holds.
+QByteArray RandomHeadCompressibleTail(qsizetype size, qsizetype head, bool repeating)
+{
+    std::mt19937 random(quint32(size * 31 + head));
+    QByteArray data;
+    data.reserve(size);
+    while (data.size() < std::min(size, head))
+        data.append(char(random() & 0xFF));
+    for (int line = 0; data.size() < size; ++line)
+        data += "Radek " + QByteArray::number(repeating ? line % 7 : line) + " zalohy stanice\n";
+    return data.left(size);
+}
+
+// Runs the program in the folder; its exit status, its error output in why.
+int RunIn(const QString& folder, const QString& program, const QStringList& args, QString& why)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, args);
+    if (!process.waitForStarted() || !process.waitForFinished(300000)) {
+        why = program + QStringLiteral(": ") + process.errorString();
+        return -1;
+    }
+    why = QString::fromLocal8Bit(process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString SevenZip()
+{
+    for (const char* name : {"7z", "7zz", "7za"})
+        if (const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name)); !found.isEmpty())
+            return found;
+    return {};
+}
+
+} // namespace
+
+// What the packers of the offices' machines write, at their levels, unpacks
+// byte for byte: members at and around multiples of 32 and 64 KiB, whose
+// deflate streams end with more output than one buffer takes, and bsdtar's
+// local headers that defer the CRC and sizes yet give the size.
+TEST(UnzipTest, ArchivesOfEveryPackerUnpackExactly)
+{
+    const QList<qsizetype> sizes = {0,     1,     32767, 32768, 32769, 65436, 65499, 65535, 65536,
+                                    65537, 65573, 65636, 98304, 131071, 131072, 131073, 262144, 262145};
+    TTempDir dir;
+    QDir().mkpath(dir.File("in/Data"));
+    QStringList names;
+    QMap<QString, QByteArray> packed;
+    for (const qsizetype size : sizes) {
+        for (const qsizetype head : {qsizetype(0), qsizetype(4000), size / 2, size - 3000, size - 200}) {
+            for (const bool repeating : {false, true}) {
+                const QString name = QStringLiteral("Data/m%1-%2-%3.dat").arg(size).arg(head).arg(int(repeating));
+                if (packed.contains(name))
+                    continue;
+                packed.insert(name, RandomHeadCompressibleTail(size, head, repeating));
+                dir.Write(QStringLiteral("in/") + name, packed[name]);
+                names << name;
+            }
+        }
+    }
+    const QString python = QStringLiteral("/usr/bin/python3");
+    const QString pythonZip = QStringLiteral(
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=int(sys.argv[2])) as z:\n"
+        "    for n in sys.argv[3:]: z.write(n)\n");
+    const QString sevenZip = SevenZip();
+    const struct {
+        const char* packer;
+        QString program;
+        QStringList args;
+    } rows[] = {
+        {"zip -1", QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-1"), QStringLiteral("../a.zip")} + names},
+        {"zip -6", QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-6"), QStringLiteral("../a.zip")} + names},
+        {"zip -9", QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-9"), QStringLiteral("../a.zip")} + names},
+        {"zipfile 1", python, QStringList{QStringLiteral("-c"), pythonZip, QStringLiteral("../a.zip"), QStringLiteral("1")} + names},
+        {"zipfile 6", python, QStringList{QStringLiteral("-c"), pythonZip, QStringLiteral("../a.zip"), QStringLiteral("6")} + names},
+        {"zipfile 9", python, QStringList{QStringLiteral("-c"), pythonZip, QStringLiteral("../a.zip"), QStringLiteral("9")} + names},
+        {"bsdtar", QStringLiteral("bsdtar"), QStringList{QStringLiteral("--format"), QStringLiteral("zip"), QStringLiteral("-cf"), QStringLiteral("../a.zip")} + names},
+        {"7z", sevenZip, QStringList{QStringLiteral("a"), QStringLiteral("-bd"), QStringLiteral("-tzip"), QStringLiteral("../a.zip")} + names},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.packer);
+        if (row.program.isEmpty()) {
+            std::printf("7z is not installed: its archives are not tried\n");
+            continue;
+        }
+        QFile::remove(dir.File("a.zip"));
+        QString why;
+        ASSERT_EQ(RunIn(dir.File("in"), row.program, row.args, why), 0) << why.toStdString();
+        QDir(dir.File("out")).removeRecursively();
+        QString reason;
+        EXPECT_EQ(base::UnzipArchive(dir.File("a.zip"), dir.File("out/"), QString(), nullptr, &reason),
+                  int(names.size()))
+            << reason.toStdString();
+        for (const QString& name : names)
+            EXPECT_TRUE(dir.Read(QStringLiteral("out/") + name) == packed[name]) << name.toStdString();
+        EXPECT_EQ(Entries(dir.File("out/Data")).size(), names.size()) << "no temporary stays";
+    }
+    if (sevenZip.isEmpty())
+        GTEST_SKIP() << "7z is not installed (packages 7zip or p7zip-full): the other packers' archives were tried";
 }
