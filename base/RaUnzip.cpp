@@ -437,8 +437,14 @@ int ReadEnd(int fd, TDirectory& dir, QString& why)
         const quint64 lastAt = fileSize - quint64(tail) + quint64(last);
         const quint64 size = Le32(bytes, last + 12), offset = Le32(bytes, last + 16);
         const bool wide = size == Max32 || offset == Max32 || Le16(bytes, last + 10) == Max16;
-        if (wide || (offset <= lastAt && lastAt - offset == size))
-            end = last;
+        if (!wide && (offset > lastAt || lastAt - offset != size)) {
+            why = QStringLiteral("konec archivu neleží na konci souboru (za ním je %1 bajtů) a seznam položek "
+                                 "nekončí tam, kde konec začíná")
+                      .arg(QString::number(tail - last - EndBytes))
+                  + Damaged;
+            return UzZipError;
+        }
+        end = last;
     }
     if (end < 0) {
         QByteArray start;

@@ -6,6 +6,7 @@
 #include "support/ZipWriter.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -14,9 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 using testing_support::TTempDir;
@@ -316,6 +320,11 @@ qsizetype Record(const QByteArray& zip, const char* signature, int n)
     return at;
 }
 
+quint16 Le16At(const QByteArray& zip, qsizetype at)
+{
+    return quint16(quint8(zip[at]) | quint8(zip[at + 1]) << 8);
+}
+
 void Flip(QByteArray& zip, qsizetype at, char mask = 0x01)
 {
     zip[at] = char(zip[at] ^ mask);
@@ -587,4 +596,209 @@ TEST(UnzipTest, ArchivesOfEveryPackerUnpackExactly)
     }
     if (sevenZip.isEmpty())
         GTEST_SKIP() << "7z is not installed (packages 7zip or p7zip-full): the other packers' archives were tried";
+}
+
+// The end of an archive is found as other unpackers find it: bytes after
+// the end record, or a comment whose length is not what follows, take
+// nothing from a sound archive, nor does a count of entries "on this disk"
+// differing from the total; an archive is told split into parts only when
+// its disk numbers say so, and stray bytes after an end that does not fit
+// its list are told as such.
+TEST(UnzipTest, TheEndOfAnArchiveIsFoundAsOtherUnpackersFindIt)
+{
+    const QByteArray sound = testing_support::PackedArchive(
+        {testing_support::PackedMember("Data/seznam.txt", "seznam dne"),
+         testing_support::PackedMember("Data/matriky.dat", BackupData(70000)),
+         testing_support::PackedMember("Data/zaver.txt", "konec", false)});
+    const auto end = [](QByteArray& z) { return Record(z, EndRecord, 0); };
+    const struct {
+        const char* why;
+        std::function<void(QByteArray&)> change;
+        int result;
+        QString reason;
+    } rows[] = {
+        {"bytes after the end record", [](QByteArray& z) { z += QByteArray(100, 'x'); }, 3, QString()},
+        {"a comment's length past the file", [&](QByteArray& z) { z[end(z) + 20] = 40; }, 3, QString()},
+        {"a comment shorter than what follows", [&](QByteArray& z) {
+             z[end(z) + 20] = 5;
+             z += "komentar a jeste neco";
+         }, 3, QString()},
+        {"entries on this disk differing from the total", [&](QByteArray& z) { z[end(z) + 8] = 2; }, 3, QString()},
+        {"another disk's end", [&](QByteArray& z) { z[end(z) + 4] = 1; }, -4,
+         QStringLiteral("archiv je rozdělen na více částí, rozbalí se jen archiv v jednom souboru")},
+        {"the list elsewhere in another disk's part", [&](QByteArray& z) { z[end(z) + 6] = 1; }, -4,
+         QStringLiteral("archiv je rozdělen na více částí, rozbalí se jen archiv v jednom souboru")},
+        {"bytes after an end that does not fit its list", [&](QByteArray& z) {
+             z[end(z) + 12] = char(z[end(z) + 12] - 1);
+             z += QByteArray(100, 'x');
+         }, -4,
+         QStringLiteral("konec archivu neleží na konci souboru (za ním je 100 bajtů) a seznam položek nekončí tam, "
+                        "kde konec začíná (archiv je poškozený)")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        TTempDir dir;
+        QByteArray zip = sound;
+        row.change(zip);
+        dir.Write("zaloha.zip", zip);
+        QString reason;
+        EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("out/"), QString(), nullptr, &reason), row.result);
+        EXPECT_EQ(reason, row.reason);
+        if (row.result > 0)
+            EXPECT_EQ(dir.Read("out/Data/matriky.dat"), BackupData(70000));
+    }
+}
+
+// A member whose local header defers its CRC and sizes has them in the data
+// descriptor after its data: one that disagrees with the list refuses the
+// archive before anything is written.
+TEST(UnzipTest, ADataDescriptorDisagreeingWithTheListRefusesTheArchive)
+{
+    TTempDir dir;
+    QDir().mkpath(dir.File("in"));
+    dir.Write("in/a.txt", BackupData(5000));
+    dir.Write("in/b.txt", "druhy");
+    QString why;
+    ASSERT_EQ(RunIn(dir.File("in"), QStringLiteral("bsdtar"),
+                    {QStringLiteral("--format"), QStringLiteral("zip"), QStringLiteral("-cf"), QStringLiteral("../a.zip"),
+                     QStringLiteral("a.txt"), QStringLiteral("b.txt")},
+                    why),
+              0)
+        << why.toStdString();
+    QByteArray zip = dir.Read("a.zip");
+    ASSERT_EQ(Le16At(zip, Record(zip, LocalHeader, 0) + 6) & 8, 8) << "bsdtar defers the sizes";
+    const qsizetype descriptor = zip.indexOf(QByteArray("PK\x07\x08", 4));
+    ASSERT_GT(descriptor, 0);
+    QString reason;
+    ASSERT_EQ(base::UnzipArchive(dir.File("a.zip"), dir.File("out/"), QString(), nullptr, &reason), 2)
+        << reason.toStdString();
+    for (const qsizetype at : {descriptor + 4, descriptor + 8, descriptor + 12}) {
+        SCOPED_TRACE(at - descriptor);
+        QByteArray damaged = zip;
+        Flip(damaged, at);
+        dir.Write("b.zip", damaged);
+        EXPECT_EQ(base::UnzipArchive(dir.File("b.zip"), dir.File("new/"), QString(), nullptr, &reason), -4);
+        EXPECT_EQ(reason, QStringLiteral("položka \"a.txt\": popis dat za jejími daty nesouhlasí se seznamem položek "
+                                         "(archiv je poškozený)"));
+        EXPECT_FALSE(QFileInfo::exists(dir.File("new")));
+    }
+}
+
+namespace {
+
+// A station's data as it stood before a restore: the day's change in
+// "seznam.txt", which a failed restore must keep.
+void StationData(const TTempDir& dir)
+{
+    QDir().mkpath(dir.File("out/Data"));
+    dir.Write("out/Data/seznam.txt", "změna dne");
+    dir.Write("out/Data/zaver.txt", "starý závěr");
+}
+
+// Every file and folder below the folder with what the files hold.
+QStringList Tree(const QString& folder)
+{
+    QStringList tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QFile file(info.filePath());
+        const QString held = info.isDir() ? QStringLiteral("/")
+                                          : QStringLiteral(": ") + QString::fromUtf8(file.open(QIODevice::ReadOnly)
+                                                                                        ? file.readAll()
+                                                                                        : QByteArray("?"));
+        tree << info.filePath().mid(folder.size()) + held;
+    }
+    tree.sort();
+    return tree;
+}
+
+const QByteArray StationBackup = testing_support::PackedArchive(
+    {testing_support::PackedMember("Data/seznam.txt", "seznam ze zálohy"),
+     testing_support::PackedMember("Data/matriky.dat", "matriky"),
+     testing_support::PackedMember("Data/Nova/Hlubsi/a.txt", "nová složka"),
+     testing_support::PackedMember("Data/posledni.txt", "poslední"),
+     testing_support::PackedMember("Data/zaver.txt", "závěr ze zálohy")});
+
+} // namespace
+
+// A place that cannot take its member is found before any member takes its
+// name, and told naming both; every file and folder stays as it was, none
+// made for the archive is left.
+TEST(UnzipTest, AnArchiveWhosePlacesCannotTakeItChangesNothing)
+{
+    const QString nothing = QStringLiteral("; nebylo rozbaleno nic");
+    const struct {
+        const char* why;
+        QByteArray archive;
+        std::function<void(const TTempDir&)> prepare;
+        QString reason;
+    } rows[] = {
+        {"a folder at a member's file name", StationBackup,
+         [](const TTempDir& dir) { QDir().mkpath(dir.File("out/Data/posledni.txt/uvnitr")); },
+         QStringLiteral("položka \"Data/posledni.txt\": na jejím místě je složka \"Data/posledni.txt\", soubor ji "
+                        "nenahradí")
+             + nothing},
+        {"a file at a member's folder name", StationBackup,
+         [](const TTempDir& dir) { dir.Write("out/Data/Nova", "soubor"); },
+         QStringLiteral("položka \"Data/Nova/Hlubsi/a.txt\": na místě její složky \"Data/Nova\" je soubor, složku "
+                        "nelze vytvořit")
+             + nothing},
+        {"a file and a folder of one name in the archive",
+         testing_support::PackedArchive({testing_support::PackedMember("a.txt", "a"),
+                                         testing_support::PackedMember("b.txt", "b"),
+                                         testing_support::PackedMember("x", "soubor x"),
+                                         testing_support::PackedMember("x/", "", false)}),
+         [](const TTempDir&) {},
+         QStringLiteral("položka \"x/\": archiv obsahuje soubor i složku jménem \"x\"") + nothing},
+        {"a folder and a file of one name in the archive",
+         testing_support::PackedArchive({testing_support::PackedMember("x/y.txt", "y"),
+                                         testing_support::PackedMember("x", "soubor x")}),
+         [](const TTempDir&) {},
+         QStringLiteral("položka \"x\": archiv obsahuje soubor i složku jménem \"x\"") + nothing},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        TTempDir dir;
+        StationData(dir);
+        row.prepare(dir);
+        dir.Write("zaloha.zip", row.archive);
+        const QStringList before = Tree(dir.File("out"));
+        QString reason;
+        EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("out/"), QString(), nullptr, &reason), -2);
+        EXPECT_EQ(reason, row.reason);
+        EXPECT_EQ(Tree(dir.File("out")), before);
+    }
+    // into a folder not there before: the folder is not left either
+    TTempDir dir;
+    dir.Write("zaloha.zip", rows[2].archive);
+    EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("nova/"), QString()), -2);
+    EXPECT_FALSE(QFileInfo::exists(dir.File("nova")));
+}
+
+// A rename that fails when every place was judged to take its member (a
+// file that is a mount point, which no rename replaces): the members put
+// in place before it are taken back, the files they replaced put back, the
+// folders made for the archive removed, and no temporary stays. (As root,
+// who may mount.)
+TEST(UnzipTest, AMemberFailingToTakeItsNameLateTakesBackThoseBeforeIt)
+{
+    TTempDir dir;
+    StationData(dir);
+    dir.Write("jinde.txt", "jinde");
+    const QByteArray target = QFile::encodeName(dir.File("out/Data/zaver.txt"));
+    if (::mount(QFile::encodeName(dir.File("jinde.txt")).constData(), target.constData(), nullptr, MS_BIND, nullptr)
+        != 0)
+        GTEST_SKIP() << "a file cannot be mounted here: " << std::strerror(errno);
+    const QStringList before = Tree(dir.File("out"));
+    dir.Write("zaloha.zip", StationBackup);
+    QString reason;
+    EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("out/"), QString(), nullptr, &reason), -2);
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("položka \"Data/zaver.txt\": soubor nelze nahradit: ")))
+        << reason.toStdString();
+    EXPECT_EQ(Tree(dir.File("out")), before);
+    ::umount2(target.constData(), MNT_DETACH);
+    EXPECT_EQ(dir.Read("out/Data/zaver.txt"), QByteArray("starý závěr"));
+    EXPECT_EQ(dir.Read("out/Data/seznam.txt"), QByteArray("změna dne"));
 }
