@@ -1,17 +1,21 @@
 #include "base/RaCodePage.h"
+#include "base/RaTempFiles.h"
 #include "base/RaUnzip.h"
 
-#include "support/SmallDisk.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,7 @@
 #include <random>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testing_support::TTempDir;
 using testing_support::DeclaringArchive;
@@ -465,27 +470,37 @@ TEST(UnzipTest, SmallMembersOfAZip64ArchiveUnpackExactly)
 // Members of 4 GiB and more: their sizes and offsets stand in the ZIP64
 // fields, their data are read to the last byte and checked by their CRC.
 // The archive's stored zeros are a hole, the deflated ones a few MiB; the
-// unpacked zeros are written as holes. (On a memory disk, where holes are
-// read without filling the cache, when one can be mounted; it takes only
-// the few MiB of data.)
+// unpacked zeros are written as holes. On the disk of the build, in a
+// folder of its own: only the few MiB of data take room (skipped where the
+// file system has no holes, or not the room the members declare).
 TEST(UnzipTest, MembersOver4GiBUnpackExactly)
 {
     constexpr quint64 Size = (quint64(4) << 30) + 12345;
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/unzip-velky-XXXXXX"));
+    ASSERT_TRUE(dir.isValid()) << dir.errorString().toStdString();
+    if (QStorageInfo(dir.path()).bytesAvailable() < qint64(2 * Size))
+        GTEST_SKIP() << "the disk of the build has not the room the members declare";
+    {
+        QFile probe(dir.filePath(QStringLiteral("dira")));
+        struct stat st {};
+        if (!probe.open(QIODevice::WriteOnly) || !probe.resize(qint64(1) << 30) || !probe.seek((qint64(1) << 30) - 1)
+            || probe.write("x", 1) != 1 || !probe.flush()
+            || ::stat(QFile::encodeName(probe.fileName()).constData(), &st) != 0 || st.st_blocks * 512 >= (1 << 20))
+            GTEST_SKIP() << "the file system of the build keeps no holes";
+        probe.remove();
+    }
     const quint32 crc = testing_support::ZerosCrc32(Size);
     const QByteArray deflated = testing_support::DeflatedZeros(Size);
-    TTempDir dir;
-    const testing_support::TSmallDisk disk(dir.File("disk"), "16g"); // room for what the members declare
-    if (!disk.Mounted() && QStorageInfo(dir.Path()).bytesAvailable() < qint64(2 * Size))
-        GTEST_SKIP() << "the room the members declare is missing: " << disk.Error();
-    const QString zip = dir.File("disk/velky.zip");
+    const QString zip = dir.filePath(QStringLiteral("velky.zip"));
     testing_support::WriteZip64Archive(zip, {{"ulozeny.bin", QByteArray(), Size, Size, crc, 0},
                                              {"zabaleny.bin", deflated, quint64(deflated.size()), Size, crc, 8}});
     QString reason;
-    EXPECT_EQ(base::UnzipArchive(zip, dir.File("disk/out/"), QString(), nullptr, &reason), 2) << reason.toStdString();
-    for (const char* name : {"disk/out/ulozeny.bin", "disk/out/zabaleny.bin"}) {
+    EXPECT_EQ(base::UnzipArchive(zip, dir.filePath(QStringLiteral("out/")), QString(), nullptr, &reason), 2)
+        << reason.toStdString();
+    for (const char* name : {"out/ulozeny.bin", "out/zabaleny.bin"}) {
         SCOPED_TRACE(name);
         struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(dir.File(name)).constData(), &st), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(QString::fromLatin1(name))).constData(), &st), 0);
         EXPECT_EQ(quint64(st.st_size), Size);
         EXPECT_LT(qint64(st.st_blocks) * 512, qint64(1) << 20) << "zeros are holes";
     }
@@ -801,4 +816,92 @@ TEST(UnzipTest, AMemberFailingToTakeItsNameLateTakesBackThoseBeforeIt)
     ::umount2(target.constData(), MNT_DETACH);
     EXPECT_EQ(dir.Read("out/Data/zaver.txt"), QByteArray("starý závěr"));
     EXPECT_EQ(dir.Read("out/Data/seznam.txt"), QByteArray("změna dne"));
+}
+
+namespace {
+
+// Unpacks the archive into the folder and, when its last member begins,
+// says "ready" and waits to be killed.
+const testing_support::TChildEntryRegistrar unzipUntilKilled("unzip-until-killed", [](const QStringList& args) {
+    base::TUnzipEvents events;
+    events.fileBegins = [](const QString& name, qint64) {
+        if (name != QStringLiteral("Data/zaver.txt"))
+            return;
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    };
+    return base::UnzipArchive(args.value(0), args.value(1), QString(), &events);
+});
+
+// The unpacking's temporaries below the folder.
+QStringList Temporaries(const QString& folder)
+{
+    return Tree(folder).filter(QRegularExpression(QStringLiteral("/\\.unzip-[^/:]*(/$|: )")));
+}
+
+} // namespace
+
+// A restore killed while it unpacks leaves its temporaries and the folders
+// it made, but every file as it was. The next start removes what it left,
+// in every folder below the one unpacked into, and puts a file it had set
+// aside back where its new one had not taken the name yet (else the kept
+// one goes). Only this user's files, by the unpacking's own names, of a
+// process that is gone; nothing through a link, no folder.
+TEST(UnzipTest, WhatAKilledUnpackingLeftIsRemovedAtTheNextStart)
+{
+    TTempDir dir;
+    StationData(dir);
+    dir.Write("zaloha.zip", StationBackup);
+    auto child = testing_support::StartChild(QStringLiteral("unzip-until-killed"),
+                                             {dir.File("zaloha.zip"), dir.File("out/")});
+    ASSERT_TRUE(child->waitForStarted());
+    QByteArray said;
+    while (!said.contains("ready") && child->waitForReadyRead(60000))
+        said += child->readAllStandardOutput();
+    ASSERT_TRUE(said.contains("ready"));
+    const qint64 killed = child->processId();
+    child->kill();
+    child->waitForFinished();
+    EXPECT_EQ(dir.Read("out/Data/seznam.txt"), QByteArray("změna dne"));
+    EXPECT_EQ(Temporaries(dir.File("out")).size(), 4) << Temporaries(dir.File("out")).join(' ').toStdString();
+
+    // what a kill while members took their names leaves: the kept files of
+    // a file system that neither swaps names nor links
+    const QString tag = QStringLiteral("~%1@%2").arg(killed).arg(base::TempOwnerTag().section(QLatin1Char('@'), 1));
+    const QString back = QStringLiteral("out/Data/.unzip-ABCDEFGH") + tag + QStringLiteral(".posledni.txt.old");
+    const QString gone = QStringLiteral("out/Data/Nova/.unzip-ABCDEFGH") + tag + QStringLiteral(".jiny.txt.old");
+    dir.Write(back, "poslední dřív");
+    dir.Write(gone, "jiný dřív");
+    dir.Write("out/Data/Nova/jiny.txt", "jiný nový");
+    // what stays: a running unpacking's, a folder by the name, what a link leads to
+    const QString running = QStringLiteral("out/Data/.unzip-ABCDEFGH") + base::TempOwnerTag() + QStringLiteral(".tmp");
+    const QString folder = QStringLiteral("out/Data/.unzip-ABCDEFGI") + tag + QStringLiteral(".tmp");
+    const QString beyond = QStringLiteral("jinde/.unzip-ABCDEFGH") + tag + QStringLiteral(".tmp");
+    dir.Write(running, "běží");
+    QDir().mkpath(dir.File(folder));
+    QDir().mkpath(dir.File("jinde"));
+    dir.Write(beyond, "za odkazem");
+    ASSERT_TRUE(QFile::link(dir.File("jinde"), dir.File("out/Data/odkaz")));
+    // another user's file by the name, where files can be given away
+    const QString others = QStringLiteral("out/Data/.unzip-ABCDEFGJ") + tag + QStringLiteral(".tmp");
+    dir.Write(others, "cizí");
+    const bool givenAway = ::geteuid() == 0 && ::chown(QFile::encodeName(dir.File(others)).constData(), 65534, 65534) == 0;
+
+    base::RemoveKilledUnpacking(dir.File("out/"));
+
+    EXPECT_EQ(dir.Read("out/Data/posledni.txt"), QByteArray("poslední dřív"));
+    EXPECT_EQ(dir.Read("out/Data/Nova/jiny.txt"), QByteArray("jiný nový"));
+    EXPECT_EQ(dir.Read("out/Data/seznam.txt"), QByteArray("změna dne"));
+    EXPECT_EQ(dir.Read("out/Data/zaver.txt"), QByteArray("starý závěr"));
+    QStringList staying = {QStringLiteral("/") + running.section(QLatin1Char('/'), 1) + QStringLiteral(": běží"),
+                           QStringLiteral("/") + folder.section(QLatin1Char('/'), 1) + QStringLiteral("/")};
+    if (givenAway)
+        staying << QStringLiteral("/") + others.section(QLatin1Char('/'), 1) + QStringLiteral(": cizí");
+    else
+        QFile::remove(dir.File(others)); // removed as this user's: not what is looked at here
+    staying.sort();
+    EXPECT_EQ(Temporaries(dir.File("out")), staying);
+    EXPECT_EQ(dir.Read(beyond), QByteArray("za odkazem"));
 }
