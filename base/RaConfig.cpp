@@ -350,6 +350,7 @@ void InstallFontsArchive()
     try {
         const QString zip = CfgProgramDir + QStringLiteral("fonts.zip");
         const QString fonts = CfgProgramDir + QStringLiteral("FONTS/");
+        RemoveKilledUnpacking(fonts); // what an unpacking killed midway left
         if (FileExistsS(zip)) {
             platform::MakeFolder(fonts);
             // the archive goes only once it was unpacked, so a damaged one is

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QStorageInfo>
 #include <QStringDecoder>
@@ -20,6 +22,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,8 +47,85 @@ enum TUnzipResult {
 };
 
 // The temporaries that members are written into before they take their
-// names: ".unzip-<TempName8>.tmp".
+// names: ".unzip-<TempName8>.tmp". The file a member replaces is kept under
+// such a name too until the archive's last member took its name, or, where
+// the file system can neither swap two names nor link, as
+// ".unzip-<TempName8>.<its name>.old" (for the next start to put back,
+// should the unpacking be killed before the new file took the name).
 constexpr char UnzipTemporaryPrefix[] = ".unzip-";
+constexpr char UnzipTemporaryEnd[] = ".tmp";
+constexpr char UnzipKeptEnd[] = ".old";
+
+QByteArray UnzipTemporaryName()
+{
+    return UnzipTemporaryPrefix + QFile::encodeName(TempName8()) + UnzipTemporaryEnd;
+}
+
+// The name a kept file of a killed unpacking goes back to: its target's
+// name, when the name is one of an unpacking's kept files whose process is
+// gone; empty otherwise.
+QByteArray KeptFileTarget(const QByteArray& name)
+{
+    if (!name.startsWith(UnzipTemporaryPrefix) || !name.endsWith(UnzipKeptEnd))
+        return {};
+    // ".unzip-" 8 characters "~<pid>@<machine>." then the target's name
+    const qsizetype at = name.indexOf('@');
+    const qsizetype dot = at < 0 ? -1 : at + 7;
+    if (dot < 0 || dot >= name.size() || name.at(dot) != '.')
+        return {};
+    const QByteArray target = name.mid(dot + 1, name.size() - dot - 1 - qsizetype(std::strlen(UnzipKeptEnd)));
+    if (target.isEmpty() || target == "." || target == ".." || target.contains('/')
+        || !IsStaleTemporary(QFile::decodeName(name.left(dot) + UnzipTemporaryEnd)))
+        return {};
+    return target;
+}
+
+// What an unpacking killed before left in the folder (its descriptor):
+// its temporaries go, and a file it kept aside goes back to its name where
+// no new one took it (else it goes). Only this user's files, by their
+// exact names, of a process that is gone; a link is never followed.
+void RemoveKilledUnpackingAt(int folderFd)
+{
+    QList<QByteArray> names;
+    platform::ListEntriesAt(folderFd, names);
+    for (const QByteArray& name : names) {
+        if (!name.startsWith(UnzipTemporaryPrefix))
+            continue;
+        struct stat st {};
+        if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)
+            || st.st_uid != ::geteuid())
+            continue;
+        if (name.endsWith(UnzipTemporaryEnd) && IsStaleTemporary(QFile::decodeName(name))) {
+            ::unlinkat(folderFd, name.constData(), 0);
+            continue;
+        }
+        const QByteArray target = KeptFileTarget(name);
+        if (target.isEmpty())
+            continue;
+        struct stat placed {};
+        if (::fstatat(folderFd, target.constData(), &placed, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            ::renameat(folderFd, name.constData(), folderFd, target.constData());
+        else
+            ::unlinkat(folderFd, name.constData(), 0);
+    }
+}
+
+// The same in the folder and the folders below it, as deep as depth.
+void RemoveKilledUnpackingBelow(int folderFd, int depth)
+{
+    RemoveKilledUnpackingAt(folderFd);
+    if (depth <= 0)
+        return;
+    QList<QByteArray> names;
+    platform::ListEntriesAt(folderFd, names);
+    for (const QByteArray& name : names) {
+        const int inner = ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0)
+            continue;
+        RemoveKilledUnpackingBelow(inner, depth - 1);
+        ::close(inner);
+    }
+}
 
 // More than any disk holds: a declared size past it is refused outright.
 constexpr qint64 MaxDeclaredBytes = qint64(1) << 50;
@@ -121,9 +202,10 @@ constexpr qint64 EndBytes = 22;
 constexpr qint64 Zip64LocatorBytes = 20;
 constexpr qint64 Zip64EndBytes = 56;
 
-// The list of members (the central directory) is read whole: more than
-// the lists of the largest backups (some 100 bytes a member) is refused.
-constexpr qint64 MaxDirectoryBytes = qint64(32) << 20;
+// The list of members (the central directory) is read whole, and held with
+// the members read from it (some 500 bytes each): a list of more than
+// 128 MiB (about a million members of some 100 bytes) is refused.
+constexpr qint64 MaxDirectoryBytes = qint64(128) << 20;
 // Longer stored names are not read (a name part holds at most 255 bytes).
 constexpr qint64 MaxNameBytes = 1023;
 
@@ -246,15 +328,24 @@ bool PassesThroughLink(const QString& folder, const TMember& m)
     return false;
 }
 
+// The folders an unpacking made, as paths below the target folder in the
+// order made: a failed archive removes them again.
+using TMadeFolders = QList<QByteArray>;
+
 // The member's folder, opened without following links (created when
-// missing); -1 on failure.
-int OpenMemberFolder(int rootFd, const QList<QByteArray>& folders)
+// missing, each folder made added to made when given); -1 on failure.
+int OpenMemberFolder(int rootFd, const QList<QByteArray>& folders, TMadeFolders* made = nullptr)
 {
     int fd = ::dup(rootFd);
+    QByteArray path;
     for (const QByteArray& name : folders) {
         if (fd < 0)
             return -1;
-        if (::mkdirat(fd, name.constData(), 0777) != 0 && errno != EEXIST) {
+        path += (path.isEmpty() ? QByteArray() : QByteArray("/")) + name;
+        if (::mkdirat(fd, name.constData(), 0777) == 0) {
+            if (made)
+                made->append(path);
+        } else if (errno != EEXIST) {
             const int error = errno;
             ::close(fd);
             errno = error;
@@ -267,6 +358,21 @@ int OpenMemberFolder(int rootFd, const QList<QByteArray>& folders)
         fd = next;
     }
     return fd;
+}
+
+// Removes the folders made, the last made first; one that holds something
+// not made by the unpacking stays.
+void RemoveMadeFolders(int rootFd, const TMadeFolders& made)
+{
+    for (auto it = made.crbegin(); it != made.crend(); ++it) {
+        QList<QByteArray> parts = it->split('/');
+        const QByteArray name = parts.takeLast();
+        const int parent = OpenMemberFolder(rootFd, parts);
+        if (parent < 0)
+            continue;
+        ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
+        ::close(parent);
+    }
 }
 
 enum class TRead { Read, Short, Failed };
@@ -315,10 +421,31 @@ int ReadEnd(int fd, TDirectory& dir, QString& why)
     QByteArray bytes;
     if (ReadExactly(fd, fileSize - quint64(tail), tail, bytes) != TRead::Read)
         return UzReadError;
-    qsizetype end = -1;
-    for (qsizetype at = tail - EndBytes; at >= 0 && end < 0; --at)
-        if (Le32(bytes, at) == EndSignature && at + EndBytes + Le16(bytes, at + 20) == tail)
+    // the record whose comment ends the file; else, as other unpackers
+    // take it, the last record found when bytes follow it or its comment's
+    // length is not what the file holds, if the list ends where it begins
+    qsizetype end = -1, last = -1;
+    for (qsizetype at = tail - EndBytes; at >= 0 && end < 0; --at) {
+        if (Le32(bytes, at) != EndSignature)
+            continue;
+        if (at + EndBytes + Le16(bytes, at + 20) == tail)
             end = at;
+        else if (last < 0)
+            last = at;
+    }
+    if (end < 0 && last >= 0) {
+        const quint64 lastAt = fileSize - quint64(tail) + quint64(last);
+        const quint64 size = Le32(bytes, last + 12), offset = Le32(bytes, last + 16);
+        const bool wide = size == Max32 || offset == Max32 || Le16(bytes, last + 10) == Max16;
+        if (!wide && (offset > lastAt || lastAt - offset != size)) {
+            why = QStringLiteral("konec archivu neleží na konci souboru (za ním je %1 bajtů) a seznam položek "
+                                 "nekončí tam, kde konec začíná")
+                      .arg(QString::number(tail - last - EndBytes))
+                  + Damaged;
+            return UzZipError;
+        }
+        end = last;
+    }
     if (end < 0) {
         QByteArray start;
         if (ReadExactly(fd, 0, 4, start) == TRead::Read && Le32(start, 0) == LocalSignature) {
@@ -369,7 +496,9 @@ int ReadEnd(int fd, TDirectory& dir, QString& why)
             dir.end = recordAt;
         }
     }
-    if (disk != 0 || directoryDisk != 0 || onDisk != dir.entries) {
+    // the entries "on this disk" are not judged: in one file they are all
+    Q_UNUSED(onDisk);
+    if (disk != 0 || directoryDisk != 0) {
         why = QStringLiteral("archiv je rozdělen na více částí, rozbalí se jen archiv v jednom souboru");
         return UzZipError;
     }
@@ -469,6 +598,27 @@ QString ShownName(const TMember& m)
     return QLatin1Char('"') + shown + (m.cut || m.name.size() > 100 ? QStringLiteral("...\"") : QStringLiteral("\""));
 }
 
+constexpr quint32 DescriptorSignature = 0x08074b50;
+
+// The data descriptor that follows the data of a member whose local header
+// defers its CRC and sizes: when it begins with its signature, its CRC and
+// its sizes (of 4 or, in a ZIP64 archive, 8 bytes) agree with the list.
+// Without the signature (which packers may leave out) nothing is judged:
+// the data are checked by their CRC as they are unpacked.
+bool DescriptorAgrees(int fd, const TMember& m, quint64 dataEnd)
+{
+    const quint64 at = m.data + m.packed;
+    QByteArray d;
+    const qint64 length = qint64(std::min<quint64>(dataEnd - at, 24));
+    if (length < 16 || ReadExactly(fd, at, length, d) != TRead::Read || Le32(d, 0) != DescriptorSignature)
+        return true;
+    if (Le32(d, 4) != m.crc)
+        return false;
+    const bool small = Le32(d, 8) == m.packed && Le32(d, 12) == m.declared;
+    const bool wide = d.size() >= 24 && Le64(d, 8) == m.packed && Le64(d, 16) == m.declared;
+    return small || wide;
+}
+
 // The member's local header, where the list says it stands before the
 // list, agrees with the list: its name, method, the encryption and
 // data-descriptor flags, and (unless the sizes follow the data) its CRC
@@ -521,7 +671,7 @@ int CheckLocalHeader(int fd, TMember& m, quint64 dataEnd, QString& why)
         differs = QStringLiteral("příznaky šifrování nebo popisu dat");
     else if (m.flags & 8 ? crc != 0 && crc != m.crc : crc != m.crc)
         differs = QStringLiteral("kontrolní součet");
-    else if (m.flags & 8 ? (packed != 0 || declared != 0) && (packed != m.packed || declared != m.declared)
+    else if (m.flags & 8 ? (packed != 0 && packed != m.packed) || (declared != 0 && declared != m.declared)
                          : packed != m.packed || declared != m.declared)
         differs = QStringLiteral("velikost");
     if (!differs.isEmpty()) {
@@ -530,6 +680,10 @@ int CheckLocalHeader(int fd, TMember& m, quint64 dataEnd, QString& why)
     }
     if (m.packed > dataEnd - m.data) {
         why = QStringLiteral("její data sahají za data archivu") + CutOrDamaged;
+        return UzZipError;
+    }
+    if ((m.flags & 8) && !DescriptorAgrees(fd, m, dataEnd)) {
+        why = QStringLiteral("popis dat za jejími daty nesouhlasí se seznamem položek") + Damaged;
         return UzZipError;
     }
     return 0;
@@ -571,13 +725,16 @@ public:
         m_stream.next_out = reinterpret_cast<Bytef*>(buffer);
         m_stream.avail_out = uInt(size);
         while (!m_ended && m_stream.avail_out == uInt(size)) {
-            if (m_stream.avail_in == 0) {
+            if (m_stream.avail_in == 0 && m_left > 0) {
                 const int n = ReadPacked(m_packed, sizeof m_packed);
-                if (n <= 0)
-                    return n < 0 ? UzReadError : UzZipError;
+                if (n < 0)
+                    return UzReadError;
                 m_stream.next_in = reinterpret_cast<Bytef*>(m_packed);
                 m_stream.avail_in = uInt(n);
             }
+            // asked again with no packed bytes left: zlib may still hold
+            // output of them that did not fit the last buffer; no progress
+            // then means the stream ends before its last block
             const int rc = inflate(&m_stream, Z_NO_FLUSH);
             if (rc == Z_STREAM_END)
                 m_ended = true;
@@ -657,12 +814,11 @@ struct TWrittenMember {
 // target's name is replaced, never followed). The data must come whole:
 // exactly the bytes the member declares, no fewer and no more, and their
 // CRC-32 the one it declares; else the temporary goes and why is told
-// (after the member's name). The temporaries that an unpacking killed
-// before left in the member's folder go first (once per folder: cleaned
-// holds the folders).
+// (after the member's name). What an unpacking killed before left in the
+// member's folder goes first (once per folder: cleaned holds the folders).
 int ExtractMember(int archiveFd, int rootFd, const TMember& m, const TUnzipEvents* events,
                   const TMemberMode& memberMode, QSet<QByteArray>& cleaned, QList<TWrittenMember>& waiting,
-                  QString& why)
+                  TMadeFolders& made, QString& why)
 {
     if (!TMemberData::ReadsMethod(m.method)) {
         why = QStringLiteral("je zabalena metodou %1, kterou program neumí rozbalit").arg(m.method);
@@ -670,7 +826,7 @@ int ExtractMember(int archiveFd, int rootFd, const TMember& m, const TUnzipEvent
     }
     qint64 written = 0;
     const QList<QByteArray> folders = m.parts.mid(0, m.parts.size() - 1);
-    const int folderFd = OpenMemberFolder(rootFd, folders);
+    const int folderFd = OpenMemberFolder(rootFd, folders, &made);
     if (folderFd < 0) {
         why = WriteFailure(QStringLiteral("její složku nelze vytvořit"), errno);
         return UzWriteError;
@@ -678,14 +834,13 @@ int ExtractMember(int archiveFd, int rootFd, const TMember& m, const TUnzipEvent
     const QByteArray folderKey = folders.join('/');
     if (!cleaned.contains(folderKey)) {
         cleaned.insert(folderKey);
-        RemoveStaleTemporariesAt(folderFd, QLatin1String(UnzipTemporaryPrefix) + QLatin1Char('*'));
+        RemoveKilledUnpackingAt(folderFd);
     }
-    const QByteArray& target = m.parts.last();
     const mode_t mode = memberMode ? memberMode(m.parts) : mode_t(0666);
     QByteArray temporary;
     int out = -1;
     MakeWithFreshName([&] {
-        temporary = UnzipTemporaryPrefix + QFile::encodeName(TempName8()) + ".tmp";
+        temporary = UnzipTemporaryName();
         out = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         return out >= 0;
     });
@@ -764,36 +919,191 @@ QString MemberFailure(int result, const TMember& m, const QString& why = QString
     return QStringLiteral("položka %1: %2").arg(ShownName(m), why.isEmpty() ? UnzipErrorText(result) : why);
 }
 
-// Renames every member written over its target, once all came whole; else
-// removes their temporaries, so an archive is unpacked whole or not at all.
+// Puts the temporary at the target's name in its folder, keeping the file
+// that stood there (kept: its name now, empty when none stood there). The
+// name holds the old file or the new one at every moment where the file
+// system swaps two names or links a file; where it does neither, the old
+// one is renamed aside first, under a name that tells the next start where
+// it goes back. 0 or errno.
+int PlaceMember(int folderFd, const QByteArray& temporary, const QByteArray& target, QByteArray& kept)
+{
+    kept.clear();
+    struct stat st {};
+    if (::fstatat(folderFd, target.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return errno;
+        return ::renameat(folderFd, temporary.constData(), folderFd, target.constData()) == 0 ? 0 : errno;
+    }
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (::renameat2(folderFd, temporary.constData(), folderFd, target.constData(), RENAME_EXCHANGE) == 0) {
+        kept = temporary;
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    QByteArray aside;
+    if (MakeWithFreshName([&] {
+            aside = UnzipTemporaryName();
+            return ::linkat(folderFd, target.constData(), folderFd, aside.constData(), 0) == 0;
+        })) {
+        if (::renameat(folderFd, temporary.constData(), folderFd, target.constData()) != 0) {
+            const int error = errno;
+            ::unlinkat(folderFd, aside.constData(), 0);
+            return error;
+        }
+        kept = aside;
+        return 0;
+    }
+    aside = UnzipTemporaryPrefix + QFile::encodeName(TempName8()) + '.' + target + UnzipKeptEnd;
+    if (aside.size() > NAME_MAX)
+        return ENAMETOOLONG;
+    if (::renameat(folderFd, target.constData(), folderFd, aside.constData()) != 0)
+        return errno;
+    if (::renameat(folderFd, temporary.constData(), folderFd, target.constData()) != 0) {
+        const int error = errno;
+        ::renameat(folderFd, aside.constData(), folderFd, target.constData());
+        return error;
+    }
+    kept = aside;
+    return 0;
+}
+
+// A member put at its name, and where the file it replaced is kept.
+struct TPlaced {
+    const TWrittenMember* written;
+    QByteArray kept;
+};
+
+QList<QByteArray> FoldersOf(const TMember& m)
+{
+    return m.parts.mid(0, m.parts.size() - 1);
+}
+
+// Puts every member written at its name once all came whole, keeping the
+// files they replace until the last one took its name; the kept ones then
+// go. When one cannot be put in place, those put before are taken back and
+// the files they replaced put back: an archive is unpacked whole or not at
+// all. The temporaries go either way.
 int PutWrittenInPlace(int rootFd, const QList<TWrittenMember>& written, int result, QString& reason)
 {
-    for (const TWrittenMember& w : written) {
-        const QList<QByteArray> folders = w.member->parts.mid(0, w.member->parts.size() - 1);
-        const int folderFd = OpenMemberFolder(rootFd, folders);
+    QList<TPlaced> placed;
+    qsizetype next = 0;
+    for (; result == 0 && next < written.size(); ++next) {
+        const TWrittenMember& w = written[next];
+        const int folderFd = OpenMemberFolder(rootFd, FoldersOf(*w.member));
         if (folderFd < 0) {
-            if (result == 0) {
-                result = UzWriteError;
-                reason = MemberFailure(result, *w.member, WriteFailure(QStringLiteral("její složku nelze otevřít"),
-                                                                         errno));
-            }
-            continue;
-        }
-        if (result == 0
-            && ::renameat(folderFd, w.temporary.constData(), folderFd, w.member->parts.last().constData()) != 0) {
             result = UzWriteError;
-            reason = MemberFailure(result, *w.member, WriteFailure(QStringLiteral("soubor nelze nahradit"), errno));
+            reason = MemberFailure(result, *w.member, WriteFailure(QStringLiteral("její složku nelze otevřít"), errno));
+            break;
         }
-        if (result != 0)
-            ::unlinkat(folderFd, w.temporary.constData(), 0);
+        QByteArray kept;
+        const int error = PlaceMember(folderFd, w.temporary, w.member->parts.last(), kept);
         ::close(folderFd);
+        if (error != 0) {
+            result = UzWriteError;
+            reason = MemberFailure(result, *w.member, WriteFailure(QStringLiteral("soubor nelze nahradit"), error));
+            break;
+        }
+        placed.append({&w, kept});
     }
+    // the temporaries of those not put in place
+    for (qsizetype i = next; i < written.size(); ++i) {
+        const int folderFd = OpenMemberFolder(rootFd, FoldersOf(*written[i].member));
+        if (folderFd >= 0) {
+            ::unlinkat(folderFd, written[i].temporary.constData(), 0);
+            ::close(folderFd);
+        }
+    }
+    QStringList notBack;
+    for (qsizetype i = placed.size() - 1; i >= 0; --i) {
+        const TPlaced& p = placed[i];
+        const TMember& m = *p.written->member;
+        const int folderFd = OpenMemberFolder(rootFd, FoldersOf(m));
+        const QByteArray& target = m.parts.last();
+        bool done = folderFd >= 0;
+        if (done && result == 0)
+            done = p.kept.isEmpty() || ::unlinkat(folderFd, p.kept.constData(), 0) == 0;
+        else if (done)
+            done = p.kept.isEmpty() ? ::unlinkat(folderFd, target.constData(), 0) == 0
+                                    : ::renameat(folderFd, p.kept.constData(), folderFd, target.constData()) == 0;
+        if (!done && result != 0)
+            notBack << ShownName(m);
+        if (folderFd >= 0)
+            ::close(folderFd);
+    }
+    if (!notBack.isEmpty())
+        reason += QStringLiteral("; nelze vrátit, co bylo: %1").arg(notBack.join(QStringLiteral(", ")));
     return result;
 }
 
 bool Unpacked(const TMember& m, const QString& masks)
 {
     return !m.folder && (masks.isEmpty() || MatchesAnyMask(m.name, masks, false));
+}
+
+// Why the members to be unpacked cannot all take their places in the target
+// folder (its descriptor), judged before anything is put at one: the
+// archive holding a file and a folder of one name, a folder standing at a
+// file's name, a file (or anything but a folder) at a folder's, a folder
+// this user may not write in. Empty when every place takes its member.
+QString PlaceRefusal(int rootFd, const QList<TMember>& members, const QString& masks)
+{
+    const QString nothing = QStringLiteral("; nebylo rozbaleno nic");
+    // every path the archive makes, whether a folder, and its first member
+    QHash<QByteArray, bool> folderAt;
+    QList<QPair<QByteArray, const TMember*>> paths;
+    for (const TMember& m : members) {
+        if (!m.folder && !Unpacked(m, masks))
+            continue;
+        QByteArray path;
+        for (qsizetype i = 0; i < m.parts.size(); ++i) {
+            path += (i == 0 ? QByteArray() : QByteArray("/")) + m.parts[i];
+            const bool folder = m.folder || i + 1 < m.parts.size();
+            const auto it = folderAt.constFind(path);
+            if (it == folderAt.constEnd()) {
+                folderAt.insert(path, folder);
+                paths.append({path, &m});
+            } else if (*it != folder) {
+                return QStringLiteral("položka %1: archiv obsahuje soubor i složku jménem \"%2\"")
+                           .arg(ShownName(m), QFile::decodeName(path))
+                       + nothing;
+            }
+        }
+    }
+    QSet<QByteArray> judged;
+    for (const auto& [path, m] : paths) {
+        const QString shown = QFile::decodeName(path);
+        struct stat st {};
+        if (::fstatat(rootFd, path.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            const bool folder = folderAt.value(path);
+            if (folder && !S_ISDIR(st.st_mode))
+                return QStringLiteral("položka %1: na místě její složky \"%2\" je soubor, složku nelze vytvořit")
+                           .arg(ShownName(*m), shown)
+                       + nothing;
+            if (!folder && S_ISDIR(st.st_mode))
+                return QStringLiteral("položka %1: na jejím místě je složka \"%2\", soubor ji nenahradí")
+                           .arg(ShownName(*m), shown)
+                       + nothing;
+        } else if (errno != ENOENT) {
+            continue; // a folder on the way is missing: made by the unpacking
+        }
+        // the folder something is made or replaced in
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray parent = slash < 0 ? QByteArray(".") : path.left(slash);
+        if (judged.contains(parent))
+            continue;
+        judged.insert(parent);
+        struct stat folder {};
+        if (::fstatat(rootFd, parent.constData(), &folder, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(folder.st_mode))
+            continue;
+        if (::faccessat(rootFd, parent.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+            return QStringLiteral("položka %1: do složky \"%2\" nelze zapisovat: %3")
+                       .arg(ShownName(*m), slash < 0 ? QStringLiteral(".") : QFile::decodeName(parent),
+                            platform::FileErrorReason(platform::WinErrorFromErrno(errno)))
+                   + nothing;
+    }
+    return {};
 }
 
 // The bytes free to this process on the disk of the folder, or of its
@@ -908,19 +1218,29 @@ int UnzipAt(int archiveFd, const QString& targetFolder, const QString& masks, co
     int result = CheckMembers(archiveFd, members, folder, masks, reason);
     // the target folder by the link rule (made when missing): another user's
     // link at its name or on its way leads nothing anywhere
-    const int rootFd = result == 0 ? platform::OpenFolderByRule(QFile::encodeName(folder), true, true) : -1;
+    const QByteArray folderPath = QFile::encodeName(folder);
+    struct stat before {};
+    const bool folderMade = ::lstat(folderPath.constData(), &before) != 0;
+    const int rootFd = result == 0 ? platform::OpenFolderByRule(folderPath, true, true) : -1;
     if (result == 0 && rootFd < 0) {
         const int code = platform::WinErrorFromErrno(errno);
         reason = QStringLiteral("složku \"%1\" nelze použít (%2)").arg(folder, platform::SystemErrorText(code));
         result = UzWriteError;
     }
+    const auto placesTaken = [&] {
+        reason = PlaceRefusal(rootFd, members, masks);
+        return reason.isEmpty() ? 0 : int(UzWriteError);
+    };
+    if (result == 0)
+        result = placesTaken();
     int written = 0;
     QSet<QByteArray> cleaned;
     QList<TWrittenMember> waiting;
+    TMadeFolders made;
     for (qsizetype i = 0; result == 0 && i < members.size(); ++i) {
         const TMember& m = members[i];
         if (m.folder) {
-            const int fd = OpenMemberFolder(rootFd, m.parts);
+            const int fd = OpenMemberFolder(rootFd, m.parts, &made);
             if (fd >= 0)
                 ::close(fd);
             continue;
@@ -930,20 +1250,37 @@ int UnzipAt(int archiveFd, const QString& targetFolder, const QString& masks, co
         if (events && events->fileBegins)
             events->fileBegins(m.name, m.size);
         QString why;
-        result = ExtractMember(archiveFd, rootFd, m, events, memberMode, cleaned, waiting, why);
+        result = ExtractMember(archiveFd, rootFd, m, events, memberMode, cleaned, waiting, made, why);
         if (result == 0)
             ++written;
         else
             reason = MemberFailure(result, m, why);
     }
-    if (rootFd >= 0)
+    // judged again: what stands at the names may have changed meanwhile
+    if (result == 0)
+        result = placesTaken();
+    if (rootFd >= 0) {
         result = PutWrittenInPlace(rootFd, waiting, result, reason);
-    if (rootFd >= 0)
+        if (result != 0)
+            RemoveMadeFolders(rootFd, made);
         ::close(rootFd);
+    }
+    if (result != 0 && folderMade)
+        ::rmdir(folderPath.constData());
     return result < 0 ? result : written;
 }
 
 } // namespace
+
+void RemoveKilledUnpacking(const QString& folder)
+{
+    const QString resolved = platform::ResolvePath(folder);
+    const int fd = resolved.isEmpty() ? -1 : platform::OpenFolderByRule(QFile::encodeName(resolved), true);
+    if (fd < 0)
+        return;
+    RemoveKilledUnpackingBelow(fd, KilledUnpackingDepth);
+    ::close(fd);
+}
 
 int UnzipArchiveAt(int archiveFd, const QString& targetFolder, const QString& masks, const TUnzipEvents* events,
                    QString* reason, const TMemberMode& memberMode)

@@ -27,9 +27,14 @@ namespace base {
 // unpacked declare exceed the room on the disk nothing is written (-13); a
 // member is never written past the size it declares. A member takes its
 // name only when exactly the bytes it declares came (its data ended
-// neither before nor after them) and their CRC-32 is the one it declares;
-// else the unpacking fails there and what stood at the member's name stays
-// as it was (the members before it stay unpacked).
+// neither before nor after them) and their CRC-32 is the one it declares.
+// Every member is written whole into a temporary beside its name first;
+// only then, once every place was judged to take its member (no folder at
+// a file's name, no file at a folder's, folders this user may write in),
+// do they take their names, the files they replace kept aside until the
+// last one did. A failure anywhere leaves every file and folder as it
+// was: the members put in place are taken back, the files they replaced
+// put back, the folders made for the archive removed.
 // Success: as many members as expected (when not
 // 0), else at least one. errorText gets the Czech text of the failure.
 bool UnzipToFolder(const QString& zipFile, const QString& targetFolder, int expectedCount, const QString& masks,
@@ -60,6 +65,15 @@ int UnzipArchiveAt(int archiveFd, const QString& targetFolder, const QString& ma
                    const TUnzipEvents* events = nullptr, QString* reason = nullptr,
                    const TMemberMode& memberMode = {});
 QString UnzipErrorText(int result);
+
+// What an unpacking killed midway left in the folder and the folders below
+// it (down to KilledUnpackingDepth, never through a link): its temporaries
+// go, and a file it had set aside goes back to its name where the new one
+// had not yet taken it. Only this user's files, by the unpacking's own
+// names, of a process of this machine that is gone. Each program runs it
+// at its start over the folders it unpacks archives into.
+constexpr int KilledUnpackingDepth = 16;
+void RemoveKilledUnpacking(const QString& folder);
 
 // The full name (name id 4) of the bytes of a TrueType or OpenType font, as
 // a user sees it: from the Windows Unicode records (platform 3, encodings 1,

@@ -11,6 +11,7 @@ packages=(
   libcups2-dev cups-daemon cups-client ghostscript libgs-dev poppler-utils
   libsqlite3-dev
   python3-xlrd python3-openpyxl
+  python3 zip unzip libarchive-tools 7zip
 )
 
 missing=()

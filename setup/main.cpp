@@ -6,7 +6,9 @@
 
 #include "base/RaCommon.h"
 #include "base/RaExitLog.h"
+#include "base/RaSysUtil.h"
 #include "base/RaTempFiles.h"
+#include "base/RaUnzip.h"
 
 #include "platform/RFileSizeSignal.h"
 #include "platform/RFolderAccess.h"
@@ -116,6 +118,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Příprava k prvnímu spuštění"));
     base::InitializeEngine();
     base::RemoveStaleTemporariesAtStart();
+    // what a restore killed midway left in the installation
+    base::RemoveKilledUnpacking(base::GetProgramFolder());
     ui::InstallFormsLayer();
 
     if (setup::EmptyVersionArgument(args)) {

@@ -6,6 +6,7 @@
 #include "base/RaScramble.h"
 #include "base/RaSettings.h"
 #include "base/RaStation.h"
+#include "base/RaTempFiles.h"
 #include "base/RaWinVer.h"
 
 #include "support/ChildProcess.h"
@@ -23,6 +24,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QProcess>
 
 #include "platform/RFile.h"
 #include "platform/RPath.h"
@@ -497,6 +499,23 @@ TEST_F(ConfigTest, FontsArchiveIsUnpackedOncePerRun)
     ReloadConfiguration(); // not looked for again in this run
     EXPECT_TRUE(QFile::exists(dir.File(QStringLiteral("fonts.zip"))));
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("FONTS/b.txt"))));
+}
+
+// What an unpacking of the fonts archive killed midway left in "FONTS" goes
+// at the program's next start, in its folders too.
+TEST_F(ConfigTest, WhatAKilledUnpackingOfTheFontsLeftGoesAtTheStart)
+{
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString left = QStringLiteral("FONTS/Podslozka/.unzip-ABCDEFGH~%1@%2.tmp")
+                             .arg(ended.processId())
+                             .arg(TempOwnerTag().section(QLatin1Char('@'), 1));
+    QDir().mkpath(dir.File(QStringLiteral("FONTS/Podslozka")));
+    dir.Write(left, "půl písma");
+    WriteConfig({});
+    ReloadConfiguration();
+    EXPECT_FALSE(QFile::exists(dir.File(left)));
 }
 
 TEST_F(ConfigTest, HostileOrDamagedFontsArchiveIsRefusedAndKept)

@@ -1,18 +1,32 @@
 #include "base/RaCodePage.h"
+#include "base/RaTempFiles.h"
 #include "base/RaUnzip.h"
 
-#include "support/SmallDisk.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <random>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testing_support::TTempDir;
 using testing_support::DeclaringArchive;
@@ -311,6 +325,11 @@ qsizetype Record(const QByteArray& zip, const char* signature, int n)
     return at;
 }
 
+quint16 Le16At(const QByteArray& zip, qsizetype at)
+{
+    return quint16(quint8(zip[at]) | quint8(zip[at + 1]) << 8);
+}
+
 void Flip(QByteArray& zip, qsizetype at, char mask = 0x01)
 {
     zip[at] = char(zip[at] ^ mask);
@@ -451,28 +470,438 @@ TEST(UnzipTest, SmallMembersOfAZip64ArchiveUnpackExactly)
 // Members of 4 GiB and more: their sizes and offsets stand in the ZIP64
 // fields, their data are read to the last byte and checked by their CRC.
 // The archive's stored zeros are a hole, the deflated ones a few MiB; the
-// unpacked zeros are written as holes. (On a memory disk, where holes are
-// read without filling the cache, when one can be mounted; it takes only
-// the few MiB of data.)
+// unpacked zeros are written as holes. On the disk of the build, in a
+// folder of its own: only the few MiB of data take room (skipped where the
+// file system has no holes, or not the room the members declare).
 TEST(UnzipTest, MembersOver4GiBUnpackExactly)
 {
     constexpr quint64 Size = (quint64(4) << 30) + 12345;
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/unzip-velky-XXXXXX"));
+    ASSERT_TRUE(dir.isValid()) << dir.errorString().toStdString();
+    if (QStorageInfo(dir.path()).bytesAvailable() < qint64(2 * Size))
+        GTEST_SKIP() << "the disk of the build has not the room the members declare";
+    {
+        QFile probe(dir.filePath(QStringLiteral("dira")));
+        struct stat st {};
+        if (!probe.open(QIODevice::WriteOnly) || !probe.resize(qint64(1) << 30) || !probe.seek((qint64(1) << 30) - 1)
+            || probe.write("x", 1) != 1 || !probe.flush()
+            || ::stat(QFile::encodeName(probe.fileName()).constData(), &st) != 0 || st.st_blocks * 512 >= (1 << 20))
+            GTEST_SKIP() << "the file system of the build keeps no holes";
+        probe.remove();
+    }
     const quint32 crc = testing_support::ZerosCrc32(Size);
     const QByteArray deflated = testing_support::DeflatedZeros(Size);
-    TTempDir dir;
-    const testing_support::TSmallDisk disk(dir.File("disk"), "16g"); // room for what the members declare
-    if (!disk.Mounted() && QStorageInfo(dir.Path()).bytesAvailable() < qint64(2 * Size))
-        GTEST_SKIP() << "the room the members declare is missing: " << disk.Error();
-    const QString zip = dir.File("disk/velky.zip");
+    const QString zip = dir.filePath(QStringLiteral("velky.zip"));
     testing_support::WriteZip64Archive(zip, {{"ulozeny.bin", QByteArray(), Size, Size, crc, 0},
                                              {"zabaleny.bin", deflated, quint64(deflated.size()), Size, crc, 8}});
     QString reason;
-    EXPECT_EQ(base::UnzipArchive(zip, dir.File("disk/out/"), QString(), nullptr, &reason), 2) << reason.toStdString();
-    for (const char* name : {"disk/out/ulozeny.bin", "disk/out/zabaleny.bin"}) {
+    EXPECT_EQ(base::UnzipArchive(zip, dir.filePath(QStringLiteral("out/")), QString(), nullptr, &reason), 2)
+        << reason.toStdString();
+    for (const char* name : {"out/ulozeny.bin", "out/zabaleny.bin"}) {
         SCOPED_TRACE(name);
         struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(dir.File(name)).constData(), &st), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(QString::fromLatin1(name))).constData(), &st), 0);
         EXPECT_EQ(quint64(st.st_size), Size);
         EXPECT_LT(qint64(st.st_blocks) * 512, qint64(1) << 20) << "zeros are holes";
     }
+}
+
+namespace {
+
+// A file of the size: random bytes first, then text that packs well (lines
+// repeating, or numbered), so that the last packed bytes unpack to much more
+// than a buffer holds.
+QByteArray RandomHeadCompressibleTail(qsizetype size, qsizetype head, bool repeating)
+{
+    std::mt19937 random(quint32(size * 31 + head));
+    QByteArray data;
+    data.reserve(size);
+    while (data.size() < std::min(size, head))
+        data.append(char(random() & 0xFF));
+    for (int line = 0; data.size() < size; ++line)
+        data += "Radek " + QByteArray::number(repeating ? line % 7 : line) + " zalohy stanice\n";
+    return data.left(size);
+}
+
+// Runs the program in the folder; its exit status, its error output in why.
+int RunIn(const QString& folder, const QString& program, const QStringList& args, QString& why)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, args);
+    if (!process.waitForStarted() || !process.waitForFinished(300000)) {
+        why = program + QStringLiteral(": ") + process.errorString();
+        return -1;
+    }
+    why = QString::fromLocal8Bit(process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString SevenZip()
+{
+    for (const char* name : {"7z", "7zz", "7za"})
+        if (const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name)); !found.isEmpty())
+            return found;
+    return {};
+}
+
+} // namespace
+
+// What the packers of the offices' machines write, at their levels, unpacks
+// byte for byte: members at and around multiples of 32 and 64 KiB, whose
+// deflate streams end with more output than one buffer takes, and bsdtar's
+// local headers that defer the CRC and sizes yet give the size.
+TEST(UnzipTest, ArchivesOfEveryPackerUnpackExactly)
+{
+    const QList<qsizetype> sizes = {0,     1,     32767, 32768, 32769, 65436, 65499, 65535, 65536,
+                                    65537, 65573, 65636, 98304, 131071, 131072, 131073, 262144, 262145};
+    TTempDir dir;
+    QDir().mkpath(dir.File("in/Data"));
+    QStringList names;
+    QMap<QString, QByteArray> packed;
+    for (const qsizetype size : sizes) {
+        for (const qsizetype head : {qsizetype(0), qsizetype(4000), size / 2, size - 3000, size - 200}) {
+            for (const bool repeating : {false, true}) {
+                const QString name = QStringLiteral("Data/m%1-%2-%3.dat").arg(size).arg(head).arg(int(repeating));
+                if (packed.contains(name))
+                    continue;
+                packed.insert(name, RandomHeadCompressibleTail(size, head, repeating));
+                dir.Write(QStringLiteral("in/") + name, packed[name]);
+                names << name;
+            }
+        }
+    }
+    const QString python = QStringLiteral("/usr/bin/python3");
+    const QString pythonZip = QStringLiteral(
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=int(sys.argv[2])) as z:\n"
+        "    for n in sys.argv[3:]: z.write(n)\n");
+    const QString sevenZip = SevenZip();
+    const struct {
+        const char* packer;
+        QString program;
+        QStringList args;
+    } rows[] = {
+        {"zip -1", QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-1"), QStringLiteral("../a.zip")} + names},
+        {"zip -6", QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-6"), QStringLiteral("../a.zip")} + names},
+        {"zip -9", QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-9"), QStringLiteral("../a.zip")} + names},
+        {"zipfile 1", python, QStringList{QStringLiteral("-c"), pythonZip, QStringLiteral("../a.zip"), QStringLiteral("1")} + names},
+        {"zipfile 6", python, QStringList{QStringLiteral("-c"), pythonZip, QStringLiteral("../a.zip"), QStringLiteral("6")} + names},
+        {"zipfile 9", python, QStringList{QStringLiteral("-c"), pythonZip, QStringLiteral("../a.zip"), QStringLiteral("9")} + names},
+        {"bsdtar", QStringLiteral("bsdtar"), QStringList{QStringLiteral("--format"), QStringLiteral("zip"), QStringLiteral("-cf"), QStringLiteral("../a.zip")} + names},
+        {"7z", sevenZip, QStringList{QStringLiteral("a"), QStringLiteral("-bd"), QStringLiteral("-tzip"), QStringLiteral("../a.zip")} + names},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.packer);
+        if (row.program.isEmpty()) {
+            std::printf("7z is not installed: its archives are not tried\n");
+            continue;
+        }
+        QFile::remove(dir.File("a.zip"));
+        QString why;
+        ASSERT_EQ(RunIn(dir.File("in"), row.program, row.args, why), 0) << why.toStdString();
+        QDir(dir.File("out")).removeRecursively();
+        QString reason;
+        EXPECT_EQ(base::UnzipArchive(dir.File("a.zip"), dir.File("out/"), QString(), nullptr, &reason),
+                  int(names.size()))
+            << reason.toStdString();
+        for (const QString& name : names)
+            EXPECT_TRUE(dir.Read(QStringLiteral("out/") + name) == packed[name]) << name.toStdString();
+        EXPECT_EQ(Entries(dir.File("out/Data")).size(), names.size()) << "no temporary stays";
+    }
+    if (sevenZip.isEmpty())
+        GTEST_SKIP() << "7z is not installed (packages 7zip or p7zip-full): the other packers' archives were tried";
+}
+
+// The end of an archive is found as other unpackers find it: bytes after
+// the end record, or a comment whose length is not what follows, take
+// nothing from a sound archive, nor does a count of entries "on this disk"
+// differing from the total; an archive is told split into parts only when
+// its disk numbers say so, and stray bytes after an end that does not fit
+// its list are told as such.
+TEST(UnzipTest, TheEndOfAnArchiveIsFoundAsOtherUnpackersFindIt)
+{
+    const QByteArray sound = testing_support::PackedArchive(
+        {testing_support::PackedMember("Data/seznam.txt", "seznam dne"),
+         testing_support::PackedMember("Data/matriky.dat", BackupData(70000)),
+         testing_support::PackedMember("Data/zaver.txt", "konec", false)});
+    const auto end = [](QByteArray& z) { return Record(z, EndRecord, 0); };
+    const struct {
+        const char* why;
+        std::function<void(QByteArray&)> change;
+        int result;
+        QString reason;
+    } rows[] = {
+        {"bytes after the end record", [](QByteArray& z) { z += QByteArray(100, 'x'); }, 3, QString()},
+        {"a comment's length past the file", [&](QByteArray& z) { z[end(z) + 20] = 40; }, 3, QString()},
+        {"a comment shorter than what follows", [&](QByteArray& z) {
+             z[end(z) + 20] = 5;
+             z += "komentar a jeste neco";
+         }, 3, QString()},
+        {"entries on this disk differing from the total", [&](QByteArray& z) { z[end(z) + 8] = 2; }, 3, QString()},
+        {"another disk's end", [&](QByteArray& z) { z[end(z) + 4] = 1; }, -4,
+         QStringLiteral("archiv je rozdělen na více částí, rozbalí se jen archiv v jednom souboru")},
+        {"the list elsewhere in another disk's part", [&](QByteArray& z) { z[end(z) + 6] = 1; }, -4,
+         QStringLiteral("archiv je rozdělen na více částí, rozbalí se jen archiv v jednom souboru")},
+        {"bytes after an end that does not fit its list", [&](QByteArray& z) {
+             z[end(z) + 12] = char(z[end(z) + 12] - 1);
+             z += QByteArray(100, 'x');
+         }, -4,
+         QStringLiteral("konec archivu neleží na konci souboru (za ním je 100 bajtů) a seznam položek nekončí tam, "
+                        "kde konec začíná (archiv je poškozený)")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        TTempDir dir;
+        QByteArray zip = sound;
+        row.change(zip);
+        dir.Write("zaloha.zip", zip);
+        QString reason;
+        EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("out/"), QString(), nullptr, &reason), row.result);
+        EXPECT_EQ(reason, row.reason);
+        if (row.result > 0)
+            EXPECT_EQ(dir.Read("out/Data/matriky.dat"), BackupData(70000));
+    }
+}
+
+// A member whose local header defers its CRC and sizes has them in the data
+// descriptor after its data: one that disagrees with the list refuses the
+// archive before anything is written.
+TEST(UnzipTest, ADataDescriptorDisagreeingWithTheListRefusesTheArchive)
+{
+    TTempDir dir;
+    QDir().mkpath(dir.File("in"));
+    dir.Write("in/a.txt", BackupData(5000));
+    dir.Write("in/b.txt", "druhy");
+    QString why;
+    ASSERT_EQ(RunIn(dir.File("in"), QStringLiteral("bsdtar"),
+                    {QStringLiteral("--format"), QStringLiteral("zip"), QStringLiteral("-cf"), QStringLiteral("../a.zip"),
+                     QStringLiteral("a.txt"), QStringLiteral("b.txt")},
+                    why),
+              0)
+        << why.toStdString();
+    QByteArray zip = dir.Read("a.zip");
+    ASSERT_EQ(Le16At(zip, Record(zip, LocalHeader, 0) + 6) & 8, 8) << "bsdtar defers the sizes";
+    const qsizetype descriptor = zip.indexOf(QByteArray("PK\x07\x08", 4));
+    ASSERT_GT(descriptor, 0);
+    QString reason;
+    ASSERT_EQ(base::UnzipArchive(dir.File("a.zip"), dir.File("out/"), QString(), nullptr, &reason), 2)
+        << reason.toStdString();
+    for (const qsizetype at : {descriptor + 4, descriptor + 8, descriptor + 12}) {
+        SCOPED_TRACE(at - descriptor);
+        QByteArray damaged = zip;
+        Flip(damaged, at);
+        dir.Write("b.zip", damaged);
+        EXPECT_EQ(base::UnzipArchive(dir.File("b.zip"), dir.File("new/"), QString(), nullptr, &reason), -4);
+        EXPECT_EQ(reason, QStringLiteral("položka \"a.txt\": popis dat za jejími daty nesouhlasí se seznamem položek "
+                                         "(archiv je poškozený)"));
+        EXPECT_FALSE(QFileInfo::exists(dir.File("new")));
+    }
+}
+
+namespace {
+
+// A station's data as it stood before a restore: the day's change in
+// "seznam.txt", which a failed restore must keep.
+void StationData(const TTempDir& dir)
+{
+    QDir().mkpath(dir.File("out/Data"));
+    dir.Write("out/Data/seznam.txt", "změna dne");
+    dir.Write("out/Data/zaver.txt", "starý závěr");
+}
+
+// Every file and folder below the folder with what the files hold.
+QStringList Tree(const QString& folder)
+{
+    QStringList tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QFile file(info.filePath());
+        const QString held = info.isDir() ? QStringLiteral("/")
+                                          : QStringLiteral(": ") + QString::fromUtf8(file.open(QIODevice::ReadOnly)
+                                                                                        ? file.readAll()
+                                                                                        : QByteArray("?"));
+        tree << info.filePath().mid(folder.size()) + held;
+    }
+    tree.sort();
+    return tree;
+}
+
+const QByteArray StationBackup = testing_support::PackedArchive(
+    {testing_support::PackedMember("Data/seznam.txt", "seznam ze zálohy"),
+     testing_support::PackedMember("Data/matriky.dat", "matriky"),
+     testing_support::PackedMember("Data/Nova/Hlubsi/a.txt", "nová složka"),
+     testing_support::PackedMember("Data/posledni.txt", "poslední"),
+     testing_support::PackedMember("Data/zaver.txt", "závěr ze zálohy")});
+
+} // namespace
+
+// A place that cannot take its member is found before any member takes its
+// name, and told naming both; every file and folder stays as it was, none
+// made for the archive is left.
+TEST(UnzipTest, AnArchiveWhosePlacesCannotTakeItChangesNothing)
+{
+    const QString nothing = QStringLiteral("; nebylo rozbaleno nic");
+    const struct {
+        const char* why;
+        QByteArray archive;
+        std::function<void(const TTempDir&)> prepare;
+        QString reason;
+    } rows[] = {
+        {"a folder at a member's file name", StationBackup,
+         [](const TTempDir& dir) { QDir().mkpath(dir.File("out/Data/posledni.txt/uvnitr")); },
+         QStringLiteral("položka \"Data/posledni.txt\": na jejím místě je složka \"Data/posledni.txt\", soubor ji "
+                        "nenahradí")
+             + nothing},
+        {"a file at a member's folder name", StationBackup,
+         [](const TTempDir& dir) { dir.Write("out/Data/Nova", "soubor"); },
+         QStringLiteral("položka \"Data/Nova/Hlubsi/a.txt\": na místě její složky \"Data/Nova\" je soubor, složku "
+                        "nelze vytvořit")
+             + nothing},
+        {"a file and a folder of one name in the archive",
+         testing_support::PackedArchive({testing_support::PackedMember("a.txt", "a"),
+                                         testing_support::PackedMember("b.txt", "b"),
+                                         testing_support::PackedMember("x", "soubor x"),
+                                         testing_support::PackedMember("x/", "", false)}),
+         [](const TTempDir&) {},
+         QStringLiteral("položka \"x/\": archiv obsahuje soubor i složku jménem \"x\"") + nothing},
+        {"a folder and a file of one name in the archive",
+         testing_support::PackedArchive({testing_support::PackedMember("x/y.txt", "y"),
+                                         testing_support::PackedMember("x", "soubor x")}),
+         [](const TTempDir&) {},
+         QStringLiteral("položka \"x\": archiv obsahuje soubor i složku jménem \"x\"") + nothing},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        TTempDir dir;
+        StationData(dir);
+        row.prepare(dir);
+        dir.Write("zaloha.zip", row.archive);
+        const QStringList before = Tree(dir.File("out"));
+        QString reason;
+        EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("out/"), QString(), nullptr, &reason), -2);
+        EXPECT_EQ(reason, row.reason);
+        EXPECT_EQ(Tree(dir.File("out")), before);
+    }
+    // into a folder not there before: the folder is not left either
+    TTempDir dir;
+    dir.Write("zaloha.zip", rows[2].archive);
+    EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("nova/"), QString()), -2);
+    EXPECT_FALSE(QFileInfo::exists(dir.File("nova")));
+}
+
+// A rename that fails when every place was judged to take its member (a
+// file that is a mount point, which no rename replaces): the members put
+// in place before it are taken back, the files they replaced put back, the
+// folders made for the archive removed, and no temporary stays. (As root,
+// who may mount.)
+TEST(UnzipTest, AMemberFailingToTakeItsNameLateTakesBackThoseBeforeIt)
+{
+    TTempDir dir;
+    StationData(dir);
+    dir.Write("jinde.txt", "jinde");
+    const QByteArray target = QFile::encodeName(dir.File("out/Data/zaver.txt"));
+    if (::mount(QFile::encodeName(dir.File("jinde.txt")).constData(), target.constData(), nullptr, MS_BIND, nullptr)
+        != 0)
+        GTEST_SKIP() << "a file cannot be mounted here: " << std::strerror(errno);
+    const QStringList before = Tree(dir.File("out"));
+    dir.Write("zaloha.zip", StationBackup);
+    QString reason;
+    EXPECT_EQ(base::UnzipArchive(dir.File("zaloha.zip"), dir.File("out/"), QString(), nullptr, &reason), -2);
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("položka \"Data/zaver.txt\": soubor nelze nahradit: ")))
+        << reason.toStdString();
+    EXPECT_EQ(Tree(dir.File("out")), before);
+    ::umount2(target.constData(), MNT_DETACH);
+    EXPECT_EQ(dir.Read("out/Data/zaver.txt"), QByteArray("starý závěr"));
+    EXPECT_EQ(dir.Read("out/Data/seznam.txt"), QByteArray("změna dne"));
+}
+
+namespace {
+
+// Unpacks the archive into the folder and, when its last member begins,
+// says "ready" and waits to be killed.
+const testing_support::TChildEntryRegistrar unzipUntilKilled("unzip-until-killed", [](const QStringList& args) {
+    base::TUnzipEvents events;
+    events.fileBegins = [](const QString& name, qint64) {
+        if (name != QStringLiteral("Data/zaver.txt"))
+            return;
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    };
+    return base::UnzipArchive(args.value(0), args.value(1), QString(), &events);
+});
+
+// The unpacking's temporaries below the folder.
+QStringList Temporaries(const QString& folder)
+{
+    return Tree(folder).filter(QRegularExpression(QStringLiteral("/\\.unzip-[^/:]*(/$|: )")));
+}
+
+} // namespace
+
+// A restore killed while it unpacks leaves its temporaries and the folders
+// it made, but every file as it was. The next start removes what it left,
+// in every folder below the one unpacked into, and puts a file it had set
+// aside back where its new one had not taken the name yet (else the kept
+// one goes). Only this user's files, by the unpacking's own names, of a
+// process that is gone; nothing through a link, no folder.
+TEST(UnzipTest, WhatAKilledUnpackingLeftIsRemovedAtTheNextStart)
+{
+    TTempDir dir;
+    StationData(dir);
+    dir.Write("zaloha.zip", StationBackup);
+    auto child = testing_support::StartChild(QStringLiteral("unzip-until-killed"),
+                                             {dir.File("zaloha.zip"), dir.File("out/")});
+    ASSERT_TRUE(child->waitForStarted());
+    QByteArray said;
+    while (!said.contains("ready") && child->waitForReadyRead(60000))
+        said += child->readAllStandardOutput();
+    ASSERT_TRUE(said.contains("ready"));
+    const qint64 killed = child->processId();
+    child->kill();
+    child->waitForFinished();
+    EXPECT_EQ(dir.Read("out/Data/seznam.txt"), QByteArray("změna dne"));
+    EXPECT_EQ(Temporaries(dir.File("out")).size(), 4) << Temporaries(dir.File("out")).join(' ').toStdString();
+
+    // what a kill while members took their names leaves: the kept files of
+    // a file system that neither swaps names nor links
+    const QString tag = QStringLiteral("~%1@%2").arg(killed).arg(base::TempOwnerTag().section(QLatin1Char('@'), 1));
+    const QString back = QStringLiteral("out/Data/.unzip-ABCDEFGH") + tag + QStringLiteral(".posledni.txt.old");
+    const QString gone = QStringLiteral("out/Data/Nova/.unzip-ABCDEFGH") + tag + QStringLiteral(".jiny.txt.old");
+    dir.Write(back, "poslední dřív");
+    dir.Write(gone, "jiný dřív");
+    dir.Write("out/Data/Nova/jiny.txt", "jiný nový");
+    // what stays: a running unpacking's, a folder by the name, what a link leads to
+    const QString running = QStringLiteral("out/Data/.unzip-ABCDEFGH") + base::TempOwnerTag() + QStringLiteral(".tmp");
+    const QString folder = QStringLiteral("out/Data/.unzip-ABCDEFGI") + tag + QStringLiteral(".tmp");
+    const QString beyond = QStringLiteral("jinde/.unzip-ABCDEFGH") + tag + QStringLiteral(".tmp");
+    dir.Write(running, "běží");
+    QDir().mkpath(dir.File(folder));
+    QDir().mkpath(dir.File("jinde"));
+    dir.Write(beyond, "za odkazem");
+    ASSERT_TRUE(QFile::link(dir.File("jinde"), dir.File("out/Data/odkaz")));
+    // another user's file by the name, where files can be given away
+    const QString others = QStringLiteral("out/Data/.unzip-ABCDEFGJ") + tag + QStringLiteral(".tmp");
+    dir.Write(others, "cizí");
+    const bool givenAway = ::geteuid() == 0 && ::chown(QFile::encodeName(dir.File(others)).constData(), 65534, 65534) == 0;
+
+    base::RemoveKilledUnpacking(dir.File("out/"));
+
+    EXPECT_EQ(dir.Read("out/Data/posledni.txt"), QByteArray("poslední dřív"));
+    EXPECT_EQ(dir.Read("out/Data/Nova/jiny.txt"), QByteArray("jiný nový"));
+    EXPECT_EQ(dir.Read("out/Data/seznam.txt"), QByteArray("změna dne"));
+    EXPECT_EQ(dir.Read("out/Data/zaver.txt"), QByteArray("starý závěr"));
+    QStringList staying = {QStringLiteral("/") + running.section(QLatin1Char('/'), 1) + QStringLiteral(": běží"),
+                           QStringLiteral("/") + folder.section(QLatin1Char('/'), 1) + QStringLiteral("/")};
+    if (givenAway)
+        staying << QStringLiteral("/") + others.section(QLatin1Char('/'), 1) + QStringLiteral(": cizí");
+    else
+        QFile::remove(dir.File(others)); // removed as this user's: not what is looked at here
+    staying.sort();
+    EXPECT_EQ(Temporaries(dir.File("out")), staying);
+    EXPECT_EQ(dir.Read(beyond), QByteArray("za odkazem"));
 }
