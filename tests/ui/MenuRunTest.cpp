@@ -2136,6 +2136,15 @@ TEST(MenuRunTest, AFolderThatCannotBeEnteredWhenTheLineRunsIsAFailedStart)
         {"/usr/bin/env -C %PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing, closedText},
         {".ADRM %DZmizi\n/bin/sh %PSkripty/zaloha.sh %1", removed, goneText},
         {"/usr/bin/env --chdir=%DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, goneText},
+        // env's folder bundled, long, and env under the programs that run their words
+        {"/usr/bin/env -iC %PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing, closedText},
+        {"/usr/bin/env -vC %DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, goneText},
+        {"/usr/bin/env -iC%PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing, closedText},
+        {"/usr/bin/env --chdir %DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, goneText},
+        {"/usr/bin/nice /usr/bin/env -C %DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, goneText},
+        {"/usr/bin/timeout 5 /usr/bin/env -C %PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing, closedText},
+        {"/usr/bin/nohup /usr/bin/env -C %P /usr/bin/env -iC Pozdeji /bin/sh %PSkripty/zaloha.sh %1", closing,
+         closedText},
         // through the item's script
         {".ADRM %PPozdeji\n/bin/true; /bin/sh %PSkripty/zaloha.sh %1", closing, scriptText},
         {"cd %PPozdeji && /bin/sh %PSkripty/zaloha.sh %1", closing, scriptText},
@@ -2145,6 +2154,12 @@ TEST(MenuRunTest, AFolderThatCannotBeEnteredWhenTheLineRunsIsAFailedStart)
         {"chdir %DZmizi; /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
         {"/bin/true; /usr/bin/env -C %PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing, scriptText},
         {"/bin/true; /usr/bin/env -C%DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
+        {"/bin/true; /usr/bin/env -iC %PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing, scriptText},
+        {"/bin/true; /usr/bin/env -vC%DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
+        {"/bin/true; /usr/bin/env --chdir %DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
+        {"/bin/true; /usr/bin/nice /usr/bin/env -C %DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
+        {"/bin/true; /usr/bin/timeout 5 /usr/bin/env -C %PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing,
+         scriptText},
     };
     QStringList lines;
     for (const Row& row : rows)
