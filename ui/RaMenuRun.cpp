@@ -192,6 +192,13 @@ QString ShownFileName(const QString& file)
     return QUrl::fromPercentEncoding(file.toUtf8());
 }
 
+// A start that failed, written in the error log (TellStartFailed; a
+// document's opener not found, whoever shows its box).
+void LogStartFailed(const QString& told)
+{
+    base::ExitLog(QString(), told);
+}
+
 QString StartFailure(const QProcess& process)
 {
     return QStringLiteral("Selhání spuštění programu. ") + process.errorString();
@@ -517,6 +524,9 @@ int ShellOpenFile(const QString& file, const QString& parameters, const TOpenFai
         if (StartDesktopTool(ShellOpenProgram, arguments, ended))
             return ShellOpened;
         error = ProgramToStart(ShellOpenProgram, nullptr).isEmpty() ? ErrOpenerMissing : ErrNoAssociation;
+        if (error == ErrOpenerMissing)
+            LogStartFailed(QStringLiteral("Soubor %1 nebyl otevřen: %2 - %3")
+                               .arg(ShownFileName(file), QString::number(error), ShellOpenErrorText(error)));
     }
     if (failed)
         failed(error);
@@ -1367,7 +1377,7 @@ QList<TCommandLine> CommandLinesOf(const QStringList& lines)
 // error log.
 void TellStartFailed(const QString& told, const QString& title)
 {
-    base::ExitLog(QString(), told);
+    LogStartFailed(told);
     base::ErrorBox(told, title, false);
 }
 

@@ -335,11 +335,20 @@ TEST(MenuRunTest, TheOpenerIsStartedByItsJudgedPath)
 
     qputenv("PATH", QFile::encodeName(QStringLiteral(".:") + base + QStringLiteral("skupina")));
     EXPECT_EQ(ShellOpenFile(document, QString(), true), 32);
+    // written in the error log as every start that failed, with a box or without
+    EXPECT_EQ(ShellOpenFile(document, QString(), false), 32);
     ShellOpenProgram = savedOpener;
     ASSERT_EQ(f.ui.boxes.size(), 1u);
     EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("\n32 – Program pro otevření souboru (xdg-open) nebyl "
                                                            "nalezen v žádné složce PATH")))
         << f.ui.boxes[0].text.toStdString();
+    const QStringList logged = LogLines(f.dir.File(base::ExitLogName()));
+    EXPECT_EQ(logged.filter(QStringLiteral("Soubor %1 nebyl otevřen: 32 - Program pro otevření souboru (xdg-open) "
+                                           "nebyl nalezen v žádné složce PATH")
+                                .arg(document))
+                  .size(),
+              2)
+        << logged.join(QLatin1Char('\n')).toStdString();
     try {
         RunProcessArgs(QStringLiteral("xdg-open"), {document}, QString(), true);
         ADD_FAILURE() << "started";
