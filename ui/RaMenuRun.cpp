@@ -1168,11 +1168,19 @@ TJudgedProgram JudgeWorkFolder(const QString& path, TJudgedFolders& folders, int
                          .arg(platform::UserName(::geteuid()));
         return failed(error);
     }
+    // the line's words are judged where it is, by its path, and the item's script enters it through /proc
+    const QString entered = QFile::decodeName(platform::CurrentPathOf(kept));
+    if (entered.isEmpty()) {
+        ::close(kept);
+        reason = QStringLiteral("Menu do složek vstupuje přes systém souborů /proc, který nelze číst: není připojen, "
+                                "nebo je připojen s omezením.");
+        return failed(EIO);
+    }
     folders.Keep(kept);
     if (fd)
         *fd = kept;
     TJudgedProgram judged;
-    judged.Program = QFile::decodeName(platform::CurrentPathOf(kept));
+    judged.Program = entered;
     judged.Folder = true;
     return judged;
 }

@@ -4,14 +4,13 @@
 #include "support/ChildProcess.h"
 #include "support/FolderAcl.h"
 #include "support/GroupUsers.h"
+#include "support/HiddenProc.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -415,8 +414,7 @@ namespace {
 // system over /proc. 0 refused, 1 taken, 2 no namespace to be had.
 int JudgedWithoutProc(const QStringList& args)
 {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-        || ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+    if (!testing_support::HideProc())
         return 2;
     QString reason;
     const int fd = OpenProgramToRunByPath(args.at(0), TRunUse(args.at(1).toInt()), &reason);

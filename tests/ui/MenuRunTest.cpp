@@ -8,6 +8,7 @@
 #include "support/EnvGuard.h"
 #include "support/FolderAcl.h"
 #include "support/GroupUsers.h"
+#include "support/HiddenProc.h"
 #include "support/LeaseHolder.h"
 #include "support/LogLines.h"
 #include "support/SmallDisk.h"
@@ -2187,6 +2188,52 @@ TEST(MenuRunTest, AFolderThatCannotBeEnteredWhenTheLineRunsIsAFailedStart)
                                      .arg(rows[i].folder, rows[i].why));
         EXPECT_FALSE(QFile::exists(shared.MarksOf(Member) + QStringLiteral("x%1").arg(i))) << "nothing ran";
     }
+}
+
+namespace {
+
+// Judges a folder (args: the folder, a file for the verdict) where /proc
+// cannot be read: in a mount namespace of its own, an empty file system over
+// /proc. 0 told, 2 no namespace to be had.
+int FolderJudgedWithoutProc(const QStringList& args)
+{
+    if (!testing_support::HideProc())
+        return 2;
+    TJudgedFolders folders;
+    const TJudgedProgram judged = JudgeWorkFolder(args.at(0), folders);
+    QFile told(args.at(1));
+    const QString verdict = QStringLiteral("%1|%2|%3|%4")
+                                .arg(int(judged.Verdict))
+                                .arg(judged.Program, judged.Reason)
+                                .arg(folders.Descriptors().size());
+    return told.open(QIODevice::WriteOnly) && told.write(verdict.toUtf8()) >= 0 ? 0 : 3;
+}
+
+const testing_support::TChildEntryRegistrar folderJudgedWithoutProc("folder-judged-without-proc",
+                                                                    FolderJudgedWithoutProc);
+
+} // namespace
+
+// Where /proc cannot be read, a folder a line runs in cannot be told by its
+// path nor entered by the item's script: it is not used, naming it and why.
+TEST(MenuRunTest, WithoutProcAFolderALineRunsInIsNotUsed)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hide /proc";
+    TTempDir dir(false);
+    ASSERT_NO_FATAL_FAILURE(Own(dir.Path(), 0, 0755, 0));
+    const QString folder = dir.File(QStringLiteral("Prace"));
+    ASSERT_NO_FATAL_FAILURE(Folder(folder, 0, 0755, 0));
+    const QString told = dir.File(QStringLiteral("verdikt.txt"));
+    const int status = RunChild(QStringLiteral("folder-judged-without-proc"), {folder, told});
+    if (status == 2)
+        GTEST_SKIP() << "no mount namespace of its own to be had here";
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ReadText(told), QStringLiteral("%1|%2|Menu do složek vstupuje přes systém souborů /proc, který nelze "
+                                             "číst: není připojen, nebo je připojen s omezením.|0")
+                                  .arg(int(TProgramVerdict::Fails))
+                                  .arg(folder));
 }
 
 // A folder removed between the judgement and the start of the item's script
