@@ -1621,6 +1621,11 @@ TEST(MenuRunTest, WhatTheShellDoesWithAPathIsJudgedAlikeOnBothRoads)
         {": ${X:=Data/nastroj}; %PSkripty/spust %1 \"$X\"", untellable, "složené dosazení proměnné", false},
         {"echo Data/nastroj | xargs %PSkripty/spust %1", untellable, "xargs by doplnil program", false},
         {"/usr/bin/xargs %PSkripty/spust %1", untellable, "xargs by doplnil program", false},
+        // env's folder where the menu cannot enter it itself, and the forms env refuses
+        {"/bin/sh -c \"/usr/bin/env -C %PSkripty /bin/sh zaloha.sh %1\"", untellable,
+         "programu env v řetězci shellu", false},
+        {"/usr/bin/env -0 /bin/sh %PSkripty/zaloha.sh %1", untellable, "programu /usr/bin/env s příkazem", false},
+        {"/usr/bin/env --chdir=%PSkripty", untellable, "složka programu /usr/bin/env bez příkazu", false},
     };
     // runners laid out as their packages lay them out: the file, and root's link to it by another name
     const QByteArray runner = "#!/bin/sh\n";
