@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <grp.h>
@@ -420,10 +421,29 @@ bool IsFolderKind(TOwnKind kind)
     return kind == TOwnKind::Folder || kind == TOwnKind::ProgramFolder;
 }
 
-// Why the entry (fstat of its own descriptor, a link not followed) is not
-// the programs' own as the kind asks, in Czech; empty when it is. A file
-// must have one name unless told otherwise.
-QString NotProgramsOwn(const struct stat& st, TOwnKind kind, bool oneName = true)
+QString NamedWriters(const TFolderRights& folder, TRunUse use);
+
+// Who besides its owner may write in the entry (fstat of its descriptor fd,
+// which has a group's or others' write bit): those its ACL names, else its
+// group or others.
+QString EntryWriters(const struct stat& st, int fd, bool folder)
+{
+    const TFolderRights rights = fd >= 0 ? FolderRightsOf(fd, st) : FolderRightsFrom(st, QByteArray());
+    if (const QString named = rights.untold.isEmpty() ? NamedWriters(rights, TRunUse::Program) : QString();
+        !named.isEmpty())
+        return folder ? QStringLiteral("Do složky smí podle jejího ACL zapisovat %1 (mohou v ní přejmenovávat a "
+                                       "přidávat soubory).")
+                            .arg(named)
+                      : QStringLiteral("Do souboru smí podle jeho ACL zapisovat %1.").arg(named);
+    return folder ? QStringLiteral("Do složky smí zapisovat skupina nebo ostatní (mohou v ní přejmenovávat "
+                                   "a přidávat soubory).")
+                  : QStringLiteral("Do souboru smí zapisovat skupina nebo ostatní.");
+}
+
+// Why the entry (fstat of its own descriptor fd, a link not followed; -1
+// when not at hand) is not the programs' own as the kind asks, in Czech;
+// empty when it is. A file must have one name unless told otherwise.
+QString NotProgramsOwn(const struct stat& st, TOwnKind kind, int fd, bool oneName = true)
 {
     const bool folder = IsFolderKind(kind);
     if (S_ISLNK(st.st_mode))
@@ -441,9 +461,7 @@ QString NotProgramsOwn(const struct stat& st, TOwnKind kind, bool oneName = true
     // in a sticky folder nobody renames or removes the owner's entries
     const bool sticky = kind == TOwnKind::ProgramFolder && (st.st_mode & S_ISVTX);
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !sticky)
-        return folder ? QStringLiteral("Do složky smí zapisovat skupina nebo ostatní (mohou v ní přejmenovávat "
-                                       "a přidávat soubory).")
-                      : QStringLiteral("Do souboru smí zapisovat skupina nebo ostatní.");
+        return EntryWriters(st, fd, folder);
     if (!folder && oneName && st.st_nlink != 1)
         return QStringLiteral("Soubor má ještě další jméno (pevný odkaz).");
     // what the programs save is never executable by its owner: such a file
@@ -483,7 +501,7 @@ int KeepJudged(int fd, TOwnKind kind, int flags, QString* reason)
         errno = error;
         return Failed(reason);
     }
-    if (const QString why = NotProgramsOwn(st, kind); !why.isEmpty()) {
+    if (const QString why = NotProgramsOwn(st, kind, fd); !why.isEmpty()) {
         ::close(fd);
         const bool rightType = IsFolderKind(kind) ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
         return Refuse(S_ISLNK(st.st_mode) ? ELOOP : rightType ? EPERM : EINVAL, why, reason);
@@ -555,12 +573,17 @@ public:
 
     bool Started() const { return !m_folders.empty(); }
     int Top() const { return m_folders.back(); }
-    void Push(int fd) { m_folders.push_back(fd); }
+    void Push(int fd, const QByteArray& name = QByteArray())
+    {
+        m_folders.push_back(fd);
+        m_names.push_back(name);
+    }
     void Up()
     {
         if (m_folders.size() > 1) {
             ::close(m_folders.back());
             m_folders.pop_back();
+            m_names.pop_back();
         }
     }
     void ToRoot()
@@ -568,14 +591,26 @@ public:
         while (m_folders.size() > 1)
             Up();
     }
+    // The top folder's path by the names walked (links as their targets).
+    QByteArray Path() const
+    {
+        QByteArray path;
+        for (std::size_t i = 1; i < m_names.size(); ++i)
+            path += '/' + m_names[i];
+        return path.isEmpty() ? QByteArrayLiteral("/") : path;
+    }
 
 private:
     std::vector<int> m_folders;
+    std::vector<QByteArray> m_names;
 };
 
-QString PathOfFolder(int fd)
+// The folder's path as the system tells it (through /proc), else as it was
+// walked to, where /proc cannot be read.
+QString PathOfFolder(int fd, const QByteArray& walked = QByteArray())
 {
-    return QFile::decodeName(CurrentPathOf(fd));
+    const QByteArray path = CurrentPathOf(fd);
+    return QFile::decodeName(path.isEmpty() ? walked : path);
 }
 
 // Whether the runner's entries count as root's on the way of a path so used.
@@ -600,12 +635,12 @@ QString TrustedOwners(TRunUse use)
 }
 
 // Why a folder on a program's path is not the programs' (fstat of it).
-QString ForeignFolder(const struct stat& st, int fd, TRunUse use)
+QString ForeignFolder(const struct stat& st, int fd, const QByteArray& walked, TRunUse use)
 {
     if (OfTrusted(st, use))
         return QString();
     return QStringLiteral("Složka \"%1\" patří jinému uživateli (%2), %3.")
-        .arg(PathOfFolder(fd), UserName(st.st_uid), TrustedOwners(use));
+        .arg(PathOfFolder(fd, walked), UserName(st.st_uid), TrustedOwners(use));
 }
 
 // Whether the user counts as root's on a path so used: root, the programs'
@@ -686,6 +721,42 @@ TFolderRights FolderRightsFrom(const struct stat& st, const QByteArray& acl)
     return rights;
 }
 
+namespace {
+
+// The descriptors' entries in /proc can be read: /proc is mounted where
+// this process sees its own descriptors.
+bool DescriptorsReadable()
+{
+    struct statfs fs {};
+    return ::statfs("/proc/self/fd", &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// Why an ACL could not be read (errno of reading it), in Czech.
+QString AclReadFailure(int error)
+{
+    if (!DescriptorsReadable())
+        return QStringLiteral("práva se čtou přes systém souborů /proc, který nelze číst: není připojen, nebo je "
+                              "připojen s omezením");
+    switch (error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("systém čtení odepřel");
+    case EIO: return QStringLiteral("chyba čtení disku nebo síťového úložiště");
+    case ESTALE: return QStringLiteral("složka síťového úložiště již neplatí");
+    case ENOMEM: return QStringLiteral("nedostatek paměti");
+    case ERANGE:
+    case E2BIG: return QStringLiteral("seznam je delší, než jaký systém dovoluje");
+    case ENOENT:
+    case ENOTDIR: return QStringLiteral("složka mezitím zmizela");
+    default: {
+        const char* name = ::strerrorname_np(error);
+        return QStringLiteral("systém seznam nevydal (chyba %1)")
+            .arg(name ? QString::fromLatin1(name) : QString::number(error));
+    }
+    }
+}
+
+} // namespace
+
 TFolderRights FolderRightsOf(int fd, const struct stat& st)
 {
     // through the descriptor's entry in /proc, which leads to the very folder: a descriptor opened only to
@@ -695,7 +766,7 @@ TFolderRights FolderRightsOf(int fd, const struct stat& st)
     const ssize_t size = ::getxattr(entry.constData(), "system.posix_acl_access", acl.data(), size_t(acl.size()));
     if (const int error = errno; size < 0 && error != ENODATA && error != EOPNOTSUPP) {
         TFolderRights rights = FolderRightsFrom(st, QByteArray());
-        rights.untold = SystemErrorText(WinErrorFromErrno(error));
+        rights.untold = AclReadFailure(error);
         return rights;
     }
     acl.truncate(size < 0 ? 0 : size);
@@ -848,29 +919,41 @@ QString NamedWriters(const TFolderRights& folder, TRunUse use)
 // and the programs' owner (and the runner, as the use allows) may. The
 // mode's group bits bound what an ACL lets anyone but the owner do (they are
 // its mask), so a folder they close is closed whatever its ACL names.
-QString OthersMayReplace(const struct stat& folder, int folderFd, const struct stat& entry, const QByteArray& name,
-                         TRunUse use)
+// walked: the folder's path as walked to; untold: set when its rights
+// cannot be told (the reason says so then).
+QString OthersMayReplace(const struct stat& folder, int folderFd, const QByteArray& walked, const struct stat& entry,
+                         const QByteArray& name, TRunUse use, bool& untold)
 {
+    untold = false;
     const mode_t open = folder.st_mode & (S_IWGRP | S_IWOTH);
     if (!open || ((folder.st_mode & S_ISVTX) && OfTrusted(entry, use)))
         return QString();
     if (folder.st_mode & S_ISVTX)
         return QStringLiteral("\"%1\" ve složce \"%2\", do které smí zapisovat i jiní, patří jinému uživateli (%3), "
                               "%4.")
-            .arg(QFile::decodeName(name), PathOfFolder(folderFd), UserName(entry.st_uid), TrustedOwners(use));
+            .arg(QFile::decodeName(name), PathOfFolder(folderFd, walked), UserName(entry.st_uid),
+                 TrustedOwners(use));
     const TFolderRights rights = FolderRightsOf(folderFd, folder);
-    if (rights.untold.isEmpty() && RenamersOf(rights, use).empty())
+    if (!rights.untold.isEmpty()) {
+        // the mode's group bits may be the mask of an ACL naming others
+        untold = true;
+        return QStringLiteral("Do složky \"%1\" smí podle jejího režimu zapisovat i jiní, ale kdo, nelze zjistit "
+                              "(%2), proto se \"%3\" v ní nepoužije: mohli jej tam přejmenovat nebo dát na jeho "
+                              "místo jiný obsah.")
+            .arg(PathOfFolder(folderFd, walked), rights.untold, QFile::decodeName(name));
+    }
+    if (RenamersOf(rights, use).empty())
         return QString(); // its ACL lets write only those whose entries count as root's
     if (const QString named = NamedWriters(rights, use); !named.isEmpty())
         return QStringLiteral("Do složky \"%1\" smí podle jejího ACL zapisovat %2 (mohou v ní přejmenovat \"%3\" a "
                               "dát na jeho místo jiný obsah).")
-            .arg(PathOfFolder(folderFd), named, QFile::decodeName(name));
+            .arg(PathOfFolder(folderFd, walked), named, QFile::decodeName(name));
     const QString who = open == S_IWGRP   ? QStringLiteral("skupina (může")
                         : open == S_IWOTH ? QStringLiteral("ostatní (mohou")
                                           : QStringLiteral("skupina i ostatní (mohou");
     return QStringLiteral("Do složky \"%1\" smí zapisovat %2 v ní přejmenovat \"%3\" a dát na jeho místo jiný "
                           "obsah).")
-        .arg(PathOfFolder(folderFd), who, QFile::decodeName(name));
+        .arg(PathOfFolder(folderFd, walked), who, QFile::decodeName(name));
 }
 
 // What a link (an O_PATH descriptor of it) leads to; empty with errno set.
@@ -923,6 +1006,8 @@ public:
 
     bool Started() const { return m_chain.Started(); }
     int Folder() const { return m_chain.Top(); }
+    // Folder()'s path as walked to, for what /proc cannot tell.
+    QByteArray Walked() const { return m_chain.Path(); }
     bool AtEnd() const { return m_parts.empty(); }
 
     // The next name to open in Folder(); false at the path's end.
@@ -931,6 +1016,7 @@ public:
         while (!m_parts.empty()) {
             name = m_parts.front();
             m_parts.pop_front();
+            m_name = name;
             if (name == "..")
                 m_chain.Up();
             else if (name != ".")
@@ -940,7 +1026,7 @@ public:
     }
 
     // The folder entered (its descriptor, kept from now on).
-    void Enter(int folder) { m_chain.Push(folder); }
+    void Enter(int folder) { m_chain.Push(folder, m_name); }
 
     // The link (its descriptor) walked in its place, closed then: 0, or
     // ELOOP past the system's number of links, else errno of reading it
@@ -962,6 +1048,7 @@ public:
 private:
     TFolderChain m_chain;
     std::deque<QByteArray> m_parts;
+    QByteArray m_name; // the last one Next gave
     int m_links = 0;
 };
 
@@ -995,7 +1082,7 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
     struct stat folder {};
     if (!walk.Started() || ::fstat(walk.Folder(), &folder) != 0)
         return Failed(reason);
-    if (const QString why = ForeignFolder(folder, walk.Folder(), use); !why.isEmpty())
+    if (const QString why = ForeignFolder(folder, walk.Folder(), walk.Walked(), use); !why.isEmpty())
         return RefuseEntry(-1, EPERM, why, folder.st_uid, reason, owner);
     QByteArray name;
     while (walk.Next(name)) {
@@ -1007,7 +1094,7 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
                 return RefuseEntry(-1, EPERM,
                                    QStringLiteral("\"%1\" ve složce \"%2\" zatím není a do složky smí zapisovat i "
                                                   "jiní: mohou jej předem vytvořit, i jako odkaz jinam.")
-                                       .arg(QFile::decodeName(name), PathOfFolder(walk.Folder())),
+                                       .arg(QFile::decodeName(name), PathOfFolder(walk.Folder(), walk.Walked())),
                                    folder.st_uid, reason, owner);
             return ::fcntl(walk.Folder(), F_DUPFD_CLOEXEC, 0);
         }
@@ -1018,16 +1105,19 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
                                QStringLiteral("Cesta \"%1\" vede do systému souborů /proc (\"%2\" ve složce \"%3\"): "
                                               "jeho odkazy vedou podle procesu, který je čte, jinam, proto se "
                                               "nic touto cestou nespouští.")
-                                   .arg(path, QFile::decodeName(name), PathOfFolder(walk.Folder())),
+                                   .arg(path, QFile::decodeName(name), PathOfFolder(walk.Folder(), walk.Walked())),
                                st.st_uid, reason, owner);
         if (S_ISLNK(st.st_mode) && !OfTrusted(st, use))
             return RefuseEntry(entry, ELOOP,
                                QStringLiteral("Odkaz \"%1\" ve složce \"%2\" patří jinému uživateli (%3), %4.")
-                                   .arg(QFile::decodeName(name), PathOfFolder(walk.Folder()), UserName(st.st_uid),
+                                   .arg(QFile::decodeName(name), PathOfFolder(walk.Folder(), walk.Walked()), UserName(st.st_uid),
                                         TrustedOwners(use)),
                                st.st_uid, reason, owner);
-        if (const QString why = OthersMayReplace(folder, walk.Folder(), st, name, use); !why.isEmpty()) {
-            if (use != TRunUse::WorkFolder)
+        bool untold = false;
+        if (const QString why = OthersMayReplace(folder, walk.Folder(), walk.Walked(), st, name, use, untold);
+            !why.isEmpty()) {
+            // rights not told give nothing to weigh
+            if (use != TRunUse::WorkFolder || untold)
                 return RefuseEntry(entry, EPERM, why, st.st_uid, reason, owner);
             // a folder a command runs in is used by its descriptor, so what others rename there later is not
             // it; what they could have put at its name before is taken only when it gives them nothing: no
@@ -1054,7 +1144,7 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
         }
         if (S_ISDIR(st.st_mode)) {
             walk.Enter(entry);
-            if (const QString why = ForeignFolder(st, entry, use); !why.isEmpty())
+            if (const QString why = ForeignFolder(st, entry, walk.Walked(), use); !why.isEmpty())
                 return RefuseEntry(-1, EPERM, why, st.st_uid, reason, owner);
             continue;
         }
@@ -1089,7 +1179,7 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
                                QStringLiteral("Na místě programu je roura, zařízení nebo soket, ne program."),
                                st.st_uid, reason, owner);
         const QString why
-            = NotProgramsOwn(st, use == TRunUse::Program ? TOwnKind::Program : TOwnKind::File, othersWrite);
+            = NotProgramsOwn(st, use == TRunUse::Program ? TOwnKind::Program : TOwnKind::File, entry, othersWrite);
         if (!why.isEmpty())
             return RefuseEntry(entry, EPERM, why, st.st_uid, reason, owner);
         return entry;
@@ -1102,7 +1192,7 @@ int OpenProgramToRunByPath(const QString& path, TRunUse use, QString* reason, ui
         if (last.st_mode & (S_IWGRP | S_IWOTH))
             return RefuseEntry(-1, EPERM,
                                QStringLiteral("Do složky \"%1\" smí přidávat soubory i jiní uživatelé.")
-                                   .arg(PathOfFolder(walk.Folder())),
+                                   .arg(PathOfFolder(walk.Folder(), walk.Walked())),
                                last.st_uid, reason, owner);
         return ::fcntl(walk.Folder(), F_DUPFD_CLOEXEC, 0);
     }

@@ -192,6 +192,13 @@ QString ShownFileName(const QString& file)
     return QUrl::fromPercentEncoding(file.toUtf8());
 }
 
+// A start that failed, written in the error log (TellStartFailed; a
+// document's opener not found, whoever shows its box).
+void LogStartFailed(const QString& told)
+{
+    base::ExitLog(QString(), told);
+}
+
 QString StartFailure(const QProcess& process)
 {
     return QStringLiteral("Selhání spuštění programu. ") + process.errorString();
@@ -517,6 +524,9 @@ int ShellOpenFile(const QString& file, const QString& parameters, const TOpenFai
         if (StartDesktopTool(ShellOpenProgram, arguments, ended))
             return ShellOpened;
         error = ProgramToStart(ShellOpenProgram, nullptr).isEmpty() ? ErrOpenerMissing : ErrNoAssociation;
+        if (error == ErrOpenerMissing)
+            LogStartFailed(QStringLiteral("Soubor %1 nebyl otevřen: %2 - %3")
+                               .arg(ShownFileName(file), QString::number(error), ShellOpenErrorText(error)));
     }
     if (failed)
         failed(error);
@@ -817,6 +827,10 @@ struct TScriptJudge {
                 if (ReadByShell && word.ByProgram)
                     return QStringLiteral("\"$(cd -P -- %1 && [ -n \"$(pwd -P 2>/dev/null)\" ] && echo %1)\"")
                         .arg(entry);
+                // run by itself, env's folder is out of its words: the command starts there by the descriptor
+                // (the last one judged, env's innermost), so a folder gone or closed is a start that failed
+                if (word.ByProgram)
+                    Entered.Start = fd;
                 return entry;
             }
         } else if (data) {
@@ -1058,68 +1072,6 @@ QStringList BatchScriptLines(const QStringList& lines, const QString& adrProg, T
     return script;
 }
 
-namespace {
-
-// The words of a program run by itself without env's folders (-C, --chdir;
-// the last written as judged: a descriptor's entry, the earlier ones never
-// entered by env): the command starts in the last one by its descriptor, as in the folder of ".ADRM", so that a folder that
-// cannot be entered, or one removed meanwhile, is a start that failed, never
-// env's end taken for the program's. A word naming a folder as judged
-// stands only as env's folder (any other word through /proc is refused).
-QStringList EnterEnvFoldersFirst(QStringList words, TJudgedFolders& folders)
-{
-    // env's folder options before its command, as env reads them: each a word or two, and only the last counts
-    struct TFolderOption {
-        qsizetype At, Taken;
-        QString Folder;
-        bool Alone;
-    };
-    QList<TFolderOption> options;
-    for (qsizetype i = 0; i < words.size();) {
-        const QString& word = words.at(i);
-        if (word == QLatin1String("--") || word == QLatin1String("-") || !word.startsWith(QLatin1Char('-')))
-            break;
-        const bool takesNext = i + 1 < words.size();
-        if (word == QLatin1String("-C") || word == QLatin1String("--chdir")) {
-            options.append({i, 2, takesNext ? words.at(i + 1) : QString(), true});
-            i += 2;
-        } else if (word == QLatin1String("-u") || word == QLatin1String("--unset")) {
-            i += 2;
-        } else if (word.startsWith(QLatin1String("--chdir="))) {
-            options.append({i, 1, word.mid(8), true});
-            ++i;
-        } else if (word.startsWith(QLatin1String("--"))) {
-            ++i;
-        } else {
-            // short options bundled: the rest of the word after -u or -C is its operand, else the next word
-            qsizetype at = 1;
-            while (at < word.size() && word.at(at) != QLatin1Char('u') && word.at(at) != QLatin1Char('C'))
-                ++at;
-            const bool operandNext = at + 1 == word.size();
-            if (at < word.size() && word.at(at) == QLatin1Char('C'))
-                options.append({i, operandNext ? 2 : 1, operandNext ? (takesNext ? words.at(i + 1) : QString())
-                                                                    : word.mid(at + 1),
-                                at == 1});
-            i += operandNext ? 2 : 1;
-        }
-    }
-    if (options.isEmpty())
-        return words;
-    int fd = -1;
-    for (const int judged : folders.Descriptors())
-        if (options.last().Folder == TJudgedFolders::EntryOf(judged))
-            fd = judged;
-    // a folder option bundled with others stays env's own: it still names the folder judged
-    if (fd < 0 || std::any_of(options.cbegin(), options.cend(), [](const TFolderOption& o) { return !o.Alone; }))
-        return words;
-    folders.Start = fd;
-    for (auto option = options.crbegin(); option != options.crend(); ++option)
-        words.remove(option->At, option->Taken);
-    return words;
-}
-
-} // namespace
-
 TExternalCommand ExternalCommand(const QString& line, const QString& adrProg, const QString& workingFolder)
 {
     TExternalCommand command;
@@ -1155,7 +1107,7 @@ TExternalCommand ExternalCommand(const QString& line, const QString& adrProg, co
                            [&judge](const TShellCommandWord& word) { return judge(word); }, &why);
     if (words && !words->isEmpty()) {
         command.Program = words->first();
-        command.Arguments = EnterEnvFoldersFirst(words->mid(1), *command.Folders);
+        command.Arguments = words->mid(1);
         return command;
     }
     static_cast<TJudgedProgram&>(command) = judge.NotRun;
@@ -1216,11 +1168,19 @@ TJudgedProgram JudgeWorkFolder(const QString& path, TJudgedFolders& folders, int
                          .arg(platform::UserName(::geteuid()));
         return failed(error);
     }
+    // the line's words are judged where it is, by its path, and the item's script enters it through /proc
+    const QString entered = QFile::decodeName(platform::CurrentPathOf(kept));
+    if (entered.isEmpty()) {
+        ::close(kept);
+        reason = QStringLiteral("Menu do složek vstupuje přes systém souborů /proc, který nelze číst: není připojen, "
+                                "nebo je připojen s omezením.");
+        return failed(EIO);
+    }
     folders.Keep(kept);
     if (fd)
         *fd = kept;
     TJudgedProgram judged;
-    judged.Program = QFile::decodeName(platform::CurrentPathOf(kept));
+    judged.Program = entered;
     judged.Folder = true;
     return judged;
 }
@@ -1425,7 +1385,7 @@ QList<TCommandLine> CommandLinesOf(const QStringList& lines)
 // error log.
 void TellStartFailed(const QString& told, const QString& title)
 {
-    base::ExitLog(QString(), told);
+    LogStartFailed(told);
     base::ErrorBox(told, title, false);
 }
 

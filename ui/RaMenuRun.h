@@ -271,8 +271,9 @@ TExternalCommand ExternalCommand(const QString& line, const QString& adrProg,
                                  const QString& workingFolder = QString());
 // Runs a command ExternalCommand judged, and waits for its end, as
 // RunProcessArgs: its program and its words as they stand, started in its
-// folder by the descriptor judged (env's last -C, which leaves its words,
-// else the working folder), with the descriptors of its folders; a folder
+// folder by the descriptor judged (env's last -C, wherever env stands in
+// the words, which it leaves: TShellCommandWord::ByProgram; else the working
+// folder), with the descriptors of its folders; a folder
 // it cannot enter, or one removed meanwhile, is a start that failed
 // (EExecuteError).
 int RunJudgedCommand(const TExternalCommand& command);

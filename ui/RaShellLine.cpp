@@ -477,14 +477,30 @@ enum class TAssigned {
     Env,     // env's NAME=VALUE: for the program env runs only
 };
 
+// An option by which env enters a folder ("-C", "--chdir"), as written.
+struct TEnvFolderOption {
+    qsizetype Word;    // the option's word
+    qsizetype Letter;  // a short one: where its "C" stands in the word (after others bundled: "-iC"); -1 a long one
+    qsizetype Operand; // the folder's word: the option's own ("-CDIR", "--chdir=DIR") or the next one
+    qsizetype From;    // where the folder starts in it
+};
+
 // Reads the simple commands of one line and judges every word that runs
 // something or names a file.
 class TLineReader
 {
 public:
+    // How the line comes to be read.
+    enum class TRead {
+        Script,  // a line of the item's script, read by the menu's shell
+        Words,   // the words of a program run by itself: no shell reads them
+        String,  // the string of a shell the line starts (its "-c")
+    };
+
     TLineReader(const QString& line, TShellScriptState& state, const TShellWordJudge& judge, TGrammar grammar,
-                bool literal = false)
-        : m_line(line), m_state(state), m_judge(judge), m_grammar(grammar), m_literal(literal)
+                TRead read = TRead::Script)
+        : m_line(line), m_state(state), m_judge(judge), m_grammar(grammar), m_literal(read == TRead::Words),
+          m_inString(read == TRead::String)
     {
     }
 
@@ -506,10 +522,10 @@ private:
     bool RunsByOption(const TRunner& runner, const QList<TToken>& words, qsizetype at);
     bool Script(const TToken& operand);
     bool ChangeFolder(const QList<TToken>& words, qsizetype at);
-    bool EnvOptions(const QList<TToken>& words, qsizetype& i, bool& pathHere,
-                    std::optional<std::pair<qsizetype, qsizetype>>& folder);
+    bool EnvOptions(const QList<TToken>& words, qsizetype& i, bool& pathHere, QList<TEnvFolderOption>& folders,
+                    qsizetype& nullOption);
     bool EnvUnset(const TToken& word, qsizetype from, bool& pathHere);
-    bool EnvFolder(const TToken& word, qsizetype written, const QString& prefix);
+    bool EnvFolder(const QList<TToken>& words, const QList<TEnvFolderOption>& folders);
     bool Assignment(const TToken& word, bool& pathHere, TAssigned how,
                     const std::optional<QString>& whole = std::nullopt);
     bool Variable(const QString& name, const TToken& word, bool lasting = true, bool removed = false);
@@ -535,6 +551,7 @@ private:
     const TShellWordJudge& m_judge;
     TGrammar m_grammar;
     bool m_literal; // words of a program run by itself: no shell reads them
+    bool m_inString; // the string of a shell the line starts: the menu's own cd is not there
     QList<TReplaced> m_replaced;
     QString m_why;
     // what the command's program gets besides the exported variables
@@ -1427,12 +1444,12 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
     const TShellScriptState outside = m_state;
     bool envFolder = false;
     if (options == TWrapperOptions::Env) {
-        std::optional<std::pair<qsizetype, qsizetype>> folder;
-        if (!EnvOptions(words, i, pathHere, folder))
+        QList<TEnvFolderOption> folders;
+        qsizetype nullOption = -1;
+        if (!EnvOptions(words, i, pathHere, folders, nullOption))
             return false;
-        if (folder) {
-            const TToken& word = words.at(folder->first);
-            if (!EnvFolder(word, folder->second, word.Text.left(folder->second)))
+        if (!folders.isEmpty()) {
+            if (!EnvFolder(words, folders))
                 return false;
             envFolder = true;
         }
@@ -1448,6 +1465,13 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
             if (!Assignment(word, pathHere, TAssigned::Env, written ? std::nullopt : std::optional(word.Text)))
                 return false;
         }
+        // env refuses these and runs nothing: no program's end to tell
+        if (nullOption >= 0 && i < words.size())
+            return Untellable(QStringLiteral("volba %1 programu %2 s příkazem, kterou env odmítne a nic nespustí")
+                                  .arg(Written(words.at(nullOption)), wrapper));
+        if (envFolder && i >= words.size())
+            return Untellable(QStringLiteral("složka programu %1 bez příkazu, kterou env odmítne a nic nespustí")
+                                  .arg(wrapper));
     }
     for (; options != TWrapperOptions::Env && i < words.size(); ++i) {
         const TToken& word = words.at(i);
@@ -1507,10 +1531,11 @@ bool TLineReader::Wrapper(const QList<TToken>& words, qsizetype at, TWrapperOpti
 // ("-iu NAME"), the operand of -u and -C in the word ("-uNAME",
 // "--unset=NAME") or the next word, the long forms written out, up to the
 // first word that is no option or after "--"; a "-" then empties the
-// environment as -i does. i is left after them; folder: the word of the
-// last -C, the only one env enters, and where the folder starts in it.
+// environment as -i does. i is left after them; folders: every -C in turn
+// (env enters only the last); nullOption: the word of the last "-0" or
+// "--null", -1 none.
 bool TLineReader::EnvOptions(const QList<TToken>& words, qsizetype& i, bool& pathHere,
-                             std::optional<std::pair<qsizetype, qsizetype>>& folder)
+                             QList<TEnvFolderOption>& folders, qsizetype& nullOption)
 {
     const QString env = words.at(i - 1).Text;
     const auto clearsEnvironment = [&] {
@@ -1534,6 +1559,7 @@ bool TLineReader::EnvOptions(const QList<TToken>& words, qsizetype& i, bool& pat
         };
         // the option that takes an operand, and where its operand starts in the word (at its end: the next word)
         QChar option;
+        qsizetype letter = -1;
         qsizetype from = text.size();
         if (text.startsWith(QLatin1String("--"))) {
             const qsizetype equals = text.indexOf(QLatin1Char('='));
@@ -1542,7 +1568,11 @@ bool TLineReader::EnvOptions(const QList<TToken>& words, qsizetype& i, bool& pat
                 clearsEnvironment();
                 continue;
             }
-            if (equals < 0 && IsOneOf(name, {"--null", "--debug"}))
+            if (equals < 0 && name == QLatin1String("--null")) {
+                nullOption = i;
+                continue;
+            }
+            if (equals < 0 && name == QLatin1String("--debug"))
                 continue;
             if (!IsOneOf(name, {"--unset", "--chdir"}))
                 return unsupported();
@@ -1550,26 +1580,30 @@ bool TLineReader::EnvOptions(const QList<TToken>& words, qsizetype& i, bool& pat
             if (equals >= 0) {
                 // written after "=", empty too
                 if (option == QLatin1Char('C'))
-                    folder = std::pair(i, equals + 1);
+                    folders.append({i, -1, i, equals + 1});
                 else if (!EnvUnset(word, equals + 1, pathHere))
                     return false;
                 continue;
             }
         } else {
-            for (qsizetype letter = 1; letter < text.size() && option.isNull(); ++letter) {
-                const QChar c = text.at(letter);
+            for (qsizetype at = 1; at < text.size() && option.isNull(); ++at) {
+                const QChar c = text.at(at);
                 if (c == QLatin1Char('u') || c == QLatin1Char('C')) {
                     option = c;
-                    from = letter + 1;
+                    letter = at;
+                    from = at + 1;
                 } else if (c == QLatin1Char('i')) {
                     clearsEnvironment();
-                } else if (c != QLatin1Char('0') && c != QLatin1Char('v')) {
+                } else if (c == QLatin1Char('0')) {
+                    nullOption = i;
+                } else if (c != QLatin1Char('v')) {
                     return unsupported();
                 }
             }
             if (option.isNull())
                 continue;
         }
+        const qsizetype optionWord = i;
         qsizetype operand = i;
         if (from == text.size()) {
             if (++i >= words.size())
@@ -1580,7 +1614,7 @@ bool TLineReader::EnvOptions(const QList<TToken>& words, qsizetype& i, bool& pat
             from = 0;
         }
         if (option == QLatin1Char('C'))
-            folder = std::pair(operand, from);
+            folders.append({optionWord, letter, operand, from});
         else if (!EnvUnset(words.at(operand), from, pathHere))
             return false;
     }
@@ -1606,26 +1640,48 @@ bool TLineReader::EnvUnset(const TToken& word, qsizetype from, bool& pathHere)
     return true;
 }
 
-// The folder env enters for its program (-C): judged as a cd's folder and
-// entered as judged (env takes no "-P": it enters the folder as the system
-// walks it); the program's words name files there. written: where the
-// folder starts in the word, after prefix.
-bool TLineReader::EnvFolder(const TToken& word, qsizetype written, const QString& prefix)
+// The folder env enters for its program (its last -C): judged as a cd's
+// folder (env takes no "-P": it enters the folder as the system walks it);
+// the program's words name files there. The menu enters it itself, by what
+// it judged, so that a folder gone or closed by then is told as a start that
+// failed, never env's end taken for the program's: the item's script by its
+// own cd before env gets the folder, and a program run by itself starts in
+// it, env's folders taken out of its words (the earlier ones too, which env
+// would enter instead). In a shell's string, where the menu's cd is not,
+// it cannot.
+bool TLineReader::EnvFolder(const QList<TToken>& words, const QList<TEnvFolderOption>& folders)
 {
-    const QString path = word.Text.mid(written);
+    const TEnvFolderOption& last = folders.last();
+    const TToken& word = words.at(last.Operand);
+    const QString path = word.Text.mid(last.From);
+    const QString option = m_line.mid(words.at(last.Word).Begin, word.End - words.at(last.Word).Begin);
     if (path.isEmpty())
-        return Untellable(QStringLiteral("změna složky %1 programu env, kterou nelze předem určit").arg(Written(word)));
+        return Untellable(QStringLiteral("změna složky %1 programu env, kterou nelze předem určit").arg(option));
+    if (m_inString)
+        return Untellable(QStringLiteral("složka %1 programu env v řetězci shellu: do ní menu nevstoupí samo, a "
+                                         "složku, která mezitím zmizela nebo se uzavřela, by tak nemohlo oznámit")
+                              .arg(option));
     if (!NotStale(word, QStringLiteral("složce")))
         return false;
     const bool relative = !path.startsWith(QLatin1Char('/'));
     QString judgedFolder;
-    const QString as = written > 0 ? path : Written(word);
+    const QString as = last.From > 0 ? path : Written(word);
     const std::optional<QString> entered = m_judge(
         {TShellWordUse::Folder, path, as, false, relative ? m_state.Folders : QStringList(), &judgedFolder, true});
     if (!entered)
         return false;
-    if (*entered != as)
-        m_replaced.append({word.Begin, word.End, prefix + *entered});
+    if (m_literal) {
+        for (const TEnvFolderOption& taken : folders) {
+            const TToken& optionWord = words.at(taken.Word);
+            if (taken.Operand != taken.Word)
+                m_replaced.append({words.at(taken.Operand).Begin, words.at(taken.Operand).End, QString()});
+            // what was bundled before it stays env's ("-iC": "-i")
+            m_replaced.append({optionWord.Begin, optionWord.End,
+                               taken.Letter > 1 ? ShellQuote(optionWord.Text.left(taken.Letter)) : QString()});
+        }
+    } else if (*entered != as) {
+        m_replaced.append({word.Begin, word.End, word.Text.left(last.From) + *entered});
+    }
     const QString before = m_state.Folders.value(0);
     m_state.Folders = {!judgedFolder.isEmpty()           ? judgedFolder
                        : !relative || before.isEmpty() ? path
@@ -1810,7 +1866,8 @@ bool TLineReader::Shell(const TRunner& runner, const QList<TToken>& words, qsize
     inner.AllExport = false;
     inner.Zero = parameters->isEmpty() ? std::nullopt : std::optional<QString>(parameters->takeFirst());
     inner.Positional = *parameters;
-    const std::optional<QString> rewritten = TLineReader(operand.Text, inner, m_judge, grammar).Rewrite(&m_why);
+    const std::optional<QString> rewritten
+        = TLineReader(operand.Text, inner, m_judge, grammar, TRead::String).Rewrite(&m_why);
     if (!rewritten)
         return false;
     if (*rewritten != operand.Text)
@@ -1962,7 +2019,8 @@ std::optional<QStringList> ReadProgramWords(const QStringList& words, TShellScri
     for (const QString& word : words)
         quoted << ShellQuote(word);
     const QString line = quoted.join(QLatin1Char(' '));
-    const std::optional<QString> rewritten = TLineReader(line, state, judge, TGrammar::Sh, true).Rewrite(untellable);
+    const std::optional<QString> rewritten
+        = TLineReader(line, state, judge, TGrammar::Sh, TLineReader::TRead::Words).Rewrite(untellable);
     if (!rewritten)
         return std::nullopt;
     // each word stands whole, quoted, and so does each text put in place of one

@@ -6,7 +6,9 @@
 // the shell takes them, and every word in a command position is found: after
 // assignments, after "exec" and "command", the program a wrapper runs (env,
 // nohup, setsid, time, nice, timeout; env's variables, those it unsets and
-// the folder of its last "-C", judged as a cd's from where env starts), the
+// the folder of its last "-C", judged as a cd's from where env starts, none
+// in a shell's string, where the menu cannot enter it itself; env's "-0"
+// with a program, or "-C" without one, env refuses), the
 // string of a shell's "-c" (read as a line of its own, in bash's grammar for
 // bash) and the file a shell, an
 // interpreter (python, perl, ...), the loader or an emulator (wine, mono,
@@ -71,7 +73,11 @@ struct TShellCommandWord {
     // an interpreter or a wrapper also by the file its links lead to. For a
     // Folder, the folder judged: later relative words are judged there.
     QString* Resolved = nullptr;
-    // A Folder a program enters for the program it runs (env's -C), not the shell.
+    // A Folder a program enters for the program it runs (env's last -C), not
+    // the shell. The menu enters it itself: read by ReadProgramWords, env's
+    // folders are out of the words and whoever runs them starts the program
+    // in the last such folder judged; in a line of the item's script, what
+    // the judge gives is what env gets.
     bool ByProgram = false;
 };
 
@@ -116,9 +122,11 @@ std::optional<QString> RewriteShellLine(const QString& line, TShellScriptState& 
 // something or names a file, and a shell's string, an interpreter's script,
 // a wrapper's program are found alike. The words to run: each one the judge
 // gave a text for replaced by that text as the shell would take it (the
-// path judged), every other as it stands. Nothing when the judge refused a
-// word (the judge keeps why) or the words are not tellable (untellable says
-// why, in Czech).
+// path judged), every other as it stands, but env's folder options (-C,
+// --chdir, alone or bundled, of each env on the way), which are out of them
+// (TShellCommandWord::ByProgram). Nothing when the judge refused a word (the
+// judge keeps why) or the words are not tellable (untellable says why, in
+// Czech).
 std::optional<QStringList> ReadProgramWords(const QStringList& words, TShellScriptState& state,
                                             const TShellWordJudge& judge, QString* untellable);
 

@@ -1,8 +1,10 @@
 // A program run by its path is judged on every folder and link of the path.
 #include "platform/RFolderAccess.h"
 #include "platform/RJudgedPath.h"
+#include "support/ChildProcess.h"
 #include "support/FolderAcl.h"
 #include "support/GroupUsers.h"
+#include "support/HiddenProc.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -365,6 +367,112 @@ TEST(ProgramPathTest, AnAclThatCannotBeToldRefusesTheFolder)
             << "nor where the folder above has it";
     }
     EXPECT_TRUE(KeptFromRenamers(data, data, TRunUse::WorkFolder).isEmpty()) << "the group's folder in its own";
+}
+
+// Who may write in a program or a folder of the programs is named by its
+// ACL where it names them, not taken for its group: the mode's group bits
+// are only the ACL's mask.
+TEST(ProgramPathTest, AWriterAnAclNamesIsNamed)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries to another user";
+    TTempDir dir(false);
+    const QString base = dir.Path();
+    ASSERT_NO_FATAL_FAILURE(Own(base, 0, 0755, 0));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("Program/Nastroje"), 0, 0755, 0));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("Program"), 0, 0755, 0));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("Program/prog"), "#!/bin/sh\n", 0, 0755, 0));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("Program/skupinovy"), "#!/bin/sh\n", 0, 0775, 0));
+    const auto named = {TAclEntry{AclOwner, 7}, TAclEntry{AclUser, 7, Member}, TAclEntry{AclOwningGroup, 5},
+                        TAclEntry{AclMask, 7}, TAclEntry{AclOthers, 5}};
+    if (!SetAccessAcl(base + QStringLiteral("Program/prog"), named)) {
+        ASSERT_EQ(errno, EOPNOTSUPP);
+        GTEST_SKIP() << "the test folder's file system takes no ACLs";
+    }
+    ASSERT_TRUE(SetAccessAcl(base + QStringLiteral("Program/Nastroje"), named));
+    QString reason;
+    EXPECT_EQ(OpenProgramToRun(base + QStringLiteral("Program/prog"), &reason), -1);
+    EXPECT_EQ(reason, QStringLiteral("Do souboru smí podle jeho ACL zapisovat uživatel \"nobody\"."));
+    EXPECT_EQ(OpenProgramToRunByPath(base + QStringLiteral("Program/prog"), TRunUse::Program, &reason), -1);
+    EXPECT_EQ(reason, QStringLiteral("Do souboru smí podle jeho ACL zapisovat uživatel \"nobody\"."));
+    QString refused;
+    EXPECT_EQ(OpenProgramsFolder(base + QStringLiteral("Program"), {QByteArrayLiteral("Nastroje")}, &refused, &reason),
+              -1);
+    EXPECT_EQ(refused, base + QStringLiteral("Program/Nastroje"));
+    EXPECT_EQ(reason, QStringLiteral("Do složky smí podle jejího ACL zapisovat uživatel \"nobody\" (mohou v ní "
+                                     "přejmenovávat a přidávat soubory)."));
+    // without an ACL it is the group
+    EXPECT_EQ(OpenProgramToRun(base + QStringLiteral("Program/skupinovy"), &reason), -1);
+    EXPECT_EQ(reason, QStringLiteral("Do souboru smí zapisovat skupina nebo ostatní."));
+}
+
+namespace {
+
+// Judges a path (args: path, use as a number, file for the reason) where
+// /proc cannot be read: in a mount namespace of its own, an empty file
+// system over /proc. 0 refused, 1 taken, 2 no namespace to be had.
+int JudgedWithoutProc(const QStringList& args)
+{
+    if (!testing_support::HideProc())
+        return 2;
+    QString reason;
+    const int fd = OpenProgramToRunByPath(args.at(0), TRunUse(args.at(1).toInt()), &reason);
+    QFile told(args.at(2));
+    if (!told.open(QIODevice::WriteOnly) || told.write(reason.toUtf8()) < 0)
+        return 3;
+    return fd < 0 ? 0 : 1;
+}
+
+const testing_support::TChildEntryRegistrar judgedWithoutProc("judged-without-proc", JudgedWithoutProc);
+
+} // namespace
+
+// Where /proc cannot be read (not mounted, or mounted so that it hides
+// the descriptors), who may write in a folder others may write in cannot be
+// told: what stands in it is refused, naming the folder and why, never an
+// empty name nor a group that may not be the one.
+TEST(ProgramPathTest, WithoutProcTheRightsOfAFolderOthersWriteInAreToldAsUnknown)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries to another user and hide /proc";
+    TTempDir dir(false);
+    const QString base = dir.Path();
+    ASSERT_NO_FATAL_FAILURE(Own(base, 0, 0755, 0));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("Data/Export"), 0, 02770));
+    ASSERT_NO_FATAL_FAILURE(Folder(base + QStringLiteral("Data"), 0, 02770));
+    ASSERT_NO_FATAL_FAILURE(Put(base + QStringLiteral("Data/prog"), "#!/bin/sh\n", 0, 0755));
+    const QString told = dir.File(QStringLiteral("duvod.txt"));
+    const QString data = base + QStringLiteral("Data");
+    const struct {
+        const char* path;
+        TRunUse use;
+    } rows[] = {{"Data/Export", TRunUse::WorkFolder}, {"Data/prog", TRunUse::Program}, {"Data/novy", TRunUse::Output}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        QString name = QLatin1String(row.path);
+        name = name.mid(name.indexOf(QLatin1Char('/')) + 1);
+        const int status = RunChild(QStringLiteral("judged-without-proc"),
+                                    {base + QLatin1String(row.path), QString::number(int(row.use)), told});
+        if (status == 2)
+            GTEST_SKIP() << "no mount namespace of its own to be had here";
+        ASSERT_EQ(status, 0) << "refused";
+        QFile file(told);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString reason = QString::fromUtf8(file.readAll());
+        if (row.use == TRunUse::Output) {
+            // a name not there yet is refused by the folder's mode alone, which needs no /proc
+            EXPECT_TRUE(reason.contains(QStringLiteral("ve složce \"%1\" zatím není").arg(data)))
+                << reason.toStdString();
+            continue;
+        }
+        EXPECT_EQ(reason, QStringLiteral("Do složky \"%1\" smí podle jejího režimu zapisovat i jiní, ale kdo, nelze "
+                                         "zjistit (práva se čtou přes systém souborů /proc, který nelze číst: není "
+                                         "připojen, nebo je připojen s omezením), proto se \"%2\" v ní nepoužije: "
+                                         "mohli jej tam přejmenovat nebo dát na jeho místo jiný obsah.")
+                              .arg(data, name));
+    }
 }
 
 // A path leads through /proc when any entry on its way, links followed as

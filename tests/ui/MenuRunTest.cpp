@@ -8,6 +8,7 @@
 #include "support/EnvGuard.h"
 #include "support/FolderAcl.h"
 #include "support/GroupUsers.h"
+#include "support/HiddenProc.h"
 #include "support/LeaseHolder.h"
 #include "support/LogLines.h"
 #include "support/SmallDisk.h"
@@ -335,11 +336,20 @@ TEST(MenuRunTest, TheOpenerIsStartedByItsJudgedPath)
 
     qputenv("PATH", QFile::encodeName(QStringLiteral(".:") + base + QStringLiteral("skupina")));
     EXPECT_EQ(ShellOpenFile(document, QString(), true), 32);
+    // written in the error log as every start that failed, with a box or without
+    EXPECT_EQ(ShellOpenFile(document, QString(), false), 32);
     ShellOpenProgram = savedOpener;
     ASSERT_EQ(f.ui.boxes.size(), 1u);
     EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("\n32 – Program pro otevření souboru (xdg-open) nebyl "
                                                            "nalezen v žádné složce PATH")))
         << f.ui.boxes[0].text.toStdString();
+    const QStringList logged = LogLines(f.dir.File(base::ExitLogName()));
+    EXPECT_EQ(logged.filter(QStringLiteral("Soubor %1 nebyl otevřen: 32 - Program pro otevření souboru (xdg-open) "
+                                           "nebyl nalezen v žádné složce PATH")
+                                .arg(document))
+                  .size(),
+              2)
+        << logged.join(QLatin1Char('\n')).toStdString();
     try {
         RunProcessArgs(QStringLiteral("xdg-open"), {document}, QString(), true);
         ADD_FAILURE() << "started";
@@ -1611,6 +1621,11 @@ TEST(MenuRunTest, WhatTheShellDoesWithAPathIsJudgedAlikeOnBothRoads)
         {": ${X:=Data/nastroj}; %PSkripty/spust %1 \"$X\"", untellable, "složené dosazení proměnné", false},
         {"echo Data/nastroj | xargs %PSkripty/spust %1", untellable, "xargs by doplnil program", false},
         {"/usr/bin/xargs %PSkripty/spust %1", untellable, "xargs by doplnil program", false},
+        // env's folder where the menu cannot enter it itself, and the forms env refuses
+        {"/bin/sh -c \"/usr/bin/env -C %PSkripty /bin/sh zaloha.sh %1\"", untellable,
+         "programu env v řetězci shellu", false},
+        {"/usr/bin/env -0 /bin/sh %PSkripty/zaloha.sh %1", untellable, "programu /usr/bin/env s příkazem", false},
+        {"/usr/bin/env --chdir=%PSkripty", untellable, "složka programu /usr/bin/env bez příkazu", false},
     };
     // runners laid out as their packages lay them out: the file, and root's link to it by another name
     const QByteArray runner = "#!/bin/sh\n";
@@ -2136,6 +2151,15 @@ TEST(MenuRunTest, AFolderThatCannotBeEnteredWhenTheLineRunsIsAFailedStart)
         {"/usr/bin/env -C %PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing, closedText},
         {".ADRM %DZmizi\n/bin/sh %PSkripty/zaloha.sh %1", removed, goneText},
         {"/usr/bin/env --chdir=%DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, goneText},
+        // env's folder bundled, long, and env under the programs that run their words
+        {"/usr/bin/env -iC %PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing, closedText},
+        {"/usr/bin/env -vC %DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, goneText},
+        {"/usr/bin/env -iC%PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing, closedText},
+        {"/usr/bin/env --chdir %DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, goneText},
+        {"/usr/bin/nice /usr/bin/env -C %DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, goneText},
+        {"/usr/bin/timeout 5 /usr/bin/env -C %PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing, closedText},
+        {"/usr/bin/nohup /usr/bin/env -C %P /usr/bin/env -iC Pozdeji /bin/sh %PSkripty/zaloha.sh %1", closing,
+         closedText},
         // through the item's script
         {".ADRM %PPozdeji\n/bin/true; /bin/sh %PSkripty/zaloha.sh %1", closing, scriptText},
         {"cd %PPozdeji && /bin/sh %PSkripty/zaloha.sh %1", closing, scriptText},
@@ -2145,6 +2169,12 @@ TEST(MenuRunTest, AFolderThatCannotBeEnteredWhenTheLineRunsIsAFailedStart)
         {"chdir %DZmizi; /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
         {"/bin/true; /usr/bin/env -C %PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing, scriptText},
         {"/bin/true; /usr/bin/env -C%DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
+        {"/bin/true; /usr/bin/env -iC %PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing, scriptText},
+        {"/bin/true; /usr/bin/env -vC%DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
+        {"/bin/true; /usr/bin/env --chdir %DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
+        {"/bin/true; /usr/bin/nice /usr/bin/env -C %DZmizi /bin/sh %PSkripty/zaloha.sh %1", removed, scriptText},
+        {"/bin/true; /usr/bin/timeout 5 /usr/bin/env -C %PPozdeji /bin/sh %PSkripty/zaloha.sh %1", closing,
+         scriptText},
     };
     QStringList lines;
     for (const Row& row : rows)
@@ -2163,6 +2193,52 @@ TEST(MenuRunTest, AFolderThatCannotBeEnteredWhenTheLineRunsIsAFailedStart)
                                      .arg(rows[i].folder, rows[i].why));
         EXPECT_FALSE(QFile::exists(shared.MarksOf(Member) + QStringLiteral("x%1").arg(i))) << "nothing ran";
     }
+}
+
+namespace {
+
+// Judges a folder (args: the folder, a file for the verdict) where /proc
+// cannot be read: in a mount namespace of its own, an empty file system over
+// /proc. 0 told, 2 no namespace to be had.
+int FolderJudgedWithoutProc(const QStringList& args)
+{
+    if (!testing_support::HideProc())
+        return 2;
+    TJudgedFolders folders;
+    const TJudgedProgram judged = JudgeWorkFolder(args.at(0), folders);
+    QFile told(args.at(1));
+    const QString verdict = QStringLiteral("%1|%2|%3|%4")
+                                .arg(int(judged.Verdict))
+                                .arg(judged.Program, judged.Reason)
+                                .arg(folders.Descriptors().size());
+    return told.open(QIODevice::WriteOnly) && told.write(verdict.toUtf8()) >= 0 ? 0 : 3;
+}
+
+const testing_support::TChildEntryRegistrar folderJudgedWithoutProc("folder-judged-without-proc",
+                                                                    FolderJudgedWithoutProc);
+
+} // namespace
+
+// Where /proc cannot be read, a folder a line runs in cannot be told by its
+// path nor entered by the item's script: it is not used, naming it and why.
+TEST(MenuRunTest, WithoutProcAFolderALineRunsInIsNotUsed)
+{
+    using namespace testing_support;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hide /proc";
+    TTempDir dir(false);
+    ASSERT_NO_FATAL_FAILURE(Own(dir.Path(), 0, 0755, 0));
+    const QString folder = dir.File(QStringLiteral("Prace"));
+    ASSERT_NO_FATAL_FAILURE(Folder(folder, 0, 0755, 0));
+    const QString told = dir.File(QStringLiteral("verdikt.txt"));
+    const int status = RunChild(QStringLiteral("folder-judged-without-proc"), {folder, told});
+    if (status == 2)
+        GTEST_SKIP() << "no mount namespace of its own to be had here";
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ReadText(told), QStringLiteral("%1|%2|Menu do složek vstupuje přes systém souborů /proc, který nelze "
+                                             "číst: není připojen, nebo je připojen s omezením.|0")
+                                  .arg(int(TProgramVerdict::Fails))
+                                  .arg(folder));
 }
 
 // A folder removed between the judgement and the start of the item's script

@@ -230,13 +230,30 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
          "cd -P -- <F:/srv>; <P:env> --chdir=/a -C<F:Data@/srv|> <P:cat> <A:x@/srv/Data>", nullptr},
         {{"env -C zakazano --chdir zakazano -iC Data ./x"},
          "<P:env> -C zakazano --chdir zakazano -iC <F:Data> <P:./x@Data>", nullptr},
+        // bundled, long, and env under the programs that run their words: the script's cd enters each
+        {{"env -vCData ./x"}, "<P:env> -vC<F:Data> <P:./x@Data>", nullptr},
+        {{"env -iC Data ./x"}, "<P:env> -iC <F:Data> <P:./x@Data>", nullptr},
+        {{"env -Ci ./x"}, "<P:env> -C<F:i> <P:./x@i>", nullptr}, // the rest of the word is the folder
+        {{"env -uC /srv ./x"}, "<P:env> -uC <P:/srv> <A:./x>", nullptr}, // and the name -u removes
+        {{"nice -n 5 env -C /srv ./x"}, "<P:nice> -n 5 <P:env> -C <F:/srv> <P:./x@/srv>", nullptr},
+        {{"timeout 5 env --chdir /srv ./x"}, "<P:timeout> 5 <P:env> --chdir <F:/srv> <P:./x@/srv>", nullptr},
+        {{"nohup setsid env -C /srv env -C Data ./x"},
+         "<P:nohup> <P:setsid> <P:env> -C <F:/srv> <P:env> -C <F:Data@/srv> <P:./x@/srv/Data>", nullptr},
+        // where the menu's cd is not, env's folder cannot be entered by the menu; forms env refuses
+        {{"sh -c 'env -C /srv ./x'"}, nullptr, "složka -C /srv programu env v řetězci shellu"},
+        {{"env sh -c 'nice env --chdir=/srv ./x'"}, nullptr, "složka --chdir=/srv programu env v řetězci"},
+        {{"env -0 ./x"}, nullptr, "volba -0 programu env s příkazem"},
+        {{"env --null A=1 ./x"}, nullptr, "volba --null programu env s příkazem"},
+        {{"env -i0 -- ./x"}, nullptr, "volba -i0 programu env s příkazem"},
+        {{"env -C /srv"}, nullptr, "složka programu env bez příkazu"},
+        {{"env -C /srv A=1"}, nullptr, "složka programu env bez příkazu"},
         // its short options alone or together, their long forms; "-" after them empties the environment, a word
         // after it is the program
-        {{"env -iu X -v -0 --debug --null ./x"}, "<P:env> -iu X -v -0 --debug --null <P:./x>", nullptr},
+        {{"env -iu X -v -0 --debug --null"}, "<P:env> -iu X -v -0 --debug --null", nullptr},
         {{"export X=/tmp; env -vi /bin/sh -c '/bin/cat \"$X/n\"'"},
          "export X=<A:/tmp>; <P:env> -vi <P:/bin/sh> -c '<P:/bin/cat> <A:/n>'", nullptr},
-        {{"export X=/tmp; env -0uX /bin/sh -c 'cat \"$X/n\"'"},
-         "export X=<A:/tmp>; <P:env> -0uX <P:/bin/sh> -c '<P:cat> <A:/n>'", nullptr},
+        {{"export X=/tmp; env -vuX /bin/sh -c 'cat \"$X/n\"'"},
+         "export X=<A:/tmp>; <P:env> -vuX <P:/bin/sh> -c '<P:cat> <A:/n>'", nullptr},
         {{"export X=/tmp; env --ignore-environment /bin/sh -c '/bin/cat \"$X/n\"'"},
          "export X=<A:/tmp>; <P:env> --ignore-environment <P:/bin/sh> -c '<P:/bin/cat> <A:/n>'", nullptr},
         {{"export X=/tmp; env -- - /bin/sh -c '/bin/cat \"$X/n\"'"},
@@ -687,6 +704,11 @@ TEST(ShellLineTest, TheWordsOfAProgramRunByItselfAreReadAlike)
         {{"/usr/bin/env", "-iu", "LD_PRELOAD", "-v", "/bin/true"}, "<P:/usr/bin/env> <P:/bin/true>", nullptr},
         {{"/usr/bin/env", "-C", "zakazano", "-C", "/srv", "/bin/true"}, "<P:/usr/bin/env> <F:/srv> <P:/bin/true>",
          nullptr},
+        {{"/usr/bin/nice", "/usr/bin/env", "-iC", "/srv", "./x"}, "<P:/usr/bin/nice> <P:/usr/bin/env> <F:/srv> <P:./x@/srv>",
+         nullptr},
+        {{"/bin/sh", "-c", "env -C /srv ./x"}, nullptr, "programu env v řetězci shellu"},
+        {{"/usr/bin/env", "--null", "./x"}, nullptr, "volba '--null' programu /usr/bin/env s příkazem"},
+        {{"/usr/bin/env", "--chdir=/srv"}, nullptr, "složka programu /usr/bin/env bez příkazu"},
         // a terminal with nothing to run opens the user's shell; any word may name what it runs
         {{"/usr/bin/foot"}, "<P:/usr/bin/foot>", nullptr},
         {{"/usr/bin/env", "-C", "/srv", "gnome-terminal"}, "<P:/usr/bin/env> <F:/srv> <P:gnome-terminal>", nullptr},
@@ -741,9 +763,20 @@ TEST(ShellLineTest, AProgramRunByItselfGetsTheWordsAsJudged)
         {{"/usr/bin/env", "-i", "SLOZKA=/domov", "/bin/sh", "-c", "cd \"$SLOZKA\" && ./x"},
          {"/J/usr/bin/env", "-i", "SLOZKA=/domov", "/J/bin/sh", "-c", "cd -P -- '/J/domov' && '/J./x'"}},
         {{"/usr/bin/env", "--", "MANZEL=Jan", "./x"}, {"/J/usr/bin/env", "--", "MANZEL=Jan", "/J./x"}},
-        // the folder of -C as judged
-        {{"/usr/bin/env", "-u", "A", "-C", "Data", "./x"}, {"/J/usr/bin/env", "-u", "A", "-C", "/JData", "/J./x"}},
-        {{"/usr/bin/env", "--chdir=it's", "./x"}, {"/J/usr/bin/env", "--chdir=/Jit's", "/J./x"}},
+        // env's folders are out of its words, in every form and wherever env stands (the menu enters the
+        // last one itself); what was bundled with them stays
+        {{"/usr/bin/env", "-u", "A", "-C", "Data", "./x"}, {"/J/usr/bin/env", "-u", "A", "/J./x"}},
+        {{"/usr/bin/env", "--chdir=it's", "./x"}, {"/J/usr/bin/env", "/J./x"}},
+        {{"/usr/bin/env", "--chdir", "Data", "--", "./x"}, {"/J/usr/bin/env", "--", "/J./x"}},
+        {{"/usr/bin/env", "-iC", "Data", "./x"}, {"/J/usr/bin/env", "-i", "/J./x"}},
+        {{"/usr/bin/env", "-vCData", "./x"}, {"/J/usr/bin/env", "-v", "/J./x"}},
+        {{"/usr/bin/env", "-Ci", "./x"}, {"/J/usr/bin/env", "/J./x"}},
+        {{"/usr/bin/env", "-C", "A", "-viCB", "--chdir", "C", "-", "X=1", "./x"},
+         {"/J/usr/bin/env", "-vi", "-", "X=1", "/J./x"}},
+        {{"/usr/bin/nice", "-n", "5", "/usr/bin/env", "-C", "/srv", "./x", "-C", "a"},
+         {"/J/usr/bin/nice", "-n", "5", "/J/usr/bin/env", "/J./x", "-C", "a"}},
+        {{"/usr/bin/timeout", "5", "env", "-C", "/srv", "nohup", "env", "--chdir=Data", "./x"},
+         {"/J/usr/bin/timeout", "5", "/Jenv", "/Jnohup", "/Jenv", "/J./x"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.words.join(QLatin1Char(' ')).toStdString());
