@@ -1,5 +1,6 @@
 #include "base/RaTempFiles.h"
 
+#include "base/RaBrowseState.h"
 #include "base/RaCommon.h"
 #include "base/RaKey.h"
 #include "base/RaSettings.h"
@@ -12,6 +13,7 @@
 #include "platform/RProcessOwner.h"
 #include "platform/RSharedFile.h"
 #include "platform/RTempVariables.h"
+#include "platform/RUiService.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,8 +26,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <linux/magic.h>
@@ -289,7 +296,8 @@ qint64 DataBytes(int fd, off_t size, TCopyWait& wait)
 // when it says false. A read that meets the end of the file before size
 // (the file was cut short meanwhile, or tells a size larger than it holds,
 // as files of the system's own file systems do) ends the walk there: *end
-// gets where the file ended, size otherwise. False with errno set.
+// gets where the file ended, or where it ends after the walk when it was
+// cut shorter meanwhile, size otherwise. False with errno set.
 bool ForEachDataRead(int source, off_t size, qint64 budget, off_t* end,
                      const std::function<bool(off_t at, const char* bytes, qint64 length)>& take)
 {
@@ -321,6 +329,11 @@ bool ForEachDataRead(int source, off_t size, qint64 budget, off_t* end,
         }
         return !ended;
     });
+    // a file cut short meanwhile where a hole was (SEEK_DATA tells none past
+    // its end): the copy ends where it does now
+    struct stat now {};
+    if ((walked || ended) && ::fstat(source, &now) == 0 && now.st_size < *end)
+        *end = now.st_size;
     return walked || ended;
 }
 
@@ -348,11 +361,15 @@ bool ForEachNonZeroRun(off_t at, const char* bytes, qint64 length, qint64 block,
 }
 
 // The bytes the data of source up to size take in blocks that are not all
-// zeros (those a copy writes, CopyDataExtents); -1 with errno set.
-qint64 NonZeroBytes(int source, off_t size, qint64 budget, qint64 block, const std::function<void()>& step)
+// zeros (those a copy writes, CopyDataExtents), counted no further than
+// past enough (*over then set: they take at least what is returned); -1
+// with errno set.
+qint64 NonZeroBytes(int source, off_t size, qint64 budget, qint64 block, qint64 enough, bool* over,
+                    const std::function<void()>& step)
 {
     qint64 bytes = 0;
     off_t end = 0;
+    *over = false;
     const bool walked = ForEachDataRead(source, size, budget, &end, [&](off_t at, const char* data, qint64 length) {
         ForEachNonZeroRun(at, data, length, block, [&](off_t from, const char*, qint64 run) {
             // the blocks the run touches
@@ -360,9 +377,10 @@ qint64 NonZeroBytes(int source, off_t size, qint64 budget, qint64 block, const s
             return true;
         });
         step();
-        return true;
+        *over = bytes > enough;
+        return !*over;
     });
-    return walked ? bytes : -1;
+    return walked || *over ? bytes : -1;
 }
 
 // Writes the data of source up to size into copy at the same offsets, its
@@ -422,6 +440,108 @@ bool SizeUntold(int fd, const struct stat& st)
     }
 }
 
+struct TUntoldReadHook {
+    std::function<int(int fd, qint64 limit, QByteArray& bytes)> read;
+    int waitMs = 0;
+};
+
+TUntoldReadHook& UntoldReadHook()
+{
+    static TUntoldReadHook hook;
+    return hook;
+}
+
+// Whether the file is one of the system's that only wait for data, and
+// whose read takes what it gives from others (the kernel's log, a trace
+// pipe): never read for a copy.
+bool OnlyWaits(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    const QByteArray path = platform::CurrentPathOf(fd);
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    switch (fs.f_type) {
+    case PROC_SUPER_MAGIC: return name == "kmsg";
+    case TRACEFS_MAGIC:
+    case DEBUGFS_MAGIC: return name.startsWith("trace_pipe");
+    default: return false;
+    }
+}
+
+// What the read aside of a file of untold size gives, once it ended.
+struct TUntoldRead {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    int error = 0;
+    QByteArray bytes;
+};
+
+// Reads the file of untold size (ReadOpenFile, at most HandOffUntoldLimit
+// bytes) on a thread of its own, which may wait in the system as long as
+// the file's server lets it: this one waits for it at most
+// HandOffReadWaitMs, after HandOffReadPanelMs under a wait panel on which
+// Esc stops the wait, and ends it at once when the program is ending. 0
+// with the bytes, the read's errno, ETIMEDOUT (no answer in time) or
+// ECANCELED (stopped); a read left waiting drops its bytes when it ends.
+int ReadUntoldAside(int source, const QString& shown, QByteArray& bytes)
+{
+    const TUntoldReadHook hook = UntoldReadHook();
+    const int fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return errno;
+    const auto read = std::make_shared<TUntoldRead>();
+    std::thread([read, fd, reader = hook.read] {
+        QByteArray got;
+        const int error =
+            reader ? reader(fd, HandOffUntoldLimit, got) : platform::ReadOpenFile(fd, HandOffUntoldLimit, got);
+        ::close(fd);
+        const std::lock_guard<std::mutex> guard(read->lock);
+        read->error = error;
+        read->bytes = std::move(got);
+        read->done = true;
+        read->ended.notify_all();
+    }).detach();
+    const qint64 waitMs = hook.waitMs > 0 ? hook.waitMs : HandOffReadWaitMs;
+    QElapsedTimer since;
+    since.start();
+    int panel = 0;
+    int error = 0;
+    for (;;) {
+        std::unique_lock<std::mutex> guard(read->lock);
+        const qint64 left = std::max<qint64>(1, std::min(waitMs, panel == 0 ? qint64(HandOffReadPanelMs) : waitMs)
+                                                    - since.elapsed());
+        if (read->ended.wait_for(guard, std::chrono::milliseconds(std::min<qint64>(left, 50)),
+                                 [&] { return read->done; })) {
+            error = read->error;
+            bytes = std::move(read->bytes);
+            break;
+        }
+        guard.unlock();
+        if (since.hasExpired(waitMs)) {
+            error = ETIMEDOUT;
+            break;
+        }
+        if (panel == 0 && since.hasExpired(HandOffReadPanelMs)) {
+            ShowInfoPanel(panel, QStringLiteral("Čtu soubor \"%1\"").arg(shown),
+                          QStringLiteral("Přerušení - stisk <ESC>"));
+            InstallKeyHook(); // an Esc on the panel is seen by the key hook
+            SetKeyHookMode(0);
+        }
+        if (panel == 0)
+            continue;
+        const bool ending = SleepAndProcessMessages(0);
+        const platform::TKeyHookState& keys = platform::KeyHook();
+        if (ending || (keys.installed && keys.lastKey == kKeyEscape)) {
+            error = ECANCELED;
+            break;
+        }
+    }
+    CloseInfoPanel(panel);
+    return error;
+}
+
 // The block size zeros are left as holes by: the copy's file system's
 // block, at least 4,096 bytes and at most 1 MiB.
 qint64 ZeroBlock(qint64 block)
@@ -431,6 +551,11 @@ qint64 ZeroBlock(qint64 block)
 
 } // namespace
 
+void SetHandOffUntoldReadHook(std::function<int(int fd, qint64 limit, QByteArray& bytes)> hook, int waitMs)
+{
+    UntoldReadHook() = {std::move(hook), waitMs};
+}
+
 QString THandOffRefusal::Text(const QString& file) const
 {
     if (NoPlace)
@@ -439,9 +564,21 @@ QString THandOffRefusal::Text(const QString& file) const
         return QStringLiteral("Soubor \"%1\" neudává svou velikost (soubor systému, např. v /proc) a obsahuje víc "
                               "než %2 bajtů: kopie pro jiný program nebyla vytvořena.")
             .arg(file, QString::number(HandOffUntoldLimit));
-    return QStringLiteral("Kopie souboru \"%1\" pro jiný program se nevejde do složky \"%2\": jeho data zaberou %3 "
-                          "bajtů, volných je %4 bajtů. Nic nebylo zapsáno; uvolněte místo na disku.")
-        .arg(file, Folder, QString::number(Needed), QString::number(Free));
+    if (Waits)
+        return QStringLiteral("Soubor \"%1\" jen čeká na data (soubor systému, např. /proc/kmsg): kopie pro jiný "
+                              "program nebyla vytvořena.")
+            .arg(file);
+    if (Unanswered)
+        return QStringLiteral("Soubor \"%1\" nebyl přečten do %2 s (soubor systému nebo připojeného disku, který "
+                              "neodpovídá): kopie pro jiný program nebyla vytvořena.")
+            .arg(file, QString::number(HandOffReadWaitMs / 1000));
+    if (Stopped)
+        return QStringLiteral("Čtení souboru \"%1\" bylo přerušeno: kopie pro jiný program nebyla vytvořena.")
+            .arg(file);
+    return QStringLiteral("Kopie souboru \"%1\" pro jiný program se nevejde do složky \"%2\": jeho data zaberou %3"
+                          "%4 bajtů, volných je %5 bajtů. Nic nebylo zapsáno; uvolněte místo na disku.")
+        .arg(file, Folder, AtLeast ? QStringLiteral("nejméně ") : QString(), QString::number(Needed),
+             QString::number(Free));
 }
 
 QString HandOffCopy(const QString& path, THandOffRefusal* refusal)
@@ -483,10 +620,21 @@ QString HandOffCopy(const QByteArray& path, THandOffRefusal* refusal)
         untold = SizeUntold(source, st);
         if (!untold) {
             data = DataBytes(source, st.st_size, wait);
-        } else if (const int error = platform::ReadOpenFile(source, HandOffUntoldLimit, held); error == 0) {
-            data = held.size();
+        } else if (OnlyWaits(source)) {
+            told.Waits = true;
+            errno = EAGAIN;
         } else {
+            // a read that would wait for data gives EAGAIN at once (/proc/kmsg does)
+            const int flags = ::fcntl(source, F_GETFL);
+            if (flags >= 0)
+                ::fcntl(source, F_SETFL, flags | O_NONBLOCK);
+            const int error = ReadUntoldAside(source, QFile::decodeName(path), held);
+            if (error == 0)
+                data = held.size();
             told.Untold = error == EFBIG;
+            told.Waits = error == EAGAIN || error == EWOULDBLOCK;
+            told.Unanswered = error == ETIMEDOUT;
+            told.Stopped = error == ECANCELED;
             errno = error;
         }
     }
@@ -503,11 +651,13 @@ QString HandOffCopy(const QByteArray& path, THandOffRefusal* refusal)
         // are left as holes: what the others take
         if (data >= HandOffPanelBytes)
             wait.Show();
-        const qint64 nonZero = NonZeroBytes(source, st.st_size, data, zeroBlock, [&] { wait.Step(); });
+        bool over = false;
+        const qint64 nonZero = NonZeroBytes(source, st.st_size, data, zeroBlock, free, &over, [&] { wait.Step(); });
         if (nonZero < 0)
             error = errno;
         else
             needed = std::min(needed, (nonZero + block - 1) / block * block);
+        told.AtLeast = over && needed < (data + block - 1) / block * block;
     }
     if (error == 0 && free >= 0 && needed > free)
         error = ENOSPC;

@@ -75,16 +75,21 @@ private:
 };
 
 // Why HandOffCopy made no copy where an error code would not say it: no
-// place for it, too little room there for the file's data, or a file that
-// does not tell its size and holds more than a copy takes.
+// place for it, too little room there for the file's data, a file that
+// does not tell its size and holds more than a copy takes, only waits for
+// data, or whose read did not answer in time or was stopped by the operator.
 struct THandOffRefusal {
-    bool NoPlace = false; // no folder of the user's own for it (NoPlaceForCopyText)
-    bool NoRoom = false;  // the file's data would not fit where it is made; nothing is left there
-    bool Untold = false;  // its size untold, it holds more than HandOffUntoldLimit bytes
-    QString Folder;       // NoRoom: where it would have been made
-    qint64 Needed = 0;    // NoRoom: the bytes of the file's data
-    qint64 Free = 0;      // NoRoom: the bytes free there
-    bool Refused() const { return NoPlace || NoRoom || Untold; }
+    bool NoPlace = false;    // no folder of the user's own for it (NoPlaceForCopyText)
+    bool NoRoom = false;     // the file's data would not fit where it is made; nothing is left there
+    bool Untold = false;     // its size untold, it holds more than HandOffUntoldLimit bytes
+    bool Waits = false;      // a file that only waits for data (as /proc/kmsg), never read
+    bool Unanswered = false; // its size untold, its read gave nothing within HandOffReadWaitMs
+    bool Stopped = false;    // its size untold, the operator stopped its read (Esc on the wait panel)
+    QString Folder;          // NoRoom: where it would have been made
+    qint64 Needed = 0;       // NoRoom: the bytes of the file's data
+    bool AtLeast = false;    // NoRoom: they were counted only until they passed the room: at least Needed
+    qint64 Free = 0;         // NoRoom: the bytes free there
+    bool Refused() const { return NoPlace || NoRoom || Untold || Waits || Unanswered || Stopped; }
     // Why, in Czech, naming the file as shown.
     QString Text(const QString& file) const;
 };
@@ -107,10 +112,16 @@ struct THandOffRefusal {
 // file given more data meanwhile fails with EAGAIN), and the copy ends where
 // the file does. A file whose size may not be what it holds (an empty size,
 // a file of /proc or sysfs) is read to its end, at most HandOffUntoldLimit
-// bytes. Data that would not fit in what that file system has free is
-// refused before anything is written (its blocks of zeros are counted out
-// first when they make the difference); a disk that fills meanwhile is told
-// alike, the copy gone. While a copy of much data is made
+// bytes: one that only waits for data (/proc/kmsg, a trace pipe, any whose
+// read without waiting would wait) is refused before it is read, and the
+// read, which may wait (a FUSE mount whose server does not answer), waits
+// at most HandOffReadWaitMs, under a wait panel after HandOffReadPanelMs on
+// which Esc stops it; the windows and the end of the program are served
+// meanwhile (the read goes on aside and its bytes are dropped). Data that
+// would not fit in what that file system has free is refused before
+// anything is written (its blocks of zeros are counted out first when they
+// make the difference, and counted only until they pass the room); a disk
+// that fills meanwhile is told alike, the copy gone. While a copy of much data is made
 // (HandOffPanelBytes), or the data of a file of very many stretches
 // (HandOffPanelStretches) are counted and copied, a wait panel says so, and
 // the windows keep repainting, taking no input.
@@ -122,6 +133,13 @@ QString HandOffCopy(const QString& path, THandOffRefusal* refusal = nullptr);
 QString HandOffCopy(const QByteArray& path, THandOffRefusal* refusal = nullptr);
 // The most a copy takes of a file that does not tell its size.
 constexpr qint64 HandOffUntoldLimit = 16 * 1024 * 1024;
+// The longest wait for the read of such a file, and when its wait panel shows.
+constexpr int HandOffReadWaitMs = 5000;
+constexpr int HandOffReadPanelMs = 300;
+// Tests stand in for the read of a file of untold size (what a mount whose
+// server does not answer does), and shorten its longest wait (0: as set);
+// an empty hook reads the file again.
+void SetHandOffUntoldReadHook(std::function<int(int fd, qint64 limit, QByteArray& bytes)> hook, int waitMs = 0);
 // From how many bytes of data, or stretches of data between holes, a copy
 // shows its wait panel.
 constexpr qint64 HandOffPanelBytes = 16 * 1024 * 1024;

@@ -656,13 +656,15 @@ int ReadOpenFile(int fd, qint64 limit, QByteArray& bytes)
     QByteArray read(qsizetype(st.st_size), Qt::Uninitialized);
     qint64 done = 0;
     while (done <= limit) {
+        // the read past the limit asks a whole piece as the others do: some
+        // files of the system refuse a count they do not take (pagemap's 8 bytes)
         if (done == read.size())
-            read.resize(qsizetype(std::min<qint64>(limit + 1, done + 65536)));
+            read.resize(qsizetype(done + 65536));
         const ssize_t got = ::read(fd, read.data() + done, size_t(read.size() - done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return errno;
+            return done >= limit ? EFBIG : errno; // the limit read and more refused: too large
         if (got == 0)
             break;
         done += got;

@@ -205,7 +205,8 @@ QString DescriptorPath(int fd, const QString& entry = QString());
 bool OpenQFileByRule(QFile& file, QIODevice::OpenMode mode, mode_t permissions = 0666);
 
 // Reads what the open file holds from its start, at most limit bytes: 0,
-// EFBIG when it is (or grows while it is read) larger, or errno.
+// EFBIG when it is (or grows while it is read) larger, or refuses a read
+// once limit bytes are in, or errno.
 int ReadOpenFile(int fd, qint64 limit, QByteArray& bytes);
 
 // Reads exactly length bytes from the open file's start; false when it

@@ -65,6 +65,9 @@ TPageLayout QueueLayout(const QPrinter& printer)
 // The server's refusal of a drawn job, as the operator and the error log hear of it.
 QString RefusalText(const QString& queue, const TCupsAnswer& answer)
 {
+    // a queue removed while the job was drawn fails the job with a server's error
+    if (const QString gone = QueueRefusalText(queue); !gone.isEmpty())
+        return gone;
     const QString reason = answer.Reason();
     QString words = answer.Message.trimmed();
     while (words.endsWith(QLatin1Char('.')))
@@ -74,7 +77,58 @@ QString RefusalText(const QString& queue, const TCupsAnswer& answer)
              words.isEmpty() ? answer.Name : answer.Name + QStringLiteral(": ") + words);
 }
 
+// Logs the failure and raises it.
+[[noreturn]] void FailJob(const QString& text)
+{
+    LogPrintFailure(text);
+    throw EPrinter(text);
+}
+
 } // namespace
+
+void LogPrintFailure(const QString& text)
+{
+    base::ExitLog(QString(), text);
+}
+
+QString NotAcceptingText(const QString& queue)
+{
+    return QStringLiteral("Tiskárna \"%1\" nepřijímá tiskové úlohy.").arg(queue);
+}
+
+QString QueueGoneText(const QString& queue)
+{
+    return QStringLiteral("Tiskárna \"%1\" na tiskovém serveru už není. Úloha nebyla vytištěna.").arg(queue);
+}
+
+QString TextOnlyPrinterText(const QString& queue)
+{
+    return QStringLiteral("Tiskárna \"%1\" tiskne jen text (přímá fronta bez ovladače): grafický tisk na ni nelze "
+                          "poslat.")
+        .arg(queue);
+}
+
+QString InvalidPrinterText(const QString& queue)
+{
+    return QStringLiteral("Tiskárnu \"%1\" nelze pro tisk otevřít. Úloha nebyla vytištěna.").arg(queue);
+}
+
+QString PdfPrinterWithoutFileText(const QString& queue)
+{
+    return QStringLiteral("Tiskárna \"%1\" tiskne jen do souboru PDF a soubor nebyl zadán. Úloha nebyla "
+                          "vytištěna.")
+        .arg(queue);
+}
+
+QString QueueRefusalText(const QString& queue)
+{
+    if (queue.isEmpty())
+        return QString();
+    TCupsAttributes attributes;
+    if (Cups().Attributes(queue, attributes))
+        return attributes.Accepting ? QString() : NotAcceptingText(queue);
+    return Cups().LastAnswer().Status == 0x0406 /* client-error-not-found */ ? QueueGoneText(queue) : QString();
+}
 
 struct TPrinter::TJob {
     std::unique_ptr<QFile> file;
@@ -422,10 +476,13 @@ void TPrinter::BeginDoc()
             StartPdfJob();
         } else {
             const int index = PrinterIndex();
-            if (index < 0 || m_devices.at(index).Virtual)
-                throw EPrinter(SInvalidPrinter); // the PDF printer needs a target file
+            if (index < 0)
+                throw EPrinter(SInvalidPrinter);
+            const QString& queue = m_devices.at(index).Device;
+            if (m_devices.at(index).Virtual)
+                FailJob(PdfPrinterWithoutFileText(queue));
             if (m_devices.at(index).TextOnly)
-                throw EPrinter(SInvalidPrinterOp); // raw text only, never a drawn job
+                FailJob(TextOnlyPrinterText(queue)); // raw text only, never a drawn job
             StartQueueJob();
         }
     } catch (...) {
@@ -471,7 +528,7 @@ void TPrinter::StartPdfJob()
                                                                                       : QPageLayout::Portrait,
                                    QMarginsF()));
     if (!m_job->painter.begin(pdf.get()))
-        throw EPrinter(SInvalidPrinter);
+        FailJob(QStringLiteral("Výstup do PDF nelze zahájit. Soubor nebyl vytvořen."));
     if (FixPageOrigin) {
         const double shift = PageOriginShiftMm / MmPerInch * PdfPrinterDpi;
         m_job->shift = QPointF(shift, shift);
@@ -485,11 +542,13 @@ void TPrinter::StartQueueJob()
     // takes no jobs is refused before anything is drawn
     TCupsAttributes attributes;
     if (Cups().Attributes(queue, attributes) && !attributes.Accepting)
-        throw EPrinter(QStringLiteral("Tiskárna \"%1\" nepřijímá tiskové úlohy.").arg(queue));
+        FailJob(NotAcceptingText(queue));
     auto& printer = m_job->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     BindQueue(*printer, queue);
-    if (!printer->isValid())
-        throw EPrinter(SInvalidPrinter);
+    if (!printer->isValid()) {
+        const QString why = QueueRefusalText(queue);
+        FailJob(why.isEmpty() ? InvalidPrinterText(queue) : why);
+    }
     printer->setDocName(Title);
     printer->setCopyCount(m_copies);
     printer->setPageSize(m_paper);
@@ -497,7 +556,7 @@ void TPrinter::StartQueueJob()
                                                                                   : QPageLayout::Portrait);
     printer->setFullPage(false);
     if (!m_job->painter.begin(printer.get()))
-        throw EPrinter(SInvalidPrinter);
+        FailJob(InvalidPrinterText(queue));
 }
 
 void TPrinter::ShiftPage()
@@ -512,7 +571,9 @@ void TPrinter::NewPage()
     QPagedPaintDevice* device = PaintDevice();
     m_job->painter.resetTransform();
     if (!device->newPage())
-        throw EPrinter(SInvalidPrinter);
+        FailJob(m_job->pdf ? QStringLiteral("Další stránku výstupu do PDF nelze zahájit.")
+                           : QStringLiteral("Další stránku na tiskárně \"%1\" nelze zahájit.")
+                                 .arg(m_job->printer->printerName()));
     ++m_pageNumber;
     ShiftPage();
 }
@@ -560,11 +621,8 @@ void TPrinter::FinishJob()
         m_job->file->close();
     }
     m_job.reset();
-    if (answer.Refused()) {
-        const QString text = RefusalText(queue, answer);
-        base::ExitLog(QString(), text);
-        throw EPrinter(text);
-    }
+    if (answer.Refused())
+        FailJob(RefusalText(queue, answer));
 }
 
 void TPrinter::EndDoc()

@@ -45,6 +45,22 @@ inline const QString SDeviceOnPort = QStringLiteral("%1 on %2");
 inline const QString SInvalidPrinterOp = QStringLiteral("Operation not supported on selected printer");
 inline const QString SNoDefaultPrinter = QStringLiteral("There is no default printer currently selected");
 
+// A failure of printing told to the operator is written to the error log
+// ("Raexitw.err") with the very text: the one place that logs them.
+void LogPrintFailure(const QString& text);
+// The refusals of a queue, in Czech, naming it: it takes no jobs; the
+// print server no longer has it (removed meanwhile); it prints raw text
+// only; it cannot be opened for a drawn job; the PDF printer without a file.
+QString NotAcceptingText(const QString& queue);
+QString QueueGoneText(const QString& queue);
+QString TextOnlyPrinterText(const QString& queue);
+QString InvalidPrinterText(const QString& queue);
+QString PdfPrinterWithoutFileText(const QString& queue);
+// Why the queue took no job where the server's answer tells no more: it
+// takes no jobs (NotAcceptingText), or the server does not know it
+// (QueueGoneText); empty when neither is so or the server does not tell.
+QString QueueRefusalText(const QString& queue);
+
 enum class TPrinterOrientation { poPortrait, poLandscape };
 
 // What the selected printer's device settings offer, as bits.

@@ -21,33 +21,49 @@ namespace {
 
 constexpr int MaxPrinterName = 259;
 
-std::map<const base::TTextFile*, std::unique_ptr<TRawJob>>& RawJobs()
+// A raw job of a text file and its queue.
+struct TFileRawJob {
+    std::unique_ptr<TRawJob> job;
+    QString queue;
+};
+
+std::map<const base::TTextFile*, TFileRawJob>& RawJobs()
 {
-    static std::map<const base::TTextFile*, std::unique_ptr<TRawJob>> jobs;
+    static std::map<const base::TTextFile*, TFileRawJob> jobs;
     return jobs;
 }
 
-std::unique_ptr<TRawJob> TakeJob(const base::TTextFile& file)
+TFileRawJob TakeJob(const base::TTextFile& file)
 {
     auto it = RawJobs().find(&file);
     if (it == RawJobs().end())
-        return nullptr;
-    std::unique_ptr<TRawJob> job = std::move(it->second);
+        return {};
+    TFileRawJob job = std::move(it->second);
     RawJobs().erase(it);
     return job;
 }
 
-QString StepMessage(TRawStep step)
+// Why the raw job on the queue failed at the step, in Czech, naming the
+// queue; written to the error log.
+QString StepMessage(TRawStep step, const QString& queue)
 {
-    switch (step) {
-    case TRawStep::Open: return QStringLiteral("Invalid printer");
-    case TRawStep::StartDocument: return QStringLiteral("Unable to \"Start document\"");
-    case TRawStep::StartPage: return QStringLiteral("Unable to \"Start page\"");
-    case TRawStep::Write: return QStringLiteral("Unable to send data to printer");
-    case TRawStep::EndPage: return QStringLiteral("Unable to \"End page\"");
-    case TRawStep::EndDocument: return QStringLiteral("Unable to \"End document\"");
+    QString text = queue.isEmpty() ? QStringLiteral("Tiskárna pro přímý tisk není zadána.") : QueueRefusalText(queue);
+    if (text.isEmpty()) {
+        const QString what = [step] {
+            switch (step) {
+            case TRawStep::Open: return QStringLiteral("tiskárnu nelze otevřít");
+            case TRawStep::StartDocument: return QStringLiteral("úlohu nelze zahájit");
+            case TRawStep::StartPage: return QStringLiteral("stránku nelze zahájit");
+            case TRawStep::Write: return QStringLiteral("data se nepodařilo odeslat na tiskárnu");
+            case TRawStep::EndPage: return QStringLiteral("stránku nelze ukončit");
+            case TRawStep::EndDocument: return QStringLiteral("úlohu nelze ukončit");
+            }
+            return QString();
+        }();
+        text = QStringLiteral("Přímý tisk na tiskárnu \"%1\" selhal: %2. Úloha nebyla vytištěna.").arg(queue, what);
     }
-    return QString();
+    LogPrintFailure(text);
+    return text;
 }
 
 int RawOutput(base::TTextFile& file)
@@ -57,10 +73,11 @@ int RawOutput(base::TTextFile& file)
         file.buffer.clear();
         return platform::ErrInvalidHandle;
     }
-    if (!file.buffer.isEmpty() && !it->second->Write(file.buffer.constData(), file.buffer.size())) {
+    if (!file.buffer.isEmpty() && !it->second.job->Write(file.buffer.constData(), file.buffer.size())) {
         file.buffer.clear();
-        TakeJob(file)->Cancel();
-        throw EDPrinterError(StepMessage(TRawStep::Write));
+        const TFileRawJob failed = TakeJob(file);
+        failed.job->Cancel();
+        throw EDPrinterError(StepMessage(TRawStep::Write, failed.queue));
     }
     file.buffer.clear();
     return platform::ErrOk;
@@ -68,12 +85,12 @@ int RawOutput(base::TTextFile& file)
 
 int RawClose(base::TTextFile& file)
 {
-    std::unique_ptr<TRawJob> job = TakeJob(file);
-    if (!job)
+    const TFileRawJob taken = TakeJob(file);
+    if (!taken.job)
         return platform::ErrOk;
-    if (!job->Finish()) {
-        job->Cancel();
-        throw EDPrinterError(StepMessage(TRawStep::EndDocument));
+    if (!taken.job->Finish()) {
+        taken.job->Cancel();
+        throw EDPrinterError(StepMessage(TRawStep::EndDocument, taken.queue));
     }
     return platform::ErrOk;
 }
@@ -131,14 +148,14 @@ void OpenRawPrinter(base::TTextFile& file, const QString& printerName)
 {
     TakeJob(file);
     if (printerName.isEmpty())
-        throw EDPrinterError(StepMessage(TRawStep::Open));
+        throw EDPrinterError(StepMessage(TRawStep::Open, printerName));
     TRawStep failed = TRawStep::Open;
     const QString title = Printer().Title + QStringLiteral(" (") + DirectPrintTag + QLatin1Char(')');
     std::unique_ptr<TRawJob> job = Cups().StartRawJob(printerName, title, failed);
     if (!job)
-        throw EDPrinterError(StepMessage(failed));
+        throw EDPrinterError(StepMessage(failed, printerName));
     file.OpenDevice(RawOutput, nullptr, RawClose);
-    RawJobs()[&file] = std::move(job);
+    RawJobs()[&file] = {std::move(job), printerName};
 }
 
 int OpenPortQueue(base::TTextFile& file)

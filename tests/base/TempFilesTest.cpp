@@ -1,6 +1,7 @@
 // Temporaries named after their process: those of a killed program are
 // removed at the next start or before the next write to the same target,
 // those of a running process or of another machine stay.
+#include "base/RaBrowseState.h"
 #include "base/RaReplaceFile.h"
 #include "base/RaTempFiles.h"
 #include "base/RaUnzip.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <utility>
 #include <vector>
 #include <fcntl.h>
@@ -371,9 +373,170 @@ TEST(TempFilesTest, AFileOfUntoldSizeIsCopiedAsItReads)
     }
 }
 
+// A file of untold size that holds more than a copy takes is refused as too
+// large, also one that refuses the read past the limit (pagemap takes only
+// counts of whole entries).
+TEST(TempFilesTest, AFileOfUntoldSizeLargerThanACopyTakesIsRefusedAsTooLarge)
+{
+    QFile pagemap(QStringLiteral("/proc/self/pagemap"));
+    if (!pagemap.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no pagemap here";
+    THandOffRefusal refusal;
+    errno = 0;
+    EXPECT_TRUE(HandOffCopy(pagemap.fileName(), &refusal).isEmpty());
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(refusal.Untold);
+    EXPECT_EQ(refusal.Text(QStringLiteral("pagemap")),
+              QStringLiteral("Soubor \"pagemap\" neudává svou velikost (soubor systému, např. v /proc) a obsahuje "
+                             "víc než 16777216 bajtů: kopie pro jiný program nebyla vytvořena."));
+}
+
+// Files that only wait for data are refused before anything is read from
+// them: a pipe whose writer never writes, and the kernel's log (whose read
+// would also take its lines from the system's logger).
+TEST(TempFilesTest, AFileThatOnlyWaitsIsRefusedBeforeItIsRead)
+{
+    TTempDir dir(false);
+    testing_support::TScriptedUi ui;
+    const QString fifo = dir.File(QStringLiteral("roura"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // a writer that holds the pipe open and never writes
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    THandOffRefusal refusal;
+    errno = 0;
+    EXPECT_TRUE(HandOffCopy(fifo, &refusal).isEmpty());
+    EXPECT_EQ(errno, EINVAL) << "no regular file";
+    ::close(writer);
+
+    QFile kmsg(QStringLiteral("/proc/kmsg"));
+    if (::access("/proc/kmsg", R_OK) == 0) {
+        errno = 0;
+        EXPECT_TRUE(HandOffCopy(kmsg.fileName(), &refusal).isEmpty());
+        EXPECT_EQ(errno, EAGAIN);
+        EXPECT_TRUE(refusal.Waits);
+        EXPECT_TRUE(refusal.Refused());
+        EXPECT_EQ(refusal.Text(QStringLiteral("/proc/kmsg")),
+                  QStringLiteral("Soubor \"/proc/kmsg\" jen čeká na data (soubor systému, např. /proc/kmsg): kopie "
+                                 "pro jiný program nebyla vytvořena."));
+    }
+    EXPECT_EQ(ui.panelsShown, QStringList()) << "refused before any wait";
+}
+
+// The read of a file of untold size that may wait (a FUSE mount whose
+// server does not answer; here a pipe stands in for its read) is waited for
+// only under a wait panel on which Esc stops it, and at most its bound: the
+// copy is then refused, the read going on aside until it ends. A read that
+// answers in time gives its bytes.
+TEST(TempFilesTest, AReadOfUntoldSizeThatDoesNotAnswerIsStoppedByEscOrItsBound)
+{
+    TTempDir dir(false);
+    const QString source = dir.File(QStringLiteral("pomaly.txt"));
+    ASSERT_NO_FATAL_FAILURE(WriteSparse(source, 0, {})); // its size says 0
+    const QString panel = QStringLiteral("Čtu soubor \"%1\"|Přerušení – stisk <ESC>").arg(source);
+    const struct {
+        const char* why;
+        bool answers; // the pipe holds the bytes and ends before the read
+        bool esc;     // Esc pressed on the panel
+        int error;
+    } rows[] = {
+        {"Esc on the wait panel", false, true, ECANCELED},
+        {"no answer within the bound", false, false, ETIMEDOUT},
+        {"an answer in time", true, false, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        testing_support::TScriptedUi ui;
+        int pipe[2];
+        ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+        if (row.answers) {
+            ASSERT_EQ(::write(pipe[1], "odpoved", 7), 7);
+            ::close(pipe[1]);
+            pipe[1] = -1;
+        }
+        std::promise<void> readEnded;
+        SetHandOffUntoldReadHook(
+            [&, reader = pipe[0]](int, qint64 limit, QByteArray& bytes) {
+                QByteArray got(int(limit), Qt::Uninitialized);
+                const ssize_t n = ::read(reader, got.data(), size_t(got.size()));
+                bytes = got.left(int(std::max<ssize_t>(n, 0)));
+                readEnded.set_value();
+                return n < 0 ? errno : 0;
+            },
+            row.answers ? 0 : 600);
+        if (row.esc)
+            ui.onSleep = [&](int) { ui.PressKey(kKeyEscape); };
+        THandOffRefusal refusal;
+        errno = 0;
+        const QString copy = HandOffCopy(source, &refusal);
+        const int error = errno;
+        if (pipe[1] >= 0)
+            ::close(pipe[1]); // the stand-in's server answers at last
+        readEnded.get_future().wait();
+        SetHandOffUntoldReadHook({});
+        ::close(pipe[0]);
+        EXPECT_EQ(ui.openPanels, 0);
+        if (row.error == 0) {
+            ASSERT_FALSE(copy.isEmpty()) << std::strerror(error);
+            QFile copied(copy);
+            ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copied.readAll(), QByteArray("odpoved"));
+            QDir(QFileInfo(copy).path()).removeRecursively();
+            continue;
+        }
+        EXPECT_TRUE(copy.isEmpty());
+        EXPECT_EQ(error, row.error);
+        EXPECT_EQ(ui.panelsShown, QStringList{panel});
+        EXPECT_EQ(refusal.Stopped, row.esc);
+        EXPECT_EQ(refusal.Unanswered, !row.esc);
+        EXPECT_EQ(refusal.Text(QStringLiteral("pomaly.txt")),
+                  row.esc ? QStringLiteral("Čtení souboru \"pomaly.txt\" bylo přerušeno: kopie pro jiný program "
+                                           "nebyla vytvořena.")
+                          : QStringLiteral("Soubor \"pomaly.txt\" nebyl přečten do 5 s (soubor systému nebo "
+                                           "připojeného disku, který neodpovídá): kopie pro jiný program nebyla "
+                                           "vytvořena."));
+    }
+}
+
+// A member's file of holes cut shorter while it is copied gives a copy that
+// ends where the file now does, never one padded with zeros to its old size.
+TEST(TempFilesTest, AFileCutShortWhileItIsCopiedGivesACopyEndingWhereItDoes)
+{
+    TTempDir dir(false);
+    testing_support::TScriptedUi ui;
+    const QString source = dir.File(QStringLiteral("clen.bin"));
+    std::vector<TStretch> stretches;
+    for (qint64 n = 0; n < HandOffPanelStretches + 10; ++n)
+        stretches.push_back({n * 64 * 1024, QByteArray::number(n)});
+    const qint64 size = (HandOffPanelStretches + 10) * 64 * 1024;
+    ASSERT_NO_FATAL_FAILURE(WriteSparse(source, size, stretches));
+    const qint64 cut = 100 * 64 * 1024 + 20; // inside a hole
+    // the panel shows while the stretches are counted: the file is cut then
+    ui.onPanel = [&](const QString&) { ASSERT_TRUE(QFile::resize(source, cut)); };
+    const QString copy = HandOffCopy(source);
+    ASSERT_FALSE(copy.isEmpty()) << std::strerror(errno);
+    EXPECT_EQ(ui.panelsShown.size(), 1);
+    EXPECT_EQ(QFileInfo(copy).size(), cut);
+    EXPECT_TRUE(SameBytes(copy, source));
+    QDir(QFileInfo(copy).path()).removeRecursively();
+}
+
+// The bytes this process has read so far.
+qint64 BytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    return -1;
+}
+
 // A copy whose data would not fit where copies are made is refused before
 // anything is written there, the refusal saying where and how much; a file
-// whose holes alone would not fit is copied.
+// whose holes alone would not fit is copied. Its data are counted only
+// until they pass the room, never read to their end.
 TEST(TempFilesTest, ACopyThatWouldNotFitIsRefusedBeforeAnythingIsWritten)
 {
     if (::geteuid() != 0)
@@ -403,6 +566,7 @@ TEST(TempFilesTest, ACopyThatWouldNotFitIsRefusedBeforeAnythingIsWritten)
          4 * MiB,
          {{0, QByteArray(4 * MiB, '\0')}, {MiB, QByteArray(2 * MiB, 'd')}},
          false},
+        {"far more data than is free", 64 * MiB, {{0, QByteArray(64 * MiB, 'd')}}, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -411,7 +575,9 @@ TEST(TempFilesTest, ACopyThatWouldNotFitIsRefusedBeforeAnythingIsWritten)
         THandOffRefusal refusal;
         refusal.NoPlace = true; // told afresh
         errno = 0;
+        const qint64 readBefore = BytesReadSoFar();
         const QString copy = HandOffCopy(source, &refusal);
+        const qint64 read = BytesReadSoFar() - readBefore;
         if (row.fits) {
             ASSERT_FALSE(copy.isEmpty()) << std::strerror(errno);
             EXPECT_TRUE(copy.startsWith(runtime + QLatin1Char('/'))) << copy.toStdString();
@@ -427,12 +593,14 @@ TEST(TempFilesTest, ACopyThatWouldNotFitIsRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(refusal.Folder, runtime);
         EXPECT_GT(refusal.Needed, refusal.Free);
         EXPECT_GE(refusal.Needed, MiB);
+        EXPECT_LE(read, refusal.Free + 3 * MiB) << "counted until past the room";
         EXPECT_EQ(QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
             << "nothing was made there";
         EXPECT_EQ(refusal.Text(QStringLiteral("clen.bin")),
                   QStringLiteral("Kopie souboru \"clen.bin\" pro jiný program se nevejde do složky \"%1\": jeho data "
-                                 "zaberou %2 bajtů, volných je %3 bajtů. Nic nebylo zapsáno; uvolněte místo na disku.")
-                      .arg(runtime)
+                                 "zaberou %2%3 bajtů, volných je %4 bajtů. Nic nebylo zapsáno; uvolněte místo na "
+                                 "disku.")
+                      .arg(runtime, refusal.AtLeast ? QStringLiteral("nejméně ") : QString())
                       .arg(refusal.Needed)
                       .arg(refusal.Free));
     }

@@ -40,6 +40,8 @@ int TScriptedUi::ShowPanel(const QString& line1, const QString& line2, bool, boo
 {
     panelsShown << line1 + QLatin1Char('|') + line2;
     ++openPanels;
+    if (onPanel)
+        onPanel(panelsShown.last());
     return ++m_nextPanel;
 }
 

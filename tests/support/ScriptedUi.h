@@ -47,6 +47,8 @@ public:
     std::deque<QVector<bool>> checkAnswers;
     // Called on every sleep with the number of the sleep (from 1).
     std::function<void(int)> onSleep;
+    // Called on every panel shown with its texts (line1 + "|" + line2).
+    std::function<void(const QString&)> onPanel;
 
     std::vector<TShownBox> boxes;
     QStringList panelsShown;     // line1 + "|" + line2

@@ -1,7 +1,9 @@
 // Running the chosen items of the main menu.
 #include "MenuFixture.h"
 
+#include "base/RaBrowseState.h"
 #include "base/RaExitLog.h"
+#include "base/RaTempFiles.h"
 #include "platform/RFolderAccess.h"
 #include "platform/RLinkRule.h"
 #include "support/ChildProcess.h"
@@ -27,6 +29,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <future>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -994,6 +998,60 @@ TEST(MenuRunTest, ADocumentThatWouldNotFitIsToldAndTheNextOneTried)
         QStringLiteral("Kopie souboru \"velky.pdf\" pro jiný program se nevejde do složky \"%1\"").arg(runtime)))
         << f.ui.boxes.at(0).text.toStdString();
     QDir(QFileInfo(opened).path()).removeRecursively();
+}
+
+// A document that only waits for data (the kernel's log, for root) is told
+// at once, and one whose read does not answer (a mount whose server hangs;
+// a pipe stands in for its read) is told once the operator pressed Esc on
+// the wait panel: the menu goes on with the next document either way.
+TEST(MenuRunTest, ADocumentWhoseReadWouldWaitIsToldAndTheNextOneTried)
+{
+    struct TRow {
+        const char* why;
+        QString document;
+        QString box; // how the box starts
+    };
+    std::vector<TRow> rows = {{"a read that does not answer", QStringLiteral("pomaly.pdf"),
+                               QStringLiteral("Čtení souboru \"pomaly.pdf\" bylo přerušeno")}};
+    if (::access("/proc/kmsg", R_OK) == 0)
+        rows.push_back({"the kernel's log", QStringLiteral("/proc/kmsg"),
+                        QStringLiteral("Soubor \"/proc/kmsg\" jen čeká na data")});
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.why);
+        TMenuFixture f;
+        const QString log = f.dir.File(QStringLiteral("opened.log"));
+        const QString savedOpener = ShellOpenProgram;
+        ShellOpenProgram = WriteScript(f.dir, QStringLiteral("opener"),
+                                       QStringLiteral("echo \"$1\" >> '") + log + QLatin1Char('\''));
+        f.dir.Write(QStringLiteral("pomaly.pdf"), QByteArray()); // its size says 0
+        f.dir.Write(QStringLiteral("navod.txt"), "n");
+        int pipe[2];
+        ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+        std::promise<void> readEnded;
+        base::SetHandOffUntoldReadHook([&, reader = pipe[0]](int, qint64, QByteArray&) {
+            char byte;
+            const ssize_t n = ::read(reader, &byte, 1);
+            readEnded.set_value();
+            return n < 0 ? errno : 0;
+        });
+        f.ui.onSleep = [&](int) { f.ui.PressKey(base::kKeyEscape); };
+        f.WriteMenu(QStringLiteral("m.mnu"),
+                    QStringLiteral("@0 &A\n.ASOC %1\n.ASOC navod.txt\n").arg(row.document));
+        f.Load(QStringLiteral("m.mnu"));
+        f.menu->ItemClick(f.Item(QStringLiteral("A")));
+        ASSERT_TRUE(OpenersEnded());
+        ShellOpenProgram = savedOpener;
+        ::close(pipe[1]); // the stand-in's server answers at last
+        if (row.document == QStringLiteral("pomaly.pdf"))
+            readEnded.get_future().wait();
+        base::SetHandOffUntoldReadHook({});
+        ::close(pipe[0]);
+        const QString opened = ReadText(log).trimmed();
+        EXPECT_TRUE(opened.endsWith(QStringLiteral("/navod.txt"))) << opened.toStdString();
+        ASSERT_EQ(f.ui.boxes.size(), 1u);
+        EXPECT_TRUE(f.ui.boxes.at(0).text.startsWith(row.box)) << f.ui.boxes.at(0).text.toStdString();
+        QDir(QFileInfo(opened).path()).removeRecursively();
+    }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
 #include "report/view/PrinterDialog.h"
+#include "report/print/RaRawPrn.h"
 #include "report/print/SestPapir.h"
 #include "support/LogLines.h"
 #include "support/PrivateCups.h"
@@ -112,6 +113,9 @@ TEST_F(CupsServerTest, AQueueThatTakesNoJobsIsRefused)
     } catch (const EPrinter& e) {
         EXPECT_EQ(e.Message, QStringLiteral("Tiskárna \"Closed\" nepřijímá tiskové úlohy."));
     }
+    EXPECT_TRUE(testing_support::LogLines(QStringLiteral("Raexitw.err"))
+                    .contains(QStringLiteral("  Tiskárna \"Closed\" nepřijímá tiskové úlohy.")))
+        << "the error log names the refusal";
     EXPECT_FALSE(p.Printing());
     ASSERT_TRUE(server->WaitForJobs());
     EXPECT_TRUE(server->Jobs("Closed").isEmpty());
@@ -205,7 +209,8 @@ class RefusingServerTest : public testing_support::TPrivateCupsSuite<RefusingSer
 public:
     static bool AddQueues(testing_support::TPrivateCupsServer& s)
     {
-        return s.AddQueue("Laser", "Test Laser") && s.AddRefusingQueues("Test Laser");
+        return s.AddQueue("Laser", "Test Laser") && s.AddRefusingQueues("Test Laser")
+               && s.AddQueue("Odebrana", "Test Laser") && s.AddQueue("OdebranaPrima");
     }
 };
 
@@ -261,6 +266,44 @@ TEST_F(RefusingServerTest, TheEndOfARefusedJobFailsWithTheServersReason)
         EXPECT_TRUE(testing_support::LogLines(log).contains(QStringLiteral("  ") + failure))
             << "the error log names the refusal";
     }
+}
+
+// A queue removed while a job is made for it (a drawn job, a raw one) is
+// told as gone, in the box's text and the error log, never as an error of
+// the server.
+TEST_F(RefusingServerTest, AQueueRemovedDuringAJobIsToldAsGone)
+{
+    const QString gone = QStringLiteral("Tiskárna \"%1\" na tiskovém serveru už není. Úloha nebyla vytištěna.");
+    const QString log = QStringLiteral("Raexitw.err");
+    TPrinter& p = Printer();
+    p.SetPrinterIndex(Index("Odebrana"));
+    p.BeginDoc();
+    p.Canvas()->drawText(100, 100, "Strana");
+    ASSERT_TRUE(server->RemoveQueue("Odebrana"));
+    QString failure;
+    try {
+        p.EndDoc();
+    } catch (const EPrinter& e) {
+        failure = e.Message;
+    }
+    EXPECT_EQ(failure, gone.arg("Odebrana"));
+    EXPECT_FALSE(p.Printing());
+
+    base::TTextFile f;
+    AssignRawPrinter(f, QStringLiteral("OdebranaPrima"));
+    f.Rewrite();
+    f.WriteLn("Listing");
+    ASSERT_TRUE(server->RemoveQueue("OdebranaPrima"));
+    failure.clear();
+    try {
+        f.Close();
+    } catch (const EDPrinterError& e) {
+        failure = e.Message;
+    }
+    EXPECT_EQ(failure, gone.arg("OdebranaPrima"));
+    const QStringList lines = testing_support::LogLines(log);
+    for (const char* queue : {"Odebrana", "OdebranaPrima"})
+        EXPECT_TRUE(lines.contains(QStringLiteral("  ") + gone.arg(queue))) << queue;
 }
 
 // A listing printed on the printer's page ends with its file: the refusal

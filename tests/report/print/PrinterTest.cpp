@@ -2,6 +2,7 @@
 
 #include "base/RaSettings.h"
 #include "base/RaTextFile.h"
+#include "support/LogLines.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -118,22 +119,29 @@ TEST_F(PrinterListTest, SelectionErrors)
 TEST_F(PrinterListTest, JobsThatCannotBeDrawn)
 {
     Install({Queue("Raw", "Local Raw Printer"), Queue("Laser")}, "Raw");
+    const QString rawRefused = QStringLiteral(
+        "Tiskárna \"Raw\" tiskne jen text (přímá fronta bez ovladače): grafický tisk na ni nelze poslat.");
     try {
         Printer().BeginDoc();
         FAIL() << "a raw queue takes no drawn job";
     } catch (const EPrinter& e) {
-        EXPECT_EQ(e.Message, SInvalidPrinterOp);
+        EXPECT_EQ(e.Message, rawRefused);
     }
     EXPECT_TRUE(Printer().IsTextOnly());
     EXPECT_EQ(Printer().Capabilities(), unsigned(pcCopies));
     Printer().SetPrinter("PDFCreator", "", "");
     EXPECT_EQ(Printer().Capabilities(), unsigned(pcOrientation));
+    const QString pdfRefused = QStringLiteral(
+        "Tiskárna \"PDFCreator\" tiskne jen do souboru PDF a soubor nebyl zadán. Úloha nebyla vytištěna.");
     try {
         Printer().BeginDoc();
         FAIL() << "the PDF printer needs a target file";
     } catch (const EPrinter& e) {
-        EXPECT_EQ(e.Message, SInvalidPrinter);
+        EXPECT_EQ(e.Message, pdfRefused);
     }
+    const QStringList log = testing_support::LogLines(QStringLiteral("Raexitw.err"));
+    EXPECT_TRUE(log.contains(QStringLiteral("  ") + rawRefused)) << "the error log names the refusal";
+    EXPECT_TRUE(log.contains(QStringLiteral("  ") + pdfRefused));
     EXPECT_FALSE(Printer().Printing());
     EXPECT_THROW(Printer().EndDoc(), EPrinter);
     EXPECT_THROW(Printer().NewPage(), EPrinter);

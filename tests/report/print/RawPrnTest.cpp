@@ -9,6 +9,7 @@
 
 #include "platform/RPortMap.h"
 
+#include "support/LogLines.h"
 #include "support/PrivateCups.h"
 #include "support/Restore.h"
 #include "support/ScriptedUi.h"
@@ -251,9 +252,9 @@ TEST_F(RawJobTest, RefusedJobsRaiseTheirMessages)
         const char* queue;
         const char* message;
     } rows[] = {
-        {"closed", "Unable to \"Start document\""},
-        {"missing", "Invalid printer"},
-        {"", "Invalid printer"},
+        {"closed", "Tiskárna \"closed\" nepřijímá tiskové úlohy."},
+        {"missing", "Tiskárna \"missing\" na tiskovém serveru už není. Úloha nebyla vytištěna."},
+        {"", "Tiskárna pro přímý tisk není zadána."},
     };
     for (const auto& row : rows) {
         base::TTextFile file;
@@ -262,9 +263,12 @@ TEST_F(RawJobTest, RefusedJobsRaiseTheirMessages)
             file.Rewrite();
             ADD_FAILURE() << row.queue << " took a job";
         } catch (const EDPrinterError& e) {
-            EXPECT_EQ(e.Message, QString::fromLatin1(row.message)) << row.queue;
+            EXPECT_EQ(e.Message, QString::fromUtf8(row.message)) << row.queue;
         }
         EXPECT_FALSE(file.IsOpen());
+        EXPECT_TRUE(testing_support::LogLines(QStringLiteral("Raexitw.err"))
+                        .contains(QStringLiteral("  ") + QString::fromUtf8(row.message)))
+            << row.queue << ": the error log names the refusal";
     }
 }
 

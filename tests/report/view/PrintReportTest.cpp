@@ -202,7 +202,9 @@ TEST_F(PrintReportPdfTest, APrinterErrorIsShownAndGivesNine)
     EXPECT_EQ(PrintReportOutput(report, p.Printers().indexOf(PdfPrinterName), QString()), seJina);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes.at(0).caption, "Chyba");
-    EXPECT_EQ(ui.boxes.at(0).text, SInvalidPrinter);
+    EXPECT_EQ(ui.boxes.at(0).text, QStringLiteral("Tiskárna \"%1\" tiskne jen do souboru PDF a soubor nebyl zadán. "
+                                                  "Úloha nebyla vytištěna.")
+                                       .arg(PdfPrinterName));
     EXPECT_FALSE(p.Printing());
     EXPECT_EQ(p.Printers().at(p.PrinterIndex()), "Laser");
 }
