@@ -1,5 +1,6 @@
 // Reading a shell line far enough to tell every program it runs.
 #include "support/EnvGuard.h"
+#include "support/SourceDir.h"
 #include "support/TempDir.h"
 #include "ui/RaShellLine.h"
 
@@ -908,7 +909,7 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
         "/usr/bin/calcwish", "/usr/bin/cgiowish", "/usr/bin/plotwish", "/usr/bin/uuwish", "/usr/lib/wordnet/wishwn",
         "/usr/lib/tkdesk/tkdesksh", "/usr/bin/ibdmsh", "/usr/bin/jimsh", "/usr/bin/rpmlua", "/usr/bin/mflua-nowin",
         "/usr/bin/mfluajit", "/usr/bin/cjs", "/usr/bin/cjs-console", "/usr/bin/pruby", "/usr/bin/mirb",
-        "/usr/bin/irb3.1", "/usr/bin/jirb", "/usr/bin/pirb", "/usr/bin/mono-service", "/usr/lib/elixir/bin/elixirc",
+        "/usr/bin/mono-service", "/usr/lib/elixir/bin/elixirc",
         "/usr/bin/iex", "/usr/bin/freecadcmd", "/usr/lib/freecad/bin/freecadcmd-python3", "/usr/bin/globus-sh-exec",
         "/usr/bin/tkcon", "/usr/bin/js", "/usr/bin/rhino", "/usr/bin/rhino-debugger", "/usr/bin/js102",
         "/usr/bin/flow-node", "/usr/bin/bsh", "/usr/bin/pltcl", "/usr/bin/haltcl", "/usr/bin/tcl3270",
@@ -934,7 +935,9 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
         "/usr/bin/uwsgi_python311", "/usr/bin/uwsgi-core", "/usr/bin/winetricks", "/usr/bin/q4wine-cli",
         "/usr/bin/multixterm", "/usr/lib/erlang/bin/run_erl", "/usr/bin/rc", "/usr/bin/rc.byron", "/usr/bin/mix",
         "/usr/bin/timed-run", "/usr/bin/expect_timed-run", "/usr/bin/kibitz", "/usr/bin/expect_dislocate",
-        "/usr/bin/choom", "/usr/bin/pee", "/usr/bin/zrun", "/usr/bin/pytest-3", "/usr/bin/python3.11-coverage"};
+        "/usr/bin/choom", "/usr/bin/pee", "/usr/bin/zrun", "/usr/bin/pytest-3", "/usr/bin/python3.11-coverage",
+        "/usr/bin/irb3.1", "/usr/bin/jirb", "/usr/bin/pirb", "/usr/bin/irb_tioga", "/usr/lib/python3.11/pdb.py",
+        "/usr/lib/python3/profile.py", "/usr/lib/pypy3.9/cProfile.py"};
     for (const char* program : runners)
         check(program, " -e ./x", nullptr);
     // the terminals, those the x-terminal-emulator alternative leads to and the clients of one: with nothing
@@ -974,10 +977,60 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
                                     "node-static", "kmk_echo", "gawkbug", "pmdabcc.python", "python3.11-dbg-config",
                                     "byobu-config", "gdb-add-index", "libc.so.6", "Swish", "dwishellmath",
                                     "publish", "refresh", "finish", "xidle", "idlestat", "idle3ctl", "shcomp93",
+                                    "/srv/mvq/Skripty/profile.py", "/usr/lib/python3.11/tabnanny.py",
                                     "rushwho", "texluajitc", "jellyfish", "js8", "js78-config", "rhino-jsc",
-                                    "s6-svstat", "s6-svc", "irb_tioga", "tkconch3", "elixir-column",
+                                    "s6-svstat", "s6-svc", "s6-ioconnect", "tkconch3", "elixir-column",
                                     "phpize.default", "mono-xmltool", "globus-hostname", "qtcreator", "kash",
                                     "ysh", "xbsh", "expect_mkpasswd", "mixer", "rcs"};
     for (const char* program : ordinary)
         check(program, " ./x", "<P:%1> <A:./x>");
+}
+
+// The programs of the families' own packages and those whose manual says
+// they run the command or the file given (data/runners.txt: a name, what
+// its manual says it does, the package), each read as it says: a script
+// judged, a command judged as the line's program, refused as a program
+// that runs another in its own way, a terminal alone, or an ordinary
+// program whose words are data.
+TEST(ShellLineTest, EveryProgramOfTheSweptPackagesIsReadAsItsManualSays)
+{
+    QFile table(testing_support::SourceDir() + QStringLiteral("tests/ui/data/runners.txt"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList kinds = {QStringLiteral("script"), QStringLiteral("wrapper"), QStringLiteral("runs"),
+                               QStringLiteral("terminal"), QStringLiteral("ordinary")};
+    int rows = 0;
+    while (!table.atEnd()) {
+        const QString line = QString::fromUtf8(table.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        ASSERT_GE(fields.size(), 2) << line.toStdString();
+        const QString& name = fields.at(0);
+        const QString& kind = fields.at(1);
+        ASSERT_TRUE(kinds.contains(kind)) << line.toStdString();
+        ++rows;
+        SCOPED_TRACE(line.toStdString());
+        const auto read = [&](const QString& words, QString* why) {
+            TShellScriptState state;
+            QStringList judged;
+            return RewriteShellLine(name + words, state,
+                                    [&](const TShellCommandWord& word) { return MarkingJudge(word, judged); }, why);
+        };
+        QString why;
+        const std::optional<QString> given = read(QStringLiteral(" ./x a"), &why);
+        if (kind == QLatin1String("runs")) {
+            EXPECT_FALSE(given);
+            EXPECT_TRUE(why.contains(QStringLiteral("program %1 spouští jiný program").arg(name))) << why.toStdString();
+        } else if (kind == QLatin1String("terminal")) {
+            EXPECT_FALSE(given);
+            EXPECT_TRUE(why.contains(QStringLiteral("terminál %1 se slovy za názvem").arg(name))) << why.toStdString();
+            EXPECT_EQ(read(QString(), &why).value_or(QString()), QStringLiteral("<P:%1>").arg(name)) << why.toStdString();
+        } else {
+            const char* const expected = kind == QLatin1String("script")    ? "<P:%1> <S:./x> <A:a>"
+                                         : kind == QLatin1String("wrapper") ? "<P:%1> <P:./x> <A:a>"
+                                                                             : "<P:%1> <A:./x> <A:a>";
+            EXPECT_EQ(given.value_or(why), QString::fromUtf8(expected).arg(name));
+        }
+    }
+    EXPECT_GT(rows, 0);
 }
