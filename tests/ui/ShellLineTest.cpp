@@ -549,6 +549,27 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"bash -c 'export TS_NODE_TRANSPILER=./x; ./y'"}, nullptr, "proměnná TS_NODE_TRANSPILER,"},
         {{"TS_NODE_COMPILER_HOST=1 ./x"}, nullptr, "proměnná TS_NODE_COMPILER_HOST,"},
         {{"GLOBUS_LOCATION=. globus-sh-exec x.sh"}, nullptr, "proměnná GLOBUS_LOCATION,"},
+        // the startup files and libraries of irb, omake, bats, rpmlua, jimsh, proot, cowdancer and the terminals
+        {{"IRBRC=./x.rb irb"}, nullptr, "proměnná IRBRC,"},
+        {{"OMAKELIB=. omake"}, nullptr, "proměnná OMAKELIB,"},
+        {{"export OMAKEFLAGS=-x"}, nullptr, "proměnná OMAKEFLAGS,"},
+        {{"BATS_LIB_PATH=. bats t.bats"}, nullptr, "proměnná BATS_LIB_PATH,"},
+        {{"env RPM_CONFIGDIR=. rpmlua x.lua"}, nullptr, "proměnná RPM_CONFIGDIR,"},
+        {{"JIMLIB=. jimsh x.tcl"}, nullptr, "proměnná JIMLIB,"},
+        {{"URXVT_PERL_LIB=. urxvt"}, nullptr, "proměnná URXVT_PERL_LIB,"},
+        {{"KITTY_CONFIG_DIRECTORY=. kitty"}, nullptr, "proměnná KITTY_CONFIG_DIRECTORY,"},
+        {{"ETERMPATH=. Eterm"}, nullptr, "proměnná ETERMPATH,"},
+        {{"PROOT_LOADER=./x proot ./y"}, nullptr, "proměnná PROOT_LOADER,"},
+        {{"COWDANCER_SO=./x.so cow-shell ./y"}, nullptr, "proměnná COWDANCER_SO,"},
+        {{"IRB=1 BATS=2 OMA=3 KITTY=4 JIM=5 PROOT=6 ./x"},
+         "IRB=<A:1> BATS=<A:2> OMA=<A:3> KITTY=<A:4> JIM=<A:5> PROOT=<A:6> <P:./x>", nullptr},
+        // a program that runs the rest of its words is read as env is, its options not modelled
+        {{"ssh-agent /bin/sh zprava"}, "<P:ssh-agent> <P:/bin/sh> <S:zprava>", nullptr},
+        {{"systemd-inhibit -- python3 x.py"}, "<P:systemd-inhibit> -- <P:python3> <S:x.py>", nullptr},
+        {{"ssh-agent -t 60 ./x"}, nullptr, "volba -t programu ssh-agent"},
+        {{"ssh-agent"}, "<P:ssh-agent>", nullptr},
+        {{"pdb3 -c continue zprava.py"}, nullptr, "program pdb3 spouští jiný program"},
+        {{"kernprof -l x.py"}, nullptr, "volba -l programu kernprof"},
         {{"ATF=1 RUNAWK=2 PCP=3 IPYTHON=4 TS_NODE=5 GLOBUS=6 ./x"},
          "ATF=<A:1> RUNAWK=<A:2> PCP=<A:3> IPYTHON=<A:4> TS_NODE=<A:5> GLOBUS=<A:6> <P:./x>", nullptr},
         {{"PLAT=1 WIN=2 OCTA=3 RAKOS=4 DOTNET=5 MIXER=6 TEXT=7 SWING=8 ./x"},
@@ -815,6 +836,14 @@ TEST(ShellLineTest, AProgramIsKnownWhateverNameStartsIt)
     ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("mujraku"), dir.File(QStringLiteral("rakudo"))));
     dir.Write(QStringLiteral("gjs-console"), "x");
     ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("mujgjs"), dir.File(QStringLiteral("gjs-console"))));
+    // luatex, which only compiles when started as texluac, and python's debugger by its module's file
+    dir.Write(QStringLiteral("luatex"), "x");
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("texluac"), dir.File(QStringLiteral("luatex"))));
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("mujluac"), dir.File(QStringLiteral("luatex"))));
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("texluajitc"), dir.File(QStringLiteral("luatex"))));
+    ASSERT_TRUE(QDir(dir.Path()).mkpath(QStringLiteral("lib/python3.11")));
+    dir.Write(QStringLiteral("lib/python3.11/pdb.py"), "x");
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("mujpdb"), dir.File(QStringLiteral("lib/python3.11/pdb.py"))));
     // a hard link of dash beside a symbolic link to it of another runner's name (where the folder is on dash's
     // file system)
     ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("x")));
@@ -844,6 +873,11 @@ TEST(ShellLineTest, AProgramIsKnownWhateverNameStartsIt)
         {"mujraku x.raku", "<P:mujraku> <S:x.raku>", nullptr},
         {"raku x.raku", "<P:raku> <S:x.raku>", nullptr},
         {"mujgjs x.js", "<P:mujgjs> <S:x.js>", nullptr},
+        {"texluac -p x.lua", "<P:texluac> -p <A:x.lua>", nullptr},
+        {"texluac -o x.luac x.lua", "<P:texluac> -o <A:x.luac> <A:x.lua>", nullptr},
+        {"mujluac -p x.lua", nullptr, "volba -p programu mujluac"},
+        {"texluajitc -p x.lua", nullptr, "volba -p programu texluajitc"},
+        {"mujpdb x.py", nullptr, "program mujpdb spouští jiný program"},
     };
     if (hardDash)
         rows.append({"x/tvrdydash zaloha.sh", "<P:x/tvrdydash> <S:zaloha.sh>", nullptr});
