@@ -104,6 +104,8 @@ const TRunner Runners[] = {
     {"memusage", TRunnerKind::Wrapper},
     {"sotruss", TRunnerKind::Wrapper},
     {"openvt", TRunnerKind::Wrapper},
+    {"retry", TRunnerKind::Wrapper},             // runs the command until it succeeds
+    {"aoss", TRunnerKind::Wrapper},              // runs the command with ALSA's OSS emulation
     {"pauseme", TRunnerKind::Wrapper},           // TkDesk's, which pauses after the command
     {"lockutils-wrapper", TRunnerKind::Wrapper}, // oslo's, which gives the command a folder of locks
     {"sh", TRunnerKind::Shell},
@@ -132,6 +134,7 @@ const TRunner Runners[] = {
     {"yappi", TRunnerKind::Interpreter},
     {"pudb", TRunnerKind::Interpreter},
     {"drgn", TRunnerKind::Interpreter},     // its debugger's python runs the script given
+    {"snek", TRunnerKind::Interpreter},     // runs the snek program given
     {"torchrun", TRunnerKind::Interpreter}, // runs the training script given
     {"pgzrun", TRunnerKind::Interpreter},   // runs the Pygame Zero game given
     {"pcbasic", TRunnerKind::Interpreter},  // runs the BASIC program given, whose SHELL runs commands
@@ -534,7 +537,18 @@ bool IsUnmodelledRunner(const QString& name)
          "roslaunch", "rosmake", "rostest", "rosunit", "rpyc_classic", "rq", "rqworker", "scrapy", "sfepy-run",
          "shtab", "sphinx-autobuild", "sphinx-autogen", "sphinx-build", "stestr", "testr", "stone-py", "tomahawk3",
          "trial3", "twistd3", "virtualenv", "waitress-serve", "watchgod", "watchman-make", "watchmedo",
-         "websockify", "wheezy.template-python3", "yt", "zope-testrunner"});
+         "websockify", "wheezy.template-python3", "yt", "zope-testrunner",
+         // the programs whose manual's synopsis ends in a command they run after operands or options of their
+         // own: containers and namespaces, debuggers, profilers and tracers, the runners of a command when
+         // files change, at a time, under a load or a lock, as another user, in a sandbox or a network
+         "cap", "capify", "ctr", "coz", "crun", "ddd", "debspawn", "dlv", "distrobox", "distrobox-enter",
+         "distrobox-ephemeral", "distrobox-host-exec", "docker", "docker-compose", "podman", "toolbox", "entr",
+         "avr-run", "LeakCheck", "leak-analyze", "loadwatch", "login_duo", "lxc-attach", "lxc-start",
+         "lxc-unpriv-attach", "lxc-unpriv-start", "lxc-unshare", "lxc-usernsexec", "mussh", "newnet", "newpid",
+         "nsntrace", "niceload", "pexec", "seunshare", "pydevd", "reflex", "reptyr", "runc", "rungetty", "sisc",
+         "snooze", "setuid", "tlswrapper", "tlswrapper-smtp", "userbindmount", "vdens", "wrapsrv",
+         "tv_validate_grabber", "container", "cnt", "passt", "pasta", "passt.avx2", "pasta.avx2", "qrap",
+         "qtchooser", "rerun", "wrapper", "super", "u8loc", "pchrt"});
 }
 
 bool IsTerminal(const QString& name)
