@@ -105,6 +105,10 @@ const TRunner Runners[] = {
     {"sotruss", TRunnerKind::Wrapper},
     {"openvt", TRunnerKind::Wrapper},
     {"retry", TRunnerKind::Wrapper},             // runs the command until it succeeds
+    {"elogind-inhibit", TRunnerKind::Wrapper},   // systemd-inhibit's sibling of elogind
+    {"authbind", TRunnerKind::Wrapper},          // the command may bind low ports
+    {"gtk3-nocsd", TRunnerKind::Wrapper},        // the command's windows without their own decorations
+    {"luit", TRunnerKind::Wrapper},              // the command's text converted
     {"aoss", TRunnerKind::Wrapper},              // runs the command with ALSA's OSS emulation
     {"pauseme", TRunnerKind::Wrapper},           // TkDesk's, which pauses after the command
     {"lockutils-wrapper", TRunnerKind::Wrapper}, // oslo's, which gives the command a folder of locks
@@ -548,7 +552,16 @@ bool IsUnmodelledRunner(const QString& name)
          "nsntrace", "niceload", "pexec", "seunshare", "pydevd", "reflex", "reptyr", "runc", "rungetty", "sisc",
          "snooze", "setuid", "tlswrapper", "tlswrapper-smtp", "userbindmount", "vdens", "wrapsrv",
          "tv_validate_grabber", "container", "cnt", "passt", "pasta", "passt.avx2", "pasta.avx2", "qrap",
-         "qtchooser", "rerun", "wrapper", "super", "u8loc", "pchrt"});
+         "qtchooser", "rerun", "wrapper", "super", "u8loc", "pchrt", "0launch", "ascommand", "arch-chroot",
+         "awesome-client", "babeltrace2", "iowatcher", "borg", "borg2", "cado", "cadrop", "ceph-run", "ch-run",
+         "ch-ssh", "really", "with-lock-ex", "resource_monitor", "cputool", "runalarm", "runlock", "runstat",
+         "cvm-checkpassword", "debconf-apt-progress", "debconf", "detachtty", "direnv", "duply", "extrace",
+         "FvwmCommand", "Fvwm2Command", "gfsudo", "gfsec-use", "git-annex", "qsub", "qrsh", "qsh", "qlogin",
+         "hwloc-bind", "jk_chrootlaunch", "hugectl", "memtier", "nbdkit", "nbddump", "nbdinfo", "nbdfuse",
+         "nbdcopy", "irpty", "localehelper", "logsave", "lxsu", "multitime", "overlayroot-chroot", "pmafm",
+         "procServ", "ratpoison", "rear", "qcmd", "rlfe", "rsnapshot", "runlim", "sdate", "seatd-launch",
+         "sshpass", "ssid", "tabbed", "switchsh", "tiptop", "ptiptop", "run-on-ac", "run-on-bat", "topline",
+         "pdetach", "userhelper", "waypipe", "rstart", "xboxdrv", "xe", "xjobs", "xtrace", "yasr"});
 }
 
 bool IsTerminal(const QString& name)
