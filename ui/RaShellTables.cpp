@@ -109,6 +109,8 @@ const TRunner Runners[] = {
     {"authbind", TRunnerKind::Wrapper},          // the command may bind low ports
     {"gtk3-nocsd", TRunnerKind::Wrapper},        // the command's windows without their own decorations
     {"luit", TRunnerKind::Wrapper},              // the command's text converted
+    {"primusrun", TRunnerKind::Wrapper},         // the command on the discrete graphics card
+    {"pvkrun", TRunnerKind::Wrapper},
     {"aoss", TRunnerKind::Wrapper},              // runs the command with ALSA's OSS emulation
     {"pauseme", TRunnerKind::Wrapper},           // TkDesk's, which pauses after the command
     {"lockutils-wrapper", TRunnerKind::Wrapper}, // oslo's, which gives the command a folder of locks
@@ -226,6 +228,13 @@ const TRunner Runners[] = {
     {"bats-exec-test", TRunnerKind::Interpreter},
     {"atf-sh", TRunnerKind::Interpreter},  // runs its shell script under sh
     {"runawk", TRunnerKind::Interpreter},  // runs its awk script under awk
+    // binfmtc's, which compile the source given and run it
+    {"binfmtc-interpreter", TRunnerKind::Interpreter},
+    {"binfmtcxx-interpreter", TRunnerKind::Interpreter},
+    {"binfmtasm-interpreter", TRunnerKind::Interpreter},
+    {"binfmtf-interpreter", TRunnerKind::Interpreter},
+    {"binfmtf95-interpreter", TRunnerKind::Interpreter},
+    {"binfmtgcj-interpreter", TRunnerKind::Interpreter},
     {"Rscript", TRunnerKind::Interpreter},
     {"pypy", TRunnerKind::Interpreter},
     {"luajit", TRunnerKind::Interpreter},
@@ -561,7 +570,13 @@ bool IsUnmodelledRunner(const QString& name)
          "nbdcopy", "irpty", "localehelper", "logsave", "lxsu", "multitime", "overlayroot-chroot", "pmafm",
          "procServ", "ratpoison", "rear", "qcmd", "rlfe", "rsnapshot", "runlim", "sdate", "seatd-launch",
          "sshpass", "ssid", "tabbed", "switchsh", "tiptop", "ptiptop", "run-on-ac", "run-on-bat", "topline",
-         "pdetach", "userhelper", "waypipe", "rstart", "xboxdrv", "xe", "xjobs", "xtrace", "yasr"});
+         "pdetach", "userhelper", "waypipe", "rstart", "xboxdrv", "xe", "xjobs", "xtrace", "yasr",
+         "aptitude-run-state-bundle", "apt-venv", "autrace", "care", "checkinstall", "checkpassword.login",
+         "chroot_package_run", "cloud-init-per", "compartment", "consolehelper", "envstore", "envify",
+         "fstab-decode", "im-launch", "image-factory-sudo-helper", "ipv6pref", "v6pub", "v6tmp", "jk_uchroot",
+         "lamexec", "logprn", "maybe", "mdm-run", "mdm-sync", "mdm.screen", "opacmdall", "openipmi_eventd",
+         "optcvt", "tcvt", "parrot_run", "parrot_package_run", "rdtset", "runoverssh", "sawfish-client", "slock",
+         "syscount-perf", "tq", "tryto", "uncat", "vagrant", "wmtop", "yank-cli"});
 }
 
 bool IsTerminal(const QString& name)
@@ -574,7 +589,7 @@ bool IsTerminal(const QString& name)
                           "footclient", "mlterm", "mlclient", "st", "stterm", "pterm", "qterminal", "termit",
                           "txiterm", "xiterm+thai", "zutty", "Eterm", "kgx", "sakura", "terminology",
                           "cool-retro-term", "deepin-terminal", "guake", "tilda", "yakuake", "xgterm",
-                          "yeahconsole", "fbterm", "s3dvt", "Terminal"});
+                          "yeahconsole", "fbterm", "s3dvt", "Terminal", "bterm"});
 }
 
 const TRunner* RunnerOf(const QString& program)
@@ -634,9 +649,9 @@ const TRunner* RunnerOf(const QString& program)
     }
     // the files the platform's packages install a runner as under a name of their own: a build of it
     // (bash-static, dosbox-debug, wine64-preloader.static), the wrapper an alternative leads to
-    // (gnome-terminal.wrapper, php.default), kbuild's copy (kmk_ash, kmk_gmake), expect's scripts by their
-    // other names (expect_timed-run), gdb for another target or
-    // started by a language's script (avr-gdb, rust-gdb) and python or tcsh started by a library's launcher
+    // (gnome-terminal.wrapper, php.default), kbuild's copy (kmk_ash, kmk_gmake), rust-coreutils' (rust-nohup),
+    // expect's scripts by their other names (expect_timed-run), gdb for another target or started by a language's
+    // script (avr-gdb, rust-gdb) and python or tcsh started by a library's launcher
     // (libtbx.python, cctbx.wxpython, libtbx.tcsh). The names and forms are those of the platform's package
     // index (its programs' and libraries' folders) whose file name holds a runner's name anywhere (qtcsh,
     // bioawk, pruby, mono-service, globus-sh-exec), the programs of its shells and interpreters, and its
@@ -649,7 +664,7 @@ const TRunner* RunnerOf(const QString& program)
         if (name.size() > form.size() && name.endsWith(form) && name != QLatin1String("node-static"))
             return RunnerOf(name.chopped(form.size()));
     }
-    for (const char* prefix : {"kmk_", "expect_"}) {
+    for (const char* prefix : {"kmk_", "expect_", "rust-"}) {
         const QLatin1String form(prefix);
         if (name.size() > form.size() && name.startsWith(form))
             if (const TRunner* runner = RunnerOf(name.mid(form.size())))
