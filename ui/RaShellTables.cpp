@@ -86,8 +86,8 @@ const TRunner Runners[] = {
     {"timeout", TRunnerKind::Wrapper, TWrapperOptions::Timeout},
     {"xargs", TRunnerKind::Wrapper, TWrapperOptions::Xargs},
     // they run the rest of their words as a command, after options of their own: ssh's agent, systemd's
-    // inhibitor and its logger, AppArmor's, the init processes of containers, the sleep inhibitors, cowdancer's
-    // shell, proot, the profilers of a program and glibc's tracers, the console's openvt
+    // inhibitor and its logger, AppArmor's, the init processes of containers, the sleep inhibitors, the
+    // profilers of a program and glibc's tracers
     {"ssh-agent", TRunnerKind::Wrapper},
     {"systemd-inhibit", TRunnerKind::Wrapper},
     {"systemd-cat", TRunnerKind::Wrapper},
@@ -98,17 +98,13 @@ const TRunner Runners[] = {
     {"timelimit", TRunnerKind::Wrapper},
     {"caffeinate", TRunnerKind::Wrapper},
     {"gnome-session-inhibit", TRunnerKind::Wrapper},
-    {"cow-shell", TRunnerKind::Wrapper},
-    {"proot", TRunnerKind::Wrapper},
     {"heaptrack", TRunnerKind::Wrapper},
     {"memusage", TRunnerKind::Wrapper},
     {"sotruss", TRunnerKind::Wrapper},
-    {"openvt", TRunnerKind::Wrapper},
     {"retry", TRunnerKind::Wrapper},             // runs the command until it succeeds
     {"elogind-inhibit", TRunnerKind::Wrapper},   // systemd-inhibit's sibling of elogind
     {"authbind", TRunnerKind::Wrapper},          // the command may bind low ports
     {"gtk3-nocsd", TRunnerKind::Wrapper},        // the command's windows without their own decorations
-    {"luit", TRunnerKind::Wrapper},              // the command's text converted
     {"primusrun", TRunnerKind::Wrapper},         // the command on the discrete graphics card
     {"pvkrun", TRunnerKind::Wrapper},
     {"aoss", TRunnerKind::Wrapper},              // runs the command with ALSA's OSS emulation
@@ -504,6 +500,8 @@ bool IsUnmodelledRunner(const QString& name)
          // KDE's launcher, the graphical sudo and the multiplexers of terminals
          "perf", "uftrace", "rr", "nq", "tsp", "runcon", "chrootuid", "pseudo", "tsocks", "torify", "lxc-execute",
          "xinit", "startx", "kshell5", "lxqt-sudo", "lxsudo", "tmate", "dvtm", "kmscon",
+         // with no command they start a shell that reads its input: cowdancer's, proot, openvt, luit
+         "cow-shell", "proot", "openvt", "luit",
          // the families' programs whose manual says they run, import or load code given, of the folder they
          // run in, or a command; make's kin: cmake and its tools, colormake's, kBuild's compiler cache,
          // makepp's replays and builtins, omake
