@@ -224,6 +224,10 @@ const TRunner Runners[] = {
     {"bats-exec-test", TRunnerKind::Interpreter},
     {"atf-sh", TRunnerKind::Interpreter},  // runs its shell script under sh
     {"runawk", TRunnerKind::Interpreter},  // runs its awk script under awk
+    // Icon's translator and interpreter and Free Pascal's instant compiler, which run the source given
+    {"icon", TRunnerKind::Interpreter},
+    {"iconx", TRunnerKind::Interpreter},
+    {"ifpc", TRunnerKind::Interpreter},
     // binfmtc's, which compile the source given and run it
     {"binfmtc-interpreter", TRunnerKind::Interpreter},
     {"binfmtcxx-interpreter", TRunnerKind::Interpreter},
@@ -574,7 +578,13 @@ bool IsUnmodelledRunner(const QString& name)
          "fstab-decode", "im-launch", "image-factory-sudo-helper", "ipv6pref", "v6pub", "v6tmp", "jk_uchroot",
          "lamexec", "logprn", "maybe", "mdm-run", "mdm-sync", "mdm.screen", "opacmdall", "openipmi_eventd",
          "optcvt", "tcvt", "parrot_run", "parrot_package_run", "rdtset", "runoverssh", "sawfish-client", "slock",
-         "syscount-perf", "tq", "tryto", "uncat", "vagrant", "wmtop", "yank-cli"});
+         "syscount-perf", "tq", "tryto", "uncat", "vagrant", "wmtop", "yank-cli",
+         // and of devel: builders and package managers that run the project's build code, tracers and fault
+         // injectors of a command, help2man, which runs the program given with "--help"
+         "alr", "austin", "autopkgtest", "bear", "buildah", "crystal", "datefudge", "annotate-output",
+         "dpkg-depcheck", "distcc-pump", "dub", "eztrace", "eztrace.preload", "fiu-run", "go", "msgexec",
+         "help2man", "hexec", "mbed-test-wrapper", "mkc_check_custom", "natlog", "nix-shell", "oclgrind", "paexec",
+         "storm", "valinor", "cargo", "rebar", "qbs", "tup", "sccache", "kyua", "trace-cmd", "nimble", "haxelib"});
 }
 
 bool IsTerminal(const QString& name)
