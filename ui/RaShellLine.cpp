@@ -1987,8 +1987,11 @@ const TRunner* RunnerOfTarget(const QString& target)
 const TRunner* RunnerOfProgram(const QString& name, const QString& file)
 {
     static const TRunner unmodelled{"", TRunnerKind::Unmodelled};
+    const QString target = LinkTarget(file);
+    if (CompilesOnlyByItsName(name, target))
+        return nullptr;
     const TRunner* byName = RunnerOf(name);
-    const TRunner* byTarget = RunnerOfTarget(LinkTarget(file));
+    const TRunner* byTarget = RunnerOfTarget(target);
     if (byName && byTarget && byName->Kind != byTarget->Kind)
         return &unmodelled;
     return byName ? byName : byTarget;

@@ -85,6 +85,31 @@ const TRunner Runners[] = {
     {"nice", TRunnerKind::Wrapper, TWrapperOptions::Nice},
     {"timeout", TRunnerKind::Wrapper, TWrapperOptions::Timeout},
     {"xargs", TRunnerKind::Wrapper, TWrapperOptions::Xargs},
+    // they run the rest of their words as a command, after options of their own: ssh's agent, systemd's
+    // inhibitor and its logger, AppArmor's, the init processes of containers, the sleep inhibitors, the
+    // profilers of a program and glibc's tracers
+    {"ssh-agent", TRunnerKind::Wrapper},
+    {"systemd-inhibit", TRunnerKind::Wrapper},
+    {"systemd-cat", TRunnerKind::Wrapper},
+    {"aa-exec", TRunnerKind::Wrapper},
+    {"tini", TRunnerKind::Wrapper},
+    {"dumb-init", TRunnerKind::Wrapper},
+    {"catatonit", TRunnerKind::Wrapper},
+    {"timelimit", TRunnerKind::Wrapper},
+    {"caffeinate", TRunnerKind::Wrapper},
+    {"gnome-session-inhibit", TRunnerKind::Wrapper},
+    {"heaptrack", TRunnerKind::Wrapper},
+    {"memusage", TRunnerKind::Wrapper},
+    {"sotruss", TRunnerKind::Wrapper},
+    {"retry", TRunnerKind::Wrapper},             // runs the command until it succeeds
+    {"elogind-inhibit", TRunnerKind::Wrapper},   // systemd-inhibit's sibling of elogind
+    {"authbind", TRunnerKind::Wrapper},          // the command may bind low ports
+    {"gtk3-nocsd", TRunnerKind::Wrapper},        // the command's windows without their own decorations
+    {"primusrun", TRunnerKind::Wrapper},         // the command on the discrete graphics card
+    {"pvkrun", TRunnerKind::Wrapper},
+    {"aoss", TRunnerKind::Wrapper},              // runs the command with ALSA's OSS emulation
+    {"pauseme", TRunnerKind::Wrapper},           // TkDesk's, which pauses after the command
+    {"lockutils-wrapper", TRunnerKind::Wrapper}, // oslo's, which gives the command a folder of locks
     {"sh", TRunnerKind::Shell},
     {"dash", TRunnerKind::Shell},
     {"bash", TRunnerKind::Shell},
@@ -103,6 +128,18 @@ const TRunner Runners[] = {
     {"mpipython", TRunnerKind::Interpreter},
     {"regina-python", TRunnerKind::Interpreter},
     {"run-escript", TRunnerKind::Interpreter},
+    {"run-escript3-mpi", TRunnerKind::Interpreter},
+    // python's profilers and pudb, each of which runs the script it is given
+    {"kernprof", TRunnerKind::Interpreter},
+    {"scalene", TRunnerKind::Interpreter},
+    {"pprofile", TRunnerKind::Interpreter},
+    {"yappi", TRunnerKind::Interpreter},
+    {"pudb", TRunnerKind::Interpreter},
+    {"drgn", TRunnerKind::Interpreter},     // its debugger's python runs the script given
+    {"snek", TRunnerKind::Interpreter},     // runs the snek program given
+    {"torchrun", TRunnerKind::Interpreter}, // runs the training script given
+    {"pgzrun", TRunnerKind::Interpreter},   // runs the Pygame Zero game given
+    {"pcbasic", TRunnerKind::Interpreter},  // runs the BASIC program given, whose SHELL runs commands
     {"ipython", TRunnerKind::Interpreter},
     {"bpython", TRunnerKind::Interpreter},
     {"bpython-curses", TRunnerKind::Interpreter},
@@ -117,16 +154,18 @@ const TRunner Runners[] = {
     {"eperl", TRunnerKind::Interpreter},          // runs the perl its file holds
     {"ruby", TRunnerKind::Interpreter},
     {"mruby", TRunnerKind::Interpreter},
-    // ruby's shells, whose operand is a ruby file they load (ruby's, jruby's, mruby's, proxifier's), and
-    // proxifier's launcher of ruby
-    {"irb", TRunnerKind::Interpreter},
-    {"jirb", TRunnerKind::Interpreter},
+    // mruby's shell, whose operand is a ruby file it loads, and proxifier's launcher of ruby
     {"mirb", TRunnerKind::Interpreter},
-    {"pirb", TRunnerKind::Interpreter},
     {"pruby", TRunnerKind::Interpreter},
+    {"ruby-prof", TRunnerKind::Interpreter}, // runs the ruby script it profiles
+    {"tioga", TRunnerKind::Interpreter},     // runs the ruby file of figures given
     {"php", TRunnerKind::Interpreter},
     {"node", TRunnerKind::Interpreter},
     {"nodejs", TRunnerKind::Interpreter},
+    // the compilers of CoffeeScript and LiveScript, which run the script given
+    {"coffee", TRunnerKind::Interpreter},
+    {"lsc", TRunnerKind::Interpreter},
+    {"shjs", TRunnerKind::Interpreter}, // shelljs' runner of the script given
     // node's launchers of the script they are given, compiled first
     {"ts-node", TRunnerKind::Interpreter},
     {"ts-node-script", TRunnerKind::Interpreter},
@@ -141,6 +180,9 @@ const TRunner Runners[] = {
     {"rhino-debugger", TRunnerKind::Interpreter},
     {"lua", TRunnerKind::Interpreter},
     {"lua-any", TRunnerKind::Interpreter}, // runs the lua its script names
+    // WSAPI's runners of the lua page given
+    {"wsapi.cgi", TRunnerKind::Interpreter},
+    {"wsapi.fcgi", TRunnerKind::Interpreter},
     {"bcc-lua", TRunnerKind::Interpreter},
     {"ardour7-lua", TRunnerKind::Interpreter},
     {"tclsh", TRunnerKind::Interpreter},
@@ -182,6 +224,17 @@ const TRunner Runners[] = {
     {"bats-exec-test", TRunnerKind::Interpreter},
     {"atf-sh", TRunnerKind::Interpreter},  // runs its shell script under sh
     {"runawk", TRunnerKind::Interpreter},  // runs its awk script under awk
+    // Icon's translator and interpreter and Free Pascal's instant compiler, which run the source given
+    {"icon", TRunnerKind::Interpreter},
+    {"iconx", TRunnerKind::Interpreter},
+    {"ifpc", TRunnerKind::Interpreter},
+    // binfmtc's, which compile the source given and run it
+    {"binfmtc-interpreter", TRunnerKind::Interpreter},
+    {"binfmtcxx-interpreter", TRunnerKind::Interpreter},
+    {"binfmtasm-interpreter", TRunnerKind::Interpreter},
+    {"binfmtf-interpreter", TRunnerKind::Interpreter},
+    {"binfmtf95-interpreter", TRunnerKind::Interpreter},
+    {"binfmtgcj-interpreter", TRunnerKind::Interpreter},
     {"Rscript", TRunnerKind::Interpreter},
     {"pypy", TRunnerKind::Interpreter},
     {"luajit", TRunnerKind::Interpreter},
@@ -232,6 +285,10 @@ const TRunner Runners[] = {
     {"perl6-gdb-m", TRunnerKind::Interpreter},
     {"perl6-lldb-m", TRunnerKind::Interpreter},
     {"perl6-valgrind-m", TRunnerKind::Interpreter},
+    // raku's compiler and virtual machine: nqp runs the nqp script given, moar the bytecode
+    {"nqp", TRunnerKind::Interpreter},
+    {"nqp-m", TRunnerKind::Interpreter},
+    {"moar", TRunnerKind::Interpreter},
     {"pwsh", TRunnerKind::Interpreter},
     {"escript", TRunnerKind::Interpreter},
     {"elixir", TRunnerKind::Interpreter},
@@ -318,6 +375,8 @@ bool IsVariableThatRuns(const QString& name)
         // atf-sh's shell and folders, runawk's awk and modules, pcp's python and the file that sets its paths,
         // ptpython's and ts-node's settings, globus's folders and the programs its scripts run
         "ATF_",     "RUNAWK_",   "PCP_",      "PTPYTHON_",  "TS_NODE_",    "GLOBUS_",
+        // bats' libraries and folders, omake's library and options, proot's loader, cowdancer's library
+        "BATS_",    "OMAKE",     "PROOT_",    "COWDANCER_",
         // TeX's paths, of luatex and texlua too: each may be given for one program (TEXINPUTS.luatex)
         "TEXMF",    "TEXINPUTS", "LUAINPUTS", "CLUAINPUTS", "TEXFORMATS",  "shell_escape",
     };
@@ -350,6 +409,9 @@ bool IsVariableThatRuns(const QString& name)
         "JDK_JAVA_OPTIONS", "CLASSPATH", "ESCRIPT_EMULATOR", "PSModulePath", "IPYTHONDIR", "GI_TYPELIB_PATH", "AWKPATH",
         "AWKLIBPATH", "GAWK_PERSIST_FILE", "GAWK_LOCALE_DIR", "NODE_ICU_DATA", "NODE_EXTRA_CA_CERTS", "SASL_PATH",
         "SASL_CONF_PATH", "SSL_CERT_FILE", "SSL_CERT_DIR",
+        // irb's startup file, rpm's folder whose init.lua rpmlua runs, jimsh's library, the terminals' perl
+        // extensions and settings (urxvt's, kitty's, Eterm's)
+        "IRBRC", "RPM_CONFIGDIR", "JIMLIB", "URXVT_PERL_LIB", "KITTY_CONFIG_DIRECTORY", "ETERMPATH",
         // R: its start (Rscript's RHOME, the R script's R_ARCH and paths, the profile's R_TESTS) and the
         // commands its functions run
         "RHOME", "R_HOME", "R_ARCH", "R_LD_LIBRARY_PATH", "R_JAVA_LD_LIBRARY_PATH", "R_PROFILE", "R_PROFILE_USER",
@@ -425,7 +487,104 @@ bool IsUnmodelledRunner(const QString& name)
          // limiters that run the command given, and pytest and coverage, which run python on the files given
          // or the folder's
          "choom", "uclampset", "pee", "mispipe", "lckdo", "zrun", "cpulimit", "trickle", "schedtool", "pytest",
-         "pytest-3", "py.test", "py.test-3", "python3-coverage", "python3.11-coverage"});
+         "pytest-3", "py.test", "py.test-3", "python3-coverage", "python3.11-coverage",
+         // ruby's shells load the .irbrc of the folder they run in, pdb and ipdb its .pdbrc, byebug its .byebugrc,
+         // pry its .pryrc, perl's PDL shells its local.perldlrc; pydoc imports a module by its name from there
+         "irb", "jirb", "pirb", "pdb", "ipdb", "byebug", "pry", "perldl", "pdl", "pydoc",
+         // the runners of test files, several given or those of the folder, with settings read there: perl's
+         // and raku's prove, ruby's rspec, node's mocha, jest, tape, tap and nodeunit, lua's busted
+         "prove", "prove6", "rspec", "mocha", "jest", "tape", "tap", "nodeunit", "busted",
+         // the builders and task runners of the folder's file (SConstruct, tasks.py, fabfile.py, Snakefile,
+         // Rakefile, Gemfile), make's kin and erb, which runs the ruby of every template given
+         "scons", "invoke", "fab", "snakemake", "rake", "bundle", "bundler", "remake", "bmake", "pmake", "makepp",
+         "colormake", "erb",
+         // the tracers and recorders of a program after a command of their own (perf record, rr record),
+         // the queues that run a command later, SELinux's runcon after a context, chrootuid after a folder and
+         // a user, the faking and proxying libraries' launchers, lxc's container, X's start of its clients,
+         // KDE's launcher, the graphical sudo and the multiplexers of terminals
+         "perf", "uftrace", "rr", "nq", "tsp", "runcon", "chrootuid", "pseudo", "tsocks", "torify", "lxc-execute",
+         "xinit", "startx", "kshell5", "lxqt-sudo", "lxsudo", "tmate", "dvtm", "kmscon",
+         // with no command they start a shell that reads its input: cowdancer's, proot, openvt, luit
+         "cow-shell", "proot", "openvt", "luit",
+         // the families' programs whose manual says they run, import or load code given, of the folder they
+         // run in, or a command; make's kin: cmake and its tools, colormake's, kBuild's compiler cache,
+         // makepp's replays and builtins, omake
+         "cmake", "cpack", "ctest", "ccmake", "cmake-gui", "clmake", "clmake-short", "colormake-short", "kObjCache",
+         "make-first-existing-target", "mpp", "makeppbuiltin", "mppb", "makeppreplay", "mppr", "omake",
+         // perl's (cpan builds and runs what it installs, perlbug its editor, xsubpp the typemaps' code) and
+         // raku's zef
+         "cpan", "perlbug", "perlthanks", "xsubpp", "zef",
+         // lua's: ldoc's config.ld, luadoc's doclet, luakit's configuration, luarocks' rockspecs
+         "ldoc", "luadoc", "luakit", "luarocks", "luarocks-5.1", "luarocks-5.2", "luarocks-5.3", "luarocks-5.4",
+         // Tcl's: doctools' formatters, page's plugins, TkDesk's configuration and client, tkgate's scripts,
+         // tkabber's remote, tklib's diagrams
+         "diagram-viewer", "dtplite", "mpexpand", "page", "tkabber-remote", "tkdesk", "tkdeskclient", "tkgate",
+         // node's: builders and task runners, test runners, compilers that load plugins or configuration code,
+         // bunyan's conditions, cbor's shell, wikibase-cli's templates
+         "babeljs-7", "browserify", "bunyan", "cbor", "grunt", "istanbul", "jake", "jasmine", "lessc",
+         "module-deps", "mustache.js", "node-gyp", "node-pre-gyp", "node-sass", "nyc", "pegjs", "postcss",
+         "stylus", "vows", "wb", "wd", "wb-create-entity", "wb-edit-entity", "wb-generate-template", "webfont",
+         // ruby's: test runners, servers and workers of an application, templates, shells, builders and
+         // installers, tools that require the library given
+         "aruba", "asciidoctor-pdf", "autotest", "aws-rb", "bacon", "blade", "clockwork", "clockworkd", "combust",
+         "cutest", "derailed", "elastic_ruby_console", "erubis", "eye", "leye", "loader_eye", "foreman", "gem",
+         "god", "guard", "haml", "hamlit", "httpclient", "irb_tioga", "knapsack", "license_finder", "lock_jars",
+         "mail_room", "mdl", "multigem", "multiruby_setup", "neovim-ruby-host", "nokogiri", "parallel_cucumber",
+         "parallel_rspec", "parallel_spinach", "parallel_test", "rackup", "rails", "rbtrace", "rdbg", "restclient",
+         "rlock", "ruby-benchmark-suite", "ruby-build", "ruby-rewrite", "ruby2gv", "rxgettext", "sass",
+         "sass-convert", "scss", "sequel", "shindo", "shindont", "sidekiq", "spring", "sprockets", "thor", "tilt",
+         "update_rubygems", "whenever", "zentest",
+         // python's: servers and workers of an application module, test and task runners, builders and
+         // installers, templates, shells, the root wrappers, tools that import the module given
+         "aiosmtpd", "ansible-runner", "argparse-manpage", "behave", "bioblend-galaxy-tests", "buildout",
+         "cheetah3", "cherryd3", "cluster.dials.exec", "cram3", "dask-scheduler", "dask-ssh", "dask-worker",
+         "dib-run-parts", "disk-image-create", "ramdisk-image-create", "django-admin", "doit", "dotenv",
+         "python-dotenv", "dynaconf", "falcon-inspect-app", "falcon-print-routes", "flask", "gabbi-run",
+         "glance-rootwrap", "ironic-inspector-rootwrap", "oslo-rootwrap", "oslo-rootwrap-daemon",
+         "gunicorn_pecan", "hatchling", "hupper3", "hypercorn", "hypothesis", "inv", "ipcluster", "ipcontroller",
+         "ipengine", "jirashell", "jupyter-execute", "jupyter-nbclassic", "kajiki", "larch_server", "libtbx.env_run",
+         "libtbx.exec", "libtbx.run_pickled_function", "libtbx.run_tests_parallel", "locust", "logilab-pytest",
+         "mako-render", "markdown_py", "mbedhtrun", "moloslave", "molostart", "molotov", "netaddr", "nose2-3",
+         "nosetests3", "os-collect-config", "paster3", "pdm", "pip", "plac_runner.py", "poetry", "prequest3",
+         "proutes3", "pserve3", "pshell3", "ptweens3", "pviews3", "ptaskset", "py2dsc", "py2dsc-deb",
+         "pybabel-python3", "pyferret3", "pygrun", "pyocd-gdbserver", "pypi-install", "pyproject-build", "pyroma3",
+         "python3-mprof", "python3-qr", "python3-unit2", "pytkdocs", "pyvows", "qcengine", "rich-click", "roscore",
+         "roslaunch", "rosmake", "rostest", "rosunit", "rpyc_classic", "rq", "rqworker", "scrapy", "sfepy-run",
+         "shtab", "sphinx-autobuild", "sphinx-autogen", "sphinx-build", "stestr", "testr", "stone-py", "tomahawk3",
+         "trial3", "twistd3", "virtualenv", "waitress-serve", "watchgod", "watchman-make", "watchmedo",
+         "websockify", "wheezy.template-python3", "yt", "zope-testrunner",
+         // the programs whose manual's synopsis ends in a command they run after operands or options of their
+         // own: containers and namespaces, debuggers, profilers and tracers, the runners of a command when
+         // files change, at a time, under a load or a lock, as another user, in a sandbox or a network
+         "cap", "capify", "ctr", "coz", "crun", "ddd", "debspawn", "dlv", "distrobox", "distrobox-enter",
+         "distrobox-ephemeral", "distrobox-host-exec", "docker", "docker-compose", "podman", "toolbox", "entr",
+         "avr-run", "LeakCheck", "leak-analyze", "loadwatch", "login_duo", "lxc-attach", "lxc-start",
+         "lxc-unpriv-attach", "lxc-unpriv-start", "lxc-unshare", "lxc-usernsexec", "mussh", "newnet", "newpid",
+         "nsntrace", "niceload", "pexec", "seunshare", "pydevd", "reflex", "reptyr", "runc", "rungetty", "sisc",
+         "snooze", "setuid", "tlswrapper", "tlswrapper-smtp", "userbindmount", "vdens", "wrapsrv",
+         "tv_validate_grabber", "container", "cnt", "passt", "pasta", "passt.avx2", "pasta.avx2", "qrap",
+         "qtchooser", "rerun", "wrapper", "super", "u8loc", "pchrt", "0launch", "ascommand", "arch-chroot",
+         "awesome-client", "babeltrace2", "iowatcher", "borg", "borg2", "cado", "cadrop", "ceph-run", "ch-run",
+         "ch-ssh", "really", "with-lock-ex", "resource_monitor", "cputool", "runalarm", "runlock", "runstat",
+         "cvm-checkpassword", "debconf-apt-progress", "debconf", "detachtty", "direnv", "duply", "extrace",
+         "FvwmCommand", "Fvwm2Command", "gfsudo", "gfsec-use", "git-annex", "qsub", "qrsh", "qsh", "qlogin",
+         "hwloc-bind", "jk_chrootlaunch", "hugectl", "memtier", "nbdkit", "nbddump", "nbdinfo", "nbdfuse",
+         "nbdcopy", "irpty", "localehelper", "logsave", "lxsu", "multitime", "overlayroot-chroot", "pmafm",
+         "procServ", "ratpoison", "rear", "qcmd", "rlfe", "rsnapshot", "runlim", "sdate", "seatd-launch",
+         "sshpass", "ssid", "tabbed", "switchsh", "tiptop", "ptiptop", "run-on-ac", "run-on-bat", "topline",
+         "pdetach", "userhelper", "waypipe", "rstart", "xboxdrv", "xe", "xjobs", "xtrace", "yasr",
+         "aptitude-run-state-bundle", "apt-venv", "autrace", "care", "checkinstall", "checkpassword.login",
+         "chroot_package_run", "cloud-init-per", "compartment", "consolehelper", "envstore", "envify",
+         "fstab-decode", "im-launch", "image-factory-sudo-helper", "ipv6pref", "v6pub", "v6tmp", "jk_uchroot",
+         "lamexec", "logprn", "maybe", "mdm-run", "mdm-sync", "mdm.screen", "opacmdall", "openipmi_eventd",
+         "optcvt", "tcvt", "parrot_run", "parrot_package_run", "rdtset", "runoverssh", "sawfish-client", "slock",
+         "syscount-perf", "tq", "tryto", "uncat", "vagrant", "wmtop", "yank-cli",
+         // and of devel: builders and package managers that run the project's build code, tracers and fault
+         // injectors of a command, help2man, which runs the program given with "--help"
+         "alr", "austin", "autopkgtest", "bear", "buildah", "crystal", "datefudge", "annotate-output",
+         "dpkg-depcheck", "distcc-pump", "dub", "eztrace", "eztrace.preload", "fiu-run", "go", "msgexec",
+         "help2man", "hexec", "mbed-test-wrapper", "mkc_check_custom", "natlog", "nix-shell", "oclgrind", "paexec",
+         "storm", "valinor", "cargo", "rebar", "qbs", "tup", "sccache", "kyua", "trace-cmd", "nimble", "haxelib"});
 }
 
 bool IsTerminal(const QString& name)
@@ -437,7 +596,8 @@ bool IsTerminal(const QString& name)
                           "kitty", "alacritty", "urxvt", "rxvt", "urxvtc", "urxvtcd", "rxvt-unicode", "foot",
                           "footclient", "mlterm", "mlclient", "st", "stterm", "pterm", "qterminal", "termit",
                           "txiterm", "xiterm+thai", "zutty", "Eterm", "kgx", "sakura", "terminology",
-                          "cool-retro-term", "deepin-terminal"});
+                          "cool-retro-term", "deepin-terminal", "guake", "tilda", "yakuake", "xgterm",
+                          "yeahconsole", "fbterm", "s3dvt", "Terminal", "bterm"});
 }
 
 const TRunner* RunnerOf(const QString& program)
@@ -450,14 +610,24 @@ const TRunner* RunnerOf(const QString& program)
     if (name == QLatin1String("js8"))
         return nullptr;
     // execline's programs, each of which runs the rest of its words, and s6's that run a program (all but those
-    // that only ask or tell a service), uwsgi built with a plugin (uwsgi_python311)
+    // that only ask or tell a service, make one, keep descriptors, connect or log), uwsgi built with a plugin
+    // (uwsgi_python311)
     if (program.contains(QLatin1String("/execline/bin/")) || name.startsWith(QLatin1String("uwsgi_"))
         || (name.startsWith(QLatin1String("s6-")) && !IsOneOf(name.mid(3), {
             "svc", "svok", "svstat", "svwait", "svscanctl", "svdt", "svdt-clear", "svperms", "svlink", "svunlink",
             "tai64n", "tai64nlocal", "mkfifodir", "cleanfifodir", "ftrig-notify", "ftrig-wait", "fdholder-delete",
             "fdholder-list", "instance-control", "instance-delete", "instance-list", "instance-status",
-            "accessrules-cdb-from-fs", "accessrules-fs-from-cdb"})))
+            "accessrules-cdb-from-fs", "accessrules-fs-from-cdb", "ioconnect", "socklog", "usertree-maker",
+            "instance-create", "instance-maker", "fdholder-store", "fdholder-setdump", "fdholder-transferdump",
+            "fdholder-daemon", "fdholderd", "ftrigrd"})))
         return &unmodelled;
+    // python's modules that run, profile or import the script or module given, by the file its pdb3.11 leads to
+    if (name.endsWith(QLatin1String(".py"))
+        && IsOneOf(name.chopped(3), {"pdb", "pydoc", "profile", "cProfile", "trace", "timeit"})) {
+        static const QRegularExpression pythonFolder(QStringLiteral("/(python|pypy)[0-9.]*/[^/]+$"));
+        if (pythonFolder.match(program).hasMatch())
+            return &unmodelled;
+    }
     // the loader runs the binary it is given, whatever its mode: ld-linux-x86-64.so.2, ld.so, ld-2.31.so, and
     // musl's libc.so, the file its ld-musl-x86_64.so.1 leads to
     if (name.startsWith(QLatin1String("ld.so")) || name.startsWith(QLatin1String("ld64.so"))
@@ -473,10 +643,10 @@ const TRunner* RunnerOf(const QString& program)
             return nullptr;
         return &runsItsOperand;
     }
-    // a version (guile-3.0), a build of it (python3.11d, python3.13t, python3.11-dbg), then the platform it is
-    // built for: perl5.36-x86_64-linux-gnu, python3.11-aarch64-linux-gnu
+    // a version (guile-3.0), a build of it (python3.11d, python3.13t, python3.11-dbg, python3-pie), then the
+    // platform it is built for: perl5.36-x86_64-linux-gnu, python3.11-aarch64-linux-gnu
     static const QRegularExpression versionAndPlatform(
-        QStringLiteral("^(-?[0-9][0-9.]*([dt]|-dbg)?)?"
+        QStringLiteral("^(-?[0-9][0-9.]*([dt]|-dbg|-pie)?)?"
                        "(-(x86_64|x32|i[3-6]86|amd64|aarch64|arm[a-z0-9]*|powerpc[a-z0-9]*|ppc[a-z0-9]*|"
                        "s390x?|mips[a-z0-9]*|riscv(32|64)|sparc(64)?|loongarch64|alpha|hppa|ia64|m68k|sh4)"
                        "-[a-z0-9_]+(-[a-z0-9_]+)*)?$"));
@@ -487,9 +657,9 @@ const TRunner* RunnerOf(const QString& program)
     }
     // the files the platform's packages install a runner as under a name of their own: a build of it
     // (bash-static, dosbox-debug, wine64-preloader.static), the wrapper an alternative leads to
-    // (gnome-terminal.wrapper, php.default), kbuild's copy (kmk_ash, kmk_gmake), expect's scripts by their
-    // other names (expect_timed-run), gdb for another target or
-    // started by a language's script (avr-gdb, rust-gdb) and python or tcsh started by a library's launcher
+    // (gnome-terminal.wrapper, php.default), kbuild's copy (kmk_ash, kmk_gmake), rust-coreutils' (rust-nohup),
+    // expect's scripts by their other names (expect_timed-run), gdb for another target or started by a language's
+    // script (avr-gdb, rust-gdb) and python or tcsh started by a library's launcher
     // (libtbx.python, cctbx.wxpython, libtbx.tcsh). The names and forms are those of the platform's package
     // index (its programs' and libraries' folders) whose file name holds a runner's name anywhere (qtcsh,
     // bioawk, pruby, mono-service, globus-sh-exec), the programs of its shells and interpreters, and its
@@ -502,7 +672,7 @@ const TRunner* RunnerOf(const QString& program)
         if (name.size() > form.size() && name.endsWith(form) && name != QLatin1String("node-static"))
             return RunnerOf(name.chopped(form.size()));
     }
-    for (const char* prefix : {"kmk_", "expect_"}) {
+    for (const char* prefix : {"kmk_", "expect_", "rust-"}) {
         const QLatin1String form(prefix);
         if (name.size() > form.size() && name.startsWith(form))
             if (const TRunner* runner = RunnerOf(name.mid(form.size())))
@@ -548,6 +718,14 @@ TRunningOption RunningOptionOf(const TRunner& runner, const QString& word)
             if (running(QLatin1Char('-') + word.at(k)))
                 return k + 1 == word.size() ? TRunningOption::Alone : TRunningOption::Joined;
     return TRunningOption::None;
+}
+
+bool CompilesOnlyByItsName(const QString& name, const QString& target)
+{
+    const QString started = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString file = target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
+    return (started == QLatin1String("texluac") && IsOneOf(file, {"texluac", "luatex", "luahbtex"}))
+           || (started == QLatin1String("texluajitc") && IsOneOf(file, {"texluajitc", "luajittex", "luajithbtex"}));
 }
 
 bool RunsNothing(const QString& program)

@@ -135,6 +135,10 @@ bool IsTerminal(const QString& name);
 // "libtbx.python") and musl's loader file ("libc.so") too.
 const TRunner* RunnerOf(const QString& program);
 
+// A runner's file started by a name that makes it a program that runs
+// nothing: luatex started as texluac only compiles Lua ("-p", "-o").
+bool CompilesOnlyByItsName(const QString& name, const QString& target);
+
 // Programs none of whose options or operands runs anything, so that words
 // they are given only while the line runs (xargs, find -exec) start no
 // other program. Not sort (--compress-program), tar (--to-command), file

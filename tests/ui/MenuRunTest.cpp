@@ -1728,6 +1728,35 @@ TEST(MenuRunTest, WhatTheShellDoesWithAPathIsJudgedAlikeOnBothRoads)
     rows.append({"%PBin/tkcon %PSkripty/zaloha.sh %1", runs, "", false});
     rows.append({"%PBin/qtcsh %Dzprava.sh %1", untellable, "spouští jiný program", false});
     rows.append({"%PBin/js %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    // the families' runners, a program that runs the rest of its words, a terminal and texluac laid out as
+    // their packages lay them out: pdb3 leads to python's pdb.py, texluac to luatex
+    ASSERT_NO_FATAL_FAILURE(Folder(shared.folder + QStringLiteral("Bin/python3.11"), Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/python3.11/pdb.py"), runner, Installer, 0750));
+    ASSERT_NO_FATAL_FAILURE(
+        PutLink(shared.folder + QStringLiteral("Bin/pdb3.11"), QStringLiteral("python3.11/pdb.py"), 0));
+    ASSERT_NO_FATAL_FAILURE(PutLink(shared.folder + QStringLiteral("Bin/pdb3"), QStringLiteral("pdb3.11"), 0));
+    ASSERT_NO_FATAL_FAILURE(
+        PutLink(shared.folder + QStringLiteral("Bin/ladicipy"), QStringLiteral("python3.11/pdb.py"), 0));
+    for (const char* name : {"kernprof", "prove", "ssh-agent", "guake", "luatex", "erb3.1"})
+        ASSERT_NO_FATAL_FAILURE(Put(shared.folder + QStringLiteral("Bin/") + QLatin1String(name), runner, Installer,
+                                    0750));
+    ASSERT_NO_FATAL_FAILURE(PutLink(shared.folder + QStringLiteral("Bin/texluac"), QStringLiteral("luatex"), 0));
+    rows.append({"%PBin/pdb3 -c continue %Dskript.py %1", untellable, "spouští jiný program", false});
+    rows.append({"%PBin/pdb3.11 %PSkripty/skript.py %1", untellable, "spouští jiný program", false});
+    rows.append({"%PBin/ladicipy %PSkripty/skript.py %1", untellable, "spouští jiný program", false});
+    rows.append({"%PBin/kernprof %Dskript.py %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    rows.append({"%PBin/kernprof %PSkripty/skript.py %1", runs, "", false});
+    rows.append({".ADRM Data\n%PBin/prove skript.pl", untellable, "spouští jiný program", false});
+    rows.append({"%PBin/erb3.1 %Dzprava.sh", untellable, "spouští jiný program", false});
+    rows.append({"%PBin/ssh-agent /bin/sh %Dzprava.sh %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    rows.append({".ADRM Data\n%PBin/ssh-agent ./nastroj %1", refused, "\"%PData\" smí zapisovat skupina", false});
+    rows.append({"%PBin/ssh-agent /bin/sh %PSkripty/zaloha.sh %1", runs, "", false});
+    rows.append({"%PBin/guake", runs, "", false});
+    rows.append({"%PBin/guake -e \"/bin/sh %PSkripty/zaloha.sh\"", untellable,
+                 "terminál %PBin/guake se slovy za názvem", false});
+    rows.append({"%PBin/texluac -p %Dskript.py", runs, "", false});
+    rows.append({"%PBin/luatex %Dskript.py", refused, "\"%PData\" smí zapisovat skupina", false});
+    rows.append({"IRBRC=%Dskript.py %PSkripty/spust %1 /bin/true", untellable, "proměnná IRBRC", false});
     // a hard link of dash beside root's link to dash named as a runner of another kind (where the folder is on
     // dash's file system)
     ASSERT_NO_FATAL_FAILURE(PutLink(shared.folder + QStringLiteral("Bin/env"), QStringLiteral("/bin/dash"), 0));

@@ -1,5 +1,6 @@
 // Reading a shell line far enough to tell every program it runs.
 #include "support/EnvGuard.h"
+#include "support/SourceDir.h"
 #include "support/TempDir.h"
 #include "ui/RaShellLine.h"
 
@@ -422,13 +423,13 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"xdg-open '['*.odt"}, nullptr, "vzor s doslovnými znaky vzoru"},
 
         // every word has its exact value: the text, what the script set, its parameters, the environment
-        {{"d=.; logsave /dev/null \"$d/nastroj\""}, "d=<A:.>; <P:logsave> <A:/dev/null> <A:./nastroj>", nullptr},
+        {{"d=.; xdg-open \"$d/nastroj\""}, "d=<A:.>; <P:xdg-open> <A:./nastroj>", nullptr},
         {{"cat \"$SLOZKA_DAT\"/seznam.txt ${SLOZKA_DAT}x"},
          "<P:cat> <A:/srv/mvq/Data/seznam.txt> <A:/srv/mvq/Datax>", nullptr},
-        {{"set -- a ./nastroj; shift; logsave /dev/null \"$1\" \"$#\""},
-         "set -- <A:a> <A:./nastroj>; shift; <P:logsave> <A:/dev/null> <A:./nastroj> <A:1>", nullptr},
-        {{"unset NIC", "logsave /dev/null $NIC ./x"}, "<P:logsave> <A:/dev/null> $NIC <A:./x>", nullptr},
-        {{"set -- \"$@\" ./x; logsave /dev/null \"$1\""}, "set -- \"$@\" <A:./x>; <P:logsave> <A:/dev/null> <A:./x>",
+        {{"set -- a ./nastroj; shift; xdg-open \"$1\" \"$#\""},
+         "set -- <A:a> <A:./nastroj>; shift; <P:xdg-open> <A:./nastroj> <A:1>", nullptr},
+        {{"unset NIC", "xdg-open $NIC ./x"}, "<P:xdg-open> $NIC <A:./x>", nullptr},
+        {{"set -- \"$@\" ./x; xdg-open \"$1\""}, "set -- \"$@\" <A:./x>; <P:xdg-open> <A:./x>",
          nullptr},
         // a shell started gets the variables exported and given to it, nothing else
         {{"X=/tmp; sh -c 'cat \"$X/n\"'"}, "X=<A:/tmp>; <P:sh> -c '<P:cat> <A:/n>'", nullptr},
@@ -565,19 +566,41 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"bash -c 'export TS_NODE_TRANSPILER=./x; ./y'"}, nullptr, "proměnná TS_NODE_TRANSPILER,"},
         {{"TS_NODE_COMPILER_HOST=1 ./x"}, nullptr, "proměnná TS_NODE_COMPILER_HOST,"},
         {{"GLOBUS_LOCATION=. globus-sh-exec x.sh"}, nullptr, "proměnná GLOBUS_LOCATION,"},
+        // the startup files and libraries of irb, omake, bats, rpmlua, jimsh, proot, cowdancer and the terminals
+        {{"IRBRC=./x.rb irb"}, nullptr, "proměnná IRBRC,"},
+        {{"OMAKELIB=. omake"}, nullptr, "proměnná OMAKELIB,"},
+        {{"export OMAKEFLAGS=-x"}, nullptr, "proměnná OMAKEFLAGS,"},
+        {{"BATS_LIB_PATH=. bats t.bats"}, nullptr, "proměnná BATS_LIB_PATH,"},
+        {{"env RPM_CONFIGDIR=. rpmlua x.lua"}, nullptr, "proměnná RPM_CONFIGDIR,"},
+        {{"JIMLIB=. jimsh x.tcl"}, nullptr, "proměnná JIMLIB,"},
+        {{"URXVT_PERL_LIB=. urxvt"}, nullptr, "proměnná URXVT_PERL_LIB,"},
+        {{"KITTY_CONFIG_DIRECTORY=. kitty"}, nullptr, "proměnná KITTY_CONFIG_DIRECTORY,"},
+        {{"ETERMPATH=. Eterm"}, nullptr, "proměnná ETERMPATH,"},
+        {{"PROOT_LOADER=./x proot ./y"}, nullptr, "proměnná PROOT_LOADER,"},
+        {{"COWDANCER_SO=./x.so cow-shell ./y"}, nullptr, "proměnná COWDANCER_SO,"},
+        {{"IRB=1 BATS=2 OMA=3 KITTY=4 JIM=5 PROOT=6 ./x"},
+         "IRB=<A:1> BATS=<A:2> OMA=<A:3> KITTY=<A:4> JIM=<A:5> PROOT=<A:6> <P:./x>", nullptr},
+        // a program that runs the rest of its words is read as env is, its options not modelled
+        {{"ssh-agent /bin/sh zprava"}, "<P:ssh-agent> <P:/bin/sh> <S:zprava>", nullptr},
+        {{"systemd-inhibit -- python3 x.py"}, "<P:systemd-inhibit> -- <P:python3> <S:x.py>", nullptr},
+        {{"ssh-agent -t 60 ./x"}, nullptr, "volba -t programu ssh-agent"},
+        {{"ssh-agent"}, "<P:ssh-agent>", nullptr},
+        {{"logsave /dev/null /bin/sh zprava"}, nullptr, "program logsave spouští jiný program"},
+        {{"pdb3 -c continue zprava.py"}, nullptr, "program pdb3 spouští jiný program"},
+        {{"kernprof -l x.py"}, nullptr, "volba -l programu kernprof"},
         {{"ATF=1 RUNAWK=2 PCP=3 IPYTHON=4 TS_NODE=5 GLOBUS=6 ./x"},
          "ATF=<A:1> RUNAWK=<A:2> PCP=<A:3> IPYTHON=<A:4> TS_NODE=<A:5> GLOBUS=<A:6> <P:./x>", nullptr},
         {{"PLAT=1 WIN=2 OCTA=3 RAKOS=4 DOTNET=5 MIXER=6 TEXT=7 SWING=8 ./x"},
          "PLAT=<A:1> WIN=<A:2> OCTA=<A:3> RAKOS=<A:4> DOTNET=<A:5> MIXER=<A:6> TEXT=<A:7> SWING=<A:8> <P:./x>", nullptr},
         // a value known only while the line runs, in any word, a builtin's too
-        {{": ${X:=./nastroj}; logsave /dev/null \"$X\""}, nullptr, "složené dosazení proměnné ${X:=./nastroj}"},
+        {{": ${X:=./nastroj}; xdg-open \"$X\""}, nullptr, "složené dosazení proměnné ${X:=./nastroj}"},
         {{"set -a; : ${LD_PRELOAD:=./lib.so}; /bin/true"}, nullptr,
          "složené dosazení proměnné ${LD_PRELOAD:=./lib.so}"},
         {{"[ -n \"${X=./nastroj}\" ]"}, nullptr, "složené dosazení proměnné ${X=./nastroj}"},
         {{"echo ${X:-a}"}, nullptr, "složené dosazení proměnné ${X:-a}"},
-        {{"getopts a: o -a./nastroj; logsave /dev/null \"$OPTARG\""}, nullptr, "proměnná OPTARG"},
-        {{"true ./nastroj; logsave /dev/null \"$_\""}, nullptr, "proměnná _, kterou shell nastavuje až za běhu"},
-        {{"bash -c 'logsave /dev/null ./x; logsave /dev/null \"$_\"'"}, nullptr, "proměnná _,"},
+        {{"getopts a: o -a./nastroj; xdg-open \"$OPTARG\""}, nullptr, "proměnná OPTARG"},
+        {{"true ./nastroj; xdg-open \"$_\""}, nullptr, "proměnná _, kterou shell nastavuje až za běhu"},
+        {{"bash -c 'xdg-open ./x; xdg-open \"$_\"'"}, nullptr, "proměnná _,"},
         {{"echo $_"}, nullptr, "proměnná _,"},
         {{"bash -c \"x='a[\\$(./nastroj)]'; {a[x]}>/dev/null\""}, nullptr, "přesměrování {a[x]}>"},
         // the folders' descriptors the line enters are no line's to redirect
@@ -589,14 +612,14 @@ TEST(ShellLineTest, EveryWordThatRunsSomethingIsFoundOrTheLineIsNotTellable)
         {{"X=11; cat <&\"$X\""}, nullptr, "přesměrování <&\"$X\" deskriptoru 11:"},
         {{"bash -c 'cat 2<&123-'"}, nullptr, "deskriptoru 123:"},
         {{"bash -c 'exec 3>&1; ./x >&3- 2<&0-'"}, "<P:bash> -c 'exec 3>&1; <P:./x> >&3- 2<&0-'", nullptr},
-        {{"logsave /dev/null $? ./x"}, nullptr, "proměnná $?"},
+        {{"xdg-open $? ./x"}, nullptr, "proměnná $?"},
         {{"cat \"$0\""}, nullptr, "proměnná $0"},
         {{"set -- a b; cat \"$@\""}, nullptr, "proměnná $@ s více parametry"},
         {{"shift $?"}, nullptr, "příkaz shift o počet $?"},
         {{"X=./a true; cat \"$X\""}, nullptr, "proměnná X s hodnotou, která se určí až za běhu"},
         {{"local X=/a; cat \"$X\""}, nullptr, "proměnná X s hodnotou, která se určí až za běhu"},
         {{"readonly X=/a; X=./b"}, nullptr, "proměnná X jen pro čtení"},
-        {{"V='a b'; logsave /dev/null $V"}, nullptr, "hodnota proměnné bez uvozovek v argumentu $V"},
+        {{"V='a b'; xdg-open $V"}, nullptr, "hodnota proměnné bez uvozovek v argumentu $V"},
         {{"V='./n*'; cat $V"}, nullptr, "hodnota proměnné bez uvozovek v argumentu $V"},
         {{"V='a b'; date > $V"}, nullptr, "hodnota proměnné bez uvozovek v cíli přesměrování $V"},
         {{"date > *.txt"}, nullptr, "vzor v cíli přesměrování *.txt"},
@@ -689,8 +712,8 @@ TEST(ShellLineTest, TheWordsOfAProgramRunByItselfAreReadAlike)
         {{"/usr/bin/env", "/bin/sh", "./zprava.sh"}, "<P:/usr/bin/env> <P:/bin/sh> <S:./zprava.sh>", nullptr},
         {{"/lib64/ld-linux-x86-64.so.2", "./nastroj.bin"}, "<P:/lib64/ld-linux-x86-64.so.2> <S:./nastroj.bin>",
          nullptr},
-        {{"/usr/bin/logsave", "/dev/null", "$HOME/x", "~", "*", "a'b"},
-         "<P:/usr/bin/logsave> <A:/dev/null> <A:$HOME/x> <A:~> <A:*> <A:a'b>", nullptr},
+        {{"/usr/bin/xdg-open", "$HOME/x", "~", "*", "a'b"},
+         "<P:/usr/bin/xdg-open> <A:$HOME/x> <A:~> <A:*> <A:a'b>", nullptr},
         {{"echo", "a"}, "<P:echo> <A:a>", nullptr},
         {{"/bin/sh", "-c", "./x \"$1\" > v", "jmeno", "./y"},
          "<P:/bin/sh> <A:jmeno> <A:./y> <W:v> <P:./x> <A:./y>", nullptr},
@@ -847,6 +870,14 @@ TEST(ShellLineTest, AProgramIsKnownWhateverNameStartsIt)
     ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("mujraku"), dir.File(QStringLiteral("rakudo"))));
     dir.Write(QStringLiteral("gjs-console"), "x");
     ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("mujgjs"), dir.File(QStringLiteral("gjs-console"))));
+    // luatex, which only compiles when started as texluac, and python's debugger by its module's file
+    dir.Write(QStringLiteral("luatex"), "x");
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("texluac"), dir.File(QStringLiteral("luatex"))));
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("mujluac"), dir.File(QStringLiteral("luatex"))));
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("texluajitc"), dir.File(QStringLiteral("luatex"))));
+    ASSERT_TRUE(QDir(dir.Path()).mkpath(QStringLiteral("lib/python3.11")));
+    dir.Write(QStringLiteral("lib/python3.11/pdb.py"), "x");
+    ASSERT_NO_FATAL_FAILURE(link(QStringLiteral("mujpdb"), dir.File(QStringLiteral("lib/python3.11/pdb.py"))));
     // a hard link of dash beside a symbolic link to it of another runner's name (where the folder is on dash's
     // file system)
     ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("x")));
@@ -876,6 +907,11 @@ TEST(ShellLineTest, AProgramIsKnownWhateverNameStartsIt)
         {"mujraku x.raku", "<P:mujraku> <S:x.raku>", nullptr},
         {"raku x.raku", "<P:raku> <S:x.raku>", nullptr},
         {"mujgjs x.js", "<P:mujgjs> <S:x.js>", nullptr},
+        {"texluac -p x.lua", "<P:texluac> -p <A:x.lua>", nullptr},
+        {"texluac -o x.luac x.lua", "<P:texluac> -o <A:x.luac> <A:x.lua>", nullptr},
+        {"mujluac -p x.lua", nullptr, "volba -p programu mujluac"},
+        {"texluajitc -p x.lua", nullptr, "volba -p programu texluajitc"},
+        {"mujpdb x.py", nullptr, "program mujpdb spouští jiný program"},
     };
     if (hardDash)
         rows.append({"x/tvrdydash zaloha.sh", "<P:x/tvrdydash> <S:zaloha.sh>", nullptr});
@@ -941,7 +977,7 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
         "/usr/bin/calcwish", "/usr/bin/cgiowish", "/usr/bin/plotwish", "/usr/bin/uuwish", "/usr/lib/wordnet/wishwn",
         "/usr/lib/tkdesk/tkdesksh", "/usr/bin/ibdmsh", "/usr/bin/jimsh", "/usr/bin/rpmlua", "/usr/bin/mflua-nowin",
         "/usr/bin/mfluajit", "/usr/bin/cjs", "/usr/bin/cjs-console", "/usr/bin/pruby", "/usr/bin/mirb",
-        "/usr/bin/irb3.1", "/usr/bin/jirb", "/usr/bin/pirb", "/usr/bin/mono-service", "/usr/lib/elixir/bin/elixirc",
+        "/usr/bin/mono-service", "/usr/lib/elixir/bin/elixirc",
         "/usr/bin/iex", "/usr/bin/freecadcmd", "/usr/lib/freecad/bin/freecadcmd-python3", "/usr/bin/globus-sh-exec",
         "/usr/bin/tkcon", "/usr/bin/js", "/usr/bin/rhino", "/usr/bin/rhino-debugger", "/usr/bin/js102",
         "/usr/bin/flow-node", "/usr/bin/bsh", "/usr/bin/pltcl", "/usr/bin/haltcl", "/usr/bin/tcl3270",
@@ -967,7 +1003,9 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
         "/usr/bin/uwsgi_python311", "/usr/bin/uwsgi-core", "/usr/bin/winetricks", "/usr/bin/q4wine-cli",
         "/usr/bin/multixterm", "/usr/lib/erlang/bin/run_erl", "/usr/bin/rc", "/usr/bin/rc.byron", "/usr/bin/mix",
         "/usr/bin/timed-run", "/usr/bin/expect_timed-run", "/usr/bin/kibitz", "/usr/bin/expect_dislocate",
-        "/usr/bin/choom", "/usr/bin/pee", "/usr/bin/zrun", "/usr/bin/pytest-3", "/usr/bin/python3.11-coverage"};
+        "/usr/bin/choom", "/usr/bin/pee", "/usr/bin/zrun", "/usr/bin/pytest-3", "/usr/bin/python3.11-coverage",
+        "/usr/bin/irb3.1", "/usr/bin/jirb", "/usr/bin/pirb", "/usr/bin/irb_tioga", "/usr/lib/python3.11/pdb.py",
+        "/usr/lib/python3/profile.py", "/usr/lib/pypy3.9/cProfile.py"};
     for (const char* program : runners)
         check(program, " -e ./x", nullptr);
     // the terminals, those the x-terminal-emulator alternative leads to and the clients of one: with nothing
@@ -1007,10 +1045,60 @@ TEST(ShellLineTest, EveryFileOfARunnerIsKnownByItsOwnName)
                                     "node-static", "kmk_echo", "gawkbug", "pmdabcc.python", "python3.11-dbg-config",
                                     "byobu-config", "gdb-add-index", "libc.so.6", "Swish", "dwishellmath",
                                     "publish", "refresh", "finish", "xidle", "idlestat", "idle3ctl", "shcomp93",
+                                    "/srv/mvq/Skripty/profile.py", "/usr/lib/python3.11/tabnanny.py",
                                     "rushwho", "texluajitc", "jellyfish", "js8", "js78-config", "rhino-jsc",
-                                    "s6-svstat", "s6-svc", "irb_tioga", "tkconch3", "elixir-column",
+                                    "s6-svstat", "s6-svc", "s6-ioconnect", "tkconch3", "elixir-column",
                                     "phpize.default", "mono-xmltool", "globus-hostname", "qtcreator", "kash",
                                     "ysh", "xbsh", "expect_mkpasswd", "mixer", "rcs"};
     for (const char* program : ordinary)
         check(program, " ./x", "<P:%1> <A:./x>");
+}
+
+// The programs of the families' own packages and those whose manual says
+// they run the command or the file given (data/runners.txt: a name, what
+// its manual says it does, the package), each read as it says: a script
+// judged, a command judged as the line's program, refused as a program
+// that runs another in its own way, a terminal alone, or an ordinary
+// program whose words are data.
+TEST(ShellLineTest, EveryProgramOfTheSweptPackagesIsReadAsItsManualSays)
+{
+    QFile table(testing_support::SourceDir() + QStringLiteral("tests/ui/data/runners.txt"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList kinds = {QStringLiteral("script"), QStringLiteral("wrapper"), QStringLiteral("runs"),
+                               QStringLiteral("terminal"), QStringLiteral("ordinary")};
+    int rows = 0;
+    while (!table.atEnd()) {
+        const QString line = QString::fromUtf8(table.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        ASSERT_GE(fields.size(), 2) << line.toStdString();
+        const QString& name = fields.at(0);
+        const QString& kind = fields.at(1);
+        ASSERT_TRUE(kinds.contains(kind)) << line.toStdString();
+        ++rows;
+        SCOPED_TRACE(line.toStdString());
+        const auto read = [&](const QString& words, QString* why) {
+            TShellScriptState state;
+            QStringList judged;
+            return RewriteShellLine(name + words, state,
+                                    [&](const TShellCommandWord& word) { return MarkingJudge(word, judged); }, why);
+        };
+        QString why;
+        const std::optional<QString> given = read(QStringLiteral(" ./x a"), &why);
+        if (kind == QLatin1String("runs")) {
+            EXPECT_FALSE(given);
+            EXPECT_TRUE(why.contains(QStringLiteral("program %1 spouští jiný program").arg(name))) << why.toStdString();
+        } else if (kind == QLatin1String("terminal")) {
+            EXPECT_FALSE(given);
+            EXPECT_TRUE(why.contains(QStringLiteral("terminál %1 se slovy za názvem").arg(name))) << why.toStdString();
+            EXPECT_EQ(read(QString(), &why).value_or(QString()), QStringLiteral("<P:%1>").arg(name)) << why.toStdString();
+        } else {
+            const char* const expected = kind == QLatin1String("script")    ? "<P:%1> <S:./x> <A:a>"
+                                         : kind == QLatin1String("wrapper") ? "<P:%1> <P:./x> <A:a>"
+                                                                             : "<P:%1> <A:./x> <A:a>";
+            EXPECT_EQ(given.value_or(why), QString::fromUtf8(expected).arg(name));
+        }
+    }
+    EXPECT_GT(rows, 0);
 }
