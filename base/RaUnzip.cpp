@@ -80,14 +80,14 @@ QByteArray KeptFileTarget(const QByteArray& name)
     return target;
 }
 
-// What an unpacking killed before left in the folder (its descriptor):
-// its temporaries go, and a file it kept aside goes back to its name where
-// no new one took it (else it goes). Only this user's files, by their
-// exact names, of a process that is gone; a link is never followed.
-void RemoveKilledUnpackingAt(int folderFd)
+// What an unpacking killed before left among the folder's entries (names,
+// of the folder's descriptor): its temporaries go, and a file it kept
+// aside goes back to its name where no new one took it (else it goes).
+// Only this user's files, by their exact names, of a process that is gone;
+// a link is never followed, and what stands at the name meanwhile is never
+// replaced.
+void RemoveKilledUnpackingAt(int folderFd, const QList<QByteArray>& names)
 {
-    QList<QByteArray> names;
-    platform::ListEntriesAt(folderFd, names);
     for (const QByteArray& name : names) {
         if (!name.startsWith(UnzipTemporaryPrefix))
             continue;
@@ -102,10 +102,8 @@ void RemoveKilledUnpackingAt(int folderFd)
         const QByteArray target = KeptFileTarget(name);
         if (target.isEmpty())
             continue;
-        struct stat placed {};
-        if (::fstatat(folderFd, target.constData(), &placed, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-            ::renameat(folderFd, name.constData(), folderFd, target.constData());
-        else
+        if (::renameat2(folderFd, name.constData(), folderFd, target.constData(), RENAME_NOREPLACE) != 0
+            && errno == EEXIST)
             ::unlinkat(folderFd, name.constData(), 0);
     }
 }
@@ -113,11 +111,11 @@ void RemoveKilledUnpackingAt(int folderFd)
 // The same in the folder and the folders below it, as deep as depth.
 void RemoveKilledUnpackingBelow(int folderFd, int depth)
 {
-    RemoveKilledUnpackingAt(folderFd);
-    if (depth <= 0)
-        return;
     QList<QByteArray> names;
     platform::ListEntriesAt(folderFd, names);
+    RemoveKilledUnpackingAt(folderFd, names);
+    if (depth <= 0)
+        return;
     for (const QByteArray& name : names) {
         const int inner = ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (inner < 0)
@@ -834,7 +832,9 @@ int ExtractMember(int archiveFd, int rootFd, const TMember& m, const TUnzipEvent
     const QByteArray folderKey = folders.join('/');
     if (!cleaned.contains(folderKey)) {
         cleaned.insert(folderKey);
-        RemoveKilledUnpackingAt(folderFd);
+        QList<QByteArray> names;
+        platform::ListEntriesAt(folderFd, names);
+        RemoveKilledUnpackingAt(folderFd, names);
     }
     const mode_t mode = memberMode ? memberMode(m.parts) : mode_t(0666);
     QByteArray temporary;
